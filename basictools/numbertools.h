@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Velmora {
+
+// (value - min) / (max - min); 0 when max - min is 0 or not a number.
+float NormalizeToRange(float value, float min, float max);
+
+// a + x * (b - a) in single precision, rounded to the nearest integer, halves away from zero.
+std::int32_t ScaleNormalizedToInt(float x, std::int32_t a, std::int32_t b);
+
+// "C-2" .. "G8" for notes 0..127; empty for any other value.
+const std::string& MidiNoteName(std::int32_t note);
+
+// String to number conversions with the standard semantics (leading blanks, conversion stops
+// at the first character that is not part of the number) whose errors read
+// "invalid stoi argument" / "stoi argument out of range" (std::invalid_argument / std::out_of_range);
+// likewise for stol, stoll, stof and stod.
+int Stoi(const std::string& text, size_t* index = nullptr, int base = 10);
+long Stol(const std::string& text, size_t* index = nullptr, int base = 10);
+long long Stoll(const std::string& text, size_t* index = nullptr, int base = 10);
+float Stof(const std::string& text, size_t* index = nullptr);
+double Stod(const std::string& text, size_t* index = nullptr);
+
+} // namespace Velmora
