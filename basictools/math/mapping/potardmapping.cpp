@@ -14,7 +14,17 @@ template <typename Op>
 void ForEachGroup(float* buffer, unsigned count, Op op)
 {
     const unsigned groups = count / 4;
-    for (unsigned g = 0; g < groups; ++g)
+    unsigned g = 0;
+    // Two independent groups per step let their long dependency chains overlap.
+    for (; g + 1 < groups; g += 2)
+    {
+        float* p = buffer + 4 * g;
+        const __m128 a = op(_mm_loadu_ps(p));
+        const __m128 b = op(_mm_loadu_ps(p + 4));
+        _mm_storeu_ps(p, a);
+        _mm_storeu_ps(p + 4, b);
+    }
+    if (g < groups)
     {
         float* p = buffer + 4 * g;
         _mm_storeu_ps(p, op(_mm_loadu_ps(p)));
