@@ -377,6 +377,16 @@ TEST(ZipAdd, RefusesUnsafeNamesAndKeepsSafeOnes)
     }
 }
 
+TEST(ZipAdd, RefusesANameLongerThanTheFormatHolds)
+{
+    ZipFile zip;
+    EXPECT_FALSE(Add(zip, std::string(65536, 'n'), "data"));
+    EXPECT_TRUE(zip.GetDataMap().empty());
+    EXPECT_TRUE(Add(zip, std::string(65535, 'n'), "data"));
+    const ZipFile back = ReadBytes(Written(zip));
+    EXPECT_EQ(back.GetDataMap().at(std::string(65535, 'n')), "data");
+}
+
 TEST(ZipAdd, RefusesAStreamItCannotRead)
 {
     ZipFile zip;
