@@ -63,7 +63,11 @@ std::string GetOwnModulePath()
 
 std::string GetInstallRoot()
 {
-    const std::string modulePath = GetOwnModulePath();
+    return InstallRootOfModule(GetOwnModulePath());
+}
+
+std::string InstallRootOfModule(const std::string& modulePath)
+{
     if (modulePath.empty() || modulePath.front() != '/')
         return {};
     const std::string folder = ParentOf(modulePath);

@@ -14,6 +14,8 @@ std::string GetOwnModulePath();
 // Root folder of the product's install, derived from the own module's folder L:
 // the bundle folder when L lies in ".../<bundle>/Contents/<arch>", otherwise L itself.
 std::string GetInstallRoot();
+// The same rule for a given module path (empty for a relative path).
+std::string InstallRootOfModule(const std::string& modulePath);
 
 // Resolves "." and ".." and symbolic links of the existing part of path (the rest is
 // appended lexically). Empty for a relative path.
