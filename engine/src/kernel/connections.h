@@ -1,0 +1,168 @@
+// Connections between module slots, the connection manager and module inputs.
+#pragma once
+
+#include "modulerecord.h"
+#include "moduleslots.h"
+
+#include <cstdint>
+
+namespace halcyonx {
+
+inline constexpr int kMaxConnections = 96;
+inline constexpr int kPositionMapSize = 48;
+inline constexpr std::uint8_t kNoPosition = 0xFF;
+
+// Packed connection descriptor (see the field accessors for the bit layout).
+struct ConnectionDescriptor {
+    std::uint32_t bits = 0;
+
+    int DestGroup() const { return static_cast<int>(bits & 0x3u); }
+    int Flag() const { return static_cast<int>((bits >> 2) & 0x1u); }
+    int SourceSlot() const { return static_cast<int>((bits >> 3) & 0x7Fu); }
+    int SourceOutput() const { return static_cast<int>((bits >> 10) & 0xFu); }
+    int Mode() const { return static_cast<int>((bits >> 14) & 0x7u); }
+    int DestSlot() const { return static_cast<int>((bits >> 17) & 0x7Fu); }
+    int DestInput() const { return static_cast<int>((bits >> 24) & 0xFu); }
+    int Kind() const { return static_cast<int>((bits >> 28) & 0xFu); }
+
+    static ConnectionDescriptor Make(int destGroup, int flag, int sourceSlot, int sourceOutput, int mode,
+                                     int destSlot, int destInput, int kind) {
+        ConnectionDescriptor d;
+        d.bits = (static_cast<std::uint32_t>(destGroup) & 0x3u) | ((static_cast<std::uint32_t>(flag) & 0x1u) << 2) |
+                 ((static_cast<std::uint32_t>(sourceSlot) & 0x7Fu) << 3) |
+                 ((static_cast<std::uint32_t>(sourceOutput) & 0xFu) << 10) |
+                 ((static_cast<std::uint32_t>(mode) & 0x7u) << 14) |
+                 ((static_cast<std::uint32_t>(destSlot) & 0x7Fu) << 17) |
+                 ((static_cast<std::uint32_t>(destInput) & 0xFu) << 24) |
+                 ((static_cast<std::uint32_t>(kind) & 0xFu) << 28);
+        return d;
+    }
+    void SetDestGroup(int g) { bits = (bits & ~0x3u) | (static_cast<std::uint32_t>(g) & 0x3u); }
+    void SetMode(int m) { bits = (bits & ~(0x7u << 14)) | ((static_cast<std::uint32_t>(m) & 0x7u) << 14); }
+
+    // destGroup 24-25, destSlot 16-22, destInput 8-11, kind 0-3.
+    std::uint32_t SortKey() const {
+        return (static_cast<std::uint32_t>(DestGroup()) << 24) | (static_cast<std::uint32_t>(DestSlot()) << 16) |
+               (static_cast<std::uint32_t>(DestInput()) << 8) | static_cast<std::uint32_t>(Kind());
+    }
+};
+
+// As four 16-bit words: descriptor low, descriptor high, amount, shape.
+struct ConnectionRecord {
+    ConnectionDescriptor descriptor;
+    std::int16_t amount = 0;   // 16384 = 1.0
+    std::uint16_t shape = 0;   // bits 0-3 curve, bits 4-15 scale index
+
+    int Curve() const { return shape & 0xF; }
+    int ScaleIndex() const { return shape >> 4; }
+};
+
+static_assert(sizeof(ConnectionRecord) == 8);
+
+extern const float kConnectionCurves[16][7];
+extern const float kConnectionScales[13];
+
+// Scale factor of a scale index; indices the table does not hold give 1.
+float ConnectionScale(int scaleIndex);
+
+// The amount of a connection after its curve (index 0 leaves it linear).
+float ShapeAmount(std::int16_t amount, int curve);
+
+// Fills record from the eight-word form at words[index..index+7]; false when a
+// slot does not exist.
+bool DecodeConnection(const std::uint16_t* words, int index, ConnectionRecord& record);
+void EncodeConnection(const ConnectionRecord& record, std::uint16_t* words, int index);
+
+// Sets each destGroup from the slot table, then heap-sorts by key.
+void SortConnections(ConnectionRecord* records, int count);
+
+// Gives an audio output a buffer (on its first user) and counts a user.
+void AcquireOutputBuffer(AudioOutput& output);
+// Returns an output's buffer to the pool and clears the output word.
+void ReleaseOutputBuffer(AudioOutput& output);
+
+// Sums the control inputs 0..n-1 of a module; returns the records covered.
+int GatherModuleInputs(const ConnectionRecord* records, ModuleOutput* const* sources, const std::uint8_t* counts,
+                       int n, float* sums);
+
+struct BandCounts {
+    std::uint8_t gate = 0;
+    std::uint8_t voiceControl = 0;
+    std::uint8_t envelopes = 0;     // type 6
+    std::uint8_t voiceOutputs = 0;  // type 7
+    std::uint8_t voiceModules = 0;  // all of slots 0-19
+    std::uint8_t programModules = 0;
+    std::uint8_t globalModules = 0;
+    std::uint8_t total = 0;
+};
+
+class ConnectionManager {
+public:
+    explicit ConnectionManager(ConnectionRecord* records = nullptr);
+    virtual ~ConnectionManager() = default;
+
+    void SetRecordArray(ConnectionRecord* records) { mRecords = records; }
+
+    virtual void AddConnections(const std::uint16_t* words, int recordCount, ConnectionRecord* list);
+    virtual void InsertAt(int index, const ConnectionRecord& record, std::uint8_t* positionMap);
+    virtual int AddConnection(int sourceSlot, int sourceOutput, int kind, int destSlot, int destInput,
+                              std::int16_t amount, std::uint16_t shape, int mode);
+    virtual void SetRecordAt(int index, const ConnectionRecord& record);
+    virtual int ReplaceConnection(int oldSourceSlot, int oldSourceOutput, int sourceSlot, int sourceOutput, int kind,
+                                  int destSlot, int destInput, std::int16_t amount, std::uint16_t shape, int mode);
+    virtual void RemoveAt(int index, std::uint8_t* positionMap);
+    virtual int RemoveConnection(int sourceSlot, int sourceOutput, int kind, int destSlot, int destInput);
+    virtual void SetAmountAt(int index, std::int16_t amount);
+    virtual void SetShapeAt(int index, std::uint16_t shape);
+    virtual int ModifyConnection(int sourceSlot, int sourceOutput, int kind, int destSlot, int destInput,
+                                 std::int16_t amount, std::uint16_t shape, int mode);
+
+    // Adopts count records already held in the record array (sorted by key).
+    void SetList(int count);
+
+    void RebuildRenderOrder(std::uint8_t* positionMap);
+    void CountInputs();
+
+    int Count() const { return mCount; }
+    const ConnectionRecord* Records() const { return mRecords; }
+    ConnectionRecord* Records() { return mRecords; }
+    const ConnectionRecord& RecordAt(int i) const { return mRecords[i]; }
+
+    int RenderCount() const { return mBands.total; }
+    int RenderSlot(int position) const { return mOrder[position]; }
+    std::uint8_t RenderClass(int position) const { return mOrderClass[position]; }
+    std::uint8_t PositionOf(int slot) const { return mPosition[slot]; }
+    const BandCounts& Bands() const { return mBands; }
+    int VoiceConnectionCount() const { return mVoiceConnections; }
+    int VoiceAndProgramConnectionCount() const { return mVoiceProgramConnections; }
+
+    // Incoming records of a slot: first index (-1 when none) and the input counts
+    // (null when the slot has no inputs).
+    int FirstRecordOf(int slot) const { return mFirstRecord[slot]; }
+    const std::uint8_t* InputCountsOf(int slot) const {
+        return mFirstInput[slot] == kNoInputs ? nullptr : &mInputCounts[mFirstInput[slot]];
+    }
+    std::uint8_t InputCount(int countIndex) const { return mInputCounts[countIndex]; }
+
+private:
+    ConnectionRecord MakeRecord(int sourceSlot, int sourceOutput, int kind, int destSlot, int destInput,
+                                std::int16_t amount, std::uint16_t shape, int mode) const;
+    int FindMatch(int sourceSlot, int sourceOutput, int kind, int destSlot, int destInput) const;
+
+    ConnectionRecord* mRecords;
+    int mCount = 0;
+    int mPending = 0;
+
+    std::uint8_t mOrder[kNumSlots];
+    std::uint8_t mOrderClass[kNumSlots];
+    std::uint8_t mPosition[kNumSlots];
+    BandCounts mBands;
+    int mVoiceConnections = 0;
+    int mVoiceProgramConnections = 0;
+
+    std::uint8_t mFirstInput[kNumSlots];
+    std::int8_t mFirstRecord[kNumSlots];
+    std::uint8_t mInputCounts[kNumInputCounts];
+};
+
+} // namespace halcyonx

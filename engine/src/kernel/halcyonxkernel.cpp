@@ -1,0 +1,236 @@
+#include "kernel.h"
+
+#include "engine/src/modules/gatemodule.h"
+#include "moduletypes.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace halcyonx {
+
+namespace {
+
+ConnectionRecord Route(int sourceSlot, int sourceOutput, int destSlot, int destInput) {
+    ConnectionRecord r;
+    r.descriptor = ConnectionDescriptor::Make(kModuleSlots[destSlot].group, 0, sourceSlot, sourceOutput, 0, destSlot,
+                                              destInput, 0);
+    r.amount = 16384;
+    r.shape = 0;
+    return r;
+}
+
+} // namespace
+
+// Master sends to the three FX units and takes their returns; the collector's
+// program buses feed the master.
+const ConnectionRecord HalcyonXKernel::kGlobalRouting[16] = {
+    Route(34, 0, 35, 0),  Route(34, 1, 35, 1),  Route(35, 0, 34, 8),  Route(35, 1, 34, 9),
+    Route(34, 2, 36, 0),  Route(34, 3, 36, 1),  Route(36, 0, 34, 10), Route(36, 1, 34, 11),
+    Route(34, 4, 37, 0),  Route(34, 5, 37, 1),  Route(37, 0, 34, 12), Route(37, 1, 34, 13),
+    Route(39, 0, 34, 0),  Route(39, 1, 34, 1),  Route(39, 2, 34, 2),  Route(39, 3, 34, 3),
+};
+
+HalcyonXKernel::HalcyonXKernel() : mGlobalConnections(mGlobalRecordsList) {}
+
+HalcyonXKernel::~HalcyonXKernel() {
+    for (int slot = kFirstGlobalSlot; slot < kNumSlots; ++slot) {
+        ModuleRecord* rec = GlobalRecord(slot);
+        if (rec == nullptr)
+            continue;
+        DestroyModule(rec);
+        Pool(mGlobalRecordClass[slot - kFirstGlobalSlot]).Free(rec);
+        mGlobalRecords[slot - kFirstGlobalSlot] = nullptr;
+    }
+    DeletePrograms();
+}
+
+int HalcyonXKernel::CreatePrograms() {
+    for (auto& p : mPrograms)
+        p = std::make_unique<HalcyonXProgram>();
+    return 0;
+}
+
+void HalcyonXKernel::DeletePrograms() {
+    for (auto& p : mPrograms)
+        p.reset();
+}
+
+int HalcyonXKernel::CreateGlobalModules() {
+    KernelContext* ctx = mContext.get();
+
+    // 1. The fixed routing, sorted; the manager derives the global render order.
+    std::copy(std::begin(kGlobalRouting), std::end(kGlobalRouting), mGlobalRecordsList);
+    SortConnections(mGlobalRecordsList, 16);
+    mGlobalConnections.SetList(16);
+
+    // Parameter block heads of the master, the FX units and the collector.
+    for (int unit = 0; unit < 3; ++unit) {
+        ModuleParameterBlock& b = GlobalBlock(35 + unit);
+        b.StampHead(49, unit, kGroupGlobal, 35 + unit, 0);
+        b.unitFlag = 2;
+    }
+    GlobalBlock(34).StampHead(48, 0, kGroupGlobal, 34, 0);
+    GlobalBlock(39).StampHead(58, 0, kGroupGlobal, 39, 0);
+
+    // 2. A record for each module of the order.
+    for (int pos = 0; pos < mGlobalConnections.RenderCount(); ++pos) {
+        const int slot = mGlobalConnections.RenderSlot(pos);
+        const int type = kModuleSlots[slot].type;
+        const std::uint8_t cls = ModuleClassOf(type);
+        if (cls == kNoPoolClass)
+            break;
+        void* element = Pool(cls).Allocate();
+        if (element == nullptr)
+            break;
+        auto* rec = static_cast<ModuleRecord*>(element);
+        CreateModule(rec, type, &GlobalBlock(slot), 0, ctx);
+        mGlobalRecords[slot - kFirstGlobalSlot] = rec;
+        mGlobalRecordClass[slot - kFirstGlobalSlot] = cls;
+    }
+
+    // 3. The global gate follows the transport level.
+    void* gate = Pool(1).Allocate();
+    if (gate == nullptr)
+        return -1;
+    GlobalBlock(32).StampHead(1, 0, kGroupGlobal, 32, 0);
+    CreateModule(static_cast<ModuleRecord*>(gate), 1, &GlobalBlock(32), 0, ctx);
+    mGlobalRecords[0] = static_cast<ModuleRecord*>(gate);
+    mGlobalRecordClass[0] = 1;
+
+    // 7. Bind every global connection to its source output.
+    for (int i = 0; i < mGlobalConnections.Count(); ++i) {
+        const ConnectionDescriptor d = mGlobalConnections.RecordAt(i).descriptor;
+        ModuleOutput* src = GetModuleOutput(GlobalRecord(d.SourceSlot()), d.SourceOutput());
+        mGlobalSources[i] = src;
+        if (src == nullptr)
+            continue;
+        if (src->Kind() == kOutputAudio)
+            AcquireOutputBuffer(*static_cast<AudioOutput*>(src));
+        else
+            src->SetUsers(src->Users() + 1);
+    }
+
+    // 8. The engine's stereo output: master outputs 6 and 7.
+    for (int k = 0; k < 2; ++k) {
+        ModuleOutput* out = GetModuleOutput(GlobalRecord(34), 6 + k);
+        if (out != nullptr && out->Kind() == kOutputAudio) {
+            AcquireOutputBuffer(*static_cast<AudioOutput*>(out));
+            mMasterOutputs[k] = static_cast<AudioOutput*>(out)->Buffer();
+        }
+    }
+    return 0;
+}
+
+void HalcyonXKernel::LoadGlobalModule(int slot, int count, const std::uint16_t* data) {
+    if (slot < kFirstGlobalSlot || slot >= kNumSlots)
+        return;
+    const SlotInfo& s = kModuleSlots[slot];
+    ModuleParameterBlock& block = GlobalBlock(slot);
+    block.StampHead(s.type, s.instance, s.group, slot, 0);
+    auto word = [&](int j) { return j < count ? static_cast<std::int16_t>(data[j + 2]) : std::int16_t{0}; };
+    switch (slot) {
+    case 32:
+        mTransportLevel = 0.0f;
+        break;
+    case 33:
+    case 34:
+    case 35:
+    case 36:
+        // The part table, the master and the FX units decode their own data.
+        LoadModuleParameters(s.type, data, count, &block, mContext.get());
+        break;
+    case 40:
+        mPlayMode.partSwitch[0] = word(7);
+        mPlayMode.partSwitch[1] = word(8);
+        mPlayMode.pattern = word(10);
+        mPlayMode.octave = word(11);
+        mPlayMode.syncSwitch = word(14);
+        mPlayMode.rateControl = static_cast<float>(word(13)) / 16384.0f;
+        mArpeggiator.DeriveRate(mPlayMode);
+        break;
+    default:
+        break;
+    }
+}
+
+bool HalcyonXKernel::SetGlobalModuleParameter(int slot, int parameter, std::int16_t value, float* display,
+                                              int* unit) {
+    switch (slot) {
+    case 32:
+        if (parameter != 5)
+            return false;
+        mTransportLevel = static_cast<float>(value) / 16384.0f;
+        *display = mTransportLevel;
+        *unit = 8;
+        return true;
+    case 35:
+    case 36:
+        return SetModuleParameter(49, value, parameter, display, unit, &GlobalBlock(slot), mContext.get());
+    case 40:
+        switch (parameter) {
+        case 3: mPlayMode.rawParameter3 = value; break;
+        case 7: mPlayMode.partSwitch[0] = value; break;
+        case 8: mPlayMode.partSwitch[1] = value; break;
+        case 10: mPlayMode.pattern = value; break;
+        case 11: mPlayMode.octave = value; break;
+        case 13:
+            mPlayMode.rateControl = static_cast<float>(value) / 16384.0f;
+            mArpeggiator.DeriveRate(mPlayMode);
+            *display = mPlayMode.syncSwitch != 0 ? mPlayMode.syncDivision : mPlayMode.freeRate;
+            *unit = mPlayMode.syncSwitch != 0 ? 3 : 2;
+            return true;
+        case 14:
+            mPlayMode.syncSwitch = value;
+            *display = static_cast<float>(value);
+            *unit = 11;
+            return true;
+        default:
+            return false;
+        }
+        *display = static_cast<float>(value);
+        *unit = 7;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void HalcyonXKernel::GetProgramOutputs(float** outputs) {
+    ModuleRecord* collector = GlobalRecord(39);
+    static constexpr int kPositions[4] = {0, 1, 8, 9};
+    for (int k = 0; k < 4; ++k)
+        outputs[kPositions[k]] = OutputBuffer(GetModuleOutput(collector, k));
+}
+
+std::uint32_t HalcyonXKernel::GlobalGateCode() const {
+    const auto* gate = static_cast<const GateRecord*>(mGlobalRecords[0]);
+    return gate != nullptr ? gate->output.Code() : kGateIdle;
+}
+
+void HalcyonXKernel::RenderMaster() {
+    ModuleRecord* master = GlobalRecord(34);
+    if (master != nullptr) {
+        const int first = mGlobalConnections.FirstRecordOf(34);
+        if (first >= 0)
+            RenderModuleRecord(master, &mGlobalRecordsList[first], &mGlobalSources[first],
+                               mGlobalConnections.InputCountsOf(34));
+        else
+            RenderModuleRecord(master, nullptr, nullptr, nullptr);
+    }
+    if (auto* gate = static_cast<GateRecord*>(GlobalRecord(32)))
+        GateStep(*gate, mTransportLevel);
+}
+
+void HalcyonXKernel::TransportStart() {
+    const std::uint16_t words[6] = {12, static_cast<std::uint16_t>((1 << 8) | kGroupGlobal),
+                                    static_cast<std::uint16_t>(5 << 8), 16384, 0xFFFF, 0xFFFF};
+    ExecuteMessage(words, 6);
+}
+
+void HalcyonXKernel::TransportStop() {
+    const std::uint16_t words[6] = {12, static_cast<std::uint16_t>((1 << 8) | kGroupGlobal),
+                                    static_cast<std::uint16_t>(5 << 8), 0, 0xFFFF, 0xFFFF};
+    ExecuteMessage(words, 6);
+}
+
+} // namespace halcyonx

@@ -1,0 +1,220 @@
+// The synth kernel: message execution, replies and block rendering.
+#pragma once
+
+#include "arpeggiator.h"
+#include "connections.h"
+#include "kernelclock.h"
+#include "kernelcontext.h"
+#include "kernelmessage.h"
+#include "modulepool.h"
+#include "program.h"
+#include "testtone.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <set>
+
+namespace halcyonx {
+
+class SoftwareKernelListener {
+public:
+    virtual void OnModuleData(int program, int slot, int moduleByte, const std::uint8_t* payload, int size) = 0;
+    virtual void OnParameterDisplay(int program, int slot, int parameter, int unit, float value, std::int32_t tag) = 0;
+    virtual ~SoftwareKernelListener() = default;
+};
+
+// Host-to-kernel messages. Every posting thread is a producer of its own inbox:
+// the host path (the audio thread between blocks, or whoever sets parameters
+// before processing starts) uses the host inbox; a thread inside a LoaderScope
+// (a state load from another thread) uses the loader inbox. Messages only ever
+// run on the thread that calls Process.
+class KernelMessenger {
+public:
+    void PostMessage(const KernelMessage& message);
+
+    // While alive, messages this thread posts to the messenger go to its loader inbox.
+    class LoaderScope {
+    public:
+        explicit LoaderScope(KernelMessenger& messenger);
+        ~LoaderScope();
+        LoaderScope(const LoaderScope&) = delete;
+        LoaderScope& operator=(const LoaderScope&) = delete;
+
+    private:
+        const KernelMessenger* mPrevious;
+    };
+
+    bool HasPendingMessages() const { return !mHostInbox.Empty() || !mLoaderInbox.Empty(); }
+    const MessageInbox& HostInbox() const { return mHostInbox; }
+
+protected:
+    virtual ~KernelMessenger() = default;
+    MessageInbox mHostInbox;
+    MessageInbox mLoaderInbox;
+};
+
+class KernelBase : public KernelMessenger {
+public:
+    virtual std::uint8_t* AllocateModuleReply(int program, int group, int type, int instance, int moduleByte,
+                                              int payloadSize);
+    ~KernelBase() override = default;
+    virtual void DeleteProgramsHook() { DeletePrograms(); }
+    virtual int Init();
+    virtual std::uint8_t* AllocateReply(int size) = 0;
+    virtual void GetProgramOutputs(float** outputs) = 0;
+    virtual int CreatePrograms() = 0;
+    virtual void DeletePrograms() = 0;
+    virtual void PreRenderHook() = 0;
+    virtual void RenderMaster() = 0;
+    virtual int CreateGlobalModules() = 0;
+    virtual void LoadGlobalModule(int slot, int count, const std::uint16_t* data) = 0;
+    virtual bool SetGlobalModuleParameter(int slot, int parameter, std::int16_t value, float* display,
+                                          int* unit) = 0;
+    virtual void EmptyHook() {}
+
+    KernelContext& Context() { return *mContext; }
+    const KernelContext& Context() const { return *mContext; }
+    Program* GetProgram(int index) { return index >= 0 && index < kNumPrograms ? mPrograms[index].get() : nullptr; }
+    Voice& GetVoice(int i) { return mVoices[i]; }
+    ModulePool& Pool(int poolClass) { return *mPools[poolClass]; }
+
+    void SetClock(KernelClock clock) { mClock = clock; }
+
+protected:
+    KernelBase();
+
+    std::unique_ptr<KernelContext> mContext;
+    std::unique_ptr<Program> mPrograms[kNumPrograms];
+    Voice mVoices[kNumVoices];
+    std::unique_ptr<ModulePool> mPools[kNumPoolClasses];
+    KernelClock mClock;
+};
+
+class SoftwareKernel : public KernelBase {
+public:
+    static constexpr int kReplyBytes = 2048;
+    static constexpr int kSizeRing = 256;
+    static constexpr int kHoldRing = 128;
+
+    std::uint8_t* AllocateReply(int size) override;
+    virtual void SetSampleRate(double sampleRate);
+    virtual void Process(const float* const* inputs, int inputCount, int outputCount, float* const* outputs,
+                         int sampleCount);
+    virtual void TransportStart() {}
+    virtual void TransportStop() {}
+    virtual void DrainMessages(int maximum);
+
+    // Runs one or more messages laid end to end; the result of the last one, or -1.
+    int ExecuteMessage(const std::uint16_t* words, int wordCount);
+    void PublishReplies();
+    void DispatchReply(const std::uint8_t* record, int size);
+    // Consumer side: dispatches every published reply; returns how many.
+    int ConsumeReplies();
+
+    void HandleNoteMessage(int status, int key, int velocity);
+    void HandleAftertouch(int status, int data1, int data2);
+    void AllNotesOff();
+    void StartPrograms(int target);
+
+    void AddListener(SoftwareKernelListener* listener) { mListeners.insert(listener); }
+    void RemoveListener(SoftwareKernelListener* listener) { mListeners.erase(listener); }
+
+    // Written by the multi parameters from any thread.
+    void SetTestTone(bool on) { mTestToneOn.store(on, std::memory_order_relaxed); }
+    bool TestToneOn() const { return mTestToneOn.load(std::memory_order_relaxed); }
+    TestTone& Tone() { return mTestTone; }
+
+    void SetHoldMode(int part, int mode) {
+        if (part >= 0 && part < kNumPrograms)
+            mHold[part].mode = mode;
+    }
+    int HoldQueued(int part) const {
+        return (mHold[part].write - mHold[part].read + kHoldRing) % kHoldRing;
+    }
+
+    int SequencerChannel() const { return mSequencerChannel; }
+    PlayModeBlock& PlayMode() { return mPlayMode; }
+    Arpeggiator& Arp() { return mArpeggiator; }
+    float TransportLevel() const { return mTransportLevel; }
+
+    // Sizes waiting in the staging ring (reserved, not yet published).
+    int StagedReplies() const { return (mStagingWrite - mStagingRead + kSizeRing) % kSizeRing; }
+    int ReplyWriteOffset() const { return mReplyWrite; }
+    int ReplyReadOffset() const { return mReplyRead.load(std::memory_order_acquire); }
+
+protected:
+    SoftwareKernel();
+
+    void ApplyMidiToPart(int part, int status, int key, int velocity, bool feedArpeggiator);
+    void PartNoteOff(Program& program, int key);
+    void ExecutePacked(std::uint32_t packed);
+    bool PartActive(int part) const;
+
+    std::set<SoftwareKernelListener*> mListeners;
+
+    // Replies: 2,048 data bytes used circularly; sizes pass through a staging
+    // ring (producer only) and a published ring (producer to consumer).
+    std::uint8_t mReplyData[kReplyBytes] = {};
+    std::atomic<int> mReplyRead{0};
+    int mReplyWrite = 0;
+    std::int32_t mStaging[kSizeRing] = {};
+    int mStagingRead = 0;
+    int mStagingWrite = 0;
+    std::int32_t mPublished[kSizeRing] = {};
+    std::atomic<int> mPublishedRead{0};
+    std::atomic<int> mPublishedWrite{0};
+
+    struct HoldState {
+        int mode = 0;
+        std::uint32_t ring[kHoldRing] = {};
+        int read = 0;
+        int write = 0;
+    };
+    HoldState mHold[kNumPrograms];
+
+    std::atomic<bool> mTestToneOn{false};
+    TestTone mTestTone;
+    float mTransportLevel = 0.0f;
+    int mSequencerChannel = 1;
+    PlayModeBlock mPlayMode;
+    Arpeggiator mArpeggiator;
+    int mPreviousArpSwitch[2] = {0, 0};
+    int mArpTransition[kNumPrograms] = {};
+    float* mMasterOutputs[2] = {nullptr, nullptr};
+};
+
+class HalcyonXKernel : public SoftwareKernel {
+public:
+    HalcyonXKernel();
+    ~HalcyonXKernel() override;
+
+    void GetProgramOutputs(float** outputs) override;
+    int CreatePrograms() override;
+    void DeletePrograms() override;
+    void PreRenderHook() override {}
+    void RenderMaster() override;
+    int CreateGlobalModules() override;
+    void LoadGlobalModule(int slot, int count, const std::uint16_t* data) override;
+    bool SetGlobalModuleParameter(int slot, int parameter, std::int16_t value, float* display, int* unit) override;
+    void TransportStart() override;
+    void TransportStop() override;
+
+    ModuleParameterBlock& GlobalBlock(int slot) { return mGlobalBlocks[slot - kFirstGlobalSlot]; }
+    ModuleRecord* GlobalRecord(int slot) { return mGlobalRecords[slot - kFirstGlobalSlot]; }
+    ConnectionManager& GlobalConnections() { return mGlobalConnections; }
+    ModuleOutput* GlobalSource(int i) { return mGlobalSources[i]; }
+    std::uint32_t GlobalGateCode() const;
+
+    static const ConnectionRecord kGlobalRouting[16];
+
+private:
+    ModuleParameterBlock mGlobalBlocks[kNumSlots - kFirstGlobalSlot] = {};
+    ModuleRecord* mGlobalRecords[kNumSlots - kFirstGlobalSlot] = {};
+    std::uint8_t mGlobalRecordClass[kNumSlots - kFirstGlobalSlot] = {};
+    ConnectionRecord mGlobalRecordsList[kMaxConnections] = {};
+    ModuleOutput* mGlobalSources[kMaxConnections] = {};
+    ConnectionManager mGlobalConnections;
+};
+
+} // namespace halcyonx

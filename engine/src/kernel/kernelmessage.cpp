@@ -1,0 +1,91 @@
+#include "kernelmessage.h"
+
+namespace halcyonx {
+
+MessageInbox::MessageInbox() {
+    Node* stub = new Node;
+    mTail.store(stub, std::memory_order_relaxed);
+    mHead = mFirst = mTailCopy = stub;
+    // Build the reserve: post and consume dummy nodes so they are ready for reuse.
+    for (int i = 0; i < kReservedOverflowNodes; ++i) {
+        Node* n = new Node;
+        mHead->next.store(n, std::memory_order_relaxed);
+        mHead = n;
+    }
+    mTail.store(mHead, std::memory_order_release);
+}
+
+MessageInbox::~MessageInbox() {
+    Node* n = mFirst;
+    while (n != nullptr) {
+        Node* next = n->next.load(std::memory_order_relaxed);
+        delete n;
+        n = next;
+    }
+}
+
+MessageInbox::Node* MessageInbox::NewNode() {
+    if (mFirst != mTailCopy) {
+        Node* n = mFirst;
+        mFirst = mFirst->next.load(std::memory_order_relaxed);
+        return n;
+    }
+    mTailCopy = mTail.load(std::memory_order_acquire);
+    if (mFirst != mTailCopy) {
+        Node* n = mFirst;
+        mFirst = mFirst->next.load(std::memory_order_relaxed);
+        return n;
+    }
+    return new Node;
+}
+
+bool MessageInbox::HasOverflow() const { return mTail.load(std::memory_order_acquire) != mHead; }
+
+void MessageInbox::Post(const KernelMessage& message) {
+    // While older messages wait in the overflow, newer ones queue behind them.
+    if (!HasOverflow()) {
+        const int write = mWrite.load(std::memory_order_relaxed);
+        const int next = (write + 1) % kRingSize;
+        if (next != mRead.load(std::memory_order_acquire)) {
+            mSlots[write] = message;
+            mWrite.store(next, std::memory_order_release);
+            return;
+        }
+    }
+    Node* n = NewNode();
+    n->message = message;
+    n->next.store(nullptr, std::memory_order_relaxed);
+    mHead->next.store(n, std::memory_order_release);
+    mHead = n;
+}
+
+bool MessageInbox::Take(KernelMessage& out) {
+    const int read = mRead.load(std::memory_order_relaxed);
+    if (read != mWrite.load(std::memory_order_acquire)) {
+        out = mSlots[read];
+        mRead.store((read + 1) % kRingSize, std::memory_order_release);
+        return true;
+    }
+    Node* tail = mTail.load(std::memory_order_relaxed);
+    Node* next = tail->next.load(std::memory_order_acquire);
+    if (next == nullptr)
+        return false;
+    out = next->message;
+    mTail.store(next, std::memory_order_release);
+    return true;
+}
+
+int MessageInbox::RingPending() const {
+    const int w = mWrite.load(std::memory_order_acquire);
+    const int r = mRead.load(std::memory_order_acquire);
+    return (w - r + kRingSize) % kRingSize;
+}
+
+bool MessageInbox::Empty() const {
+    if (RingPending() != 0)
+        return false;
+    Node* tail = mTail.load(std::memory_order_acquire);
+    return tail->next.load(std::memory_order_acquire) == nullptr;
+}
+
+} // namespace halcyonx

@@ -1,0 +1,101 @@
+// Host-to-kernel messages and the queues they travel in.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+namespace halcyonx {
+
+class KernelMessageBase {
+public:
+    virtual ~KernelMessageBase() = default;
+};
+
+// Word 0: bits 0-7 opcode, bits 8-15 target.
+class KernelMessage : public KernelMessageBase {
+public:
+    static constexpr int kMaxWords = 510;
+
+    KernelMessage() { words[0] = 0; }
+    KernelMessage(const KernelMessage& other) : KernelMessageBase() { CopyFrom(other); }
+    KernelMessage& operator=(const KernelMessage& other) {
+        if (this != &other)
+            CopyFrom(other);
+        return *this;
+    }
+
+    static KernelMessage Make(int opcode, int target, std::initializer_list<std::uint16_t> rest = {}) {
+        KernelMessage m;
+        m.words[0] = static_cast<std::uint16_t>((opcode & 0xFF) | ((target & 0xFF) << 8));
+        int n = 1;
+        for (std::uint16_t w : rest)
+            if (n < kMaxWords)
+                m.words[n++] = w;
+        m.wordCount = n;
+        return m;
+    }
+
+    int Opcode() const { return words[0] & 0xFF; }
+    int Target() const { return words[0] >> 8; }
+
+    std::uint16_t words[kMaxWords];
+    std::int32_t wordCount = 1;
+
+private:
+    void CopyFrom(const KernelMessage& other) {
+        wordCount = std::clamp(other.wordCount, 1, kMaxWords);
+        std::memcpy(words, other.words, sizeof(std::uint16_t) * static_cast<std::size_t>(wordCount));
+    }
+};
+
+// One producer's way into the kernel: a ring of 256 slots (at most 255 pending)
+// and, behind it, an overflow queue for messages that arrive while the ring is
+// full. Messages leave in the order they were posted. Single producer, single
+// consumer; neither side locks. The consumer never allocates or frees; the
+// producer allocates overflow nodes only when its reserve is used up.
+class MessageInbox {
+public:
+    static constexpr int kRingSize = 256;
+    static constexpr int kReservedOverflowNodes = 32;
+
+    MessageInbox();
+    ~MessageInbox();
+    MessageInbox(const MessageInbox&) = delete;
+    MessageInbox& operator=(const MessageInbox&) = delete;
+
+    // Producer side.
+    void Post(const KernelMessage& message);
+    // Producer side: messages waiting behind the ring.
+    bool HasOverflow() const;
+
+    // Consumer side: copies the oldest message out; false when none is pending.
+    bool Take(KernelMessage& out);
+
+    // Either side: messages in the ring (not counting the overflow).
+    int RingPending() const;
+    bool Empty() const;
+
+private:
+    struct Node {
+        KernelMessage message;
+        std::atomic<Node*> next{nullptr};
+    };
+
+    Node* NewNode();
+
+    KernelMessage mSlots[kRingSize];
+    std::atomic<int> mRead{0};
+    std::atomic<int> mWrite{0};
+
+    // Overflow queue: the consumer owns mTail (the last node it consumed); the
+    // producer owns mHead (the last node posted) and recycles nodes from mFirst
+    // up to the consumer's tail.
+    std::atomic<Node*> mTail;
+    Node* mHead;
+    Node* mFirst;
+    Node* mTailCopy;
+};
+
+} // namespace halcyonx

@@ -1,0 +1,111 @@
+#include "modulepool.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+namespace halcyonx {
+
+namespace {
+
+constexpr std::size_t kAlign = 64;
+constexpr std::uint32_t kFreeBit = 1u << 30;
+constexpr std::uint32_t kEnd = 0x7FFF;
+
+std::size_t AlignUp(std::size_t n, std::size_t a) { return (n + a - 1) / a * a; }
+
+int NextOf(std::uint32_t link) {
+    const std::uint32_t n = link & 0x7FFFu;
+    return n == kEnd ? -1 : static_cast<int>(n);
+}
+
+} // namespace
+
+ModulePool::ModulePool(std::size_t recordSize, int capacity)
+    : mRecordSize(recordSize), mStride(AlignUp(AlignUp(recordSize, 8) + sizeof(std::uint32_t), kAlign)),
+      mCapacity(capacity) {
+    // calloc keeps large pools lazily zero-filled.
+    mAllocation = std::calloc(1, mStride * static_cast<std::size_t>(capacity) + kAlign);
+    if (mAllocation == nullptr)
+        throw std::bad_alloc();
+    const auto base = reinterpret_cast<std::uintptr_t>(mAllocation);
+    mStorage = reinterpret_cast<std::byte*>(AlignUp(base, kAlign));
+    for (int i = 0; i < capacity; ++i) {
+        const std::uint32_t next = i + 1 < capacity ? static_cast<std::uint32_t>(i + 1) : kEnd;
+        Link(i) = next | (static_cast<std::uint32_t>(i) << 15) | kFreeBit;
+    }
+    mHead = capacity > 0 ? 0 : -1;
+}
+
+ModulePool::~ModulePool() { std::free(mAllocation); }
+
+std::uint32_t& ModulePool::Link(int index) const {
+    return *reinterpret_cast<std::uint32_t*>(mStorage + mStride * static_cast<std::size_t>(index) +
+                                             AlignUp(mRecordSize, 8));
+}
+
+void* ModulePool::ElementAt(int index) const { return mStorage + mStride * static_cast<std::size_t>(index); }
+
+int ModulePool::IndexOf(const void* element) const {
+    const auto* p = static_cast<const std::byte*>(element);
+    if (p < mStorage)
+        return -1;
+    const std::size_t offset = static_cast<std::size_t>(p - mStorage);
+    if (offset % mStride != 0 || offset / mStride >= static_cast<std::size_t>(mCapacity))
+        return -1;
+    return static_cast<int>(offset / mStride);
+}
+
+bool ModulePool::IsFree(int index) const { return (Link(index) & kFreeBit) != 0; }
+
+void* ModulePool::Allocate() {
+    if (mHead < 0)
+        return nullptr;
+    const int index = mHead;
+    std::uint32_t& link = Link(index);
+    mHead = NextOf(link);
+    link &= ~kFreeBit;
+    return ElementAt(index);
+}
+
+void ModulePool::Free(void* element) {
+    const int index = IndexOf(element);
+    if (index < 0)
+        return;   // not an element of this pool
+    std::uint32_t& link = Link(index);
+    if (link & kFreeBit)
+        return;
+    const std::uint32_t head = mHead < 0 ? kEnd : static_cast<std::uint32_t>(mHead);
+    link = (link & (0x7FFFu << 15)) | head | kFreeBit;
+    mHead = index;
+}
+
+int ModulePool::FreeCount() const {
+    int n = 0;
+    for (int i = mHead; i >= 0 && n <= mCapacity; i = NextOf(Link(i)))
+        ++n;
+    return n;
+}
+
+std::string ModulePool::DumpLine() const {
+    std::string line = "[Free " + std::to_string(mHead) + "] - ";
+    int count = 0;
+    int i = mHead;
+    while (i >= 0) {
+        if (count < 10)
+            line += std::to_string(i) + ", ";
+        ++count;
+        if (count > 10000)
+            return line + "ARGGGGGGGGGHHHHH - FULL POOL \n";
+        i = NextOf(Link(i));
+    }
+    return line + "-1 - size " + std::to_string(count) + "\n";
+}
+
+void ModulePool::Dump() {
+    const std::string line = DumpLine();
+    std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+} // namespace halcyonx

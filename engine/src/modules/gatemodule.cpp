@@ -1,0 +1,57 @@
+#include "gatemodule.h"
+
+#include "engine/src/kernel/moduletypes.h"
+
+namespace halcyonx {
+
+namespace {
+
+void Create(ModuleRecord* record, ModuleParameterBlock* block, KernelContext*) {
+    auto* gate = static_cast<GateRecord*>(record);
+    gate->output.word = kOutputControl;
+    gate->output.SetCode(kGateIdle);
+    gate->lastGateValue = block != nullptr ? block->As<GateParameters>().gateValue : 0.0f;
+}
+
+void Destroy(ModuleRecord* record) { static_cast<GateRecord*>(record)->output.value = 0.0f; }
+
+void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const*, const std::uint8_t*) {
+    auto* gate = static_cast<GateRecord*>(record);
+    GateStep(*gate, gate->block != nullptr ? gate->block->As<GateParameters>().gateValue : 0.0f);
+}
+
+ModuleOutput* Output(ModuleRecord* record, int) { return &static_cast<GateRecord*>(record)->output; }
+
+void Load(const std::uint16_t*, int, ModuleParameterBlock* block, KernelContext*) {
+    block->As<GateParameters>().gateValue = 0.0f;
+}
+
+bool Set(std::int16_t value, int parameter, float* display, int* kind, ModuleParameterBlock* block,
+         KernelContext*) {
+    if (parameter != 5)
+        return false;
+    const float v = static_cast<float>(value) / 16384.0f;
+    block->As<GateParameters>().gateValue = v;
+    *display = v;
+    *kind = 8;
+    return true;
+}
+
+ModuleTypeOps MakeOps() {
+    ModuleTypeOps ops;
+    ops.type = 1;
+    ops.recordSize = sizeof(GateRecord);
+    ops.create = &Create;
+    ops.destroy = &Destroy;
+    ops.render = &Render;
+    ops.output = &Output;
+    ops.load = &Load;
+    ops.set = &Set;
+    return ops;
+}
+
+} // namespace
+
+HALX_REGISTER_MODULE_TYPE(MakeOps())
+
+} // namespace halcyonx

@@ -1,0 +1,74 @@
+// The engine's processor object and its factory.
+#pragma once
+
+#include "audiofilter.h"
+#include "engine/include/halcyonx/processorinterface.h"
+
+#include <cstdint>
+
+namespace Velmora::Processor {
+
+class HalcyonXProcessor final : public IProcessor_V3, public NKSHostNotifier {
+public:
+    static constexpr std::uint32_t kNumKeyColours = 128;
+
+    HalcyonXProcessor();
+    ~HalcyonXProcessor() override;
+
+    // IProcessor
+    const ProcessorInfo* GetInfo() override { return &mInfo; }
+    bool Process(EngineProcessData*) override { return false; }
+    bool Setup(const ProcessSetup* setup) override;
+    bool Initialize(IProcessorHandler* handler, std::uint64_t, std::uint64_t) override;
+    bool Terminate() override { return DoTerminate(); }
+    bool SetState(const void* data, std::uint64_t size) override;
+    bool GetState(void* buffer, std::uint64_t* size) override;
+    bool GetParameter(std::uint32_t id, float* value) override;
+    bool SetParameter(std::uint32_t id, float value) override;
+    bool GetParameterData(std::uint32_t id, void* buffer, std::uint32_t* size) override;
+    bool SetParameterData(std::uint32_t, const void*, const std::uint64_t*) override { return true; }
+    bool GetParameterInfo(std::uint32_t index, ParamInfo* info) override;
+    bool GetParameterIdAndInfo(std::uint32_t index, std::uint32_t* id, ParamInfo* info) override;
+
+    // IProcessor_V2
+    std::uint32_t GetInterfaceVersion() override { return 3; }
+    std::uint32_t GetParameterCount() override { return mParameterCount; }
+    bool ReservedV2A() override { return false; }
+    bool ProcessMidiMessage(const MidiPacket* packet) override;
+    bool DoInitialize() override { return true; }
+    bool DoTerminate() override { return true; }
+    bool ReservedV2B() override { return false; }
+    bool BeginParameterChanges() override { return true; }
+    bool EndParameterChanges() override { return true; }
+    bool GetOutputParameterChanges(ParameterPacket** list, std::uint32_t* count) override;
+    bool GetOutputParameterData(DataPacket** list, std::uint32_t* count) override;
+    bool GetOutputMidiEvents(MidiPacket** list, std::uint32_t* count) override;
+    std::uint32_t GetPreferredBlockSize(float) override { return mInfo.mBlockSize; }
+    bool ProcessBlock(EngineProcessData* data) override;
+
+    // NKSHostNotifier
+    bool NotifyKeyColor(std::uint8_t key, std::uint8_t colour) override;
+    bool NotifyKeyState(std::uint8_t key, std::uint8_t on) override;
+    bool NotifySplitMode(std::uint8_t splitActive) override;
+    bool SendVendorMessage(std::uint32_t, const void*, std::int32_t) override { return true; }
+
+    HalcyonAudioFilter& Filter() { return mFilter; }
+    void SetSuspended(bool suspended) { mSuspended = suspended ? 1 : 0; }
+    bool Suspended() const { return mSuspended != 0; }
+
+private:
+    HalcyonAudioFilter mFilter;
+    std::uint32_t mParameterCount = 0;
+    std::uint8_t mSuspended = 0;
+    std::uint8_t mLastPlaying = 0;
+    std::uint8_t mKeyColours[kNumKeyColours] = {};
+    std::uint8_t mSplitActive = 0;
+};
+
+class HalcyonXProcessorFactory final : public IProcessorFactory {
+public:
+    HalcyonXProcessorFactory();
+    IProcessor* CreateProcessor() override;
+};
+
+} // namespace Velmora::Processor
