@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace Velmora
+{
+// The URL as it may be logged: any user information ("user:pass@") removed.
+std::string UrlForLog(const std::string& url);
+
+// Whether text begins with prefix, letter case ignored.
+bool StartsWithNoCase(const std::string& text, const std::string& prefix);
+} // namespace Velmora

@@ -1,0 +1,363 @@
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <Poco/DigestEngine.h>
+#include <Poco/MD5Engine.h>
+
+#include "updatemanager/src/backgrounddownloader.h"
+#include "updatemanager/tests/support/localserver.h"
+#include "updatemanager/tests/support/logcapture.h"
+#include "updatemanager/tests/support/testcerts.h"
+
+using namespace Velmora;
+using Velmora::Test::LocalServer;
+using Velmora::Test::LogCapture;
+using Velmora::Test::ReadFile;
+using Velmora::Test::Route;
+using Velmora::Test::TempFolder;
+using Velmora::Test::WriteFile;
+
+namespace
+{
+std::string Pattern(size_t size)
+{
+    std::string text(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>((i * 31 + i / 4093) & 0xFF);
+    return text;
+}
+
+std::string Md5(const std::string& data)
+{
+    Poco::MD5Engine md5;
+    md5.update(data);
+    return Poco::DigestEngine::digestToHex(md5.digest());
+}
+
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+class BackgroundDownloaderTest : public ::testing::Test
+{
+protected:
+    BackgroundDownloaderTest() : mContent(Pattern(100000)) {}
+
+    void SetUp() override
+    {
+        Route route;
+        route.mBody = mContent;
+        mServer.SetRoute("/files/setup.exe", route);
+    }
+
+    DownloadRequest Request(const std::string& path = "/files/setup.exe") const
+    {
+        DownloadRequest request;
+        request.mUrl = mServer.BaseUrl() + path;
+        request.mDestinationPath = mFolder.File("setup.exe");
+        request.mExpectedChecksum = Md5(mContent);
+        request.mExpectedSize = static_cast<int64_t>(mContent.size());
+        return request;
+    }
+
+    // Runs one download to its end; bounded wait.
+    int Run(const DownloadRequest& request)
+    {
+        mDownloader.Start(request);
+        for (int i = 0; i < 6000; ++i)
+        {
+            const int state = mDownloader.GetState();
+            if (state != kDownloadIdle && state != kDownloadRunning)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        mDownloader.Stop(); // the task has ended; this only joins it
+        return mDownloader.GetState();
+    }
+
+    const std::string mContent;
+    TempFolder mFolder;
+    LocalServer mServer;
+    BackgroundDownloader mDownloader;
+};
+} // namespace
+
+TEST_F(BackgroundDownloaderTest, DownloadsAndVerifies)
+{
+    LogCapture capture({"download"}, kLogInfo);
+    const DownloadRequest request = Request();
+    EXPECT_EQ(Run(request), kDownloadDone);
+    EXPECT_EQ(ReadFile(request.mDestinationPath), mContent);
+    EXPECT_EQ(mDownloader.GetChecksum(), Md5(mContent));
+    EXPECT_EQ(mDownloader.GetExtension(), ".exe");
+    EXPECT_DOUBLE_EQ(mDownloader.GetProgress(), 1.0);
+    EXPECT_EQ(mDownloader.GetExpectedTotal(), 100000);
+    EXPECT_TRUE(capture.Contains("HttpDownload Start " + request.mUrl + " -> \"" + request.mDestinationPath +
+                                 "\" (expected size: 100000, checksum: " + Md5(mContent) + ")"));
+    EXPECT_TRUE(capture.Contains("Download complete (\"" + request.mDestinationPath + "\")"));
+}
+
+TEST_F(BackgroundDownloaderTest, ResumesAPartialFileOfTheExpectedSize)
+{
+    DownloadRequest request = Request();
+    WriteFile(request.mDestinationPath, mContent.substr(0, 1000));
+    request.mResumeSize = 1000;
+
+    EXPECT_EQ(Run(request), kDownloadDone);
+    EXPECT_EQ(ReadFile(request.mDestinationPath), mContent);
+    const auto requests = mServer.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Header("Range"), "bytes=1000-");
+}
+
+TEST_F(BackgroundDownloaderTest, PartialFileOfAnotherSizeIsStartedAgain)
+{
+    DownloadRequest request = Request();
+    WriteFile(request.mDestinationPath, std::string(900, 'x'));
+    request.mResumeSize = 1000;
+
+    EXPECT_EQ(Run(request), kDownloadDone);
+    EXPECT_EQ(ReadFile(request.mDestinationPath), mContent);
+    const auto requests = mServer.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(requests[0].Has("Range"));
+}
+
+TEST_F(BackgroundDownloaderTest, WholeFileSentForARangeReplacesThePartialFile)
+{
+    Route route;
+    route.mBody = mContent;
+    route.mRangeSupport = false;
+    mServer.SetRoute("/norange/setup.exe", route);
+
+    DownloadRequest request = Request("/norange/setup.exe");
+    request.mExpectedChecksum.clear(); // the size check alone must not be fooled
+    WriteFile(request.mDestinationPath, mContent.substr(0, 1000));
+    request.mResumeSize = 1000;
+
+    EXPECT_EQ(Run(request), kDownloadDone);
+    EXPECT_EQ(mServer.Requests().at(0).Header("Range"), "bytes=1000-");
+    EXPECT_EQ(ReadFile(request.mDestinationPath), mContent);
+    EXPECT_EQ(mDownloader.GetExpectedTotal(), 100000);
+}
+
+TEST_F(BackgroundDownloaderTest, AlreadyCompleteFileIsVerifiedAfter416)
+{
+    DownloadRequest request = Request();
+    WriteFile(request.mDestinationPath, mContent);
+    request.mResumeSize = static_cast<int64_t>(mContent.size());
+
+    EXPECT_EQ(Run(request), kDownloadDone);
+    EXPECT_EQ(mServer.Requests().at(0).Header("Range"), "bytes=100000-");
+    EXPECT_EQ(mDownloader.GetChecksum(), Md5(mContent));
+
+    // The same answer for a complete file of other content fails on the checksum.
+    WriteFile(request.mDestinationPath, std::string(mContent.size(), 'z'));
+    EXPECT_EQ(Run(request), kDownloadFailed);
+}
+
+TEST_F(BackgroundDownloaderTest, UnreadableContentRangeFails)
+{
+    Route route;
+    route.m416ContentRange = "bytes */*";
+    mServer.SetRoute("/bad416", route);
+    EXPECT_EQ(Run(Request("/bad416")), kDownloadFailed);
+}
+
+TEST_F(BackgroundDownloaderTest, BrokenTransferIsInterruptedThenResumesToTheEnd)
+{
+    Route route;
+    route.mBody = mContent;
+    route.mBreakAfter = 40000;
+    route.mBreakTimes = 1;
+    mServer.SetRoute("/flaky/setup.exe", route);
+
+    DownloadRequest request = Request("/flaky/setup.exe");
+    EXPECT_EQ(Run(request), kDownloadInterrupted);
+    EXPECT_EQ(GetFileSize(request.mDestinationPath), 40000); // the partial file is kept
+
+    request.mResumeSize = GetFileSize(request.mDestinationPath);
+    EXPECT_EQ(Run(request), kDownloadDone);
+    EXPECT_EQ(ReadFile(request.mDestinationPath), mContent);
+    EXPECT_EQ(mServer.Requests().at(1).Header("Range"), "bytes=40000-");
+}
+
+TEST_F(BackgroundDownloaderTest, ChecksumComparisonIsExact)
+{
+    struct Case
+    {
+        const char* name;
+        std::string checksum;
+        int state;
+    };
+    const std::string good = Md5(mContent);
+    std::string offByOne = good;
+    offByOne.back() = offByOne.back() == '0' ? '1' : '0';
+    const Case cases[] = {
+        {"lowercase", good, kDownloadDone},
+        {"uppercase", Upper(good), kDownloadFailed},
+        {"one digit differs", offByOne, kDownloadFailed},
+        {"prefix only", good.substr(0, 31), kDownloadFailed},
+        {"longer", good + "0", kDownloadFailed},
+        {"none given", "", kDownloadDone},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture capture({"download"}, kLogWarning);
+        DownloadRequest request = Request();
+        request.mExpectedChecksum = c.checksum;
+        EXPECT_EQ(Run(request), c.state);
+        EXPECT_EQ(capture.Contains("Bad checksum for " + request.mDestinationPath), c.state == kDownloadFailed);
+        if (c.checksum.empty())
+        {
+            EXPECT_TRUE(capture.Contains("No expected checksum for " + request.mDestinationPath +
+                                         ". Can't verify download."));
+        }
+    }
+}
+
+TEST_F(BackgroundDownloaderTest, SizeMismatchFails)
+{
+    // The file cannot be written: the body is read and lost, and the size decides.
+    LogCapture capture({"download"}, kLogError);
+    DownloadRequest request = Request();
+    request.mDestinationPath = mFolder.File("missing-folder/setup.exe");
+    EXPECT_EQ(Run(request), kDownloadFailed);
+    EXPECT_TRUE(capture.Contains("The size of " + request.mDestinationPath + " is 0 while 100000 is expected"));
+}
+
+TEST_F(BackgroundDownloaderTest, BodyWithoutLengthIsCheckedByItsChecksum)
+{
+    Route closing;
+    closing.mBody = mContent;
+    closing.mNoLength = true;
+    mServer.SetRoute("/closing/setup.exe", closing);
+    Route chunked;
+    chunked.mBody = mContent;
+    chunked.mChunked = true;
+    mServer.SetRoute("/chunked/setup.exe", chunked);
+
+    for (const char* path : {"/closing/setup.exe", "/chunked/setup.exe"})
+    {
+        SCOPED_TRACE(path);
+        LogCapture capture({"download"}, kLogError);
+        DownloadRequest request = Request(path);
+        std::filesystem::remove(request.mDestinationPath);
+        EXPECT_EQ(Run(request), kDownloadDone);
+        EXPECT_EQ(ReadFile(request.mDestinationPath), mContent);
+        EXPECT_TRUE(capture.Contains("Invalid expected size for " + request.mDestinationPath + " (-1)"));
+
+        request.mExpectedChecksum = Md5("something else");
+        std::filesystem::remove(request.mDestinationPath);
+        EXPECT_EQ(Run(request), kDownloadFailed);
+    }
+}
+
+TEST_F(BackgroundDownloaderTest, RedirectBodyIsNeverSavedAsTheFile)
+{
+    Route redirect;
+    redirect.mRedirectTo = "/files/setup.exe";
+    mServer.SetRoute("/latest", redirect);
+    const DownloadRequest request = Request("/latest");
+    EXPECT_EQ(Run(request), kDownloadDone);
+    EXPECT_EQ(ReadFile(request.mDestinationPath), mContent);
+    EXPECT_EQ(mDownloader.GetExtension(), ".exe");
+}
+
+TEST_F(BackgroundDownloaderTest, StopKeepsThePartialFile)
+{
+    const std::string big = Pattern(30 * 1024 * 1024);
+    Route route;
+    route.mBody = big;
+    mServer.SetRoute("/big.bin", route);
+    DownloadRequest request = Request("/big.bin");
+    request.mExpectedChecksum = Md5(big);
+    request.mExpectedSize = static_cast<int64_t>(big.size());
+
+    mDownloader.Start(request);
+    mDownloader.Stop();
+    EXPECT_EQ(mDownloader.GetState(), kDownloadInterrupted);
+    const int64_t kept = GetFileSize(request.mDestinationPath);
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, static_cast<int64_t>(big.size()));
+    EXPECT_EQ(ReadFile(request.mDestinationPath), big.substr(0, static_cast<size_t>(kept)));
+
+    // Resuming from what was kept completes the file.
+    request.mResumeSize = kept;
+    EXPECT_EQ(Run(request), kDownloadDone);
+    EXPECT_EQ(GetFileSize(request.mDestinationPath), static_cast<int64_t>(big.size()));
+
+    // A stop while nothing runs returns at once.
+    mDownloader.Stop();
+    EXPECT_EQ(mDownloader.GetState(), kDownloadDone);
+}
+
+TEST_F(BackgroundDownloaderTest, FailuresEndInAReportedState)
+{
+    struct Case
+    {
+        const char* name;
+        std::string url;
+        int state;
+    };
+    Route missing;
+    missing.mStatus = 404;
+    mServer.SetRoute("/missing", missing);
+    const Case cases[] = {
+        {"no server", "http://127.0.0.1:" + std::to_string(Velmora::Test::UnusedLocalPort()) + "/setup.exe",
+         kDownloadInterrupted},
+        {"not found", mServer.BaseUrl() + "/missing", kDownloadFailed},
+        {"ftp address", "ftp://127.0.0.1/setup.exe", kDownloadFailed},
+        {"FTP address", "FTP://127.0.0.1/setup.exe", kDownloadFailed},
+        {"unparsable", "http://127.0.0.1:99999999/setup.exe", kDownloadFailed},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DownloadRequest request = Request();
+        request.mUrl = c.url;
+        EXPECT_EQ(Run(request), c.state);
+    }
+}
+
+TEST_F(BackgroundDownloaderTest, CredentialsNeverReachTheLog)
+{
+    LogCapture capture({"download", "web", "timing"}, kLogDebug);
+    DownloadRequest request = Request();
+    request.mUrl = "http://bob:hunter2Secret@" + mServer.HostAndPort() + "/files/setup.exe";
+    EXPECT_EQ(Run(request), kDownloadDone);
+    EXPECT_FALSE(mServer.Requests().at(0).Header("Authorization").empty());
+
+    request.mUrl = "http://bob:hunter2Secret@127.0.0.1:99999999/setup.exe";
+    EXPECT_EQ(Run(request), kDownloadFailed);
+    EXPECT_TRUE(capture.Contains("Error while downloading http://127.0.0.1:99999999/setup.exe to "));
+    EXPECT_TRUE(capture.Contains("Download " + request.mDestinationPath + " : "));
+
+    ASSERT_FALSE(capture.Lines().empty());
+    for (const std::string& line : capture.Lines())
+        EXPECT_EQ(line.find("hunter2Secret"), std::string::npos) << line;
+}
+
+TEST(FileHelpersTest, SizeAndMd5)
+{
+    TempFolder folder;
+    WriteFile(folder.File("abc.txt"), "abc");
+    EXPECT_EQ(GetFileSize(folder.File("abc.txt")), 3);
+    EXPECT_EQ(ComputeFileMd5(folder.File("abc.txt")), "900150983cd24fb0d6963f7d28e17f72");
+    WriteFile(folder.File("empty.txt"), "");
+    EXPECT_EQ(ComputeFileMd5(folder.File("empty.txt")), "d41d8cd98f00b204e9800998ecf8427e");
+    const std::string big = Pattern(3 * 8192 + 17); // several blocks and a tail
+    WriteFile(folder.File("big.bin"), big);
+    EXPECT_EQ(ComputeFileMd5(folder.File("big.bin")), Md5(big));
+
+    EXPECT_EQ(GetFileSize(folder.File("none")), 0);
+    EXPECT_EQ(ComputeFileMd5(folder.File("none")), "");
+    EXPECT_EQ(ComputeFileMd5(folder.Path()), ""); // a folder is not a file
+}

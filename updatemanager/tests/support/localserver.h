@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Poco
+{
+class ThreadPool;
+namespace Net
+{
+class HTTPServer;
+}
+} // namespace Poco
+
+namespace Velmora::Test
+{
+// What the local server answers for one path.
+struct Route
+{
+    std::string mBody;                 // served content, unless mFilePath is set
+    std::string mFilePath;             // served from disk
+    bool mRangeSupport = true;         // honour "Range: bytes=N-"
+    int64_t mBreakAfter = -1;          // close the connection after this many body bytes
+    int mBreakTimes = -1;              // how many answers break (-1: every one)
+    bool mChunked = false;             // chunked body, no Content-Length
+    bool mNoLength = false;            // no Content-Length: the body ends with the connection
+    std::string mRedirectTo;           // answer with a redirect to this location
+    int mRedirectStatus = 302;
+    std::string mContentDisposition;   // "Content-Disposition" value
+    std::optional<std::string> m416ContentRange; // answer 416; empty text: no Content-Range
+    int mStatus = 0;                   // other status code for a plain answer
+};
+
+struct RecordedRequest
+{
+    std::string mMethod;
+    std::string mUri;
+    std::map<std::string, std::string> mHeaders;
+
+    std::string Header(const std::string& name) const
+    {
+        const auto it = mHeaders.find(name);
+        return it == mHeaders.end() ? std::string() : it->second;
+    }
+    bool Has(const std::string& name) const { return mHeaders.count(name) != 0; }
+};
+
+// A port on 127.0.0.1 that nothing listens on (bound once, then released).
+uint16_t UnusedLocalPort();
+
+// HTTP(S) server on 127.0.0.1 and an ephemeral port, running in this process.
+class LocalServer
+{
+public:
+    LocalServer();                                                    // HTTP
+    LocalServer(const std::string& certFile, const std::string& keyFile); // HTTPS
+    ~LocalServer();
+
+    LocalServer(const LocalServer&) = delete;
+    LocalServer& operator=(const LocalServer&) = delete;
+
+    uint16_t Port() const { return mPort; }
+    std::string BaseUrl() const;
+    std::string HostAndPort() const;
+
+    void SetRoute(const std::string& path, Route route);
+    std::vector<RecordedRequest> Requests() const;
+    void ClearRequests();
+
+    struct State;
+
+private:
+    void Start(bool https, const std::string& certFile, const std::string& keyFile);
+
+    std::shared_ptr<State> mState;
+    std::unique_ptr<Poco::ThreadPool> mPool;
+    std::unique_ptr<Poco::Net::HTTPServer> mServer;
+    uint16_t mPort = 0;
+    bool mHttps = false;
+};
+} // namespace Velmora::Test

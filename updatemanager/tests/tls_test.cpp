@@ -1,0 +1,150 @@
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include <Poco/Net/SSLManager.h>
+
+#include "updatemanager/src/hiddentext.h"
+#include "updatemanager/src/httpdownload.h"
+#include "updatemanager/src/sslcontextinitializer.h"
+#include "updatemanager/tests/support/localserver.h"
+#include "updatemanager/tests/support/logcapture.h"
+#include "updatemanager/tests/support/testcerts.h"
+
+using namespace Velmora;
+using namespace Velmora::Test;
+
+namespace
+{
+// Certificates, an empty temporary folder for the set-up to (not) write into,
+// and the one client set-up of this process.
+struct TlsWorld
+{
+    TempFolder mCertFolder{"updcerts"};
+    TempFolder mWatchedTemp{"updtmp"};
+    TestCertificates mCerts;
+    std::unique_ptr<Poco::Velmora::SSLContextInitializer> mSetUp;
+    std::vector<std::string> mSetUpLines;
+    bool mTempStayedEmpty = false;
+
+    TlsWorld()
+    {
+        mCerts = MakeTestCertificates(mCertFolder.Path());
+        ::setenv("TMPDIR", mWatchedTemp.Path().c_str(), 1);
+        Poco::Velmora::SetTrustedCertificateEntries({Poco::Velmora::EncodeHiddenText(mCerts.ReadCaPem())});
+        {
+            LogCapture capture({"init"}, kLogDebug);
+            mSetUp = std::make_unique<Poco::Velmora::SSLContextInitializer>();
+            mSetUpLines = capture.Lines();
+        }
+        mTempStayedEmpty = std::filesystem::is_empty(mWatchedTemp.Path());
+    }
+};
+
+TlsWorld& World()
+{
+    static TlsWorld world;
+    return world;
+}
+
+std::string ReadAll(HttpDownload& transfer)
+{
+    std::ostringstream out;
+    for (int i = 0; i < 10000 && transfer.HasMoreData(); ++i)
+    {
+        if (transfer.ReadChunk(out) == 0)
+            break;
+    }
+    return out.str();
+}
+} // namespace
+
+TEST(TlsSetUpTest, TrustsTheConfiguredAuthorityFromMemory)
+{
+    TlsWorld& world = World();
+    EXPECT_TRUE(world.mTempStayedEmpty) << "the set-up wrote into the temporary folder";
+    EXPECT_TRUE(Poco::Net::SSLManager::instance().privateKeyFactoryMgr().hasFactory("MyEmptyPassphraseHandler"));
+    EXPECT_FALSE(world.mSetUpLines.empty()); // with "init" at debug the set-up reports its steps
+
+    LocalServer server(world.mCerts.mServerCertFile, world.mCerts.mServerKeyFile);
+    Route route;
+    route.mBody = "secure payload";
+    server.SetRoute("/setup.exe", route);
+
+    HttpDownload transfer;
+    transfer.SendRequest(server.BaseUrl() + "/setup.exe", {});
+    ASSERT_TRUE(transfer.IsOk());
+    EXPECT_EQ(ReadAll(transfer), "secure payload");
+    EXPECT_EQ(transfer.GetStatus(), kHttpComplete);
+
+    // HTTPS written in capitals is still HTTPS.
+    transfer.SendRequest("HTTPS://" + server.HostAndPort() + "/setup.exe", {});
+    ASSERT_TRUE(transfer.IsOk());
+    EXPECT_EQ(ReadAll(transfer), "secure payload");
+}
+
+TEST(TlsSetUpTest, SecondSetUpChangesNothing)
+{
+    TlsWorld& world = World();
+    const auto context = Poco::Net::SSLManager::instance().defaultClientContext();
+    {
+        Poco::Velmora::SSLContextInitializer again;
+    }
+    EXPECT_EQ(Poco::Net::SSLManager::instance().defaultClientContext().get(), context.get());
+    EXPECT_TRUE(std::filesystem::is_empty(world.mWatchedTemp.Path()));
+}
+
+TEST(TlsSetUpTest, SelfSignedServerIsRefused)
+{
+    TlsWorld& world = World();
+    LocalServer server(world.mCerts.mSelfSignedCertFile, world.mCerts.mSelfSignedKeyFile);
+    Route route;
+    route.mBody = "untrusted payload";
+    server.SetRoute("/setup.exe", route);
+
+    LogCapture capture({"web"}, kLogError);
+    HttpDownload transfer;
+    transfer.SendRequest(server.BaseUrl() + "/setup.exe", {});
+    EXPECT_FALSE(transfer.IsOk());
+    EXPECT_EQ(transfer.GetStatus(), kHttpConnectionError);
+    EXPECT_FALSE(transfer.HasMoreData());
+
+    // One line from the rejection handler naming the certificate, then the connection error.
+    const auto rejected = capture.Matching("CN=127.0.0.1");
+    ASSERT_EQ(rejected.size(), 1u);
+    EXPECT_NE(rejected[0].find("| error  |"), std::string::npos);
+    EXPECT_NE(rejected[0].find("self-signed"), std::string::npos) << rejected[0];
+    EXPECT_TRUE(capture.Contains("Error connecting to " + server.BaseUrl() + "/setup.exe: "));
+}
+
+TEST(HiddenTextTest, RoundTripAndMalformedEntries)
+{
+    for (const std::string& text :
+         std::vector<std::string>{"", "init", "Server certificate rejected", std::string("\0\xff\x7f", 3)})
+        EXPECT_EQ(Poco::Velmora::DecodeHiddenText(Poco::Velmora::EncodeHiddenText(text)), text);
+
+    for (const char* bad : {"", "h", "hx1", "zz00", "hxgg", "hx0"})
+    {
+        SCOPED_TRACE(bad);
+        try
+        {
+            Poco::Velmora::DecodeHiddenText(bad);
+            ADD_FAILURE() << "no error";
+        }
+        catch (const std::runtime_error& e)
+        {
+            EXPECT_STREQ(e.what(), "Bad string format");
+        }
+    }
+}
+
+TEST(TlsHandlersTest, EmptyPassphrase)
+{
+    Poco::Velmora::MyEmptyPassphraseHandler handler(false);
+    std::string passphrase = "previous";
+    handler.onPrivateKeyRequested(nullptr, passphrase);
+    EXPECT_TRUE(passphrase.empty());
+}
