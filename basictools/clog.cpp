@@ -220,14 +220,14 @@ void CLog::WriteLine(std::string_view category, int level, std::string_view mess
         output->Write(line);
 }
 
-void CLog::LogAssertion(const char* category, std::string_view condition, const char* file, int line,
+void CLog::LogAssertion(std::string_view category, std::string_view condition, const char* file, int line,
                         std::string_view details)
 {
     Log(category, kLogError, "assert fail  => ", condition, "\nat file : ", file != nullptr ? file : "", " +", line,
         "\n", details);
 }
 
-void CLog::AssertFailure(const std::string& condition, int line, const char* file, const char* category)
+void CLog::AssertFailure(const std::string& condition, int line, const char* file, std::string_view category)
 {
     LogAssertion(category, condition, file, line);
     if (IsEnabled(category, kLogExcept))

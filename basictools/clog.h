@@ -115,16 +115,16 @@ public:
 
     // Writes the parts one after another as the message when the category is enabled at level.
     template <class... Parts>
-    void Log(const char* category, int level, const Parts&... parts)
+    void Log(std::string_view category, int level, const Parts&... parts)
     {
         if (IsEnabled(category, level))
             WriteLine(category, level, LogDetail::Compose(parts...));
     }
 
-    void LogError(const char* category, const std::string& message) { Log(category, kLogError, message); }
-    void LogMessage(const char* category, int level, const std::string& message) { Log(category, level, message); }
-    void LogStringAtLevel(const char* category, int level, const std::string& message) { Log(category, level, message); }
-    void LogWithString(const char* category, int level, const char* prefix, const std::string& message)
+    void LogError(std::string_view category, const std::string& message) { Log(category, kLogError, message); }
+    void LogMessage(std::string_view category, int level, const std::string& message) { Log(category, level, message); }
+    void LogStringAtLevel(std::string_view category, int level, const std::string& message) { Log(category, level, message); }
+    void LogWithString(std::string_view category, int level, const char* prefix, const std::string& message)
     {
         Log(category, level, prefix != nullptr ? prefix : "", message);
     }
@@ -139,10 +139,10 @@ public:
 
     // Assertion report at level 4: "assert fail  => " condition "\n" "at file : " file " +" line
     // "\n" then details (free text and watched variables).
-    void LogAssertion(const char* category, std::string_view condition, const char* file, int line,
+    void LogAssertion(std::string_view category, std::string_view condition, const char* file, int line,
                       std::string_view details = {});
     // LogAssertion, then throws std::logic_error(condition) when the category is enabled at 5.
-    void AssertFailure(const std::string& condition, int line, const char* file, const char* category);
+    void AssertFailure(const std::string& condition, int line, const char* file, std::string_view category);
 
     void SetOutput(Output* output) { mOutput.store(output, std::memory_order_release); }
     Output* GetOutput() const { return mOutput.load(std::memory_order_acquire); }

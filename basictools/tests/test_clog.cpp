@@ -369,9 +369,12 @@ TEST_F(CLogTest, HelperFormsWriteOneLineEach)
     Log()->LogMessage("preset", 3, "m");
     Log()->LogXmlParseError("f.xml", std::runtime_error("expected <"));
     Log()->LogXmlParseFailure("g.xml");
+    const std::string category = "preset";
+    Log()->Log(category, 4, "string category");
+    VLOG(category, 4, "macro");
     EXPECT_THAT(mSink.Messages(), ElementsAre("e1", "save preset to file : x.vstpreset", "m",
                                               "[XML] Error on parse file f.xml : expected <",
-                                              "[XML] Error on parse file g.xml"));
+                                              "[XML] Error on parse file g.xml", "string category", "macro"));
 }
 
 TEST_F(CLogTest, ConcurrentLoggingAndConfiguration)
