@@ -3,6 +3,9 @@
 #include <memory>
 #include <sstream>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <Poco/Net/SSLManager.h>
@@ -29,16 +32,31 @@ struct TlsWorld
     std::unique_ptr<Poco::Velmora::SSLContextInitializer> mSetUp;
     std::vector<std::string> mSetUpLines;
     bool mTempStayedEmpty = false;
+    int mFilesCreatedInTemp = -1;
 
     TlsWorld()
     {
         mCerts = MakeTestCertificates(mCertFolder.Path());
         ::setenv("TMPDIR", mWatchedTemp.Path().c_str(), 1);
+        ::setenv("VELMORA_PROFILE_DIR", mWatchedTemp.Path().c_str(), 1);
         Poco::Velmora::SetTrustedCertificateEntries({Poco::Velmora::EncodeHiddenText(mCerts.ReadCaPem())});
+
+        // Any file made in the watched folder during the set-up is seen, even
+        // when it is removed again.
+        const int watch = ::inotify_init1(IN_NONBLOCK);
+        if (watch >= 0)
+            ::inotify_add_watch(watch, mWatchedTemp.Path().c_str(), IN_CREATE);
         {
             LogCapture capture({"init"}, kLogDebug);
             mSetUp = std::make_unique<Poco::Velmora::SSLContextInitializer>();
             mSetUpLines = capture.Lines();
+        }
+        if (watch >= 0)
+        {
+            alignas(inotify_event) char events[4096];
+            const ssize_t n = ::read(watch, events, sizeof(events));
+            mFilesCreatedInTemp = n > 0 ? 1 : 0;
+            ::close(watch);
         }
         mTempStayedEmpty = std::filesystem::is_empty(mWatchedTemp.Path());
     }
@@ -65,7 +83,8 @@ std::string ReadAll(HttpDownload& transfer)
 TEST(TlsSetUpTest, TrustsTheConfiguredAuthorityFromMemory)
 {
     TlsWorld& world = World();
-    EXPECT_TRUE(world.mTempStayedEmpty) << "the set-up wrote into the temporary folder";
+    EXPECT_EQ(world.mFilesCreatedInTemp, 0) << "the set-up made a file in the temporary folder";
+    EXPECT_TRUE(world.mTempStayedEmpty);
     EXPECT_TRUE(Poco::Net::SSLManager::instance().privateKeyFactoryMgr().hasFactory("MyEmptyPassphraseHandler"));
     EXPECT_FALSE(world.mSetUpLines.empty()); // with "init" at debug the set-up reports its steps
 
