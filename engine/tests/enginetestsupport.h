@@ -1,0 +1,106 @@
+// Test doubles and message builders shared by the engine's unit tests.
+#pragma once
+
+#include "engine/src/kernel/kernel.h"
+#include "engine/src/processor/audiofilter.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace halxtest {
+
+using halcyonx::KernelMessage;
+
+// Opcode 12: set parameter `parameter` of (group, type, instance) in `target`.
+inline KernelMessage SetParameterMessage(int target, int group, int type, int instance, int parameter, int value,
+                                         std::uint16_t tagLow = 0xFFFF, std::uint16_t tagHigh = 0xFFFF) {
+    return KernelMessage::Make(12, target,
+                               {static_cast<std::uint16_t>((type << 8) | group),
+                                static_cast<std::uint16_t>((parameter << 8) | instance),
+                                static_cast<std::uint16_t>(value), tagLow, tagHigh});
+}
+
+// A numbered message: the play-mode module's raw parameter 3, which has no other
+// effect; the number (modulo 65536) is the value.
+inline KernelMessage NumberedMessage(std::uint32_t n) {
+    return SetParameterMessage(0, 2, 61, 0, 3, static_cast<int>(n & 0xFFFF));
+}
+
+// Records the numbered messages the kernel runs and the thread that ran them.
+class SpyKernel : public halcyonx::HalcyonXKernel {
+public:
+    explicit SpyKernel(std::size_t capacity = 1 << 20) : mValues(capacity), mThreads(capacity) {}
+
+    bool SetGlobalModuleParameter(int slot, int parameter, std::int16_t value, float* display, int* unit) override {
+        if (slot == 40 && parameter == 3) {
+            const std::size_t i = mCount.load(std::memory_order_relaxed);
+            if (i < mValues.size()) {
+                mValues[i] = static_cast<std::uint16_t>(value);
+                mThreads[i] = std::this_thread::get_id();
+                mCount.store(i + 1, std::memory_order_release);
+            }
+        }
+        return HalcyonXKernel::SetGlobalModuleParameter(slot, parameter, value, display, unit);
+    }
+    void PreRenderHook() override {
+        ++mBlocks;
+        halcyonx::Program* p = GetProgram(0);
+        mPitchBendAtRender.push_back(p != nullptr ? p->pitchBend : 0.0f);
+    }
+
+    std::size_t Count() const { return mCount.load(std::memory_order_acquire); }
+    std::uint16_t Value(std::size_t i) const { return mValues[i]; }
+    std::thread::id Thread(std::size_t i) const { return mThreads[i]; }
+
+    int mBlocks = 0;
+    std::vector<float> mPitchBendAtRender;
+
+private:
+    std::vector<std::uint16_t> mValues;
+    std::vector<std::thread::id> mThreads;
+    std::atomic<std::size_t> mCount{0};
+};
+
+inline std::unique_ptr<SpyKernel> MakeSpyKernel() {
+    auto k = std::make_unique<SpyKernel>();
+    k->Init();
+    return k;
+}
+
+class SpyFilter : public Velmora::Processor::HalcyonAudioFilter {
+public:
+    std::unique_ptr<halcyonx::HalcyonXKernel> CreateKernel() override { return std::make_unique<SpyKernel>(); }
+    SpyKernel& Spy() { return static_cast<SpyKernel&>(*Kernel()); }
+};
+
+struct RecordingListener : halcyonx::SoftwareKernelListener {
+    struct Display {
+        int program, slot, parameter, unit;
+        float value;
+        std::int32_t tag;
+    };
+    struct Data {
+        int program, slot, moduleByte;
+        std::vector<std::uint8_t> payload;
+    };
+    void OnModuleData(int program, int slot, int moduleByte, const std::uint8_t* payload, int size) override {
+        data.push_back({program, slot, moduleByte, std::vector<std::uint8_t>(payload, payload + size)});
+    }
+    void OnParameterDisplay(int program, int slot, int parameter, int unit, float value,
+                            std::int32_t tag) override {
+        displays.push_back({program, slot, parameter, unit, value, tag});
+    }
+    std::vector<Display> displays;
+    std::vector<Data> data;
+};
+
+inline void RenderBlock(halcyonx::SoftwareKernel& k, float* left = nullptr, float* right = nullptr) {
+    float l[32], r[32];
+    float* outs[2] = {left != nullptr ? left : l, right != nullptr ? right : r};
+    k.Process(nullptr, 0, 2, outs, 32);
+}
+
+} // namespace halxtest

@@ -1,0 +1,201 @@
+#include "engine/src/processor/halcyonxprocessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace Velmora::Processor;
+
+namespace {
+
+struct Block {
+    std::vector<float> left, right;
+    float* channels[2];
+    EngineProcessData data{};
+
+    explicit Block(std::uint32_t n, float fill = -1.0f) : left(n, fill), right(n, fill) {
+        channels[0] = left.data();
+        channels[1] = right.data();
+        data.mOutputs = channels;
+        data.mNumOutputs = 2;
+        data.mNumSamples = n;
+        data.mTimeInfo.mTempo = 120.0f;
+    }
+};
+
+MidiPacket Packet(int s, int d1, int d2) {
+    MidiPacket p;
+    p.mStatus = static_cast<std::uint8_t>(s);
+    p.mData1 = static_cast<std::uint8_t>(d1);
+    p.mData2 = static_cast<std::uint8_t>(d2);
+    p.mLength = 3;
+    return p;
+}
+
+} // namespace
+
+TEST(Processor, InfoBeforeAndAfterInitialize) {
+    auto p = std::make_unique<HalcyonXProcessor>();
+    const ProcessorInfo* info = p->GetInfo();
+    EXPECT_EQ(info->mParameterNumber, 0u);
+    EXPECT_EQ(p->mHandler, nullptr);
+    EXPECT_TRUE(p->Initialize(nullptr, 0, 0));
+    EXPECT_EQ(info->mParameterNumber, 1114u);
+    EXPECT_EQ(info->mOutputNumber, 2u);
+    EXPECT_EQ(info->mInputNumber, 0u);
+    EXPECT_EQ(info->mFeedbackNumber, 0u);
+    EXPECT_EQ(info->mBlockSize, 32u);
+    EXPECT_EQ(info->mInterfaceVersion, 3u);
+    EXPECT_EQ(p->GetParameterCount(), 1114u);
+    EXPECT_EQ(p->GetInterfaceVersion(), 3u);
+    EXPECT_EQ(p->GetPreferredBlockSize(44100.0f), 32u);
+    EXPECT_EQ(p->GetPreferredBlockSize(96000.0f), 32u);
+    EXPECT_FALSE(p->Process(nullptr));
+    EXPECT_TRUE(p->SetParameterData(12345, nullptr, nullptr));
+    std::uint32_t size = 99;
+    EXPECT_TRUE(p->GetParameterData(1, nullptr, &size));
+    EXPECT_EQ(size, 0u);
+    EXPECT_TRUE(p->Terminate());
+}
+
+TEST(Processor, ParameterInfo) {
+    auto p = std::make_unique<HalcyonXProcessor>();
+    p->Initialize(nullptr, 0, 0);
+    struct Case {
+        std::uint32_t index;
+        const char* name;   // null: not checked
+        std::uint32_t steps;
+        std::uint32_t type;
+        std::uint64_t dataSize;
+    };
+    const Case cases[] = {
+        {986, "NoteColor1", 0, ParamInfo::kType_Float, 0}, {1113, "NoteColor128", 0, ParamInfo::kType_Float, 0},
+        {967, "UNUSED", 0, ParamInfo::kType_Float, 0},      {981, nullptr, 0, ParamInfo::kType_Data, 256},
+        {557, nullptr, 5, 1, 0},   {896, nullptr, 5, 1, 0},  {929, nullptr, 5, 1, 0},  {930, nullptr, 5, 1, 0},
+        {559, nullptr, 129, 1, 0}, {898, nullptr, 129, 1, 0}, {560, nullptr, 32, 1, 0}, {899, nullptr, 32, 1, 0},
+        {928, nullptr, 98, 1, 0},  {931, nullptr, 4, 1, 0},  {932, nullptr, 3, 1, 0},  {933, nullptr, 3, 1, 0},
+        {966, nullptr, 31, 1, 0},  {0, nullptr, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        ParamInfo info;
+        std::uint32_t id = 0xFFFFFFFF;
+        ASSERT_TRUE(p->GetParameterIdAndInfo(c.index, &id, &info)) << c.index;
+        EXPECT_EQ(id, c.index);
+        if (c.name != nullptr) {
+            EXPECT_STREQ(info.mName, c.name);
+        }
+        EXPECT_EQ(info.mValuesNb, c.steps) << c.index;
+        EXPECT_EQ(info.mType, c.type) << c.index;
+        EXPECT_EQ(info.mDataSize, c.dataSize) << c.index;
+        EXPECT_EQ(info.mMinValue, 0.0f);   // the caller's presets stay
+        EXPECT_EQ(info.mMaxValue, 1.0f);
+    }
+    ParamInfo info;
+    EXPECT_FALSE(p->GetParameterIdAndInfo(1114, nullptr, &info));
+    EXPECT_TRUE(p->GetParameterInfo(986, &info));
+    EXPECT_STREQ(info.mName, "NoteColor1");
+}
+
+TEST(Processor, KeyColoursAndParameterRange) {
+    auto p = std::make_unique<HalcyonXProcessor>();
+    float v = -1;
+    EXPECT_TRUE(p->SetParameter(986 + 60, 5.0f));
+    EXPECT_TRUE(p->GetParameter(986 + 60, &v));
+    EXPECT_EQ(v, 5.0f);
+    EXPECT_TRUE(p->NotifyKeyColor(61, 9));
+    EXPECT_TRUE(p->GetParameter(986 + 61, &v));
+    EXPECT_EQ(v, 9.0f);
+    EXPECT_FALSE(p->SetParameter(1114, 1.0f));
+    EXPECT_FALSE(p->GetParameter(1114, &v));
+    EXPECT_TRUE(p->SetParameter(10, 0.25f));
+    EXPECT_TRUE(p->GetParameter(10, &v));
+    EXPECT_EQ(v, 0.25f);
+}
+
+TEST(Processor, GetStateSizeProtocol) {
+    auto p = std::make_unique<HalcyonXProcessor>();
+    std::uint64_t size = 0;
+    EXPECT_TRUE(p->GetState(nullptr, &size));
+    ASSERT_GT(size, 0u);
+    const std::uint64_t n = size;
+    std::vector<std::uint8_t> buffer(n + 1, 0xAA);
+    size = n - 1;
+    EXPECT_FALSE(p->GetState(buffer.data(), &size));
+    EXPECT_EQ(size, n);
+    EXPECT_EQ(buffer[0], 0xAA);   // nothing copied
+    EXPECT_TRUE(p->GetState(buffer.data(), &size));
+    EXPECT_EQ(buffer[n], 0xAA);
+    EXPECT_TRUE(p->SetState(buffer.data(), n));
+    EXPECT_FALSE(p->SetState(buffer.data(), n - 1));   // short
+    EXPECT_FALSE(p->SetState(nullptr, n));
+    EXPECT_FALSE(p->GetState(buffer.data(), nullptr));
+}
+
+TEST(Processor, SuspendedOutputsSilenceAndDropsSomeMidi) {
+    auto p = std::make_unique<HalcyonXProcessor>();
+    p->Filter().Kernel()->SetTestTone(true);
+    p->SetSuspended(true);
+    Block b(45);
+    EXPECT_TRUE(p->ProcessBlock(&b.data));
+    for (std::size_t i = 0; i < 45; ++i) {
+        ASSERT_EQ(b.left[i], 0.0f);
+        ASSERT_EQ(b.right[i], 0.0f);
+    }
+    // Pitch bend and transport start/stop are system or bend messages; of these, bend (0xE0)
+    // passes and start (0xFA, bit 4 set) is dropped.
+    MidiPacket bend = Packet(0xE0, 0, 0);
+    EXPECT_TRUE(p->ProcessMidiMessage(&bend));
+    EXPECT_NEAR(p->Filter().Kernel()->GetProgram(0)->pitchBend, -1.0f, 1e-6f);
+    MidiPacket start = Packet(0xFA, 0, 0);
+    EXPECT_TRUE(p->ProcessMidiMessage(&start));
+    EXPECT_EQ(p->Filter().Kernel()->TransportLevel(), 0.0f);
+    MidiPacket hold = Packet(0xB0, 64, 127);
+    EXPECT_TRUE(p->ProcessMidiMessage(&hold));
+    float v = -1;
+    p->GetParameter(234, &v);
+    EXPECT_EQ(v, 0.0f);
+    p->SetSuspended(false);
+    EXPECT_TRUE(p->ProcessMidiMessage(&start));
+    EXPECT_EQ(p->Filter().Kernel()->TransportLevel(), 1.0f);
+    EXPECT_TRUE(p->ProcessBlock(&b.data));
+    EXPECT_NE(b.left[1], 0.0f);
+}
+
+TEST(Processor, PlayingEdgesStartAndStopTheTransport) {
+    auto p = std::make_unique<HalcyonXProcessor>();
+    auto* k = p->Filter().Kernel();
+    Block b(32);
+    std::vector<float> levels;
+    for (std::uint8_t playing : {0, 1, 1, 0}) {
+        b.data.mTimeInfo.mPlaying = playing;
+        b.data.mTimeInfo.mTempo = 90.0f + playing;
+        ASSERT_TRUE(p->ProcessBlock(&b.data));
+        levels.push_back(k->TransportLevel());
+        EXPECT_EQ(k->Context().tempo, 90.0f + playing);
+    }
+    EXPECT_EQ(levels, (std::vector<float>{0.0f, 1.0f, 1.0f, 0.0f}));
+    // The global gate saw one rising and one falling edge.
+    EXPECT_EQ(k->GlobalGateCode(), static_cast<std::uint32_t>(halcyonx::kGateFalling));
+}
+
+TEST(Processor, SetupPassesTheSampleRate) {
+    auto p = std::make_unique<HalcyonXProcessor>();
+    ProcessSetup setup;
+    setup.mSampleRate = 48000.0f;
+    EXPECT_TRUE(p->Setup(&setup));
+    EXPECT_EQ(p->Filter().Kernel()->Context().sampleRate, 48000.0f);
+    EXPECT_FALSE(p->Setup(nullptr));
+}
+
+TEST(Processor, FactoryTexts) {
+    HalcyonXProcessorFactory f;
+    EXPECT_STREQ(f.mVersion, "?.?.?");
+    EXPECT_STREQ(f.mVendor, "Velmora");
+    EXPECT_STREQ(f.mName, "HalcyonX");
+    EXPECT_EQ(f.GetInterfaceVersion(), 3u);
+    std::unique_ptr<IProcessor> p(f.CreateProcessor());
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(dynamic_cast<IProcessor_V2*>(p.get()), nullptr);
+}
