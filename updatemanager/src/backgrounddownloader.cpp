@@ -199,13 +199,13 @@ void BackgroundDownloader::Download(const DownloadRequest& request)
     catch (const Poco::Exception& e)
     {
         LogDownload(kLogError, "Error while downloading " + UrlForLog(request.mUrl) + " to " + path + " : " +
-                                   e.displayText());
+                                   HideUserInfo(e.displayText(), request.mUrl));
         mState = kDownloadFailed;
     }
     catch (const std::exception& e)
     {
         LogDownload(kLogError, "Error while downloading " + UrlForLog(request.mUrl) + " to " + path + " : " +
-                                   e.what());
+                                   HideUserInfo(e.what(), request.mUrl));
         mState = kDownloadFailed;
     }
 }

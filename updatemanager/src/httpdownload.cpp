@@ -266,11 +266,11 @@ void HttpDownload::SendRequest(const std::string& url, const Headers& headers)
     }
     catch (const Poco::Exception& e)
     {
-        LogWeb(kLogError, "Error connecting to " + UrlForLog(url) + ": " + e.displayText());
+        LogWeb(kLogError, "Error connecting to " + UrlForLog(url) + ": " + HideUserInfo(e.displayText(), url));
     }
     catch (const std::exception& e)
     {
-        LogWeb(kLogError, "Error connecting to " + UrlForLog(url) + ": " + e.what());
+        LogWeb(kLogError, "Error connecting to " + UrlForLog(url) + ": " + HideUserInfo(e.what(), url));
     }
     mOk = false;
     ResetSession();

@@ -437,3 +437,11 @@ TEST(UrlForLogTest, LeavesUserInformationOut)
     for (const Case& c : cases)
         EXPECT_EQ(UrlForLog(c.url), c.logged) << c.url;
 }
+
+TEST(UrlForLogTest, HideUserInfoInMessages)
+{
+    const std::string url = "http://alice:pw123@host/a";
+    EXPECT_EQ(HideUserInfo("Bad URI http://alice:pw123@host/a", url), "Bad URI http://host/a");
+    EXPECT_EQ(HideUserInfo("user alice:pw123 and pw123 again", url), "user  and  again");
+    EXPECT_EQ(HideUserInfo("nothing secret", "http://host/a"), "nothing secret");
+}
