@@ -36,5 +36,10 @@ target_compile_definitions(halx_juce_gui
 target_include_directories(halx_juce_gui
   INTERFACE $<TARGET_PROPERTY:halx_juce_gui,INCLUDE_DIRECTORIES>)
 pkg_check_modules(HALX_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.0)
-target_link_libraries(halx_juce_gui PUBLIC PkgConfig::HALX_GTK ${CMAKE_DL_LIBS} Threads::Threads)
+# Debian's JUCE uses the system image and compression libraries.
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(ZLIB REQUIRED)
+target_link_libraries(halx_juce_gui PUBLIC PkgConfig::HALX_GTK PNG::PNG JPEG::JPEG ZLIB::ZLIB
+  ${CMAKE_DL_LIBS} Threads::Threads)
 set_target_properties(halx_juce_gui PROPERTIES POSITION_INDEPENDENT_CODE ON)
