@@ -19,3 +19,25 @@ function(halx_add_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${labels}")
 endfunction()
+
+# Collects every .cpp below <dir>, test folders left out, into <out>.
+function(halx_glob_sources out dir)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+  list(FILTER sources EXCLUDE REGEX "/tests/")
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# Adds every folder named "tests" below <dir> that has a CMakeLists.txt.
+function(halx_add_test_folders dir)
+  if(NOT HALX_BUILD_TESTS)
+    return()
+  endif()
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS "${dir}/*/CMakeLists.txt")
+  foreach(list_file ${lists})
+    get_filename_component(test_dir "${list_file}" DIRECTORY)
+    get_filename_component(test_dir_name "${test_dir}" NAME)
+    if(test_dir_name STREQUAL "tests")
+      add_subdirectory("${test_dir}")
+    endif()
+  endforeach()
+endfunction()
