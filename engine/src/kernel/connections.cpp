@@ -121,7 +121,8 @@ void AcquireOutputBuffer(AudioOutput& output) {
             std::fill(std::begin(output.pool->cells[k].samples), std::end(output.pool->cells[k].samples), 0.0f);
         output.word &= ~(1u << 4);
     }
-    output.SetUsers(output.Users() + 1);
+    if (output.Users() < kStuckUsers)
+        output.SetUsers(output.Users() + 1);
 }
 
 void ReleaseOutputBuffer(AudioOutput& output) {

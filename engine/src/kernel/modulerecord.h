@@ -12,6 +12,7 @@ struct KernelContext;
 inline constexpr int kBlockSamples = 32;
 inline constexpr int kNumAudioBuffers = 256;
 inline constexpr std::uint32_t kNoBuffer = 0xFFFF;
+inline constexpr std::uint32_t kStuckUsers = 0x7F;   // a saturated user count
 
 // One block of audio per cell; cells are chained into a free list.
 struct AudioBufferCell {

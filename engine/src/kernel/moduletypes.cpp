@@ -107,6 +107,32 @@ void InitAudioOutputs(AudioOutput* outputs, int count, KernelContext* context) {
     }
 }
 
+double GlideStep(double key, double current, double glideTime, double sampleRate) {
+    double step = (key - current) / (glideTime * 1e-5 * sampleRate + 0.001);
+    if ((step > 0.0 && current + step > key) || (step < 0.0 && current + step < key))
+        step = key - current;
+    return step;
+}
+
+void AddOutputUser(ModuleOutput& output) {
+    const std::uint32_t n = output.Users();
+    if (n < kStuckUsers)
+        output.SetUsers(n + 1);
+}
+
+void DropOutputUser(ModuleOutput& output) {
+    const std::uint32_t n = output.Users();
+    if (n == 0 || n >= kStuckUsers)
+        return;
+    output.SetUsers(n - 1);
+    if (n == 1 && output.Kind() == kOutputAudio && output.BufferIndex() < 0x8000u) {
+        auto& audio = static_cast<AudioOutput&>(output);
+        if (audio.pool != nullptr)
+            audio.pool->Push(static_cast<int>(audio.BufferIndex()));
+        audio.SetBufferIndex(kNoBuffer);
+    }
+}
+
 void InitControlOutputs(ModuleOutput* outputs, int count) {
     for (int k = 0; k < count; ++k) {
         outputs[k].word = kOutputControl;
