@@ -29,14 +29,13 @@ std::string Quoted(const std::string& path)
 }
 
 // A fresh name beside target for the new content. It starts with '.' and ends with ".tmp", so
-// a left-over file is never taken for a preset.
+// a left-over file is never taken for a preset, and its length does not depend on the target's.
 fs::path TemporaryPathFor(const fs::path& target)
 {
     static std::atomic<unsigned> counter{0};
-    std::string name(1, '.');
-    name.append(target.filename().string());
-    name.append(1, '.').append(std::to_string(::getpid()));
-    name.append(1, '.').append(std::to_string(counter.fetch_add(1)));
+    std::string name(".halx-save-");
+    name.append(std::to_string(::getpid()));
+    name.append(1, '-').append(std::to_string(counter.fetch_add(1)));
     name.append(".tmp");
     return target.parent_path() / name;
 }

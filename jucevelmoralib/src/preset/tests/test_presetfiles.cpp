@@ -141,6 +141,20 @@ TEST_F(PresetFiles, FailedWriteKeepsThePreviousFile)
     EXPECT_FALSE(PresetData::WritePresetFile(Root() + "/User/Bass/New", broken));
     EXPECT_FALSE(fs::exists(Root() + "/User/Bass/New"));
 
+    // A target that cannot be replaced (here a folder) fails and leaves nothing behind.
+    const std::string folder = Root() + "/User/Bass/Folder";
+    WriteFile(folder + "/inside", "keep");
+    mSink.Clear();
+    EXPECT_FALSE(PresetData::WritePresetFile(folder, MakePreset("Folder", "Bass")));
+    EXPECT_TRUE(mSink.Contains("Failed to write data to \"" + folder + "\" with error : "));
+    EXPECT_EQ(ReadFile(folder + "/inside"), "keep");
+    EXPECT_THAT(Listing(Root() + "/User/Bass"), ElementsAre("Deep", "Folder", "Folder/inside"));
+
+    // A name as long as the file system allows still saves.
+    const std::string longName(250, 'n');
+    EXPECT_TRUE(MakePreset(longName, "Bass").SaveToFile(Root()));
+    EXPECT_TRUE(fs::exists(Root() + "/User/Bass/" + longName));
+
     if (::geteuid() != 0)
     {
         // A folder that cannot take the new file.
