@@ -1,0 +1,142 @@
+#pragma once
+
+#include "basictools/math/mapping/mappingtools.h"
+#include "wrapperlib/src/params/paramvalue.h"
+
+#include <public.sdk/source/vst/vstparameters.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Velmora::WrapperLib {
+
+class ParamDescriptor;
+
+// Observer of parameter changes. The value pointer is valid only during the call.
+class IParamListener
+{
+public:
+    virtual ~IParamListener() = default;
+    virtual void OnParamValueChanged(std::uint32_t paramId, const ParamValue* value, std::int32_t originCode) = 0;
+};
+
+class ParamInterface
+{
+public:
+    virtual ~ParamInterface() = default;
+    virtual void AddListener(IParamListener* listener) = 0;
+    virtual bool RemoveListener(IParamListener* listener) = 0;
+    virtual const ParamValue* GetValue() = 0;
+    virtual const std::string& GetName() const = 0;
+    virtual std::uint32_t GetId() const = 0;
+    virtual float GetDefaultValue() const = 0;
+    virtual bool IsDiscrete() const = 0;
+    virtual std::size_t GetNbValueNames() const = 0;
+};
+
+// Common part of host-visible and internal parameters: id, name, current value, default,
+// value names and the listeners told about every change.
+//
+// Listeners may add or remove listeners of the same parameter (themselves included) from
+// inside their callback: a removed listener is not called any more in the running loop, and
+// listeners added during a loop are first called by the next one.
+class BaseParameter : public ParamInterface
+{
+public:
+    BaseParameter(std::uint32_t id, const std::string& name, bool isDiscrete,
+                  const std::vector<std::string>& valueNames, const std::string& unitName, const ParamValue& value,
+                  float defaultValue);
+    ~BaseParameter() override = default;
+
+    void AddListener(IParamListener* listener) override;
+    bool RemoveListener(IParamListener* listener) override;
+    const std::string& GetName() const override { return mName; }
+    std::uint32_t GetId() const override { return mId; }
+    float GetDefaultValue() const override { return mDefaultValue; }
+    bool IsDiscrete() const override { return mIsDiscrete; }
+    std::size_t GetNbValueNames() const override { return mValueNames.size(); }
+
+    virtual void NotifyListeners(std::int32_t originCode);
+    virtual void AddParamListener(IParamListener* listener) { AddListener(listener); }
+    virtual bool RemoveParamListener(IParamListener* listener) { return RemoveListener(listener); }
+    virtual void SetValue(const ParamValue& value, std::int32_t originCode) = 0;
+    virtual void SetName(const std::string& name);
+    virtual void SetDefaultValue(float value) { mDefaultValue = value; }
+    // Tells the listeners about a value without storing it.
+    virtual void NotifyChange(const ParamValue* value, std::int32_t originCode);
+
+    // Stores the value, applies it to the concrete parameter and notifies.
+    void SetValueAndNotify(const ParamValue& value, std::int32_t originCode);
+
+    const std::vector<std::string>& GetValueNames() const { return mValueNames; }
+    const std::string& GetUnitName() const { return mUnitName; }
+    // Registrations, in order (a listener registered twice appears twice).
+    std::vector<IParamListener*> GetListeners() const;
+
+protected:
+    std::uint32_t mId;
+    std::string mName;
+    bool mIsDiscrete;
+    std::vector<std::string> mValueNames;
+    std::string mUnitName;
+    ParamValue mValue;
+    float mDefaultValue;
+
+private:
+    template <class ValueSource>
+    void RunListenerLoop(std::int32_t originCode, ValueSource valueSource);
+    void CompactListeners();
+
+    // Removed registrations are set to null while a loop runs and dropped after it.
+    std::vector<IParamListener*> mListeners;
+    int mNotifyDepth = 0;
+};
+
+class InternalParam : public BaseParameter
+{
+public:
+    // Built from an internal descriptor: display name, items, unit and default value.
+    InternalParam(std::uint32_t id, const ParamDescriptor& descriptor);
+    InternalParam(std::uint32_t id, const std::string& name, bool isDiscrete,
+                  const std::vector<std::string>& valueNames, const std::string& unitName, const ParamValue& value,
+                  float defaultValue);
+
+    const ParamValue* GetValue() override { return &mValue; }
+    void SetValue(const ParamValue&, std::int32_t) override {}
+};
+
+// Index of a discrete value for a normalized value: trunc(count * x) within 0..count-1.
+std::int32_t NormalizedToDiscreteIndex(float value, std::int32_t count);
+
+// A host-visible parameter: an SDK parameter for the host and a BaseParameter for the wrapper.
+class VstParam : public Steinberg::Vst::Parameter, public BaseParameter
+{
+public:
+    VstParam(std::uint32_t id, bool isDiscrete, const std::string& name, const std::string& unitName,
+             float defaultValue, std::int32_t flags, const std::vector<std::string>& valueNames,
+             std::int32_t unitId, const MappingTools::Mapping& mapping);
+
+    // The host's current normalized value.
+    const ParamValue* GetValue() override;
+    // Origin codes above 1 go through the SDK (clamped, dependents told); 0 and 1 (host side)
+    // store the value clamped to 0..1 without telling anyone.
+    void SetValue(const ParamValue& value, std::int32_t originCode) override;
+    void SetName(const std::string& name) override;
+
+    Steinberg::Vst::ParamValue toPlain(Steinberg::Vst::ParamValue valueNormalized) const override;
+    Steinberg::Vst::ParamValue toNormalized(Steinberg::Vst::ParamValue plainValue) const override;
+    void toString(Steinberg::Vst::ParamValue valueNormalized, Steinberg::Vst::String128 string) const override;
+    bool fromString(const Steinberg::Vst::TChar* string, Steinberg::Vst::ParamValue& valueNormalized) const override;
+
+    const MappingTools::Mapping& GetMapping() const { return mMapping; }
+
+private:
+    MappingTools::Mapping mMapping;
+};
+
+// UTF-8 to UTF-16 (invalid sequences become U+FFFD).
+std::u16string Utf8ToUtf16(const std::string& text);
+
+} // namespace Velmora::WrapperLib
