@@ -1,0 +1,69 @@
+// LFO (type 8) and LFO delay (type 59) modules: records and decoded parameters.
+#pragma once
+
+#include "engine/src/kernel/modulerecord.h"
+
+#include <cstdint>
+
+namespace halcyonx {
+
+inline constexpr int kLfoType = 8;
+inline constexpr int kLfoDelayType = 59;
+
+struct LfoParameters {
+    int variant;          // 3
+    float rateValue;      // 8, raw / 16384 (the division is derived from it)
+    float rate;           // Hz
+    float division;       // sync division
+    int parameter9;
+    float width;          // 10
+    float sync;           // 11: 0 free, else tempo sync
+    float parameter12;
+    float delayMs;        // 13
+    float fadeMs;         // 14
+    float freeRunning;    // 15: 0 restarts the phase on a note on
+    int waveform[3];      // 16-18: -1 leaves the output uncomputed
+    int holdPeriod;       // sample-and-hold period in samples
+};
+
+struct LfoRecord : ModuleRecord {
+    ModuleOutput outputs[3];
+    std::uint32_t phase;
+    float rate;
+    float fadeLevel;
+    float fadeIncrement;
+    float delayClockMs;
+    int fadeStarted;
+    float heldValue;
+    std::uint32_t sampleClock;
+    int indicatorCounter;
+};
+
+struct LfoDelayParameters {
+    float delayValue;     // 7
+    float fallValue;      // 8
+    float parameter9;
+    int fallOnRelease;    // 10
+    int parameter11;
+    double waitMs;        // D / 3
+    double riseMs;        // 2D / 3
+    float fallMs;
+};
+
+enum LfoDelayStage : int { kDelayOff = 0, kDelayWaiting = 1, kDelayRising = 2, kDelayFull = 3, kDelayFalling = 4 };
+
+struct LfoDelayRecord : ModuleRecord {
+    ModuleOutput output;
+    int stage;
+    float level;
+    float waitClockMs;
+};
+
+// Mapping curves (exposed for tests).
+float LfoRateHz(float v);
+float LfoDelayMs(int variant, float v);
+float LfoFadeMs(int variant, float v);
+double LfoDelayTotalMs(float v);
+float LfoDelayFallMs(float v);
+
+} // namespace halcyonx

@@ -1,0 +1,240 @@
+#include "nebulomodule.h"
+
+#include "engine/src/kernel/dspfunctions.h"
+#include "engine/src/kernel/kernel.h"
+#include "engine/src/kernel/moduletypes.h"
+#include "lfowaveforms.h"
+
+#include <cmath>
+
+namespace halcyonx {
+
+namespace {
+
+constexpr float kRateCurve[11] = {0.0f, 0.02f, 0.05f, 0.1f, 0.5f, 1.0f, 3.5f, 9.0f, 15.0f, 30.0f, 50.0f};
+constexpr float kAngleScale = 6.283f;
+constexpr float kAngleSetScale = 0.0003834839f;   // 6.283 / 16384
+constexpr float kDegreesPerUnit = 0.021972656f;   // 360 / 16384
+constexpr int kFrameBlocks = 10;
+
+float Fraction(std::int16_t raw) { return static_cast<float>(raw) / 16384.0f; }
+
+std::int16_t Word(const std::uint16_t* data, int count, int p) {
+    return p < count ? static_cast<std::int16_t>(data[p + 2]) : std::int16_t{0};
+}
+
+void MapRate(NebuloParameters& p, int k, float v) {
+    p.rateValue[k] = v;
+    p.rate[k] = NebuloRateHz(v);
+    p.division[k] = NebuloDivision(v);
+}
+
+float ShapeValue(int shape, std::uint32_t phase) {
+    if (shape < 0 || shape >= kLfoTableShapes)
+        return 0.0f;   // no such shape: the LFO stays at its centre
+    return LfoTableValue(kLfoTables.shapes[shape], phase);
+}
+
+// A display value as the host expects it: times 16384, truncated to 16 bits, sign-extended.
+std::int32_t DisplayWord(float v) {
+    const float scaled = v * 16384.0f;
+    if (!(scaled > -2147483648.0f && scaled < 2147483647.0f))
+        return 0;
+    const auto truncated = static_cast<std::uint32_t>(static_cast<std::int32_t>(scaled));
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(truncated & 0xFFFFu));
+}
+
+void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext*) {
+    auto* n = static_cast<NebuloRecord*>(record);
+    InitControlOutputs(n->outputs, 7);
+    for (int k = 0; k < 3; ++k) {
+        n->phase[k] = 0;
+        n->rate[k] = 0.0f;
+    }
+    n->blockCounter = 0;
+    n->frameIndex = 0;
+    for (auto& frame : n->frames)
+        for (float& f : frame)
+            f = 0.0f;
+}
+
+void Destroy(ModuleRecord* record) { InitControlOutputs(static_cast<NebuloRecord*>(record)->outputs, 7); }
+
+ModuleOutput* Output(ModuleRecord* record, int index) {
+    if (index < 0 || index >= 7)
+        return nullptr;
+    return &static_cast<NebuloRecord*>(record)->outputs[index];
+}
+
+void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+            const std::uint8_t* counts) {
+    auto* n = static_cast<NebuloRecord*>(record);
+    if (counts == nullptr || n->block == nullptr || n->context == nullptr)
+        return;
+    const NebuloParameters& p = n->block->As<NebuloParameters>();
+    const KernelContext& c = *n->context;
+
+    // 1. A note on restarts the phases unless free running.
+    if (p.freeRunning == 0) {
+        for (int k = 0; k < counts[0]; ++k) {
+            if (sources[k] != nullptr && sources[k]->Code() == kGateRising) {
+                n->phase[0] = n->phase[1] = n->phase[2] = 0;
+                break;
+            }
+        }
+    }
+
+    // 2-3. Rates; input 3 modulates LFO 3.
+    const float tempo = UsableTempo(c.tempo);
+    for (int k = 0; k < 3; ++k)
+        n->rate[k] = p.sync != 0 ? SyncRate(p.division[k], tempo) : p.rate[k];
+    float sums[4];
+    GatherModuleInputs(records, sources, counts, 4, sums);
+    n->rate[2] = static_cast<float>(std::pow(256.0, static_cast<double>(sums[3]))) * n->rate[2];
+    if (!std::isfinite(n->rate[2]))
+        n->rate[2] = 0.0f;
+
+    // 4. Values from the old phases, then the phases step (modulo 2^32 for any rate).
+    float value[3];
+    for (int k = 0; k < 3; ++k) {
+        value[k] = ShapeValue(p.shape[k], n->phase[k]);
+        n->phase[k] += BlockPhaseStep(n->rate[k], c.sampleRate);
+    }
+
+    // 5. Rotation by LFO 3 and the angle.
+    const double a1 = static_cast<double>(value[0]) * 0.99999;
+    const double a2 = static_cast<double>(value[1]) * 0.99999;
+    const double a3 = static_cast<double>(value[2]) * 0.99999;
+    double theta = (a3 + 1.0) * static_cast<double>(kNebuloPi) + static_cast<double>(p.angle);
+    if (!std::isfinite(theta))
+        theta = 0.0;
+    const double cosine = std::cos(theta);
+    const double sine = std::sin(theta);
+    const double x = a1 * cosine - a2 * sine;
+    const double y = a1 * sine + a2 * cosine;
+
+    // 6. Outputs with users.
+    const double values[7] = {a1, a2, a3, (a1 + a2 + a3) / 3.0, x, y, (x + y) * 0.5};
+    for (int k = 0; k < 7; ++k)
+        if (n->outputs[k].Users() > 0)
+            n->outputs[k].value = static_cast<float>(values[k]);
+
+    // 7. A display frame every 11 blocks; five frames go to the host together.
+    if (++n->blockCounter > kFrameBlocks) {
+        n->blockCounter = 0;
+        float* frame = n->frames[n->frameIndex];
+        frame[0] = static_cast<float>(x * 0.35 + 0.5);
+        frame[1] = static_cast<float>(y * 0.35 + 0.5);
+        frame[2] = static_cast<float>((cosine + 1.0) * 0.5);
+        frame[3] = static_cast<float>((sine + 1.0) * 0.5);
+        if (++n->frameIndex >= kNebuloFrames) {
+            n->frameIndex = 0;
+            if (c.kernel != nullptr) {
+                const ModuleParameterBlock& b = *n->block;
+                if (std::uint8_t* payload =
+                        c.kernel->AllocateModuleReply(b.program, b.group, b.type, b.instance, 0, 80)) {
+                    int offset = 0;
+                    for (const auto& f : n->frames) {
+                        for (float v : f) {
+                            const auto u = static_cast<std::uint32_t>(DisplayWord(v));
+                            payload[offset] = static_cast<std::uint8_t>(u);
+                            payload[offset + 1] = static_cast<std::uint8_t>(u >> 8);
+                            payload[offset + 2] = static_cast<std::uint8_t>(u >> 16);
+                            payload[offset + 3] = static_cast<std::uint8_t>(u >> 24);
+                            offset += 4;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, KernelContext*) {
+    NebuloParameters& p = block->As<NebuloParameters>();
+    for (int k = 0; k < 3; ++k) {
+        p.shape[k] = Word(data, count, 8 + k);
+        MapRate(p, k, Fraction(Word(data, count, 11 + k)));
+        p.degrees[k] = Fraction(Word(data, count, 14 + k));
+        p.times[k] = Fraction(Word(data, count, 17 + k));
+    }
+    p.angle = Fraction(Word(data, count, 20)) * kAngleScale;
+    p.sync = Word(data, count, 21);
+    p.freeRunning = Word(data, count, 22);
+}
+
+bool Set(std::int16_t value, int parameter, float* display, int* kind, ModuleParameterBlock* block,
+         KernelContext*) {
+    NebuloParameters& p = block->As<NebuloParameters>();
+    const float raw = static_cast<float>(value);
+    *kind = 11;
+    switch (parameter) {
+    case 8:
+    case 9:
+    case 10:
+        p.shape[parameter - 8] = value;
+        *display = raw;
+        return true;
+    case 11:
+    case 12:
+    case 13: {
+        const int k = parameter - 11;
+        MapRate(p, k, Fraction(value));
+        *display = p.sync != 0 ? p.division[k] : p.rate[k];
+        *kind = p.sync != 0 ? 3 : 1;
+        return true;
+    }
+    case 14:
+    case 15:
+    case 16:
+        p.degrees[parameter - 14] = raw;
+        *display = raw;
+        *kind = 10;
+        return true;
+    case 17:
+    case 18:
+    case 19:
+        p.times[parameter - 17] = raw;
+        *display = raw;
+        *kind = 5;
+        return true;
+    case 20:
+        p.angle = raw * kAngleSetScale;
+        *display = raw * kDegreesPerUnit;
+        *kind = 10;
+        return true;
+    case 21:
+        p.sync = value;
+        *display = raw;
+        return true;
+    case 22:
+        p.freeRunning = value;
+        *display = raw;
+        return true;
+    default:
+        return false;
+    }
+}
+
+ModuleTypeOps MakeOps() {
+    ModuleTypeOps ops;
+    ops.type = kNebuloType;
+    ops.recordSize = sizeof(NebuloRecord);
+    ops.create = &Create;
+    ops.destroy = &Destroy;
+    ops.render = &Render;
+    ops.output = &Output;
+    ops.load = &Load;
+    ops.set = &Set;
+    return ops;
+}
+
+} // namespace
+
+float NebuloRateHz(float v) { return LookupCurve(v, kRateCurve); }
+
+float NebuloDivision(float v) { return v > 0.0f ? QuantiseSyncDivision(v) : 0.0f; }
+
+HALX_REGISTER_MODULE_TYPE(MakeOps())
+
+} // namespace halcyonx
