@@ -1,0 +1,269 @@
+#include "envelopemodule.h"
+
+#include "engine/src/kernel/dspfunctions.h"
+#include "engine/src/kernel/kernelcontext.h"
+#include "engine/src/kernel/moduletypes.h"
+
+#include <cmath>
+
+namespace halcyonx {
+
+namespace {
+
+constexpr float kAttackCurve[13] = {0.79f, 2.177f, 14.762f, 51.0f,   119.0f,  262.0f, 453.0f,
+                                    810.0f, 1260.0f, 2187.0f, 3940.0f, 6133.0f, 6166.0f};
+constexpr float kDecayCurve[13] = {0.79f,     3.968f,     25.833f,    115.03f,   315.507f,
+                                   760.837f,  1569.522f,  3966.165f,  7946.412f, 13802.426f,
+                                   25297.787f, 36467.53f, 34625.37f};
+constexpr float kReleaseCurve[7] = {0.798f, 62.0f, 697.0f, 3810.0f, 9912.0f, 37503.0f, 40194.0f};
+constexpr float kSustainCurve[7] = {0.0001f, 0.173645f, 0.336883f, 0.571f, 0.571f, 0.75221f, 0.98253f};
+
+float V(std::int16_t word) { return static_cast<float>(word) / 16384.0f; }
+
+// Times and parameter 9 through the variant's curves; variants other than 8 keep v.
+float MapTime(int parameter, float v, int variant) {
+    if (variant != 8)
+        return v;
+    switch (parameter) {
+    case 8: return LookupCurve(v, kAttackCurve);
+    case 9: return 0.5f;
+    case 10: return LookupCurve(v, kDecayCurve);
+    default: return LookupCurve(v, kReleaseCurve);
+    }
+}
+
+float MapSustain(float v, int variant) { return variant == 8 ? LookupCurve(v, kSustainCurve) : v; }
+
+void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext*) {
+    auto* r = static_cast<EnvelopeRecord*>(record);
+    InitControlOutputs(r->outputs, 2);
+    if (r->marker != kEnvelopeMarker) {
+        r->stage = kEnvelopeAttack;
+        r->previousStage = kEnvelopeAttack;
+        r->elapsed = 0.0f;
+        r->base = 0.0f;
+        r->previousOutput = 0.0f;
+        r->releaseLevel = 0.0f;
+        r->lastDecay = 0.0f;
+        r->marker = kEnvelopeMarker;
+    }
+    r->factor = 1.0f;
+}
+
+// Gate codes of input 0 merged: 3 over 1 over 2 over 0; -1 when none is valid.
+int MergeGate(ModuleOutput* const* sources, int count) {
+    bool seen[4] = {};
+    for (int k = 0; k < count; ++k) {
+        const std::uint32_t code = sources[k] != nullptr ? sources[k]->Code() : 0u;
+        if (code <= 3)
+            seen[code] = true;
+    }
+    if (seen[3])
+        return 3;
+    if (seen[1])
+        return 1;
+    if (seen[2])
+        return 2;
+    if (seen[0])
+        return 0;
+    return -1;
+}
+
+void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+            const std::uint8_t* counts) {
+    auto* r = static_cast<EnvelopeRecord*>(record);
+    ModuleOutput& output = r->outputs[0];
+    if (counts == nullptr || records == nullptr || counts[0] == 0) {
+        output.value = 0.0f;
+        return;
+    }
+    const auto& P = r->block->As<EnvelopeParameters>();
+    const KernelContext& c = *r->context;
+
+    const int gateCount = counts[0];
+    const int gate = MergeGate(sources, gateCount);
+    float sums[7];
+    GatherModuleInputs(records + gateCount, sources + gateCount, counts + 1, 7, sums);
+
+    const int slot = records[0].descriptor.DestSlot();
+    const float spread = c.voiceSpread[r->VoiceNumber() & 31] + (slot < kNumSlots ? c.slotSpread[slot] : 0.0f);
+    const float drift = std::fabs(1.0f + spread * c.driftAmount.load(std::memory_order_relaxed) * 0.5f);
+
+    auto samples = [&](float input, float time) {
+        float t = (1.0f - input) * time;
+        if (t < 1.0f)
+            t = 1.0f;
+        return t * drift * c.samplesPerMs;
+    };
+    const float tA = samples(sums[1], P.attack);
+    const float tD = samples(sums[2], P.decay);
+    const float tR = samples(sums[4], P.release);
+    const float S = P.sustain;
+
+    float out = 0.0f;
+    if (gate == 1) {
+        r->stage = kEnvelopeAttack;
+        r->previousStage = kEnvelopeAttack;
+        r->elapsed = 0.0f;
+    }
+    if (gate == 1 || gate == 2) {
+        if (r->stage != r->previousStage)
+            r->elapsed = 0.0f;
+        float length = 0.0f;
+        switch (r->stage) {
+        case kEnvelopeAttack:
+            r->factor = r->elapsed == 0.0f ? 1.0f : r->factor * std::pow(0.1f, 32.0f / tA);
+            out = r->base + 1.111111f * (1.0f - r->factor);
+            length = tA;
+            break;
+        case kEnvelopeDecay:
+            if (r->elapsed == 0.0f)
+                r->factor = 1.0f;
+            r->factor = r->factor * std::pow(0.0001f, 32.0f / tD);
+            out = (1.0f - S) * r->factor + S;
+            r->lastDecay = out;
+            length = tD;
+            break;
+        case kEnvelopeSustain:
+            r->factor = S;
+            r->elapsed = 0.0f;
+            out = S;
+            break;
+        default:
+            out = 0.0f;
+            break;
+        }
+        r->previousStage = r->stage;
+        if (out > 1.0f)
+            out = 1.0f;
+        if (r->elapsed > length || out >= 1.0f)
+            r->stage = static_cast<std::uint8_t>((r->stage + 1) & 7);
+    } else if (gate == 3) {
+        float level;
+        if (r->stage == kEnvelopeAttack)
+            level = 1.0f - r->factor + r->base;
+        else if (r->stage == kEnvelopeDecay)
+            level = r->lastDecay;
+        else
+            level = r->factor;
+        r->releaseLevel = level;
+        r->stage = kEnvelopeRelease;
+        r->elapsed = 0.0f;
+        r->factor = std::pow(0.1f, 32.0f / tR);
+        out = (level - 0.0001f) * r->factor;
+        r->base = out;
+    } else if (gate == 0) {
+        r->stage = kEnvelopeRelease;
+        r->factor = r->factor * std::pow(0.1f, 32.0f / tR);
+        out = (r->releaseLevel - 0.0001f) * r->factor;
+        r->base = out;
+        if (r->factor <= 0.0001f) {
+            r->stage = kEnvelopeIdle;
+            r->factor = 0.0f;
+            r->elapsed = 0.0f;
+            r->base = 0.0f;
+            out = 0.0f;
+        }
+    }
+    if (r->stage == kEnvelopeRelease)
+        r->base = out;
+    if (std::fabs(r->factor) < 1e-30f)
+        r->factor = 0.0f;
+    output.value = P.polarity != 0 ? -out : out;
+    r->elapsed += 32.0f;
+    r->previousOutput = out;
+}
+
+ModuleOutput* Output(ModuleRecord* record, int index) {
+    if (index < 0 || index >= 2)
+        return nullptr;
+    return &static_cast<EnvelopeRecord*>(record)->outputs[index];
+}
+
+void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, KernelContext*) {
+    auto& P = block->As<EnvelopeParameters>();
+    auto word = [&](int p) { return p < count ? static_cast<std::int16_t>(data[p + 2]) : std::int16_t{0}; };
+    P.variant = 8;
+    P.attack = MapTime(8, V(word(8)), 8);
+    P.parameter9 = MapTime(9, V(word(9)), 8);
+    P.decay = MapTime(10, V(word(10)), 8);
+    P.release = MapTime(11, V(word(11)), 8);
+    P.stored12 = V(word(12));
+    P.stored13 = V(word(13));
+    P.stored14 = V(word(14));
+    P.stored16 = word(16);
+    P.stored17 = word(17);
+    P.stored18 = word(18);
+    P.stored19 = word(19);
+    P.stored20 = 0.0f;
+    P.polarity = word(21);
+    P.sustain = MapSustain(V(word(15)), 8);
+}
+
+bool Set(std::int16_t value, int parameter, float* display, int* kind, ModuleParameterBlock* block,
+         KernelContext*) {
+    auto& P = block->As<EnvelopeParameters>();
+    const float v = V(value);
+    switch (parameter) {
+    case 3:
+        P.variant = value;
+        *display = static_cast<float>(value);
+        *kind = 7;
+        return true;
+    case 8: case 9: case 10: case 11: {
+        const float m = MapTime(parameter, v, P.variant);
+        float* field = parameter == 8 ? &P.attack : parameter == 9 ? &P.parameter9
+                                                  : parameter == 10 ? &P.decay : &P.release;
+        *field = m;
+        *display = m;
+        *kind = 5;
+        return true;
+    }
+    case 12: case 13: case 14: case 20: {
+        float* field = parameter == 12 ? &P.stored12 : parameter == 13 ? &P.stored13
+                                                     : parameter == 14 ? &P.stored14 : &P.stored20;
+        *field = v;
+        *display = v;
+        *kind = 4;
+        return true;
+    }
+    case 15:
+        P.sustain = MapSustain(v, P.variant);
+        *display = P.sustain;
+        *kind = 4;
+        return true;
+    case 16: case 17: case 18: case 19: {
+        std::int32_t* field = parameter == 16 ? &P.stored16 : parameter == 17 ? &P.stored17
+                                                            : parameter == 18 ? &P.stored18 : &P.stored19;
+        *field = value;
+        *display = static_cast<float>(value);
+        *kind = 7;
+        return true;
+    }
+    case 21:
+        P.polarity = value;
+        *display = static_cast<float>(value);
+        *kind = 11;
+        return true;
+    default:
+        return false;
+    }
+}
+
+ModuleTypeOps MakeOps() {
+    ModuleTypeOps ops;
+    ops.type = 6;
+    ops.recordSize = sizeof(EnvelopeRecord);
+    ops.create = &Create;
+    ops.render = &Render;
+    ops.output = &Output;
+    ops.load = &Load;
+    ops.set = &Set;
+    return ops;
+}
+
+} // namespace
+
+HALX_REGISTER_MODULE_TYPE(MakeOps())
+
+} // namespace halcyonx

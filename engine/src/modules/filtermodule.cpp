@@ -1,0 +1,314 @@
+#include "filtermodule.h"
+
+#include "engine/src/kernel/dspfunctions.h"
+#include "engine/src/kernel/kernelcontext.h"
+#include "engine/src/kernel/moduletypes.h"
+
+#include <cmath>
+
+namespace halcyonx {
+
+namespace {
+
+constexpr float kLowPassCutoff[13] = {13.9f, 39.02f, 62.2f,     125.0f, 235.0f,     451.0f,  814.0f,
+                                      1800.0f, 3259.559f, 6456.0f, 12186.849f, 16050.0f, 16050.0f};
+constexpr float kHighPassCutoff[7] = {3.0f, 229.192f, 696.2393f, 1263.0f, 1701.0f, 2529.0f, 2914.0f};
+constexpr float kLowPassResonance[13] = {0.0001f, 0.001f, 0.03f,  0.067f, 0.17f,     0.3f,     0.42f,
+                                         0.546f,  0.633f, 0.735f, 0.849f, 0.883955f, 0.883955f};
+constexpr float kHighPassResonance[11] = {0.01f, 0.01f, 0.01f, 0.01f, 0.5f, 0.76f, 0.99f, 1.01f, 1.03f, 1.0f, 1.0f};
+
+constexpr float kMixLowPass12[5] = {0, 0, 1, 0, 0};
+constexpr float kMixLowPass24[5] = {0, 0, 0, 0, 1};
+constexpr float kMixHighPass12[5] = {1, -2, 1, 0, 0};
+
+float V(std::int16_t word) { return static_cast<float>(word) / 16384.0f; }
+
+float MapCutoff(float v, int variant, int mode) {
+    if (variant == 8) {
+        switch (mode) {
+        case 0:
+        case 1: return LookupCurve(v, kLowPassCutoff);
+        case 4: return 5.0f * std::pow(1.059f, 82.0f * v);
+        case 6: return LookupCurve(v, kHighPassCutoff);
+        default: return v;
+        }
+    }
+    switch (mode) {
+    case 0: return 10.0f * std::pow(1.059f, 120.0f * v);
+    case 1: return LookupCurve(v, kLowPassCutoff);
+    case 4: return 5.0f * std::pow(1.059f, 82.0f * v);
+    default: return v;
+    }
+}
+
+float MapResonance(float v, int variant, int mode) {
+    if (variant != 8)
+        return v * 4.0f;
+    switch (mode) {
+    case 0:
+    case 1: return LookupCurve(v, kLowPassResonance) * 4.0f;
+    case 4: return LookupCurve(v, kHighPassResonance) * 4.0f;
+    default: return v;
+    }
+}
+
+void ApplyMode(FilterParameters& P) {
+    const float* mix = nullptr;
+    switch (P.mode) {
+    case 0:
+        mix = kMixLowPass12;
+        P.gain = 1.1f;
+        break;
+    case 1:
+        mix = kMixLowPass24;
+        P.gain = 1.0f;
+        break;
+    case 4:
+    case 6:
+        mix = kMixHighPass12;
+        break;
+    default:
+        return;
+    }
+    for (int k = 0; k < 5; ++k)
+        P.mix[k] = mix[k];
+}
+
+void Create(ModuleRecord* record, ModuleParameterBlock* block, KernelContext* context) {
+    auto* r = static_cast<FilterRecord*>(record);
+    InitAudioOutputs(&r->output, 1, context);
+    r->cutoffA = block != nullptr ? block->As<FilterParameters>().cutoff : 0.0f;
+    r->cutoffB = 0.0f;
+    r->resonanceR = 0.0f;
+    r->s1 = r->s2 = r->s3 = r->s4 = r->s4last = r->feedback = 0.0;
+    r->gPrev = 0.0f;
+    r->compensationPrev = 0.0f;
+    r->xsPrev = 0.0f;
+    r->lowpass = 0.0;
+    r->cPrev = 0.0f;
+}
+
+void Destroy(ModuleRecord* record) {
+    record->header = 0;
+    ReleaseAudioOutputs(&static_cast<FilterRecord*>(record)->output, 1);
+}
+
+void RenderHighPass(FilterRecord& r, const float* in, float* out, float fc, const float* m, float sr) {
+    float f = fc + m[0];
+    if (f < 5.0f)
+        f = 5.0f;
+    if (f > 17000.0f)
+        f = 17000.0f;
+    const float w = 6.2831854820251465f * f / sr;
+    const float w2 = w * w;
+    const float c = 0.9892f * w - 0.4342f * w2 + 0.1381f * w2 * w - 0.0202f * w2 * w2;
+    const float step = (c - r.cPrev) * 0.03125f;
+    constexpr float kNew = 0.7692307829856873f;
+    constexpr float kOld = 0.23076923191547394f;
+    float cUse = r.cPrev;
+    double lp = r.lowpass;
+    float xsPrev = r.xsPrev;
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const float xs = 0.25f * in[i];
+        const float xm = kNew * xs + kOld * xsPrev;
+        xsPrev = xs;
+        lp += (static_cast<double>(xm) - lp) * static_cast<double>(cUse);
+        out[i] = static_cast<float>(static_cast<double>(xs) - lp);
+        cUse += step;
+    }
+    r.lowpass = lp;
+    r.xsPrev = xsPrev;
+    r.cPrev = c;
+}
+
+void RenderLadder(FilterRecord& r, const FilterParameters& P, const float* in, float* out, float fc, float k,
+                  const float* m, float sr) {
+    const bool high = sr >= 96000.0f;
+    if (fc < 10.0f)
+        fc = 10.0f;
+    const float top = high ? 30000.0f : 18500.0f;
+    if (fc > top)
+        fc = top;
+    const float f2 = fc * fc;
+    const float p = high ? 0.9995f + 1.8039e-5f * fc - 4.3173e-10f * f2 + 9.5031e-15f * f2 * fc - 2.7246e-19f * f2 * f2
+                         : 1.0003f + 4.1825e-5f * fc - 1.9622e-9f * f2 + 2.0765e-14f * f2 * fc - 1.2589e-18f * f2 * f2;
+    const float w = fc / sr;
+    const float h = fc / (2.0f * sr);
+    const float x = -(6.2756457f - 4.0777874f * w + 3.1133184f * w * w + 11.768407f * w * w * w) * h;
+    const float x2 = x * x;
+    const float g = -(x + x2 / 2.0f + x2 * x / 6.0f + x2 * x2 / 24.0f + x2 * x2 * x / 120.0f);
+
+    const double c2 = P.mix[2], c4 = P.mix[4];
+    const double kd = k;
+    const float gain = P.gain;
+    const float gPrev = r.gPrev, pPrev = r.compensationPrev;
+    double s1 = r.s1, s2 = r.s2, s3 = r.s3, s4 = r.s4, s4last = r.s4last, fb = r.feedback;
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const float t = static_cast<float>(i) / 32.0f;
+        const double gi = (1.0f - t) * gPrev + t * g + m[i];
+        const double ci = (1.0f - t) * pPrev + t * p;
+        const double u = gain * in[i];
+        // First pass.
+        double v = u - kd * fb * ci;
+        const double a1 = s1 + gi * (v - s1);
+        const double a2 = s2 + gi * (a1 - s2);
+        const double a3 = s3 + gi * (a2 - s3);
+        const double a4 = s4 + gi * (a3 - s4);
+        // Second pass from the first pass's stages.
+        v = u - 0.5 * (a4 + s4last) * kd * ci;
+        s1 = a1 + gi * (v - a1);
+        s2 = a2 + gi * (s1 - a2);
+        s3 = a3 + gi * (s2 - a3);
+        s4 = a4 + gi * (s3 - a4);
+        s4last = s4;
+        fb = 0.5 * (a4 + s4);
+        out[i] = static_cast<float>(0.5 * ((a2 + s2) * c2 + (a4 + s4) * c4));
+    }
+    r.s1 = s1;
+    r.s2 = s2;
+    r.s3 = s3;
+    r.s4 = s4;
+    r.s4last = s4last;
+    r.feedback = fb;
+    r.gPrev = g;
+    r.compensationPrev = p;
+}
+
+void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+            const std::uint8_t* counts) {
+    auto* r = static_cast<FilterRecord*>(record);
+    float* out = r->output.Buffer();
+    if (out == nullptr)
+        return;
+    auto& P = r->block->As<FilterParameters>();
+    const KernelContext& c = *r->context;
+
+    int n[4] = {};
+    if (counts != nullptr)
+        for (int g = 0; g < 4; ++g)
+            n[g] = counts[g];
+    const int slot = records != nullptr ? records[0].descriptor.DestSlot() : 0;
+    const float spread = c.voiceSpread[r->VoiceNumber() & 31] + (slot < kNumSlots ? c.slotSpread[slot] : 0.0f);
+    const float d = 1.0f + spread * (0.08f * c.driftAmount.load(std::memory_order_relaxed) + 0.03f);
+
+    float sums[2] = {0.0f, 0.0f};
+    if (counts != nullptr)
+        GatherModuleInputs(records + n[0], sources + n[0], counts + 1, 2, sums);
+    float m[kBlockSamples] = {};
+    if (n[3] > 0) {
+        const int first = n[0] + n[1] + n[2];
+        const ModuleOutput* src = sources[first];
+        const float* buf = src != nullptr && src->Kind() == kOutputAudio ? OutputBuffer(src) : nullptr;
+        if (buf != nullptr) {
+            const float a = static_cast<float>(records[first].amount) / 16384.0f;
+            for (int i = 0; i < kBlockSamples; ++i)
+                m[i] = buf[i] * a * 6.0f;
+        }
+    }
+
+    r->cutoffA = static_cast<float>(static_cast<double>(r->cutoffA) +
+                                    (static_cast<double>(P.cutoff) - r->cutoffA) * 0.02);
+    ApplyMode(P);
+    r->cutoffB -= (r->cutoffB - r->cutoffA) * 0.86965f;
+
+    const float ratio = SemitoneRatio(sums[0] + m[0]);
+    const float fc = r->cutoffB * ratio * d + m[0];
+    r->resonanceR -= (r->resonanceR - (sums[1] + 1.0f) * P.resonance) * 0.44436965f;
+    float k = r->resonanceR + m[0];
+    if (k > 3.5f)
+        k = 3.5f;
+    if (k <= 0.00001f)
+        k = 0.00001f;
+
+    if (n[0] < 1)
+        return;
+    const ModuleOutput* src = sources[0];
+    const float* in = src != nullptr && src->Kind() == kOutputAudio ? OutputBuffer(src) : nullptr;
+    if (in == nullptr)
+        return;
+    if (P.model == 0)
+        RenderHighPass(*r, in, out, fc, m, c.sampleRate);
+    else if (P.model == 2)
+        RenderLadder(*r, P, in, out, fc, k, m, c.sampleRate);
+}
+
+ModuleOutput* Output(ModuleRecord* record, int index) {
+    return index == 0 ? &static_cast<FilterRecord*>(record)->output : nullptr;
+}
+
+void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, KernelContext*) {
+    auto& P = block->As<FilterParameters>();
+    auto word = [&](int p) { return p < count ? static_cast<std::int16_t>(data[p + 2]) : std::int16_t{0}; };
+    P.variant = word(3);
+    P.cutoffValue = V(word(7));
+    P.resonanceValue = V(word(8));
+    P.stored9 = V(word(9));
+    P.stored10 = V(word(10));
+    P.mode = word(11);
+    P.stored12 = word(12);
+    P.gain = static_cast<float>(word(13)) * 3.7252903e-9f;
+    P.stored14 = static_cast<float>(word(14)) * 3.7252903e-9f;
+    P.stored15 = word(15);
+    P.stored16 = V(word(16));
+    P.model = word(17);
+    for (float& x : P.mix)
+        x = 0.0f;
+    P.cutoff = MapCutoff(P.cutoffValue, P.variant, P.mode);
+    P.resonance = MapResonance(P.resonanceValue, P.variant, P.mode);
+    ApplyMode(P);
+}
+
+bool Set(std::int16_t value, int parameter, float* display, int* kind, ModuleParameterBlock* block,
+         KernelContext*) {
+    auto& P = block->As<FilterParameters>();
+    const float v = V(value);
+    switch (parameter) {
+    case 3: *display = static_cast<float>(P.variant); *kind = 7; return true;
+    case 7:
+        P.cutoffValue = v;
+        P.cutoff = MapCutoff(v, P.variant, P.mode);
+        *display = P.cutoff;
+        *kind = 1;
+        return true;
+    case 8:
+        P.resonanceValue = v;
+        P.resonance = MapResonance(v, P.variant, P.mode);
+        *display = P.resonance;
+        *kind = 4;
+        return true;
+    case 9: *display = P.stored9; *kind = 9; return true;
+    case 10: *display = P.stored10; *kind = 1; return true;
+    case 11:
+        P.mode = value;
+        ApplyMode(P);
+        *display = static_cast<float>(P.mode);
+        *kind = 11;
+        return true;
+    case 12: *display = static_cast<float>(P.stored12); *kind = 7; return true;
+    case 13: *display = P.gain > 0.0f ? 20.0f * std::log10(P.gain) : 0.0f; *kind = 0; return true;
+    case 14: *display = P.stored14; *kind = 7; return true;
+    case 15: *display = static_cast<float>(P.stored15); *kind = 8; return true;
+    case 16: *display = P.stored16; *kind = 1; return true;
+    case 17: *display = static_cast<float>(P.model); *kind = 4; return true;
+    default: return false;
+    }
+}
+
+ModuleTypeOps MakeOps() {
+    ModuleTypeOps ops;
+    ops.type = 4;
+    ops.recordSize = sizeof(FilterRecord);
+    ops.create = &Create;
+    ops.destroy = &Destroy;
+    ops.render = &Render;
+    ops.output = &Output;
+    ops.load = &Load;
+    ops.set = &Set;
+    return ops;
+}
+
+} // namespace
+
+HALX_REGISTER_MODULE_TYPE(MakeOps())
+
+} // namespace halcyonx

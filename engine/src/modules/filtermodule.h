@@ -1,0 +1,39 @@
+// Voice filter (type 4): one-pole high-pass (model 0) or a four-stage ladder
+// low-pass at twice the sample rate (model 2).
+#pragma once
+
+#include "engine/src/kernel/modulerecord.h"
+
+#include <cstdint>
+
+namespace halcyonx {
+
+struct FilterParameters {
+    std::int32_t variant;    // 3
+    float cutoffValue;       // 7 before mapping
+    float cutoff;            // mapped, Hz
+    float resonanceValue;    // 8 before mapping
+    float resonance;         // mapped
+    float stored9, stored10, stored16;
+    std::int32_t mode;       // 11
+    std::int32_t stored12, stored15;
+    float gain;              // 13 (x 2^-28), replaced by the mode
+    float stored14;
+    std::int32_t model;      // 17
+    float mix[5];            // c0..c4
+};
+
+struct FilterRecord : ModuleRecord {
+    AudioOutput output;
+    float cutoffA;
+    float cutoffB;
+    float resonanceR;
+    double s1, s2, s3, s4, s4last, feedback;
+    float gPrev;
+    float compensationPrev;
+    float xsPrev;
+    double lowpass;
+    float cPrev;
+};
+
+} // namespace halcyonx

@@ -1,0 +1,208 @@
+#include "noisemodule.h"
+
+#include "engine/src/kernel/kernelcontext.h"
+#include "engine/src/kernel/moduletypes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace halcyonx {
+
+namespace {
+
+// Our own synthetic noise: A white, B pink (filtered white), C white, each
+// normalised to a peak magnitude of 0.71. Deterministic: one fixed seed per table.
+struct NoiseTables {
+    std::vector<float> tables[2][3];
+
+    static std::uint64_t Next(std::uint64_t& s) {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return s;
+    }
+    // Approximately Gaussian: the sum of four uniform values.
+    static double Gauss(std::uint64_t& s) {
+        double sum = 0.0;
+        for (int k = 0; k < 4; ++k)
+            sum += static_cast<double>(Next(s) >> 11) * (1.0 / 9007199254740992.0) - 0.5;
+        return sum;
+    }
+    static void Normalise(std::vector<float>& t, const std::vector<double>& v) {
+        double peak = 0.0;
+        for (double x : v)
+            peak = std::max(peak, std::fabs(x));
+        t.resize(v.size());
+        for (std::size_t i = 0; i < v.size(); ++i)
+            t[i] = static_cast<float>(v[i] / peak * 0.71);
+    }
+    NoiseTables() {
+        for (int family = 0; family < 2; ++family) {
+            for (int which = 0; which < 3; ++which) {
+                std::uint64_t seed = 0x9E3779B97F4A7C15ull ^ (static_cast<std::uint64_t>(family * 3 + which + 1) * 0xD1B54A32D192ED03ull);
+                const int n = which == 2 ? kNoiseLoopShort : kNoiseLoopLong;
+                std::vector<double> v(static_cast<std::size_t>(n));
+                if (which == 1) {
+                    // Pink noise: sum of one-pole bands (-3 dB per octave).
+                    double b[7] = {};
+                    for (int i = 0; i < n; ++i) {
+                        const double w = Gauss(seed);
+                        b[0] = 0.99886 * b[0] + w * 0.0555179;
+                        b[1] = 0.99332 * b[1] + w * 0.0750759;
+                        b[2] = 0.96900 * b[2] + w * 0.1538520;
+                        b[3] = 0.86650 * b[3] + w * 0.3104856;
+                        b[4] = 0.55000 * b[4] + w * 0.5329522;
+                        b[5] = -0.7616 * b[5] - w * 0.0168980;
+                        v[static_cast<std::size_t>(i)] = b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + w * 0.5362;
+                        b[6] = w * 0.115926;
+                    }
+                } else {
+                    for (int i = 0; i < n; ++i)
+                        v[static_cast<std::size_t>(i)] = Gauss(seed);
+                }
+                Normalise(tables[family][which], v);
+            }
+        }
+    }
+};
+
+const NoiseTables& Tables() {
+    static const NoiseTables tables;
+    return tables;
+}
+
+// Built when the library loads, never on the audio thread.
+[[maybe_unused]] const NoiseTables& gNoiseTablesAtLoad = Tables();
+
+void ChooseTables(NoiseParameters& P, const KernelContext* context) {
+    if (P.format != 8 || context == nullptr)
+        return;
+    const float sr = context->sampleRate;
+    int family = -1;
+    if (sr == 44100.0f || sr == 48000.0f)
+        family = 0;
+    else if (sr == 88200.0f || sr >= 96000.0f)
+        family = 1;
+    if (family < 0)
+        return;
+    for (int which = 0; which < 3; ++which)
+        P.tables[which] = NoiseTable(family, which);
+}
+
+void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context) {
+    auto* r = static_cast<NoiseRecord*>(record);
+    InitAudioOutputs(r->outputs, 5, context);
+    for (auto& p : r->position)
+        p = 0;
+    r->whiteState = 0;
+    r->ditherState = 0;
+}
+
+void Destroy(ModuleRecord* record) { ReleaseAudioOutputs(static_cast<NoiseRecord*>(record)->outputs, 5); }
+
+void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const*, const std::uint8_t*) {
+    auto* r = static_cast<NoiseRecord*>(record);
+    auto& P = r->block->As<NoiseParameters>();
+    ChooseTables(P, r->context);
+    for (int k = 0; k < 5; ++k) {
+        AudioOutput& o = r->outputs[k];
+        const int mode = P.mode[k];
+        if (o.Users() == 0 || mode == -1)
+            continue;
+        float* out = o.Buffer();
+        if (out == nullptr)
+            continue;
+        const float g = P.gain[k];
+        switch (mode) {
+        case 0:
+        case 1:
+        case 3: {
+            const int which = mode == 3 ? 2 : mode;
+            const float* table = P.tables[which];
+            if (table == nullptr) {
+                for (int i = 0; i < kBlockSamples; ++i)
+                    out[i] = 0.0f;   // no table chosen: silence
+                break;
+            }
+            const std::uint32_t loop = static_cast<std::uint32_t>(NoiseTableLength(which));
+            std::uint32_t pos = r->position[which] % loop;
+            for (int i = 0; i < kBlockSamples; ++i) {
+                float s = g * table[pos];
+                if (mode == 3) {
+                    r->ditherState = NoiseStep(r->ditherState);
+                    s += static_cast<float>(r->ditherState) * 2.3283064e-15f + 5e-6f;
+                }
+                out[i] = s;
+                pos = pos + 1 >= loop ? 0 : pos + 1;
+            }
+            r->position[which] = pos;
+            break;
+        }
+        case 2:
+            for (int i = 0; i < kBlockSamples; ++i) {
+                r->whiteState = NoiseStep(r->whiteState);
+                float u = static_cast<float>(static_cast<double>(r->whiteState) * (1.0 / 4294967296.0) + 0.5);
+                if (u >= 1.5f)
+                    u = 1.4999999f;   // the float rounding must not reach the top of the range
+                out[i] = u * g;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+ModuleOutput* Output(ModuleRecord* record, int index) {
+    if (index < 0 || index >= 5)
+        return nullptr;
+    return &static_cast<NoiseRecord*>(record)->outputs[index];
+}
+
+void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, KernelContext* context) {
+    auto& P = block->As<NoiseParameters>();
+    auto word = [&](int p) { return p < count ? static_cast<std::int16_t>(data[p + 2]) : std::int16_t{0}; };
+    P.format = word(3);
+    for (int k = 0; k < 5; ++k) {
+        P.gain[k] = static_cast<float>(word(7 + k)) / 16384.0f;
+        P.mode[k] = word(12 + k);
+    }
+    ChooseTables(P, context);
+}
+
+bool Set(std::int16_t value, int parameter, float*, int*, ModuleParameterBlock* block, KernelContext*) {
+    auto& P = block->As<NoiseParameters>();
+    if (parameter >= 7 && parameter <= 11)
+        P.gain[parameter - 7] = static_cast<float>(value) / 16384.0f;
+    else if (parameter >= 12 && parameter <= 16)
+        P.mode[parameter - 12] = value;
+    return false;
+}
+
+ModuleTypeOps MakeOps() {
+    ModuleTypeOps ops;
+    ops.type = 44;
+    ops.recordSize = sizeof(NoiseRecord);
+    ops.create = &Create;
+    ops.destroy = &Destroy;
+    ops.render = &Render;
+    ops.output = &Output;
+    ops.load = &Load;
+    ops.set = &Set;
+    return ops;
+}
+
+} // namespace
+
+const float* NoiseTable(int family, int which) {
+    if (family < 0 || family > 1 || which < 0 || which > 2)
+        return nullptr;
+    return Tables().tables[family][which].data();
+}
+
+int NoiseTableLength(int which) { return which == 2 ? kNoiseLoopShort : kNoiseLoopLong; }
+
+HALX_REGISTER_MODULE_TYPE(MakeOps())
+
+} // namespace halcyonx

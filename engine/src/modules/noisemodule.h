@@ -1,0 +1,35 @@
+// Noise source (type 44): recorded-style noise loops, white noise and a dithered short loop.
+#pragma once
+
+#include "engine/src/kernel/modulerecord.h"
+
+#include <cstdint>
+
+namespace halcyonx {
+
+inline constexpr int kNoiseLoopLong = 88100;
+inline constexpr int kNoiseLoopShort = 15938;
+
+// Noise tables: family 0 for 44.1/48 kHz, 1 for 88.2/96 kHz; which 0 = A, 1 = B, 2 = C.
+// Built once when the library loads, from a fixed seed.
+const float* NoiseTable(int family, int which);
+int NoiseTableLength(int which);
+
+// The generators' linear-congruential step.
+inline std::uint32_t NoiseStep(std::uint32_t state) { return state * 296314169u + 970633518u; }
+
+struct NoiseParameters {
+    std::int32_t format;       // header word 3; tables are chosen only when it is 8
+    const float* tables[3];    // A, B, C (null until chosen)
+    float gain[5];
+    std::int32_t mode[5];      // -1 off, 0 A, 1 B, 2 white, 3 C with dither
+};
+
+struct NoiseRecord : ModuleRecord {
+    AudioOutput outputs[5];
+    std::uint32_t position[3];
+    std::uint32_t whiteState;
+    std::uint32_t ditherState;
+};
+
+} // namespace halcyonx

@@ -1,0 +1,106 @@
+// Oscillator mixer (type 9): up to five audio sources of a voice summed into one buffer.
+#include "engine/src/kernel/dspfunctions.h"
+#include "engine/src/kernel/moduletypes.h"
+
+namespace halcyonx {
+
+namespace {
+
+constexpr float kLevelCurve[20] = {0.0001f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f,
+                                   1.0f,    2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, 10.0f};
+
+struct MixerParameters {
+    std::int32_t variant;
+    float level[5];
+};
+
+struct MixerRecord : ModuleRecord {
+    AudioOutput output;
+};
+
+void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context) {
+    InitAudioOutputs(&static_cast<MixerRecord*>(record)->output, 1, context);
+}
+
+void Destroy(ModuleRecord* record) {
+    record->header = 0;
+    ReleaseAudioOutputs(&static_cast<MixerRecord*>(record)->output, 1);
+}
+
+void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+            const std::uint8_t* counts) {
+    auto* r = static_cast<MixerRecord*>(record);
+    const auto& P = r->block->As<MixerParameters>();
+    float* out = r->output.Buffer();
+    if (out == nullptr)
+        return;
+    float gain[5];
+    for (int k = 0; k < 5; ++k)
+        gain[k] = LookupCurve(P.level[k], kLevelCurve);
+    for (int i = 0; i < kBlockSamples; ++i)
+        out[i] = 0.0f;
+    if (counts == nullptr)
+        return;
+    // Input k reads the first connection of its own input (normally its only one).
+    int first = 0;
+    for (int k = 0; k < 5; ++k) {
+        const int n = counts[k];
+        if (n > 0) {
+            const float a = static_cast<float>(records[first].amount) / 16384.0f * gain[k];
+            const ModuleOutput* src = sources[first];
+            const float* in = a != 0.0f ? OutputBuffer(src) : nullptr;
+            if (in != nullptr)
+                for (int i = 0; i < kBlockSamples; ++i)
+                    out[i] += a * in[i];
+        }
+        first += n;
+    }
+}
+
+ModuleOutput* Output(ModuleRecord* record, int index) {
+    return index == 0 ? &static_cast<MixerRecord*>(record)->output : nullptr;
+}
+
+void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, KernelContext*) {
+    auto& P = block->As<MixerParameters>();
+    for (int k = 0; k < 5; ++k)
+        P.level[k] = 7 + k < count ? static_cast<float>(static_cast<std::int16_t>(data[7 + k + 2])) / 16384.0f : 0.0f;
+}
+
+bool Set(std::int16_t value, int parameter, float* display, int* kind, ModuleParameterBlock* block,
+         KernelContext*) {
+    auto& P = block->As<MixerParameters>();
+    if (parameter == 3) {
+        P.variant = value;
+        *display = static_cast<float>(value);
+        *kind = 7;
+        return true;
+    }
+    if (parameter >= 7 && parameter <= 11) {
+        const float v = static_cast<float>(value) / 16384.0f;
+        P.level[parameter - 7] = v;
+        *display = LevelCurveDb(v);
+        *kind = parameter <= 8 ? 11 : 0;
+        return true;
+    }
+    return false;
+}
+
+ModuleTypeOps MakeOps() {
+    ModuleTypeOps ops;
+    ops.type = 9;
+    ops.recordSize = sizeof(MixerRecord);
+    ops.create = &Create;
+    ops.destroy = &Destroy;
+    ops.render = &Render;
+    ops.output = &Output;
+    ops.load = &Load;
+    ops.set = &Set;
+    return ops;
+}
+
+} // namespace
+
+HALX_REGISTER_MODULE_TYPE(MakeOps())
+
+} // namespace halcyonx

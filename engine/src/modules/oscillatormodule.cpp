@@ -1,0 +1,880 @@
+#include "oscillatormodule.h"
+
+#include "engine/src/kernel/dspfunctions.h"
+#include "engine/src/kernel/kernelclock.h"
+#include "engine/src/kernel/kernelcontext.h"
+#include "engine/src/kernel/moduletypes.h"
+
+#include <cmath>
+
+namespace halcyonx {
+
+namespace {
+
+const float kStep[] = {
+#include "engine/data/bandlimitedstep.inc"
+};
+static_assert(sizeof(kStep) / sizeof(kStep[0]) == kStepTableSize);
+
+constexpr float kModelFactor[9] = {0.2973f, 0.2973f, 0.2973f, 0.2973f, 0.2973f,
+                                   0.2973f, 0.2973f, 0.2973f, 0.2973f};
+constexpr float kCoarseCurve[4] = {-12.0f, 0.0f, 12.0f, 24.0f};
+constexpr float kWidthCurve[7] = {0.504086f, 0.5164f, 0.61195f, 0.7194f, 0.82095f, 0.922459f, 0.97012f};
+constexpr float kWidthDepth[7] = {0.0f, 0.0119f, 0.1107f, 0.2164f, 0.3232f, 0.431f, 0.4671f};
+constexpr float kTwoPi = 6.2831855f;
+
+float V(std::int16_t word) { return static_cast<float>(word) / 16384.0f; }
+
+float Frac(float x) { return x - std::floor(x); }
+
+// Single-precision sibling of SoftSaturate: the exponential series cut after t^5.
+float SoftSaturate5(float x) {
+    const float y = 2.0f * std::fabs(x);
+    const float y2 = y * y;
+    const float y3 = y2 * y;
+    const float y4 = y3 * y;
+    const float y5 = y4 * y;
+    const float e = 1.0f + y + y2 / 2.0f + y3 / 6.0f + y4 / 24.0f + y5 / 120.0f;
+    const float r = 1.0f - 2.0f / (1.0f + e);
+    return x < 0.0f ? -r : r;
+}
+
+float ModelFactor(int model) { return model >= 0 && model <= 8 ? kModelFactor[model] : kModelFactor[8]; }
+
+void UpdateCoarse(OscillatorParameters& P) {
+    float s = LookupCurve(P.coarseValue, kCoarseCurve);
+    if (P.model != 0)
+        s = std::trunc(s);
+    P.coarseSemitones = s;
+    P.coarseFactor = SemitoneRatio(s);
+}
+
+void UpdateBase(OscillatorParameters& P) {
+    P.baseFactor = 2.0f * SemitoneRatio(P.rangeSemitones) * P.modelFactor * P.fineFactor * P.coarseFactor;
+}
+
+void UpdateWidth(OscillatorParameters& P) {
+    P.width = P.model == 8 ? LookupCurve(P.widthValue, kWidthCurve) : P.widthValue;
+}
+
+float RandomPhase(const KernelContext* context) {
+    const std::int64_t now = SteadyTicks(nullptr);
+    const std::int64_t stamp = context != nullptr ? context->blockTicks : 0;
+    return static_cast<float>((now - stamp) & 0xFF) * 0.0038f;
+}
+
+void ClearRing(OscillatorRing& ring) {
+    for (float& s : ring.samples)
+        s = 0.0f;
+}
+
+void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context) {
+    auto* r = static_cast<OscillatorRecord*>(record);
+    InitAudioOutputs(r->outputs, 5, context);
+    ClearRing(r->ringA);
+    ClearRing(r->ringB);
+    ClearRing(r->ringC);
+    r->firstBlock = 1;
+    r->squareLevel = -0.5f;
+    r->squareWidth = 0.5f;
+    r->squareCounter = 0.0f;
+    r->triangleIntegrator = 0.0f;
+    r->triangleLowpass = 0.0f;
+    r->auxPhase = 0.0f;
+    r->auxIncrement = 0.0f;
+    r->postState1 = 0.0f;
+    r->postState2 = 0.0f;
+    for (float& s : r->syncedSineRing)
+        s = 0.0f;
+    r->syncedSineWrite = 0;
+    r->syncedSineRead = 0;
+    r->syncedSineAccumulator = 0.0;
+    for (double& s : r->allpassState)
+        s = 0.0;
+    r->allpassInput[0] = r->allpassInput[1] = 0.0;
+    r->dcState = 0.0f;
+    const float sr = context != nullptr ? context->sampleRate : 44100.0f;
+    r->a0 = std::pow(20.0f, -320.0f / sr);
+    r->a0Complement = 1.0f - r->a0;
+    r->postA = std::pow(150.0f, -2400.0f / sr);
+    r->postB = std::pow(250.0f, -4000.0f / sr);
+    r->syncSource = nullptr;
+
+    if (r->marker != kOscillatorMarker) {
+        for (OscillatorRing* ring : {&r->ringA, &r->ringB, &r->ringC}) {
+            ring->read = 32;
+            ring->write = 0;
+        }
+        r->sawPhase = RandomPhase(context);
+        r->syncPhase = RandomPhase(context);
+        r->previousFrequency = 20.0f;
+        r->widthTarget = 0.5f;
+        r->widthSmoothed = 0.5f;
+        r->previousBlockWidth = 0.5f;
+        r->pulseLevel = -0.5f;
+        r->pulseCounter = 0.0f;
+        r->sinePhase = 0.0f;
+        r->sineTwoCos = 0.0f;
+        r->sineY1 = 0.0f;
+        r->sineY2 = 0.0f;
+        r->sineRamp = 0.0f;
+        r->sineRampIncrement = 0.0f;
+        r->parabolicSawPhase = 0.01187f;
+        r->parabolicSawPrevious = 0.953f;
+        r->parabolicPulsePhase = 0.01187f;
+        r->parabolicPulsePrevious = 0.953f;
+        r->parabolicPulseSecondPrevious = 0.953f;
+        r->marker = kOscillatorMarker;
+    }
+}
+
+void Destroy(ModuleRecord* record) {
+    record->header = 0;
+    ReleaseAudioOutputs(static_cast<OscillatorRecord*>(record)->outputs, 5);
+}
+
+// Offset with the wrap step's clamp: integer part 63 and fraction 1 from 64 on.
+void InsertSawStep(OscillatorRing& ring, float x) {
+    if (x >= 64.0f) {
+        const std::uint32_t start = (ring.write - 31u) & 63u;
+        for (int k = 0; k < 31; ++k)
+            ring.samples[(start + static_cast<std::uint32_t>(k)) & 63u] += kStep[63 + 64 * k + 1];
+        return;
+    }
+    InsertStep(ring, x, 1.0f);
+}
+
+// --- Generators ----------------------------------------------------------------
+
+struct Block {
+    float sr;
+    float F;
+    const float* f;   // per-sample frequencies (all F in block mode)
+    const float* sync;
+};
+
+void NaiveSaw(OscillatorRecord& r, const Block& b) {
+    OscillatorRing& ring = r.ringA;
+    float fg = r.previousFrequency;
+    const float step = (b.F - r.previousFrequency) / 32.0f;
+    float phase = r.sawPhase;
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const float inc = fg / b.sr;
+        phase -= inc;
+        ring.samples[ring.write] = phase - fg * 0.000641091f;
+        ring.write = (ring.write + 1) & 63u;
+        if (phase < -0.5f) {
+            const float period64 = 64.0f * (b.sr / fg);
+            const float x = (-0.5f - phase) * period64;
+            phase += 1.0f;
+            InsertSawStep(ring, x);
+        }
+        fg += step;
+    }
+    r.sawPhase = phase;
+}
+
+void SyncedSawBlock(OscillatorRecord& r, const Block& b) {
+    OscillatorRing& ring = r.ringA;
+    float fg = r.previousFrequency;
+    const float step = (b.F - r.previousFrequency) / 32.0f;
+    float phase = r.sawPhase;
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const float inc = fg / b.sr;
+        phase -= inc;
+        ring.samples[ring.write] = phase;
+        ring.write = (ring.write + 1) & 63u;
+        const float s = b.sync[i];
+        if (s != 0.0f) {
+            const float reset = 0.5f - s * inc / 64.0f;
+            InsertStep(ring, s, reset - phase);
+            phase = reset;
+        } else if (phase < -0.5f) {
+            const float x = (-0.5f - phase) * r.period64;
+            phase += 1.0f;
+            InsertSawStep(ring, x);
+        }
+        fg += step;
+    }
+    r.sawPhase = phase;
+}
+
+void SyncedSawPerSample(OscillatorRecord& r, const Block& b) {
+    OscillatorRing& ring = r.ringA;
+    float phase = r.sawPhase;
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const float inc = b.f[i] / b.sr;
+        const float period64 = 64.0f * (b.sr / b.f[0]);
+        phase -= inc;
+        ring.samples[ring.write] = phase;
+        ring.write = (ring.write + 1) & 63u;
+        const float s = b.sync[i];
+        if (s != 0.0f) {
+            const float reset = 0.5f - s * inc / 64.0f;
+            InsertStep(ring, s, reset - phase);
+            phase = reset;
+        } else if (phase < -0.5f) {
+            const float x = (-0.5f - phase) * period64;
+            phase += 1.0f;
+            InsertSawStep(ring, x);
+        }
+    }
+    r.sawPhase = phase;
+}
+
+// Counter pulse of the block-pitch paths. withSync: the sync variant (excess folded by 64).
+void CounterPulse(OscillatorRecord& r, const Block& b, bool withSync) {
+    OscillatorRing& ring = r.ringB;
+    float fg = r.previousFrequency;
+    const float step = (b.F - r.previousFrequency) / 32.0f;
+    float level = r.pulseLevel;
+    float counter = r.pulseCounter;
+    const float width = r.widthSmoothed;
+    const float fold = withSync ? 64.0f : 128.0f;
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const float period64 = 64.0f * b.sr / fg;
+        const float threshold = level == 0.5f ? period64 * width : period64;
+        counter += 64.0f;
+        ring.samples[ring.write] = level;
+        ring.write = (ring.write + 1) & 63u;
+        const float s = withSync ? b.sync[i] : 0.0f;
+        if (s != 0.0f) {
+            counter = s;
+            if (level == -0.5f) {
+                level = 0.5f;
+                InsertStep(ring, s, 1.0f);
+            }
+        } else if (counter >= threshold) {
+            float x = counter - threshold;
+            while (x > fold)
+                x -= fold;
+            const float old = level;
+            level = -level;
+            counter = (old - 0.5f) * period64 + counter;
+            InsertStep(ring, x, 2.0f * level);
+        }
+        fg += step;
+    }
+    r.pulseLevel = level;
+    r.pulseCounter = counter;
+}
+
+// The fixed square of the block-pitch triangle: width 0.5, ring C.
+void FixedSquare(OscillatorRecord& r, const Block& b) {
+    OscillatorRing& ring = r.ringC;
+    float fg = r.previousFrequency;
+    const float step = (b.F - r.previousFrequency) / 32.0f;
+    float level = r.squareLevel;
+    float counter = r.squareCounter;
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const float period64 = 64.0f * b.sr / fg;
+        const float threshold = level == 0.5f ? period64 * r.squareWidth : period64;
+        counter += 64.0f;
+        ring.samples[ring.write] = level;
+        ring.write = (ring.write + 1) & 63u;
+        if (counter >= threshold) {
+            float x = counter - threshold;
+            const float whole = std::floor(x);
+            x = std::fmod(whole, 64.0f) + (x - whole);
+            const float old = level;
+            level = -level;
+            counter = (old - 0.5f) * period64 + counter;
+            InsertStep(ring, x, 2.0f * level);
+        }
+        fg += step;
+    }
+    r.squareLevel = level;
+    r.squareCounter = counter;
+}
+
+void SyncedPulsePerSample(OscillatorRecord& r, const Block& b) {
+    OscillatorRing& ring = r.ringB;
+    float level = r.pulseLevel;
+    float counter = r.pulseCounter;
+    const float w = r.widthSmoothed;
+    float period64 = r.period64;
+    float L = std::trunc((level == -0.5f ? w : 1.0f - w) * period64);
+    for (int i = 0; i < kBlockSamples; ++i) {
+        counter += 64.0f;
+        const float period = b.sr / b.f[i];
+        period64 = std::trunc(64.0f * period);
+        ring.samples[ring.write] = level;
+        ring.write = (ring.write + 1) & 63u;
+        const float s = b.sync[i];
+        if (s != 0.0f) {
+            counter = 0.0f;
+            if (level == -0.5f) {
+                level = 0.5f;
+                float x = s;
+                while (x > 64.0f)
+                    x -= 64.0f;
+                InsertStep(ring, x, 1.0f);
+                L = std::trunc(w * period64);
+            } else {
+                L = std::trunc((1.0f - w) * period64);
+            }
+        } else if (counter > L) {
+            const float x = counter - L;
+            level = -level;
+            counter = x;
+            InsertStep(ring, x, 2.0f * level);
+            L = level == -0.5f ? std::trunc(w * period64) : std::trunc((1.0f - w) * period64);
+        }
+    }
+    r.pulseLevel = level;
+    r.pulseCounter = counter;
+}
+
+void ParabolicSaw(OscillatorRecord& r, const Block& b) {
+    OscillatorRing& ring = r.ringA;
+    float p = r.parabolicSawPhase;
+    float q0 = r.parabolicSawPrevious;
+    const float scale = 0.125f * b.sr;
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const float f = b.f[i];
+        const float inc = f / (2.0f * b.sr);
+        const float p1 = Frac(p + inc);
+        const float p2 = Frac(p1 + inc);
+        const float d = 2.0f * p2 - 1.0f;
+        const float q2 = d * d;
+        ring.samples[ring.write] = scale * (q2 - q0) / ((1.0f - inc) * f);
+        ring.write = (ring.write + 1) & 63u;
+        p = p2;
+        q0 = q2;
+    }
+    r.parabolicSawPhase = p;
+    r.parabolicSawPrevious = q0;
+}
+
+void ParabolicPulse(OscillatorRecord& r, const Block& b) {
+    OscillatorRing& ring = r.ringB;
+    const float w0 = r.previousBlockWidth;
+    const float w1 = r.widthSmoothed;
+    const float step = (w1 - w0) / 32.0f;
+    r.previousBlockWidth = w1;
+    float p = r.parabolicPulsePhase;
+    float prevP = r.parabolicPulsePrevious;
+    float prevR = r.parabolicPulseSecondPrevious;
+    if (r.firstBlock != 0) {
+        const float ph = Frac(w0 + p + b.f[0] / (2.0f * b.sr));
+        const float d = 2.0f * ph - 1.0f;
+        prevR = d * d;
+    }
+    float width = w0;
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const float f = b.f[i];
+        const float inc = f / (2.0f * b.sr);
+        const float g = 0.1125f * b.sr / ((1.0f - inc) * f);
+        const float p1 = Frac(p + inc);
+        const float r2 = Frac(p1 + width + inc);
+        width += step;
+        const float p2 = Frac(p1 + inc);
+        const float r3 = Frac(r2 + inc);
+        const float dp = 2.0f * p2 - 1.0f;
+        const float dr = 2.0f * r3 - 1.0f;
+        const float P2 = dp * dp;
+        const float R3 = dr * dr;
+        ring.samples[ring.write] = g * ((P2 - prevP) - (R3 - prevR));
+        ring.write = (ring.write + 1) & 63u;
+        p = p2;
+        prevP = P2;
+        prevR = R3;
+    }
+    r.parabolicPulsePhase = p;
+    r.parabolicPulsePrevious = prevP;
+    r.parabolicPulseSecondPrevious = prevR;
+}
+
+void RecursiveSine(OscillatorRecord& r, const Block& b) {
+    const float w = kTwoPi * b.F / b.sr;
+    const float c = 2.0f * std::cos(w);
+    float y1 = std::sin(r.sinePhase - w);
+    float y2 = std::sin(r.sinePhase - 2.0f * w);
+    while (r.sinePhase > kTwoPi)
+        r.sinePhase -= kTwoPi;
+    r.sineTwoCos = c;
+    const float rampInc = b.F / b.sr;
+    r.sineRampIncrement = rampInc;
+    const float k = 0.5f - 0.5f * SoftSaturate5((b.F - 5000.0f) * 0.1f);
+    float ramp = r.sineRamp;
+    float phase = r.sinePhase;
+    for (int i = 0; i < kBlockSamples; ++i) {
+        ramp -= rampInc;
+        if (ramp < -0.5f)
+            ramp += 1.0f;
+        const float y = c * y1 - y2;
+        y2 = y1;
+        y1 = y;
+        r.sineBuffer[i] = static_cast<float>(SoftSaturate(0.5f * y + 0.03f * k * ramp));
+        phase += w;
+    }
+    r.sineRamp = ramp;
+    r.sinePhase = phase;
+    r.sineY1 = y1;
+    r.sineY2 = y2;
+}
+
+void SyncedSine(OscillatorRecord& r, const Block& b) {
+    static constexpr double kChainA[4] = {0.0457281, 0.332501, 0.663202, 0.933856};
+    static constexpr double kChainB[3] = {0.168088, 0.504486, 0.803781};
+    const double wh = static_cast<double>(b.F) * 6.28318 / (2.0 * static_cast<double>(b.sr));
+    double phase = r.sinePhase;
+    double acc = r.syncedSineAccumulator;
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const float s = b.sync[i];
+        for (int h = 0; h < 2; ++h) {
+            if (s != 0.0f && ((h == 0 && s < 32.0f) || (h == 1 && s >= 32.0f)))
+                phase = 0.0;
+            r.syncedSineRing[r.syncedSineWrite] = static_cast<float>(0.004 * acc);
+            r.syncedSineWrite = (r.syncedSineWrite + 1) & 127u;
+            acc += std::sin(phase);
+            phase += wh;
+        }
+    }
+    // Without sync events the phase would grow without bound.
+    while (phase > 2.0 * 3.14159265358979323846)
+        phase -= 2.0 * 3.14159265358979323846;
+    r.sinePhase = static_cast<float>(phase);
+    r.syncedSineAccumulator = acc;
+    for (int i = 0; i < kBlockSamples; ++i) {
+        double x = r.syncedSineRing[r.syncedSineRead];
+        const double bIn = r.syncedSineRing[(r.syncedSineRead + 1) & 127u];
+        r.syncedSineRead = (r.syncedSineRead + 2) & 127u;
+        double xPrev = r.allpassInput[0];
+        r.allpassInput[0] = x;
+        for (int s = 0; s < 4; ++s) {
+            const double y = kChainA[s] * (x - r.allpassState[s]) + xPrev;
+            xPrev = r.allpassState[s];
+            r.allpassState[s] = y;
+            x = y;
+        }
+        const double yA = x;
+        x = bIn;
+        xPrev = r.allpassInput[1];
+        r.allpassInput[1] = x;
+        for (int s = 0; s < 3; ++s) {
+            const double y = kChainB[s] * (x - r.allpassState[4 + s]) + xPrev;
+            xPrev = r.allpassState[4 + s];
+            r.allpassState[4 + s] = y;
+            x = y;
+        }
+        const float y = static_cast<float>(yA + x);
+        r.dcState = r.a0 * r.dcState + r.a0Complement * y;
+        r.sineBuffer[i] = y - r.dcState;
+    }
+}
+
+void DirectSine(OscillatorRecord& r, const Block& b) {
+    float phase = r.sinePhase;
+    const float k = kTwoPi / b.sr;
+    r.sineBuffer[0] = std::sin(phase);
+    for (int i = 0; i < 31; ++i) {
+        phase += k * b.f[i];
+        if (phase > kTwoPi)
+            phase -= kTwoPi;
+        r.sineBuffer[i + 1] = std::sin(phase);
+    }
+    phase += k * b.f[31];
+    if (phase > kTwoPi)
+        phase -= kTwoPi;
+    r.sinePhase = phase;
+}
+
+void SyncStream(OscillatorRecord& r, const Block& b, bool perSample, float* out) {
+    float phase = r.syncPhase;
+    if (!perSample) {
+        const float inc = b.F / b.sr;
+        const float period64 = std::trunc(64.0f * b.sr / b.F);
+        for (int i = 0; i < kBlockSamples; ++i) {
+            phase -= inc;
+            if (phase < -0.5f) {
+                const float before = phase;
+                phase += 1.0f;
+                out[i] = (-0.5f - before) * period64;
+            } else {
+                out[i] = 0.0f;
+            }
+        }
+    } else {
+        for (int i = 0; i < kBlockSamples; ++i) {
+            phase -= b.f[i] / b.sr;
+            if (phase < -0.5f) {
+                const float before = phase;
+                phase += 1.0f;
+                const float x = (-0.5f - before) * r.period64;
+                const float whole = std::floor(x);
+                out[i] = std::fmod(whole, 64.0f) + (x - whole);
+            } else {
+                out[i] = 0.0f;
+            }
+        }
+    }
+    r.syncPhase = phase;
+}
+
+// --- Render ------------------------------------------------------------------------
+
+void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+            const std::uint8_t* counts) {
+    auto* r = static_cast<OscillatorRecord*>(record);
+    const auto& P = r->block->As<OscillatorParameters>();
+    const KernelContext& c = *r->context;
+    const float sr = c.sampleRate;
+
+    // 1. Control sums of groups 0-2.
+    r->syncSource = nullptr;
+    float sums[3];
+    GatherModuleInputs(records, sources, counts, 3, sums);
+    int n[6] = {};
+    int first[6] = {};
+    if (counts != nullptr) {
+        int total = 0;
+        for (int g = 0; g < 6; ++g) {
+            first[g] = total;
+            n[g] = counts[g];
+            total += n[g];
+        }
+    }
+
+    // 2. Pulse width.
+    double target;
+    if (n[2] > 0) {
+        const float a = static_cast<float>(records[first[2]].amount) / 16384.0f;
+        const float depth = LookupCurve(a, kWidthDepth);
+        target = 0.506 - (0.5 * static_cast<double>(sums[2]) - 0.5) * static_cast<double>(depth);
+    } else {
+        target = P.width;
+    }
+    r->widthTarget = static_cast<float>(target);
+    r->widthSmoothed = static_cast<float>(static_cast<double>(r->widthSmoothed) -
+                                          (static_cast<double>(r->widthSmoothed) - target) * 0.05);
+
+    // 3. Pitch mode and the audio-rate pitch modulation.
+    bool perSample = false;
+    float modulation[kBlockSamples] = {};
+    for (int k = 0; k < n[0]; ++k) {
+        const ModuleOutput* src = sources[first[0] + k];
+        if (src == nullptr || src->Kind() == kOutputControl)
+            continue;
+        perSample = true;
+        const float* buf = OutputBuffer(src);
+        if (buf == nullptr)
+            continue;
+        const ConnectionRecord& rec = records[first[0] + k];
+        const float amount = static_cast<float>(rec.amount) / 16384.0f * ConnectionScale(rec.ScaleIndex());
+        for (int i = 0; i < kBlockSamples; ++i)
+            modulation[i] = (buf[i] + 0.5f) * amount * 1.7f;
+    }
+
+    // 4. Inputs A and B.
+    float inputA[kBlockSamples] = {};
+    float inputB[kBlockSamples] = {};
+    for (int g = 4; g <= 5; ++g) {
+        if (n[g] < 1)
+            continue;
+        const ModuleOutput* src = sources[first[g]];
+        const float* buf = src != nullptr && src->Kind() == kOutputAudio ? OutputBuffer(src) : nullptr;
+        if (buf == nullptr)
+            continue;
+        const float a = static_cast<float>(records[first[g]].amount) / 16384.0f;
+        float* dst = g == 4 ? inputA : inputB;
+        for (int i = 0; i < kBlockSamples; ++i)
+            dst[i] = buf[i] * a;
+    }
+
+    // 5-6. Spread and frequency.
+    const int voice = r->VoiceNumber();
+    const float drift = c.driftAmount.load(std::memory_order_relaxed);
+    const float spread = (voice & 1 ? 1.0f : -1.0f) * std::log(static_cast<float>(voice + 1)) * (drift + 0.3f) * 0.14f;
+    const float reference = c.tuningReference.load(std::memory_order_relaxed);
+    const float rb = reference * P.baseFactor;
+    float f[kBlockSamples];
+    float F;
+    if (!perSample) {
+        F = rb * SemitoneRatio(sums[0]) + 10.0f * inputB[0] + spread;
+        if (F >= 17900.0f)
+            F = 17900.0f;
+        else if (F <= 4.0f)
+            F = 4.0f;
+    } else {
+        for (int i = 0; i < kBlockSamples; ++i) {
+            float x = rb * SemitoneRatio(sums[0] + modulation[i]) + 10.0f * inputB[i] + spread;
+            if (x >= 19000.0f)
+                x = 17900.0f;
+            else if (x <= 4.0f)
+                x = 4.0f;
+            f[i] = x;
+        }
+        F = f[0];
+    }
+
+    // 7. No glide or smoothing on the first block.
+    if (r->firstBlock != 0) {
+        r->previousFrequency = F;
+        r->widthSmoothed = r->widthTarget;
+    }
+
+    // 8. Low-frequency mode.
+    if (P.lowFrequency != 0 && P.model == 8) {
+        F = P.baseFactor * 26.0f;
+        for (float& x : f)
+            x = F;
+    }
+    if (!perSample)
+        for (float& x : f)
+            x = F;
+
+    // 9. Per-block values.
+    r->increment = F / sr;
+    r->period = sr / F;
+    r->period64 = std::trunc(64.0f * r->period);
+
+    // 10. Sync source.
+    static const float kNoSync[kBlockSamples] = {};
+    const bool syncOn = P.sync != 0;
+    if (syncOn && n[3] > 0)
+        r->syncSource = OutputBuffer(sources[first[3]]);
+    const float* sync = r->syncSource != nullptr ? r->syncSource : kNoSync;
+
+    // 11. Roles present.
+    bool saw = false, pulse = false, sine = false, triangle = false;
+    for (int o = 0; o < 4; ++o) {
+        if (r->outputs[o].Buffer() == nullptr)
+            continue;
+        switch (P.roles[o]) {
+        case kRoleSaw: saw = true; break;
+        case kRolePulse: pulse = true; break;
+        case kRoleSine: sine = true; break;
+        case kRoleTriangle: triangle = true; break;
+        default: break;
+        }
+    }
+
+    // 12. Generators.
+    const Block b{sr, F, f, sync};
+    bool ranA = false, ranB = false, ranC = false;
+    if (saw) {
+        ranA = true;
+        if (!perSample)
+            syncOn ? SyncedSawBlock(*r, b) : NaiveSaw(*r, b);
+        else
+            syncOn ? SyncedSawPerSample(*r, b) : ParabolicSaw(*r, b);
+    }
+    if (pulse) {
+        ranB = true;
+        if (!perSample)
+            CounterPulse(*r, b, syncOn);
+        else
+            syncOn ? SyncedPulsePerSample(*r, b) : ParabolicPulse(*r, b);
+    }
+    // The block-pitch triangle integrates its own fixed square (ring C).
+    const bool triangleFromC = !perSample && !syncOn;
+    if (triangle && triangleFromC) {
+        ranC = true;
+        FixedSquare(*r, b);
+    }
+    if (sine) {
+        if (perSample)
+            DirectSine(*r, b);
+        else
+            syncOn ? SyncedSine(*r, b) : RecursiveSine(*r, b);
+    }
+    if (triangle && perSample && !syncOn) {
+        ranB = true;
+        ParabolicPulse(*r, b);
+    }
+    if (float* s = r->outputs[4].Buffer())
+        SyncStream(*r, b, perSample, s);
+
+    // 13. Output stage: the first output with a buffer.
+    bool readA = false, readB = false, readC = false;
+    for (int o = 0; o < 5; ++o) {
+        float* out = r->outputs[o].Buffer();
+        if (out == nullptr)
+            continue;
+        const int role = o < 4 ? P.roles[o] : P.role4;
+        if (saw) {
+            readA = true;
+            for (int i = 0; i < kBlockSamples; ++i)
+                out[i] = -r->ringA.samples[(r->ringA.read + static_cast<std::uint32_t>(i)) & 63u];
+        } else if (pulse) {
+            readB = true;
+            for (int i = 0; i < kBlockSamples; ++i)
+                out[i] = r->ringB.samples[(r->ringB.read + static_cast<std::uint32_t>(i)) & 63u];
+        } else if (triangle) {
+            OscillatorRing& ring = triangleFromC ? r->ringC : r->ringB;
+            (triangleFromC ? readC : readB) = true;
+            float aux = r->auxPhase, auxInc = r->auxIncrement;
+            float integrator = r->triangleIntegrator, lp = r->triangleLowpass;
+            for (int i = 0; i < kBlockSamples; ++i) {
+                const float fi = f[i];
+                aux -= auxInc;
+                if (aux < -0.5f)
+                    aux += 1.0f;
+                auxInc = fi / sr;
+                integrator += ring.samples[(ring.read + static_cast<std::uint32_t>(i)) & 63u] * fi * 0.0023076923f;
+                lp = r->a0 * lp + r->a0Complement * integrator;
+                const float d = (fi - 5000.0f) * 0.1f;
+                out[i] = (0.5f - 0.5f * SoftSaturate5(d)) * aux * 0.03f + (integrator - lp) * 0.05f;
+            }
+            r->auxPhase = aux;
+            r->auxIncrement = auxInc;
+            r->triangleIntegrator = integrator;
+            r->triangleLowpass = lp;
+        } else if (role == kRoleExternal) {
+            for (int i = 0; i < kBlockSamples; ++i)
+                out[i] = inputA[i];
+        } else if (sine) {
+            for (int i = 0; i < kBlockSamples; ++i)
+                out[i] = r->sineBuffer[i];
+        }
+        break;
+    }
+    if (ranA || readA)
+        r->ringA.read = (r->ringA.read + 32u) & 63u;
+    if (ranB || readB)
+        r->ringB.read = (r->ringB.read + 32u) & 63u;
+    if (ranC || readC)
+        r->ringC.read = (r->ringC.read + 32u) & 63u;
+
+    // Post filter of the per-sample path.
+    if (perSample)
+        if (float* out = r->outputs[0].Buffer()) {
+            const float a = r->postA, bb = r->postB;
+            float s1 = r->postState1, s2 = r->postState2;
+            for (int i = 0; i < kBlockSamples; ++i) {
+                const float x = out[i];
+                s1 = (1.0f - a) * x + a * s1;
+                s2 = (1.0f - bb) * x + bb * s2;
+                out[i] = -1.088f * s1 - 1.44f * (x - s2);
+            }
+            r->postState1 = s1;
+            r->postState2 = s2;
+        }
+
+    r->previousFrequency = F;
+    r->firstBlock = 0;
+}
+
+ModuleOutput* Output(ModuleRecord* record, int index) {
+    if (index < 0 || index >= 5)
+        return nullptr;
+    return &static_cast<OscillatorRecord*>(record)->outputs[index];
+}
+
+void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, KernelContext*) {
+    auto& P = block->As<OscillatorParameters>();
+    auto word = [&](int p) { return p < count ? static_cast<std::int16_t>(data[p + 2]) : std::int16_t{0}; };
+    P.model = word(3);
+    P.rangeSemitones = static_cast<float>(word(7) * 12);
+    P.widthValue = V(word(8));
+    P.fineFactor = 1.0f + 0.05f * (2.0f * V(word(9)) - 1.0f);
+    P.coarseValue = V(word(10));
+    P.sync = word(11);
+    for (int k = 0; k < 4; ++k)
+        P.roles[k] = word(12 + k);
+    P.role4 = word(16);
+    P.lowFrequency = word(17);
+    P.parameter18 = V(word(18));
+    UpdateCoarse(P);
+    P.modelFactor = ModelFactor(P.model);
+    UpdateBase(P);
+    UpdateWidth(P);
+}
+
+bool Set(std::int16_t value, int parameter, float* display, int* kind, ModuleParameterBlock* block,
+         KernelContext*) {
+    auto& P = block->As<OscillatorParameters>();
+    const float v = V(value);
+    switch (parameter) {
+    case 3:
+        P.model = value;
+        P.modelFactor = ModelFactor(P.model);
+        UpdateCoarse(P);
+        *display = static_cast<float>(value);
+        *kind = 7;
+        return true;
+    case 7:
+        P.rangeSemitones = static_cast<float>(value * 12);
+        UpdateBase(P);
+        *display = P.rangeSemitones;
+        *kind = 11;
+        return true;
+    case 8:
+        P.widthValue = v;
+        UpdateWidth(P);
+        *display = P.width;
+        *kind = 4;
+        return true;
+    case 9:
+        P.fineFactor = 1.0f + 0.05f * (2.0f * v - 1.0f);
+        UpdateBase(P);
+        *display = P.fineFactor;
+        *kind = 4;
+        return true;
+    case 10:
+        P.coarseValue = v;
+        UpdateCoarse(P);
+        UpdateBase(P);
+        *display = std::trunc(std::log(P.coarseFactor) * 17.316f);
+        *kind = 6;
+        return true;
+    case 11: case 12: case 13: case 14: case 15: case 16: case 17:
+        if (parameter == 11)
+            P.sync = value;
+        else if (parameter <= 15)
+            P.roles[parameter - 12] = value;
+        else if (parameter == 16)
+            P.role4 = value;
+        else
+            P.lowFrequency = value;
+        *display = static_cast<float>(value);
+        *kind = parameter == 16 ? 8 : 11;
+        return true;
+    case 18:
+        P.parameter18 = v;
+        *display = v;
+        *kind = 4;
+        return true;
+    default:
+        return false;
+    }
+}
+
+ModuleTypeOps MakeOps() {
+    ModuleTypeOps ops;
+    ops.type = 3;
+    ops.recordSize = sizeof(OscillatorRecord);
+    ops.create = &Create;
+    ops.destroy = &Destroy;
+    ops.render = &Render;
+    ops.output = &Output;
+    ops.load = &Load;
+    ops.set = &Set;
+    return ops;
+}
+
+} // namespace
+
+const float* BandLimitedStep() { return kStep; }
+
+void InsertStep(OscillatorRing& ring, float x, float amplitude) {
+    if (!(x >= 0.0f))
+        x = 0.0f;
+    if (x > 128.0f)
+        x = 128.0f;   // largest offset any generator passes
+    const int xi = static_cast<int>(x);
+    const float frac = x - static_cast<float>(xi);
+    std::uint32_t pos = (ring.write - 31u) & 63u;
+    for (int k = 0; k < 31; ++k) {
+        const int idx = xi + 64 * k;
+        const float a = kStep[idx];
+        const float s = a + frac * (kStep[idx + 1] - a);
+        ring.samples[pos] += amplitude * s;
+        pos = (pos + 1u) & 63u;
+    }
+}
+
+HALX_REGISTER_MODULE_TYPE(MakeOps())
+
+} // namespace halcyonx

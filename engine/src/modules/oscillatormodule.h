@@ -1,0 +1,116 @@
+// Voice oscillator (type 3): band-limited saw and pulse, triangle, sine, an
+// external input pass-through and a hard-sync stream for the other oscillator.
+#pragma once
+
+#include "engine/src/kernel/modulerecord.h"
+
+#include <cstdint>
+
+namespace halcyonx {
+
+inline constexpr std::uint32_t kOscillatorMarker = 923824;
+inline constexpr int kStepTableSize = 2112;
+
+// The band-limited step: 33 samples at 64 phases per sample.
+const float* BandLimitedStep();
+
+enum OscillatorRole : std::int32_t {
+    kRoleNone = -1,
+    kRoleSaw = 0,
+    kRolePulse = 1,
+    kRoleSine = 2,
+    kRoleTriangle = 3,
+    kRoleExternal = 5,
+};
+
+struct OscillatorParameters {
+    std::int32_t model;        // 3
+    float rangeSemitones;      // 7 (raw x 12)
+    float widthValue;          // 8 before mapping
+    float fineFactor;          // 9
+    float coarseValue;         // 10 before mapping
+    std::int32_t sync;         // 11
+    std::int32_t roles[4];     // 12-15
+    std::int32_t role4;        // 16
+    std::int32_t lowFrequency; // 17
+    float parameter18;
+    float modelFactor;         // parameter 19 is replaced by it
+    float coarseSemitones;
+    float coarseFactor;
+    float baseFactor;
+    float width;               // mapped pulse width
+};
+
+struct OscillatorRing {
+    float samples[64];
+    std::uint32_t write;
+    std::uint32_t read;
+};
+
+struct OscillatorRecord : ModuleRecord {
+    AudioOutput outputs[5];
+    OscillatorRing ringA;   // saw
+    OscillatorRing ringB;   // pulse, source of the triangle
+    OscillatorRing ringC;   // fixed square of the block-pitch triangle
+
+    float sawPhase;
+    float syncPhase;
+    float increment;
+    float period;
+    float period64;
+    float previousFrequency;
+
+    float pulseLevel;
+    float pulseCounter;
+    float squareLevel;
+    float squareWidth;
+    float squareCounter;
+
+    float widthTarget;
+    float widthSmoothed;
+    float previousBlockWidth;
+
+    float parabolicSawPhase;
+    float parabolicSawPrevious;
+    float parabolicPulsePhase;
+    float parabolicPulsePrevious;
+    float parabolicPulseSecondPrevious;
+
+    float sinePhase;
+    float sineTwoCos;
+    float sineY1;
+    float sineY2;
+    float sineRamp;
+    float sineRampIncrement;
+    double syncedSineAccumulator;
+    float syncedSineRing[128];
+    std::uint32_t syncedSineWrite;
+    std::uint32_t syncedSineRead;
+    double allpassState[7];
+    double allpassInput[2];
+    float dcState;
+
+    float triangleIntegrator;
+    float triangleLowpass;
+    float auxPhase;
+    float auxIncrement;
+
+    float postState1;
+    float postState2;
+    float postA;   // 150^(-2400 / sr)
+    float postB;   // 250^(-4000 / sr)
+
+    float a0;
+    float a0Complement;
+
+    const float* syncSource;
+    float sineBuffer[kBlockSamples];
+    std::int32_t firstBlock;
+    std::uint32_t marker;
+};
+
+// Adds amplitude x the band-limited step at offset x (1/64 sample) to the 31
+// samples that end at the ring's write index.
+void InsertStep(OscillatorRing& ring, float x, float amplitude);
+
+} // namespace halcyonx

@@ -1,0 +1,48 @@
+// Voice control module (type 2): portamento, keyboard follow, velocity and
+// pressure curves and the smoothed pitch bend of one voice.
+#pragma once
+
+#include "engine/src/kernel/modulerecord.h"
+
+#include <cstdint>
+
+namespace halcyonx {
+
+inline constexpr std::uint32_t kVoiceControlMarker = 923824;
+
+struct VoiceControlParameters {
+    float scale[4];          // parameters 7, 10, 13, 16
+    float reference[4];      // parameters 9, 12, 15, 18
+    float stored[4];         // parameters 8, 11, 14, 17
+    std::int32_t curveSelect;   // parameter 19
+    float portamentoValue;   // parameter 20 before mapping
+    float portamentoTime;    // mapped, ms
+    float velocityCurve[4];  // Y0, X1, Y1, Y2 (parameters 31-34)
+    float pressureCurve[4];  // parameters 35-38
+    float velocityPoints[7];
+    float pressurePoints[7];
+};
+
+struct VoiceControlRecord : ModuleRecord {
+    ModuleOutput outputs[7];   // 0-3 keyboard follow, 4 velocity, 5 pitch bend, 6 pressure
+    float targetKey;
+    float pitch;
+    float glideStep;
+    std::int32_t velocity;
+    std::int32_t glidePhase;
+    float smoothedBend;
+    std::int32_t snapBend;
+    float pitchCopies[4];
+    const float* pitchBend;        // the part's bend, -1..1
+    const float* channelPressure;  // the part's channel pressure, 0..1
+    std::uint32_t marker;
+};
+
+// The portamento set-up of a started voice: target = key, per-block glide step
+// from the mapped glide time, landing at once when one step would pass the key.
+void VoiceControlStartNote(ModuleRecord* record, int key, int velocity);
+
+// Seven points of the quadratic Bezier (0, y0), (x1, y1), (1, y2) at x = k/6.
+void BuildVoiceCurve(const float* yxyy, float* points);
+
+} // namespace halcyonx
