@@ -94,6 +94,9 @@ std::string DefaultFolder(KnownFolder folder)
         const std::string tmp = GetEnv("TMPDIR");
         return tmp.empty() ? std::string("/tmp") : tmp;
     }
+    case KnownFolder::ProgramFilesX86:
+    case KnownFolder::ProgramFilesX64:
+        return "/opt";
     }
     return {};
 }
@@ -107,6 +110,8 @@ const char* OverrideName(KnownFolder folder)
     case KnownFolder::Downloads: return "VELMORA_DOWNLOADS_DIR";
     case KnownFolder::Profile: return "VELMORA_PROFILE_DIR";
     case KnownFolder::Temp: return "VELMORA_TEMP_DIR";
+    case KnownFolder::ProgramFilesX86: return "VELMORA_PROGRAMFILESX86_DIR";
+    case KnownFolder::ProgramFilesX64: return "VELMORA_PROGRAMFILESX64_DIR";
     }
     return "";
 }

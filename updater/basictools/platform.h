@@ -11,10 +11,12 @@ enum class KnownFolder
     Downloads,   // $XDG_DOWNLOAD_DIR or ~/Downloads
     Profile,     // $HOME
     Temp,        // $TMPDIR or /tmp
+    ProgramFilesX86, // /opt
+    ProgramFilesX64, // /opt
 };
 
 // Each folder can be overridden by VELMORA_<NAME>_DIR (PROGRAMDATA, DESKTOP,
-// DOWNLOADS, PROFILE, TEMP). Fails when no path is known or the path is not
+// DOWNLOADS, PROFILE, TEMP, PROGRAMFILESX86, PROGRAMFILESX64). Fails when no path is known or the path is not
 // valid UTF-8.
 bool GetKnownFolderPath(KnownFolder folder, std::string& out);
 

@@ -1,0 +1,193 @@
+#include "updatemanager/src/platform/peversion.h"
+
+#include <algorithm>
+#include <fstream>
+#include <vector>
+
+namespace Velmora::UpdateManager
+{
+namespace
+{
+constexpr uint32_t kResourceTypeVersion = 16;
+constexpr uint32_t kFixedInfoSignature = 0xFEEF04BD;
+constexpr uint64_t kMaxImageSize = 256ull * 1024 * 1024;
+constexpr int kMaxResourceDepth = 3;
+
+class Image
+{
+public:
+    explicit Image(std::vector<uint8_t> bytes) : mBytes(std::move(bytes)) {}
+
+    bool Has(uint64_t offset, uint64_t size) const { return offset <= mBytes.size() && size <= mBytes.size() - offset; }
+    uint16_t U16(uint64_t offset) const
+    {
+        return static_cast<uint16_t>(mBytes[offset] | (mBytes[offset + 1] << 8));
+    }
+    uint32_t U32(uint64_t offset) const
+    {
+        return static_cast<uint32_t>(mBytes[offset]) | (static_cast<uint32_t>(mBytes[offset + 1]) << 8) |
+               (static_cast<uint32_t>(mBytes[offset + 2]) << 16) | (static_cast<uint32_t>(mBytes[offset + 3]) << 24);
+    }
+    size_t Size() const { return mBytes.size(); }
+
+private:
+    std::vector<uint8_t> mBytes;
+};
+
+struct Section
+{
+    uint32_t mVirtualAddress;
+    uint32_t mVirtualSize;
+    uint32_t mRawSize;
+    uint32_t mRawOffset;
+};
+
+// File offset of an address inside the image, or false.
+bool RvaToOffset(const std::vector<Section>& sections, uint32_t rva, uint32_t size, uint64_t& offset)
+{
+    for (const Section& s : sections)
+    {
+        const uint32_t extent = std::max(s.mVirtualSize, s.mRawSize);
+        if (rva >= s.mVirtualAddress && rva - s.mVirtualAddress < extent)
+        {
+            const uint64_t delta = rva - s.mVirtualAddress;
+            if (delta + size > s.mRawSize)
+                return false;
+            offset = static_cast<uint64_t>(s.mRawOffset) + delta;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Offset (within the resource section) of the first data entry below a
+// directory, taking the entry with the given id at the top level.
+bool FindResourceData(const Image& image, uint64_t base, uint64_t directory, int depth, uint32_t wantedId,
+                      uint64_t& dataEntry)
+{
+    if (depth >= kMaxResourceDepth || !image.Has(directory, 16))
+        return false;
+    const uint32_t count = static_cast<uint32_t>(image.U16(directory + 12)) + image.U16(directory + 14);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint64_t entry = directory + 16 + 8ull * i;
+        if (!image.Has(entry, 8))
+            return false;
+        const uint32_t name = image.U32(entry);
+        const uint32_t target = image.U32(entry + 4);
+        if (depth == 0 && ((name & 0x80000000u) != 0 || name != wantedId))
+            continue;
+        const uint64_t at = base + (target & 0x7FFFFFFFu);
+        if ((target & 0x80000000u) != 0)
+        {
+            if (at <= directory) // entries only point forward: no loops
+                continue;
+            if (FindResourceData(image, base, at, depth + 1, wantedId, dataEntry))
+                return true;
+        }
+        else if (depth > 0)
+        {
+            dataEntry = at;
+            return image.Has(at, 16);
+        }
+    }
+    return false;
+}
+} // namespace
+
+bool ReadPeFileVersion(const std::string& path, PeFileVersion& version)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff length = in.tellg();
+    if (length <= 0 || static_cast<uint64_t>(length) > kMaxImageSize)
+        return false;
+    in.seekg(0);
+    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), length))
+        return false;
+    const Image image(std::move(bytes));
+
+    // DOS header, then the PE signature and the file header.
+    if (!image.Has(0, 64) || image.U16(0) != 0x5A4D)
+        return false;
+    const uint64_t pe = image.U32(0x3C);
+    if (!image.Has(pe, 24) || image.U32(pe) != 0x00004550)
+        return false;
+    const uint16_t sectionCount = image.U16(pe + 6);
+    const uint16_t optionalSize = image.U16(pe + 20);
+    const uint64_t optional = pe + 24;
+    if (!image.Has(optional, optionalSize) || optionalSize < 2)
+        return false;
+
+    const uint16_t magic = image.U16(optional);
+    uint64_t directories = 0;
+    uint64_t directoryCountAt = 0;
+    if (magic == 0x10B)
+    {
+        directoryCountAt = optional + 92;
+        directories = optional + 96;
+    }
+    else if (magic == 0x20B)
+    {
+        directoryCountAt = optional + 108;
+        directories = optional + 112;
+    }
+    else
+        return false;
+    if (directoryCountAt + 4 > optional + optionalSize || image.U32(directoryCountAt) < 3 ||
+        directories + 3 * 8 > optional + optionalSize)
+        return false;
+    const uint32_t resourceRva = image.U32(directories + 2 * 8);
+    const uint32_t resourceSize = image.U32(directories + 2 * 8 + 4);
+    if (resourceRva == 0 || resourceSize < 16)
+        return false;
+
+    std::vector<Section> sections;
+    const uint64_t table = optional + optionalSize;
+    for (uint16_t i = 0; i < sectionCount; ++i)
+    {
+        const uint64_t s = table + 40ull * i;
+        if (!image.Has(s, 40))
+            return false;
+        sections.push_back({image.U32(s + 12), image.U32(s + 8), image.U32(s + 16), image.U32(s + 20)});
+    }
+
+    uint64_t resourceBase = 0;
+    if (!RvaToOffset(sections, resourceRva, 16, resourceBase))
+        return false;
+    uint64_t dataEntry = 0;
+    if (!FindResourceData(image, resourceBase, resourceBase, 0, kResourceTypeVersion, dataEntry))
+        return false;
+
+    const uint32_t dataRva = image.U32(dataEntry);
+    const uint32_t dataSize = image.U32(dataEntry + 4);
+    uint64_t data = 0;
+    if (dataSize < 6 || !RvaToOffset(sections, dataRva, dataSize, data))
+        return false;
+
+    // VS_VERSIONINFO: length, value length, type, the key "VS_VERSION_INFO",
+    // padding to 32 bits, then the fixed file information.
+    const uint16_t valueLength = image.U16(data + 2);
+    static const char kKey[] = "VS_VERSION_INFO";
+    uint64_t at = data + 6;
+    for (const char* k = kKey;; ++k)
+    {
+        if (at + 2 > data + dataSize)
+            return false;
+        if (image.U16(at) != static_cast<uint16_t>(*k))
+            return false;
+        at += 2;
+        if (*k == '\0')
+            break;
+    }
+    at = data + ((at - data + 3) & ~uint64_t{3});
+    if (valueLength < 52 || at + 52 > data + dataSize || image.U32(at) != kFixedInfoSignature)
+        return false;
+    version.mFileVersionMS = image.U32(at + 8);
+    version.mFileVersionLS = image.U32(at + 12);
+    return true;
+}
+} // namespace Velmora::UpdateManager
