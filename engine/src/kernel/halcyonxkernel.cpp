@@ -1,6 +1,8 @@
 #include "kernel.h"
 
+#include "engine/src/modules/fxunit.h"
 #include "engine/src/modules/gatemodule.h"
+#include "engine/src/modules/mastermixer.h"
 #include "moduletypes.h"
 
 #include <algorithm>
@@ -97,6 +99,30 @@ int HalcyonXKernel::CreateGlobalModules() {
     mGlobalRecords[0] = static_cast<ModuleRecord*>(gate);
     mGlobalRecordClass[0] = 1;
 
+    // 4. The FX units start with the pass-through as their effect.
+    for (int unit = 0; unit < 3; ++unit) {
+        ModuleParameterBlock& b = GlobalBlock(35 + unit);
+        auto& p = b.As<FxUnitParameters>();
+        p.inner = &mFxInnerBlocks[unit];
+        p.innerType = 22;
+        p.innerInstance = static_cast<std::uint8_t>(unit);
+        mFxInnerBlocks[unit].StampHead(22, unit, kGroupGlobal, 35 + unit, 0);
+        if (ModuleRecord* rec = GlobalRecord(35 + unit))
+            FxUnitAttach(rec, 22);
+    }
+
+    // 5. The master renders the units with the global connections.
+    if (ModuleRecord* rec = GlobalRecord(34); rec != nullptr && rec->Type() == 48) {
+        auto* master = static_cast<MasterRecord*>(rec);
+        for (int unit = 0; unit < 3; ++unit) {
+            master->units[unit] = GlobalRecord(35 + unit);
+            master->unitSlots[unit] = static_cast<std::uint8_t>(35 + unit);
+        }
+        master->global = &mGlobalConnections;
+        master->globalSources = mGlobalSources;
+    }
+    mPartTable = &GlobalBlock(33).As<PartTableParameters>();
+
     // 7. Bind every global connection to its source output.
     for (int i = 0; i < mGlobalConnections.Count(); ++i) {
         const ConnectionDescriptor d = mGlobalConnections.RecordAt(i).descriptor;
@@ -107,7 +133,7 @@ int HalcyonXKernel::CreateGlobalModules() {
         if (src->Kind() == kOutputAudio)
             AcquireOutputBuffer(*static_cast<AudioOutput*>(src));
         else
-            src->SetUsers(src->Users() + 1);
+            AddOutputUser(*src);
     }
 
     // 8. The engine's stereo output: master outputs 6 and 7.
@@ -132,13 +158,33 @@ void HalcyonXKernel::LoadGlobalModule(int slot, int count, const std::uint16_t* 
     case 32:
         mTransportLevel = 0.0f;
         break;
-    case 33:
-    case 34:
-    case 35:
-    case 36:
-        // The part table, the master and the FX units decode their own data.
-        LoadModuleParameters(s.type, data, count, &block, mContext.get());
+    case 33: {
+        LoadModuleParameters(46, data, count, &block, mContext.get());
+        const auto& table = block.As<PartTableParameters>();
+        for (int part = 0; part < 2; ++part)
+            if (Program* prog = GetProgram(part)) {
+                prog->Assign().lowKey = table.parts[part].lowKey;
+                prog->Assign().highKey = table.parts[part].highKey;
+            }
+        mPartTableLoaded = true;
         break;
+    }
+    case 34:
+        LoadModuleParameters(48, data, count, &block, mContext.get());
+        break;
+    case 35:
+    case 36: {
+        // The unit's effect is replaced by a new record of the loaded inner type.
+        block.unitFlag = 2;
+        ModuleRecord* unit = GlobalRecord(slot);
+        if (unit != nullptr)
+            FxUnitReleaseInner(unit);
+        LoadModuleParameters(49, data, count, &block, mContext.get());
+        if (unit != nullptr)
+            FxUnitAttach(unit, block.As<FxUnitParameters>().innerType);
+        BindGlobalSources(slot);
+        break;
+    }
     case 40:
         mPlayMode.partSwitch[0] = word(7);
         mPlayMode.partSwitch[1] = word(8);
@@ -192,6 +238,21 @@ bool HalcyonXKernel::SetGlobalModuleParameter(int slot, int parameter, std::int1
         return true;
     default:
         return false;
+    }
+}
+
+// Re-reads the outputs of one global source (an FX unit whose inner record changed).
+void HalcyonXKernel::BindGlobalSources(int sourceSlot) {
+    for (int i = 0; i < mGlobalConnections.Count(); ++i) {
+        const ConnectionDescriptor d = mGlobalConnections.RecordAt(i).descriptor;
+        if (d.SourceSlot() != sourceSlot)
+            continue;
+        ModuleOutput* src = GetModuleOutput(GlobalRecord(sourceSlot), d.SourceOutput());
+        mGlobalSources[i] = src;
+        if (src != nullptr && src->Kind() == kOutputAudio)
+            AcquireOutputBuffer(*static_cast<AudioOutput*>(src));
+        else if (src != nullptr)
+            AddOutputUser(*src);
     }
 }
 

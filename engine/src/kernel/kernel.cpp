@@ -165,7 +165,9 @@ void SoftwareKernel::DrainMessages(int maximum) {
 }
 
 bool SoftwareKernel::PartActive(int part) const {
-    // The part table decides once it exists; until then the two parts of the multi.
+    // The part table decides once it has been loaded; until then the two parts of the multi.
+    if (mPartTableLoaded && mPartTable != nullptr)
+        return part >= 0 && part < kNumPrograms && (mPartTable->parts[part].packed & 1u) != 0;
     return part == 0 || part == 1;
 }
 
@@ -272,11 +274,8 @@ int SoftwareKernel::ExecuteMessage(const std::uint16_t* words, int wordCount) {
             if (prog != nullptr) {
                 ConnectionRecord rec;
                 const int index = w[1] >> 8;
-                if (index < prog->connections.Count() && DecodeConnection(w, 2, rec)) {
-                    prog->connections.SetRecordAt(index, rec);
-                    if (rec.descriptor.DestGroup() == kGroupVoice)
-                        prog->RelinkVoiceInput(index);
-                }
+                if (index < prog->connections.Count() && DecodeConnection(w, 2, rec))
+                    prog->ReplaceConnectionAt(index, rec);
             }
             break;
         case 18: {
@@ -543,9 +542,10 @@ void SoftwareKernel::AllNotesOff() {
 
 void SoftwareKernel::StartPrograms(int target) {
     auto* self = static_cast<HalcyonXKernel*>(this);
+    ModuleRecord* const externals[2] = {self->GlobalRecord(32), nullptr};
     auto start = [&](int p) {
         if (Program* prog = GetProgram(p)) {
-            prog->Build(self->GlobalRecord(32));
+            prog->Build(externals);
             prog->enabled = 1;
         }
     };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "arpeggiator.h"
+#include "engine/src/modules/parttable.h"
 #include "connections.h"
 #include "kernelclock.h"
 #include "kernelcontext.h"
@@ -182,6 +183,8 @@ protected:
     int mPreviousArpSwitch[2] = {0, 0};
     int mArpTransition[kNumPrograms] = {};
     float* mMasterOutputs[2] = {nullptr, nullptr};
+    const PartTableParameters* mPartTable = nullptr;   // the block of slot 33
+    bool mPartTableLoaded = false;
 };
 
 class HalcyonXKernel : public SoftwareKernel {
@@ -204,6 +207,7 @@ public:
     ModuleRecord* GlobalRecord(int slot) { return mGlobalRecords[slot - kFirstGlobalSlot]; }
     ConnectionManager& GlobalConnections() { return mGlobalConnections; }
     ModuleOutput* GlobalSource(int i) { return mGlobalSources[i]; }
+    ModuleParameterBlock& FxInnerBlock(int unit) { return mFxInnerBlocks[unit]; }
     std::uint32_t GlobalGateCode() const;
 
     static const ConnectionRecord kGlobalRouting[16];
@@ -215,6 +219,9 @@ private:
     ConnectionRecord mGlobalRecordsList[kMaxConnections] = {};
     ModuleOutput* mGlobalSources[kMaxConnections] = {};
     ConnectionManager mGlobalConnections;
+    ModuleParameterBlock mFxInnerBlocks[3] = {};   // the blocks of the FX units' inner modules
+
+    void BindGlobalSources(int sourceSlot);
 };
 
 } // namespace halcyonx

@@ -1,23 +1,106 @@
 #include "program.h"
 
+#include "modulepool.h"
+#include "moduletypes.h"
+
+#include <algorithm>
+#include <iterator>
+
 namespace halcyonx {
+
+// --- NoteList ------------------------------------------------------------------
 
 void NoteList::Reset() {
     for (int i = 0; i < 32; ++i)
-        entries[i] = {static_cast<std::uint8_t>(i + 1 < 32 ? i + 1 : 0xFF), 0xFF, 0, 0};
+        entries[i] = {static_cast<std::uint8_t>(i + 1 < 32 ? i + 1 : kNoEntry), kNoEntry, 0, 0};
     freeHead = 0;
-    first = 0xFF;
-    last = 0xFF;
+    first = kNoEntry;
+    last = kNoEntry;
     count = 0;
 }
 
 bool NoteList::Contains(int key) const {
     int guard = 0;
-    for (int e = first; e != 0xFF && guard < 32; e = entries[e].next, ++guard)
+    for (int e = first; e != kNoEntry && guard < 32; e = entries[e].next, ++guard)
         if (entries[e].key == key)
             return true;
     return false;
 }
+
+bool NoteList::Append(int key, int velocity) {
+    if (count >= 32)
+        Remove(FirstKey());
+    if (freeHead == kNoEntry)
+        return false;
+    const std::uint8_t e = freeHead;
+    freeHead = entries[e].next;
+    entries[e] = {kNoEntry, last, static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(velocity)};
+    if (last != kNoEntry)
+        entries[last].next = e;
+    else
+        first = e;
+    last = e;
+    ++count;
+    return count == 1;
+}
+
+int NoteList::InsertSorted(int key, int velocity) {
+    if (count >= 32 || freeHead == kNoEntry)
+        return -1;
+    // Walk from the newest entry towards the first for one whose key is not greater.
+    std::uint8_t after = last;
+    int guard = 0;
+    while (after != kNoEntry && entries[after].key > key && guard++ < 32)
+        after = entries[after].previous;
+    const std::uint8_t e = freeHead;
+    freeHead = entries[e].next;
+    entries[e].key = static_cast<std::uint8_t>(key);
+    entries[e].velocity = static_cast<std::uint8_t>(velocity);
+    if (after == kNoEntry) {
+        entries[e].previous = kNoEntry;
+        entries[e].next = first;
+        if (first != kNoEntry)
+            entries[first].previous = e;
+        first = e;
+        if (last == kNoEntry)
+            last = e;
+    } else {
+        entries[e].previous = after;
+        entries[e].next = entries[after].next;
+        if (entries[after].next != kNoEntry)
+            entries[entries[after].next].previous = e;
+        else
+            last = e;
+        entries[after].next = e;
+    }
+    ++count;
+    return 0;
+}
+
+int NoteList::Remove(int key) {
+    std::uint8_t e = last;
+    int guard = 0;
+    while (e != kNoEntry && entries[e].key != key && guard++ < 32)
+        e = entries[e].previous;
+    if (e == kNoEntry || entries[e].key != key)
+        return -1;
+    const std::uint8_t p = entries[e].previous;
+    const std::uint8_t n = entries[e].next;
+    if (p != kNoEntry)
+        entries[p].next = n;
+    else
+        first = n;
+    if (n != kNoEntry)
+        entries[n].previous = p;
+    else
+        last = p;
+    entries[e] = {freeHead, kNoEntry, 0, 0};
+    freeHead = e;
+    --count;
+    return 0;
+}
+
+// --- Program: set-up --------------------------------------------------------------
 
 Program::Program() {
     connections.SetRecordArray(reinterpret_cast<ConnectionRecord*>(blocks[28].data));
@@ -29,61 +112,776 @@ Program::Program() {
     a.voiceCount = 32;
 }
 
-int Program::NoteOn(int /*key*/, int /*velocity*/) {
-    // No voice can be given modules until voice building exists.
-    return -1;
+void HalcyonXProgram::MarkPhases() {
+    for (int slot = kNumVoiceSlots; slot < kNumProgramSlots; ++slot)
+        phase[slot] = kModuleSlots[slot].type == 1 ? 1 : 0;
 }
 
-int Program::NoteOffPoly(int /*key*/) { return 0; }
+int Program::OwnedVoices() const {
+    int n = 0;
+    if (voices != nullptr)
+        for (int i = 0; i < kNumVoices; ++i)
+            if (voices[i].Owner() == index)
+                ++n;
+    return n;
+}
 
-int Program::NoteOffMono(int /*key*/) { return 0; }
+ModuleRecord* Program::TakeRecord(int slot, int voiceNumber, int* error) {
+    const int type = kModuleSlots[slot].type;
+    const std::uint8_t cls = ModuleClassOf(type);
+    if (cls == kNoPoolClass || pools == nullptr || pools[cls] == nullptr) {
+        *error = -2;
+        return nullptr;
+    }
+    auto* rec = static_cast<ModuleRecord*>(pools[cls]->Allocate());
+    if (rec == nullptr) {
+        *error = -1;
+        return nullptr;
+    }
+    // A reused element may hold another type's head: start from a clean one.
+    rec->header = 0;
+    rec->context = context;
+    rec->block = &blocks[slot];
+    CreateModule(rec, type, &blocks[slot], voiceNumber, context);
+    if (type == 2)
+        if (const ModuleTypeOps* ops = FindModuleType(2); ops != nullptr && ops->bindPart != nullptr)
+            ops->bindPart(rec, &pitchBend, &channelPressure);
+    return rec;
+}
 
-void Program::FreeVoice(Voice& voice) {
-    voice.SetState(kVoiceFree);
-    voice.SetOwner(kNoOwner);
+void Program::ReturnRecord(int slot, ModuleRecord* record) {
+    if (record == nullptr)
+        return;
+    DestroyModule(record);
+    const std::uint8_t cls = ModuleClassOf(kModuleSlots[slot].type);
+    if (cls != kNoPoolClass && pools != nullptr && pools[cls] != nullptr)
+        pools[cls]->Free(record);
+}
+
+// A link holds one user of its output, except a link to an audio output of a
+// program-level or global module: that output keeps its buffer while its record lives.
+void Program::ReleaseLink(ModuleOutput*& link, int sourceSlot) {
+    if (link == nullptr)
+        return;
+    if (sourceSlot < kNumVoiceSlots || link->Kind() != kOutputAudio)
+        DropOutputUser(*link);
+    link = nullptr;
+}
+
+namespace {
+
+void AcquireLink(ModuleOutput& out, int sourceSlot) {
+    if (out.Kind() != kOutputAudio) {
+        AddOutputUser(out);
+        return;
+    }
+    auto& audio = static_cast<AudioOutput&>(out);
+    if (sourceSlot >= kNumVoiceSlots) {
+        if (!audio.HasBuffer())
+            AcquireOutputBuffer(audio);
+    } else {
+        AcquireOutputBuffer(audio);
+    }
+}
+
+} // namespace
+
+// Links every connection of the range that has no link yet and whose source and
+// destination are both in the render order.
+int Program::LinkInputs(ModuleRecord* const* records, Range range, ModuleOutput** table) {
+    int lo = 0;
+    int hi = connections.VoiceConnectionCount();
+    if (range == Range::Program) {
+        lo = connections.VoiceConnectionCount();
+        hi = connections.VoiceAndProgramConnectionCount();
+    } else if (range == Range::Global) {
+        lo = connections.VoiceAndProgramConnectionCount();
+        hi = connections.Count();
+    }
+    for (int i = lo; i < hi; ++i) {
+        if (table[i] != nullptr)
+            continue;
+        const ConnectionDescriptor d = connections.RecordAt(i).descriptor;
+        const int src = d.SourceSlot();
+        const int srcPos = src < kNumSlots ? connections.PositionOf(src) : kNoPosition;
+        const int dstPos = d.DestSlot() < kNumSlots ? connections.PositionOf(d.DestSlot()) : kNoPosition;
+        if (srcPos == kNoPosition || dstPos == kNoPosition)
+            continue;
+        ModuleOutput* out = GetModuleOutput(records[srcPos], d.SourceOutput());
+        if (out == nullptr)
+            continue;
+        AcquireLink(*out, src);
+        table[i] = out;
+        if (src < kNumVoiceSlots && out->Kind() == kOutputAudio && !out->HasBuffer())
+            return -1;
+    }
+    return 0;
+}
+
+ModuleRecord* Program::ExternalOfSlot(int slot) const {
+    for (int k = 0; k < mExternalCount; ++k)
+        if (mExternals[k] != nullptr && mExternals[k]->block != nullptr && mExternals[k]->block->slot == slot)
+            return mExternals[k];
+    return nullptr;
+}
+
+void Program::PlaceExternals(ModuleRecord** records) const {
+    const BandCounts& b = connections.Bands();
+    const int from = b.voiceModules + b.programModules;
+    for (int pos = from; pos < b.total; ++pos)
+        records[pos] = ExternalOfSlot(connections.RenderSlot(pos));
+}
+
+void Program::ReleaseRecords() {
+    for (int i = 0; i < connections.Count(); ++i)
+        ReleaseLink(mInputs[i], connections.RecordAt(i).descriptor.SourceSlot());
+    std::fill(std::begin(mInputs), std::end(mInputs), nullptr);
+    for (ModuleRecord*& rec : mRecords) {
+        if (rec != nullptr && rec->block >= blocks && rec->block < blocks + kNumProgramSlots)
+            ReturnRecord(static_cast<int>(rec->block - blocks), rec);
+        rec = nullptr;
+    }
+}
+
+int Program::Build(ModuleRecord* const* externals) {
+    if (built)
+        Reset();
+    pitchBend = 0.0f;
+    mExternalCount = 0;
+    if (externals != nullptr)
+        while (externals[mExternalCount] != nullptr && mExternalCount < kNumSlots - kFirstGlobalSlot)
+            mExternals[mExternalCount] = externals[mExternalCount], ++mExternalCount;
+    mExternals[mExternalCount] = nullptr;
+
+    std::fill(std::begin(mRecords), std::end(mRecords), nullptr);
+    std::fill(std::begin(mInputs), std::end(mInputs), nullptr);
+    const BandCounts& b = connections.Bands();
+    for (int pos = b.voiceModules; pos < b.voiceModules + b.programModules; ++pos) {
+        int error = 0;
+        ModuleRecord* rec = TakeRecord(connections.RenderSlot(pos), 0, &error);
+        if (rec == nullptr) {
+            ReleaseRecords();
+            heldNotes.Reset();
+            releasedNotes.Reset();
+            return -1;
+        }
+        mRecords[pos] = rec;
+    }
+    PlaceExternals(mRecords);
+    if (LinkInputs(mRecords, Range::Program, mInputs) != 0) {
+        ReleaseRecords();
+        return -1;
+    }
+    MarkPhases();
+    built = 1;
+    return 0;
 }
 
 void Program::Reset() {
-    enabled = 0;
-    built = 0;
-    if (voices != nullptr)
+    if (built && voices != nullptr)
         for (int i = 0; i < kNumVoices; ++i)
             if (voices[i].Owner() == index)
                 FreeVoice(voices[i]);
     heldNotes.Reset();
     releasedNotes.Reset();
+    if (built)
+        ReleaseRecords();
+    built = 0;
 }
 
-void Program::KeyPressure(int /*key*/, int /*pressure*/) {}
-
-void Program::SetProgramGate(std::uint32_t /*code*/) {}
-
-void Program::RenderModules(int /*phase*/) {}
-
-void Program::RenderVoice(Voice& /*voice*/, float* const* /*buses*/) {}
-
-int Program::Build(ModuleRecord* gate) {
-    externalGate = gate;
-    built = 1;
-    return 0;
-}
-
-int Program::AddConnectionAt(int position, const ConnectionRecord& record) {
-    if (connections.Count() >= kMaxConnections || position < 0 || position > connections.Count())
+int Program::AssignVoice(Voice& voice, int key, int programIndex) {
+    voice.key = key;
+    voice.SetOwner(programIndex);
+    voice.releaseFlag = 0;
+    voice.program = this;
+    std::fill(std::begin(voice.records), std::end(voice.records), nullptr);
+    std::fill(std::begin(voice.inputs), std::end(voice.inputs), nullptr);
+    const BandCounts& b = connections.Bands();
+    for (int pos = 0; pos < b.voiceModules; ++pos) {
+        int error = 0;
+        ModuleRecord* rec = TakeRecord(connections.RenderSlot(pos), voice.Index(), &error);
+        if (rec == nullptr) {
+            ReleaseVoiceModules(voice);
+            return -1;
+        }
+        voice.records[pos] = rec;
+    }
+    if (context != nullptr)
+        context->voicePressure[voice.Index()] = 0.0f;
+    for (int pos = b.voiceModules; pos < b.total; ++pos)
+        voice.records[pos] = mRecords[pos];
+    if (LinkInputs(voice.records, Range::Voice, voice.inputs) != 0) {
+        ReleaseVoiceModules(voice);
         return -1;
-    std::uint8_t map[kPositionMapSize];
-    connections.InsertAt(position, record, map);
+    }
     return 0;
 }
 
-int Program::RemoveConnectionAt(int position) {
-    if (position < 0 || position >= connections.Count())
+int Program::ReleaseVoiceModules(Voice& voice) {
+    // Links to program-level and global control outputs give their user back;
+    // links into the voice's own records go with the records.
+    for (int i = 0; i < kMaxConnections; ++i) {
+        if (voice.inputs[i] == nullptr)
+            continue;
+        const int src = i < connections.Count() ? connections.RecordAt(i).descriptor.SourceSlot() : 0;
+        if (src >= kNumVoiceSlots)
+            ReleaseLink(voice.inputs[i], src);
+        voice.inputs[i] = nullptr;
+    }
+    for (ModuleRecord*& rec : voice.records) {
+        if (rec != nullptr && rec->block >= blocks && rec->block < blocks + kNumVoiceSlots)
+            ReturnRecord(static_cast<int>(rec->block - blocks), rec);
+        rec = nullptr;
+    }
+    voice.SetState(kVoiceFree);
+    voice.SetOwner(kNoOwner);
+    voice.releaseFlag = 0;
+    voice.program = nullptr;
+    return 0;
+}
+
+int Program::FreeVoice(Voice& voice) {
+    const int key = voice.key;
+    const int result = ReleaseVoiceModules(voice);
+    releasedNotes.Remove(key);
+    return result;
+}
+
+// --- Program: notes ---------------------------------------------------------------
+
+namespace {
+
+void SetEdge(ModuleRecord* gate, std::uint32_t code) {
+    if (gate == nullptr || gate->Type() != 1)
+        return;
+    if (ModuleOutput* out = GetModuleOutput(gate, 0))
+        out->SetCode(code);
+}
+
+} // namespace
+
+void Program::SetProgramGate(std::uint32_t code) { SetEdge(RecordOfSlot(20), code); }
+
+void Program::StartVoice(Voice& voice, int key, int velocity, bool gate) {
+    voice.key = key;
+    const int gatePos = connections.PositionOf(0);
+    if (gate) {
+        voice.SetState(kVoicePlaying);
+        voice.releaseFlag = 0;
+        if (gatePos != kNoPosition)
+            SetEdge(voice.records[gatePos], kGateRising);
+    }
+    const int controlPos = connections.PositionOf(1);
+    if (controlPos == kNoPosition || voice.records[controlPos] == nullptr)
+        return;
+    if (const ModuleTypeOps* ops = FindModuleType(2); ops != nullptr && ops->startNote != nullptr)
+        ops->startNote(voice.records[controlPos], key, velocity);
+}
+
+// This key when it waits in releasedNotes, else the first released key; that entry is removed.
+int Program::PickReleasedTarget(int key) {
+    const int target = releasedNotes.Contains(key) ? key : releasedNotes.FirstKey();
+    releasedNotes.Remove(target);
+    return target;
+}
+
+int Program::CapacityTarget(int key) {
+    const int vpn = Assign().VoicesPerNote();
+    if (heldNotes.count * vpn + releasedNotes.count <= Assign().voiceCount)
         return -1;
-    std::uint8_t map[kPositionMapSize];
-    connections.RemoveAt(position, map);
+    if (releasedNotes.count > 0)
+        return PickReleasedTarget(key);
+    const int target = heldNotes.FirstKey();
+    heldNotes.Remove(target);
+    return target;
+}
+
+int Program::NoteOn(int key, int velocity) {
+    const AssignBlock& a = Assign();
+    const int mode = a.Mode();
+    const int vpn = a.VoicesPerNote();
+    const bool mono = a.voiceCount == 1;
+    if (vpn == 0 || !built || voices == nullptr)
+        return -1;
+    if (heldNotes.count == 0)
+        SetProgramGate(kGateRising);
+
+    int target = -1;
+    if (!mono && (mode == 0 || mode == 1)) {
+        if (mode == 1) {
+            if (heldNotes.Contains(key)) {
+                heldNotes.Remove(key);
+                target = key;
+            } else if (releasedNotes.count > 0) {
+                target = PickReleasedTarget(key);
+            }
+        }
+        if (heldNotes.count >= 32) {
+            target = heldNotes.FirstKey();
+            heldNotes.Append(key, velocity);
+        } else {
+            heldNotes.Append(key, velocity);
+            if (const int t = CapacityTarget(key); t >= 0)
+                target = t;
+        }
+    }
+
+    int n = 0;
+    bool reuse = false;
+    int pending = -1;
+    std::uint32_t started = 0;   // voices started by this note: never taken over again
+    int restarts = 0;
+    for (int i = 0; i < kNumVoices; ++i) {
+        Voice& v = voices[i];
+        if (v.State() == kVoiceFree && target < 0 && (v.Owner() == kNoOwner || (reuse && v.Owner() == index))) {
+            if (mono) {
+                if (OwnedVoices() >= vpn)
+                    break;
+                ++n;
+                if (AssignVoice(v, key, index) != 0)
+                    return -1;
+                if (n == vpn)
+                    break;
+                continue;
+            }
+            ++n;
+            bool restart = false;
+            if (!reuse) {
+                if (AssignVoice(v, key, index) != 0)
+                    return -1;
+            } else {
+                v.SetOwner(index);
+                v.key = key;
+                reuse = false;
+                if (n < vpn) {
+                    if (pending >= 0) {
+                        target = pending;
+                        pending = -1;
+                    } else if (mode == 1 && releasedNotes.count > 0 && restarts < kNumVoices) {
+                        target = releasedNotes.Contains(key) ? key : releasedNotes.FirstKey();
+                        restart = true;
+                        ++restarts;
+                    }
+                }
+            }
+            StartVoice(v, key, velocity, true);
+            started |= 1u << i;
+            if (n == vpn)
+                break;
+            if (restart)
+                i = -1;
+        } else if (target >= 0 && v.Owner() == index && v.key == target && v.State() != kVoiceFree &&
+                   (started & (1u << i)) == 0) {
+            v.SetState(kVoiceFree);
+            reuse = true;
+            if (vpn > 1)
+                pending = target;
+            target = -1;
+            --i;   // the same voice again: taken at once
+        }
+    }
+
+    if (mode >= 4 && mode <= 6) {
+        if (mode == 4) {
+            heldNotes.Append(key, velocity);
+            if (key > heldNotes.FirstKey())
+                return 0;
+        } else if (mode == 5) {
+            if (heldNotes.count >= 32)
+                heldNotes.Remove(heldNotes.FirstKey());
+            heldNotes.InsertSorted(key, velocity);
+            if (key < heldNotes.LastKey())
+                return 0;
+        } else {
+            heldNotes.Append(key, velocity);
+        }
+        const bool legato = a.Legato() && heldNotes.count > 1;
+        int m = 0;
+        for (int i = 0; i < kNumVoices && m < vpn; ++i) {
+            Voice& v = voices[i];
+            if (v.Owner() != index)
+                continue;
+            StartVoice(v, key, velocity, !legato);
+            ++m;
+        }
+    }
     return 0;
 }
 
-void Program::RelinkVoiceInput(int /*index*/) {}
+int Program::NoteOffPoly(int key) {
+    const int vpn = Assign().VoicesPerNote();
+    const int gatePos = connections.PositionOf(0);
+    int released = 0;
+    if (voices != nullptr)
+        for (int i = 0; i < kNumVoices && released < vpn; ++i) {
+            Voice& v = voices[i];
+            if (v.Owner() != index || v.State() != kVoicePlaying || v.key != key)
+                continue;
+            v.SetState(kVoiceReleased);
+            v.releaseFlag = 1;
+            if (gatePos != kNoPosition)
+                SetEdge(v.records[gatePos], kGateFalling);
+            ++released;
+        }
+    if (released == 0)
+        return 0;
+    releasedNotes.Append(key, 0);
+    heldNotes.Remove(key);
+    if (heldNotes.count == 0)
+        SetProgramGate(kGateFalling);
+    return 0;
+}
+
+int Program::NoteOffMono(int key) {
+    const AssignBlock& a = Assign();
+    if (key < a.lowKey && key > a.highKey)
+        return -1;
+    const int mode = a.Mode();
+    const int vpn = a.VoicesPerNote();
+    const int gatePos = connections.PositionOf(0);
+    if (mode >= 4 && mode <= 6 && voices != nullptr) {
+        heldNotes.Remove(key);
+        if (heldNotes.count > 0) {
+            const int back = mode == 4 ? heldNotes.FirstKey() : heldNotes.LastKey();
+            const int velocity = mode == 4 ? heldNotes.FirstVelocity() : heldNotes.LastVelocity();
+            int m = 0;
+            for (int i = 0; i < kNumVoices && m < vpn; ++i) {
+                Voice& v = voices[i];
+                if (v.Owner() != index || (v.State() != kVoicePlaying && v.State() != kVoiceReleased))
+                    continue;
+                StartVoice(v, back, velocity, false);
+                ++m;
+            }
+        } else {
+            for (int i = 0; i < kNumVoices; ++i) {
+                Voice& v = voices[i];
+                const bool sounding =
+                    v.State() == kVoicePlaying || (mode != 6 && v.State() == kVoiceReleased);
+                if (v.Owner() != index || !sounding)
+                    continue;
+                v.SetState(kVoiceReleased);
+                v.releaseFlag = 1;
+                if (gatePos != kNoPosition)
+                    SetEdge(v.records[gatePos], kGateFalling);
+            }
+        }
+    }
+    if (heldNotes.count == 0)
+        SetProgramGate(kGateFalling);
+    return 0;
+}
+
+void Program::KeyPressure(int key, int pressure) {
+    if (voices == nullptr || context == nullptr)
+        return;
+    for (int i = 0; i < kNumVoices; ++i)
+        if (voices[i].Owner() == index && voices[i].key == key)
+            context->voicePressure[i] = 0.007874016f * static_cast<float>(pressure);
+}
+
+// --- Program: rendering -------------------------------------------------------------
+
+namespace {
+
+void RenderWith(const ConnectionManager& manager, ModuleRecord* record, int slot, ModuleOutput* const* table) {
+    if (record == nullptr)
+        return;
+    const int first = manager.FirstRecordOf(slot);
+    if (first < 0)
+        RenderModuleRecord(record, nullptr, nullptr, nullptr);
+    else
+        RenderModuleRecord(record, manager.Records() + first, table + first, manager.InputCountsOf(slot));
+}
+
+} // namespace
+
+void Program::RenderModules(int renderPhase) {
+    const BandCounts& b = connections.Bands();
+    for (int pos = b.voiceModules; pos < b.voiceModules + b.programModules; ++pos) {
+        const int slot = connections.RenderSlot(pos);
+        if (slot < kNumProgramSlots && phase[slot] == renderPhase)
+            RenderWith(connections, mRecords[pos], slot, mInputs);
+    }
+}
+
+void Program::RenderVoice(Voice& voice, float* const* buses) {
+    if (voice.State() == kVoiceFree)
+        return;
+    const BandCounts& b = connections.Bands();
+    const int gateEnd = b.gate;
+    const int controlEnd = gateEnd + b.voiceControl;
+    const int envelopeEnd = controlEnd + b.envelopes;
+    const int outputEnd = envelopeEnd + b.voiceOutputs;
+
+    bool anyActive = false;
+    for (int pos = controlEnd; pos < envelopeEnd; ++pos) {
+        ModuleRecord* rec = voice.records[pos];
+        RenderWith(connections, rec, connections.RenderSlot(pos), voice.inputs);
+        const ModuleTypeOps* ops = rec != nullptr ? FindModuleType(rec->Type()) : nullptr;
+        if (ops != nullptr && ops->active != nullptr && ops->active(rec))
+            anyActive = true;
+    }
+    if (voice.State() == kVoiceReleased && !anyActive) {
+        voice.SetState(kVoiceFinished);
+        return;
+    }
+    for (int pos = gateEnd; pos < controlEnd; ++pos)
+        RenderWith(connections, voice.records[pos], connections.RenderSlot(pos), voice.inputs);
+    for (int pos = outputEnd; pos < b.voiceModules; ++pos)
+        RenderWith(connections, voice.records[pos], connections.RenderSlot(pos), voice.inputs);
+    for (int pos = envelopeEnd, pair = 0; pos < outputEnd; ++pos, ++pair) {
+        ModuleRecord* rec = voice.records[pos];
+        if (rec == nullptr)
+            continue;
+        const ModuleTypeOps* ops = FindModuleType(rec->Type());
+        if (ops != nullptr && ops->setBuses != nullptr) {
+            const bool inRange = pair < kNumBusesPerProgram / 2 && buses != nullptr;
+            ops->setBuses(rec, inRange ? buses[2 * pair] : nullptr, inRange ? buses[2 * pair + 1] : nullptr);
+        }
+        RenderWith(connections, rec, connections.RenderSlot(pos), voice.inputs);
+    }
+    for (int pos = 0; pos < gateEnd; ++pos)
+        RenderWith(connections, voice.records[pos], connections.RenderSlot(pos), voice.inputs);
+}
+
+// --- Program: connection edits ------------------------------------------------------
+
+void Program::RecountConnections() {
+    for (int slot = 0; slot < kNumProgramSlots; ++slot) {
+        blocks[slot].connectionsIn = 0;
+        blocks[slot].connectionsOut = 0;
+    }
+    for (int i = 0; i < connections.Count(); ++i) {
+        const ConnectionDescriptor d = connections.RecordAt(i).descriptor;
+        if (d.DestSlot() < kNumProgramSlots)
+            ++blocks[d.DestSlot()].connectionsIn;
+        if (d.SourceSlot() < kNumProgramSlots)
+            ++blocks[d.SourceSlot()].connectionsOut;
+    }
+}
+
+// Records follow their slots to the new positions; own records in [ownFrom, ownTo)
+// whose slot left the order go back to their pools.
+void Program::MoveRecords(ModuleRecord** records, const std::uint8_t* map, int ownTo) {
+    ModuleRecord* moved[kNumSlots] = {};
+    for (int pos = 0; pos < kNumSlots; ++pos) {
+        ModuleRecord* rec = records[pos];
+        if (rec == nullptr)
+            continue;
+        if (pos < kPositionMapSize && map[pos] != kNoPosition && map[pos] < kNumSlots) {
+            moved[map[pos]] = rec;
+        } else if (pos < ownTo && rec->block >= blocks && rec->block < blocks + kNumProgramSlots) {
+            ReturnRecord(static_cast<int>(rec->block - blocks), rec);
+        }
+    }
+    std::copy(std::begin(moved), std::end(moved), records);
+}
+
+int Program::LinkVoiceInput(Voice& voice, int index, ConnectionDescriptor descriptor) {
+    const int count = connections.Count();
+    for (int i = std::min(count, kMaxConnections) - 1; i > index; --i)
+        voice.inputs[i] = voice.inputs[i - 1];
+    voice.inputs[index] = nullptr;
+    const int srcPos = connections.PositionOf(descriptor.SourceSlot());
+    if (srcPos == kNoPosition || voice.records[srcPos] == nullptr)
+        return -1;
+    if (ModuleOutput* out = GetModuleOutput(voice.records[srcPos], descriptor.SourceOutput())) {
+        AcquireLink(*out, descriptor.SourceSlot());
+        voice.inputs[index] = out;
+    }
+    return 0;
+}
+
+int Program::UnlinkVoiceInput(Voice& voice, int index) {
+    const int voiceCount = connections.VoiceConnectionCount();
+    if (index < 0 || index >= voiceCount || index >= kMaxConnections)
+        return -1;
+    ReleaseLink(voice.inputs[index], connections.RecordAt(index).descriptor.SourceSlot());
+    const int count = std::min(connections.Count(), kMaxConnections);
+    for (int i = index; i + 1 < count; ++i)
+        voice.inputs[i] = voice.inputs[i + 1];
+    if (count > 0)
+        voice.inputs[count - 1] = nullptr;
+    return 0;
+}
+
+int Program::AddConnectionAt(int index, const ConnectionRecord& record) {
+    const int count = connections.Count();
+    if (count >= kMaxConnections || index < 0 || index > count)
+        return -1;
+    const ConnectionDescriptor d = record.descriptor;
+    const int src = d.SourceSlot();
+    const int dst = d.DestSlot();
+    if (src >= kNumSlots || dst >= kNumSlots)
+        return -1;
+    const std::uint8_t oldSrcPos = connections.PositionOf(src);
+    const std::uint8_t oldDstPos = connections.PositionOf(dst);
+
+    std::uint8_t map[kPositionMapSize];
+    connections.InsertAt(index, record, map);
+    RecountConnections();
+    if (!built)
+        return 0;
+
+    for (int i = connections.Count() - 1; i > index; --i)
+        mInputs[i] = mInputs[i - 1];
+    mInputs[index] = nullptr;
+    MoveRecords(mRecords, map, 0);
+    const std::uint8_t srcPos = connections.PositionOf(src);
+    if (oldSrcPos == kNoPosition && srcPos != kNoPosition) {
+        if (src >= kNumVoiceSlots && src < kFirstGlobalSlot) {
+            int error = 0;
+            mRecords[srcPos] = TakeRecord(src, 0, &error);
+            if (mRecords[srcPos] == nullptr)
+                return error;
+        } else if (src >= kFirstGlobalSlot) {
+            mRecords[srcPos] = ExternalOfSlot(src);
+        }
+    }
+    if (LinkInputs(mRecords, Range::Program, mInputs) != 0)
+        return -1;
+
+    const bool intoVoice = d.DestGroup() == kGroupVoice && dst < kNumVoiceSlots;
+    for (int i = 0; i < kNumVoices && voices != nullptr; ++i) {
+        Voice& v = voices[i];
+        if (v.Owner() != this->index)
+            continue;
+        MoveRecords(v.records, map, 0);
+        const std::uint8_t dstPos = connections.PositionOf(dst);
+        if (dst < kNumVoiceSlots && oldDstPos == kNoPosition && dstPos != kNoPosition && v.records[dstPos] == nullptr) {
+            int error = 0;
+            v.records[dstPos] = TakeRecord(dst, v.Index(), &error);
+            if (v.records[dstPos] == nullptr)
+                return error;
+        }
+        if (oldSrcPos == kNoPosition && srcPos != kNoPosition && v.records[srcPos] == nullptr) {
+            if (src < kNumVoiceSlots) {
+                int error = 0;
+                v.records[srcPos] = TakeRecord(src, v.Index(), &error);
+                if (v.records[srcPos] == nullptr)
+                    return error;
+            } else {
+                v.records[srcPos] = mRecords[srcPos];
+            }
+        }
+        if (intoVoice) {
+            if (LinkVoiceInput(v, index, d) != 0)
+                return -1;
+            // Modules that just joined the order take their other inputs too.
+            if (LinkInputs(v.records, Range::Voice, v.inputs) != 0)
+                return -1;
+        }
+    }
+    return 0;
+}
+
+int Program::RemoveConnectionAt(int index) {
+    const int count = connections.Count();
+    if (index < 0 || index >= count)
+        return -1;
+    const ConnectionDescriptor d = connections.RecordAt(index).descriptor;
+    const int src = d.SourceSlot();
+    const int dst = d.DestSlot();
+    if (!built) {
+        std::uint8_t map[kPositionMapSize];
+        connections.RemoveAt(index, map);
+        RecountConnections();
+        return 0;
+    }
+
+    const bool voiceRange = index < connections.VoiceConnectionCount();
+    int result = 0;
+    if (voiceRange)
+        for (int i = 0; i < kNumVoices && voices != nullptr; ++i)
+            if (voices[i].Owner() == this->index)
+                result |= UnlinkVoiceInput(voices[i], index);
+    if (!voiceRange)
+        ReleaseLink(mInputs[index], src);
+
+    if (src < kNumProgramSlots && blocks[src].connectionsOut > 0)
+        --blocks[src].connectionsOut;
+    if (dst < kNumProgramSlots && blocks[dst].connectionsIn > 0)
+        --blocks[dst].connectionsIn;
+    const std::uint8_t srcPos = connections.PositionOf(src);
+    if (src < kNumProgramSlots && blocks[src].connectionsOut == 0 && srcPos != kNoPosition) {
+        if (src < kNumVoiceSlots) {
+            for (int i = 0; i < kNumVoices && voices != nullptr; ++i)
+                if (voices[i].Owner() == this->index) {
+                    ReturnRecord(src, voices[i].records[srcPos]);
+                    voices[i].records[srcPos] = nullptr;
+                }
+        } else {
+            ReturnRecord(src, mRecords[srcPos]);
+            mRecords[srcPos] = nullptr;
+            for (int i = 0; i < kNumVoices && voices != nullptr; ++i)
+                if (voices[i].Owner() == this->index)
+                    voices[i].records[srcPos] = nullptr;
+        }
+    }
+
+    const int ownVoiceEnd = connections.Bands().voiceModules;
+    const int ownProgramEnd = ownVoiceEnd + connections.Bands().programModules;
+    std::uint8_t map[kPositionMapSize];
+    connections.RemoveAt(index, map);
+    RecountConnections();
+    for (int i = index; i + 1 < count; ++i)
+        mInputs[i] = mInputs[i + 1];
+    mInputs[count - 1] = nullptr;
+    MoveRecords(mRecords, map, ownProgramEnd);
+    for (int i = 0; i < kNumVoices && voices != nullptr; ++i)
+        if (voices[i].Owner() == this->index)
+            MoveRecords(voices[i].records, map, ownVoiceEnd);
+    return result;
+}
+
+int Program::ReplaceConnectionAt(int at, const ConnectionRecord& record) {
+    if (at < 0 || at >= connections.Count())
+        return -1;
+    const ConnectionDescriptor old = connections.RecordAt(at).descriptor;
+    const bool voiceRange = at < connections.VoiceConnectionCount();
+    const bool programRange = !voiceRange && at < connections.VoiceAndProgramConnectionCount();
+    if (built) {
+        if (voiceRange)
+            for (int i = 0; i < kNumVoices && voices != nullptr; ++i)
+                if (voices[i].Owner() == index)
+                    UnlinkVoiceInput(voices[i], at);
+        if (programRange)
+            ReleaseLink(mInputs[at], old.SourceSlot());
+    }
+    connections.SetRecordAt(at, record);
+    if (!built)
+        return 0;
+    int result = 0;
+    if (voiceRange)
+        for (int i = 0; i < kNumVoices && voices != nullptr; ++i)
+            if (voices[i].Owner() == index)
+                result |= LinkVoiceInput(voices[i], at, record.descriptor);
+    if (programRange)
+        LinkInputs(mRecords, Range::Program, mInputs);
+    return result;
+}
+
+void Program::LoadConnectionChunk(const std::uint16_t* data, int count) {
+    if (data == nullptr || count < 0)
+        return;
+    const bool lastChunk = (data[1] & 0xFF) != 0;
+    const bool firstChunk = (data[1] >> 8) == 0;
+    const int records = firstChunk ? (count - 3) / 8 : count / 8;
+    if (records < 0)
+        return;
+    // A new list under a built program: take the program down first and build it
+    // again on the new list, so no record or link outlives the order it was made for.
+    const bool rebuild = lastChunk && built;
+    const std::uint8_t wasEnabled = enabled;
+    if (rebuild)
+        Reset();
+    connections.AddConnections(data, records, nullptr);
+    if (lastChunk)
+        RecountConnections();
+    if (rebuild) {
+        Build(mExternals);
+        enabled = wasEnabled;
+    }
+}
 
 } // namespace halcyonx

@@ -1,8 +1,5 @@
-// Kernel-side programs (parts of the multi) and the shared voices.
-//
-// This file holds the data the kernel's message execution and block loop work
-// on; note allocation, voice building and rendering are filled in by the
-// program implementation.
+// Kernel-side programs (parts of the multi) and the shared voices: note lists,
+// voice allocation, building a program's modules and wiring its voices.
 #pragma once
 
 #include "connections.h"
@@ -18,6 +15,7 @@ inline constexpr int kNumBusesPerProgram = 8;
 
 enum VoiceStateCode : std::uint32_t { kVoiceFree = 0, kVoicePlaying = 1, kVoiceReleased = 2, kVoiceFinished = 3 };
 inline constexpr int kNoOwner = 31;
+inline constexpr std::uint8_t kNoEntry = 0xFF;
 
 class Program;
 
@@ -28,6 +26,11 @@ struct Voice {
     ModulePoolBase* const* pools = nullptr;
     Program* program = nullptr;
     int key = 0;
+    std::uint8_t releaseFlag = 0;
+    // Records by render position: the voice's own, then the program's and external ones.
+    ModuleRecord* records[kNumSlots] = {};
+    // One input link per connection into a voice-level module.
+    ModuleOutput* inputs[kMaxConnections] = {};
 
     int Index() const { return static_cast<int>(voiceState & 0x1Fu); }
     int Owner() const { return static_cast<int>((voiceState >> 17) & 0x1Fu); }
@@ -46,6 +49,17 @@ struct NoteList {
 
     void Reset();
     bool Contains(int key) const;
+    // Adds at the end (a full list first gives up the key of its first entry);
+    // true when the list now holds exactly one entry.
+    bool Append(int key, int velocity);
+    // Keeps keys ascending; after earlier entries of the same key. -1 when full.
+    int InsertSorted(int key, int velocity);
+    // Unlinks the newest entry of key; -1 when there is none.
+    int Remove(int key);
+    int FirstKey() const { return first != kNoEntry ? entries[first].key : -1; }
+    int LastKey() const { return last != kNoEntry ? entries[last].key : -1; }
+    int FirstVelocity() const { return first != kNoEntry ? entries[first].velocity : 0; }
+    int LastVelocity() const { return last != kNoEntry ? entries[last].velocity : 0; }
 };
 
 // Parameter block of slot 27 (the part's voice assignment).
@@ -54,6 +68,10 @@ struct AssignBlock {
     std::uint8_t lowKey;
     std::uint8_t highKey;
     std::uint8_t voiceCount;
+
+    int Mode() const { return static_cast<int>(assignWord & 0x7u); }
+    bool Legato() const { return (assignWord >> 5) & 1u; }
+    int VoicesPerNote() const { return static_cast<int>((assignWord >> 10) & 0x7u); }
 };
 
 class Program {
@@ -66,24 +84,40 @@ public:
     virtual void ProductHook3() {}
     virtual void ProductHook4(int /*a*/, int /*b*/) {}
 
+    // Notes (audio thread).
     int NoteOn(int key, int velocity);
     int NoteOffPoly(int key);
     int NoteOffMono(int key);
-    void FreeVoice(Voice& voice);
+    int FreeVoice(Voice& voice);
     void Reset();
     void KeyPressure(int key, int pressure);
     void SetProgramGate(std::uint32_t code);
     void RenderModules(int phase);
     void RenderVoice(Voice& voice, float* const* buses);
-    int Build(ModuleRecord* externalGate);
+
+    // Wiring. `externals` is a null-terminated list of records of global slots.
+    int Build(ModuleRecord* const* externals);
+    int AssignVoice(Voice& voice, int key, int programIndex);
+    int ReleaseVoiceModules(Voice& voice);
+    void RecountConnections();
     int AddConnectionAt(int index, const ConnectionRecord& record);
     int RemoveConnectionAt(int index);
-    // Re-links the input of connection index in every voice this program owns.
-    void RelinkVoiceInput(int index);
+    // Opcode 17: replaces the record at index and re-links it in every owned voice.
+    int ReplaceConnectionAt(int index, const ConnectionRecord& record);
+    int LinkVoiceInput(Voice& voice, int index, ConnectionDescriptor descriptor);
+    int UnlinkVoiceInput(Voice& voice, int index);
+    // A connection-list chunk (type 50 load); the list is applied with the last chunk.
+    void LoadConnectionChunk(const std::uint16_t* data, int count);
 
     AssignBlock& Assign() { return blocks[27].As<AssignBlock>(); }
     const AssignBlock& Assign() const { return blocks[27].As<AssignBlock>(); }
     bool KeyInRange(int key) const { return key >= Assign().lowKey && key <= Assign().highKey; }
+
+    int OwnedVoices() const;
+    ModuleRecord* RecordAt(int position) const { return position < kNumSlots ? mRecords[position] : nullptr; }
+    ModuleRecord* RecordOfSlot(int slot) const { return RecordAt(connections.PositionOf(slot)); }
+    ModuleOutput* ProgramInput(int index) const { return mInputs[index]; }
+    int ExternalCount() const { return mExternalCount; }
 
     int index = -1;
     int channel = 0;
@@ -94,16 +128,35 @@ public:
     Voice* voices = nullptr;
     KernelContext* context = nullptr;
     ModulePoolBase* const* pools = nullptr;
-    ModuleRecord* externalGate = nullptr;
     float pitchBend = 0.0f;
     float channelPressure = 0.0f;
     NoteList heldNotes;
     NoteList releasedNotes;
+    std::uint8_t phase[kNumProgramSlots] = {};   // render phase of each program-level slot
+
+protected:
+    enum class Range { Voice, Program, Global };
+    int LinkInputs(ModuleRecord* const* records, Range range, ModuleOutput** table);
+    void StartVoice(Voice& voice, int key, int velocity, bool gate);
+    ModuleRecord* TakeRecord(int slot, int voiceNumber, int* error);
+    void ReturnRecord(int slot, ModuleRecord* record);
+    void ReleaseLink(ModuleOutput*& link, int sourceSlot);
+    ModuleRecord* ExternalOfSlot(int slot) const;
+    void PlaceExternals(ModuleRecord** records) const;
+    void MoveRecords(ModuleRecord** records, const std::uint8_t* map, int ownTo);
+    void ReleaseRecords();
+    int PickReleasedTarget(int key);
+    int CapacityTarget(int key);
+
+    ModuleRecord* mRecords[kNumSlots] = {};        // program-level and external records by position
+    ModuleOutput* mInputs[kMaxConnections] = {};   // program input table
+    ModuleRecord* mExternals[kNumSlots - kFirstGlobalSlot + 1] = {};
+    int mExternalCount = 0;
 };
 
 class HalcyonXProgram final : public Program {
 public:
-    void MarkPhases() override {}
+    void MarkPhases() override;
 };
 
 } // namespace halcyonx

@@ -1,0 +1,130 @@
+#include "mastermixer.h"
+
+#include "engine/src/kernel/moduletypes.h"
+
+namespace halcyonx {
+
+namespace {
+
+const float kSilent[kBlockSamples] = {};
+
+void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context) {
+    auto* rec = static_cast<MasterRecord*>(record);
+    InitAudioOutputs(rec->outputs, 8, context);
+    for (int u = 0; u < 3; ++u) {
+        rec->units[u] = nullptr;
+        rec->unitSlots[u] = static_cast<std::uint8_t>(35 + u);
+    }
+    rec->global = nullptr;
+    rec->globalSources = nullptr;
+}
+
+void Destroy(ModuleRecord* record) { ReleaseAudioOutputs(static_cast<MasterRecord*>(record)->outputs, 8); }
+
+ModuleOutput* Output(ModuleRecord* record, int index) {
+    if (index < 0 || index >= 8)
+        return nullptr;
+    return &static_cast<MasterRecord*>(record)->outputs[index];
+}
+
+void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, KernelContext*) {
+    auto& p = block->As<MasterParameters>();
+    for (int k = 0; k < 22; ++k) {
+        const int j = 7 + k;
+        p.p[k] = j < count ? static_cast<float>(static_cast<std::int16_t>(data[j + 2])) / 16384.0f : 0.0f;
+    }
+}
+
+// Renders one FX unit with its connections from the global manager; its two outputs.
+void RenderUnit(const MasterRecord& rec, int u, const float*& left, const float*& right) {
+    left = kSilent;
+    right = kSilent;
+    ModuleRecord* unit = rec.units[u];
+    if (unit == nullptr)
+        return;
+    const int slot = rec.unitSlots[u];
+    const int first = rec.global != nullptr ? rec.global->FirstRecordOf(slot) : -1;
+    if (first >= 0 && rec.globalSources != nullptr)
+        RenderModuleRecord(unit, rec.global->Records() + first, rec.globalSources + first,
+                           rec.global->InputCountsOf(slot));
+    else
+        RenderModuleRecord(unit, nullptr, nullptr, nullptr);
+    if (const float* b = OutputBuffer(GetModuleOutput(unit, 0)))
+        left = b;
+    if (const float* b = OutputBuffer(GetModuleOutput(unit, 1)))
+        right = b;
+}
+
+void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* sources, const std::uint8_t* counts) {
+    if (counts == nullptr)
+        return;
+    auto* rec = static_cast<MasterRecord*>(record);
+    const float* p = rec->block->As<MasterParameters>().p;
+
+    const float* in[8];
+    int offset = 0;
+    for (int k = 0; k < 8; ++k) {
+        const float* b = counts[k] > 0 && sources != nullptr ? OutputBuffer(sources[offset]) : nullptr;
+        in[k] = b != nullptr ? b : kSilent;
+        offset += counts[k];
+    }
+    float* bus[6];
+    for (int k = 0; k < 6; ++k)
+        bus[k] = rec->outputs[k].Buffer();
+    float* out[2] = {rec->outputs[6].Buffer(), rec->outputs[7].Buffer()};
+
+    // g[s][b] = level of source s x its send to bus b.
+    float g[4][3];
+    for (int s = 0; s < 4; ++s)
+        for (int b = 0; b < 3; ++b)
+            g[s][b] = p[4 * s] * p[4 * s + 1 + b];
+    for (int b = 0; b < 3; ++b)
+        for (int side = 0; side < 2; ++side) {
+            float* dst = bus[2 * b + side];
+            if (dst == nullptr)
+                continue;
+            const float* i0 = in[side];
+            const float* i1 = in[2 + side];
+            const float* i2 = in[4 + side];
+            const float* i3 = in[6 + side];
+            for (int i = 0; i < kBlockSamples; ++i)
+                dst[i] = g[0][b] * i0[i] + g[1][b] * i1[i] + g[2][b] * i2[i] + g[3][b] * i3[i];
+        }
+
+    const float* u1[2];
+    const float* u2[2];
+    const float* u3[2];
+    RenderUnit(*rec, 0, u1[0], u1[1]);
+    for (int side = 0; side < 2; ++side)
+        if (float* dst = bus[2 + side])
+            for (int i = 0; i < kBlockSamples; ++i)
+                dst[i] += p[16] * u1[side][i];
+    RenderUnit(*rec, 1, u2[0], u2[1]);
+    for (int side = 0; side < 2; ++side)
+        if (float* dst = bus[4 + side])
+            for (int i = 0; i < kBlockSamples; ++i)
+                dst[i] += p[17] * u2[side][i];
+    RenderUnit(*rec, 2, u3[0], u3[1]);
+    for (int side = 0; side < 2; ++side)
+        if (float* dst = out[side])
+            for (int i = 0; i < kBlockSamples; ++i)
+                dst[i] = p[21] * (p[18] * u1[side][i] + p[19] * u2[side][i] + p[20] * u3[side][i]);
+}
+
+ModuleTypeOps MakeOps() {
+    ModuleTypeOps ops;
+    ops.type = 48;
+    ops.recordSize = sizeof(MasterRecord);
+    ops.create = &Create;
+    ops.destroy = &Destroy;
+    ops.render = &Render;
+    ops.output = &Output;
+    ops.load = &Load;
+    return ops;
+}
+
+} // namespace
+
+HALX_REGISTER_MODULE_TYPE(MakeOps())
+
+} // namespace halcyonx

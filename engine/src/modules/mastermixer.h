@@ -1,0 +1,26 @@
+// Master mixer (type 48, slot 34): mixes the program buses into three send buses,
+// runs the three FX units in series with a return of each into the next bus, and
+// produces the engine's stereo output (outputs 6 and 7).
+#pragma once
+
+#include "engine/src/kernel/connections.h"
+#include "engine/src/kernel/modulerecord.h"
+
+namespace halcyonx {
+
+// p[k] is parameter 7 + k: per source s (0..3) level p[4s], sends p[4s+1..4s+3] to buses
+// 1-3; p[16] return of unit 1 into bus 2, p[17] return of unit 2 into bus 3, p[18..20]
+// output share of units 1-3, p[21] output level.
+struct MasterParameters {
+    float p[22];
+};
+
+struct MasterRecord : ModuleRecord {
+    AudioOutput outputs[8];   // 0-5 buses 1-3 (left, right), 6-7 output
+    ModuleRecord* units[3];
+    std::uint8_t unitSlots[3];
+    const ConnectionManager* global;
+    ModuleOutput* const* globalSources;
+};
+
+} // namespace halcyonx
