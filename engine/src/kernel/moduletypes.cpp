@@ -107,13 +107,6 @@ void InitAudioOutputs(AudioOutput* outputs, int count, KernelContext* context) {
     }
 }
 
-double GlideStep(double key, double current, double glideTime, double sampleRate) {
-    double step = (key - current) / (glideTime * 1e-5 * sampleRate + 0.001);
-    if ((step > 0.0 && current + step > key) || (step < 0.0 && current + step < key))
-        step = key - current;
-    return step;
-}
-
 void AddOutputUser(ModuleOutput& output) {
     const std::uint32_t n = output.Users();
     if (n < kStuckUsers)

@@ -31,24 +31,8 @@ struct ModuleTypeOps {
     bool (*set)(std::int16_t value, int parameter, float* display, int* displayKind, ModuleParameterBlock* block,
                 KernelContext* context) = nullptr;
 
-    // Hooks through which the program drives a voice's modules (each optional).
-    // Voice control (type 2): a voice starts or moves to `key`: target pitch = key, glide step =
-    // GlideStep(key, current pitch, glide time of the block, sample rate), velocity stored, glide
-    // phase 0. Called for a new voice, a retrigger, a legato change and a mono return note.
-    void (*startNote)(ModuleRecord* record, int key, int velocity) = nullptr;
-    // Voice control (type 2): the part's pitch bend (-1..1) and channel pressure (0..1), given
-    // when the voice is assigned; both stay valid while the record is in use.
-    void (*bindPart)(ModuleRecord* record, const float* pitchBend, const float* channelPressure) = nullptr;
-    // Envelope (type 6): false once the envelope is in its idle stage; a released voice whose
-    // envelopes are all idle is finished. A type without this hook counts as idle.
-    bool (*active)(const ModuleRecord* record) = nullptr;
-    // Voice output (type 7): the program bus pair (left, right) its render adds into this block.
-    void (*setBuses)(ModuleRecord* record, float* left, float* right) = nullptr;
 };
 
-// Portamento step per block from `current` towards `key` (double precision); a step that
-// would pass the key lands on it at once.
-double GlideStep(double key, double current, double glideTime, double sampleRate);
 
 // Adds a type's operations; returns false when the type number is taken or invalid.
 bool RegisterModuleType(const ModuleTypeOps& ops);

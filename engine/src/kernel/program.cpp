@@ -1,5 +1,8 @@
 #include "program.h"
 
+#include "engine/src/modules/envelopemodule.h"
+#include "engine/src/modules/voicecontrolmodule.h"
+#include "engine/src/modules/voiceoutputmodule.h"
 #include "modulepool.h"
 #include "moduletypes.h"
 
@@ -143,9 +146,11 @@ ModuleRecord* Program::TakeRecord(int slot, int voiceNumber, int* error) {
     rec->context = context;
     rec->block = &blocks[slot];
     CreateModule(rec, type, &blocks[slot], voiceNumber, context);
-    if (type == 2)
-        if (const ModuleTypeOps* ops = FindModuleType(2); ops != nullptr && ops->bindPart != nullptr)
-            ops->bindPart(rec, &pitchBend, &channelPressure);
+    if (type == 2 && rec->Type() == 2) {
+        auto* control = static_cast<VoiceControlRecord*>(rec);
+        control->pitchBend = &pitchBend;
+        control->channelPressure = &channelPressure;
+    }
     return rec;
 }
 
@@ -374,8 +379,7 @@ void Program::StartVoice(Voice& voice, int key, int velocity, bool gate) {
     const int controlPos = connections.PositionOf(1);
     if (controlPos == kNoPosition || voice.records[controlPos] == nullptr)
         return;
-    if (const ModuleTypeOps* ops = FindModuleType(2); ops != nullptr && ops->startNote != nullptr)
-        ops->startNote(voice.records[controlPos], key, velocity);
+    VoiceControlStartNote(voice.records[controlPos], key, velocity);
 }
 
 // This key when it waits in releasedNotes, else the first released key; that entry is removed.
@@ -617,8 +621,7 @@ void Program::RenderVoice(Voice& voice, float* const* buses) {
     for (int pos = controlEnd; pos < envelopeEnd; ++pos) {
         ModuleRecord* rec = voice.records[pos];
         RenderWith(connections, rec, connections.RenderSlot(pos), voice.inputs);
-        const ModuleTypeOps* ops = rec != nullptr ? FindModuleType(rec->Type()) : nullptr;
-        if (ops != nullptr && ops->active != nullptr && ops->active(rec))
+        if (rec != nullptr && rec->Type() == 6 && !EnvelopeIsIdle(rec))
             anyActive = true;
     }
     if (voice.State() == kVoiceReleased && !anyActive) {
@@ -633,11 +636,8 @@ void Program::RenderVoice(Voice& voice, float* const* buses) {
         ModuleRecord* rec = voice.records[pos];
         if (rec == nullptr)
             continue;
-        const ModuleTypeOps* ops = FindModuleType(rec->Type());
-        if (ops != nullptr && ops->setBuses != nullptr) {
-            const bool inRange = pair < kNumBusesPerProgram / 2 && buses != nullptr;
-            ops->setBuses(rec, inRange ? buses[2 * pair] : nullptr, inRange ? buses[2 * pair + 1] : nullptr);
-        }
+        const bool inRange = pair < kNumBusesPerProgram / 2 && buses != nullptr;
+        SetVoiceOutputDestinations(rec, inRange ? buses[2 * pair] : nullptr, inRange ? buses[2 * pair + 1] : nullptr);
         RenderWith(connections, rec, connections.RenderSlot(pos), voice.inputs);
     }
     for (int pos = 0; pos < gateEnd; ++pos)
