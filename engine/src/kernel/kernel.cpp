@@ -1,5 +1,6 @@
 #include "kernel.h"
 
+#include "denormalguard.h"
 #include "moduletypes.h"
 
 #include <algorithm>
@@ -579,6 +580,7 @@ void SoftwareKernel::SetSampleRate(double sr) {
 
 void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/, int outputCount,
                              float* const* outputs, int sampleCount) {
+    const DenormalGuard denormals;   // decaying voices must not fall into slow denormal arithmetic
     KernelContext& c = *mContext;
     // 1-2. Stamp the clock; clear the outputs.
     c.blockTicks = mClock.Now();
