@@ -205,7 +205,7 @@ void LfoRender(ModuleRecord* record, const ConnectionRecord* records, ModuleOutp
     if (lfo->fadeLevel >= 1.0f || lfo->fadeLevel < 0.0f || !(lfo->fadeLevel == lfo->fadeLevel))
         lfo->fadeLevel = 1.0f;
     else
-        lfo->fadeLevel += lfo->fadeIncrement;
+        lfo->fadeLevel = std::fmin(lfo->fadeLevel + lfo->fadeIncrement, 1.0f);
 }
 
 void LfoLoad(const std::uint16_t* data, int count, ModuleParameterBlock* block, KernelContext* context) {
