@@ -165,7 +165,7 @@ bool ReadPeFileVersion(const std::string& path, PeFileVersion& version)
     const uint32_t dataRva = image.U32(dataEntry);
     const uint32_t dataSize = image.U32(dataEntry + 4);
     uint64_t data = 0;
-    if (dataSize < 6 || !RvaToOffset(sections, dataRva, dataSize, data))
+    if (dataSize < 6 || !RvaToOffset(sections, dataRva, dataSize, data) || !image.Has(data, dataSize))
         return false;
 
     // VS_VERSIONINFO: length, value length, type, the key "VS_VERSION_INFO",
