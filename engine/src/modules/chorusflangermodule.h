@@ -1,0 +1,50 @@
+// Chorus/flanger (type 24): the insert effect (mono, 1-4 taps) and the stereo
+// FX unit's chorus (four lines a side, right side swept opposite).
+#pragma once
+
+#include "effectsupport.h"
+#include "engine/src/kernel/modulerecord.h"
+
+#include <cstdint>
+
+namespace halcyonx {
+
+inline constexpr int kChorusLineLength = 8192;
+inline constexpr std::uint32_t kChorusMarker = 143943;
+
+struct ChorusFlangerParameters {
+    std::int32_t taps;      // 7, taps minus 1
+    float delay;            // 8, samples
+    float freeRate;         // 9, Hz
+    float division;         // 9, sync division
+    float depth;            // 10
+    std::int32_t parameter11;
+    float feedback;         // 12, 0.9 x
+    float spread;           // 13
+    std::int32_t parameter14;
+    std::int32_t sync;      // 16
+    float mix;              // 17
+    float level;            // 18, linear factor
+    float levelDb;
+    std::int32_t bypass;    // 19
+};
+
+struct ChorusFlangerRecord : ModuleRecord {
+    AudioOutput outputs[2];
+    fx::LazyLine<kChorusLineLength> lines[8];
+    fx::LazyLineState lineState[8];
+    double interpolator[8];
+    double feedbackFilter[8];
+    double previousFeedback[8];
+    double lfoPhase[4];
+    float mix;
+    float delay;
+    float rate;
+    float depth;
+    float feedback;
+    float spread;
+    std::uint32_t marker;
+    std::uint32_t released;   // the lines were let go by the last release
+};
+
+} // namespace halcyonx

@@ -1,0 +1,57 @@
+// Reverb (type 29), the inner module of an FX unit of FX type 3: a stereo
+// pre-delay into an eight-line feedback delay network with damping and
+// randomly modulated output taps.
+#pragma once
+
+#include "effectsupport.h"
+#include "engine/src/kernel/modulerecord.h"
+
+#include <cstdint>
+
+namespace halcyonx {
+
+inline constexpr int kReverbLines = 8;
+inline constexpr int kReverbLineLength = 8192;
+inline constexpr int kReverbPreDelayLength = 96000;
+// Start value of the modulation's random generator at every creation.
+inline constexpr std::uint32_t kReverbRandomSeed = 0x2545F491u;
+
+struct ReverbParameters {
+    float size;           // 7
+    float parameter8;
+    float highDamping;    // 9, Hz
+    float parameter10;
+    float lowDamping;     // 11, Hz
+    float preDelay;       // 12, ms
+    float wet;            // 13
+    std::int32_t stereo;  // 14
+    float level;          // 15, linear factor
+    float levelDb;
+    std::int32_t bypass;  // 16
+};
+
+struct ReverbHighPass {
+    double b0, b1, a1, a2;
+};
+
+struct ReverbRecord : ModuleRecord {
+    AudioOutput outputs[2];
+    fx::LazyLine<kReverbLineLength> lines[kReverbLines];
+    fx::LazyLineState lineState[kReverbLines];
+    fx::LazyLine<kReverbPreDelayLength> preDelay[2];
+    fx::LazyLineState preDelayState[2];
+    double target[kReverbLines];
+    double offset[kReverbLines];
+    double allpass[kReverbLines];
+    double hpX1[kReverbLines], hpX2[kReverbLines], hpY1[kReverbLines], hpY2[kReverbLines];
+    double damped[kReverbLines];
+    float smoothedPreDelay;   // samples
+    float smoothedWet;
+    std::uint32_t counter;
+    std::uint32_t random;
+};
+
+// High-pass biquad of the low damping; at 44.1 kHz exactly the tan(fl pi / 44100) form.
+ReverbHighPass ReverbHighPassCoefficients(double frequency, double sampleRate);
+
+} // namespace halcyonx

@@ -1,0 +1,258 @@
+#include "stereodelaymodule.h"
+
+#include "engine/src/kernel/kernelcontext.h"
+#include "engine/src/kernel/moduletypes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace halcyonx {
+
+namespace {
+
+using fx::Flush;
+using fx::Fraction;
+using fx::Word;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr float kTimeCurve[11] = {200.0f,   400.0f,   800.0f,   1600.0f,  3200.0f, 6400.0f,
+                                  12800.0f, 17000.0f, 22050.0f, 44100.0f, 88200.0f};
+constexpr float kParameter15Curve[11] = {0.01f, 0.01f, 0.01f, 0.01f, 0.5f, 0.76f, 0.99f, 1.01f, 1.03f, 1.0f, 1.0f};
+constexpr std::uint32_t kLength = kStereoDelayLineLength;
+
+std::uint32_t Behind(std::uint32_t write, std::uint32_t delay) {
+    return write >= delay ? write - delay : write + kLength - delay;
+}
+
+void SetLevel(StereoDelayParameters& p, float v) {
+    p.levelDb = LevelCurveDb(v);
+    p.level = fx::LevelFactor(p.levelDb);
+}
+
+void Create(ModuleRecord* record, ModuleParameterBlock* block, KernelContext* context) {
+    auto* r = static_cast<StereoDelayRecord*>(record);
+    InitAudioOutputs(r->outputs, 2, context);
+    for (int k = 0; k < 2; ++k) {
+        // Forgetting the lines stands for clearing 11 MB: reads of positions not
+        // written since give 0.
+        r->lineState[k].Forget();
+        r->interpolator[k] = 0.0;
+        r->band[k] = 0.0;
+        r->low[k] = 0.0;
+        r->crossValue[k] = 0.0;
+        r->smoothedTime[k] = 0.0;
+    }
+    r->mix = 0.0f;
+    if (block != nullptr && context != nullptr)
+        StereoDelayTargetTimes(block->As<StereoDelayParameters>(), context->sampleRate, context->tempo,
+                               r->smoothedTime);
+}
+
+void Destroy(ModuleRecord* record) { ReleaseAudioOutputs(static_cast<StereoDelayRecord*>(record)->outputs, 2); }
+
+ModuleOutput* Output(ModuleRecord* record, int index) {
+    if (index < 0 || index >= 2)
+        return nullptr;
+    return &static_cast<StereoDelayRecord*>(record)->outputs[index];
+}
+
+// Input samples of an input that holds exactly one connection; null otherwise.
+const float* SideInput(const ConnectionRecord* records, ModuleOutput* const* sources, const std::uint8_t* counts,
+                       int input, float& gain) {
+    gain = 0.0f;
+    if (counts[input] != 1)
+        return nullptr;
+    const int index = fx::FirstOfInput(counts, input);
+    gain = fx::Amount(records, index);
+    return fx::SourceBuffer(sources, index);
+}
+
+void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+            const std::uint8_t* counts) {
+    auto* r = static_cast<StereoDelayRecord*>(record);
+    const bool users0 = fx::HasUsers(r->outputs[0]);
+    const bool users1 = fx::HasUsers(r->outputs[1]);
+    if (!users0 && !users1)
+        return;
+    if (counts == nullptr || r->block == nullptr || r->context == nullptr)
+        return;
+    float* out0 = r->outputs[0].Buffer();
+    float* out1 = r->outputs[1].Buffer();
+    if ((counts[0] == 1 && out0 == nullptr) || (counts[1] == 1 && out1 == nullptr))
+        return;
+    const StereoDelayParameters& p = r->block->As<StereoDelayParameters>();
+    const KernelContext& ctx = *r->context;
+
+    float gain[2];
+    const float* in[2] = {nullptr, nullptr};
+    if (records != nullptr) {
+        in[0] = SideInput(records, sources, counts, 0, gain[0]);
+        in[1] = SideInput(records, sources, counts, 1, gain[1]);
+    } else {
+        gain[0] = gain[1] = 0.0f;
+    }
+
+    double times[2];
+    StereoDelayTargetTimes(p, ctx.sampleRate, ctx.tempo, times);
+    const double fb[2] = {p.feedback[0], p.link != 0 ? p.feedback[0] : p.feedback[1]};
+    const double cross[2] = {p.cross[0], p.cross[1]};
+
+    const float target = p.bypass != 0 ? 0.0f : p.mix;
+    r->mix += (target - r->mix) * 0.01f;
+    const float m = r->mix;
+    const float L = p.bypass != 0 ? 1.0f : p.level;
+
+    const float g = static_cast<float>(2.0 * std::sin(kPi * std::min(p.damping / 88200.0f, 0.25f)));
+    const float kq = std::min(2.0f / g - g / 2.0f, 1.0f);
+    const double gd = g;
+    const double kd = kq;
+
+    for (int i = 0; i < kBlockSamples; ++i) {
+        double x[2];
+        float d[2];
+        for (int k = 0; k < 2; ++k) {
+            x[k] = in[k] != nullptr ? static_cast<double>(gain[k] * in[k][i]) : 0.0;
+            r->smoothedTime[k] += (times[k] - r->smoothedTime[k]) * 0.0001;
+            d[k] = static_cast<float>(r->smoothedTime[k]);
+        }
+        double t[2];
+        for (int k = 0; k < 2; ++k) {
+            fx::LazyLineState& st = r->lineState[k];
+            const auto& line = r->lines[k];
+            const auto whole = static_cast<std::uint32_t>(d[k]);
+            const double f = static_cast<double>(d[k]) - whole;
+            const std::uint32_t j = Behind(st.write, whole);
+            const std::uint32_t jm1 = j == 0 ? kLength - 1 : j - 1;
+            const double tap = (1.0 - f) * st.Read(line, j) + st.Read(line, jm1) - (1.0 - f) * r->interpolator[k];
+            r->interpolator[k] = tap;
+            t[k] = Flush(tap);
+
+            const double u = x[k] + fb[k] * static_cast<float>(st.Read(line, j));
+
+            double& b = r->band[k];
+            double& l = r->low[k];
+            const double l1 = l + gd * b;
+            const double h1 = u - kd * b - l1;
+            const double b1 = b + gd * h1;
+            const double l2 = l1 + gd * b1;
+            const double h2 = u - kd * b1 - l2;
+            const double b2 = b1 + gd * h2;
+            b = Flush(b2);
+            l = Flush(l2);
+            const double o = Flush((l1 + l2) * 0.5);
+
+            const double y = 3.0 * SoftSaturate(0.3 * o);
+            r->crossValue[k] = cross[k] * y;
+            st.Write(r->lines[k], Flush(Flush(r->crossValue[1 - k]) + y));
+        }
+        if (users0 && out0 != nullptr)
+            out0[i] = static_cast<float>(((1.0f - m) * x[1] + m * t[1]) * L);
+        if (users1 && out1 != nullptr)
+            out1[i] = static_cast<float>(((1.0f - m) * x[0] + m * t[0]) * L);
+    }
+}
+
+float Seconds(float samples, float sampleRate) { return samples / sampleRate * 1000.0f; }
+
+bool Store(StereoDelayParameters& p, int index, std::int16_t value, float* display, int* kind, bool isSet) {
+    const float x = Fraction(value);
+    const float raw = static_cast<float>(value);
+    switch (index) {
+    case 7:
+    case 8: {
+        const int k = index - 7;
+        p.time[k] = 2.0f * LookupCurve(x, kTimeCurve);
+        p.division[k] = QuantiseSyncDivision(x);
+        if (isSet && k == 0 && p.link != 0) {
+            p.time[1] = p.time[0];
+            p.division[1] = p.division[0];
+        }
+        *display = p.sync != 0.0f ? p.division[k] : p.time[k];   // samples; converted by the caller
+        *kind = p.sync != 0.0f ? 3 : 5;
+        return true;
+    }
+    case 9:
+    case 10:
+        p.feedback[index - 9] = x;
+        if (isSet && index == 9 && p.link != 0)
+            p.feedback[1] = x;
+        *display = x;
+        *kind = 4;
+        return true;
+    case 11:
+    case 12:
+        p.cross[index - 11] = isSet ? 0.5f * x : x;
+        if (isSet && index == 11 && p.link != 0)
+            p.cross[1] = p.cross[0];
+        *display = p.cross[index - 11];
+        *kind = 4;
+        return true;
+    case 13: p.parameter13 = value; *display = raw; *kind = 7; return true;
+    case 14:
+        p.damping = 10.0f * std::pow(1.059f, 120.0f * x);
+        *display = p.damping;
+        *kind = 1;
+        return true;
+    case 15: p.parameter15 = LookupCurve(x, kParameter15Curve); *display = p.parameter15; *kind = 4; return true;
+    case 16: p.link = value; *display = raw; *kind = 8; return true;
+    case 17: p.mix = x; *display = 100.0f * x; *kind = 9; return true;
+    case 18: p.sync = raw; *display = raw; *kind = 8; return true;
+    case 19: SetLevel(p, x); *display = p.levelDb; *kind = 0; return true;
+    case 20: p.bypass = value; *display = raw; *kind = 8; return true;
+    default: return false;
+    }
+}
+
+void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, KernelContext*) {
+    StereoDelayParameters& p = block->As<StereoDelayParameters>();
+    float display;
+    int kind;
+    p.sync = static_cast<float>(Word(data, count, 18));
+    for (int index = 7; index <= 20; ++index)
+        Store(p, index, Word(data, count, index), &display, &kind, false);
+    p.link = 0;
+}
+
+bool Set(std::int16_t value, int parameter, float* display, int* kind, ModuleParameterBlock* block,
+         KernelContext* context) {
+    const bool handled = Store(block->As<StereoDelayParameters>(), parameter, value, display, kind, true);
+    if (handled && (parameter == 7 || parameter == 8) && *kind == 5)
+        *display = Seconds(*display, context != nullptr ? context->sampleRate : 44100.0f);
+    return handled;
+}
+
+ModuleTypeOps MakeOps() {
+    ModuleTypeOps ops;
+    ops.type = 28;
+    ops.recordSize = sizeof(StereoDelayRecord);
+    ops.create = &Create;
+    ops.destroy = &Destroy;
+    ops.render = &Render;
+    ops.output = &Output;
+    ops.load = &Load;
+    ops.set = &Set;
+    return ops;
+}
+
+} // namespace
+
+void StereoDelayTargetTimes(const StereoDelayParameters& p, float sampleRate, float tempo, double times[2]) {
+    for (int k = 0; k < 2; ++k) {
+        const int side = p.link != 0 ? 0 : k;
+        double t;
+        if (p.sync != 0.0f)
+            t = 1.0 / ((1.0f / sampleRate) * SyncRate(p.division[side], tempo));
+        else
+            t = p.time[side];
+        // Slow tempos (and tempo 0) would reach past the line.
+        if (!(t <= kStereoDelayMaxTime))
+            t = kStereoDelayMaxTime;
+        if (!(t >= 1.0))
+            t = 1.0;
+        times[k] = t;
+    }
+}
+
+HALX_REGISTER_MODULE_TYPE(MakeOps())
+
+} // namespace halcyonx

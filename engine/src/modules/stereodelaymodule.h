@@ -1,0 +1,49 @@
+// Stereo delay (type 28), the inner module of an FX unit of FX type 2: two
+// sides with free or tempo-synced times, feedback, cross-feedback, a damping
+// filter and a saturator in the loop.
+#pragma once
+
+#include "effectsupport.h"
+#include "engine/src/kernel/modulerecord.h"
+
+#include <cstdint>
+
+namespace halcyonx {
+
+inline constexpr int kStereoDelayLineLength = 705600;
+// Longest delay whose two reads stay inside the line.
+inline constexpr double kStereoDelayMaxTime = kStereoDelayLineLength - 2;
+
+struct StereoDelayParameters {
+    float time[2];          // 7, 8 (samples)
+    float division[2];      // 7, 8 (sync division)
+    float feedback[2];      // 9, 10
+    float cross[2];         // 11, 12
+    std::int32_t parameter13;
+    float damping;          // 14, Hz
+    float parameter15;
+    std::int32_t link;      // 16
+    float mix;              // 17
+    float sync;             // 18
+    float level;            // 19, linear factor
+    float levelDb;
+    std::int32_t bypass;    // 20
+};
+
+struct StereoDelayRecord : ModuleRecord {
+    AudioOutput outputs[2];
+    fx::LazyLine<kStereoDelayLineLength> lines[2];
+    fx::LazyLineState lineState[2];
+    double interpolator[2];
+    double band[2];
+    double low[2];
+    double smoothedTime[2];
+    double crossValue[2];
+    float mix;
+};
+
+// The target delay times (samples) of both sides for this block: sync, link and
+// the clamp to the line applied.
+void StereoDelayTargetTimes(const StereoDelayParameters& p, float sampleRate, float tempo, double times[2]);
+
+} // namespace halcyonx
