@@ -128,6 +128,18 @@ inline int ReplaceConnection(SoftwareKernel& k, int program, int index, const Co
     return k.ExecuteMessage(m.words, m.wordCount);
 }
 
+// Where a new connection belongs in the sorted list (as the host side inserts it).
+inline int SortedIndex(const Program& p, const Conn& c) {
+    const std::uint32_t key = RecordOf(c).descriptor.SortKey();
+    for (int i = 0; i < p.connections.Count(); ++i)
+        if (p.connections.RecordAt(i).descriptor.SortKey() >= key)
+            return i;
+    return p.connections.Count();
+}
+inline int AddSorted(SoftwareKernel& k, const Program& p, int program, const Conn& c) {
+    return AddConnection(k, program, SortedIndex(p, c), c);
+}
+
 // Index of a connection in the program's list, -1 when absent.
 inline int IndexOf(const Program& p, int src, int out, int dst, int in) {
     for (int i = 0; i < p.connections.Count(); ++i) {
