@@ -288,3 +288,37 @@ TEST(PartTable, PartMixerSumsActiveInputs) {
         ReleaseOutputBuffer(s);
     k->Pool(1).Free(rec);
 }
+
+TEST(FxUnits, ReverbInTheChainEndToEnd) {
+    if (FindModuleType(29) == nullptr)
+        GTEST_SKIP() << "reverb not registered";
+    auto k = halxtest::MakeSpyKernel();
+    k->SetSampleRate(48000.0);
+    MasterSettings s;
+    LoadMaster(*k, s);
+    // FX type 3 on unit 1 with the defaults the kernel program gives a reverb.
+    std::vector<std::int16_t> w(40, 0);
+    w[3] = 8;
+    w[7] = 3;
+    w[8] = 1;
+    w[10] = 0x0103;
+    w[11] = static_cast<std::int16_t>(29 << 8);
+    w[12] = 17;
+    w[13] = -1;
+    const std::pair<int, int> defaults[] = {{17, 13107}, {18, 9830}, {19, 13107}, {20, 13107}, {21, 1638},
+                                            {22, 6553},  {23, 3276}, {24, 1},     {25, 12288}, {26, 0}};
+    for (auto [word, value] : defaults)
+        w[word] = static_cast<std::int16_t>(value);
+    SendModuleData(*k, 0, 35, w);
+    ASSERT_EQ(static_cast<FxUnitRecord*>(k->GlobalRecord(35))->innerType, 29);
+    // An impulse on program 1's bus, then silence: the reverb's tail reaches the output.
+    Stereo first = RenderWithBuses(*k, 1.0f, 1.0f, 0.0f, 0.0f);
+    float tail = 0.0f;
+    for (int b = 0; b < 400; ++b) {
+        const Stereo o = RenderWithBuses(*k, 0.0f, 0.0f, 0.0f, 0.0f);
+        ASSERT_TRUE(std::isfinite(o.left) && std::isfinite(o.right));
+        tail += std::fabs(o.left) + std::fabs(o.right);
+    }
+    EXPECT_TRUE(std::isfinite(first.left));
+    EXPECT_GT(tail, 0.0f);
+}
