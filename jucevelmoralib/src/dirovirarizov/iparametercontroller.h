@@ -18,7 +18,7 @@ class IParameterController
 {
 public:
     IParameterController(std::uint32_t paramId, IViewControlled* view)
-        : mParamId(paramId)
+        : mControllerParamId(paramId)
         , mView(view)
     {
     }
@@ -52,12 +52,12 @@ public:
     virtual void SetValue(float value, bool perform) = 0;
     virtual void SetData(const void* bytes, std::uint32_t size, bool perform) = 0;
 
-    std::uint32_t GetParamId() const { return mParamId; }
-    void SetParamId(std::uint32_t paramId) { mParamId = paramId; }
+    std::uint32_t GetParamId() const { return mControllerParamId; }
+    void SetParamId(std::uint32_t paramId) { mControllerParamId = paramId; }
     IViewControlled* GetView() const { return mView; }
 
 protected:
-    std::uint32_t mParamId;
+    std::uint32_t mControllerParamId;
     IViewControlled* mView; // not owned
 };
 

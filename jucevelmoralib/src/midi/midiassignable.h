@@ -16,6 +16,9 @@ class IMidiAssignmentManager;
 class MidiAssignable
 {
 public:
+    MidiAssignable() = default;
+    MidiAssignable(MidiAssignable&&) = default;
+    MidiAssignable& operator=(MidiAssignable&&) = default;
     virtual ~MidiAssignable() = default;
 
     // Stores the flag and repaints the owner, when the record takes part in MIDI learn or mapping.

@@ -193,6 +193,7 @@ public:
     const std::vector<std::string>& GetMacroNames() const { return mMacroNames; }
     const std::vector<IdValue>& GetBaseValues() const { return mBaseValues; }
     const SlotMappingState& GetSlotState(std::size_t slot) const { return mSlots[slot]; }
+    const ParamDescriptor& GetDescriptorOf(std::int32_t paramId) const { return DescriptorOf(paramId); }
 
     // Name matching: text up to and including the first digit; the number after it.
     static std::string NamePrefix(const std::string& name);
