@@ -1,11 +1,16 @@
 #include "updater/src/updateruifactory.h"
 
+#include "updater/src/updaterwindow.h"
+
 namespace Velmora::Updater
 {
 UpdaterUiFactory MakeUpdaterUiFactory()
 {
-    // The update window and its look plug in here; without a window the
-    // application refuses to start (exit code 1).
-    return {};
+    UpdaterUiFactory factory;
+    factory.mMakeLook = [] { return std::make_unique<UpdaterLookAndFeel>(); };
+    factory.mMakeWindow = [](const std::string& sku, const std::string& server) {
+        return std::make_unique<UpdaterWindow>(sku, server);
+    };
+    return factory;
 }
 } // namespace Velmora::Updater
