@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 using namespace fx9;
@@ -241,6 +244,20 @@ TEST(Unit9StereoDelay, TheKernelHasFiveClassSixRecords) {
     for (void* e : taken)
         pool.Free(e);
     EXPECT_EQ(pool.FreeCount(), static_cast<int>(taken.size()));
+}
+
+// The damping filter runs at twice the sample rate: its coefficient at 44.1 kHz is the fixed
+// 88,200 Hz form, and at other rates the same cutoff gives the coefficient of that rate.
+TEST(Unit9StereoDelay, DampingFollowsTheSampleRate) {
+    const float kPiF = 3.14159265358979323846f;
+    for (const float fc : {200.0f, 2000.0f, 12000.0f}) {
+        SCOPED_TRACE(fc);
+        const float at44 = static_cast<float>(2.0 * std::sin(3.14159265358979323846 * std::min(fc / 88200.0f, 0.25f)));
+        EXPECT_EQ(halcyonx::StereoDelayDampingCoefficient(fc, 44100.0f), at44);
+        // A cutoff scaled with the rate keeps its coefficient.
+        EXPECT_FLOAT_EQ(halcyonx::StereoDelayDampingCoefficient(fc * 96000.0f / 44100.0f, 96000.0f), at44);
+        EXPECT_NEAR(halcyonx::StereoDelayDampingCoefficient(fc, 48000.0f), 2.0f * std::sin(kPiF * fc / 96000.0f), 1e-6f);
+    }
 }
 
 } // namespace

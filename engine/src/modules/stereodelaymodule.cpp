@@ -102,7 +102,7 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
     const float m = r->mix;
     const float L = p.bypass != 0 ? 1.0f : p.level;
 
-    const float g = static_cast<float>(2.0 * std::sin(kPi * std::min(p.damping / 88200.0f, 0.25f)));
+    const float g = StereoDelayDampingCoefficient(p.damping, ctx.sampleRate);
     const float kq = std::min(2.0f / g - g / 2.0f, 1.0f);
     const double gd = g;
     const double kd = kq;
@@ -235,6 +235,12 @@ ModuleTypeOps MakeOps() {
 }
 
 } // namespace
+
+float StereoDelayDampingCoefficient(float cutoffHz, float sampleRate)
+{
+    const float twiceRate = sampleRate > 0.0f ? 2.0f * sampleRate : 88200.0f;
+    return static_cast<float>(2.0 * std::sin(kPi * std::min(cutoffHz / twiceRate, 0.25f)));
+}
 
 void StereoDelayTargetTimes(const StereoDelayParameters& p, float sampleRate, float tempo, double times[2]) {
     for (int k = 0; k < 2; ++k) {

@@ -46,4 +46,8 @@ struct StereoDelayRecord : ModuleRecord {
 // the clamp to the line applied.
 void StereoDelayTargetTimes(const StereoDelayParameters& p, float sampleRate, float tempo, double times[2]);
 
+// Frequency coefficient of the feedback damping filter, which runs at twice the sample rate;
+// at 44.1 kHz this is 2 sin(pi min(fc / 88200, 0.25)).
+float StereoDelayDampingCoefficient(float cutoffHz, float sampleRate);
+
 } // namespace halcyonx
