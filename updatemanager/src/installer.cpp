@@ -268,7 +268,11 @@ void Installer::Install()
         if (ReadConfirmedExtension(mInstallerPath) == ".zip")
             mStatus = ExtractZip(path) ? kStatusInstallComplete : kStatusError;
         else
+        {
+            // A download carries no execute permission; the verified one may run.
+            fs::permissions(mInstallerPath, fs::perms::owner_exec, fs::perm_options::add);
             mStatus = RunInstaller(path, mSilent) ? kStatusInstallComplete : kStatusError;
+        }
     }
     catch (const fs::filesystem_error& e)
     {

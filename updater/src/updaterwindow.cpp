@@ -119,10 +119,11 @@ void UpdaterWindow::ShowWindow()
 {
     setUsingNativeTitleBar(true);
     centreWithSize(mPanel.getWidth(), mPanel.getHeight());
+    // Set before the window has a peer: the peer is then created on top.
+    setAlwaysOnTop(true);
     setVisible(true);
     setContentNonOwned(&mPanel, true);
     toFront(true);
-    setAlwaysOnTop(true);
     startTimer(50);
 }
 

@@ -1,0 +1,247 @@
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "updatemanager/tests/support/localserver.h"
+#include "updatemanager/tests/support/testcerts.h"
+#include "updatemanager/tests/support/testfiles.h"
+#include "updater/src/updateflow.h"
+
+using namespace Velmora::Updater;
+namespace um = Velmora::UpdateManager;
+using Velmora::Test::LocalServer;
+using Velmora::Test::Md5;
+using Velmora::Test::Route;
+using Velmora::Test::TempFolder;
+namespace fs = std::filesystem;
+
+namespace
+{
+struct FakeView : IUpdaterView
+{
+    void SetMessage(const std::string& text) override { mMessages.push_back(text); }
+    void SetProgress(double progress) override { mProgress = progress; }
+    double GetProgress() const override { return mProgress; }
+    void ShowButtons() override { mButtons = true; }
+    void ShowWindow() override { mShown = true; }
+    void SetAlwaysOnTop(bool onTop) override { mOnTop = onTop; }
+    void Close() override { ++mCloses; }
+    void EndProcess(int exitCode) override { mExitCode = exitCode; }
+    void Wait(int) override { ++mWaits; }
+
+    std::string Message() const { return mMessages.empty() ? std::string() : mMessages.back(); }
+
+    std::vector<std::string> mMessages;
+    double mProgress = 0.0;
+    bool mButtons = false;
+    bool mShown = false;
+    bool mOnTop = true;
+    int mCloses = 0;
+    int mExitCode = -1;
+    int mWaits = 0;
+};
+
+class UpdateFlowTest : public ::testing::Test
+{
+protected:
+    UpdateFlowTest() { ::setenv("VELMORA_DOWNLOADS_DIR", mFolder.File("Downloads").c_str(), 1); }
+    ~UpdateFlowTest() override { ::unsetenv("VELMORA_DOWNLOADS_DIR"); }
+
+    void Describe(const std::string& content, bool verifiable = true, const std::string& version = "3.0")
+    {
+        Route installer;
+        installer.mBody = content;
+        mServer.SetRoute("/files/setup.sh", installer);
+        Route description;
+        description.mBody = R"({"resources": [{"product_sku": "halx", "name": "Halx", "version": ")" + version +
+                            R"(", "permalink": ")" + mServer.BaseUrl() +
+                            R"(/files/setup.sh", "resources_site_link": "x")" +
+                            (verifiable ? ", \"size\": \"" + std::to_string(content.size()) +
+                                              "\", \"checksum\": \"" + Md5(content) + "\""
+                                        : std::string()) +
+                            "}]}";
+        mServer.SetRoute("/api/resources/soft/halx/windows/latest", description);
+    }
+
+    void TickUntilClosed(UpdateFlow& flow, FakeView& view)
+    {
+        for (int i = 0; i < 3000 && view.mCloses == 0 && !view.mButtons; ++i)
+        {
+            flow.Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    TempFolder mFolder;
+    LocalServer mServer;
+};
+} // namespace
+
+TEST_F(UpdateFlowTest, StartRefusals)
+{
+    const struct
+    {
+        bool describe;
+        bool verifiable;
+        const char* version;
+    } cases[] = {{false, true, "3.0"}, {true, false, "3.0"}, {true, true, "bad"}};
+    for (const auto& c : cases)
+    {
+        if (c.describe)
+            Describe("#!/bin/sh\n", c.verifiable, c.version);
+        else
+            mServer.SetRoute("/api/resources/soft/halx/windows/latest", Route{});
+        FakeView view;
+        UpdateFlow flow(view, "halx", mServer.BaseUrl());
+        flow.StartUpdate();
+        EXPECT_EQ(view.mExitCode, 1);
+        EXPECT_FALSE(view.mShown);
+    }
+}
+
+TEST_F(UpdateFlowTest, SilentInstallThenRelaunch)
+{
+    const std::string marker = mFolder.File("installed");
+    const std::string script = "#!/bin/sh\n[ \"$1\" = /VERYSILENT ] && touch '" + marker + "'\n";
+    Describe(script);
+    FakeView view;
+    UpdateFlow flow(view, "halx", mServer.BaseUrl());
+    flow.StartUpdate();
+    ASSERT_TRUE(view.mShown);
+    EXPECT_EQ(view.mExitCode, -1);
+    EXPECT_EQ(view.Message(), "Downloading latest version...");
+
+    // The downloaded script must be executable to run as a program here.
+    for (int i = 0; i < 3000 && !flow.IsInstallerLaunched(); ++i)
+    {
+        flow.Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(flow.IsInstallerLaunched());
+    EXPECT_EQ(view.Message(), "Install in progress...");
+    EXPECT_DOUBLE_EQ(view.mProgress, -1.0);
+    fs::permissions(mFolder.File("Downloads/setup.sh"), fs::perms::owner_all);
+
+    TickUntilClosed(flow, view);
+    EXPECT_TRUE(fs::exists(marker));
+    EXPECT_TRUE(flow.IsRelaunchRequested());
+    EXPECT_TRUE(flow.IsFinished());
+    EXPECT_GE(view.mCloses, 1);
+    EXPECT_FALSE(fs::exists(mFolder.File("Downloads/setup.sh"))); // cancelled: removed
+    EXPECT_FALSE(fs::exists(mFolder.File("Downloads/setup.sh.confirm")));
+}
+
+TEST_F(UpdateFlowTest, FailedInstallOffersTheButtons)
+{
+    Describe("#!/bin/sh\nexit 1\n");
+    FakeView view;
+    UpdateFlow flow(view, "halx", mServer.BaseUrl());
+    flow.StartUpdate();
+    for (int i = 0; i < 3000 && !flow.IsInstallerLaunched(); ++i)
+    {
+        flow.Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    fs::permissions(mFolder.File("Downloads/setup.sh"), fs::perms::owner_all);
+    TickUntilClosed(flow, view);
+    EXPECT_TRUE(view.mButtons);
+    EXPECT_EQ(view.Message(), "Install failed.");
+    EXPECT_FALSE(flow.IsRelaunchRequested());
+    EXPECT_EQ(view.mCloses, 0);
+
+    // "Launch Installer": the product is refreshed; the confirmed installer
+    // runs again with its own interface.
+    flow.LaunchInstallerClicked();
+    EXPECT_FALSE(view.mOnTop);
+    EXPECT_EQ(flow.GetManager().GetProductInfo(flow.GetProductKey()).mInstaller.mStatus, um::kStatusInstallerStart);
+}
+
+TEST_F(UpdateFlowTest, PausedDownloadsAreResumedFiveTimes)
+{
+    Describe("#!/bin/sh\n");
+    FakeView view;
+    UpdateFlow flow(view, "halx", mServer.BaseUrl());
+    flow.StartUpdate();
+    um::ProductEntry& entry = flow.GetManager().GetProductInfo(flow.GetProductKey());
+    entry.mDownloader->Stop();
+
+    um::ProductChangedEvent event{flow.GetProductKey()};
+    for (int n = 0; n < 5; ++n)
+    {
+        entry.mInstaller.mStatus = um::kStatusDownloadPaused;
+        flow.OnEvent(event);
+        EXPECT_FALSE(flow.IsFinished()) << n;
+        entry.mDownloader->Stop();
+    }
+    EXPECT_EQ(view.mWaits, 5);
+    // A download in progress in between starts the count again.
+    entry.mInstaller.mStatus = um::kStatusDownloadInProgress;
+    flow.OnEvent(event);
+    EXPECT_EQ(flow.GetDownloadRetries(), 0);
+    for (int n = 0; n < 6; ++n)
+    {
+        entry.mInstaller.mStatus = um::kStatusDownloadPaused;
+        flow.OnEvent(event);
+        entry.mDownloader->Stop();
+    }
+    EXPECT_TRUE(flow.IsFinished());
+    EXPECT_EQ(view.Message(), "Update failed.");
+    EXPECT_EQ(view.mWaits, 10);
+}
+
+TEST_F(UpdateFlowTest, StatusReactions)
+{
+    Describe("#!/bin/sh\n");
+    FakeView view;
+    UpdateFlow flow(view, "halx", mServer.BaseUrl());
+    flow.StartUpdate();
+    um::ProductEntry& entry = flow.GetManager().GetProductInfo(flow.GetProductKey());
+    entry.mDownloader->Stop();
+    const um::ProductChangedEvent event{flow.GetProductKey()};
+
+    // Installer available twice: started once.
+    entry.mInstaller.mStatus = um::kStatusInstallerAvailable;
+    flow.OnEvent(event);
+    EXPECT_EQ(entry.mInstaller.mStatus, um::kStatusInstallerStart);
+    entry.mInstaller.mStatus = um::kStatusInstallerAvailable;
+    flow.OnEvent(event);
+    EXPECT_EQ(entry.mInstaller.mStatus, um::kStatusInstallerAvailable);
+
+    // Install progress: a negative value leaves the bar alone.
+    entry.mInstaller.mStatus = um::kStatusInstallInProgress;
+    view.mProgress = 0.25;
+    entry.mInstaller.mProgress = -1.0;
+    flow.OnEvent(event);
+    EXPECT_DOUBLE_EQ(view.mProgress, 0.25);
+    entry.mInstaller.mProgress = 0.5;
+    flow.OnEvent(event);
+    EXPECT_DOUBLE_EQ(view.mProgress, 0.5);
+
+    // A download error after the installer was started: buttons, no end.
+    entry.mInstaller.mStatus = um::kStatusDownloadError;
+    flow.OnEvent(event);
+    EXPECT_EQ(view.Message(), "Install failed.");
+    EXPECT_TRUE(view.mButtons);
+    EXPECT_FALSE(flow.IsFinished());
+}
+
+TEST_F(UpdateFlowTest, DownloadErrorBeforeInstallEnds)
+{
+    Describe("#!/bin/sh\n");
+    FakeView view;
+    UpdateFlow flow(view, "halx", mServer.BaseUrl());
+    flow.StartUpdate();
+    um::ProductEntry& entry = flow.GetManager().GetProductInfo(flow.GetProductKey());
+    entry.mDownloader->Stop();
+    entry.mInstaller.mStatus = um::kStatusDownloadError;
+    flow.OnEvent(um::ProductChangedEvent{flow.GetProductKey()});
+    EXPECT_EQ(view.Message(), "Update failed.");
+    EXPECT_TRUE(flow.IsFinished());
+    EXPECT_FALSE(view.mButtons);
+    flow.Tick();
+    EXPECT_GE(view.mCloses, 1);
+    EXPECT_FALSE(flow.IsRelaunchRequested());
+}
