@@ -48,10 +48,17 @@ public:
             XCloseDisplay(mDisplay);
     }
 
+    bool HasDisplay() const { return mDisplay != nullptr; }
+
 private:
     Display* mDisplay = nullptr;
 };
-const auto* const gAtoms = ::testing::AddGlobalTestEnvironment(new WindowManagerAtoms);
+auto* const gAtoms = static_cast<WindowManagerAtoms*>(::testing::AddGlobalTestEnvironment(new WindowManagerAtoms));
+
+// These tests need an X server (run them under xvfb-run).
+#define REQUIRE_DISPLAY()                                                                                            \
+    if (!gAtoms->HasDisplay())                                                                                       \
+    GTEST_SKIP() << "no X display"
 
 class WindowTest : public ::testing::Test
 {
@@ -88,6 +95,7 @@ void Pump(int milliseconds)
 
 TEST(UpdaterPanelTest, Layout)
 {
+    REQUIRE_DISPLAY();
     juce::ScopedJuceInitialiser_GUI gui;
     UpdaterPanel panel("main", {}, {});
     panel.setBounds(0, 0, 300, 100);
@@ -107,6 +115,7 @@ TEST(UpdaterPanelTest, Layout)
 
 TEST(UpdaterLookTest, ProgressBarDrawing)
 {
+    REQUIRE_DISPLAY();
     juce::ScopedJuceInitialiser_GUI gui;
     UpdaterLookAndFeel look;
     double progress = 0.0;
@@ -133,6 +142,7 @@ TEST(UpdaterLookTest, ProgressBarDrawing)
 
 TEST_F(WindowTest, DownloadsResumesInstallsAndAsksForTheRelaunch)
 {
+    REQUIRE_DISPLAY();
     juce::ScopedJuceInitialiser_GUI gui;
     const std::string marker = mFolder.File("installed");
     Describe("#!/bin/sh\n[ \"$1\" = /VERYSILENT ] && touch '" + marker + "'\n# padding padding padding\n");
@@ -173,6 +183,7 @@ TEST_F(WindowTest, DownloadsResumesInstallsAndAsksForTheRelaunch)
 // installer and the relaunch of the program named after "--".
 TEST_F(WindowTest, ProgramRelaunchesAfterTheInstall)
 {
+    REQUIRE_DISPLAY();
     Describe("#!/bin/sh\nexit 0\n# padding padding padding padding\n");
     const std::string relaunch = mFolder.File("My Apps/relaunched.sh");
     fs::create_directories(mFolder.File("My Apps"));
@@ -191,6 +202,7 @@ TEST_F(WindowTest, ProgramRelaunchesAfterTheInstall)
 
 TEST_F(WindowTest, ProgramRefusesAnUnverifiableDownload)
 {
+    REQUIRE_DISPLAY();
     Describe("#!/bin/sh\nexit 0\n", false);
     const int code = Velmora::Test::RunProcess(UPDATER_EXE, {"--product-sku", "halx", "--server", mServer.BaseUrl()},
                                                mFolder.File("out.txt"),
