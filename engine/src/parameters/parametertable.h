@@ -2,6 +2,8 @@
 // the mapper that turns the value into kernel messages (null for ids without one).
 #pragma once
 
+#include "parametermapper.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -11,17 +13,6 @@
 namespace halcyonx {
 class HalcyonKernelProgram;
 }
-
-class ParameterMapper {
-public:
-    virtual ~ParameterMapper() = default;
-    virtual void Apply(int id, float value) = 0;
-    // The mapper's own value, or -1.0 to ask for the stored one.
-    virtual float GetValue(int /*id*/) { return -1.0f; }
-    virtual std::string GetKey(int id) const = 0;
-    virtual std::string GetDisplayName(int id) const = 0;
-    virtual std::string ValueToText(int id, float value) const = 0;
-};
 
 class MapperManagerListener {
 public:
@@ -42,12 +33,20 @@ public:
             SetParameterValue(id, 0.0f);
     }
 
+    // Stores value when it is >= 0, then tells the listener.
     void SetParameterValue(int id, float value) {
         if (!Valid(id))
             return;
-        mValues[id] = value;
+        if (value >= 0.0f)
+            mValues[id] = value;
         if (mListener != nullptr)
             mListener->ParameterValueChanged(id, value);
+    }
+
+    // Applies the stored value of id again through its mapper.
+    void ReapplyParameter(int id) {
+        if (ParameterMapper* m = Mapper(id))
+            m->Apply(id, mValues[id]);
     }
 
     static bool Valid(int id) { return id >= 0 && id < kNumEngineParameters; }
@@ -55,8 +54,13 @@ public:
     ParameterMapper* Mapper(int id) const { return Valid(id) ? mMappers[id].get() : nullptr; }
     // One mapper may serve several ids.
     void SetMapper(int id, std::shared_ptr<ParameterMapper> mapper) {
-        if (Valid(id))
-            mMappers[id] = std::move(mapper);
+        if (!Valid(id))
+            return;
+        if (mMappers[id])
+            mMappers[id]->ReleaseUse();
+        if (mapper)
+            mapper->AddUse();
+        mMappers[id] = std::move(mapper);
     }
 
 private:
@@ -65,7 +69,7 @@ private:
     std::array<std::shared_ptr<ParameterMapper>, kNumEngineParameters> mMappers;
 };
 
-class HalcyonParameters : public ParameterMapping {
+class HalcyonParameters : public ParameterMapping, public ParameterIdRules {
 public:
     using ParameterMapping::ParameterMapping;
 };
