@@ -116,7 +116,7 @@ std::string VelmoraAudioFilter::GetParameterKey(int id) const {
 
 std::string VelmoraAudioFilter::GetParameterDisplayName(int id) const {
     ParameterMapper* m = mParameters ? mParameters->Mapper(id) : nullptr;
-    return m != nullptr ? m->GetDisplayName(id) : std::string();
+    return m != nullptr ? m->GetName(id) : std::string();
 }
 
 float VelmoraAudioFilter::GetParameter(int id) {
