@@ -54,7 +54,7 @@ MessageLength LengthOf(const std::uint16_t* w, int available) {
     case 12: return {6, 6};
     case 13: case 14: return {3, 4};
     case 15: case 17: return {10, 10};
-    case 16: case 18: case 26: case 27: case 36: case 40: case 41: return {2, 2};
+    case 16: case 18: case 26: case 27: case 36: case 40: case 41: case 42: return {2, 2};
     case 20: case 21: case 24: case 25: case 32: case 34: return {1, 1};
     case 35: return {4, 4};
     case 22: {
@@ -354,6 +354,11 @@ int SoftwareKernel::ExecuteMessage(const std::uint16_t* words, int wordCount) {
             if (prog != nullptr)
                 prog->pitchBend = 6.1035156e-5f * static_cast<float>(w[1]) - 1.0f;
             break;
+        case 42:
+            // Hold mode of part `target`; 0 also releases the notes the hold queued.
+            if (target < kNumPrograms)
+                SetPartHold(target, w[1]);
+            break;
         case 40:
             if (target < kNumPrograms)
                 GetProgram(target)->KeyPressure(w[1] & 0xFF, w[1] >> 8);
@@ -511,6 +516,18 @@ void SoftwareKernel::HandleNoteMessage(int status, int key, int velocity) {
             hold.ring[hold.write] = packed;
             hold.write = (hold.write + 1) % kHoldRing;
         }
+    }
+}
+
+void SoftwareKernel::SetPartHold(int part, int mode) {
+    HoldState& hold = mHold[part];
+    hold.mode = mode;
+    if (mode != 0)
+        return;
+    while (hold.read != hold.write) {
+        const std::uint32_t queued = hold.ring[hold.read];
+        hold.read = (hold.read + 1) % kHoldRing;
+        ExecutePacked(queued);
     }
 }
 

@@ -130,6 +130,8 @@ public:
         if (part >= 0 && part < kNumPrograms)
             mHold[part].mode = mode;
     }
+    // Opcode 42 (audio thread): sets the hold mode; mode 0 replays the queued notes, oldest first.
+    void SetPartHold(int part, int mode);
     int HoldQueued(int part) const {
         return (mHold[part].write - mHold[part].read + kHoldRing) % kHoldRing;
     }
