@@ -148,7 +148,7 @@ private:
     void InitModuleRecord(int part, int slot, int word3);
     void SetTypeDefaults(std::uint16_t* words, int type, int length);
     void SetGlobalDefaults();
-    void SendConnectionList(int program, const ConnectionRecord* records, int count);
+    void SendConnectionList(int program, const std::uint16_t* records, int count);
     void PostHoldMode(int part, int mode);
     int HoldModeFor() const;
     std::uint16_t* GlobalArray(int slot);
