@@ -15,9 +15,19 @@ function(halx_add_test name)
   if(T_GUI)
     list(APPEND labels gui)
   endif()
+  # gtest_discover_tests splits list-valued properties, so the labels are set by a script of
+  # our own that CTest includes after the discovered tests.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}")
+    TEST_LIST ${name}_TESTS)
+  if(labels)
+    set(label_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+    file(WRITE "${label_script}"
+      "if(${name}_TESTS)\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_script}")
+  endif()
 endfunction()
 
 # Collects every .cpp below <dir>, test folders left out, into <out>.
