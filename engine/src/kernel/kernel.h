@@ -81,6 +81,7 @@ public:
     ModulePool& Pool(int poolClass) { return *mPools[poolClass]; }
 
     void SetClock(KernelClock clock) { mClock = clock; }
+    const KernelClock& Clock() const { return mClock; }
 
 protected:
     KernelBase();

@@ -1,6 +1,7 @@
 #include "oscillatormodule.h"
 
 #include "engine/src/kernel/dspfunctions.h"
+#include "engine/src/kernel/kernel.h"
 #include "engine/src/kernel/kernelclock.h"
 #include "engine/src/kernel/kernelcontext.h"
 #include "engine/src/kernel/moduletypes.h"
@@ -57,8 +58,10 @@ void UpdateWidth(OscillatorParameters& P) {
     P.width = P.model == 8 ? LookupCurve(P.widthValue, kWidthCurve) : P.widthValue;
 }
 
+// The kernel's clock (injectable in tests) read now, against the block's stamp.
 float RandomPhase(const KernelContext* context) {
-    const std::int64_t now = SteadyTicks(nullptr);
+    const std::int64_t now =
+        context != nullptr && context->kernel != nullptr ? context->kernel->Clock().Now() : SteadyTicks(nullptr);
     const std::int64_t stamp = context != nullptr ? context->blockTicks : 0;
     return static_cast<float>((now - stamp) & 0xFF) * 0.0038f;
 }

@@ -1,0 +1,170 @@
+// The rendered output of the benchmark patch is pinned: any change to the voice
+// render path must leave every sample bit-identical. The reference hashes were
+// captured from the straightforward voice-by-voice render; set
+// HALX_PRINT_GOLDEN=1 to print the hashes of the current build.
+#include "unit5_patch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using namespace halcyonx;
+
+namespace {
+
+// A deterministic tick source: every read advances by a fixed odd step, so the
+// oscillators' initial phases differ from voice to voice but repeat from run to run.
+std::int64_t CountingTicks(void* user) {
+    auto* t = static_cast<std::int64_t*>(user);
+    *t += 37;
+    return *t;
+}
+
+struct Fnv {
+    std::uint64_t h = 1469598103934665603ull;
+    void Add(const float* x, int n) {
+        for (int i = 0; i < n; ++i) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &x[i], 4);
+            for (int b = 0; b < 4; ++b) {
+                h ^= (bits >> (8 * b)) & 0xFFu;
+                h *= 1099511628211ull;
+            }
+        }
+    }
+};
+
+int SoundingVoices(HalcyonXKernel& k) {
+    int n = 0;
+    for (int i = 0; i < kNumVoices; ++i)
+        n += k.GetVoice(i).State() != kVoiceFree ? 1 : 0;
+    return n;
+}
+
+constexpr int kSegments = 6;
+
+struct GoldenRun {
+    std::uint64_t hashes[kSegments] = {};
+    double energy = 0.0;
+    int maxVoices = 0;
+    int voicesAfterRelease = -1;
+};
+
+// Segments: 32 notes start and are held; 24 of them are released one by one
+// (the voice count passes through every remainder); pitch bend on the held
+// notes; release of the rest; the tail after every voice has ended.
+GoldenRun RenderGolden(double sr) {
+    std::int64_t ticks = 1000;
+    auto k = std::make_unique<halxtest::SpyKernel>(16);
+    k->SetClock(KernelClock{&CountingTicks, &ticks});
+    k->Init();
+    k->SetSampleRate(sr);
+    unit5::PostDefaultPatch(*k, 1, 32);
+
+    GoldenRun run;
+    float l[32], r[32];
+    auto block = [&](Fnv& f) {
+        halxtest::RenderBlock(*k, l, r);
+        f.Add(l, 32);
+        f.Add(r, 32);
+        for (int i = 0; i < 32; ++i)
+            run.energy += static_cast<double>(l[i]) * l[i];
+        run.maxVoices = std::max(run.maxVoices, SoundingVoices(*k));
+    };
+    {
+        Fnv f;
+        for (int n = 0; n < 32; ++n) {
+            k->PostMessage(unit5::NoteOnMessage(0, 36 + n * 2, 60 + n));
+            block(f);
+        }
+        for (int b = 0; b < 60; ++b)
+            block(f);
+        run.hashes[0] = f.h;
+    }
+    {
+        Fnv f;
+        for (int n = 0; n < 24; ++n) {
+            k->PostMessage(unit5::NoteOffMessage(0, 36 + ((n * 7) % 32) * 2));
+            for (int b = 0; b < 6; ++b)
+                block(f);
+        }
+        run.hashes[1] = f.h;
+    }
+    {
+        Fnv f;
+        for (int b = 0; b < 120; ++b)
+            block(f);
+        run.hashes[2] = f.h;
+    }
+    {
+        Fnv f;
+        for (int b = 0; b < 40; ++b) {
+            k->PostMessage(KernelMessage::Make(36, 1, {static_cast<std::uint16_t>(16384 + 300 * b)}));
+            block(f);
+        }
+        run.hashes[3] = f.h;
+    }
+    {
+        Fnv f;
+        for (int n = 0; n < 32; ++n)
+            k->PostMessage(unit5::NoteOffMessage(0, 36 + n * 2));
+        for (int b = 0; b < 100; ++b)
+            block(f);
+        run.hashes[4] = f.h;
+    }
+    {
+        Fnv f;
+        int b = 0;
+        while (SoundingVoices(*k) > 0 && b < 20000) {
+            block(f);
+            ++b;
+        }
+        run.voicesAfterRelease = SoundingVoices(*k);
+        for (int t = 0; t < 8; ++t)
+            block(f);
+        run.hashes[5] = f.h;
+    }
+    return run;
+}
+
+struct GoldenCase {
+    double sampleRate;
+    std::uint64_t hashes[kSegments];
+};
+
+const GoldenCase kGolden[] = {
+    {44100.0, {0xca6978de879d739full, 0xe34240aefa6dca67ull, 0xca477b36e5f837e3ull, 0xa56e7628b93ab637ull, 0x88b3fd44acd07a1bull, 0x57b41bd1c357f12bull}},
+    {48000.0, {0x7ff3f764e97c584bull, 0x25b629eb36b1e3bfull, 0x4c3c01e25f734e3bull, 0x2d1254c665dcc67full, 0xd490b6043c753653ull, 0x1f68a048f92920cbull}},
+    {96000.0, {0x018d365ddc5c0777ull, 0x40a0710a94c64147ull, 0x58471b65844fee87ull, 0x7a7d60d28bc7557bull, 0xabb8540886c0fc1bull, 0x58d2c4290b1565a3ull}},
+};
+
+} // namespace
+
+TEST(Unit5PerfGolden, BenchmarkPatchRendersBitIdentically) {
+    const bool print = std::getenv("HALX_PRINT_GOLDEN") != nullptr;
+    for (const GoldenCase& g : kGolden) {
+        const GoldenRun run = RenderGolden(g.sampleRate);
+        if (print) {
+            std::printf("    {%.1f, {", g.sampleRate);
+            for (int s = 0; s < kSegments; ++s)
+                std::printf("0x%016llxull%s", static_cast<unsigned long long>(run.hashes[s]),
+                            s + 1 < kSegments ? ", " : "");
+            std::printf("}},\n");
+        }
+        // The run exercises what it claims: full polyphony, sound, every voice freed.
+        EXPECT_EQ(run.maxVoices, 32) << g.sampleRate;
+        EXPECT_GT(run.energy, 1.0) << g.sampleRate;
+        EXPECT_EQ(run.voicesAfterRelease, 0) << g.sampleRate;
+        for (int s = 0; s < kSegments; ++s)
+            EXPECT_EQ(run.hashes[s], g.hashes[s]) << "sample rate " << g.sampleRate << ", segment " << s;
+    }
+}
+
+TEST(Unit5PerfGolden, RenderRepeatsFromRunToRun) {
+    const GoldenRun a = RenderGolden(48000.0);
+    const GoldenRun b = RenderGolden(48000.0);
+    for (int s = 0; s < kSegments; ++s)
+        EXPECT_EQ(a.hashes[s], b.hashes[s]) << s;
+}
