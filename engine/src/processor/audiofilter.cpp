@@ -80,6 +80,7 @@ VelmoraAudioFilter::VelmoraAudioFilter() : mTextSlots(ParameterMapping::kNumEngi
 }
 
 VelmoraAudioFilter::~VelmoraAudioFilter() {
+    mKernelProgram.reset();
     if (mKernel) {
         mKernel->RemoveListener(this);
         mKernel->DeleteProgramsHook();
@@ -262,6 +263,9 @@ std::unique_ptr<halcyonx::HalcyonXKernel> HalcyonAudioFilter::CreateKernel() {
 bool HalcyonAudioFilter::Initialise() {
     if (!VelmoraAudioFilter::Initialise())
         return false;
+    // The kernel program posts the default multi: programs 1 and 2, part table, master and FX units.
+    mKernelProgram = std::make_unique<halcyonx::HalcyonKernelProgram>(mKernel.get(), mNotifier);
+    mKernelProgram->Initialise();
     mParameters = std::make_unique<HalcyonParameters>(this);
     mParameters->Build();
     return true;

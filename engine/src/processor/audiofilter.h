@@ -3,6 +3,7 @@
 
 #include "engine/include/halcyonx/processorinterface.h"
 #include "engine/src/kernel/kernel.h"
+#include "engine/src/kernel/kernelprogram.h"
 #include "engine/src/parameters/parametertable.h"
 
 #include <array>
@@ -71,10 +72,15 @@ public:
     void OnParameterDisplay(int program, int slot, int parameter, int unit, float value, std::int32_t tag) override;
 
     halcyonx::HalcyonXKernel* Kernel() { return mKernel.get(); }
+    halcyonx::HalcyonKernelProgram* KernelProgram() { return mKernelProgram.get(); }
     HalcyonParameters* Parameters() { return mParameters.get(); }
     const char* TextSlot(int id) const { return id >= 0 && id < mParameterCount ? mTextSlots[id].data() : ""; }
     int CachedSamples() const { return mCached; }
-    void SetNotifier(NKSHostNotifier* notifier) { mNotifier = notifier; }
+    void SetNotifier(NKSHostNotifier* notifier) {
+        mNotifier = notifier;
+        if (mKernelProgram)
+            mKernelProgram->SetListener(notifier);
+    }
     bool IsLoading() const { return mLoading.load(); }
 
 protected:
@@ -94,6 +100,7 @@ protected:
     };
 
     std::unique_ptr<halcyonx::HalcyonXKernel> mKernel;
+    std::unique_ptr<halcyonx::HalcyonKernelProgram> mKernelProgram;   // posts into mKernel
     std::unique_ptr<HalcyonParameters> mParameters;
     int mParameterCount = ParameterMapping::kNumEngineParameters;
     std::atomic<bool> mLoading{false};
