@@ -266,6 +266,9 @@ bool HalcyonAudioFilter::Initialise() {
     // The kernel program posts the default multi: programs 1 and 2, part table, master and FX units.
     mKernelProgram = std::make_unique<halcyonx::HalcyonKernelProgram>(mKernel.get(), mNotifier);
     mKernelProgram->Initialise();
+    // No audio thread runs yet: run the default multi now, so the first block's MIDI finds it built.
+    while (mKernel->HasPendingMessages())
+        mKernel->DrainMessages(256);
     mParameters = std::make_unique<HalcyonParameters>(this);
     mParameters->Build();
     return true;
