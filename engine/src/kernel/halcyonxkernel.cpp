@@ -153,7 +153,6 @@ void HalcyonXKernel::LoadGlobalModule(int slot, int count, const std::uint16_t* 
     const SlotInfo& s = kModuleSlots[slot];
     ModuleParameterBlock& block = GlobalBlock(slot);
     block.StampHead(s.type, s.instance, s.group, slot, 0);
-    auto word = [&](int j) { return j < count ? static_cast<std::int16_t>(data[j + 2]) : std::int16_t{0}; };
     switch (slot) {
     case 32:
         mTransportLevel = 0.0f;
@@ -186,13 +185,7 @@ void HalcyonXKernel::LoadGlobalModule(int slot, int count, const std::uint16_t* 
         break;
     }
     case 40:
-        mPlayMode.partSwitch[0] = word(7);
-        mPlayMode.partSwitch[1] = word(8);
-        mPlayMode.pattern = word(10);
-        mPlayMode.octave = word(11);
-        mPlayMode.syncSwitch = word(14);
-        mPlayMode.rateControl = static_cast<float>(word(13)) / 16384.0f;
-        mArpeggiator.DeriveRate(mPlayMode);
+        LoadPlayMode(data, count, mPlayMode);
         break;
     default:
         break;
@@ -213,29 +206,7 @@ bool HalcyonXKernel::SetGlobalModuleParameter(int slot, int parameter, std::int1
     case 36:
         return SetModuleParameter(49, value, parameter, display, unit, &GlobalBlock(slot), mContext.get());
     case 40:
-        switch (parameter) {
-        case 3: mPlayMode.rawParameter3 = value; break;
-        case 7: mPlayMode.partSwitch[0] = value; break;
-        case 8: mPlayMode.partSwitch[1] = value; break;
-        case 10: mPlayMode.pattern = value; break;
-        case 11: mPlayMode.octave = value; break;
-        case 13:
-            mPlayMode.rateControl = static_cast<float>(value) / 16384.0f;
-            mArpeggiator.DeriveRate(mPlayMode);
-            *display = mPlayMode.syncSwitch != 0 ? mPlayMode.syncDivision : mPlayMode.freeRate;
-            *unit = mPlayMode.syncSwitch != 0 ? 3 : 2;
-            return true;
-        case 14:
-            mPlayMode.syncSwitch = value;
-            *display = static_cast<float>(value);
-            *unit = 11;
-            return true;
-        default:
-            return false;
-        }
-        *display = static_cast<float>(value);
-        *unit = 7;
-        return true;
+        return SetPlayModeParameter(mPlayMode, parameter, value, display, unit);
     default:
         return false;
     }

@@ -153,6 +153,7 @@ int KernelBase::Init() {
 SoftwareKernel::SoftwareKernel() {
     mArpeggiator.Reset();
     mArpeggiator.playMode = &mPlayMode;
+    mArpeggiator.context = mContext.get();
     mSequencerChannel = 1;
 }
 
@@ -192,7 +193,9 @@ void SoftwareKernel::ApplyMidiToPart(int part, int status, int key, int velocity
         prog->releasedNotes.Reset();
         mArpeggiator.heldCount = 0;
     }
-    const bool arpOn = part < 2 && mPlayMode.partSwitch[part] != 0;
+    // With the part's arpeggiator on, played keys only feed it; the notes it
+    // steps (feedArpeggiator false) play.
+    const bool arpOn = feedArpeggiator && part < 2 && mPlayMode.partSwitch[part] != 0;
     if (!arpOn) {
         if (type == 9 && velocity != 0) {
             prog->NoteOn(key, velocity);
@@ -576,6 +579,7 @@ void SoftwareKernel::StartPrograms(int target) {
     }
     mArpeggiator.Reset();
     mArpeggiator.playMode = &mPlayMode;
+    mArpeggiator.context = mContext.get();
 }
 
 // --- SoftwareKernel: rendering -----------------------------------------------------
