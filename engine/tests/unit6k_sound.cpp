@@ -68,20 +68,29 @@ TEST(KernelProgramSound, InitialisedFilterPlaysANoteAtItsPitch) {
     const std::vector<float> held(out.begin() + 4800, out.end());
     ASSERT_GT(Rms(held), 1e-3);
 
-    // The strongest component between 40 Hz and 4 kHz is the fundamental, well above off-pitch frequencies.
+    // Pitch: of the candidate fundamentals from 100 Hz to 1 kHz, the one whose first five
+    // harmonics hold the most energy is 440 Hz. (The two detuned oscillators start at
+    // free phases, so single harmonics beat from run to run; the harmonic series does not.)
+    auto harmonicSum = [&](double f0) {
+        double sum = 0.0;
+        for (int k = 1; k <= 5; ++k)
+            sum += Magnitude(held, f0 * k);
+        return sum;
+    };
     double best = 0.0;
     double bestHz = 0.0;
-    for (double hz = 40.0; hz < 4000.0; hz += 5.0) {
-        const double m = Magnitude(held, hz);
+    for (double hz = 100.0; hz <= 1000.0; hz += 2.5) {
+        const double m = harmonicSum(hz);
         if (m > best) {
             best = m;
             bestHz = hz;
         }
     }
-    EXPECT_NEAR(bestHz, 440.0, 5.0);
-    const double atPitch = Magnitude(held, bestHz);
+    EXPECT_NEAR(bestHz, 440.0, 2.5);
+    // And the fundamental stands well above frequencies a semitone or more away.
+    const double atPitch = Magnitude(held, 440.0);
     for (double off : {0.943, 1.06, 1.25, 1.41})
-        EXPECT_GT(atPitch, 8.0 * Magnitude(held, bestHz * off)) << "against " << bestHz * off << " Hz";
+        EXPECT_GT(atPitch, 8.0 * Magnitude(held, 440.0 * off)) << "against " << 440.0 * off << " Hz";
 
     // Note off: the sound decays.
     std::vector<float> tail;
