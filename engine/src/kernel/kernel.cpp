@@ -704,11 +704,19 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
     for (int k = 0; k < 16; ++k)
         if (buses[k] != nullptr)
             std::fill(buses[k], buses[k] + sampleCount, 0.0f);
-    for (int i = 0; i < renderCount; ++i) {
-        Voice& v = *renderList[i];
-        Program* owner = GetProgram(v.Owner());
-        if (owner != nullptr && owner->built)
-            owner->RenderVoice(v, &buses[v.Owner() * kNumBusesPerProgram]);
+    // Each program renders its own voices together (programs share no voice state
+    // and write separate buses).
+    for (int p = 0; p < kNumPrograms; ++p) {
+        Program* owner = GetProgram(p);
+        if (owner == nullptr || !owner->built)
+            continue;
+        Voice* own[kNumVoices];
+        int n = 0;
+        for (int i = 0; i < renderCount; ++i)
+            if (renderList[i]->Owner() == p)
+                own[n++] = renderList[i];
+        if (n > 0)
+            owner->RenderVoices(own, n, &buses[p * kNumBusesPerProgram]);
     }
 
     // 10-11. Program modules of phase 1; the master.

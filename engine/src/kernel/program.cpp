@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "engine/src/modules/envelopemodule.h"
+#include "engine/src/modules/filtermodule.h"
 #include "engine/src/modules/voicecontrolmodule.h"
 #include "engine/src/modules/voiceoutputmodule.h"
 #include "modulepool.h"
@@ -642,6 +643,78 @@ void Program::RenderVoice(Voice& voice, float* const* buses) {
     }
     for (int pos = 0; pos < gateEnd; ++pos)
         RenderWith(connections, voice.records[pos], connections.RenderSlot(pos), voice.inputs);
+}
+
+// The voices of the program, one module position at a time across them. Every
+// voice still renders its modules in the same order as RenderVoice and no module
+// of one voice reads another voice's state, so each voice's output is the same;
+// voice outputs add into the buses in the order of the list, as before.
+void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
+    const BandCounts& b = connections.Bands();
+    const int gateEnd = b.gate;
+    const int controlEnd = gateEnd + b.voiceControl;
+    const int envelopeEnd = controlEnd + b.envelopes;
+    const int outputEnd = envelopeEnd + b.voiceOutputs;
+
+    Voice* active[kNumVoices];
+    int n = 0;
+    for (int k = 0; k < count && k < kNumVoices; ++k) {
+        Voice& voice = *list[k];
+        if (voice.State() == kVoiceFree)
+            continue;
+        bool anyActive = false;
+        for (int pos = controlEnd; pos < envelopeEnd; ++pos) {
+            ModuleRecord* rec = voice.records[pos];
+            RenderWith(connections, rec, connections.RenderSlot(pos), voice.inputs);
+            if (rec != nullptr && rec->Type() == 6 && !EnvelopeIsIdle(rec))
+                anyActive = true;
+        }
+        if (voice.State() == kVoiceReleased && !anyActive) {
+            voice.SetState(kVoiceFinished);
+            continue;
+        }
+        active[n++] = &voice;
+    }
+    if (n == 0)
+        return;
+
+    ModuleRecord* records[kNumVoices];
+    ModuleOutput* const* sources[kNumVoices];
+    auto renderPosition = [&](int pos) {
+        const int slot = connections.RenderSlot(pos);
+        const int first = connections.FirstRecordOf(slot);
+        int type = 0;
+        for (int v = 0; v < n; ++v) {
+            records[v] = active[v]->records[pos];
+            sources[v] = first >= 0 ? active[v]->inputs + first : nullptr;
+            if (type == 0 && records[v] != nullptr)
+                type = records[v]->Type();
+        }
+        if (type == 4 && first >= 0) {
+            RenderFilters(records, sources, n, connections.Records() + first, connections.InputCountsOf(slot));
+            return;
+        }
+        for (int v = 0; v < n; ++v)
+            RenderWith(connections, records[v], slot, active[v]->inputs);
+    };
+    for (int pos = gateEnd; pos < controlEnd; ++pos)
+        renderPosition(pos);
+    for (int pos = outputEnd; pos < b.voiceModules; ++pos)
+        renderPosition(pos);
+    for (int pos = envelopeEnd, pair = 0; pos < outputEnd; ++pos, ++pair) {
+        const bool inRange = pair < kNumBusesPerProgram / 2 && buses != nullptr;
+        for (int v = 0; v < n; ++v) {
+            ModuleRecord* rec = active[v]->records[pos];
+            if (rec == nullptr)
+                continue;
+            SetVoiceOutputDestinations(rec, inRange ? buses[2 * pair] : nullptr,
+                                       inRange ? buses[2 * pair + 1] : nullptr);
+            RenderWith(connections, rec, connections.RenderSlot(pos), active[v]->inputs);
+        }
+    }
+    for (int pos = 0; pos < gateEnd; ++pos)
+        for (int v = 0; v < n; ++v)
+            RenderWith(connections, active[v]->records[pos], connections.RenderSlot(pos), active[v]->inputs);
 }
 
 // --- Program: connection edits ------------------------------------------------------

@@ -94,6 +94,8 @@ public:
     void SetProgramGate(std::uint32_t code);
     void RenderModules(int phase);
     void RenderVoice(Voice& voice, float* const* buses);
+    // The program's voices of `list` (in that order), module position by position.
+    void RenderVoices(Voice* const* list, int count, float* const* buses);
 
     // Wiring. `externals` is a null-terminated list of records of global slots.
     int Build(ModuleRecord* const* externals);

@@ -4,7 +4,10 @@
 #include "engine/src/kernel/kernelcontext.h"
 #include "engine/src/kernel/moduletypes.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include <emmintrin.h>
 
 namespace halcyonx {
 
@@ -121,8 +124,17 @@ void RenderHighPass(FilterRecord& r, const float* in, float* out, float fc, cons
     r.cPrev = c;
 }
 
-void RenderLadder(FilterRecord& r, const FilterParameters& P, const float* in, float* out, float fc, float k,
-                  const float* m, float sr) {
+// One voice's ladder block: the per-block values and the samples it works on.
+struct LadderJob {
+    FilterRecord* r;
+    const float* in;
+    float* out;
+    float g, p, k, gain;
+    double c2, c4;
+    float m[kBlockSamples];
+};
+
+void LadderCoefficients(LadderJob& job, float fc, float sr) {
     const bool high = sr >= 96000.0f;
     if (fc < 10.0f)
         fc = 10.0f;
@@ -136,11 +148,18 @@ void RenderLadder(FilterRecord& r, const FilterParameters& P, const float* in, f
     const float h = fc / (2.0f * sr);
     const float x = -(6.2756457f - 4.0777874f * w + 3.1133184f * w * w + 11.768407f * w * w * w) * h;
     const float x2 = x * x;
-    const float g = -(x + x2 / 2.0f + x2 * x / 6.0f + x2 * x2 / 24.0f + x2 * x2 * x / 120.0f);
+    job.g = -(x + x2 / 2.0f + x2 * x / 6.0f + x2 * x2 / 24.0f + x2 * x2 * x / 120.0f);
+    job.p = p;
+}
 
-    const double c2 = P.mix[2], c4 = P.mix[4];
-    const double kd = k;
-    const float gain = P.gain;
+void RunLadder(const LadderJob& job) {
+    FilterRecord& r = *job.r;
+    const float* in = job.in;
+    const float* m = job.m;
+    const float g = job.g, p = job.p;
+    const double c2 = job.c2, c4 = job.c4;
+    const double kd = job.k;
+    const float gain = job.gain;
     const float gPrev = r.gPrev, pPrev = r.compensationPrev;
     double s1 = r.s1, s2 = r.s2, s3 = r.s3, s4 = r.s4, s4last = r.s4last, fb = r.feedback;
     for (int i = 0; i < kBlockSamples; ++i) {
@@ -162,7 +181,7 @@ void RenderLadder(FilterRecord& r, const FilterParameters& P, const float* in, f
         s4 = a4 + gi * (s3 - a4);
         s4last = s4;
         fb = 0.5 * (a4 + s4);
-        out[i] = static_cast<float>(0.5 * ((a2 + s2) * c2 + (a4 + s4) * c4));
+        job.out[i] = static_cast<float>(0.5 * ((a2 + s2) * c2 + (a4 + s4) * c4));
     }
     r.s1 = s1;
     r.s2 = s2;
@@ -174,12 +193,130 @@ void RenderLadder(FilterRecord& r, const FilterParameters& P, const float* in, f
     r.compensationPrev = p;
 }
 
-void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
-            const std::uint8_t* counts) {
+// The ladders of 4 x Q voices side by side: every lane runs exactly the scalar
+// loop's operations in the same order (SSE2 lanes, no contraction), so each
+// voice's samples are bit-identical to RunLadder's. Lanes past `count` repeat
+// the first voice and are thrown away.
+template <int Q>
+void RunLadderLanes(LadderJob* const* jobs, int count) {
+    constexpr int N = 4 * Q;   // voices
+    constexpr int D = 2 * Q;   // double vectors
+    alignas(16) float gPrev[N], g[N], pPrev[N], p[N], gain[N];
+    alignas(16) double kd[N], c2[N], c4[N], st[6][N];
+    alignas(16) float inT[kBlockSamples][N], mT[kBlockSamples][N], outT[kBlockSamples][N];
+    for (int l = 0; l < N; ++l) {
+        const LadderJob& j = *jobs[l < count ? l : 0];
+        const FilterRecord& r = *j.r;
+        gPrev[l] = r.gPrev;
+        g[l] = j.g;
+        pPrev[l] = r.compensationPrev;
+        p[l] = j.p;
+        gain[l] = j.gain;
+        kd[l] = j.k;
+        c2[l] = j.c2;
+        c4[l] = j.c4;
+        st[0][l] = r.s1;
+        st[1][l] = r.s2;
+        st[2][l] = r.s3;
+        st[3][l] = r.s4;
+        st[4][l] = r.s4last;
+        st[5][l] = r.feedback;
+        for (int i = 0; i < kBlockSamples; ++i) {
+            inT[i][l] = j.in[i];
+            mT[i][l] = j.m[i];
+        }
+    }
+    __m128 vgPrev[Q], vg[Q], vpPrev[Q], vp[Q], vgain[Q];
+    for (int q = 0; q < Q; ++q) {
+        vgPrev[q] = _mm_load_ps(gPrev + 4 * q);
+        vg[q] = _mm_load_ps(g + 4 * q);
+        vpPrev[q] = _mm_load_ps(pPrev + 4 * q);
+        vp[q] = _mm_load_ps(p + 4 * q);
+        vgain[q] = _mm_load_ps(gain + 4 * q);
+    }
+    __m128d vkd[D], vc2[D], vc4[D], s1[D], s2[D], s3[D], s4[D], s4last[D], fb[D];
+    for (int d = 0; d < D; ++d) {
+        vkd[d] = _mm_load_pd(kd + 2 * d);
+        vc2[d] = _mm_load_pd(c2 + 2 * d);
+        vc4[d] = _mm_load_pd(c4 + 2 * d);
+        s1[d] = _mm_load_pd(st[0] + 2 * d);
+        s2[d] = _mm_load_pd(st[1] + 2 * d);
+        s3[d] = _mm_load_pd(st[2] + 2 * d);
+        s4[d] = _mm_load_pd(st[3] + 2 * d);
+        s4last[d] = _mm_load_pd(st[4] + 2 * d);
+        fb[d] = _mm_load_pd(st[5] + 2 * d);
+    }
+    const __m128d half = _mm_set1_pd(0.5);
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const float t = static_cast<float>(i) / 32.0f;
+        const __m128 vt = _mm_set1_ps(t);
+        const __m128 vomt = _mm_set1_ps(1.0f - t);
+        __m128d gi[D], ci[D], u[D];
+        for (int q = 0; q < Q; ++q) {
+            const __m128 gf = _mm_add_ps(_mm_add_ps(_mm_mul_ps(vomt, vgPrev[q]), _mm_mul_ps(vt, vg[q])),
+                                         _mm_load_ps(&mT[i][4 * q]));
+            const __m128 cf = _mm_add_ps(_mm_mul_ps(vomt, vpPrev[q]), _mm_mul_ps(vt, vp[q]));
+            const __m128 uf = _mm_mul_ps(vgain[q], _mm_load_ps(&inT[i][4 * q]));
+            gi[2 * q] = _mm_cvtps_pd(gf);
+            gi[2 * q + 1] = _mm_cvtps_pd(_mm_movehl_ps(gf, gf));
+            ci[2 * q] = _mm_cvtps_pd(cf);
+            ci[2 * q + 1] = _mm_cvtps_pd(_mm_movehl_ps(cf, cf));
+            u[2 * q] = _mm_cvtps_pd(uf);
+            u[2 * q + 1] = _mm_cvtps_pd(_mm_movehl_ps(uf, uf));
+        }
+        __m128 o[D];
+        for (int d = 0; d < D; ++d) {
+            __m128d v = _mm_sub_pd(u[d], _mm_mul_pd(_mm_mul_pd(vkd[d], fb[d]), ci[d]));
+            const __m128d a1 = _mm_add_pd(s1[d], _mm_mul_pd(gi[d], _mm_sub_pd(v, s1[d])));
+            const __m128d a2 = _mm_add_pd(s2[d], _mm_mul_pd(gi[d], _mm_sub_pd(a1, s2[d])));
+            const __m128d a3 = _mm_add_pd(s3[d], _mm_mul_pd(gi[d], _mm_sub_pd(a2, s3[d])));
+            const __m128d a4 = _mm_add_pd(s4[d], _mm_mul_pd(gi[d], _mm_sub_pd(a3, s4[d])));
+            v = _mm_sub_pd(u[d], _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(half, _mm_add_pd(a4, s4last[d])), vkd[d]), ci[d]));
+            s1[d] = _mm_add_pd(a1, _mm_mul_pd(gi[d], _mm_sub_pd(v, a1)));
+            s2[d] = _mm_add_pd(a2, _mm_mul_pd(gi[d], _mm_sub_pd(s1[d], a2)));
+            s3[d] = _mm_add_pd(a3, _mm_mul_pd(gi[d], _mm_sub_pd(s2[d], a3)));
+            s4[d] = _mm_add_pd(a4, _mm_mul_pd(gi[d], _mm_sub_pd(s3[d], a4)));
+            s4last[d] = s4[d];
+            fb[d] = _mm_mul_pd(half, _mm_add_pd(a4, s4[d]));
+            const __m128d y = _mm_mul_pd(half, _mm_add_pd(_mm_mul_pd(_mm_add_pd(a2, s2[d]), vc2[d]),
+                                                          _mm_mul_pd(_mm_add_pd(a4, s4[d]), vc4[d])));
+            o[d] = _mm_cvtpd_ps(y);
+        }
+        for (int q = 0; q < Q; ++q)
+            _mm_store_ps(&outT[i][4 * q], _mm_movelh_ps(o[2 * q], o[2 * q + 1]));
+    }
+    for (int d = 0; d < D; ++d) {
+        _mm_store_pd(st[0] + 2 * d, s1[d]);
+        _mm_store_pd(st[1] + 2 * d, s2[d]);
+        _mm_store_pd(st[2] + 2 * d, s3[d]);
+        _mm_store_pd(st[3] + 2 * d, s4[d]);
+        _mm_store_pd(st[4] + 2 * d, s4last[d]);
+        _mm_store_pd(st[5] + 2 * d, fb[d]);
+    }
+    for (int l = 0; l < count && l < N; ++l) {
+        const LadderJob& j = *jobs[l];
+        FilterRecord& r = *j.r;
+        r.s1 = st[0][l];
+        r.s2 = st[1][l];
+        r.s3 = st[2][l];
+        r.s4 = st[3][l];
+        r.s4last = st[4][l];
+        r.feedback = st[5][l];
+        r.gPrev = j.g;
+        r.compensationPrev = j.p;
+        for (int i = 0; i < kBlockSamples; ++i)
+            j.out[i] = outT[i][l];
+    }
+}
+
+// Everything of a block up to the ladder's sample loop; true when `job` holds a
+// ladder block still to run (the high-pass runs here).
+bool Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+             const std::uint8_t* counts, LadderJob& job) {
     auto* r = static_cast<FilterRecord*>(record);
     float* out = r->output.Buffer();
     if (out == nullptr)
-        return;
+        return false;
     auto& P = r->block->As<FilterParameters>();
     const KernelContext& c = *r->context;
 
@@ -194,7 +331,9 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
     float sums[2] = {0.0f, 0.0f};
     if (counts != nullptr)
         GatherModuleInputs(records + n[0], sources + n[0], counts + 1, 2, sums);
-    float m[kBlockSamples] = {};
+    float* m = job.m;
+    for (int i = 0; i < kBlockSamples; ++i)
+        m[i] = 0.0f;
     if (n[3] > 0) {
         const int first = n[0] + n[1] + n[2];
         const ModuleOutput* src = sources[first];
@@ -221,15 +360,33 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
         k = 0.00001f;
 
     if (n[0] < 1)
-        return;
+        return false;
     const ModuleOutput* src = sources[0];
     const float* in = src != nullptr && src->Kind() == kOutputAudio ? OutputBuffer(src) : nullptr;
     if (in == nullptr)
-        return;
-    if (P.model == 0)
+        return false;
+    if (P.model == 0) {
         RenderHighPass(*r, in, out, fc, m, c.sampleRate);
-    else if (P.model == 2)
-        RenderLadder(*r, P, in, out, fc, k, m, c.sampleRate);
+        return false;
+    }
+    if (P.model != 2)
+        return false;
+    job.r = r;
+    job.in = in;
+    job.out = out;
+    job.k = k;
+    job.gain = P.gain;
+    job.c2 = P.mix[2];
+    job.c4 = P.mix[4];
+    LadderCoefficients(job, fc, c.sampleRate);
+    return true;
+}
+
+void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+            const std::uint8_t* counts) {
+    LadderJob job;
+    if (Prepare(record, records, sources, counts, job))
+        RunLadder(job);
 }
 
 ModuleOutput* Output(ModuleRecord* record, int index) {
@@ -308,6 +465,30 @@ ModuleTypeOps MakeOps() {
 }
 
 } // namespace
+
+void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                   const ConnectionRecord* connections, const std::uint8_t* counts) {
+    LadderJob jobs[kMaxBatchVoices];
+    LadderJob* ladders[kMaxBatchVoices];
+    int n = 0;
+    for (int v = 0; v < count && v < kMaxBatchVoices; ++v) {
+        if (records[v] == nullptr)
+            continue;
+        if (Prepare(records[v], connections, sources[v], counts, jobs[n])) {
+            ladders[n] = &jobs[n];
+            ++n;
+        }
+    }
+    int done = 0;
+    while (n - done > 4) {
+        RunLadderLanes<2>(ladders + done, std::min(8, n - done));
+        done += 8;
+    }
+    if (n - done > 1)
+        RunLadderLanes<1>(ladders + done, n - done);
+    else if (n - done == 1)
+        RunLadder(*ladders[done]);
+}
 
 HALX_REGISTER_MODULE_TYPE(MakeOps())
 

@@ -2,6 +2,7 @@
 // low-pass at twice the sample rate (model 2).
 #pragma once
 
+#include "engine/src/kernel/connections.h"
 #include "engine/src/kernel/modulerecord.h"
 
 #include <cstdint>
@@ -35,5 +36,15 @@ struct FilterRecord : ModuleRecord {
     double lowpass;
     float cPrev;
 };
+
+// Upper bound of the voices one batch call renders.
+inline constexpr int kMaxBatchVoices = 32;
+
+// Renders one filter slot for several voices: records[v] with its inputs
+// sources[v] (connections and counts are the slot's, shared by the voices).
+// Each voice's samples are bit-identical to rendering the voices one by one;
+// the ladders run side by side in SIMD lanes.
+void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                   const ConnectionRecord* connections, const std::uint8_t* counts);
 
 } // namespace halcyonx

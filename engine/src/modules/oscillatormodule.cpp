@@ -517,9 +517,23 @@ void SyncStream(OscillatorRecord& r, const Block& b, bool perSample, float* out)
 
 // --- Render ------------------------------------------------------------------------
 
-void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
-            const std::uint8_t* counts) {
+// One voice's block between the steps of Render.
+struct OscillatorJob {
+    OscillatorRecord* r;
+    float sr;
+    float F;
+    const float* sync;
+    bool perSample, syncOn, saw, pulse, sine, triangle;
+    bool ranA, ranB, ranC, triangleFromC;
+    float f[kBlockSamples];
+    float inputA[kBlockSamples];
+};
+
+// Steps 1-11 of a block: inputs, frequencies, per-block values and the roles present.
+void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+             const std::uint8_t* counts, OscillatorJob& j) {
     auto* r = static_cast<OscillatorRecord*>(record);
+    j.r = r;
     const auto& P = r->block->As<OscillatorParameters>();
     const KernelContext& c = *r->context;
     const float sr = c.sampleRate;
@@ -553,7 +567,8 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
                                           (static_cast<double>(r->widthSmoothed) - target) * 0.05);
 
     // 3. Pitch mode and the audio-rate pitch modulation.
-    bool perSample = false;
+    bool& perSample = j.perSample;
+    perSample = false;
     float modulation[kBlockSamples] = {};
     for (int k = 0; k < n[0]; ++k) {
         const ModuleOutput* src = sources[first[0] + k];
@@ -570,7 +585,9 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
     }
 
     // 4. Inputs A and B.
-    float inputA[kBlockSamples] = {};
+    float (&inputA)[kBlockSamples] = j.inputA;
+    for (float& x : inputA)
+        x = 0.0f;
     float inputB[kBlockSamples] = {};
     for (int g = 4; g <= 5; ++g) {
         if (n[g] < 1)
@@ -591,8 +608,8 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
     const float spread = (voice & 1 ? 1.0f : -1.0f) * std::log(static_cast<float>(voice + 1)) * (drift + 0.3f) * 0.14f;
     const float reference = c.tuningReference.load(std::memory_order_relaxed);
     const float rb = reference * P.baseFactor;
-    float f[kBlockSamples];
-    float F;
+    float (&f)[kBlockSamples] = j.f;
+    float& F = j.F;
     if (!perSample) {
         F = rb * SemitoneRatio(sums[0]) + 10.0f * inputB[0] + spread;
         if (F >= 17900.0f)
@@ -600,8 +617,15 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
         else if (F <= 4.0f)
             F = 4.0f;
     } else {
+        // SemitoneRatio is pure: equal arguments (the usual case) reuse its result.
+        float lastS = 0.0f, lastRatio = 0.0f;
         for (int i = 0; i < kBlockSamples; ++i) {
-            float x = rb * SemitoneRatio(sums[0] + modulation[i]) + 10.0f * inputB[i] + spread;
+            const float st = sums[0] + modulation[i];
+            if (i == 0 || !(st == lastS)) {
+                lastRatio = SemitoneRatio(st);
+                lastS = st;
+            }
+            float x = rb * lastRatio + 10.0f * inputB[i] + spread;
             if (x >= 19000.0f)
                 x = 17900.0f;
             else if (x <= 4.0f)
@@ -652,16 +676,37 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
         default: break;
         }
     }
+    j.sr = sr;
+    j.syncOn = syncOn;
+    j.sync = sync;
+    j.saw = saw;
+    j.pulse = pulse;
+    j.sine = sine;
+    j.triangle = triangle;
+}
 
-    // 12. Generators.
+// Step 12: the generators; the saw's only when the caller has not run it.
+void Generate(OscillatorJob& j, bool sawDone) {
+    OscillatorRecord* r = j.r;
+    const float sr = j.sr;
+    const float* f = j.f;
+    const float F = j.F;
+    const bool perSample = j.perSample, syncOn = j.syncOn;
+    const float* sync = j.sync;
+    const bool saw = j.saw, pulse = j.pulse, sine = j.sine, triangle = j.triangle;
     const Block b{sr, F, f, sync};
-    bool ranA = false, ranB = false, ranC = false;
+    bool& ranA = j.ranA;
+    bool& ranB = j.ranB;
+    bool& ranC = j.ranC;
+    ranA = ranB = ranC = false;
     if (saw) {
         ranA = true;
-        if (!perSample)
+        if (sawDone) {
+        } else if (!perSample) {
             syncOn ? SyncedSawBlock(*r, b) : NaiveSaw(*r, b);
-        else
+        } else {
             syncOn ? SyncedSawPerSample(*r, b) : ParabolicSaw(*r, b);
+        }
     }
     if (pulse) {
         ranB = true;
@@ -671,7 +716,8 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
             syncOn ? SyncedPulsePerSample(*r, b) : ParabolicPulse(*r, b);
     }
     // The block-pitch triangle integrates its own fixed square (ring C).
-    const bool triangleFromC = !perSample && !syncOn;
+    j.triangleFromC = !perSample && !syncOn;
+    const bool triangleFromC = j.triangleFromC;
     if (triangle && triangleFromC) {
         ranC = true;
         FixedSquare(*r, b);
@@ -688,7 +734,24 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
     }
     if (float* s = r->outputs[4].Buffer())
         SyncStream(*r, b, perSample, s);
+}
 
+// Step 13 and the post filter; the block's closing state.
+void Finish(OscillatorJob& j) {
+    OscillatorRecord* r = j.r;
+    const float sr = j.sr;
+    const float* f = j.f;
+    const float F = j.F;
+    const bool perSample = j.perSample, syncOn = j.syncOn;
+    const float* sync = j.sync;
+    const bool saw = j.saw, pulse = j.pulse, sine = j.sine, triangle = j.triangle;
+    const auto& P = r->block->As<OscillatorParameters>();
+    const float* inputA = j.inputA;
+    const bool triangleFromC = j.triangleFromC;
+    const bool ranA = j.ranA, ranB = j.ranB, ranC = j.ranC;
+    (void)sync;
+    (void)syncOn;
+    (void)F;
     // 13. Output stage: the first output with a buffer.
     bool readA = false, readB = false, readC = false;
     for (int o = 0; o < 5; ++o) {
@@ -757,6 +820,14 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
 
     r->previousFrequency = F;
     r->firstBlock = 0;
+}
+
+void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+            const std::uint8_t* counts) {
+    OscillatorJob j;
+    Prepare(record, records, sources, counts, j);
+    Generate(j, false);
+    Finish(j);
 }
 
 ModuleOutput* Output(ModuleRecord* record, int index) {
