@@ -330,9 +330,15 @@ void ParameterMapperOscModAmount::Apply(int /*id*/, float value) {
     }
 }
 
+// The knob reads the connection that carries its value: oscillator 2's while only
+// oscillator 2 is modulated (oscillator 1's amount is then 0), else oscillator 1's.
+// Reading oscillator 1's in that mode would report 0, and the audio filter would
+// store that 0 and re-apply it on the next target switch, losing the amount.
 float ParameterMapperOscModAmount::GetValue(int /*id*/) {
-    if (mA.Exists(*mKernelProgram, mProgramA))
-        return FromFixed(mA.Amount(*mKernelProgram, mProgramA));
+    const MapperConnection& carrier = mTargetMode == 0 ? mB : mA;
+    const int program = mTargetMode == 0 ? mProgramB : mProgramA;
+    if (carrier.Exists(*mKernelProgram, program))
+        return FromFixed(carrier.Amount(*mKernelProgram, program));
     return 0.0f;
 }
 
