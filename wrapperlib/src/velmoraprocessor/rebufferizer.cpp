@@ -1,0 +1,345 @@
+#include "wrapperlib/src/velmoraprocessor/rebufferizer.h"
+
+#include "basictools/clog.h"
+
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace Velmora::WrapperLib {
+
+namespace {
+constexpr unsigned int kFlushToZero = 0x8000u;    // MXCSR FTZ
+constexpr unsigned int kDenormalsAreZero = 0x0040u; // MXCSR DAZ
+
+void InitRecordDefaults(EngineProcessData& record)
+{
+    record = EngineProcessData{};
+    record.mHeader.mSampleRate = 44100.0f;
+    record.mHeader.mTempo = 120.0f;
+    record.mTimeInfo.mSampleRate = 44100.0f;
+    record.mTimeInfo.mTempo = 120.0f;
+}
+} // namespace
+
+ScopedFlushDenormals::ScopedFlushDenormals() : mSaved(_mm_getcsr())
+{
+    _mm_setcsr(mSaved | kFlushToZero | kDenormalsAreZero);
+}
+
+ScopedFlushDenormals::~ScopedFlushDenormals()
+{
+    _mm_setcsr(mSaved);
+}
+
+Rebufferizer::Rebufferizer()
+{
+    InitRecordDefaults(mEngineRecord);
+}
+
+bool Rebufferizer::Init(const ProcessorInfo& info)
+{
+    mInfo = info;
+    mOutputBlocks.assign(info.mOutputNumber, Block{});
+    mInputBlocks.assign(info.mInputNumber, Block{});
+    mFeedbackBlocks.assign(info.mFeedbackNumber, Block{});
+
+    mOutputBlockPtrs.clear();
+    for (Block& block : mOutputBlocks)
+        mOutputBlockPtrs.push_back(block.data());
+    mInputBlockPtrs.clear();
+    for (Block& block : mInputBlocks)
+        mInputBlockPtrs.push_back(block.data());
+    mFeedbackBlockPtrs.clear();
+    for (Block& block : mFeedbackBlocks)
+        mFeedbackBlockPtrs.push_back(block.data());
+    mEngineOutputs.assign(info.mOutputNumber, nullptr);
+    mEngineFeedback.assign(info.mFeedbackNumber, nullptr);
+
+    ParameterPacket emptyParam;
+    emptyParam.mId = 0xFFFFFFFFu;
+    Processor::DataPacket emptyData;
+    emptyData.mId = 0xFFFFFFFFu;
+    mMidiList.assign(kPacketListSize, MidiPacket{});
+    mParamList.assign(kPacketListSize, emptyParam);
+    mDataList.assign(kPacketListSize, emptyData);
+
+    mEngineRecord.mInputs = mInputBlockPtrs.empty() ? nullptr : mInputBlockPtrs.data();
+    mEngineRecord.mOutputs = mEngineOutputs.empty() ? nullptr : mEngineOutputs.data();
+    mEngineRecord.mFeedbackStreams = mEngineFeedback.empty() ? nullptr : mEngineFeedback.data();
+    mEngineRecord.mMidiPackets = mMidiList.data();
+    mEngineRecord.mParameterPackets = mParamList.data();
+    mEngineRecord.mDataPackets = mDataList.data();
+    mEngineRecord.mNumMidiPackets = 0;
+    mEngineRecord.mNumParameterPackets = 0;
+    mEngineRecord.mNumDataPackets = 0;
+    mEngineRecord.mNumSamples = mInfo.mBlockSize;
+
+    mFillPosition = 0;
+    mBlockTempo = 0.0f;
+    mBlockPosition = 0.0f;
+    mLastFault = Fault::kNone;
+    mFaultCount = 0;
+    return true;
+}
+
+bool Rebufferizer::SetBlockSize(std::uint32_t samples)
+{
+    if (samples > kMaxBlockSize)
+    {
+        VLOG("process", kLogError, "New buffer size (", samples, ") is bigger than max allowed (", kMaxBlockSize,
+             ")");
+        return false;
+    }
+    mInfo.mBlockSize = samples;
+    mFillPosition = 0;
+    mBlockTempo = 0.0f;
+    mBlockPosition = 0.0f;
+    return true;
+}
+
+void Rebufferizer::ReleaseLists()
+{
+    std::vector<MidiPacket>().swap(mMidiList);
+    std::vector<ParameterPacket>().swap(mParamList);
+    std::vector<Processor::DataPacket>().swap(mDataList);
+    std::vector<float*>().swap(mEngineOutputs);
+    std::vector<float*>().swap(mEngineFeedback);
+    std::vector<float*>().swap(mOutputBlockPtrs);
+    std::vector<float*>().swap(mInputBlockPtrs);
+    std::vector<float*>().swap(mFeedbackBlockPtrs);
+    mEngineRecord.mMidiPackets = nullptr;
+    mEngineRecord.mParameterPackets = nullptr;
+    mEngineRecord.mDataPackets = nullptr;
+    mEngineRecord.mInputs = nullptr;
+    mEngineRecord.mOutputs = nullptr;
+    mEngineRecord.mFeedbackStreams = nullptr;
+}
+
+void Rebufferizer::ReportFault(Fault fault)
+{
+    mLastFault = fault;
+    ++mFaultCount;
+}
+
+bool Rebufferizer::RunEngine(EngineProcessData* host, IProcessor_V2* engine)
+{
+    if (engine == nullptr || host == nullptr)
+        return false;
+    if (host->mOutputs == nullptr)
+    {
+        if (engine->mHandler != nullptr)
+            engine->mHandler->Log("Ctor failed or no output channel", 2);
+        return false;
+    }
+    for (std::uint32_t i = 0; i < host->mNumOutputs; ++i)
+    {
+        if (host->mOutputs[i] == nullptr)
+        {
+            if (engine->mHandler != nullptr)
+            {
+                char text[96];
+                std::snprintf(text, sizeof(text), "Output channel %u empty (%u should have been allocated)", i,
+                              host->mNumOutputs);
+                engine->mHandler->Log(text, 2);
+            }
+            return false;
+        }
+    }
+    for (std::uint32_t i = 0; i < host->mNumDataPackets && host->mDataPackets != nullptr; ++i)
+    {
+        const Processor::DataPacket& packet = host->mDataPackets[i];
+        engine->SetParameterData(packet.mId, packet.mData, &packet.mSize);
+    }
+
+    const bool result = Process(
+        host, [](void* context, EngineProcessData* record) {
+            return ProcessEngineBlock(static_cast<IProcessor_V2*>(context), record);
+        },
+        engine);
+
+    ParameterPacket* params = nullptr;
+    std::uint32_t paramCount = 0;
+    if (engine->GetOutputParameterChanges(&params, &paramCount))
+    {
+        host->mOutputParameterPackets = params;
+        host->mNumOutputParameterPackets = paramCount;
+    }
+    Processor::DataPacket* data = nullptr;
+    std::uint32_t dataCount = 0;
+    if (engine->GetOutputParameterData(&data, &dataCount))
+    {
+        host->mOutputDataPackets = data;
+        host->mNumOutputDataPackets = dataCount;
+    }
+    MidiPacket* midi = nullptr;
+    std::uint32_t midiCount = 0;
+    if (engine->GetOutputMidiEvents(&midi, &midiCount))
+    {
+        host->mOutputMidiPackets = midi;
+        host->mNumOutputMidiPackets = midiCount;
+    }
+    return result;
+}
+
+template <class Packet>
+void Rebufferizer::CopyPacketWindow(const Packet* source, std::uint32_t count, std::uint32_t hostSamples,
+                                    std::uint32_t a, std::uint32_t len, Packet* target, std::uint32_t& targetCount)
+{
+    if (source == nullptr || target == nullptr)
+        return;
+    const std::int64_t start = a;
+    const std::int64_t end = static_cast<std::int64_t>(a) + len;
+    const bool lastWindow = end >= static_cast<std::int64_t>(hostSamples);
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        const std::int64_t offset = source[i].mSampleOffset;
+        std::int64_t engineOffset;
+        if (offset >= start && offset < end)
+            engineOffset = offset - start + mFillPosition;
+        else if (offset >= static_cast<std::int64_t>(hostSamples) && lastWindow)
+            engineOffset = static_cast<std::int64_t>(mFillPosition) + (static_cast<std::int64_t>(hostSamples) - start) - 1;
+        else
+            continue;
+        if (targetCount >= kPacketListSize)
+        {
+            ReportFault(Fault::kPacketOverflow);
+            return;
+        }
+        Packet copy = source[i];
+        copy.mSampleOffset = static_cast<std::int32_t>(engineOffset);
+        target[targetCount++] = copy;
+    }
+}
+
+void Rebufferizer::CopyWindow(EngineProcessData* host, std::uint32_t a, std::uint32_t len)
+{
+    const std::size_t bytes = static_cast<std::size_t>(len) * sizeof(float);
+    if (host->mInputs != nullptr)
+    {
+        for (std::uint32_t c = 0; c < host->mNumInputs; ++c)
+        {
+            float* target = mInputBlocks[c].data() + mFillPosition;
+            if (host->mInputs[c] != nullptr)
+                std::memcpy(target, host->mInputs[c] + a, bytes);
+            else
+                std::memset(target, 0, bytes);
+        }
+    }
+    CopyPacketWindow(host->mParameterPackets, host->mNumParameterPackets, host->mNumSamples, a, len,
+                     mEngineRecord.mParameterPackets, mEngineRecord.mNumParameterPackets);
+    CopyPacketWindow(host->mMidiPackets, host->mNumMidiPackets, host->mNumSamples, a, len, mEngineRecord.mMidiPackets,
+                     mEngineRecord.mNumMidiPackets);
+    for (std::uint32_t c = 0; c < host->mNumOutputs; ++c)
+        if (host->mOutputs[c] != nullptr)
+            std::memcpy(host->mOutputs[c] + a, mOutputBlocks[c].data() + mFillPosition, bytes);
+    if (host->mFeedbackStreams != nullptr)
+        for (std::uint32_t c = 0; c < host->mNumFeedbackStreams; ++c)
+            if (host->mFeedbackStreams[c] != nullptr)
+                std::memcpy(host->mFeedbackStreams[c] + a, mFeedbackBlocks[c].data() + mFillPosition, bytes);
+}
+
+bool Rebufferizer::Process(EngineProcessData* host, BlockCallback callback, void* context)
+{
+    // Count mismatches are remembered, not printed: this runs on the audio thread.
+    if (host->mNumInputs > mInfo.mInputNumber)
+    {
+        ReportFault(Fault::kInputCount);
+        return false;
+    }
+    if (host->mNumOutputs > mInfo.mOutputNumber)
+    {
+        ReportFault(Fault::kOutputCount);
+        return false;
+    }
+    if (host->mNumFeedbackStreams != mInfo.mFeedbackNumber)
+    {
+        ReportFault(Fault::kFeedbackCount);
+        return false;
+    }
+    if (mMidiList.empty() || mInfo.mBlockSize == 0 || host->mNumSamples > kMaxBlockSize)
+        return false;
+
+    const bool timeInfo = mInfo.mInterfaceVersion >= 3;
+    mEngineRecord.mHeader = host->mHeader;
+    if (timeInfo)
+        mEngineRecord.mTimeInfo = host->mTimeInfo;
+    mEngineRecord.mNumInputs = host->mNumInputs;
+    mEngineRecord.mNumOutputs = host->mNumOutputs;
+    mEngineRecord.mNumFeedbackStreams = host->mNumFeedbackStreams;
+    mEngineRecord.mNumSamples = mInfo.mBlockSize;
+
+    float tempo;
+    bool playing;
+    float beatsPerSample = 0.0f;
+    float startPosition = 0.0f;
+    if (timeInfo)
+    {
+        tempo = host->mTimeInfo.mTempo;
+        playing = host->mTimeInfo.mPlaying != 0;
+        startPosition = host->mTimeInfo.mPpqPosition;
+        const float sampleRate = host->mTimeInfo.mSampleRate;
+        beatsPerSample = sampleRate != 0.0f ? (1.0f / 60.0f) / sampleRate * tempo : 0.0f;
+    }
+    else
+    {
+        tempo = host->mHeader.mTempo;
+        playing = host->mHeader.mPlaying != 0;
+    }
+
+    std::uint32_t remaining = host->mNumSamples;
+    std::uint32_t a = 0;
+    while (remaining > 0)
+    {
+        if (mFillPosition == 0)
+        {
+            mBlockTempo = tempo;
+            mBlockPosition = playing ? static_cast<float>(a) * beatsPerSample + startPosition : 0.0f;
+        }
+        const std::uint32_t room = mInfo.mBlockSize - mFillPosition;
+        if (remaining < room)
+        {
+            CopyWindow(host, a, remaining);
+            mFillPosition += remaining;
+            remaining = 0;
+        }
+        else
+        {
+            CopyWindow(host, a, room);
+            for (std::uint32_t c = 0; c < host->mNumOutputs; ++c)
+                mEngineOutputs[c] = mOutputBlockPtrs[c];
+            for (std::uint32_t c = 0; c < host->mNumFeedbackStreams; ++c)
+                mEngineFeedback[c] = mFeedbackBlockPtrs[c];
+            if (timeInfo)
+            {
+                mEngineRecord.mTimeInfo.mTempo = mBlockTempo;
+                mEngineRecord.mTimeInfo.mPpqPosition = mBlockPosition;
+            }
+            mEngineRecord.mHeader.mTempo = mBlockTempo;
+            callback(context, &mEngineRecord);
+            mEngineRecord.mNumParameterPackets = 0;
+            mEngineRecord.mNumMidiPackets = 0;
+            mFillPosition = 0;
+            a += room;
+            remaining -= room;
+        }
+    }
+    return true;
+}
+
+bool Rebufferizer::ProcessEngineBlock(IProcessor_V2* engine, EngineProcessData* record)
+{
+    ScopedFlushDenormals flush;
+    engine->BeginParameterChanges();
+    for (std::uint32_t i = 0; i < record->mNumParameterPackets; ++i)
+        engine->SetParameter(record->mParameterPackets[i].mId, record->mParameterPackets[i].mValue);
+    engine->EndParameterChanges();
+    for (std::uint32_t i = 0; i < record->mNumMidiPackets; ++i)
+        engine->ProcessMidiMessage(&record->mMidiPackets[i]);
+    return engine->ProcessBlock(record);
+}
+
+} // namespace Velmora::WrapperLib

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "engine/include/halcyonx/processorinterface.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace Velmora::WrapperLib {
+
+using Processor::EngineProcessData;
+using Processor::IProcessor_V2;
+using Processor::MidiPacket;
+using Processor::ParameterPacket;
+using Processor::ProcessorInfo;
+
+// Runs an engine in its own fixed block size whatever block size the host uses. Audio comes
+// out exactly one engine block late; packets are moved to the engine block that holds their
+// sample. Audio thread only; nothing is allocated after Init.
+class Rebufferizer
+{
+public:
+    static constexpr std::uint32_t kMaxBlockSize = 4096;
+    static constexpr std::uint32_t kPacketListSize = 16384;
+    using Block = std::array<float, kMaxBlockSize>;
+    // Receives the engine record once per full engine block.
+    using BlockCallback = bool (*)(void* context, EngineProcessData* record);
+
+    // Failures the audio thread cannot log; read them on another thread.
+    enum class Fault : std::uint32_t
+    {
+        kNone = 0,
+        kInputCount,
+        kOutputCount,
+        kFeedbackCount,
+        kPacketOverflow
+    };
+
+    Rebufferizer();
+
+    bool Init(const ProcessorInfo& info);
+    bool SetBlockSize(std::uint32_t samples);
+    bool RunEngine(EngineProcessData* host, IProcessor_V2* engine);
+    bool Process(EngineProcessData* host, BlockCallback callback, void* context);
+    static bool ProcessEngineBlock(IProcessor_V2* engine, EngineProcessData* record);
+    // Frees the packet and pointer lists; the blocks stay until destruction.
+    void ReleaseLists();
+
+    const ProcessorInfo& GetInfo() const { return mInfo; }
+    std::uint32_t GetFillPosition() const { return mFillPosition; }
+    const EngineProcessData& GetEngineRecord() const { return mEngineRecord; }
+    // Last count mismatch or overflow seen on the audio thread (kNone when none).
+    Fault GetLastFault() const { return mLastFault; }
+    std::uint32_t GetFaultCount() const { return mFaultCount; }
+    bool HasLists() const { return !mMidiList.empty(); }
+
+private:
+    template <class Packet>
+    void CopyPacketWindow(const Packet* source, std::uint32_t count, std::uint32_t hostSamples, std::uint32_t a,
+                          std::uint32_t len, Packet* target, std::uint32_t& targetCount);
+    void CopyWindow(EngineProcessData* host, std::uint32_t a, std::uint32_t len);
+    void ReportFault(Fault fault);
+
+    ProcessorInfo mInfo;
+    std::vector<Block> mOutputBlocks;
+    std::vector<float*> mOutputBlockPtrs;
+    std::vector<Block> mInputBlocks;
+    std::vector<float*> mInputBlockPtrs;
+    EngineProcessData mEngineRecord;
+    std::vector<float*> mEngineOutputs;
+    std::vector<float*> mEngineFeedback;
+    std::vector<MidiPacket> mMidiList;
+    std::vector<ParameterPacket> mParamList;
+    std::vector<Processor::DataPacket> mDataList;
+    std::vector<Block> mFeedbackBlocks;
+    std::vector<float*> mFeedbackBlockPtrs;
+    std::uint32_t mFillPosition = 0;
+    float mBlockTempo = 0.0f;
+    float mBlockPosition = 0.0f;
+    Fault mLastFault = Fault::kNone;
+    std::uint32_t mFaultCount = 0;
+};
+
+// Saves the floating-point control word, flushes denormals while alive and restores the
+// caller's mode afterwards.
+class ScopedFlushDenormals
+{
+public:
+    ScopedFlushDenormals();
+    ~ScopedFlushDenormals();
+    ScopedFlushDenormals(const ScopedFlushDenormals&) = delete;
+    ScopedFlushDenormals& operator=(const ScopedFlushDenormals&) = delete;
+
+private:
+    unsigned int mSaved;
+};
+
+} // namespace Velmora::WrapperLib
