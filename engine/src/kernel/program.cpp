@@ -2,6 +2,7 @@
 
 #include "engine/src/modules/envelopemodule.h"
 #include "engine/src/modules/filtermodule.h"
+#include "engine/src/modules/oscillatormodule.h"
 #include "engine/src/modules/voicecontrolmodule.h"
 #include "engine/src/modules/voiceoutputmodule.h"
 #include "modulepool.h"
@@ -692,6 +693,10 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
         }
         if (type == 4 && first >= 0) {
             RenderFilters(records, sources, n, connections.Records() + first, connections.InputCountsOf(slot));
+            return;
+        }
+        if (type == 3 && first >= 0) {
+            RenderOscillators(records, sources, n, connections.Records() + first, connections.InputCountsOf(slot));
             return;
         }
         for (int v = 0; v < n; ++v)

@@ -6,7 +6,10 @@
 #include "engine/src/kernel/kernelcontext.h"
 #include "engine/src/kernel/moduletypes.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include <emmintrin.h>
 
 namespace halcyonx {
 
@@ -515,7 +518,6 @@ void SyncStream(OscillatorRecord& r, const Block& b, bool perSample, float* out)
     r.syncPhase = phase;
 }
 
-// --- Render ------------------------------------------------------------------------
 
 // One voice's block between the steps of Render.
 struct OscillatorJob {
@@ -528,6 +530,135 @@ struct OscillatorJob {
     float f[kBlockSamples];
     float inputA[kBlockSamples];
 };
+
+// --- Several voices side by side ------------------------------------------------------
+// Each lane runs exactly the scalar generator's operations in the same order (SSE2,
+// no contraction), so every voice's ring holds the samples the scalar code writes.
+
+// x - floor(x) as the scalar Frac computes it (floor is exact; the sign of x is kept).
+inline __m128 FracLanes(__m128 x) {
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 inRange = _mm_cmplt_ps(_mm_and_ps(x, absMask), _mm_set1_ps(8388608.0f));
+    __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
+    t = _mm_sub_ps(t, _mm_and_ps(_mm_cmpnle_ps(t, x), one));
+    t = _mm_or_ps(t, _mm_andnot_ps(absMask, x));
+    const __m128 fl = _mm_or_ps(_mm_and_ps(inRange, t), _mm_andnot_ps(inRange, x));
+    return _mm_sub_ps(x, fl);
+}
+
+// ParabolicSaw of 4 x Q voices; lanes past `count` repeat the first voice and are dropped.
+template <int Q>
+void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
+    constexpr int N = 4 * Q;
+    alignas(16) float fT[kBlockSamples][N], outT[kBlockSamples][N];
+    alignas(16) float p0[N], qPrev[N];
+    for (int l = 0; l < N; ++l) {
+        const OscillatorJob& j = *jobs[l < count ? l : 0];
+        p0[l] = j.r->parabolicSawPhase;
+        qPrev[l] = j.r->parabolicSawPrevious;
+        for (int i = 0; i < kBlockSamples; ++i)
+            fT[i][l] = j.f[i];
+    }
+    const float sr = jobs[0]->sr;
+    const __m128 twoSr = _mm_set1_ps(2.0f * sr);
+    const __m128 scale = _mm_set1_ps(0.125f * sr);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 two = _mm_set1_ps(2.0f);
+    __m128 p[Q], q0[Q];
+    for (int q = 0; q < Q; ++q) {
+        p[q] = _mm_load_ps(p0 + 4 * q);
+        q0[q] = _mm_load_ps(qPrev + 4 * q);
+    }
+    for (int i = 0; i < kBlockSamples; ++i) {
+        for (int q = 0; q < Q; ++q) {
+            const __m128 f = _mm_load_ps(&fT[i][4 * q]);
+            const __m128 inc = _mm_div_ps(f, twoSr);
+            const __m128 p1 = FracLanes(_mm_add_ps(p[q], inc));
+            const __m128 p2 = FracLanes(_mm_add_ps(p1, inc));
+            const __m128 d = _mm_sub_ps(_mm_mul_ps(two, p2), one);
+            const __m128 q2 = _mm_mul_ps(d, d);
+            _mm_store_ps(&outT[i][4 * q],
+                         _mm_div_ps(_mm_mul_ps(scale, _mm_sub_ps(q2, q0[q])), _mm_mul_ps(_mm_sub_ps(one, inc), f)));
+            p[q] = p2;
+            q0[q] = q2;
+        }
+    }
+    for (int q = 0; q < Q; ++q) {
+        _mm_store_ps(p0 + 4 * q, p[q]);
+        _mm_store_ps(qPrev + 4 * q, q0[q]);
+    }
+    for (int l = 0; l < count && l < N; ++l) {
+        OscillatorRecord& r = *jobs[l]->r;
+        OscillatorRing& ring = r.ringA;
+        for (int i = 0; i < kBlockSamples; ++i) {
+            ring.samples[ring.write] = outT[i][l];
+            ring.write = (ring.write + 1) & 63u;
+        }
+        r.parabolicSawPhase = p0[l];
+        r.parabolicSawPrevious = qPrev[l];
+    }
+}
+
+// NaiveSaw of four voices; lanes past `count` repeat the first voice and are dropped.
+void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
+    OscillatorRecord* rec[4];
+    alignas(16) float ph[4], fg0[4], st[4];
+    for (int l = 0; l < 4; ++l) {
+        const OscillatorJob& j = *jobs[l < count ? l : 0];
+        rec[l] = j.r;
+        ph[l] = j.r->sawPhase;
+        fg0[l] = j.r->previousFrequency;
+        st[l] = (j.F - j.r->previousFrequency) / 32.0f;
+    }
+    const float sr = jobs[0]->sr;
+    const __m128 vsr = _mm_set1_ps(sr);
+    const __m128 k = _mm_set1_ps(0.000641091f);
+    const __m128 half = _mm_set1_ps(-0.5f);
+    const __m128 step = _mm_load_ps(st);
+    __m128 fg = _mm_load_ps(fg0);
+    __m128 phase = _mm_load_ps(ph);
+    std::uint32_t write[4];
+    for (int l = 0; l < 4; ++l)
+        write[l] = rec[l]->ringA.write;
+    alignas(16) float val[4];
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const __m128 inc = _mm_div_ps(fg, vsr);
+        phase = _mm_sub_ps(phase, inc);
+        _mm_store_ps(val, _mm_sub_ps(phase, _mm_mul_ps(fg, k)));
+        for (int l = 0; l < count && l < 4; ++l) {
+            rec[l]->ringA.samples[write[l]] = val[l];
+            write[l] = (write[l] + 1) & 63u;
+        }
+        const int wrapped = _mm_movemask_ps(_mm_cmplt_ps(phase, half));
+        if (wrapped != 0) {
+            alignas(16) float fgs[4];
+            _mm_store_ps(ph, phase);
+            _mm_store_ps(fgs, fg);
+            for (int l = 0; l < 4; ++l) {
+                if ((wrapped & (1 << l)) == 0)
+                    continue;
+                const float period64 = 64.0f * (sr / fgs[l]);
+                const float x = (-0.5f - ph[l]) * period64;
+                ph[l] += 1.0f;
+                if (l < count) {
+                    rec[l]->ringA.write = write[l];
+                    InsertSawStep(rec[l]->ringA, x);
+                }
+            }
+            phase = _mm_load_ps(ph);
+        }
+        fg = _mm_add_ps(fg, step);
+    }
+    _mm_store_ps(ph, phase);
+    for (int l = 0; l < count && l < 4; ++l) {
+        rec[l]->ringA.write = write[l];
+        rec[l]->sawPhase = ph[l];
+    }
+}
+
+// --- Render ------------------------------------------------------------------------
+
 
 // Steps 1-11 of a block: inputs, frequencies, per-block values and the roles present.
 void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
@@ -929,6 +1060,45 @@ ModuleTypeOps MakeOps() {
 }
 
 } // namespace
+
+void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                       const ConnectionRecord* connections, const std::uint8_t* counts) {
+    OscillatorJob jobs[kNumOscillatorBatch];
+    OscillatorJob* parabolic[kNumOscillatorBatch];
+    OscillatorJob* naive[kNumOscillatorBatch];
+    bool sawDone[kNumOscillatorBatch] = {};
+    int n = 0, np = 0, nn = 0;
+    for (int v = 0; v < count && n < kNumOscillatorBatch; ++v) {
+        if (records[v] == nullptr)
+            continue;
+        OscillatorJob& j = jobs[n];
+        Prepare(records[v], connections, sources[v], counts, j);
+        if (j.saw && !j.syncOn) {
+            (j.perSample ? parabolic[np++] : naive[nn++]) = &j;
+            sawDone[n] = true;
+        }
+        ++n;
+    }
+    for (int done = 0; done < np;) {
+        const int left = np - done;
+        if (left > 8) {
+            ParabolicSawLanes<4>(parabolic + done, std::min(16, left));
+            done += 16;
+        } else if (left > 4) {
+            ParabolicSawLanes<2>(parabolic + done, left);
+            done += 8;
+        } else {
+            ParabolicSawLanes<1>(parabolic + done, left);
+            done += 4;
+        }
+    }
+    for (int done = 0; done < nn; done += 4)
+        NaiveSawLanes(naive + done, std::min(4, nn - done));
+    for (int v = 0; v < n; ++v) {
+        Generate(jobs[v], sawDone[v]);
+        Finish(jobs[v]);
+    }
+}
 
 const float* BandLimitedStep() { return kStep; }
 

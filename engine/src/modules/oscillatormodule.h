@@ -2,6 +2,7 @@
 // external input pass-through and a hard-sync stream for the other oscillator.
 #pragma once
 
+#include "engine/src/kernel/connections.h"
 #include "engine/src/kernel/modulerecord.h"
 
 #include <cstdint>
@@ -112,5 +113,14 @@ struct OscillatorRecord : ModuleRecord {
 // Adds amplitude x the band-limited step at offset x (1/64 sample) to the 31
 // samples that end at the ring's write index.
 void InsertStep(OscillatorRing& ring, float x, float amplitude);
+
+inline constexpr int kNumOscillatorBatch = 32;
+
+// Renders one oscillator slot for several voices: records[v] with its inputs
+// sources[v] (connections and counts are the slot's). Each voice's samples are
+// bit-identical to rendering the voices one by one; the saw generators of
+// several voices run side by side in SIMD lanes.
+void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                       const ConnectionRecord* connections, const std::uint8_t* counts);
 
 } // namespace halcyonx
