@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +58,26 @@ TEST(MapperContract, TextsIgnoreADecimalCommaLocale) {
     EXPECT_EQ(text, "0.250");
     EXPECT_EQ(signedText, "-0.500");
     EXPECT_EQ(plus, "+0.500");
+}
+
+TEST(MapperContract, TextsMatchPrintfInTheCLocale) {
+    // The C library's formatting in the "C" locale is the reference for every value text.
+    std::uint32_t x = 12345;
+    std::vector<double> values = {0.0, -0.0, 0.0005, 0.0015, 0.0625, -0.0625, 0.9995, 1.0, 440.005, 453.0, -1e7, 3.98107171};
+    for (int i = 0; i < 2000; ++i) {
+        x = x * 214013u + 2531011u;
+        values.push_back((static_cast<double>(x % 2000001u) - 1000000.0) / 4096.0);
+        values.push_back(static_cast<double>(static_cast<float>((x >> 8) % 16385u) / 16384.0f));
+    }
+    char expected[64];
+    for (double v : values) {
+        std::snprintf(expected, sizeof expected, "%.3f", v);
+        EXPECT_EQ(ParameterMapper::FormatFixed(v, 3), expected) << v;
+        std::snprintf(expected, sizeof expected, "%+.3f", v);
+        EXPECT_EQ(ParameterMapper::FormatFixed(v, 3, true), expected) << v;
+        std::snprintf(expected, sizeof expected, "%.2f", v);
+        EXPECT_EQ(ParameterMapper::FormatFixed(v, 2), expected) << v;
+    }
 }
 
 TEST(MapperContract, FixedPointNearestAndChoice) {
