@@ -1,7 +1,9 @@
 // The host-side kernel program: a mirror of every module parameter array and
 // connection list the kernel has been sent, the multi settings, and the program
 // stream. It is the only way the host side changes the kernel: every operation
-// updates the mirror and posts the matching kernel message.
+// updates the mirror and posts the matching kernel message; no operation touches
+// kernel state directly. Not synchronised: one thread edits it at a time (the audio
+// filter keeps host writes out while a state loads).
 #pragma once
 
 #include "connections.h"
