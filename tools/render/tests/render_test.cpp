@@ -144,7 +144,7 @@ void Put32(std::string& s, std::uint32_t v) {
         s += static_cast<char>((v >> (8 * k)) & 0xFF);
 }
 
-// A format-0 file at 480 ticks per quarter and 120 bpm: A4 from 0 s to 1 s, E5 from 0.5 s to 1 s.
+// A format-0 file at 480 ticks per quarter and 120 bpm: A4 from 0.25 s to 1 s, E5 from 0.5 s to 1 s.
 std::string SmallMidiFile() {
     std::string track;
     auto event = [&](int delta, std::initializer_list<int> bytes) {
@@ -156,8 +156,8 @@ std::string SmallMidiFile() {
             track += static_cast<char>(b);
     };
     event(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});   // 500000 us per quarter
-    event(0, {0x90, 69, 100});
-    event(480, {0x90, 76, 90});
+    event(240, {0x90, 69, 100});
+    event(240, {0x90, 76, 90});
     event(480, {0x80, 69, 0});
     event(0, {0x80, 76, 0});
     event(0, {0xFF, 0x2F, 0x00});
@@ -198,8 +198,9 @@ TEST_F(RenderTest, RendersAMidiFileToAWavOfTheRightLength) {
     EXPECT_EQ(wav.rate, 48000);
     EXPECT_EQ(wav.bits, 24);
     EXPECT_EQ(wav.left.size(), 72000u);   // 1 s of notes and 0.5 s of tail
-    // Sound while the notes are held, decaying after their release.
-    const double held = Rms(wav.left, 4800, 48000);
+    // Silence before the first note, sound while the notes are held, decay after their release.
+    EXPECT_LT(Rms(wav.left, 0, 11900), 1e-5);
+    const double held = Rms(wav.left, 14400, 48000);
     EXPECT_GT(held, 0.01);
     EXPECT_LT(Rms(wav.left, 69600, 72000), held);
     EXPECT_LT(Rms(wav.left, 0, 48000), 1.0);
