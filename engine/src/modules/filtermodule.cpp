@@ -96,7 +96,21 @@ void Destroy(ModuleRecord* record) {
     ReleaseAudioOutputs(&static_cast<FilterRecord*>(record)->output, 1);
 }
 
-void RenderHighPass(FilterRecord& r, const float* in, float* out, float fc, const float* m, float sr) {
+// One voice's ladder block: the per-block values and the samples it works on.
+struct LadderJob {
+    FilterRecord* r;
+    const float* in;
+    float* out;
+    float g, p, k, gain;
+    double c2, c4;
+    float c, step;   // the high-pass's coefficient and its per-sample step
+    float m[kBlockSamples];
+};
+
+enum class FilterBlock { kDone, kLadder, kHighPass };
+
+void HighPassCoefficients(LadderJob& job, float fc, const float* m, float sr) {
+    const FilterRecord& r = *job.r;
     float f = fc + m[0];
     if (f < 5.0f)
         f = 5.0f;
@@ -105,15 +119,24 @@ void RenderHighPass(FilterRecord& r, const float* in, float* out, float fc, cons
     const float w = 6.2831854820251465f * f / sr;
     const float w2 = w * w;
     const float c = 0.9892f * w - 0.4342f * w2 + 0.1381f * w2 * w - 0.0202f * w2 * w2;
-    const float step = (c - r.cPrev) * 0.03125f;
-    constexpr float kNew = 0.7692307829856873f;
-    constexpr float kOld = 0.23076923191547394f;
+    job.c = c;
+    job.step = (c - r.cPrev) * 0.03125f;
+}
+
+constexpr float kHighPassNew = 0.7692307829856873f;
+constexpr float kHighPassOld = 0.23076923191547394f;
+
+void RunHighPass(const LadderJob& job) {
+    FilterRecord& r = *job.r;
+    const float* in = job.in;
+    float* out = job.out;
+    const float step = job.step;
     float cUse = r.cPrev;
     double lp = r.lowpass;
     float xsPrev = r.xsPrev;
     for (int i = 0; i < kBlockSamples; ++i) {
         const float xs = 0.25f * in[i];
-        const float xm = kNew * xs + kOld * xsPrev;
+        const float xm = kHighPassNew * xs + kHighPassOld * xsPrev;
         xsPrev = xs;
         lp += (static_cast<double>(xm) - lp) * static_cast<double>(cUse);
         out[i] = static_cast<float>(static_cast<double>(xs) - lp);
@@ -121,18 +144,70 @@ void RenderHighPass(FilterRecord& r, const float* in, float* out, float fc, cons
     }
     r.lowpass = lp;
     r.xsPrev = xsPrev;
-    r.cPrev = c;
+    r.cPrev = job.c;
 }
 
-// One voice's ladder block: the per-block values and the samples it works on.
-struct LadderJob {
-    FilterRecord* r;
-    const float* in;
-    float* out;
-    float g, p, k, gain;
-    double c2, c4;
-    float m[kBlockSamples];
-};
+// RunHighPass of 4 x Q voices in lanes (same operations in the same order).
+template <int Q>
+void RunHighPassLanes(LadderJob* const* jobs, int count) {
+    constexpr int N = 4 * Q;
+    constexpr int D = 2 * Q;
+    alignas(16) float cPrev[N], step[N], xsPrev[N];
+    alignas(16) double lp[N];
+    alignas(16) float inT[kBlockSamples][N], outT[kBlockSamples][N];
+    for (int l = 0; l < N; ++l) {
+        const LadderJob& j = *jobs[l < count ? l : 0];
+        cPrev[l] = j.r->cPrev;
+        step[l] = j.step;
+        xsPrev[l] = j.r->xsPrev;
+        lp[l] = j.r->lowpass;
+        for (int i = 0; i < kBlockSamples; ++i)
+            inT[i][l] = j.in[i];
+    }
+    const __m128 quarter = _mm_set1_ps(0.25f);
+    const __m128 kNew = _mm_set1_ps(kHighPassNew);
+    const __m128 kOld = _mm_set1_ps(kHighPassOld);
+    __m128 cUse[Q], vstep[Q], prev[Q];
+    __m128d vlp[D];
+    for (int q = 0; q < Q; ++q) {
+        cUse[q] = _mm_load_ps(cPrev + 4 * q);
+        vstep[q] = _mm_load_ps(step + 4 * q);
+        prev[q] = _mm_load_ps(xsPrev + 4 * q);
+    }
+    for (int d = 0; d < D; ++d)
+        vlp[d] = _mm_load_pd(lp + 2 * d);
+    for (int i = 0; i < kBlockSamples; ++i) {
+        for (int q = 0; q < Q; ++q) {
+            const __m128 xs = _mm_mul_ps(quarter, _mm_load_ps(&inT[i][4 * q]));
+            const __m128 xm = _mm_add_ps(_mm_mul_ps(kNew, xs), _mm_mul_ps(kOld, prev[q]));
+            prev[q] = xs;
+            const __m128d xmLo = _mm_cvtps_pd(xm), xmHi = _mm_cvtps_pd(_mm_movehl_ps(xm, xm));
+            const __m128d cLo = _mm_cvtps_pd(cUse[q]), cHi = _mm_cvtps_pd(_mm_movehl_ps(cUse[q], cUse[q]));
+            const __m128d xsLo = _mm_cvtps_pd(xs), xsHi = _mm_cvtps_pd(_mm_movehl_ps(xs, xs));
+            __m128d& lo = vlp[2 * q];
+            __m128d& hi = vlp[2 * q + 1];
+            lo = _mm_add_pd(lo, _mm_mul_pd(_mm_sub_pd(xmLo, lo), cLo));
+            hi = _mm_add_pd(hi, _mm_mul_pd(_mm_sub_pd(xmHi, hi), cHi));
+            _mm_store_ps(&outT[i][4 * q],
+                         _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(xsLo, lo)), _mm_cvtpd_ps(_mm_sub_pd(xsHi, hi))));
+            cUse[q] = _mm_add_ps(cUse[q], vstep[q]);
+        }
+    }
+    for (int q = 0; q < Q; ++q)
+        _mm_store_ps(xsPrev + 4 * q, prev[q]);
+    for (int d = 0; d < D; ++d)
+        _mm_store_pd(lp + 2 * d, vlp[d]);
+    for (int l = 0; l < count && l < N; ++l) {
+        const LadderJob& j = *jobs[l];
+        FilterRecord& r = *j.r;
+        r.lowpass = lp[l];
+        r.xsPrev = xsPrev[l];
+        r.cPrev = j.c;
+        for (int i = 0; i < kBlockSamples; ++i)
+            j.out[i] = outT[i][l];
+    }
+}
+
 
 void LadderCoefficients(LadderJob& job, float fc, float sr) {
     const bool high = sr >= 96000.0f;
@@ -310,13 +385,13 @@ void RunLadderLanes(LadderJob* const* jobs, int count) {
 }
 
 // Everything of a block up to the ladder's sample loop; true when `job` holds a
-// ladder block still to run (the high-pass runs here).
-bool Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+// ladder or high-pass block still to run.
+FilterBlock Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
              const std::uint8_t* counts, LadderJob& job) {
     auto* r = static_cast<FilterRecord*>(record);
     float* out = r->output.Buffer();
     if (out == nullptr)
-        return false;
+        return FilterBlock::kDone;
     auto& P = r->block->As<FilterParameters>();
     const KernelContext& c = *r->context;
 
@@ -360,33 +435,36 @@ bool Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput
         k = 0.00001f;
 
     if (n[0] < 1)
-        return false;
+        return FilterBlock::kDone;
     const ModuleOutput* src = sources[0];
     const float* in = src != nullptr && src->Kind() == kOutputAudio ? OutputBuffer(src) : nullptr;
     if (in == nullptr)
-        return false;
-    if (P.model == 0) {
-        RenderHighPass(*r, in, out, fc, m, c.sampleRate);
-        return false;
-    }
-    if (P.model != 2)
-        return false;
+        return FilterBlock::kDone;
     job.r = r;
     job.in = in;
     job.out = out;
+    if (P.model == 0) {
+        HighPassCoefficients(job, fc, m, c.sampleRate);
+        return FilterBlock::kHighPass;
+    }
+    if (P.model != 2)
+        return FilterBlock::kDone;
     job.k = k;
     job.gain = P.gain;
     job.c2 = P.mix[2];
     job.c4 = P.mix[4];
     LadderCoefficients(job, fc, c.sampleRate);
-    return true;
+    return FilterBlock::kLadder;
 }
 
 void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
             const std::uint8_t* counts) {
     LadderJob job;
-    if (Prepare(record, records, sources, counts, job))
-        RunLadder(job);
+    switch (Prepare(record, records, sources, counts, job)) {
+    case FilterBlock::kLadder: RunLadder(job); break;
+    case FilterBlock::kHighPass: RunHighPass(job); break;
+    default: break;
+    }
 }
 
 ModuleOutput* Output(ModuleRecord* record, int index) {
@@ -470,24 +548,46 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
                    const ConnectionRecord* connections, const std::uint8_t* counts) {
     LadderJob jobs[kMaxBatchVoices];
     LadderJob* ladders[kMaxBatchVoices];
-    int n = 0;
-    for (int v = 0; v < count && v < kMaxBatchVoices; ++v) {
+    LadderJob* highPasses[kMaxBatchVoices];
+    int n = 0, nl = 0, nh = 0;
+    for (int v = 0; v < count && n < kMaxBatchVoices; ++v) {
         if (records[v] == nullptr)
             continue;
-        if (Prepare(records[v], connections, sources[v], counts, jobs[n])) {
-            ladders[n] = &jobs[n];
-            ++n;
+        switch (Prepare(records[v], connections, sources[v], counts, jobs[n])) {
+        case FilterBlock::kLadder: ladders[nl++] = &jobs[n++]; break;
+        case FilterBlock::kHighPass: highPasses[nh++] = &jobs[n++]; break;
+        default: break;
         }
     }
-    int done = 0;
-    while (n - done > 4) {
-        RunLadderLanes<2>(ladders + done, std::min(8, n - done));
-        done += 8;
+    for (int done = 0; done < nl;) {
+        const int left = nl - done;
+        if (left > 4) {
+            RunLadderLanes<2>(ladders + done, std::min(8, left));
+            done += 8;
+        } else if (left > 1) {
+            RunLadderLanes<1>(ladders + done, left);
+            done += 4;
+        } else {
+            RunLadder(*ladders[done]);
+            done += 1;
+        }
     }
-    if (n - done > 1)
-        RunLadderLanes<1>(ladders + done, n - done);
-    else if (n - done == 1)
-        RunLadder(*ladders[done]);
+    for (int done = 0; done < nh;) {
+        const int left = nh - done;
+        if (left > 8) {
+            RunHighPassLanes<4>(highPasses + done, std::min(16, left));
+            done += 16;
+        } else if (left > 4) {
+            RunHighPassLanes<2>(highPasses + done, left);
+            done += 8;
+        } else if (left > 1) {
+            RunHighPassLanes<1>(highPasses + done, left);
+            done += 4;
+        } else {
+            RunHighPass(*highPasses[done]);
+            done += 1;
+        }
+    }
 }
 
 HALX_REGISTER_MODULE_TYPE(MakeOps())

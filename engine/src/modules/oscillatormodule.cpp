@@ -600,6 +600,45 @@ void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
     }
 }
 
+// The per-sample path's post filter of four voices (output 0 in place); lanes past
+// `count` repeat the first voice and are dropped.
+void PostFilterLanes(OscillatorJob* const* jobs, int count) {
+    alignas(16) float a[4], b[4], s1[4], s2[4];
+    alignas(16) float xT[kBlockSamples][4];
+    float* outs[4];
+    for (int l = 0; l < 4; ++l) {
+        const OscillatorRecord& r = *jobs[l < count ? l : 0]->r;
+        a[l] = r.postA;
+        b[l] = r.postB;
+        s1[l] = r.postState1;
+        s2[l] = r.postState2;
+        outs[l] = r.outputs[0].Buffer();
+        for (int i = 0; i < kBlockSamples; ++i)
+            xT[i][l] = outs[l][i];
+    }
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 k1 = _mm_set1_ps(-1.088f);
+    const __m128 k2 = _mm_set1_ps(1.44f);
+    const __m128 va = _mm_load_ps(a), vb = _mm_load_ps(b);
+    const __m128 ca = _mm_sub_ps(one, va), cb = _mm_sub_ps(one, vb);
+    __m128 v1 = _mm_load_ps(s1), v2 = _mm_load_ps(s2);
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const __m128 x = _mm_load_ps(xT[i]);
+        v1 = _mm_add_ps(_mm_mul_ps(ca, x), _mm_mul_ps(va, v1));
+        v2 = _mm_add_ps(_mm_mul_ps(cb, x), _mm_mul_ps(vb, v2));
+        _mm_store_ps(xT[i], _mm_sub_ps(_mm_mul_ps(k1, v1), _mm_mul_ps(k2, _mm_sub_ps(x, v2))));
+    }
+    _mm_store_ps(s1, v1);
+    _mm_store_ps(s2, v2);
+    for (int l = 0; l < count && l < 4; ++l) {
+        OscillatorRecord& r = *jobs[l]->r;
+        r.postState1 = s1[l];
+        r.postState2 = s2[l];
+        for (int i = 0; i < kBlockSamples; ++i)
+            outs[l][i] = xT[i][l];
+    }
+}
+
 // NaiveSaw of four voices; lanes past `count` repeat the first voice and are dropped.
 void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
     OscillatorRecord* rec[4];
@@ -867,8 +906,8 @@ void Generate(OscillatorJob& j, bool sawDone) {
         SyncStream(*r, b, perSample, s);
 }
 
-// Step 13 and the post filter; the block's closing state.
-void Finish(OscillatorJob& j) {
+// Step 13 and the post filter (unless the caller runs it); the block's closing state.
+void Finish(OscillatorJob& j, bool postDone) {
     OscillatorRecord* r = j.r;
     const float sr = j.sr;
     const float* f = j.f;
@@ -935,7 +974,7 @@ void Finish(OscillatorJob& j) {
         r->ringC.read = (r->ringC.read + 32u) & 63u;
 
     // Post filter of the per-sample path.
-    if (perSample)
+    if (perSample && !postDone)
         if (float* out = r->outputs[0].Buffer()) {
             const float a = r->postA, bb = r->postB;
             float s1 = r->postState1, s2 = r->postState2;
@@ -958,7 +997,7 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
     OscillatorJob j;
     Prepare(record, records, sources, counts, j);
     Generate(j, false);
-    Finish(j);
+    Finish(j, false);
 }
 
 ModuleOutput* Output(ModuleRecord* record, int index) {
@@ -1094,10 +1133,17 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
     }
     for (int done = 0; done < nn; done += 4)
         NaiveSawLanes(naive + done, std::min(4, nn - done));
+    OscillatorJob* post[kNumOscillatorBatch];
+    int npost = 0;
     for (int v = 0; v < n; ++v) {
         Generate(jobs[v], sawDone[v]);
-        Finish(jobs[v]);
+        const bool batched = jobs[v].perSample && jobs[v].r->outputs[0].Buffer() != nullptr;
+        Finish(jobs[v], batched);
+        if (batched)
+            post[npost++] = &jobs[v];
     }
+    for (int done = 0; done < npost; done += 4)
+        PostFilterLanes(post + done, std::min(4, npost - done));
 }
 
 const float* BandLimitedStep() { return kStep; }
