@@ -180,13 +180,15 @@ bool PlugInsManager::LoadProcessorInSlot(std::int32_t processorId, std::uint32_t
     IProcessorFactory* factory = found->second.get();
     slot.reset();
     slot = std::make_unique<PlugInHandler>(factory->mName, factory);
-    // The slot holds this processor from here, even when its engine does not start.
-    mSlotIdToProcessorIdCache[slotId] = processorId;
     if (!slot->initialize(IsFirstVersionInstrument(instrumentIndex)))
     {
+        // The slot keeps the uninitialised handler (silent) and no processor id.
+        mSlotIdToProcessorIdCache[slotId] = -1;
         VLOG("internal", kLogError, "could not init the engine ", slot->GetName());
         return false;
     }
+    // Recorded only once the engine runs in the slot.
+    mSlotIdToProcessorIdCache[slotId] = processorId;
     bool result = slot->setupProcessing(&mProcessSetup);
 
     InstrumentParamDescProxy* proxy = mParamModel->GetParamDescriptorsProxy();

@@ -33,6 +33,16 @@ std::int32_t IndexOf(std::int32_t count, float value)
     return std::max(0, std::min(index, count - 1));
 }
 
+// The first helper index of slot 0's instrument, without the lookups' error lines.
+std::uint32_t FirstHelperQuiet(const InstrumentParamDescProxy& proxy)
+{
+    const std::int32_t index = proxy.GetInstrumentIndexForSlot(0);
+    InstrumentParamDescArray* array = InstrumentParamDescArray::GetInstance();
+    if (index < 0 || static_cast<std::size_t>(index) >= array->Size())
+        return 0xFFFFFFFFu;
+    return array->At(static_cast<std::size_t>(index)).mFirstMIDIHelper;
+}
+
 } // namespace
 
 // --- MessageOutputQueue ---------------------------------------------------------------------
@@ -631,7 +641,7 @@ void ProcessDataManager::ReadHostParameters(Steinberg::Vst::ProcessData& host, E
     IAudioComponent* model = GetParamModel();
     ParamMappingMgr* mapping = model->GetControllerMappingMgr();
     IMidiAssignments* assignments = model->GetMidiAssignments();
-    const std::uint32_t firstHelper = proxy->GetFirstMIDICCHelperVstIndex();
+    const std::uint32_t firstHelper = FirstHelperQuiet(*proxy);
     const Steinberg::int32 queues = changes->getParameterCount();
     for (Steinberg::int32 q = 0; q < queues; ++q)
     {
@@ -807,7 +817,7 @@ void ProcessDataManager::ReadHostEvents(Steinberg::Vst::ProcessData& host, Engin
                 return;
             if (slot != 0)
                 continue;
-            const std::uint32_t firstHelper = proxy->GetFirstMIDICCHelperVstIndex();
+            const std::uint32_t firstHelper = FirstHelperQuiet(*proxy);
             const std::uint32_t programId = firstHelper == 0xFFFFFFFFu ? kNoParamId : firstHelper - 17;
             if (programId == kNoParamId)
                 continue;

@@ -38,6 +38,9 @@ public:
     };
 
     Rebufferizer();
+    // The engine record points into the object's own lists.
+    Rebufferizer(const Rebufferizer&) = delete;
+    Rebufferizer& operator=(const Rebufferizer&) = delete;
 
     bool Init(const ProcessorInfo& info);
     bool SetBlockSize(std::uint32_t samples);

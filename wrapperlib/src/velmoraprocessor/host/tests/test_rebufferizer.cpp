@@ -1,0 +1,282 @@
+#include "wrapperlib/src/velmoraprocessor/rebufferizer.h"
+
+#include "wrapperlib/src/velmoraprocessor/host/tests/hosttestsupport.h"
+
+#include <gtest/gtest.h>
+#include <xmmintrin.h>
+
+#include <vector>
+
+namespace {
+
+using namespace HostTest;
+using Velmora::Processor::DataPacket;
+
+// An in-process engine: passes input 0/1 through and records its calls.
+class FakeEngine : public Velmora::Processor::IProcessor_V3
+{
+public:
+    explicit FakeEngine(std::uint32_t version, std::uint32_t feedback = 0)
+    {
+        mInfo = ProcessorInfo{4, 2, 2, feedback, 32, version};
+    }
+    const ProcessorInfo* GetInfo() override { return &mInfo; }
+    bool Process(EngineProcessData*) override { return false; }
+    bool Setup(const ProcessSetup*) override { return true; }
+    bool Initialize(IProcessorHandler* handler, std::uint64_t, std::uint64_t) override
+    {
+        mHandler = handler;
+        return true;
+    }
+    bool Terminate() override { return true; }
+    bool GetParameter(std::uint32_t, float*) override { return false; }
+    bool SetParameter(std::uint32_t id, float value) override
+    {
+        mSets.push_back({mBlocks, id, value});
+        return true;
+    }
+    bool SetParameterData(std::uint32_t id, const void*, const std::uint64_t* size) override
+    {
+        mData.push_back({id, *size});
+        return true;
+    }
+    bool GetParameterInfo(std::uint32_t, ParamInfo*) override { return false; }
+    std::uint32_t GetInterfaceVersion() override { return mInfo.mInterfaceVersion; }
+    std::uint32_t GetParameterCount() override { return 4; }
+    bool ReservedV2A() override { return false; }
+    bool ProcessMidiMessage(const MidiPacket* packet) override
+    {
+        mMidi.push_back({mBlocks, packet->mSampleOffset, packet->mData1});
+        return true;
+    }
+    bool DoInitialize() override { return true; }
+    bool DoTerminate() override { return true; }
+    bool ReservedV2B() override { return false; }
+    bool BeginParameterChanges() override { return true; }
+    bool EndParameterChanges() override { return true; }
+    bool GetOutputParameterChanges(ParameterPacket** list, std::uint32_t* count) override
+    {
+        mOut = ParameterPacket{3, 0, 0.5f};
+        *list = &mOut;
+        *count += 1;
+        return true;
+    }
+    bool GetOutputParameterData(DataPacket**, std::uint32_t*) override { return false; }
+    bool GetOutputMidiEvents(MidiPacket**, std::uint32_t*) override { return false; }
+    std::uint32_t GetPreferredBlockSize(float) override { return 32; }
+    bool ProcessBlock(EngineProcessData* data) override
+    {
+        mFlushInside = (_mm_getcsr() & 0x8040u) == 0x8040u;
+        mPositions.push_back(data->mTimeInfo.mPpqPosition);
+        mTempos.push_back(data->mHeader.mTempo);
+        for (std::uint32_t c = 0; c < data->mNumOutputs; ++c)
+            for (std::uint32_t i = 0; i < data->mNumSamples; ++i)
+                data->mOutputs[c][i] = c < data->mNumInputs ? data->mInputs[c][i] : 0.0f;
+        mBlockEnds.push_back(mHostPosition);
+        ++mBlocks;
+        return true;
+    }
+
+    struct Set { std::uint32_t block, id; float value; };
+    struct Midi { std::uint32_t block; std::int32_t offset; std::uint8_t note; };
+    std::vector<Set> mSets;
+    std::vector<Midi> mMidi;
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> mData;
+    std::vector<float> mPositions, mTempos;
+    std::vector<std::uint32_t> mBlockEnds;
+    std::uint32_t mBlocks = 0;
+    std::uint32_t mHostPosition = 0;
+    bool mFlushInside = false;
+    ParameterPacket mOut;
+};
+
+struct Host
+{
+    explicit Host(std::uint32_t samples) : left(samples), right(samples), inLeft(samples), inRight(samples)
+    {
+        outs[0] = left.data();
+        outs[1] = right.data();
+        ins[0] = inLeft.data();
+        ins[1] = inRight.data();
+        record.mOutputs = outs;
+        record.mInputs = ins;
+        record.mNumOutputs = 2;
+        record.mNumInputs = 2;
+        record.mNumSamples = samples;
+        record.mHeader.mSampleRate = 48000.0f;
+        record.mHeader.mTempo = 100.0f;
+        record.mTimeInfo = {0, 48000.0f, 120.0f, 1, {}, 2.0f, 0};
+    }
+    std::vector<float> left, right, inLeft, inRight;
+    float* outs[2];
+    float* ins[2];
+    EngineProcessData record;
+};
+
+void Prepare(Rebufferizer& rebufferizer, FakeEngine& engine)
+{
+    EXPECT_TRUE(rebufferizer.Init(*engine.GetInfo()));
+    EXPECT_TRUE(rebufferizer.SetBlockSize(32));
+}
+
+TEST(Rebufferizer, OneSampleBlocksRunTheEngineEvery32AndDelayAnImpulseByOneEngineBlock)
+{
+    FakeEngine engine(3);
+    Rebufferizer rebufferizer;
+    Prepare(rebufferizer, engine);
+    std::vector<float> output;
+    for (std::uint32_t n = 0; n < 100; ++n)
+    {
+        Host host(1);
+        host.inLeft[0] = n == 5 ? 1.0f : 0.0f;
+        ASSERT_TRUE(rebufferizer.RunEngine(&host.record, &engine));
+        output.push_back(host.left[0]);
+        EXPECT_EQ(engine.mBlocks, (n + 1) / 32) << "host sample " << n;
+    }
+    for (std::uint32_t n = 0; n < 100; ++n)
+        EXPECT_EQ(output[n], n == 5 + 32 ? 1.0f : 0.0f) << "output sample " << n;
+}
+
+TEST(Rebufferizer, HundredSampleBlockCompletesAt32_64_96AndMovesPacketsToTheirEngineBlock)
+{
+    FakeEngine engine(2);
+    Rebufferizer rebufferizer;
+    Prepare(rebufferizer, engine);
+    Host host(100);
+    MidiPacket midi[1];
+    midi[0].mStatus = 0x90;
+    midi[0].mData1 = 60;
+    midi[0].mSampleOffset = 40;
+    ParameterPacket params[3] = {{1, 0, 0.1f}, {2, 70, 0.2f}, {3, 150, 0.3f}};
+    host.record.mMidiPackets = midi;
+    host.record.mNumMidiPackets = 1;
+    host.record.mParameterPackets = params;
+    host.record.mNumParameterPackets = 3;
+    ASSERT_TRUE(rebufferizer.RunEngine(&host.record, &engine));
+    EXPECT_EQ(engine.mBlocks, 3u);
+    EXPECT_EQ(rebufferizer.GetFillPosition(), 4u);
+    ASSERT_EQ(engine.mMidi.size(), 1u);
+    EXPECT_EQ(engine.mMidi[0].block, 1u);
+    EXPECT_EQ(engine.mMidi[0].offset, 8);
+    ASSERT_EQ(engine.mSets.size(), 2u); // the packet past the block waits in the unfinished block
+    EXPECT_EQ(engine.mSets[0].block, 0u);
+    EXPECT_EQ(engine.mSets[1].block, 2u);
+    const auto& pending = rebufferizer.GetEngineRecord();
+    ASSERT_EQ(pending.mNumParameterPackets, 1u);
+    EXPECT_EQ(pending.mParameterPackets[0].mId, 3u);
+    EXPECT_EQ(pending.mParameterPackets[0].mSampleOffset, 3); // the host block's last sample
+    // Outputs were collected once.
+    EXPECT_EQ(host.record.mNumOutputParameterPackets, 1u);
+
+    Host next(28);
+    ASSERT_TRUE(rebufferizer.RunEngine(&next.record, &engine));
+    ASSERT_EQ(engine.mSets.size(), 3u);
+    EXPECT_EQ(engine.mSets[2].block, 3u);
+    EXPECT_EQ(engine.mSets[2].id, 3u);
+}
+
+TEST(Rebufferizer, BlockSizeLimitAndCountMismatchesStayOffStandardOutput)
+{
+    LogSink sink;
+    FakeEngine engine(3, 1);
+    Rebufferizer rebufferizer;
+    Prepare(rebufferizer, engine);
+    EXPECT_TRUE(rebufferizer.SetBlockSize(4096));
+    EXPECT_FALSE(rebufferizer.SetBlockSize(4097));
+    EXPECT_TRUE(sink.Contains("New buffer size (4097) is bigger than max allowed (4096)"));
+    EXPECT_EQ(rebufferizer.GetInfo().mBlockSize, 4096u);
+    rebufferizer.SetBlockSize(32);
+
+    // The engine has a feedback stream, the host record none.
+    Host host(64);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(rebufferizer.RunEngine(&host.record, &engine));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(engine.mBlocks, 0u);
+    EXPECT_EQ(rebufferizer.GetLastFault(), Rebufferizer::Fault::kFeedbackCount);
+    EXPECT_EQ(host.record.mNumOutputParameterPackets, 1u); // outputs still collected
+}
+
+TEST(Rebufferizer, VersionTwoGetsHeaderTempoAndNoPositionVersionThreeGetsTheTimeline)
+{
+    FakeEngine v2(2);
+    Rebufferizer r2;
+    Prepare(r2, v2);
+    Host h2(64);
+    ASSERT_TRUE(r2.RunEngine(&h2.record, &v2));
+    ASSERT_EQ(v2.mPositions.size(), 2u);
+    EXPECT_EQ(v2.mPositions[1], 0.0f);
+    EXPECT_EQ(v2.mTempos[1], 100.0f);
+
+    FakeEngine v3(3);
+    Rebufferizer r3;
+    Prepare(r3, v3);
+    Host h3(64);
+    ASSERT_TRUE(r3.RunEngine(&h3.record, &v3));
+    ASSERT_EQ(v3.mPositions.size(), 2u);
+    EXPECT_FLOAT_EQ(v3.mPositions[0], 2.0f);
+    EXPECT_FLOAT_EQ(v3.mPositions[1], 2.0f + 32.0f * ((1.0f / 60.0f) / 48000.0f * 120.0f));
+    EXPECT_EQ(v3.mTempos[1], 120.0f);
+}
+
+TEST(Rebufferizer, EngineBlocksFlushDenormalsAndTheCallersModeIsRestored)
+{
+    const unsigned int saved = _mm_getcsr();
+    for (unsigned int callerMode : {saved & ~0x8040u, saved | 0x8040u})
+    {
+        _mm_setcsr(callerMode);
+        FakeEngine engine(2);
+        Rebufferizer rebufferizer;
+    Prepare(rebufferizer, engine);
+        Host host(32);
+        ASSERT_TRUE(rebufferizer.RunEngine(&host.record, &engine));
+        EXPECT_TRUE(engine.mFlushInside);
+        EXPECT_EQ(_mm_getcsr() & 0x8040u, callerMode & 0x8040u);
+    }
+    _mm_setcsr(saved);
+}
+
+TEST(Rebufferizer, MissingOutputsStopBeforeAnyEngineCall)
+{
+    FakeEngine engine(2);
+    Rebufferizer rebufferizer;
+    Prepare(rebufferizer, engine);
+    Host host(32);
+    host.outs[1] = nullptr;
+    EXPECT_FALSE(rebufferizer.RunEngine(&host.record, &engine));
+    host.record.mOutputs = nullptr;
+    EXPECT_FALSE(rebufferizer.RunEngine(&host.record, &engine));
+    EXPECT_EQ(engine.mBlocks, 0u);
+    EXPECT_FALSE(rebufferizer.RunEngine(&host.record, nullptr));
+}
+
+TEST(EngineRecords, LayoutOfTheSharedRecords)
+{
+    MidiPacket packet;
+    packet.mStatus = 0x92;
+    packet.mData1 = 60;
+    packet.mData2 = 100;
+    packet.mSampleOffset = 17;
+    packet.mLength = 3;
+    unsigned char bytes[16];
+    std::memcpy(bytes, &packet, 16);
+    EXPECT_EQ(bytes[0], 0x92);
+    EXPECT_EQ(bytes[1], 60);
+    EXPECT_EQ(bytes[2], 100);
+    EXPECT_EQ(bytes[3], 0);
+    std::int32_t offset = 0;
+    std::memcpy(&offset, bytes + 4, 4);
+    EXPECT_EQ(offset, 17);
+    std::uint64_t length = 0;
+    std::memcpy(&length, bytes + 8, 8);
+    EXPECT_EQ(length, 3u);
+    static_assert(offsetof(Velmora::Processor::EngineTimeInfo, mSampleRate) == 4);
+    static_assert(offsetof(Velmora::Processor::EngineTimeInfo, mTempo) == 8);
+    static_assert(offsetof(Velmora::Processor::EngineTimeInfo, mPlaying) == 12);
+    static_assert(offsetof(Velmora::Processor::EngineHeader, mOffline) == 0);
+    EngineProcessData empty;
+    EXPECT_EQ(empty.mInputs, nullptr);
+    EXPECT_EQ(empty.mNumInputs, 0u);
+}
+
+} // namespace
