@@ -4,6 +4,8 @@
 // HALX_PRINT_GOLDEN=1 to print the hashes of the current build.
 #include "unit5_patch.h"
 
+#include "engine/src/kernel/dspfunctions.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -160,6 +162,21 @@ TEST(Unit5PerfGolden, BenchmarkPatchRendersBitIdentically) {
         for (int s = 0; s < kSegments; ++s)
             EXPECT_EQ(run.hashes[s], g.hashes[s]) << "sample rate " << g.sampleRate << ", segment " << s;
     }
+}
+
+// The SSE2 lanes and the AVX lanes (where the processor has AVX) both match the reference.
+TEST(Unit5PerfGolden, BothLaneWidthsRenderBitIdentically) {
+    const bool saved = VoiceLanesUseAvx();
+    for (const bool avx : {false, true}) {
+        if (avx && !ProcessorHasAvx())
+            continue;
+        SetVoiceLanesAvx(avx);
+        const GoldenCase& g = kGolden[1];
+        const GoldenRun run = RenderGolden(g.sampleRate);
+        for (int s = 0; s < kSegments; ++s)
+            EXPECT_EQ(run.hashes[s], g.hashes[s]) << (avx ? "AVX" : "SSE2") << " lanes, segment " << s;
+    }
+    SetVoiceLanesAvx(saved);
 }
 
 TEST(Unit5PerfGolden, RenderRepeatsFromRunToRun) {

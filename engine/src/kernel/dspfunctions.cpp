@@ -1,5 +1,6 @@
 #include "engine/src/kernel/dspfunctions.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace halcyonx {
@@ -93,6 +94,29 @@ double SoftSaturate(double x) {
     const double r = 1.0 - 2.0 / (e + 1.0);
     return x < 0.0 ? -r : r;
 }
+
+namespace {
+
+bool DetectAvx() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+#else
+    return false;
+#endif
+}
+
+// Decided when the library loads, never on the audio thread.
+const bool gHasAvx = DetectAvx();
+std::atomic<bool> gUseAvx{gHasAvx};
+
+} // namespace
+
+bool ProcessorHasAvx() { return gHasAvx; }
+
+bool VoiceLanesUseAvx() { return gUseAvx.load(std::memory_order_relaxed); }
+
+void SetVoiceLanesAvx(bool on) { gUseAvx.store(on && gHasAvx, std::memory_order_relaxed); }
 
 float LevelCurveDb(float v) {
     if (v < 0.05f)

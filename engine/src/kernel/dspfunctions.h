@@ -37,6 +37,13 @@ float SyncRate(float division, float tempo);
 // Saturating curve in -1..1 (tanh-like, from the exponential series up to x^6).
 double SoftSaturate(double x);
 
+// Whether the voice render's SIMD lanes use AVX (256-bit) or SSE2 registers; both
+// give bit-identical samples. On by default where the processor has AVX.
+bool VoiceLanesUseAvx();
+// Chooses the lanes (tests compare both); AVX is only taken where the processor has it.
+void SetVoiceLanesAvx(bool on);
+bool ProcessorHasAvx();
+
 // Decibels of a 0..1 level parameter: (0, -100), (0.05, -80), (0.5, -12), (1, +12).
 float LevelCurveDb(float v);
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace halcyonx {
 
@@ -106,6 +106,104 @@ struct LadderJob {
     float c, step;   // the high-pass's coefficient and its per-sample step
     float m[kBlockSamples];
 };
+
+// RunLadderLanes with 256-bit lanes: chain d carries voices 4d .. 4d + 3 in one
+// register of doubles. The same operations in the same order as RunLadder
+// (no FMA: the target is plain AVX), so the samples are bit-identical.
+template <int Q>
+__attribute__((target("avx"))) void RunLadderLanesAvx(LadderJob* const* jobs, int count) {
+    constexpr int N = 4 * Q;
+    alignas(32) float gPrev[N], g[N], pPrev[N], p[N], gain[N];
+    alignas(32) double kd[N], c2[N], c4[N], st[6][N];
+    alignas(32) float inT[kBlockSamples][N], mT[kBlockSamples][N], outT[kBlockSamples][N];
+    for (int l = 0; l < N; ++l) {
+        const LadderJob& j = *jobs[l < count ? l : 0];
+        const FilterRecord& r = *j.r;
+        gPrev[l] = r.gPrev;
+        g[l] = j.g;
+        pPrev[l] = r.compensationPrev;
+        p[l] = j.p;
+        gain[l] = j.gain;
+        kd[l] = j.k;
+        c2[l] = j.c2;
+        c4[l] = j.c4;
+        st[0][l] = r.s1;
+        st[1][l] = r.s2;
+        st[2][l] = r.s3;
+        st[3][l] = r.s4;
+        st[4][l] = r.s4last;
+        st[5][l] = r.feedback;
+        for (int i = 0; i < kBlockSamples; ++i) {
+            inT[i][l] = j.in[i];
+            mT[i][l] = j.m[i];
+        }
+    }
+    __m256d s1[Q], s2[Q], s3[Q], s4[Q], s4last[Q], fb[Q];
+    for (int q = 0; q < Q; ++q) {
+        s1[q] = _mm256_load_pd(st[0] + 4 * q);
+        s2[q] = _mm256_load_pd(st[1] + 4 * q);
+        s3[q] = _mm256_load_pd(st[2] + 4 * q);
+        s4[q] = _mm256_load_pd(st[3] + 4 * q);
+        s4last[q] = _mm256_load_pd(st[4] + 4 * q);
+        fb[q] = _mm256_load_pd(st[5] + 4 * q);
+    }
+    const __m256d half = _mm256_set1_pd(0.5);
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const float t = static_cast<float>(i) / 32.0f;
+        const __m128 vt = _mm_set1_ps(t);
+        const __m128 vomt = _mm_set1_ps(1.0f - t);
+        for (int q = 0; q < Q; ++q) {
+            const __m128 gf = _mm_add_ps(_mm_add_ps(_mm_mul_ps(vomt, _mm_load_ps(gPrev + 4 * q)),
+                                                    _mm_mul_ps(vt, _mm_load_ps(g + 4 * q))),
+                                         _mm_load_ps(&mT[i][4 * q]));
+            const __m128 cf = _mm_add_ps(_mm_mul_ps(vomt, _mm_load_ps(pPrev + 4 * q)),
+                                         _mm_mul_ps(vt, _mm_load_ps(p + 4 * q)));
+            const __m128 uf = _mm_mul_ps(_mm_load_ps(gain + 4 * q), _mm_load_ps(&inT[i][4 * q]));
+            const __m256d gi = _mm256_cvtps_pd(gf);
+            const __m256d ci = _mm256_cvtps_pd(cf);
+            const __m256d u = _mm256_cvtps_pd(uf);
+            const __m256d vkd = _mm256_load_pd(kd + 4 * q);
+            __m256d v = _mm256_sub_pd(u, _mm256_mul_pd(_mm256_mul_pd(vkd, fb[q]), ci));
+            const __m256d a1 = _mm256_add_pd(s1[q], _mm256_mul_pd(gi, _mm256_sub_pd(v, s1[q])));
+            const __m256d a2 = _mm256_add_pd(s2[q], _mm256_mul_pd(gi, _mm256_sub_pd(a1, s2[q])));
+            const __m256d a3 = _mm256_add_pd(s3[q], _mm256_mul_pd(gi, _mm256_sub_pd(a2, s3[q])));
+            const __m256d a4 = _mm256_add_pd(s4[q], _mm256_mul_pd(gi, _mm256_sub_pd(a3, s4[q])));
+            v = _mm256_sub_pd(u, _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(half, _mm256_add_pd(a4, s4last[q])), vkd), ci));
+            s1[q] = _mm256_add_pd(a1, _mm256_mul_pd(gi, _mm256_sub_pd(v, a1)));
+            s2[q] = _mm256_add_pd(a2, _mm256_mul_pd(gi, _mm256_sub_pd(s1[q], a2)));
+            s3[q] = _mm256_add_pd(a3, _mm256_mul_pd(gi, _mm256_sub_pd(s2[q], a3)));
+            s4[q] = _mm256_add_pd(a4, _mm256_mul_pd(gi, _mm256_sub_pd(s3[q], a4)));
+            s4last[q] = s4[q];
+            fb[q] = _mm256_mul_pd(half, _mm256_add_pd(a4, s4[q]));
+            const __m256d y =
+                _mm256_mul_pd(half, _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(a2, s2[q]), _mm256_load_pd(c2 + 4 * q)),
+                                                  _mm256_mul_pd(_mm256_add_pd(a4, s4[q]), _mm256_load_pd(c4 + 4 * q))));
+            _mm_store_ps(&outT[i][4 * q], _mm256_cvtpd_ps(y));
+        }
+    }
+    for (int q = 0; q < Q; ++q) {
+        _mm256_store_pd(st[0] + 4 * q, s1[q]);
+        _mm256_store_pd(st[1] + 4 * q, s2[q]);
+        _mm256_store_pd(st[2] + 4 * q, s3[q]);
+        _mm256_store_pd(st[3] + 4 * q, s4[q]);
+        _mm256_store_pd(st[4] + 4 * q, s4last[q]);
+        _mm256_store_pd(st[5] + 4 * q, fb[q]);
+    }
+    for (int l = 0; l < count && l < N; ++l) {
+        const LadderJob& j = *jobs[l];
+        FilterRecord& r = *j.r;
+        r.s1 = st[0][l];
+        r.s2 = st[1][l];
+        r.s3 = st[2][l];
+        r.s4 = st[3][l];
+        r.s4last = st[4][l];
+        r.feedback = st[5][l];
+        r.gPrev = j.g;
+        r.compensationPrev = j.p;
+        for (int i = 0; i < kBlockSamples; ++i)
+            j.out[i] = outT[i][l];
+    }
+}
 
 enum class FilterBlock { kDone, kLadder, kHighPass };
 
@@ -559,9 +657,16 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
         default: break;
         }
     }
+    const bool avx = VoiceLanesUseAvx();
     for (int done = 0; done < nl;) {
         const int left = nl - done;
-        if (left > 4) {
+        if (avx && left > 8) {
+            RunLadderLanesAvx<4>(ladders + done, std::min(16, left));
+            done += 16;
+        } else if (avx && left > 1) {
+            RunLadderLanesAvx<2>(ladders + done, left);
+            done += 8;
+        } else if (left > 4) {
             RunLadderLanes<2>(ladders + done, std::min(8, left));
             done += 8;
         } else if (left > 1) {

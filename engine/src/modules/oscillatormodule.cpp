@@ -43,6 +43,18 @@ float SoftSaturate5(float x) {
     return x < 0.0f ? -r : r;
 }
 
+// log(v + 1) of the 64 voice numbers, taken when the library loads.
+struct VoiceLogTable {
+    float entries[64];
+    VoiceLogTable() {
+        for (int v = 0; v < 64; ++v)
+            entries[v] = std::log(static_cast<float>(v + 1));
+    }
+};
+const VoiceLogTable gVoiceLog;
+
+float VoiceLog(int voice) { return gVoiceLog.entries[voice & 63]; }
+
 float ModelFactor(int model) { return model >= 0 && model <= 8 ? kModelFactor[model] : kModelFactor[8]; }
 
 void UpdateCoarse(OscillatorParameters& P) {
@@ -775,7 +787,7 @@ void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput
     // 5-6. Spread and frequency.
     const int voice = r->VoiceNumber();
     const float drift = c.driftAmount.load(std::memory_order_relaxed);
-    const float spread = (voice & 1 ? 1.0f : -1.0f) * std::log(static_cast<float>(voice + 1)) * (drift + 0.3f) * 0.14f;
+    const float spread = (voice & 1 ? 1.0f : -1.0f) * VoiceLog(voice) * (drift + 0.3f) * 0.14f;
     const float reference = c.tuningReference.load(std::memory_order_relaxed);
     const float rb = reference * P.baseFactor;
     float (&f)[kBlockSamples] = j.f;
@@ -788,8 +800,26 @@ void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput
             F = 4.0f;
     } else {
         // SemitoneRatio is pure: equal arguments (the usual case) reuse its result.
+        bool constant = true;
+        for (int i = 1; i < kBlockSamples; ++i)
+            constant = constant && sums[0] + modulation[i] == sums[0] + modulation[0];
+        if (constant) {
+            // One ratio for the block; the same arithmetic four samples at a time.
+            const __m128 base = _mm_set1_ps(rb * SemitoneRatio(sums[0] + modulation[0]));
+            const __m128 ten = _mm_set1_ps(10.0f), vspread = _mm_set1_ps(spread);
+            const __m128 top = _mm_set1_ps(19000.0f), topValue = _mm_set1_ps(17900.0f);
+            const __m128 bottom = _mm_set1_ps(4.0f);
+            for (int i = 0; i < kBlockSamples; i += 4) {
+                const __m128 x =
+                    _mm_add_ps(_mm_add_ps(base, _mm_mul_ps(ten, _mm_loadu_ps(inputB + i))), vspread);
+                const __m128 high = _mm_cmpge_ps(x, top);
+                const __m128 low = _mm_cmple_ps(x, bottom);
+                const __m128 lowOrX = _mm_or_ps(_mm_and_ps(low, bottom), _mm_andnot_ps(low, x));
+                _mm_storeu_ps(f + i, _mm_or_ps(_mm_and_ps(high, topValue), _mm_andnot_ps(high, lowOrX)));
+            }
+        }
         float lastS = 0.0f, lastRatio = 0.0f;
-        for (int i = 0; i < kBlockSamples; ++i) {
+        for (int i = 0; i < kBlockSamples && !constant; ++i) {
             const float st = sums[0] + modulation[i];
             if (i == 0 || !(st == lastS)) {
                 lastRatio = SemitoneRatio(st);
