@@ -6,6 +6,8 @@
 
 #include "engine/src/parameters/parametertable.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -77,8 +79,9 @@ struct MapperRig {
     // Messages posted since the last call; run them in the kernel too when asked.
     std::vector<KernelMessage> Sent(bool run = false) {
         std::vector<KernelMessage> m = rig.kernel->Take();
-        if (run)
-            rig.kernel->Run(m);
+        if (run) {
+            EXPECT_EQ(rig.kernel->Run(m), 0) << "messages the kernel refused";
+        }
         return m;
     }
     static std::vector<int> Opcodes(const std::vector<KernelMessage>& messages) {
