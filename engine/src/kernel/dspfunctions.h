@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include <emmintrin.h>
+
 namespace halcyonx {
 
 // Table of 1.059463^n rounded to six decimals, n = -120 .. 192.
@@ -43,6 +45,21 @@ bool VoiceLanesUseAvx();
 // Chooses the lanes (tests compare both); AVX is only taken where the processor has it.
 void SetVoiceLanesAvx(bool on);
 bool ProcessorHasAvx();
+
+// Zeroes one 32-sample block with eight vector stores. Render code uses it for its
+// short scratch blocks: a fixed-size zero fill can otherwise become a string
+// instruction with a long start-up on some processors.
+inline void ClearBlock(float* p) {
+    const __m128 z = _mm_setzero_ps();
+    _mm_storeu_ps(p, z);
+    _mm_storeu_ps(p + 4, z);
+    _mm_storeu_ps(p + 8, z);
+    _mm_storeu_ps(p + 12, z);
+    _mm_storeu_ps(p + 16, z);
+    _mm_storeu_ps(p + 20, z);
+    _mm_storeu_ps(p + 24, z);
+    _mm_storeu_ps(p + 28, z);
+}
 
 // Decibels of a 0..1 level parameter: (0, -100), (0.05, -80), (0.5, -12), (1, +12).
 float LevelCurveDb(float v);

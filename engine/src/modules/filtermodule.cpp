@@ -505,8 +505,7 @@ FilterBlock Prepare(ModuleRecord* record, const ConnectionRecord* records, Modul
     if (counts != nullptr)
         GatherModuleInputs(records + n[0], sources + n[0], counts + 1, 2, sums);
     float* m = job.m;
-    for (int i = 0; i < kBlockSamples; ++i)
-        m[i] = 0.0f;
+    ClearBlock(m);
     if (n[3] > 0) {
         const int first = n[0] + n[1] + n[2];
         const ModuleOutput* src = sources[first];

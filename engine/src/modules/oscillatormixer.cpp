@@ -37,8 +37,7 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
     float gain[5];
     for (int k = 0; k < 5; ++k)
         gain[k] = LookupCurve(P.level[k], kLevelCurve);
-    for (int i = 0; i < kBlockSamples; ++i)
-        out[i] = 0.0f;
+    ClearBlock(out);
     if (counts == nullptr)
         return;
     // Input k reads the first connection of its own input (normally its only one).

@@ -751,7 +751,8 @@ void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput
     // 3. Pitch mode and the audio-rate pitch modulation.
     bool& perSample = j.perSample;
     perSample = false;
-    float modulation[kBlockSamples] = {};
+    float modulation[kBlockSamples];
+    ClearBlock(modulation);
     for (int k = 0; k < n[0]; ++k) {
         const ModuleOutput* src = sources[first[0] + k];
         if (src == nullptr || src->Kind() == kOutputControl)
@@ -768,9 +769,9 @@ void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput
 
     // 4. Inputs A and B.
     float (&inputA)[kBlockSamples] = j.inputA;
-    for (float& x : inputA)
-        x = 0.0f;
-    float inputB[kBlockSamples] = {};
+    ClearBlock(inputA);
+    float inputB[kBlockSamples];
+    ClearBlock(inputB);
     for (int g = 4; g <= 5; ++g) {
         if (n[g] < 1)
             continue;
@@ -961,8 +962,16 @@ void Finish(OscillatorJob& j, bool postDone) {
         const int role = o < 4 ? P.roles[o] : P.role4;
         if (saw) {
             readA = true;
-            for (int i = 0; i < kBlockSamples; ++i)
-                out[i] = -r->ringA.samples[(r->ringA.read + static_cast<std::uint32_t>(i)) & 63u];
+            const std::uint32_t read = r->ringA.read;
+            if ((read & 31u) == 0u) {
+                // The read half is contiguous: the same negated copy four samples at a time.
+                const __m128 sign = _mm_set1_ps(-0.0f);
+                for (int i = 0; i < kBlockSamples; i += 4)
+                    _mm_storeu_ps(out + i, _mm_xor_ps(sign, _mm_loadu_ps(r->ringA.samples + read + i)));
+            } else {
+                for (int i = 0; i < kBlockSamples; ++i)
+                    out[i] = -r->ringA.samples[(read + static_cast<std::uint32_t>(i)) & 63u];
+            }
         } else if (pulse) {
             readB = true;
             for (int i = 0; i < kBlockSamples; ++i)

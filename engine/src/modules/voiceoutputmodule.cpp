@@ -85,7 +85,8 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
     if (gain < 0.0f)
         gain = 0.0f;
 
-    float C[kBlockSamples] = {};
+    float C[kBlockSamples];
+    ClearBlock(C);
     if (n[5] > 0) {
         const ModuleOutput* src = sources[first[5]];
         const float* buf = src != nullptr && src->Kind() == kOutputAudio ? OutputBuffer(src) : nullptr;
