@@ -298,7 +298,7 @@ TEST(MultiMapper, PitchWheelMessagesAndTexts) {
                  {0.251f, 8224, "-49%"}};
     for (const Case& c : cases) {
         r.Set(934, c.v);
-        const auto sent = r.Sent();
+        const auto sent = r.Sent(true);
         ASSERT_EQ(sent.size(), 2u);
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(sent[static_cast<std::size_t>(i)].Opcode(), 36);
