@@ -308,6 +308,8 @@ TEST(MultiMapper, PitchWheelMessagesAndTexts) {
         }
         EXPECT_EQ(r.Get(934), c.v);
         EXPECT_EQ(r.Text(934), c.text);
+        for (int p = 0; p < 2; ++p)
+            EXPECT_NEAR(r.rig.kernel->GetProgram(p)->pitchBend, c.word / 16384.0 - 1.0, 1e-5);
     }
 }
 
