@@ -429,6 +429,14 @@ bool ProcessDataManager::PushParamDataFromProcessorNotify(std::uint32_t paramId,
                  desc.mName);
         return false;
     }
+    if (desc.mData.IsFloat() && data != nullptr && size >= 4)
+    {
+        // The audio side reads its own copy of the value (channel, key range, current values).
+        float value = 0.0f;
+        std::memcpy(&value, data, 4);
+        if (std::atomic<float>* stored = AudioValueSlot(paramId))
+            stored->store(value, std::memory_order_relaxed);
+    }
     if (!desc.mTransmitToEngine)
     {
         const std::uint32_t base =
@@ -479,8 +487,6 @@ bool ProcessDataManager::PushParamDataFromProcessorNotify(std::uint32_t paramId,
                  " CreateParamPacket failed for param ", desc.mName);
             return false;
         }
-        if (std::atomic<float>* stored = AudioValueSlot(paramId))
-            stored->store(value, std::memory_order_relaxed);
         if (!hasProcessed)
             return handler->SetParameter(static_cast<std::uint32_t>(desc.mProcessorParamId), packet.mValue);
         VLOG_LOC("message", kLogDebug, " Push on param queue ", desc.mName, " = ", value);

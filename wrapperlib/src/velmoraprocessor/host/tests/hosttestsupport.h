@@ -15,6 +15,7 @@
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -34,10 +35,32 @@ inline const std::string kMockBin = std::string(HALX_MOCK_BUNDLE) + "/Contents/x
 inline const std::string kRealBundle = HALX_REAL_BUNDLE;
 inline const std::string kRealBin = std::string(HALX_REAL_BUNDLE) + "/Contents/x86_64-linux";
 
+// Lets every level of the host's categories through (once per process).
+inline void EnableAllLevels()
+{
+    static const bool done = [] {
+        const std::string path = std::string(HALX_MOCK_BUNDLE) + "/../hosttests_log.conf";
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        if (file == nullptr)
+            return false;
+        for (const char* category : {"parameters", "message", "internal", "state", "process", "external", "init",
+                                     "description", "midi", "exit", "param"})
+            std::fprintf(file, "%s debug\n", category);
+        std::fclose(file);
+        CLog::GetInstance()->Configure(path, "", false);
+        return true;
+    }();
+    (void)done;
+}
+
 class LogSink : public CLog::Output
 {
 public:
-    LogSink() { CLog::GetInstance()->SetOutput(this); }
+    LogSink()
+    {
+        EnableAllLevels();
+        CLog::GetInstance()->SetOutput(this);
+    }
     ~LogSink() override { CLog::GetInstance()->SetOutput(nullptr); }
     void Write(const std::string& line) override
     {

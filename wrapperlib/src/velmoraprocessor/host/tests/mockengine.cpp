@@ -207,10 +207,6 @@ private:
         if (mTrace.size() < kMaxTrace)
             mTrace.push_back(TraceEntry{kind, a, b, c, mBlocks});
     }
-    void Record(std::uint32_t kind, std::uint32_t a, std::int32_t b, std::uint32_t c)
-    {
-        Record(kind, a, b, static_cast<float>(c));
-    }
     void Render(EngineProcessData* data)
     {
         ++mBlocks;

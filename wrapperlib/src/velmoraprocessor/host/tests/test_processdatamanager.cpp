@@ -1,0 +1,298 @@
+#include "wrapperlib/src/velmoraprocessor/processdatamanager.h"
+
+#include "basictools/resources.h"
+#include "wrapperlib/src/velmoraprocessor/host/tests/hosttestsupport.h"
+#include "wrapperlib/src/velmoraprocessor/pluginsmanager.h"
+#include "wrapperlib/src/vst3/iparammanager.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using namespace HostTest;
+using namespace Velmora::MockEngine;
+
+struct Rig
+{
+    Rig()
+    {
+        Resources::GetInstance()->AddNewResourcesPath(kMockBin + "/");
+        auto* array = InstrumentParamDescArray::GetInstance();
+        array->Resize(1);
+        BuildInstrument(array->At(0), 0);
+        descriptors.Add("mockengine_v2.so", "Main", true);
+        manager.SetLibraryRoot(kMockBundle);
+        EXPECT_TRUE(manager.Init(&component, &descriptors));
+        EXPECT_TRUE(manager.LoadPlugIns());
+        dataManager.SetUp(&component);
+        dataManager.SetPlugInsManager(&manager);
+    }
+    PlugInHandler& Engine() { return *manager.GetPlugInHandler(0); }
+    void Run(HostBlock& block) { mixer.Process(block.mData); }
+    void Run(std::int32_t samples = 64)
+    {
+        HostBlock block(samples);
+        mixer.Process(block.mData);
+    }
+    FakeAudioComponent component;
+    ProcessorDescriptors descriptors;
+    PlugInsManager manager;
+    ProcessDataManager dataManager;
+    PlugInsMixer mixer{&dataManager, &manager};
+};
+
+TEST(MessageOutputQueue, ArenaForSmallBlocksHeapForLargeOnesAndStrictOrder)
+{
+    MessageOutputQueue queue;
+    std::vector<std::uint8_t> small(3072, 7), large(3073, 9);
+    ASSERT_TRUE(queue.PushCopy(1, small.data(), small.size()));
+    ASSERT_TRUE(queue.PushCopy(3, small.data(), 8));
+    ASSERT_TRUE(queue.PushCopy(2, large.data(), large.size()));
+    EXPECT_EQ(queue.GetAllocationOffset(), 3080u);
+    DataPacket packet;
+    ASSERT_TRUE(queue.Pop(packet));
+    EXPECT_EQ(packet.mArena, 1);
+    EXPECT_EQ(std::memcmp(packet.mData, small.data(), small.size()), 0);
+    DataPacket copy = packet;
+    // A second pop before the release is a misuse.
+    EXPECT_THROW(queue.Pop(packet), std::logic_error);
+    queue.Release(copy);
+    EXPECT_EQ(queue.GetReleaseOffset(), 3072u);
+    EXPECT_THROW(queue.Release(copy), std::logic_error); // cleared: invalid free
+    ASSERT_TRUE(queue.Pop(packet));
+    EXPECT_EQ(packet.mArena, 1);
+    queue.Release(packet);
+    ASSERT_TRUE(queue.Pop(packet));
+    EXPECT_EQ(packet.mArena, 0);
+    EXPECT_EQ(std::memcmp(packet.mData, large.data(), large.size()), 0);
+    queue.Release(packet);
+
+    // The arena wraps once it passed its limit, and a full queue gives the space back.
+    MessageOutputQueue wrap;
+    std::vector<std::uint8_t> block(3000, 1);
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(wrap.PushCopy(1, block.data(), block.size()));
+    // Past the limit with nothing released yet: the twelfth block goes to the heap.
+    EXPECT_EQ(wrap.GetAllocationOffset(), 33000u);
+    for (int i = 0; i < 12; ++i)
+    {
+        ASSERT_TRUE(wrap.Pop(packet));
+        EXPECT_EQ(packet.mArena, i < 11 ? 1 : 0);
+        wrap.Release(packet);
+    }
+    ASSERT_TRUE(wrap.PushCopy(1, block.data(), block.size()));
+    EXPECT_EQ(wrap.GetAllocationOffset(), 3000u); // restarted at the front
+    for (std::size_t i = 1; i < MessageOutputQueue::kCapacity; ++i)
+        wrap.PushCopy(1, nullptr, 0);
+    const std::uint64_t before = wrap.GetAllocationOffset();
+    EXPECT_FALSE(wrap.PushCopy(1, block.data(), 10));
+    EXPECT_EQ(wrap.GetAllocationOffset(), before);
+}
+
+TEST(ProcessDataManager, EngineOutputsReachTheControllerThroughTheTimer)
+{
+    Rig rig;
+    // Emit: output parameter "Meter" every block, a data block and key states.
+    rig.component.mHasProcessed = false;
+    const float emit = 2.0f;
+    ASSERT_TRUE(rig.Engine().SetParameter(6, emit));
+    HostBlock block(64);
+    block.mEvents.NoteOn(0, 0, 60, 1.0f);
+    rig.Run(block);
+    rig.dataManager.timerCallback();
+    // Engine value 0.75 on the continuous "Meter": normalised unchanged, stored by the timer.
+    const std::uint32_t meter = Vst(0, Layout::kMeter);
+    auto sent = rig.component.SentFloats(meter);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_FLOAT_EQ(sent.back(), 0.75f);
+    EXPECT_FLOAT_EQ(rig.component.mValues[meter], 0.75f);
+    EXPECT_EQ(rig.component.mOrigins[meter], kOriginFromEngine);
+    // The data block went through the arena unchanged.
+    const std::uint32_t blob = Internal(0, Layout::kBlob);
+    bool blobSent = false;
+    for (const auto& [id, bytes] : rig.component.mSent)
+        if (id == blob)
+        {
+            blobSent = true;
+            ASSERT_EQ(bytes.size(), 40u);
+            EXPECT_EQ(bytes[0], 1);
+            EXPECT_EQ(bytes[3], 4);
+        }
+    EXPECT_TRUE(blobSent);
+    // Key state: the host note-on (velocity 127) wins over the engine's key echo.
+    auto key = rig.component.SentFloats(Internal(0, Layout::kKeyboardNote1 + 60));
+    ASSERT_FALSE(key.empty());
+    EXPECT_FLOAT_EQ(key.back(), 1.0f);
+    // The engine listener parameters are asked for.
+    EXPECT_FALSE(rig.component.mEngineValueRequests.empty());
+
+    // The same value again is neither stored nor queued.
+    rig.component.mSent.clear();
+    HostBlock again(64); // engine block count makes the value 0.75 again after two blocks
+    rig.Run(again);
+    rig.dataManager.timerCallback();
+    for (float v : rig.component.SentFloats(meter))
+        EXPECT_NE(v, 0.75f);
+}
+
+TEST(ProcessDataManager, AFullParameterOutputQueueBlocksCollectionUntilTheNextTick)
+{
+    LogSink sink;
+    Rig rig;
+    ASSERT_TRUE(rig.Engine().SetParameter(6, 1.0f));
+    auto& queue = rig.dataManager.GetSlotSet(0).mParamOutputQueue;
+    ParameterPacket filler;
+    filler.mId = 12345;
+    while (queue.push(filler))
+    {
+    }
+    rig.Run(32);
+    EXPECT_TRUE(rig.dataManager.IsOutputBlocked(0));
+    rig.dataManager.timerCallback();
+    EXPECT_TRUE(sink.Contains("No more space available in the parameter output queue"));
+    EXPECT_FALSE(rig.dataManager.IsOutputBlocked(0));
+    rig.component.mSent.clear();
+    rig.Run(32); // the engine's value changes with each block
+    rig.dataManager.timerCallback();
+    EXPECT_FALSE(rig.component.SentFloats(Vst(0, Layout::kMeter)).empty());
+}
+
+TEST(ProcessDataManager, ValuesFromTheControllerBeforeAndAfterTheFirstBlock)
+{
+    Rig rig;
+    PlugInHandler& engine = rig.Engine();
+    const std::uint32_t gain = Vst(0, Layout::kGain);
+    const float half = 0.5f;
+    ClearTrace(engine);
+    ASSERT_TRUE(rig.dataManager.PushParamDataFromProcessorNotify(gain, &half, 4, &rig.manager));
+    EXPECT_EQ(TraceOf(ReadTrace(engine), kTraceSet).size(), 1u); // straight to the engine
+    EXPECT_TRUE(rig.dataManager.GetSlotSet(0).mParamInputQueue.empty());
+
+    std::uint8_t bytes[16] = {0, 0, 0x80, 0x3F};
+    ClearTrace(engine);
+    ASSERT_TRUE(rig.dataManager.PushParamDataFromProcessorNotify(Internal(0, Layout::kBlob), bytes, 16, &rig.manager));
+    EXPECT_EQ(TraceOf(ReadTrace(engine), kTraceData).size(), 1u);
+    EXPECT_FALSE(rig.dataManager.PushParamDataFromProcessorNotify(Internal(0, Layout::kBlob), bytes, 17, &rig.manager));
+
+    rig.component.mHasProcessed = true;
+    ClearTrace(engine);
+    const float quarter = 0.25f;
+    ASSERT_TRUE(rig.dataManager.PushParamDataFromProcessorNotify(gain, &quarter, 4, &rig.manager));
+    ASSERT_TRUE(rig.dataManager.PushParamDataFromProcessorNotify(Internal(0, Layout::kBlob), bytes, 16, &rig.manager));
+    EXPECT_TRUE(ReadTrace(engine).empty());
+    rig.Run(32);
+    auto trace = ReadTrace(engine);
+    ASSERT_EQ(TraceOf(trace, kTraceSet).size(), 1u);
+    EXPECT_FLOAT_EQ(TraceOf(trace, kTraceSet)[0].mC, 0.25f);
+    ASSERT_EQ(TraceOf(trace, kTraceData).size(), 1u);
+    EXPECT_FLOAT_EQ(TraceOf(trace, kTraceData)[0].mC, 1.0f);
+    // The copy comes back for the message thread to free.
+    EXPECT_FALSE(rig.dataManager.GetSlotSet(0).mReleaseQueue.empty());
+    rig.dataManager.timerCallback();
+    EXPECT_TRUE(rig.dataManager.GetSlotSet(0).mReleaseQueue.empty());
+}
+
+TEST(ProcessDataManager, OnScreenKeysAndStateSynchronisation)
+{
+    LogSink sink;
+    Rig rig;
+    const float on = 0.5f, off = 0.0f;
+    const std::uint32_t key60 = Internal(0, Layout::kKeyboardNote1 + 60);
+    ASSERT_TRUE(rig.dataManager.PushParamDataFromProcessorNotify(key60, &on, 4, &rig.manager));
+    ASSERT_TRUE(rig.dataManager.PushParamDataFromProcessorNotify(key60, &off, 4, &rig.manager));
+    for (std::uint32_t slot = 0; slot < 4; ++slot)
+    {
+        MidiPacket packet;
+        auto& queue = rig.dataManager.GetSlotSet(slot).mMidiInputQueue;
+        ASSERT_TRUE(queue.pop(packet));
+        EXPECT_EQ(packet.mStatus, 0x90);
+        EXPECT_EQ(packet.mData1, 60);
+        EXPECT_EQ(packet.mData2, 63);
+        ASSERT_TRUE(queue.pop(packet));
+        EXPECT_EQ(packet.mStatus, 0x80);
+        EXPECT_EQ(packet.mData2, 0);
+    }
+
+    rig.component.mSyncStatus = 4;
+    rig.dataManager.timerCallback();
+    rig.dataManager.timerCallback();
+    EXPECT_EQ(rig.component.SentFloats(Internal(0, Layout::kStateSync)), (std::vector<float>{0.4f, 0.4f}));
+    EXPECT_EQ(sink.Count("[SYNCHRO] P->C : Processor state loaded"), 2);
+}
+
+TEST(ProcessDataManager, ClearingASlotDropsOnlyWhatWasQueuedBeforeIt)
+{
+    Rig rig;
+    rig.component.mHasProcessed = true;
+    PlugInHandler& engine = rig.Engine();
+    const std::uint32_t gain = Vst(0, Layout::kGain);
+    const float before = 0.1f, after = 0.9f;
+    std::uint8_t bytes[16] = {};
+    ASSERT_TRUE(rig.dataManager.PushParamDataFromProcessorNotify(gain, &before, 4, &rig.manager));
+    ASSERT_TRUE(rig.dataManager.PushParamDataFromProcessorNotify(Internal(0, Layout::kBlob), bytes, 16, &rig.manager));
+    rig.dataManager.ClearSlotQueues(0);
+    ASSERT_TRUE(rig.dataManager.PushParamDataFromProcessorNotify(gain, &after, 4, &rig.manager));
+    ClearTrace(engine);
+    rig.Run(32);
+    auto sets = TraceOf(ReadTrace(engine), kTraceSet);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_FLOAT_EQ(sets[0].mC, 0.9f);
+    EXPECT_TRUE(TraceOf(ReadTrace(engine), kTraceData).empty());
+    // The dropped data block is freed by the message thread.
+    EXPECT_FALSE(rig.dataManager.GetSlotSet(0).mReleaseQueue.empty());
+}
+
+TEST(ProcessDataManager, TheAudioThreadLeavesTheComponentsStoreToTheMessageThread)
+{
+    Rig rig;
+    ASSERT_TRUE(rig.Engine().SetParameter(6, 1.0f));
+    const std::uint32_t gain = Vst(0, Layout::kGain);
+    std::thread audio([&] {
+        for (int n = 0; n < 20; ++n)
+        {
+            HostBlock block(64);
+            block.mChanges.Add(gain, 3, 0.3);
+            block.mEvents.Data(0, {0xC0, 5});
+            rig.Run(block);
+        }
+    });
+    audio.join();
+    EXPECT_EQ(rig.component.mStoresFromOtherThreads, 0);
+    EXPECT_EQ(rig.component.mValues.count(gain), 0u);
+    rig.dataManager.timerCallback();
+    EXPECT_FLOAT_EQ(rig.component.mValues[gain], 0.3f);
+    EXPECT_EQ(rig.component.mOrigins[gain], kOriginFromEngine);
+    EXPECT_FLOAT_EQ(rig.component.mValues[Vst(0, Layout::kProgramChange)], -1.0f);
+    auto program = rig.component.SentFloats(Vst(0, Layout::kProgramChange));
+    ASSERT_FALSE(program.empty());
+    EXPECT_FLOAT_EQ(program.back(), 5.0f / 127.0f);
+    EXPECT_EQ(rig.component.mStoresFromOtherThreads, 0);
+}
+
+TEST(ProcessDataManager, LinkedParametersReachTheEngineInTheNextBlock)
+{
+    Rig rig;
+    ParamMappingMgr mapping(nullptr, &rig.component.mProxy);
+    rig.component.mMapping = &mapping;
+    const std::uint32_t gain = Vst(0, Layout::kGain);
+    const std::uint32_t mode = Vst(0, Layout::kMode);
+    rig.component.mLinked[gain] = {mode};
+    PlugInHandler& engine = rig.Engine();
+    ClearTrace(engine);
+    HostBlock first(32);
+    first.mChanges.Add(gain, 0, 1.0);
+    rig.Run(first);
+    auto sets = TraceOf(ReadTrace(engine), kTraceSet);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].mA, 0u);
+    EXPECT_TRUE(rig.dataManager.GetSlotSet(0).mParamInputQueue.empty()); // not the message thread's queue
+    rig.Run(32);
+    sets = TraceOf(ReadTrace(engine), kTraceSet);
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[1].mA, 1u);
+    EXPECT_FLOAT_EQ(sets[1].mC, 1.0f); // the last item, engine value 4 of 5
+}
+
+} // namespace
