@@ -156,6 +156,34 @@ TEST(MapperContract, SharedMapperCountsItsIdsAndIsDestroyedOnce) {
     EXPECT_EQ(Plain::destroyed, 1);
 }
 
+
+TEST(MapperContract, TheIdTravelsAsTheDisplayReplyTag) {
+    MapperRig r;
+    halxtest::RecordingListener replies;
+    r.rig.kernel->AddListener(&replies);
+    r.Register<ParameterMapperNormal>({12}, "PROG1_LpfCut", "Cutoff", &r.kp, 1, 5, 7);
+    r.Register<ParameterMapperDiscrete>({219}, "PROG1_Env1Pol", "Envelope 1 polarity", &r.kp, 1, 7, 21, 2, 0);
+    r.Set(12, 0.5f);
+    r.Set(219, 1.0f);
+    r.Sent(true);
+    r.rig.kernel->PublishReplies();
+    r.rig.kernel->ConsumeReplies();
+    ASSERT_EQ(replies.displays.size(), 2u);
+    EXPECT_EQ(replies.displays[0].tag, 12);
+    EXPECT_EQ(replies.displays[0].program, 1);
+    EXPECT_EQ(replies.displays[0].slot, 5);
+    EXPECT_EQ(replies.displays[0].parameter, 7);
+    EXPECT_EQ(replies.displays[1].tag, 219);
+    // Writes tagged -1 ask for no reply.
+    replies.displays.clear();
+    r.kp.SetModuleParameter(1, 5, 7, 0.25f, 0.0f, -1);
+    r.Sent(true);
+    r.rig.kernel->PublishReplies();
+    r.rig.kernel->ConsumeReplies();
+    EXPECT_TRUE(replies.displays.empty());
+    r.rig.kernel->RemoveListener(&replies);
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(NormalMapper, RoundTripsThroughTheWord) {
