@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace halcyonx {
 
@@ -651,6 +651,110 @@ void PostFilterLanes(OscillatorJob* const* jobs, int count) {
     }
 }
 
+// FracLanes with 256-bit registers.
+__attribute__((target("avx"))) inline __m256 FracLanesAvx(__m256 x) {
+    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 inRange = _mm256_cmp_ps(_mm256_and_ps(x, absMask), _mm256_set1_ps(8388608.0f), _CMP_LT_OS);
+    __m256 t = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(x));
+    t = _mm256_sub_ps(t, _mm256_and_ps(_mm256_cmp_ps(t, x, _CMP_NLE_US), one));
+    t = _mm256_or_ps(t, _mm256_andnot_ps(absMask, x));
+    const __m256 fl = _mm256_or_ps(_mm256_and_ps(inRange, t), _mm256_andnot_ps(inRange, x));
+    return _mm256_sub_ps(x, fl);
+}
+
+// ParabolicSawLanes with 256-bit registers (8 x Q voices), the same operations; lanes past `count` repeat the first voice and are dropped.
+template <int Q>
+__attribute__((target("avx"))) void ParabolicSawLanesAvx(OscillatorJob* const* jobs, int count) {
+    constexpr int N = 8 * Q;
+    alignas(32) float fT[kBlockSamples][N], outT[kBlockSamples][N];
+    alignas(32) float p0[N], qPrev[N];
+    for (int l = 0; l < N; ++l) {
+        const OscillatorJob& j = *jobs[l < count ? l : 0];
+        p0[l] = j.r->parabolicSawPhase;
+        qPrev[l] = j.r->parabolicSawPrevious;
+        for (int i = 0; i < kBlockSamples; ++i)
+            fT[i][l] = j.f[i];
+    }
+    const float sr = jobs[0]->sr;
+    const __m256 twoSr = _mm256_set1_ps(2.0f * sr);
+    const __m256 scale = _mm256_set1_ps(0.125f * sr);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 two = _mm256_set1_ps(2.0f);
+    __m256 p[Q], q0[Q];
+    for (int q = 0; q < Q; ++q) {
+        p[q] = _mm256_load_ps(p0 + 8 * q);
+        q0[q] = _mm256_load_ps(qPrev + 8 * q);
+    }
+    for (int i = 0; i < kBlockSamples; ++i) {
+        for (int q = 0; q < Q; ++q) {
+            const __m256 f = _mm256_load_ps(&fT[i][8 * q]);
+            const __m256 inc = _mm256_div_ps(f, twoSr);
+            const __m256 p1 = FracLanesAvx(_mm256_add_ps(p[q], inc));
+            const __m256 p2 = FracLanesAvx(_mm256_add_ps(p1, inc));
+            const __m256 d = _mm256_sub_ps(_mm256_mul_ps(two, p2), one);
+            const __m256 q2 = _mm256_mul_ps(d, d);
+            _mm256_store_ps(&outT[i][8 * q],
+                         _mm256_div_ps(_mm256_mul_ps(scale, _mm256_sub_ps(q2, q0[q])), _mm256_mul_ps(_mm256_sub_ps(one, inc), f)));
+            p[q] = p2;
+            q0[q] = q2;
+        }
+    }
+    for (int q = 0; q < Q; ++q) {
+        _mm256_store_ps(p0 + 8 * q, p[q]);
+        _mm256_store_ps(qPrev + 8 * q, q0[q]);
+    }
+    for (int l = 0; l < count && l < N; ++l) {
+        OscillatorRecord& r = *jobs[l]->r;
+        OscillatorRing& ring = r.ringA;
+        for (int i = 0; i < kBlockSamples; ++i) {
+            ring.samples[ring.write] = outT[i][l];
+            ring.write = (ring.write + 1) & 63u;
+        }
+        r.parabolicSawPhase = p0[l];
+        r.parabolicSawPrevious = qPrev[l];
+    }
+}
+
+// PostFilterLanes with 256-bit registers: eight voices (output 0 in place); lanes past
+// `count` repeat the first voice and are dropped.
+__attribute__((target("avx"))) void PostFilterLanesAvx(OscillatorJob* const* jobs, int count) {
+    alignas(32) float a[8], b[8], s1[8], s2[8];
+    alignas(32) float xT[kBlockSamples][8];
+    float* outs[8];
+    for (int l = 0; l < 8; ++l) {
+        const OscillatorRecord& r = *jobs[l < count ? l : 0]->r;
+        a[l] = r.postA;
+        b[l] = r.postB;
+        s1[l] = r.postState1;
+        s2[l] = r.postState2;
+        outs[l] = r.outputs[0].Buffer();
+        for (int i = 0; i < kBlockSamples; ++i)
+            xT[i][l] = outs[l][i];
+    }
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 k1 = _mm256_set1_ps(-1.088f);
+    const __m256 k2 = _mm256_set1_ps(1.44f);
+    const __m256 va = _mm256_load_ps(a), vb = _mm256_load_ps(b);
+    const __m256 ca = _mm256_sub_ps(one, va), cb = _mm256_sub_ps(one, vb);
+    __m256 v1 = _mm256_load_ps(s1), v2 = _mm256_load_ps(s2);
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const __m256 x = _mm256_load_ps(xT[i]);
+        v1 = _mm256_add_ps(_mm256_mul_ps(ca, x), _mm256_mul_ps(va, v1));
+        v2 = _mm256_add_ps(_mm256_mul_ps(cb, x), _mm256_mul_ps(vb, v2));
+        _mm256_store_ps(xT[i], _mm256_sub_ps(_mm256_mul_ps(k1, v1), _mm256_mul_ps(k2, _mm256_sub_ps(x, v2))));
+    }
+    _mm256_store_ps(s1, v1);
+    _mm256_store_ps(s2, v2);
+    for (int l = 0; l < count && l < 8; ++l) {
+        OscillatorRecord& r = *jobs[l]->r;
+        r.postState1 = s1[l];
+        r.postState2 = s2[l];
+        for (int i = 0; i < kBlockSamples; ++i)
+            outs[l][i] = xT[i][l];
+    }
+}
+
 // NaiveSaw of four voices; lanes past `count` repeat the first voice and are dropped.
 void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
     OscillatorRecord* rec[4];
@@ -1157,9 +1261,13 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
         }
         ++n;
     }
+    const bool avx = VoiceLanesUseAvx();
     for (int done = 0; done < np;) {
         const int left = np - done;
-        if (left > 8) {
+        if (avx && left > 4) {
+            ParabolicSawLanesAvx<2>(parabolic + done, std::min(16, left));
+            done += 16;
+        } else if (left > 8) {
             ParabolicSawLanes<4>(parabolic + done, std::min(16, left));
             done += 16;
         } else if (left > 4) {
@@ -1181,8 +1289,16 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
         if (batched)
             post[npost++] = &jobs[v];
     }
-    for (int done = 0; done < npost; done += 4)
-        PostFilterLanes(post + done, std::min(4, npost - done));
+    for (int done = 0; done < npost;) {
+        const int left = npost - done;
+        if (avx && left > 4) {
+            PostFilterLanesAvx(post + done, std::min(8, left));
+            done += 8;
+        } else {
+            PostFilterLanes(post + done, std::min(4, left));
+            done += 4;
+        }
+    }
 }
 
 const float* BandLimitedStep() { return kStep; }
