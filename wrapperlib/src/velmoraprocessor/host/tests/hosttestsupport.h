@@ -415,6 +415,12 @@ public:
         mQueues.emplace_back(id);
         mQueues.back().mPoints.emplace_back(offset, value);
     }
+    // Empties every queue but keeps them (no allocation when refilled within their room).
+    void ClearPoints()
+    {
+        for (auto& queue : mQueues)
+            queue.mPoints.clear();
+    }
     HOSTTEST_NO_REFCOUNT
     std::vector<ParamQueue> mQueues;
 };

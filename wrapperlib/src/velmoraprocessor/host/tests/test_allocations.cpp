@@ -96,14 +96,14 @@ TEST(Allocations, SteadyStateProcessingAllocatesNothing)
     manager.SetUpProcessing(&setup);
     component.mHasProcessed = true;
 
-    HostBlock block(512);
+    HostBlock block(512, 0); // an instrument: no audio input
     block.mContext.state |= Steinberg::Vst::ProcessContext::kPlaying;
     for (int note = 0; note < 16; ++note)
         block.mEvents.NoteOn(note * 8, 0, static_cast<std::int16_t>(48 + note), 0.8f);
     auto render = [&](int blocks, bool withChanges) {
         for (int n = 0; n < blocks; ++n)
         {
-            block.mChanges.mQueues.clear();
+            block.mChanges.ClearPoints();
             if (withChanges)
                 for (int p = 0; p < 4; ++p)
                     block.mChanges.Add(Vst(0, Layout::kGain), p * 100, 0.25 * p);
