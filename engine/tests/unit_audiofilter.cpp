@@ -123,12 +123,13 @@ TEST(AudioFilter, PitchBendWordsReachBothPrograms) {
 TEST(AudioFilter, HoldPedalSetsBothHolds) {
     auto f = MakeFilter();
     std::vector<float> l, r;
+    // The hold ids read back through the multi mapper: 0.75 held, 0.25 released.
     Render(*f, l, r, 0, {Midi(0xB0, 64, 64)});
-    EXPECT_EQ(f->GetParameter(234), 1.0f);
-    EXPECT_EQ(f->GetParameter(235), 1.0f);
+    EXPECT_EQ(f->GetParameter(234), 0.75f);
+    EXPECT_EQ(f->GetParameter(235), 0.75f);
     Render(*f, l, r, 0, {Midi(0xB0, 64, 63)});
-    EXPECT_EQ(f->GetParameter(234), 0.0f);
-    EXPECT_EQ(f->GetParameter(235), 0.0f);
+    EXPECT_EQ(f->GetParameter(234), 0.25f);
+    EXPECT_EQ(f->GetParameter(235), 0.25f);
 }
 
 TEST(AudioFilter, TransportMessages) {
@@ -211,8 +212,8 @@ TEST(AudioFilter, ModuleDataFillsOutputValues) {
 
 TEST(AudioFilter, ParameterRangeIsChecked) {
     auto f = MakeFilter();
-    f->SetParameter(5, 0.75f);
-    EXPECT_EQ(f->GetParameter(5), 0.75f);
+    f->SetParameter(1, 0.75f);   // a plain module parameter reads back what was set
+    EXPECT_EQ(f->GetParameter(1), 0.75f);
     f->SetParameter(986, 1.0f);
     f->SetParameter(-1, 1.0f);
     EXPECT_EQ(f->GetParameter(986), 0.0f);
@@ -230,10 +231,15 @@ TEST(EngineState, RoundTripAndFraming) {
     ParsedState parsed;
     ASSERT_TRUE(ParseEngineState(blob.data(), blob.size(), parsed));
     EXPECT_EQ(std::memcmp(blob.data() + 4, "MULTI", 6), 0);
-    for (const StateSection& s : parsed.sections) {
-        ASSERT_EQ(s.chunks.size(), 1u);
-        EXPECT_EQ(s.chunks[0].id, kChunkInfo);
-        EXPECT_EQ(s.chunks[0].length, 12u);
+    const std::uint32_t expected[3][3] = {{kChunkInfo, kChunkMult, kChunkCmul},
+                                          {kChunkInfo, kChunkProg, kChunkCach},
+                                          {kChunkInfo, kChunkProg, kChunkCach}};
+    for (int s = 0; s < 3; ++s) {
+        const StateSection& section = parsed.sections[s];
+        ASSERT_EQ(section.chunks.size(), 3u);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(section.chunks[c].id, expected[s][c]);
+        EXPECT_EQ(section.chunks[0].length, 12u);
     }
     EXPECT_TRUE(f->SetStateAsync(blob.data(), blob.size()));
     std::vector<std::uint8_t> again;
@@ -255,7 +261,8 @@ TEST(EngineState, RefusesShortOrMalformedBlobs) {
         std::vector<std::uint8_t> blob;
     };
     std::vector<Case> cases;
-    for (std::size_t cut : {std::size_t{1}, std::size_t{4}, std::size_t{9}, std::size_t{20}, marked.size() - 1})
+    // Cut before any chunk lies whole inside the blob: nothing to load.
+    for (std::size_t cut : {std::size_t{1}, std::size_t{4}, std::size_t{9}, std::size_t{20}})
         cases.push_back({"cut", std::vector<std::uint8_t>(marked.begin(), marked.begin() + static_cast<long>(cut))});
     {
         auto b = marked;
@@ -273,16 +280,23 @@ TEST(EngineState, RefusesShortOrMalformedBlobs) {
         b[19] = 0xFF;
         cases.push_back({"length", b});
     }
+    for (const Case& c : cases) {
+        EXPECT_FALSE(f->SetStateAsync(c.blob.data(), c.blob.size())) << c.what << " " << c.blob.size();
+        EXPECT_EQ(f->StateVersion(), 0.0f) << c.what;
+    }
+    // Cut after whole chunks: what lies whole is loaded, and the answer says the blob was cut.
     {
         auto b = marked;
         // Extension count of the last section says 1000 records that are not there.
         b[b.size() - 4] = 0xE8;
         b[b.size() - 3] = 0x03;
-        cases.push_back({"extensions", b});
-    }
-    for (const Case& c : cases) {
-        EXPECT_FALSE(f->SetStateAsync(c.blob.data(), c.blob.size())) << c.what << " " << c.blob.size();
-        EXPECT_EQ(f->StateVersion(), 0.0f) << c.what;
+        EXPECT_EQ(f->SetStateDeferred(b.data(), b.size()), StateResult::Cut);
+        EXPECT_EQ(f->StateVersion(), 2.5f);
+        std::vector<std::uint8_t> cut(marked.begin(), marked.end() - 1);
+        const float other = 3.5f;
+        std::memcpy(cut.data(), &other, 4);
+        EXPECT_EQ(f->SetStateDeferred(cut.data(), cut.size()), StateResult::Cut);
+        EXPECT_EQ(f->StateVersion(), 3.5f);
     }
     EXPECT_FALSE(f->SetStateAsync(nullptr, 100));
     EXPECT_FALSE(f->SetStateAsync(marked.data(), 0));

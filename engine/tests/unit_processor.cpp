@@ -155,7 +155,7 @@ TEST(Processor, SuspendedOutputsSilenceAndDropsSomeMidi) {
     EXPECT_TRUE(p->ProcessMidiMessage(&hold));
     float v = -1;
     p->GetParameter(234, &v);
-    EXPECT_EQ(v, 0.0f);
+    EXPECT_EQ(v, 0.25f);   // hold of program 1 still released
     p->SetSuspended(false);
     EXPECT_TRUE(p->ProcessMidiMessage(&start));
     EXPECT_EQ(p->Filter().Kernel()->TransportLevel(), 1.0f);

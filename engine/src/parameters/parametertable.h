@@ -1,12 +1,16 @@
-// The engine's parameter table: one value per engine parameter id and, per id,
-// the mapper that turns the value into kernel messages (null for ids without one).
+// The engine's parameter table: for every engine parameter id 0 to 985 the mapper
+// that turns a host value into kernel messages (null for ids without one) and the
+// last value stored for it. The rows (ids, keys, display names, mapper classes and
+// their arguments) come from engine/data/parametertable.inc.
 #pragma once
 
 #include "parametermapper.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,20 +29,19 @@ public:
     static constexpr int kNumEngineParameters = 986;
 
     explicit ParameterMapping(MapperManagerListener* listener) : mListener(listener) { mValues.fill(0.0f); }
-    virtual ~ParameterMapping() = default;
+    virtual ~ParameterMapping();
+    ParameterMapping(const ParameterMapping&) = delete;
+    ParameterMapping& operator=(const ParameterMapping&) = delete;
 
     // Fills the mapper entries, then sets ids 0..966 to 0.
-    virtual void Build() {
-        for (int id = 0; id <= 966; ++id)
-            SetParameterValue(id, 0.0f);
-    }
+    virtual void Build();
 
     // Stores value when it is >= 0, then tells the listener.
     void SetParameterValue(int id, float value) {
         if (!Valid(id))
             return;
         if (value >= 0.0f)
-            mValues[id] = value;
+            mValues[static_cast<std::size_t>(id)] = value;
         if (mListener != nullptr)
             mListener->ParameterValueChanged(id, value);
     }
@@ -46,22 +49,20 @@ public:
     // Applies the stored value of id again through its mapper.
     void ReapplyParameter(int id) {
         if (ParameterMapper* m = Mapper(id))
-            m->Apply(id, mValues[id]);
+            m->Apply(id, mValues[static_cast<std::size_t>(id)]);
     }
 
     static bool Valid(int id) { return id >= 0 && id < kNumEngineParameters; }
-    float& Value(int id) { return mValues[id]; }
-    ParameterMapper* Mapper(int id) const { return Valid(id) ? mMappers[id].get() : nullptr; }
-    // One mapper may serve several ids.
-    void SetMapper(int id, std::shared_ptr<ParameterMapper> mapper) {
-        if (!Valid(id))
-            return;
-        if (mMappers[id])
-            mMappers[id]->ReleaseUse();
-        if (mapper)
-            mapper->AddUse();
-        mMappers[id] = std::move(mapper);
-    }
+    int Count() const { return kNumEngineParameters; }
+    // Callers pass a valid id.
+    float& Value(int id) { return mValues[static_cast<std::size_t>(id)]; }
+    float StoredValue(int id) const { return Valid(id) ? mValues[static_cast<std::size_t>(id)] : 0.0f; }
+    ParameterMapper* Mapper(int id) const { return Valid(id) ? mMappers[static_cast<std::size_t>(id)].get() : nullptr; }
+    // The key of id's mapper, empty without one.
+    std::string KeyOf(int id) const;
+    // One mapper may serve several ids; each registration counts one use.
+    void AddParameter(int id, std::shared_ptr<ParameterMapper> mapper) { SetMapper(id, std::move(mapper)); }
+    void SetMapper(int id, std::shared_ptr<ParameterMapper> mapper);
 
 private:
     MapperManagerListener* mListener;
@@ -69,7 +70,44 @@ private:
     std::array<std::shared_ptr<ParameterMapper>, kNumEngineParameters> mMappers;
 };
 
+// One row of the table data file.
+struct ParameterRow {
+    int id;
+    const char* key;
+    const char* name;
+    const char* mapperClass;
+    int object;    // rows with the same object share one mapper
+    int program;   // 1, 2, or 0 for the multi
+    std::array<int, 10> args;
+    int argCount;
+};
+
 class HalcyonParameters : public ParameterMapping, public ParameterIdRules {
 public:
-    using ParameterMapping::ParameterMapping;
+    // Without a kernel program the table builds no mappers (callers register their own).
+    explicit HalcyonParameters(MapperManagerListener* listener, halcyonx::HalcyonKernelProgram* kernelProgram = nullptr)
+        : ParameterMapping(listener), mKernelProgram(kernelProgram) {}
+
+    void Build() override;
+    // Creates every mapper of the rows and registers it under its ids; sends nothing.
+    void BuildParameters();
+
+    // The 986 rows of the data file, in id order.
+    static std::span<const ParameterRow> Rows();
+
+    // --- state entries ---
+    // Program parameter entries of program index q (0 or 1): local index, key without its first character, value.
+    void WriteProgramParameters(int q, std::vector<std::uint8_t>& out) const;
+    // Reads complete entries only; false when the payload ends inside an entry.
+    bool ReadProgramParameters(int q, const std::uint8_t* data, std::size_t size, int version);
+    // Multi entries (ids 184-210, 233-248, 927-966): id, key, value.
+    void WriteMultiParameters(std::vector<std::uint8_t>& out) const;
+    bool ReadMultiParameters(const std::uint8_t* data, std::size_t size);
+
+    // Ids of a section in increasing order.
+    static std::vector<int> ProgramIds(int q);
+    static std::vector<int> MultiIds();
+
+private:
+    halcyonx::HalcyonKernelProgram* mKernelProgram;
 };

@@ -251,8 +251,18 @@ void VelmoraAudioFilter::OnParameterDisplay(int /*program*/, int /*slot*/, int p
 // --- HalcyonAudioFilter ----------------------------------------------------------------
 
 HalcyonAudioFilter::~HalcyonAudioFilter() {
+    {
+        std::lock_guard<std::mutex> lock(mPendingLock);
+        mStopLoader = true;
+        mPendingBlob.clear();
+        mPending = false;
+    }
+    mPendingChanged.notify_all();
+    if (mLoader.joinable())
+        mLoader.join();
     // Wait for a load in progress on another thread.
     std::lock_guard<std::mutex> lock(mStateLock);
+    mKernelProgram.reset();
     mParameters.reset();
 }
 
@@ -269,12 +279,26 @@ bool HalcyonAudioFilter::Initialise() {
     // No audio thread runs yet: run the default multi now, so the first block's MIDI finds it built.
     while (mKernel->HasPendingMessages())
         mKernel->DrainMessages(256);
-    mParameters = std::make_unique<HalcyonParameters>(this);
+    mParameters = std::make_unique<HalcyonParameters>(this, mKernelProgram.get());
     mParameters->Build();
+    // Read every value back once, as a host does after creating the engine, so the
+    // stored values (which the state carries) are those of the default multi.
+    for (int id = 0; id < ParameterMapping::kNumEngineParameters; ++id)
+        GetParameter(id);
+    // Pass the play mode through its mapper once, as every state load ends, so a
+    // state written now reads back to the same engine.
+    mParameters->ReapplyParameter(928);
+    mParameters->ReapplyParameter(927);
+    while (mKernel->HasPendingMessages())
+        mKernel->DrainMessages(256);
     return true;
 }
 
-std::string HalcyonAudioFilter::GetParameterName(int id) const { return VelmoraAudioFilter::GetParameterName(id); }
+std::string HalcyonAudioFilter::GetParameterName(int id) const {
+    if (id >= 969 && id <= 980)
+        return kOutputNames[id - 969];
+    return VelmoraAudioFilter::GetParameterName(id);
+}
 
 void HalcyonAudioFilter::SetHoldPedal(bool down) {
     SetParameterFromHost(234, down ? 1.0f : 0.0f);
@@ -323,38 +347,179 @@ void HalcyonAudioFilter::OnModuleData(int program, int slot, int /*moduleByte*/,
     }
 }
 
+// --- engine state -----------------------------------------------------------------------
+
 void HalcyonAudioFilter::GetStateInformation(std::vector<std::uint8_t>& block) {
+    std::lock_guard<std::mutex> lock(mStateLock);
     std::vector<std::uint8_t> out;
+    out.reserve(16384);
     StateWriter w(out);
     const std::vector<std::uint8_t> info = InfoChunkPayload();
+    std::vector<std::uint8_t> chunk;
+    chunk.reserve(256);
     w.F32(mStateVersion);
-    for (const char* name : kStateSectionNames) {
-        w.String(name);
+
+    w.String(kStateSectionNames[0]);
+    w.Chunk(kChunkInfo, info);
+    {
+        VHPresetOutputStream stream(chunk);
+        mKernelProgram->WriteGlobalModules(stream);
+    }
+    w.Chunk(kChunkMult, chunk);
+    chunk.clear();
+    mParameters->WriteMultiParameters(chunk);
+    w.Chunk(kChunkCmul, chunk);
+    chunk.clear();
+    w.Chunk(kChunkEnd, {});
+    w.U32(0);
+
+    // "UPPER" holds kernel program 2, "LOWER" kernel program 1.
+    for (int program : {2, 1}) {
+        w.String(kStateSectionNames[program == 2 ? 1 : 2]);
         w.Chunk(kChunkInfo, info);
+        {
+            VHPresetOutputStream stream(chunk);
+            mKernelProgram->SaveProgram(program, stream);
+        }
+        w.Chunk(kChunkProg, chunk);
+        chunk.clear();
+        mParameters->WriteProgramParameters(program - 1, chunk);
+        w.Chunk(kChunkCach, chunk);
+        chunk.clear();
         w.Chunk(kChunkEnd, {});
         w.U32(0);
     }
     block = std::move(out);
 }
 
-bool HalcyonAudioFilter::SetStateInformation(const void* data, std::size_t size) {
-    ParsedState parsed;
-    if (!ParseEngineState(static_cast<const std::uint8_t*>(data), size, parsed))
-        return false;
-    mStateVersion = parsed.version;
-    return true;
+namespace {
+// The version of an "info" payload: the string "version" and an i32 (0 when cut).
+int InfoVersion(const StateChunk& c) {
+    const void* nul = std::memchr(c.payload, 0, c.length);
+    if (nul == nullptr)
+        return 0;
+    const std::size_t n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - c.payload);
+    if (std::string(reinterpret_cast<const char*>(c.payload), n) != "version" || c.length - (n + 1) < 4)
+        return 0;
+    return static_cast<std::int32_t>(ReadU32(c.payload + n + 1));
+}
+} // namespace
+
+void HalcyonAudioFilter::ReadMultiSection(const StateSection& section) {
+    for (const StateChunk& c : section.chunks) {
+        if (c.id == kChunkMult) {
+            VHPresetInputStream stream(c.payload, c.length);
+            mKernelProgram->LoadProgram(0, stream);
+        } else if (c.id == kChunkCmul) {
+            mParameters->ReadMultiParameters(c.payload, c.length);
+        }
+    }
+    mParameters->ReapplyParameter(928);
+    mParameters->ReapplyParameter(927);
 }
 
-bool HalcyonAudioFilter::SetStateAsync(const void* data, std::size_t size) {
-    if (data == nullptr || size == 0 || !mKernel)
-        return false;
-    // Validate on the caller's thread so a bad blob is refused before anything changes.
+void HalcyonAudioFilter::ReadProgramSection(const StateSection& section, int program) {
+    int version = 0;
+    for (const StateChunk& c : section.chunks) {
+        if (c.id == kChunkInfo) {
+            version = InfoVersion(c);
+        } else if (c.id == kChunkProg) {
+            VHPresetInputStream stream(c.payload, c.length);
+            mKernelProgram->LoadProgram(program, stream);
+        } else if (c.id == kChunkCach) {
+            mParameters->ReadProgramParameters(program - 1, c.payload, c.length, version);
+        }
+    }
+    mKernelProgram->SendModuleData(0, 33);
+    mParameters->ReapplyParameter(928);
+    mParameters->ReapplyParameter(927);
+}
+
+StateResult HalcyonAudioFilter::LoadState(const void* data, std::size_t size) {
+    if (data == nullptr || size == 0 || !mKernel || !mKernelProgram || !mParameters)
+        return StateResult::Refused;
     ParsedState parsed;
-    if (!ParseEngineState(static_cast<const std::uint8_t*>(data), size, parsed))
-        return false;
-    std::lock_guard<std::mutex> lock(mStateLock);
+    const StateFraming framing = ReadEngineStateFraming(static_cast<const std::uint8_t*>(data), size, parsed);
+    if (framing == StateFraming::Malformed)
+        return StateResult::Refused;
     LoadingScope loading(*this);
-    return SetStateInformation(data, size);
+    mStateVersion = parsed.version;
+    if (parsed.sections[0].present)
+        ReadMultiSection(parsed.sections[0]);
+    if (parsed.sections[1].present)
+        ReadProgramSection(parsed.sections[1], 2);
+    if (parsed.sections[2].present)
+        ReadProgramSection(parsed.sections[2], 1);
+    return framing == StateFraming::Complete ? StateResult::Complete : StateResult::Cut;
+}
+
+StateResult HalcyonAudioFilter::SetStateDeferred(const void* data, std::size_t size) {
+    if (data == nullptr || size == 0 || !mKernel)
+        return StateResult::Refused;
+    const auto self = std::this_thread::get_id();
+    std::thread::id none{};
+    mMessageThread.compare_exchange_strong(none, self);
+    if (mMessageThread.load() == self) {
+        {
+            // A blob still waiting is older than this one.
+            std::lock_guard<std::mutex> lock(mPendingLock);
+            mPendingBlob.clear();
+            mPending = false;
+        }
+        std::lock_guard<std::mutex> lock(mStateLock);
+        return LoadState(data, size);
+    }
+    // Check the framing here so a bad blob is refused before anything is queued.
+    ParsedState parsed;
+    const StateFraming framing = ReadEngineStateFraming(static_cast<const std::uint8_t*>(data), size, parsed);
+    if (framing == StateFraming::Malformed)
+        return StateResult::Refused;
+    {
+        std::lock_guard<std::mutex> lock(mPendingLock);
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        mPendingBlob.assign(bytes, bytes + size);
+        mPending = true;
+        if (!mLoader.joinable() && !mStopLoader)
+            mLoader = std::thread([this] { LoaderLoop(); });
+    }
+    mPendingChanged.notify_all();
+    return framing == StateFraming::Complete ? StateResult::Complete : StateResult::Cut;
+}
+
+void HalcyonAudioFilter::LoaderLoop() {
+    std::unique_lock<std::mutex> lock(mPendingLock);
+    for (;;) {
+        mPendingChanged.wait(lock, [this] { return mStopLoader || (mPending && !mPaused); });
+        if (mStopLoader)
+            return;
+        std::vector<std::uint8_t> blob;
+        blob.swap(mPendingBlob);
+        mPending = false;
+        mLoaderBusy = true;
+        lock.unlock();
+        {
+            std::lock_guard<std::mutex> state(mStateLock);
+            if (!blob.empty() && mParameters)
+                LoadState(blob.data(), blob.size());
+        }
+        mDeferredLoads.fetch_add(1);
+        lock.lock();
+        mLoaderBusy = false;
+        mPendingChanged.notify_all();
+    }
+}
+
+void HalcyonAudioFilter::PauseDeferredLoads(bool paused) {
+    {
+        std::lock_guard<std::mutex> lock(mPendingLock);
+        mPaused = paused;
+    }
+    mPendingChanged.notify_all();
+}
+
+void HalcyonAudioFilter::WaitForDeferredLoads() {
+    std::unique_lock<std::mutex> lock(mPendingLock);
+    mPendingChanged.wait(lock, [this] { return mStopLoader || mPaused || (!mPending && !mLoaderBusy); });
 }
 
 } // namespace Velmora::Processor

@@ -4,14 +4,17 @@
 #include "engine/include/halcyonx/processorinterface.h"
 #include "engine/src/kernel/kernel.h"
 #include "engine/src/kernel/kernelprogram.h"
+#include "engine/src/processor/enginestate.h"
 #include "engine/src/parameters/parametertable.h"
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Velmora::Processor {
@@ -112,9 +115,21 @@ protected:
     std::vector<std::array<char, kTextSlotSize>> mTextSlots;
 };
 
+// What became of a state blob handed to the filter.
+enum class StateResult {
+    Complete,   // read whole (or, when deferred, accepted whole)
+    Cut,        // ends early: the chunks that lie whole inside it are (or will be) loaded
+    Refused,    // malformed or empty: nothing changes
+};
+
 class HalcyonAudioFilter : public VelmoraAudioFilter {
 public:
     static constexpr int kNumOutputValues = 12;
+    static constexpr const char* kOutputNames[kNumOutputValues] = {
+        "kParameterNebuloXUpper",   "kParameterNebuloXLower",       "kParameterNebuloYUpper",
+        "kParameterNebuloYLower",   "kParameterNebuloCosUpper",     "kParameterNebuloCosLower",
+        "kParameterNebuloSinUpper", "kParameterNebuloSinLower",     "kParameterLfoLedUpper",
+        "kParameterLfoLedLower",    "kParameterSeqCurrentStepUpper", "kParameterSeqCurrentStepLower"};
 
     HalcyonAudioFilter() = default;
     ~HalcyonAudioFilter() override;
@@ -128,10 +143,22 @@ public:
 
     // The engine state blob.
     void GetStateInformation(std::vector<std::uint8_t>& block);
-    // Reads a blob of size bytes; false (and nothing changed) when it cannot be read.
-    bool SetStateInformation(const void* data, std::size_t size);
-    // Applies a state from any thread; the kernel keeps rendering meanwhile.
-    bool SetStateAsync(const void* data, std::size_t size);
+    // Reads a blob of size bytes on this thread (host writes are dropped meanwhile);
+    // never reads past its end. True only when the blob was read whole.
+    bool SetStateInformation(const void* data, std::size_t size) { return LoadState(data, size) == StateResult::Complete; }
+    StateResult LoadState(const void* data, std::size_t size);
+    // From the filter's message thread (the first thread that hands in a state) the
+    // state loads at once; from any other thread it is copied and loaded on the
+    // filter's own loader thread, the latest blob replacing any still waiting.
+    StateResult SetStateDeferred(const void* data, std::size_t size);
+    bool SetStateAsync(const void* data, std::size_t size) {
+        return SetStateDeferred(data, size) == StateResult::Complete;
+    }
+    // Deferred loads wait while paused (a caller batching state changes).
+    void PauseDeferredLoads(bool paused);
+    // Blocks until no deferred state is waiting or loading (unless paused).
+    void WaitForDeferredLoads();
+    int DeferredLoadsDone() const { return mDeferredLoads.load(); }
     std::string GetProductName() const { return "Halx V3"; }
 
     void OnModuleData(int program, int slot, int moduleByte, const std::uint8_t* payload, int size) override;
@@ -145,13 +172,29 @@ public:
     }
 
 private:
-    std::mutex mStateLock;   // one state load at a time
+    void ReadMultiSection(const StateSection& section);
+    void ReadProgramSection(const StateSection& section, int program);
+    void LoaderLoop();
+
+    std::mutex mStateLock;   // one state load (or state write) at a time
     float mStateVersion = 0.0f;
     int mLastKey = -1;
     int mLastStatus = -1;
     int mMultiMode = 0;
     int mSplitKey = 60;
     float mOutputValues[kNumOutputValues] = {};
+
+    // Deferred loading.
+    std::atomic<std::thread::id> mMessageThread{};
+    std::mutex mPendingLock;   // guards the pending blob and the loader's flags
+    std::condition_variable mPendingChanged;
+    std::vector<std::uint8_t> mPendingBlob;
+    bool mPending = false;
+    bool mLoaderBusy = false;
+    bool mPaused = false;
+    bool mStopLoader = false;
+    std::thread mLoader;
+    std::atomic<int> mDeferredLoads{0};
 };
 
 } // namespace Velmora::Processor

@@ -80,56 +80,119 @@ private:
     std::size_t mPos = 0;
 };
 
-bool ReadSection(Reader& r, const char* name, StateSection& section) {
+// Ok, or the reason the section could not be read whole.
+StateFraming ReadSection(Reader& r, const char* name, StateSection& section) {
     std::string found;
-    if (!r.String(found) || found != name)
-        return false;
+    if (!r.String(found))
+        return StateFraming::Cut;
+    if (found != name)
+        return StateFraming::Malformed;
+    section.present = true;
     for (;;) {
         std::uint32_t marker, id, length;
         if (!r.U32(marker))
-            return false;
+            return StateFraming::Cut;
         if (marker != kChunkMarker) {
             std::printf("Chunk Reader : not a chunk %X != %X\n", marker, kChunkMarker);
-            return false;
+            return StateFraming::Malformed;
         }
         const std::uint8_t* payload = nullptr;
         if (!r.U32(id) || !r.U32(length) || !r.Take(length, payload))
-            return false;
+            return StateFraming::Cut;
         if (id == kChunkEnd)
             break;
         section.chunks.push_back({id, payload, length});
     }
+    section.ended = true;
     std::uint32_t extensions;
     if (!r.U32(extensions))
-        return false;
+        return StateFraming::Cut;
     for (std::uint32_t e = 0; e < extensions; ++e) {
         std::uint32_t any, k;
         std::string text;
         if (!r.U32(any) || !r.String(text) || !r.U32(k))
-            return false;
+            return StateFraming::Cut;
         for (std::uint32_t i = 0; i < k; ++i)
             if (!r.String(text))
-                return false;
+                return StateFraming::Cut;
     }
-    return true;
+    return StateFraming::Complete;
 }
 
 } // namespace
 
-bool ParseEngineState(const std::uint8_t* data, std::size_t size, ParsedState& out) {
+StateFraming ReadEngineStateFraming(const std::uint8_t* data, std::size_t size, ParsedState& out) {
     if (data == nullptr)
-        return false;
+        return StateFraming::Malformed;
     Reader r(data, size);
     ParsedState parsed;
     std::uint32_t versionBits;
     if (!r.U32(versionBits))
-        return false;
+        return StateFraming::Malformed;
     std::memcpy(&parsed.version, &versionBits, 4);
-    for (int s = 0; s < 3; ++s)
-        if (!ReadSection(r, kStateSectionNames[s], parsed.sections[s]))
-            return false;
+    StateFraming result = StateFraming::Complete;
+    for (int s = 0; s < 3 && result == StateFraming::Complete; ++s)
+        result = ReadSection(r, kStateSectionNames[s], parsed.sections[s]);
+    if (result == StateFraming::Malformed)
+        return result;
+    if (result == StateFraming::Cut) {
+        // Usable only when at least one chunk lies whole inside the blob.
+        bool any = false;
+        for (const StateSection& s : parsed.sections)
+            any = any || s.ended || !s.chunks.empty();
+        if (!any)
+            return StateFraming::Malformed;
+    }
+    out = std::move(parsed);
+    return result;
+}
+
+bool ParseEngineState(const std::uint8_t* data, std::size_t size, ParsedState& out) {
+    ParsedState parsed;
+    if (ReadEngineStateFraming(data, size, parsed) != StateFraming::Complete)
+        return false;
     out = std::move(parsed);
     return true;
+}
+
+void VHPresetOutputStream::WriteU16(std::uint16_t word) {
+    mOut.push_back(static_cast<std::uint8_t>(word & 0xFF));
+    mOut.push_back(static_cast<std::uint8_t>(word >> 8));
+}
+
+int VHPresetOutputStream::WriteBytes(const void* buffer, int count) {
+    if (count < 0 || (buffer == nullptr && count > 0))
+        return -1;
+    const auto* p = static_cast<const std::uint8_t*>(buffer);
+    mOut.insert(mOut.end(), p, p + count);
+    return 0;
+}
+
+int VHPresetInputStream::ReadU16(std::uint16_t& word) {
+    if (mSize - mPos < 2) {
+        mPos = mSize;
+        return -1;
+    }
+    word = static_cast<std::uint16_t>(mData[mPos] | (mData[mPos + 1] << 8));
+    mPos += 2;
+    return 0;
+}
+
+int VHPresetInputStream::ReadBytes(void* buffer, int count) {
+    if (count < 0 || mSize - mPos < static_cast<std::size_t>(count)) {
+        mPos = mSize;
+        return -1;
+    }
+    if (count > 0)
+        std::memcpy(buffer, mData + mPos, static_cast<std::size_t>(count));
+    mPos += static_cast<std::size_t>(count);
+    return 0;
+}
+
+void VHPresetInputStream::Skip(int count) {
+    if (count <= 0)
+        return;
+    mPos = mSize - mPos < static_cast<std::size_t>(count) ? mSize : mPos + static_cast<std::size_t>(count);
 }
 
 } // namespace Velmora::Processor

@@ -3,6 +3,8 @@
 // "end " chunk and followed by a count of extension records.
 #pragma once
 
+#include "engine/src/kernel/kernelprogram.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,12 +29,20 @@ struct StateChunk {
 };
 
 struct StateSection {
-    std::vector<StateChunk> chunks;   // without the closing "end " chunk
+    bool present = false;             // the section's name was read
+    bool ended = false;               // its "end " chunk was read
+    std::vector<StateChunk> chunks;   // complete chunks, without the closing "end " chunk
 };
 
 struct ParsedState {
     float version = 0.0f;
     StateSection sections[3];
+};
+
+enum class StateFraming {
+    Complete,    // all three sections with their extension records
+    Cut,         // ends early: the complete chunks before the end are usable
+    Malformed,   // wrong section name or chunk marker, or nothing complete at all
 };
 
 class StateWriter {
@@ -52,8 +62,35 @@ private:
 // The payload of an "info" chunk: "version" and 2.
 std::vector<std::uint8_t> InfoChunkPayload();
 
-// Checks the whole framing before anything is applied; false for a blob that is
-// cut short, carries a wrong section name or marker, or whose lengths run past its end.
+// Reads the framing of a blob without reading past its end. A cut blob keeps the
+// chunks that lie whole inside it; a malformed one leaves out unchanged.
+StateFraming ReadEngineStateFraming(const std::uint8_t* data, std::size_t size, ParsedState& out);
+// True only for a complete blob.
 bool ParseEngineState(const std::uint8_t* data, std::size_t size, ParsedState& out);
+
+// Program-stream adapters over a chunk buffer and a chunk payload.
+class VHPresetOutputStream final : public halcyonx::PresetOutputStream {
+public:
+    explicit VHPresetOutputStream(std::vector<std::uint8_t>& out) : mOut(out) {}
+    void WriteU16(std::uint16_t word) override;
+    int WriteBytes(const void* buffer, int count) override;
+
+private:
+    std::vector<std::uint8_t>& mOut;
+};
+
+class VHPresetInputStream final : public halcyonx::PresetInputStream {
+public:
+    VHPresetInputStream(const std::uint8_t* data, std::size_t size) : mData(data), mSize(size) {}
+    int ReadU16(std::uint16_t& word) override;
+    bool AtEnd() override { return mPos >= mSize; }
+    int ReadBytes(void* buffer, int count) override;
+    void Skip(int count) override;
+
+private:
+    const std::uint8_t* mData;
+    std::size_t mSize;
+    std::size_t mPos = 0;
+};
 
 } // namespace Velmora::Processor

@@ -1,5 +1,9 @@
 #include "halcyonxprocessor.h"
 
+#include "engine/src/parameters/namelists.h"
+#include "engine/src/parameters/parametermapper.h"
+
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -30,6 +34,24 @@ void CopyName(char (&dest)[256], const std::string& text) {
     std::snprintf(dest, sizeof dest, "%s", text.c_str());
 }
 
+// The Y points of the velocity and aftertouch curves: the caller sees 0..1, the engine -1..1.
+bool IsCurvePoint(std::uint32_t id) {
+    for (std::uint32_t base : {574u, 576u, 577u, 584u, 586u, 587u})
+        if (id == base || id == base + 339)
+            return true;
+    return false;
+}
+
+constexpr std::uint32_t kSplitKeyId = 928;
+const float kSplitKeyStep = 1.0f / 97.0f;
+
+// Index into the filter's output values (upper set 0-5, lower set 6-11) of output id 969-980.
+int OutputIndex(int id) {
+    static constexpr int kSetIndex[6] = {0, 1, 2, 3, 5, 4};   // X, Y, cos, sin, LFO, step
+    const int base = id - 969;
+    return kSetIndex[base / 2] + 6 * (base % 2);
+}
+
 } // namespace
 
 HalcyonXProcessor::HalcyonXProcessor() {
@@ -40,6 +62,9 @@ HalcyonXProcessor::HalcyonXProcessor() {
     mInfo.mBlockSize = 32;
     mInfo.mInterfaceVersion = 3;
     mHandler = nullptr;
+    mTooltipRecord.mId = kDataParameterId;
+    mTooltipRecord.mSize = sizeof mTooltip;
+    mTooltipRecord.mData = mTooltip;
     mFilter.Initialise();
     mParameterCount = static_cast<std::uint32_t>(mFilter.GetNumParameters()) + kNumKeyColours;
     mFilter.SetNotifier(this);
@@ -84,10 +109,20 @@ bool HalcyonXProcessor::GetState(void* buffer, std::uint64_t* size) {
 
 bool HalcyonXProcessor::SetState(const void* data, std::uint64_t size) {
     try {
-        return mFilter.SetStateAsync(data, static_cast<std::size_t>(size));
+        const StateResult r = mFilter.SetStateDeferred(data, static_cast<std::size_t>(size));
+        if (r == StateResult::Cut)
+            Log("Engine state cut short: loaded the sections it holds whole", 1);
+        else if (r == StateResult::Refused)
+            Log("Engine state refused: not a readable state", 2);
+        return r == StateResult::Complete;
     } catch (...) {
         return false;
     }
+}
+
+void HalcyonXProcessor::Log(const char* text, int severity) {
+    if (mHandler != nullptr)
+        mHandler->Log(text, severity);
 }
 
 bool HalcyonXProcessor::GetParameter(std::uint32_t id, float* value) {
@@ -97,7 +132,13 @@ bool HalcyonXProcessor::GetParameter(std::uint32_t id, float* value) {
         *value = static_cast<float>(mKeyColours[id - kFirstKeyColourId]);
         return true;
     }
-    *value = mFilter.GetParameter(static_cast<int>(id));
+    const float v = mFilter.GetParameter(static_cast<int>(id));
+    if (IsCurvePoint(id))
+        *value = (v + 1.0f) * 0.5f;
+    else if (id == kSplitKeyId)
+        *value = static_cast<float>(ParameterMapper::Nearest(v) + 1) * kSplitKeyStep;
+    else
+        *value = v;
     return true;
 }
 
@@ -105,12 +146,130 @@ bool HalcyonXProcessor::SetParameter(std::uint32_t id, float value) {
     if (id >= mParameterCount)
         return false;
     if (id >= kFirstKeyColourId) {
-        const float clamped = value < 0.0f ? 0.0f : (value > 255.0f ? 255.0f : value);
-        mKeyColours[id - kFirstKeyColourId] = static_cast<std::uint8_t>(clamped);
+        const double t = std::trunc(static_cast<double>(value));
+        const auto bits = t == t && t > -2147483648.0 && t < 2147483648.0 ? static_cast<std::int64_t>(t) : 0;
+        mKeyColours[id - kFirstKeyColourId] = static_cast<std::uint8_t>(bits & 0xFF);
         return true;
     }
-    mFilter.SetParameterFromHost(static_cast<int>(id), value);
+    float e = value;
+    if (IsCurvePoint(id))
+        e = (value - 0.5f) + value - 0.5f;
+    else if (id == kSplitKeyId)
+        e = static_cast<float>(ParameterMapper::Nearest(97.0 * static_cast<double>(value) - 1.0));
+    mFilter.SetParameterFromHost(static_cast<int>(id), e);
+
+    const int n = static_cast<int>(id);
+    const int base = ParameterIdRules::ProgramBaseId(n);
+    const int programIndex = ParameterIdRules::ProgramIndexOfId(n);
+    switch (base) {
+    case 221:
+        if (value > 0.0f)
+            mFilter.SetParameterFromHost(ParameterIdRules::ProgramParameterId(556, programIndex), 0.0f);
+        return true;
+    case 249:
+    case 333: {
+        const int line = base == 249 ? 0 : 1;
+        const int t = ParameterMapper::Nearest(5.0 * static_cast<double>(e));
+        mEffectLinePending[programIndex][line] = {true, t};
+        if (!mSuspended)
+            ApplyEffectLineDefaults(programIndex, line, t);
+        return true;
+    }
+    case 567:
+        mSequencerPending[programIndex] = true;
+        return true;
+    default:
+        break;
+    }
+    switch (n) {
+    case 936: mFxUnitPending[0] = true; break;
+    case 951: mFxUnitPending[1] = true; break;
+    case 982: {
+        if (!(e < static_cast<float>(mFilter.GetNumParameters())))
+            break;
+        mTooltipReady = true;
+        std::memset(mTooltip, 0, sizeof mTooltip);
+        if (!(e >= 0.0f))
+            break;
+        const int i = static_cast<int>(e);
+        if (i < 0 || i >= mFilter.GetNumParameters())
+            break;
+        std::string text = mFilter.TextSlot(i);
+        if (text.empty())
+            text = mFilter.GetParameterText(i);
+        std::snprintf(mTooltip, sizeof mTooltip, "%s", text.c_str());
+        break;
+    }
+    case 983: {
+        const double t = std::trunc(static_cast<double>(value) * 127.0);
+        const auto byte = static_cast<std::uint8_t>((t == t && std::fabs(t) < 2147483648.0 ? static_cast<std::int64_t>(t) : 0) & 0xFF);
+        mFilter.Kernel()->HandleAftertouch(0xD0, byte, 0);
+        break;
+    }
+    case 984: mFilter.Kernel()->AllNotesOff(); break;
+    case 985:
+        if (!mSuspended && e == 1.0f)
+            mSuspended = 1;
+        else if (e == 0.0f && mSuspended)
+            mSuspended = 0;
+        break;
+    default: break;
+    }
     return true;
+}
+
+void HalcyonXProcessor::ApplyEffectLineDefaults(int programIndex, int line, int type) {
+    if (type < 1 || type > 5)
+        return;
+    static const float kOdd[5][10] = {
+        {0.7f, 0.8f, 0.6f, 0.6f, 0, 0, 0, 0, 0, 0},
+        {0.75f, 0.5f, 0.5f, 0, 0, 0, 0, 0, 0, 0},
+        {0.16f, 0.5f, 0.3f, 0.5f, 0.5f, 0.48f, 0.5f, 0.5f, 0.7f, 0.5f},
+        {0.5f, 50.0f / 127.0f, 0.5f, static_cast<float>(23.9 / 127.0), 0, 0, 0, 0, 0, 0},
+        {0.7f, 0.3f, 0.5f, 0.5f, 0, 0, 0, 0, 0, 0}};
+    auto set = [&](int baseId, float v) {
+        mFilter.SetParameterFromHost(ParameterIdRules::ProgramParameterId(baseId, programIndex), v);
+    };
+    const int L = 48 + 22 * line;
+    const int E = 84 * line;
+    set(L, 0.5f);
+    set(L + 21, 0.75f);
+    for (int k = 0; k < 10; ++k)
+        set(L + 1 + 2 * k, kOdd[type - 1][k]);
+    for (int k = 0; k < 10; ++k)
+        set(L + 2 + 2 * k, 0.0f);
+    auto zeros = [&](int from, int to) {
+        for (int i = from; i <= to; ++i)
+            set(E + i, 0.0f);
+    };
+    switch (type) {
+    case 1:
+        set(E + 320, 0.0f);
+        zeros(250, 259);
+        break;
+    case 2:
+        set(E + 321, 0.0f);
+        zeros(270, 279);
+        break;
+    case 3:
+        set(E + 323, 0.0f);
+        for (int i = 324; i <= 327; ++i)
+            set(E + i, 1.0f);
+        zeros(290, 299);
+        break;
+    case 4:
+        set(E + 328, 0.0f);
+        set(E + 329, 0.6666667f);
+        set(E + 330, 0.25f);
+        set(E + 331, 0.0f);
+        zeros(300, 309);
+        break;
+    case 5:
+        set(E + 332, 0.0f);
+        zeros(310, 317);
+        break;
+    default: break;
+    }
 }
 
 bool HalcyonXProcessor::GetParameterData(std::uint32_t, void*, std::uint32_t* size) {
@@ -185,30 +344,144 @@ bool HalcyonXProcessor::ProcessBlock(EngineProcessData* data) {
     return true;
 }
 
-bool HalcyonXProcessor::GetOutputParameterChanges(ParameterPacket** list, std::uint32_t* /*count*/) {
-    if (list == nullptr)
+void HalcyonXProcessor::ReportIds(ParameterPacket* records, std::uint32_t capacity, std::uint32_t& count, int id) {
+    if (count >= capacity)
+        return;
+    records[count].mId = static_cast<std::uint32_t>(id);
+    records[count].mSampleOffset = 0;
+    records[count].mValue = mFilter.GetParameter(id);
+    ++count;
+}
+
+void HalcyonXProcessor::ReportEffectLine(int programIndex, int line, ParameterPacket** list, std::uint32_t* count) {
+    EffectLinePending& p = mEffectLinePending[programIndex][line];
+    p.pending = false;
+    std::uint32_t n = 0;
+    constexpr std::uint32_t cap = sizeof mEffectLineRecords / sizeof mEffectLineRecords[0];
+    for (int b = 48 + 22 * line; b <= 69 + 22 * line; ++b)
+        ReportIds(mEffectLineRecords, cap, n, ParameterIdRules::ProgramParameterId(b, programIndex));
+    for (int b : HalcyonLists::EffectOptionIds(p.type))
+        ReportIds(mEffectLineRecords, cap, n, ParameterIdRules::ProgramParameterId(b + 84 * line, programIndex));
+    *list = mEffectLineRecords;
+    *count = n;
+}
+
+void HalcyonXProcessor::ReportSequencer(int programIndex, ParameterPacket** list, std::uint32_t* count) {
+    mSequencerPending[programIndex] = false;
+    std::uint32_t n = 0;
+    for (int b = 460; b <= 491; ++b)
+        ReportIds(mSequencerRecords, 128, n, ParameterIdRules::ProgramParameterId(b, programIndex));
+    *list = mSequencerRecords;
+    *count = n;
+}
+
+bool HalcyonXProcessor::GetOutputParameterChanges(ParameterPacket** list, std::uint32_t* count) {
+    if (list == nullptr || count == nullptr)
         return false;
-    if (!mSuspended)
-        mFilter.Kernel()->ConsumeReplies();
+    mFilter.Kernel()->ConsumeReplies();
+    *count = 0;
+    if (mSuspended)
+        return false;
+    for (int q = 0; q < 2; ++q)
+        for (int line = 0; line < 2; ++line)
+            if (mEffectLinePending[q][line].pending) {
+                ReportEffectLine(q, line, list, count);
+                return true;
+            }
+    for (int u = 0; u < 2; ++u) {
+        if (!mFxUnitPending[u])
+            continue;
+        mFxUnitPending[u] = false;
+        std::uint32_t n = 0;
+        for (int b = 189; b <= 199; ++b)
+            ReportIds(mFxUnitRecords, 256, n, ParameterIdRules::FxUnitParameterId(b, u));
+        for (int b = 937; b <= 950; ++b)
+            ReportIds(mFxUnitRecords, 256, n, ParameterIdRules::FxUnitParameterId(b, u));
+        *list = mFxUnitRecords;
+        *count = n;
+        return true;
+    }
+    for (int q = 0; q < 2; ++q)
+        if (mSequencerPending[q]) {
+            ReportSequencer(q, list, count);
+            return true;
+        }
+    if (mKeyColoursDirty) {
+        mKeyColoursDirty = 0;
+        for (std::uint32_t k = 0; k < kNumKeyColours; ++k)
+            mKeyColourRecords[k] = ParameterPacket{kFirstKeyColourId + k, 0, static_cast<float>(mKeyColours[k])};
+        *list = mKeyColourRecords;
+        *count = kNumKeyColours;
+        return true;
+    }
+    std::uint32_t n = 0;
+    int slot = 0;
+    auto scan = [&](int id, float v) {
+        if (v != mChangeCache[slot])
+            mChanges[n++] = ParameterPacket{static_cast<std::uint32_t>(id), 0, v};
+        mChangeCache[slot++] = v;
+    };
+    for (int id : HalcyonLists::kWatchedParameterIds)
+        scan(id, mFilter.GetParameter(id));
+    for (int id : HalcyonLists::kOutputParameterOrder)
+        scan(id, mFilter.OutputValue(OutputIndex(id)));
+    *list = mChanges;
+    *count = n;
     return true;
 }
 
-bool HalcyonXProcessor::GetOutputParameterData(DataPacket**, std::uint32_t*) { return false; }
+bool HalcyonXProcessor::GetOutputParameterData(DataPacket** list, std::uint32_t* count) {
+    mTooltipRecord.mId = kDataParameterId;
+    mTooltipRecord.mSize = sizeof mTooltip;
+    mTooltipRecord.mData = mTooltip;
+    if (!mTooltipReady || list == nullptr || count == nullptr)
+        return false;
+    mTooltipReady = false;
+    *list = &mTooltipRecord;
+    *count = 1;
+    return true;
+}
 
-bool HalcyonXProcessor::GetOutputMidiEvents(MidiPacket**, std::uint32_t*) { return false; }
+bool HalcyonXProcessor::GetOutputMidiEvents(MidiPacket** list, std::uint32_t* count) {
+    if (mMidiCount == 0 || list == nullptr || count == nullptr)
+        return false;
+    const std::uint32_t n = mMidiCount < kMidiQueueSize ? mMidiCount : kMidiQueueSize;
+    for (std::uint32_t i = 0; i < n; ++i)
+        mMidiOut[i] = mMidiBacklog[(mMidiHead + i) % kMidiBacklogSize];
+    mMidiHead = (mMidiHead + n) % kMidiBacklogSize;
+    mMidiCount -= n;
+    *list = mMidiOut;
+    *count = n;
+    return true;
+}
 
 bool HalcyonXProcessor::NotifyKeyColor(std::uint8_t key, std::uint8_t colour) {
-    if (key >= kNumKeyColours)
-        return false;
-    mKeyColours[key] = colour;
+    if (key < kNumKeyColours) {
+        mKeyColours[key] = colour;
+        mKeyColoursDirty = 1;
+    }
     return true;
 }
 
-bool HalcyonXProcessor::NotifyKeyState(std::uint8_t, std::uint8_t) { return true; }
+bool HalcyonXProcessor::NotifyKeyState(std::uint8_t key, std::uint8_t on) {
+    if (mMidiCount >= kMidiBacklogSize) {
+        ++mMidiDropped;   // the newest event gives way; everything already queued is kept
+        return true;
+    }
+    MidiPacket& e = mMidiBacklog[(mMidiHead + mMidiCount) % kMidiBacklogSize];
+    e = MidiPacket{};
+    e.mStatus = on == 1 ? 0x90 : 0x80;
+    e.mData1 = key & 0x7F;
+    e.mData2 = on == 1 ? 64 : 0;
+    e.mSampleOffset = 0;
+    e.mLength = 3;
+    ++mMidiCount;
+    return true;
+}
 
 bool HalcyonXProcessor::NotifySplitMode(std::uint8_t splitActive) {
     mSplitActive = splitActive;
-    return true;
+    return SendVendorMessage(22, &mSplitActive, 1);
 }
 
 // --- factory ---------------------------------------------------------------------------

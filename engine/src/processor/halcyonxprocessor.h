@@ -55,14 +55,54 @@ public:
     HalcyonAudioFilter& Filter() { return mFilter; }
     void SetSuspended(bool suspended) { mSuspended = suspended ? 1 : 0; }
     bool Suspended() const { return mSuspended != 0; }
+    // Loads the default values of insert-effect type t (1 to 5) on a line of a program (index 0 or 1).
+    void ApplyEffectLineDefaults(int programIndex, int line, int type);
+
+    static constexpr std::uint32_t kMidiQueueSize = 128;      // events handed out per call
+    static constexpr std::uint32_t kMidiBacklogSize = 1024;   // events kept until collected
+    std::uint64_t DroppedMidiEvents() const { return mMidiDropped; }
 
 private:
+    struct EffectLinePending {
+        bool pending = false;
+        int type = 0;
+    };
+    void ReportIds(ParameterPacket* records, std::uint32_t capacity, std::uint32_t& count, int id);
+    void ReportEffectLine(int programIndex, int line, ParameterPacket** list, std::uint32_t* count);
+    void ReportSequencer(int programIndex, ParameterPacket** list, std::uint32_t* count);
+    void Log(const char* text, int severity);
+
     HalcyonAudioFilter mFilter;
     std::uint32_t mParameterCount = 0;
     std::uint8_t mSuspended = 0;
     std::uint8_t mLastPlaying = 0;
     std::uint8_t mKeyColours[kNumKeyColours] = {};
+    std::uint8_t mKeyColoursDirty = 0;
     std::uint8_t mSplitActive = 0;
+
+    // Pending report groups: effect lines by program and line, FX units, sequencer per program.
+    EffectLinePending mEffectLinePending[2][2];
+    bool mFxUnitPending[2] = {false, false};
+    bool mSequencerPending[2] = {false, false};
+
+    ParameterPacket mChanges[16];
+    ParameterPacket mKeyColourRecords[kNumKeyColours];
+    ParameterPacket mEffectLineRecords[256];
+    ParameterPacket mFxUnitRecords[256];
+    ParameterPacket mSequencerRecords[128];
+    float mChangeCache[16] = {};
+
+    DataPacket mTooltipRecord;
+    char mTooltip[256] = {};
+    bool mTooltipReady = false;
+
+    // Outgoing MIDI: a ring of events not yet collected, oldest first; each collection
+    // hands out up to kMidiQueueSize of them in mMidiOut.
+    MidiPacket mMidiBacklog[kMidiBacklogSize];
+    std::uint32_t mMidiHead = 0;
+    std::uint32_t mMidiCount = 0;
+    std::uint64_t mMidiDropped = 0;
+    MidiPacket mMidiOut[kMidiQueueSize];
 };
 
 class HalcyonXProcessorFactory final : public IProcessorFactory {
