@@ -174,6 +174,29 @@ void PlugInHandler::FlushDeferredLog()
     DeferredText entry;
     while (mDeferredLog.pop(entry))
         WriteEngineText(entry.mText.data(), entry.mSeverity);
+    const std::uint32_t faults = mRebufferizer.GetFaultCount();
+    if (faults == mReportedFaults)
+        return;
+    mReportedFaults = faults;
+    const std::uint32_t host = mRebufferizer.GetFaultHostCount();
+    const std::uint32_t init = mRebufferizer.GetFaultInitCount();
+    switch (mRebufferizer.GetLastFault())
+    {
+    case Rebufferizer::Fault::kInputCount:
+        VLOG("process", kLogError, "Data input (", host, ") bigger than rebufferizer init (", init, ")");
+        break;
+    case Rebufferizer::Fault::kOutputCount:
+        VLOG("process", kLogError, "Data output (", host, ") bigger than rebufferizer init (", init, ")");
+        break;
+    case Rebufferizer::Fault::kFeedbackCount:
+        VLOG("process", kLogError, "Data feedback (", host, ") not equal to rebufferizer init (", init, ")");
+        break;
+    case Rebufferizer::Fault::kPacketOverflow:
+        VLOG("process", kLogError, "too many packets for one engine block, some were dropped");
+        break;
+    default:
+        break;
+    }
 }
 
 void PlugInHandler::DumpData(const void* data, std::uint64_t size)

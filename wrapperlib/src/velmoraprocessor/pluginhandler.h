@@ -106,6 +106,7 @@ private:
     std::vector<std::vector<float>> mFeedbackBuffers;
     std::vector<float*> mFeedbackPointers;
     boost::lockfree::spsc_queue<DeferredText, boost::lockfree::capacity<32>> mDeferredLog;
+    std::uint32_t mReportedFaults = 0;
 };
 
 } // namespace Velmora::WrapperLib

@@ -43,6 +43,32 @@ std::uint32_t FirstHelperQuiet(const InstrumentParamDescProxy& proxy)
     return array->At(static_cast<std::size_t>(index)).mFirstMIDIHelper;
 }
 
+// The descriptor of an id, or the proxy's default one, without the lookups' error lines
+// (the audio thread writes nothing).
+const ParamDescriptor& QuietDescriptor(const InstrumentParamDescProxy& proxy, std::uint32_t paramId)
+{
+    const std::int32_t slot = InternalParamIds::GetSlot(paramId);
+    const std::int32_t index = InternalParamIds::GetIndexInSlot(paramId);
+    if (slot < 0 || slot >= static_cast<std::int32_t>(InstrumentParamDescProxy::kSlotCount) || index < 0)
+        return proxy.mDefaultDescriptor;
+    const auto s = static_cast<std::uint32_t>(slot);
+    const bool internal = InternalParamIds::IsInternalParam(paramId);
+    const std::uint32_t count = internal ? proxy.GetNbInternalParams(s) : proxy.GetNbVstParams(s);
+    if (static_cast<std::uint32_t>(index) >= count)
+        return proxy.mDefaultDescriptor;
+    return proxy.GetDescriptorInSlot(s, internal ? (static_cast<std::uint32_t>(index) | kInternalParamFlag)
+                                                 : static_cast<std::uint32_t>(index));
+}
+
+bool QuietSlotOf(std::uint32_t paramId, std::uint32_t& slot)
+{
+    const std::int32_t s = InternalParamIds::GetSlot(paramId);
+    if (s < 0 || s >= static_cast<std::int32_t>(InstrumentParamDescProxy::kSlotCount))
+        return false;
+    slot = static_cast<std::uint32_t>(s);
+    return true;
+}
+
 } // namespace
 
 // --- MessageOutputQueue ---------------------------------------------------------------------
@@ -177,7 +203,8 @@ ProcessDataManager::ProcessDataManager()
     mPairScratch.reserve(1024);
     mIdScratch.reserve(1024);
     mKeyStates.fill(EmptyParamPacket());
-    mOutputBlocked.fill(false);
+    for (auto& blocked : mOutputBlocked)
+        blocked = false;
     startTimer(20);
 }
 
@@ -327,6 +354,7 @@ void ProcessDataManager::WriteNotes()
         case kNoteBadNote:
             VLOG("parameters", kLogError, "[Audio Engine output] midi event sending note ", note.mValue);
             break;
+        case kNoteChannels: VLOG("process", kLogInfo, "nb of channels not supported: ", note.mValue); break;
         case kNoteReleaseQueueFull: VLOG("process", kLogError, "release queue full, data block kept"); break;
         default: break;
         }
@@ -576,6 +604,14 @@ bool ProcessDataManager::SetUpVelmoraProcessData(Steinberg::Vst::ProcessData& ho
             for (std::uint32_t c = 0; c < outChannels; ++c)
                 record->mOutputs[c] =
                     host.outputs[0].channelBuffers32[c] != nullptr ? host.outputs[0].channelBuffers32[c] + start : nullptr;
+        else
+        {
+            // The pointer list holds two channels: the engine writes none rather than past it.
+            Note(kNoteChannels, outChannels);
+            record->mNumOutputs = 0;
+        }
+        if (inChannels > 2)
+            Note(kNoteChannels, inChannels);
     }
 
     if (manager == nullptr || slot >= manager->GetNbSlots())
@@ -676,7 +712,7 @@ void ProcessDataManager::ReadHostParameters(Steinberg::Vst::ProcessData& host, E
             minValue = static_cast<float>(entry.mMin) / 127.0f;
             maxValue = static_cast<float>(entry.mMax) / 127.0f;
         }
-        const ParamDescriptor& desc = proxy->GetDescriptor(effective);
+        const ParamDescriptor& desc = QuietDescriptor(*proxy, effective);
         if (desc.mName.empty())
         {
             Note(kNoteUnknownParam, effective);
@@ -773,7 +809,7 @@ void ProcessDataManager::ReadHostParameters(Steinberg::Vst::ProcessData& host, E
                     for (const auto& [mappedId, mappedValue] : mMappedScratch)
                     {
                         std::uint32_t mappedSlot = 0;
-                        if (proxy->GetSlotIdFromParamId(static_cast<std::uint32_t>(mappedId), mappedSlot) &&
+                        if (QuietSlotOf(static_cast<std::uint32_t>(mappedId), mappedSlot) &&
                             mappedSlot == slot)
                             AddParameterPacketOnAudioEngineQueue(record, manager, static_cast<std::uint32_t>(mappedId),
                                                                  mappedValue, engineOffset, false);
@@ -863,7 +899,7 @@ bool ProcessDataManager::AddParameterPacketOnAudioEngineQueue(EngineProcessData*
     InstrumentParamDescProxy* proxy = GetParamDescriptors();
     if (proxy == nullptr || GetParamModel() == nullptr || record == nullptr)
         return false;
-    const ParamDescriptor& desc = proxy->GetDescriptor(paramId);
+    const ParamDescriptor& desc = QuietDescriptor(*proxy, paramId);
     StoreFromAudio(paramId, value);
     if (!desc.mTransmitToEngine)
         return false;
@@ -874,7 +910,7 @@ bool ProcessDataManager::AddParameterPacketOnAudioEngineQueue(EngineProcessData*
     }
     std::uint32_t slot = 0;
     PlugInHandler* handler = nullptr;
-    if (proxy->GetSlotIdFromParamId(paramId, slot) && manager != nullptr && slot < manager->GetNbSlots())
+    if (QuietSlotOf(paramId, slot) && manager != nullptr && slot < manager->GetNbSlots())
         handler = manager->GetPlugInHandler(slot);
     ParameterPacket packet;
     if (handler == nullptr || !handler->CreateParameterPacket(desc, value, packet, false))
@@ -1002,7 +1038,7 @@ float ProcessDataManager::ControlIndexValue(std::uint32_t controlId, bool isTran
 {
     if (controlId == kNoParamId || mProcessor == nullptr)
         return fallback;
-    const ParamDescriptor& desc = mProcessor->GetParamDescriptorsProxy()->GetDescriptor(controlId);
+    const ParamDescriptor& desc = QuietDescriptor(*mProcessor->GetParamDescriptorsProxy(), controlId);
     const auto n = static_cast<std::int32_t>(desc.mDiscreteValues.size());
     const std::int32_t index = IndexOf(n, GetAudioValue(controlId));
     return static_cast<float>(isTranspose ? index - (n - 1) / 2 : index);
@@ -1052,7 +1088,7 @@ bool ProcessDataManager::TearDownVelmoraProcessData(EngineProcessData* record, s
             }
             float value = out.mValue;
             if (handler != nullptr)
-                value = handler->ScaleIProcessorValueToParam(proxy->GetDescriptor(wrapperId), out.mValue, false);
+                value = handler->ScaleIProcessorValueToParam(QuietDescriptor(*proxy, wrapperId), out.mValue, false);
             const float current = GetAudioValue(wrapperId);
             const bool same = current == value || std::isnan(current) || std::isnan(value);
             if (same)

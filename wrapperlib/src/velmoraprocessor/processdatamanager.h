@@ -97,7 +97,8 @@ public:
         kNoteTooManyFeedback,
         kNoteOutputQueueFull,
         kNoteBadNote,
-        kNoteReleaseQueueFull
+        kNoteReleaseQueueFull,
+        kNoteChannels
     };
 
     struct SlotSet
@@ -190,7 +191,7 @@ private:
     IAudioComponent* mProcessor = nullptr;
     PlugInsManager* mPlugInsManager = nullptr;
     std::array<std::unique_ptr<SlotSet>, kNbSlots> mPool;
-    std::array<bool, kNbSlots> mOutputBlocked{};
+    std::array<std::atomic<bool>, kNbSlots> mOutputBlocked{};
     std::vector<ParamMappingMgr::IdValue> mBaseValuesScratch;
     std::vector<ParamMappingMgr::IdValue> mMappedScratch;
     std::vector<ParamMappingMgr::IdPair> mPairScratch;

@@ -81,7 +81,7 @@ bool Rebufferizer::Init(const ProcessorInfo& info)
     mFillPosition = 0;
     mBlockTempo = 0.0f;
     mBlockPosition = 0.0f;
-    mLastFault = Fault::kNone;
+    mLastFault = 0;
     mFaultCount = 0;
     return true;
 }
@@ -119,9 +119,11 @@ void Rebufferizer::ReleaseLists()
     mEngineRecord.mFeedbackStreams = nullptr;
 }
 
-void Rebufferizer::ReportFault(Fault fault)
+void Rebufferizer::ReportFault(Fault fault, std::uint32_t hostCount, std::uint32_t initCount)
 {
-    mLastFault = fault;
+    mFaultHostCount = hostCount;
+    mFaultInitCount = initCount;
+    mLastFault = static_cast<std::uint32_t>(fault);
     ++mFaultCount;
 }
 
@@ -247,17 +249,17 @@ bool Rebufferizer::Process(EngineProcessData* host, BlockCallback callback, void
     // Count mismatches are remembered, not printed: this runs on the audio thread.
     if (host->mNumInputs > mInfo.mInputNumber)
     {
-        ReportFault(Fault::kInputCount);
+        ReportFault(Fault::kInputCount, host->mNumInputs, mInfo.mInputNumber);
         return false;
     }
     if (host->mNumOutputs > mInfo.mOutputNumber)
     {
-        ReportFault(Fault::kOutputCount);
+        ReportFault(Fault::kOutputCount, host->mNumOutputs, mInfo.mOutputNumber);
         return false;
     }
     if (host->mNumFeedbackStreams != mInfo.mFeedbackNumber)
     {
-        ReportFault(Fault::kFeedbackCount);
+        ReportFault(Fault::kFeedbackCount, host->mNumFeedbackStreams, mInfo.mFeedbackNumber);
         return false;
     }
     if (mMidiList.empty() || mInfo.mBlockSize == 0 || host->mNumSamples > kMaxBlockSize)

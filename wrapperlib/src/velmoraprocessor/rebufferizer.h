@@ -3,6 +3,7 @@
 #include "engine/include/halcyonx/processorinterface.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -53,9 +54,12 @@ public:
     const ProcessorInfo& GetInfo() const { return mInfo; }
     std::uint32_t GetFillPosition() const { return mFillPosition; }
     const EngineProcessData& GetEngineRecord() const { return mEngineRecord; }
-    // Last count mismatch or overflow seen on the audio thread (kNone when none).
-    Fault GetLastFault() const { return mLastFault; }
-    std::uint32_t GetFaultCount() const { return mFaultCount; }
+    // Last count mismatch or overflow seen on the audio thread (kNone when none), with the
+    // host's count and the engine's for a mismatch; readable from another thread.
+    Fault GetLastFault() const { return static_cast<Fault>(mLastFault.load()); }
+    std::uint32_t GetFaultCount() const { return mFaultCount.load(); }
+    std::uint32_t GetFaultHostCount() const { return mFaultHostCount.load(); }
+    std::uint32_t GetFaultInitCount() const { return mFaultInitCount.load(); }
     bool HasLists() const { return !mMidiList.empty(); }
 
 private:
@@ -63,7 +67,7 @@ private:
     void CopyPacketWindow(const Packet* source, std::uint32_t count, std::uint32_t hostSamples, std::uint32_t a,
                           std::uint32_t len, Packet* target, std::uint32_t& targetCount);
     void CopyWindow(EngineProcessData* host, std::uint32_t a, std::uint32_t len);
-    void ReportFault(Fault fault);
+    void ReportFault(Fault fault, std::uint32_t hostCount = 0, std::uint32_t initCount = 0);
 
     ProcessorInfo mInfo;
     std::vector<Block> mOutputBlocks;
@@ -81,8 +85,10 @@ private:
     std::uint32_t mFillPosition = 0;
     float mBlockTempo = 0.0f;
     float mBlockPosition = 0.0f;
-    Fault mLastFault = Fault::kNone;
-    std::uint32_t mFaultCount = 0;
+    std::atomic<std::uint32_t> mLastFault{0};
+    std::atomic<std::uint32_t> mFaultCount{0};
+    std::atomic<std::uint32_t> mFaultHostCount{0};
+    std::atomic<std::uint32_t> mFaultInitCount{0};
 };
 
 // Saves the floating-point control word, flushes denormals while alive and restores the

@@ -108,6 +108,34 @@ TEST(PlugInsManager, SlotChangesAndRefusals)
     EXPECT_EQ(rig.manager.GetProcessorIdOfSlot(1), -1);
 }
 
+TEST(PlugInsMixer, ChannelProblemsAreLoggedByTheMessageThread)
+{
+    LogSink sink;
+    Rig rig({"mockengine_v2.so"});
+    ASSERT_TRUE(rig.Load());
+    HostBlock block(64, 2);
+    Steinberg::Vst::AudioBusBuffers wide{};
+    float* channels[3] = {block.mInLeft.data(), block.mInRight.data(), block.mInLeft.data()};
+    wide.numChannels = 2;
+    wide.channelBuffers32 = channels;
+    block.mData.inputs = &wide;
+    rig.mixer.Process(block.mData); // two inputs: accepted by the mock (four)
+    rig.dataManager.timerCallback();
+    EXPECT_FALSE(sink.Contains("bigger than rebufferizer init"));
+    // Three output channels: not supported, the engine writes none of them.
+    Steinberg::Vst::AudioBusBuffers outputs{};
+    float* outs[3] = {block.mLeft.data(), block.mRight.data(), block.mLeft.data()};
+    outputs.numChannels = 3;
+    outputs.channelBuffers32 = outs;
+    block.mData.outputs = &outputs;
+    std::fill(block.mLeft.begin(), block.mLeft.end(), 5.0f);
+    rig.mixer.Process(block.mData);
+    EXPECT_FALSE(sink.Contains("nb of channels not supported: "));
+    rig.dataManager.timerCallback();
+    EXPECT_TRUE(sink.Contains("nb of channels not supported: 3"));
+    EXPECT_EQ(block.mLeft[10], 5.0f);
+}
+
 TEST(PlugInsManager, MissingLibraryKeepsTheOthers)
 {
     LogSink sink;

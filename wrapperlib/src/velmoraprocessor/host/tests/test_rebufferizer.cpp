@@ -197,6 +197,19 @@ TEST(Rebufferizer, BlockSizeLimitAndCountMismatchesStayOffStandardOutput)
     EXPECT_EQ(host.record.mNumOutputParameterPackets, 1u); // outputs still collected
 }
 
+TEST(Rebufferizer, MismatchesKeepTheCountsForTheMessageThreadsLog)
+{
+    FakeEngine engine(2);
+    Rebufferizer rebufferizer;
+    Prepare(rebufferizer, engine);
+    Host host(32);
+    host.record.mNumInputs = 3;
+    EXPECT_FALSE(rebufferizer.Process(&host.record, [](void*, EngineProcessData*) { return true; }, nullptr));
+    EXPECT_EQ(rebufferizer.GetLastFault(), Rebufferizer::Fault::kInputCount);
+    EXPECT_EQ(rebufferizer.GetFaultHostCount(), 3u);
+    EXPECT_EQ(rebufferizer.GetFaultInitCount(), 2u);
+}
+
 TEST(Rebufferizer, VersionTwoGetsHeaderTempoAndNoPositionVersionThreeGetsTheTimeline)
 {
     FakeEngine v2(2);
