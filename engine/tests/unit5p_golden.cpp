@@ -131,6 +131,42 @@ GoldenRun RenderGolden(double sr) {
     return run;
 }
 
+// Five notes released one at a time, each voice ending before the next release:
+// the render runs with 5, 4, 3, 2 and 1 voices (every partial lane group).
+std::uint64_t RenderFewVoices(double sr, int* voicesSeen) {
+    std::int64_t ticks = 5000;
+    auto k = std::make_unique<halxtest::SpyKernel>(16);
+    k->SetClock(KernelClock{&CountingTicks, &ticks});
+    k->Init();
+    k->SetSampleRate(sr);
+    unit5::PostDefaultPatch(*k, 1, 32);
+    Fnv f;
+    float l[32], r[32];
+    auto block = [&] {
+        halxtest::RenderBlock(*k, l, r);
+        f.Add(l, 32);
+        f.Add(r, 32);
+    };
+    const int keys[5] = {40, 47, 55, 62, 71};
+    for (int key : keys) {
+        k->PostMessage(unit5::NoteOnMessage(0, key, 90));
+        block();
+    }
+    for (int b = 0; b < 40; ++b)
+        block();
+    *voicesSeen = 0;
+    for (int n = 0; n < 5; ++n) {
+        const int before = SoundingVoices(*k);
+        *voicesSeen = *voicesSeen * 10 + before;
+        k->PostMessage(unit5::NoteOffMessage(0, keys[n]));
+        for (int b = 0; b < 20000 && SoundingVoices(*k) >= before; ++b)
+            block();
+        for (int b = 0; b < 10; ++b)
+            block();
+    }
+    return f.h;
+}
+
 struct GoldenCase {
     double sampleRate;
     std::uint64_t hashes[kSegments];
@@ -177,6 +213,36 @@ TEST(Unit5PerfGolden, BothLaneWidthsRenderBitIdentically) {
             EXPECT_EQ(run.hashes[s], g.hashes[s]) << (avx ? "AVX" : "SSE2") << " lanes, segment " << s;
     }
     SetVoiceLanesAvx(saved);
+}
+
+struct FewVoicesCase {
+    double sampleRate;
+    std::uint64_t hash;
+};
+
+const FewVoicesCase kFewVoices[] = {
+    {44100.0, 0x89e00c8ab8996037ull},
+    {48000.0, 0x8f95ecec68749ee7ull},
+    {96000.0, 0x4ce8cf298fa18cc7ull},
+};
+
+TEST(Unit5PerfGolden, PartialLaneGroupsRenderBitIdentically) {
+    const bool print = std::getenv("HALX_PRINT_GOLDEN") != nullptr;
+    const bool savedAvx = VoiceLanesUseAvx();
+    for (const bool avx : {false, true}) {
+        if (avx && !ProcessorHasAvx())
+            continue;
+        SetVoiceLanesAvx(avx);
+        for (const FewVoicesCase& g : kFewVoices) {
+            int seen = 0;
+            const std::uint64_t h = RenderFewVoices(g.sampleRate, &seen);
+            if (print)
+                std::printf("    {%.1f, 0x%016llxull},\n", g.sampleRate, static_cast<unsigned long long>(h));
+            EXPECT_EQ(seen, 54321) << g.sampleRate;
+            EXPECT_EQ(h, g.hash) << (avx ? "AVX" : "SSE2") << " lanes, sample rate " << g.sampleRate;
+        }
+    }
+    SetVoiceLanesAvx(savedAvx);
 }
 
 TEST(Unit5PerfGolden, RenderRepeatsFromRunToRun) {
