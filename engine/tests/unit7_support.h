@@ -3,6 +3,8 @@
 #pragma once
 
 #include "enginetestsupport.h"
+#include "unit6k_support.h"
+#include "engine/src/parameters/parametertable.h"
 #include "engine/src/processor/enginestate.h"
 #include "engine/src/processor/halcyonxprocessor.h"
 
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace unit7 {
@@ -38,6 +41,84 @@ inline std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at) {
     std::memcpy(&v, b.data() + at, 4);
     return v;
 }
+
+// A built parameter table over a kernel program whose messages can be taken out.
+struct TableRig {
+    struct Listener : MapperManagerListener {
+        void ParameterValueChanged(int id, float value) override { changes.emplace_back(id, value); }
+        std::vector<std::pair<int, float>> changes;
+    };
+    struct Write {
+        int program;
+        int type;
+        int parameter;
+        std::int16_t word;
+        std::int32_t tag;
+    };
+
+    TableRig() : kp(*rig.program), table(&listener, rig.program.get()) {
+        rig.Start();
+        table.Build();
+        // Sync the stored values from the defaults, as the audio filter does.
+        for (int id = 0; id < 986; ++id)
+            Get(id);
+        table.ReapplyParameter(928);
+        table.ReapplyParameter(927);
+        Sent();
+        listener.changes.clear();
+    }
+    // As the audio filter sets and reads a parameter.
+    void Set(int id, float value) {
+        table.Value(id) = value;
+        if (ParameterMapper* m = table.Mapper(id))
+            m->Apply(id, value);
+    }
+    float Get(int id) {
+        if (ParameterMapper* m = table.Mapper(id)) {
+            const float v = m->GetValue(id);
+            if (v >= 0.0f)
+                table.Value(id) = v;
+            if (v != -1.0f)
+                return v;
+        }
+        return table.Value(id);
+    }
+    std::string Text(int id) { return table.Mapper(id)->ValueToText(id, table.Value(id)); }
+    std::string Name(int id) { return table.Mapper(id)->GetName(id); }
+    // Messages posted since the last call, run in the kernel as well.
+    std::vector<halcyonx::KernelMessage> Sent() {
+        auto m = rig.kernel->Take();
+        rig.kernel->Run(m);
+        return m;
+    }
+    static std::vector<Write> Writes(const std::vector<halcyonx::KernelMessage>& messages) {
+        std::vector<Write> out;
+        for (const auto& m : messages)
+            if (m.Opcode() == 12)
+                out.push_back({m.Target(), m.words[1] >> 8, m.words[2] >> 8, static_cast<std::int16_t>(m.words[3]),
+                               static_cast<std::int32_t>(m.words[4] | (static_cast<std::uint32_t>(m.words[5]) << 16))});
+        return out;
+    }
+    std::int16_t Word(int program, int slot, int k) const {
+        int n = 0;
+        const std::uint16_t* a = kp.GetModuleParameters(program, slot, &n);
+        return a != nullptr && k < n ? static_cast<std::int16_t>(a[k]) : std::int16_t(0x7EEE);
+    }
+    int Find(int program, int ss, int so, int kind, int ds, int di) const {
+        return kp.FindConnection(program, ss, so, kind, ds, di);
+    }
+    bool Has(int program, int ss, int so, int kind, int ds, int di) const {
+        return Find(program, ss, so, kind, ds, di) >= 0;
+    }
+    std::int16_t Amount(int program, int ss, int so, int kind, int ds, int di) const {
+        return kp.GetConnectionAmount(program, ss, so, kind, ds, di);
+    }
+
+    unit6k::Rig rig;
+    halcyonx::HalcyonKernelProgram& kp;
+    Listener listener;
+    HalcyonParameters table;
+};
 
 // Where byte at lies in a blob: section, chunk id and offset in its payload, and for
 // parameter chunks the entry's id and key.

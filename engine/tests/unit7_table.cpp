@@ -165,8 +165,9 @@ TEST(ParameterTable7, GoldenKeysAndNamesOfAll986Ids) {
         EXPECT_EQ(row.key, key) << "data file key of id " << id;
         EXPECT_EQ(row.name, name) << "data file name of id " << id;
         EXPECT_EQ(f->GetParameterKey(id), key) << "mapper key of id " << id;
-        if (id != 8 && id != 100)   // the pulse-width knob names the chosen pulse-width source
+        if (id != 8 && id != 100) {   // the pulse-width knob names the chosen pulse-width source
             EXPECT_EQ(f->GetParameterDisplayName(id), name) << "mapper name of id " << id;
+        }
         if (f->Parameters()->Mapper(id) != nullptr)
             ++withMapper;
         EXPECT_EQ(f->Parameters()->Mapper(id) != nullptr, it != published.end()) << id;
