@@ -84,6 +84,16 @@ public:
                 ++n;
         return n;
     }
+    // Lines of one level ("error", "notice" ...), joined, for failure messages.
+    std::string LinesAt(const std::string& level) const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        std::string text;
+        for (const auto& line : mLines)
+            if (line.find("| " + level) != std::string::npos)
+                text += line + "\n";
+        return text;
+    }
     void Clear()
     {
         std::lock_guard<std::mutex> lock(mMutex);
