@@ -61,6 +61,39 @@ inline void ClearBlock(float* p) {
     _mm_storeu_ps(p + 28, z);
 }
 
+// Lane layout of the voice batches: block[i * lanes + l] is sample i of voice l.
+// Copies 32 samples of `lanes` voices (a multiple of 4) into it, 4 x 4 at a time.
+inline void ToLanes(const float* const* voices, int lanes, float* block) {
+    for (int l = 0; l < lanes; l += 4)
+        for (int i = 0; i < 32; i += 4) {
+            __m128 a = _mm_loadu_ps(voices[l] + i), b = _mm_loadu_ps(voices[l + 1] + i);
+            __m128 c = _mm_loadu_ps(voices[l + 2] + i), d = _mm_loadu_ps(voices[l + 3] + i);
+            _MM_TRANSPOSE4_PS(a, b, c, d);
+            _mm_storeu_ps(block + i * lanes + l, a);
+            _mm_storeu_ps(block + (i + 1) * lanes + l, b);
+            _mm_storeu_ps(block + (i + 2) * lanes + l, c);
+            _mm_storeu_ps(block + (i + 3) * lanes + l, d);
+        }
+}
+
+// The reverse for the first `count` voices.
+inline void FromLanes(const float* block, int lanes, float* const* voices, int count) {
+    int l = 0;
+    for (; l + 4 <= count; l += 4)
+        for (int i = 0; i < 32; i += 4) {
+            __m128 a = _mm_loadu_ps(block + i * lanes + l), b = _mm_loadu_ps(block + (i + 1) * lanes + l);
+            __m128 c = _mm_loadu_ps(block + (i + 2) * lanes + l), d = _mm_loadu_ps(block + (i + 3) * lanes + l);
+            _MM_TRANSPOSE4_PS(a, b, c, d);
+            _mm_storeu_ps(voices[l] + i, a);
+            _mm_storeu_ps(voices[l + 1] + i, b);
+            _mm_storeu_ps(voices[l + 2] + i, c);
+            _mm_storeu_ps(voices[l + 3] + i, d);
+        }
+    for (; l < count; ++l)
+        for (int i = 0; i < 32; ++i)
+            voices[l][i] = block[i * lanes + l];
+}
+
 // Decibels of a 0..1 level parameter: (0, -100), (0.05, -80), (0.5, -12), (1, +12).
 float LevelCurveDb(float v);
 

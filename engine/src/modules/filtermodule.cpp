@@ -116,6 +116,8 @@ __attribute__((target("avx"))) void RunLadderLanesAvx(LadderJob* const* jobs, in
     alignas(32) float gPrev[N], g[N], pPrev[N], p[N], gain[N];
     alignas(32) double kd[N], c2[N], c4[N], st[6][N];
     alignas(32) float inT[kBlockSamples][N], mT[kBlockSamples][N], outT[kBlockSamples][N];
+    const float* ins[N];
+    const float* ms[N];
     for (int l = 0; l < N; ++l) {
         const LadderJob& j = *jobs[l < count ? l : 0];
         const FilterRecord& r = *j.r;
@@ -133,11 +135,11 @@ __attribute__((target("avx"))) void RunLadderLanesAvx(LadderJob* const* jobs, in
         st[3][l] = r.s4;
         st[4][l] = r.s4last;
         st[5][l] = r.feedback;
-        for (int i = 0; i < kBlockSamples; ++i) {
-            inT[i][l] = j.in[i];
-            mT[i][l] = j.m[i];
-        }
+        ins[l] = j.in;
+        ms[l] = j.m;
     }
+    ToLanes(ins, N, &inT[0][0]);
+    ToLanes(ms, N, &mT[0][0]);
     __m256d s1[Q], s2[Q], s3[Q], s4[Q], s4last[Q], fb[Q];
     for (int q = 0; q < Q; ++q) {
         s1[q] = _mm256_load_pd(st[0] + 4 * q);
@@ -189,6 +191,7 @@ __attribute__((target("avx"))) void RunLadderLanesAvx(LadderJob* const* jobs, in
         _mm256_store_pd(st[4] + 4 * q, s4last[q]);
         _mm256_store_pd(st[5] + 4 * q, fb[q]);
     }
+    float* outs[N];
     for (int l = 0; l < count && l < N; ++l) {
         const LadderJob& j = *jobs[l];
         FilterRecord& r = *j.r;
@@ -200,9 +203,9 @@ __attribute__((target("avx"))) void RunLadderLanesAvx(LadderJob* const* jobs, in
         r.feedback = st[5][l];
         r.gPrev = j.g;
         r.compensationPrev = j.p;
-        for (int i = 0; i < kBlockSamples; ++i)
-            j.out[i] = outT[i][l];
+        outs[l] = j.out;
     }
+    FromLanes(&outT[0][0], N, outs, std::min(count, N));
 }
 
 enum class FilterBlock { kDone, kLadder, kHighPass };
@@ -377,6 +380,8 @@ void RunLadderLanes(LadderJob* const* jobs, int count) {
     alignas(16) float gPrev[N], g[N], pPrev[N], p[N], gain[N];
     alignas(16) double kd[N], c2[N], c4[N], st[6][N];
     alignas(16) float inT[kBlockSamples][N], mT[kBlockSamples][N], outT[kBlockSamples][N];
+    const float* ins[N];
+    const float* ms[N];
     for (int l = 0; l < N; ++l) {
         const LadderJob& j = *jobs[l < count ? l : 0];
         const FilterRecord& r = *j.r;
@@ -394,11 +399,11 @@ void RunLadderLanes(LadderJob* const* jobs, int count) {
         st[3][l] = r.s4;
         st[4][l] = r.s4last;
         st[5][l] = r.feedback;
-        for (int i = 0; i < kBlockSamples; ++i) {
-            inT[i][l] = j.in[i];
-            mT[i][l] = j.m[i];
-        }
+        ins[l] = j.in;
+        ms[l] = j.m;
     }
+    ToLanes(ins, N, &inT[0][0]);
+    ToLanes(ms, N, &mT[0][0]);
     __m128 vgPrev[Q], vg[Q], vpPrev[Q], vp[Q], vgain[Q];
     for (int q = 0; q < Q; ++q) {
         vgPrev[q] = _mm_load_ps(gPrev + 4 * q);
@@ -466,6 +471,7 @@ void RunLadderLanes(LadderJob* const* jobs, int count) {
         _mm_store_pd(st[4] + 2 * d, s4last[d]);
         _mm_store_pd(st[5] + 2 * d, fb[d]);
     }
+    float* outs[N];
     for (int l = 0; l < count && l < N; ++l) {
         const LadderJob& j = *jobs[l];
         FilterRecord& r = *j.r;
@@ -477,9 +483,9 @@ void RunLadderLanes(LadderJob* const* jobs, int count) {
         r.feedback = st[5][l];
         r.gPrev = j.g;
         r.compensationPrev = j.p;
-        for (int i = 0; i < kBlockSamples; ++i)
-            j.out[i] = outT[i][l];
+        outs[l] = j.out;
     }
+    FromLanes(&outT[0][0], N, outs, std::min(count, N));
 }
 
 // Everything of a block up to the ladder's sample loop; true when `job` holds a
