@@ -121,7 +121,13 @@ bool PlugInsManager::LoadPlugIn(std::int32_t processorId)
         VLOG("process", kLogNotice, "Loading PlugIn ", fullPath, "...");
         if (mPlugInLibraries.size() <= static_cast<std::size_t>(processorId))
             mPlugInLibraries.resize(static_cast<std::size_t>(processorId) + 1);
-        // The factory goes before the library that holds its code.
+        // Handlers and the factory go before the library that holds their code.
+        for (std::size_t slot = 0; slot < mPluginSlots.size(); ++slot)
+            if (mSlotIdToProcessorIdCache[slot] == processorId)
+            {
+                mPluginSlots[slot].reset();
+                mSlotIdToProcessorIdCache[slot] = -1;
+            }
         mPlugInFactories.erase(processorId);
         auto& library = mPlugInLibraries[static_cast<std::size_t>(processorId)];
         library = std::make_unique<PlugInLibrary>();

@@ -267,4 +267,43 @@ TEST(HostParameters, OtherSlotsParametersAndOverflowingEvents)
     EXPECT_EQ(rig.Params()[0].mId, 0u);
 }
 
+TEST(EngineOutputs, OutputLimitsAndKeyStatesOfAnotherSlot)
+{
+    LogSink sink;
+    Rig rig;
+    // 600 data packets of engine parameter 2 ("Blob"): 512 are taken.
+    std::vector<std::uint8_t> payload(16, 3);
+    std::vector<DataPacket> data(600);
+    for (auto& packet : data)
+    {
+        packet.mId = 2;
+        packet.mSize = payload.size();
+        packet.mData = payload.data();
+    }
+    MidiPacket keys[2];
+    keys[0].mStatus = 0x90;
+    keys[0].mData1 = 60;
+    keys[0].mData2 = 127;
+    keys[1].mStatus = 0x80;
+    keys[1].mData1 = 61;
+    EngineProcessData record;
+    record.mOutputDataPackets = data.data();
+    record.mNumOutputDataPackets = 600;
+    record.mOutputMidiPackets = keys;
+    record.mNumOutputMidiPackets = 2;
+    rig.dataManager.TearDownVelmoraProcessData(&record, 1, &rig.manager);
+    EXPECT_EQ(record.mNumOutputDataPackets, 0u);
+    rig.dataManager.timerCallback();
+    EXPECT_TRUE(sink.Contains("overflow too many output messages"));
+    int blobs = 0;
+    for (const auto& [id, bytes] : rig.component.mSent)
+        if (id == Internal(1, Layout::kBlob))
+            ++blobs;
+    EXPECT_EQ(blobs, 512);
+    // Key states of slot 1 go to slot 1's keyboard and to slot 0's.
+    EXPECT_EQ(rig.component.SentFloats(Internal(1, Layout::kKeyboardNote1 + 60)), std::vector<float>{1.0f});
+    EXPECT_EQ(rig.component.SentFloats(Internal(0, Layout::kKeyboardNote1 + 60)), std::vector<float>{1.0f});
+    EXPECT_EQ(rig.component.SentFloats(Internal(1, Layout::kKeyboardNote1 + 61)), std::vector<float>{0.0f});
+}
+
 } // namespace
