@@ -306,6 +306,8 @@ bool PlugInHandler::process(EngineProcessData* data)
         Log("Trying to process while terminating processor", 2);
         return false;
     }
+    if (!mInitialized)
+        return false; // terminated while this block waited for the lock
     if (mProcessorInfo.mInterfaceVersion < 2)
         return mProcessor->Process(data);
     return mRebufferizer.RunEngine(data, static_cast<IProcessor_V2*>(mProcessor));

@@ -8,6 +8,7 @@
 #include <boost/lockfree/spsc_queue.hpp>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -100,7 +101,7 @@ private:
     std::string mName;
     std::map<std::uint32_t, ParamInfo> mParamInfos;
     std::map<std::string, std::uint32_t> mParamIdsByName;
-    bool mInitialized = false;
+    std::atomic<bool> mInitialized{false}; // read by the audio thread
     ProcessorInfo mProcessorInfo;
     Rebufferizer mRebufferizer;
     std::vector<std::vector<float>> mFeedbackBuffers;
