@@ -154,6 +154,7 @@ __attribute__((target("avx"))) void RunLadderLanesAvx(LadderJob* const* jobs, in
         const float t = static_cast<float>(i) / 32.0f;
         const __m128 vt = _mm_set1_ps(t);
         const __m128 vomt = _mm_set1_ps(1.0f - t);
+#pragma GCC unroll 8
         for (int q = 0; q < Q; ++q) {
             const __m128 gf = _mm_add_ps(_mm_add_ps(_mm_mul_ps(vomt, _mm_load_ps(gPrev + 4 * q)),
                                                     _mm_mul_ps(vt, _mm_load_ps(g + 4 * q))),

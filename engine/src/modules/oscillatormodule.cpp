@@ -687,6 +687,7 @@ __attribute__((target("avx"))) void ParabolicSawLanesAvx(OscillatorJob* const* j
         q0[q] = _mm256_load_ps(qPrev + 8 * q);
     }
     for (int i = 0; i < kBlockSamples; ++i) {
+#pragma GCC unroll 8
         for (int q = 0; q < Q; ++q) {
             const __m256 f = _mm256_load_ps(&fT[i][8 * q]);
             const __m256 inc = _mm256_div_ps(f, twoSr);
