@@ -1,5 +1,6 @@
 // Real-time factor of 32 held voices (seconds of audio per CPU second, one
 // thread) at 44.1, 48 and 96 kHz, and the cost of one idle block.
+#include "engine/src/kernel/dspfunctions.h"
 #include "engine/tests/unit5_patch.h"
 
 #include <benchmark/benchmark.h>
@@ -57,6 +58,15 @@ BENCHMARK(BM_HeldVoices)
     ->Args({96000, 32})
     ->Args({48000, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// The same render with the SSE2 lanes only (processors without AVX).
+void BM_HeldVoicesSse2Lanes(benchmark::State& state) {
+    const bool saved = halcyonx::VoiceLanesUseAvx();
+    halcyonx::SetVoiceLanesAvx(false);
+    BM_HeldVoices(state);
+    halcyonx::SetVoiceLanesAvx(saved);
+}
+BENCHMARK(BM_HeldVoicesSse2Lanes)->Args({48000, 32})->Unit(benchmark::kMicrosecond);
 
 // One block with the patch loaded and no voice sounding.
 void BM_IdleBlock(benchmark::State& state) {
