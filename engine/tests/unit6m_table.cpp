@@ -124,4 +124,84 @@ TEST(TableRoundTrips, RoutersKeepTheirAmountOverEveryDestination) {
     EXPECT_EQ(r.kp.Connections(2).Count(), 45);
 }
 
+TEST(TableRoundTrips, DependentIdsAreWiredInBothPrograms) {
+    TableRig r;
+    for (int q = 0; q < 2; ++q) {
+        const int p = q + 1;
+        auto id = [q](int base) { return HalcyonParameters::ProgramParameterId(base, q); };
+        // Filter slope, then the program's resonance again.
+        r.built.Value(id(13)) = 0.5f;
+        r.Set(id(14), 1.0f);
+        auto writes = MapperRig::Writes(r.Sent(true));
+        ASSERT_EQ(writes.size(), 2u);
+        EXPECT_EQ(writes[0].program, p);
+        EXPECT_EQ(writes[0].word, 1);
+        EXPECT_EQ(writes[1].tag, id(13));
+        EXPECT_EQ(r.Word(p, 5, 8), 8192);
+        EXPECT_EQ(r.built.Mapper(id(14))->ValueToText(id(14), 1.0f), "24dB");
+        // LFO sync, then the rate.
+        r.built.Value(id(0)) = 0.25f;
+        r.Set(id(212), 1.0f);
+        writes = MapperRig::Writes(r.Sent(true));
+        ASSERT_EQ(writes.size(), 2u);
+        EXPECT_EQ(writes[1].tag, id(0));
+        EXPECT_EQ(r.Word(p, 23, 8), 4096);
+        // Modulation target select drives both knobs.
+        r.Set(id(6), 0.5f);
+        r.Set(id(7), 0.25f);
+        r.Set(id(216), 0.0f);
+        r.Sent(true);
+        EXPECT_EQ(r.Amount(p, 29, 0, 0, 2, 0), 0);
+        EXPECT_EQ(r.Amount(p, 29, 0, 0, 3, 0), 8192);
+        EXPECT_EQ(r.Amount(p, 7, 0, 0, 3, 0), 4096);
+        EXPECT_EQ(r.Get(id(6)), 0.5f);
+        // Filter envelope source moves its connection with the knob's amount.
+        r.Set(id(16), 0.75f);
+        r.Set(id(15), 1.0f);
+        r.Sent(true);
+        EXPECT_EQ(r.Amount(p, 6, 0, 0, 5, 1), 12288);
+        EXPECT_FALSE(r.Has(p, 7, 0, 0, 5, 1));
+        // Rectangle brings in the pulse-width section: LFO mode with the knob's amount.
+        r.Set(id(217), 1.0f);
+        r.Set(id(8), 0.5f);
+        r.Set(id(213), 2.0f / 3.0f);
+        r.Sent(true);
+        EXPECT_EQ(r.Amount(p, 29, 0, 0, 2, 2), 8192);
+        EXPECT_EQ(r.Amount(p, 29, 0, 0, 3, 2), 8192);
+        r.Set(id(213), 1.0f / 3.0f);   // Saw: oscillator 1 loses it
+        r.Sent(true);
+        EXPECT_FALSE(r.Has(p, 29, 0, 0, 2, 2));
+        // Oscillator mixer and keyboard follow.
+        r.Set(id(10), 0.25f);
+        r.Set(id(218), 1.0f);
+        r.Sent(true);
+        EXPECT_EQ(r.Word(p, 9, 8), 8192);
+        EXPECT_TRUE(r.Has(p, 1, 1, 0, 7, 5));
+        EXPECT_EQ(r.Get(id(10)), 0.25f);
+    }
+    // Shared bender section: switch then amount, both programs in dual mode.
+    r.kp.multiMode = 1;
+    r.built.Value(240) = 0.5f;
+    r.Set(239, 1.0f);
+    r.Sent(true);
+    EXPECT_EQ(r.Amount(1, 1, 5, 0, 5, 1), 8192);
+    EXPECT_EQ(r.Amount(2, 1, 5, 0, 5, 1), 8192);
+    r.built.Value(244) = 0.25f;
+    r.Set(243, 1.0f);
+    r.Sent(true);
+    EXPECT_EQ(r.Amount(2, 30, 0, 0, 5, 1), 4096);
+    EXPECT_EQ(r.kp.Connections(2).RecordAt(r.kp.FindConnection(2, 30, 0, 0, 5, 1)).shape, 147);
+    // Portamento: Up glides program 1 only, with the stored time.
+    r.built.Value(248) = 0.5f;
+    r.Set(247, 1.0f);
+    r.Sent(true);
+    EXPECT_EQ(r.Word(1, 1, 20), 8192);
+    EXPECT_EQ(r.Word(2, 1, 20), 0);
+    r.Set(248, 0.25f);
+    r.Sent(true);
+    EXPECT_EQ(r.Word(1, 1, 20), 4096);
+    EXPECT_EQ(r.Word(2, 1, 20), 0);
+    EXPECT_EQ(r.built.Mapper(247)->ValueToText(247, 1.0f), "Up");
+}
+
 } // namespace
