@@ -1,0 +1,607 @@
+#include "tools/contentsgen/contentsbuilder.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace Velmora::ContentsGen {
+
+namespace {
+
+// --- names ---------------------------------------------------------------------------------
+
+// Host parameters linked to VST3 controller numbers, with the engine key behind them (empty:
+// nothing in the engine stands behind that controller).
+struct ControllerLink
+{
+    const char* mName;
+    const char* mDisplay;
+    const char* mEngineKey;
+};
+
+constexpr ControllerLink kControllerLinks[] = {
+    {"VST3_PitchBend", "Pitch Bend", "PWheel"},
+    {"VST3_AfterTouch", "Aftertouch", "AFTERTOUCH"},
+    {"VST3_CtrlSustainOnOff", "Sustain Pedal", "HoldPedal"},
+    {"VST3_CtrlSustenutoOnOff", "Sostenuto Pedal", ""},
+    {"VST3_CtrlSoftPedalOnOff", "Soft Pedal", ""},
+    {"VST3_CtrlExpression", "Expression", ""},
+    {"VST3_CtrlModWheel", "Mod Wheel", ""},
+    {"VST3_CtrlBreath", "Breath", ""},
+    {"VST3_CtrlAllNotesOff", "All Notes Off", "PANIC"},
+    {"VST3_CtrlAllSoundsOff", "All Sounds Off", ""},
+    {"VST3_CtrlOmniModeOff", "Omni Mode Off", ""},
+    {"VST3_CtrlOmniModeOn", "Omni Mode On", ""},
+    {"VST3_CtrlPolyModeOnOff", "Mono Mode", ""},
+    {"VST3_CtrlPolyModeOn", "Poly Mode", ""},
+};
+
+// Engine parameters that are internal: commands and state the plug-in drives itself.
+bool IsInternalEngineKey(const std::string& key)
+{
+    static const std::set<std::string> keys = {"TOOLTIP_TEXT", "TOOLTIP_UPDATE", "PresetLoading", "UNUSED"};
+    return keys.count(key) != 0 || key.rfind("NoteColor", 0) == 0;
+}
+
+// The read-only outputs the engine reports (Nebulo X/Y, cosine, sine, LFO LED, sequencer step).
+bool IsEngineOutputKey(const std::string& key) { return key.rfind("kParameter", 0) == 0; }
+
+const char* kDontTransmit = "DONT_TRANSMIT_TO_ENGINE";
+
+// Splits "FiltKF" into "Filt KF", "Osc2Wav" into "Osc 2 Wav".
+std::string SplitWords(const std::string& key)
+{
+    std::string out;
+    for (std::size_t i = 0; i < key.size(); ++i)
+    {
+        const char c = key[i];
+        if (c == '_')
+        {
+            out += ' ';
+            continue;
+        }
+        if (i > 0 && !out.empty() && out.back() != ' ')
+        {
+            const char p = key[i - 1];
+            const bool upper = std::isupper(static_cast<unsigned char>(c)) != 0;
+            const bool digit = std::isdigit(static_cast<unsigned char>(c)) != 0;
+            const bool pDigit = std::isdigit(static_cast<unsigned char>(p)) != 0;
+            const bool pLower = std::islower(static_cast<unsigned char>(p)) != 0;
+            if ((upper && (pLower || pDigit)) || (digit && !pDigit) || (!digit && pDigit))
+                out += ' ';
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::string ExpandEffectWords(std::string text)
+{
+    static const std::pair<const char*, const char*> words[] = {
+        {"By Pass", "Bypass"}, {"Mod Source", "Mod Source"}, {"Fx Reverb", "Reverb"},
+        {"Param Eq", "Param EQ"}, {"Chorus Flanger", "Chorus/Flanger"}, {"Ring Mod Mod", "Ring Mod Mod"},
+        {"Lfo", "LFO"},
+    };
+    for (const auto& [from, to] : words)
+        for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + std::strlen(to)))
+            text.replace(pos, std::strlen(from), to);
+    return text;
+}
+
+std::string OneBased(const std::string& digits, int offset = 0)
+{
+    return std::to_string(std::stoi(digits) + offset);
+}
+
+// Display names of the per-program parameters, by key without the "PROGn_" prefix.
+std::optional<std::string> ProgramDisplayName(const std::string& s)
+{
+    static const std::map<std::string, std::string> names = {
+        {"LfoRate", "LFO Rate"}, {"LfoDeca", "LFO Delay"}, {"Osc1Rng", "Osc 1 Range"},
+        {"Osc2Rng", "Osc 2 Range"}, {"Osc2FiT", "Osc 2 Fine Tune"}, {"Osc2Syn", "Osc 2 Sync"},
+        {"OscLfoM", "Osc LFO Mod"}, {"OscEnvM", "Osc Env 1 Mod"}, {"OscPwmM", "Pulse Width"},
+        {"OscCMod", "Osc Cross Mod"}, {"OscMix", "Osc Mix"}, {"HpfCut", "HPF Cutoff"},
+        {"LpfCut", "Filter Cutoff"}, {"LpfRes", "Filter Resonance"}, {"LpfSlop", "Filter Slope"},
+        {"LpfEnvS", "Filter Env Select"}, {"LpfEnvM", "Filter Env Amount"}, {"LfoFilt", "Filter LFO Mod"},
+        {"FiltKF", "Filter Key Follow"}, {"VcaEnv", "VCA Env 2 Amount"}, {"VcaLfo", "VCA LFO Mod"},
+        {"NebAng", "Nebulo Angle"}, {"SeqRate", "Seq Rate"}, {"SeqAccA", "Seq Accent Attack"},
+        {"SeqAccD", "Seq Accent Decay"}, {"SeqAccL", "Seq Accent Level"}, {"SeqGlid", "Seq Glide"},
+        {"SeqSwng", "Seq Swing"}, {"LfoWave", "LFO Wave"}, {"LfoSync", "LFO Sync"},
+        {"Osc1Wav", "Osc 1 Wave"}, {"Osc2Wav", "Osc 2 Wave"}, {"Osc2CoT", "Osc 2 Low Freq"},
+        {"OscModS", "Osc Mod Select"}, {"OscPwmS", "Pulse Width Mode"}, {"SeqTrBt", "Seq Trigger"},
+        {"NebFree", "Nebulo Free Run"}, {"NebSync", "Nebulo Sync"}, {"SeqMode", "Seq Mode"},
+        {"SeqQ", "Seq Quantize"}, {"SeqLen", "Seq Length"}, {"SeqTgMd", "Seq Trigger Mode"},
+        {"SqPlMS", "Seq Play Mode"}, {"Ef1Typ", "Effect 1 Type"}, {"Ef2Typ", "Effect 2 Type"},
+    };
+    if (auto it = names.find(s); it != names.end())
+        return it->second;
+
+    std::smatch m;
+    static const std::regex env(R"(Env([12])(Att|Dec|Sus|Rel|KF|Pol))");
+    static const std::map<std::string, std::string> envWords = {{"Att", "Attack"}, {"Dec", "Decay"},
+        {"Sus", "Sustain"}, {"Rel", "Release"}, {"KF", "Key Follow"}, {"Pol", "Polarity"}};
+    if (std::regex_match(s, m, env))
+        return "Env " + m[1].str() + " " + envWords.at(m[2].str());
+    static const std::regex nebRate(R"(NebRat([0-9]))");
+    if (std::regex_match(s, m, nebRate))
+        return "Nebulo LFO " + m[1].str() + " Rate";
+    static const std::regex nebShape(R"(NebSha([0-9]))");
+    if (std::regex_match(s, m, nebShape))
+        return "Nebulo LFO " + m[1].str() + " Shape";
+    static const std::regex rot(R"(N([XY])Rot([0-9])([AD]))");
+    if (std::regex_match(s, m, rot))
+        return "Nebulo " + m[1].str() + " Mod " + m[2].str() + (m[3] == "A" ? " Amount" : " Destination");
+    static const std::regex seqOut(R"(SqOut([0-9])([ASD]))");
+    if (std::regex_match(s, m, seqOut))
+    {
+        const std::string what = m[2] == "A" ? " Amount" : (m[2] == "S" ? " Source" : " Destination");
+        return "Seq Out " + m[1].str() + what;
+    }
+    static const std::regex step(R"(Seq(G|A|Tg)?([0-9]+))");
+    if (std::regex_match(s, m, step))
+    {
+        const std::string kind = m[1] == "G" ? " Gate" : (m[1] == "A" ? " Accent" : (m[1] == "Tg" ? " Trigger" : " Value"));
+        return "Seq Step " + m[2].str() + kind;
+    }
+    static const std::regex curve(R"((Velo|After)([XY])([0-9]))");
+    if (std::regex_match(s, m, curve))
+        return std::string(m[1] == "Velo" ? "Velocity" : "Aftertouch") + " Curve " + m[2].str() + OneBased(m[3].str(), 1);
+    static const std::regex keyb(R"(Keyb([AV])([0-9])([AD]))");
+    if (std::regex_match(s, m, keyb))
+        return std::string(m[1] == "A" ? "Aftertouch" : "Velocity") + " Mod " + m[2].str() +
+               (m[3] == "A" ? " Amount" : " Destination");
+    static const std::regex effect(R"(Ef([12])(DW|Out|Pr([0-9]+)|Md([0-9]+)|(.+)))");
+    if (std::regex_match(s, m, effect))
+    {
+        const std::string head = "Effect " + m[1].str() + " ";
+        if (m[2] == "DW")
+            return head + "Dry/Wet";
+        if (m[2] == "Out")
+            return head + "Output";
+        if (m[3].matched)
+            return head + "Param " + m[3].str();
+        if (m[4].matched)
+            return head + "Mod " + m[4].str();
+        return head + ExpandEffectWords(SplitWords(m[5].str()));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> GlobalDisplayName(const std::string& key)
+{
+    static const std::map<std::string, std::string> names = {
+        {"Volume", "Volume"}, {"Balance", "Upper/Lower Balance"}, {"ArpRate", "Arp Rate"},
+        {"MasTune", "Master Tune"}, {"MasDTune", "Analog Drift"}, {"ArpSync", "Arp Sync"},
+        {"PROG1_Hhold", "Upper Hold"}, {"PROG2_Hold", "Lower Hold"},
+        {"VCO1BndS", "Bend to Osc 1"}, {"VCO2BndS", "Bend to Osc 2"}, {"VCOBndAm", "Osc Bend Range"},
+        {"VCFBendS", "Bend to Filter"}, {"VCFBndAm", "Filter Bend Range"}, {"VCOLFOSw", "Mod Wheel to Osc"},
+        {"VCOLFOAm", "Mod Wheel Osc Amount"}, {"VCFLFOSw", "Mod Wheel to Filter"},
+        {"VCFLFOAm", "Mod Wheel Filter Amount"}, {"LFOTrBtn", "LFO Trigger"}, {"LfoRiseT", "LFO Rise Time"},
+        {"PortSw", "Portamento Mode"}, {"Port", "Portamento Time"}, {"MultiMod", "Keyboard Mode"},
+        {"SplitKey", "Split Point"}, {"PolyMod", "Voice Mode"}, {"ArpegMod", "Arp Mode"},
+        {"ArpRange", "Arp Range"}, {"PlPrio", "Mono Priority"}, {"UniVPN", "Unison Voices"},
+        {"PWheel", "Pitch Wheel"}, {"HoldPedal", "Hold Pedal"}, {"Polyphon", "Polyphony"},
+        {"A440on", "A440 Tone"}, {"TOOLTIP_TEXT", "Tooltip Text"}, {"TOOLTIP_UPDATE", "Tooltip Request"},
+        {"AFTERTOUCH", "Aftertouch"}, {"PANIC", "Panic"}, {"PresetLoading", "Preset Loading"},
+        {"UNUSED", "Unused"},
+    };
+    if (auto it = names.find(key); it != names.end())
+        return it->second;
+    std::smatch m;
+    static const std::regex output(R"(kParameter(NebuloX|NebuloY|NebuloCos|NebuloSin|LfoLed|SeqCurrentStep)(Upper|Lower))");
+    static const std::map<std::string, std::string> outputWords = {{"NebuloX", "Nebulo X"},
+        {"NebuloY", "Nebulo Y"}, {"NebuloCos", "Nebulo Cosine"}, {"NebuloSin", "Nebulo Sine"},
+        {"LfoLed", "LFO Indicator"}, {"SeqCurrentStep", "Seq Current Step"}};
+    if (std::regex_match(key, m, output))
+        return m[2].str() + " " + outputWords.at(m[1].str());
+    static const std::regex fx(R"(FX([12])(DW|Out|Typ|P([0-9]+)|Dbp|Don([0-9])|Dsync|Dlink|Ddisp|Fbp|Fsync|Pbp|Pshp([0-9])|Plink|Psync|Rbp))");
+    if (std::regex_match(key, m, fx))
+    {
+        const std::string head = "FX " + m[1].str() + " ";
+        static const std::map<std::string, std::string> words = {{"DW", "Dry/Wet"}, {"Out", "Output"},
+            {"Typ", "Type"}, {"Dbp", "Delay Bypass"}, {"Dsync", "Delay Sync"}, {"Dlink", "Delay Link"},
+            {"Ddisp", "Delay Display"}, {"Fbp", "Flanger Bypass"}, {"Fsync", "Flanger Sync"},
+            {"Pbp", "Phaser Bypass"}, {"Plink", "Phaser Link"}, {"Psync", "Phaser Sync"}, {"Rbp", "Reverb Bypass"}};
+        if (m[3].matched)
+            return head + "Param " + m[3].str();
+        if (m[4].matched)
+            return head + "Delay On " + m[4].str();
+        if (m[5].matched)
+            return head + "Phaser Shape " + m[5].str();
+        return head + words.at(m[2].str());
+    }
+    static const std::regex colour(R"(NoteColor([0-9]+))");
+    if (std::regex_match(key, m, colour))
+        return "Key Colour " + m[1].str();
+    return std::nullopt;
+}
+
+// --- values ----------------------------------------------------------------------------------
+
+// Shortest text that reads back as the same float.
+std::string FloatText(float value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string Escape(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        switch (c)
+        {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += c;
+        }
+    return out;
+}
+
+// How the host shows a continuous parameter: curve, range, unit and precision.
+struct Display
+{
+    std::string mCurve;
+    float mMin = 0.0f;
+    float mMax = 1.0f;
+    std::string mUnit;
+    int mPrecision = -1;
+};
+
+std::optional<Display> DisplayFor(const std::string& key, const std::string& mapper)
+{
+    const std::string s = key.rfind("PROG", 0) == 0 && key.size() > 6 && key[5] == '_' ? key.substr(6) : key;
+    std::smatch m;
+    auto matches = [&](const char* pattern) { return std::regex_match(s, m, std::regex(pattern)); };
+
+    if (s == "MasTune")
+        return Display{"linear", 427.0f, 453.0f, "Hz", 2};
+    if (matches(R"((Hpf|Lpf)Cut)"))
+        return Display{"Exp(6.9)", 20.0f, 20000.0f, "Hz", 0};
+    if (matches(R"(LfoRate|NebRat[0-9])"))
+        return Display{"Exp(5.3)", 0.05f, 20.0f, "Hz", 2};
+    if (s == "SeqRate")
+        return Display{"linear", 0.0f, 240.0f, "", 1};
+    if (matches(R"(Env[12](Att|Dec|Rel)|SeqAcc[AD]|SeqGlid|LfoDeca|LfoRiseT|Port)"))
+        return Display{"X(3)", 0.0f, 10000.0f, "ms", 0};
+    if (matches(R"(Osc2FiT)"))
+        return Display{"linear", -50.0f, 50.0f, "cents", 1};
+    if (matches(R"(OscMix|Balance)"))
+        return Display{"linear", -100.0f, 100.0f, "%", 0};
+    if (matches(R"(NebAng)"))
+        return Display{"linear", 0.0f, 360.0f, "", 0};
+    if (mapper == "ParameterMapperDiscrete" || mapper.find("Switch") != std::string::npos ||
+        mapper.find("Selector") != std::string::npos || mapper.find("Increment") != std::string::npos)
+        return std::nullopt; // switches and selectors: the engine's own texts say more than a number
+    if (matches(R"(Env[12]Sus|LpfRes|SeqAccL|SeqSwng|Volume|MasDTune|Ef[12](DW|Out|Pr[0-9]+|Md[0-9]+)|FX[12](DW|Out|P[0-9]+)|Seq[0-9]+|OscPwmM)") ||
+        mapper.find("Amount") != std::string::npos || mapper == "ParameterMapperRouter")
+        return Display{"linear", 0.0f, 100.0f, "%", 0};
+    return std::nullopt;
+}
+
+// Item texts chosen for discrete engine parameters whose own texts are bare numbers.
+std::optional<std::vector<std::string>> ItemTextsFor(const std::string& key, std::uint32_t count)
+{
+    std::vector<std::string> texts;
+    if (key == "PolyMod")
+        texts = {"Arpeggiator", "Mono", "Unison", "Poly", "Poly Reuse"};
+    else if (key == "ArpegMod")
+        texts = {"Off", "Up", "Down", "Up/Down", "Random"};
+    else if (key == "ArpRange")
+        texts = {"1 Octave", "2 Octaves", "3 Octaves", "4 Octaves"};
+    else if (key == "PlPrio")
+        texts = {"Last", "High", "Low"};
+    else if (key == "UniVPN")
+        texts = {"2 Voices", "3 Voices", "4 Voices"};
+    else if (key == "Polyphon")
+        for (std::uint32_t i = 0; i < count; ++i)
+            texts.push_back(std::to_string(i + 2) + " Voices");
+    else if (key.size() > 6 && key.compare(5, std::string::npos, "_SeqMode") == 0)
+        for (std::uint32_t i = 0; i < count; ++i)
+            texts.push_back("Mode " + std::to_string(i + 1));
+    if (texts.empty() || texts.size() != count)
+        return std::nullopt;
+    return texts;
+}
+
+// --- writer ----------------------------------------------------------------------------------
+
+class Writer
+{
+public:
+    void Line(int depth, const std::string& text) { mOut << std::string(static_cast<std::size_t>(2 * depth), ' ') << text << '\n'; }
+    std::string Text() const { return mOut.str(); }
+
+private:
+    std::ostringstream mOut;
+};
+
+std::string Attr(const char* name, const std::string& value) { return std::string(" ") + name + "=\"" + Escape(value) + "\""; }
+
+struct Context
+{
+    std::map<std::string, const TableRow*> rowsByKey;
+};
+
+// Attributes of one engine parameter (without the element's name).
+std::string EngineParamAttributes(const EngineParam& p, const TableRow* row, const std::string& engineKey, bool internal)
+{
+    std::string a;
+    if (p.mIsData)
+    {
+        a += Attr("datasize", std::to_string(p.mDataSize));
+        a += Attr("notsetmodified", "1");
+        return a;
+    }
+    if (p.mValuesNb > 0)
+        return a; // items and default_item are written as children / by the caller
+    if (!internal)
+        if (auto d = DisplayFor(engineKey, row != nullptr ? row->mMapperClass : std::string()))
+        {
+            a += Attr("mapping", d->mCurve);
+            a += Attr("mapping-min", FloatText(d->mMin));
+            a += Attr("mapping-max", FloatText(d->mMax));
+            if (d->mPrecision >= 0)
+                a += Attr("mapping-precision", std::to_string(d->mPrecision));
+            if (!d->mUnit.empty())
+                a += Attr("unit", d->mUnit);
+        }
+    float def = p.mDefault;
+    if (!(def >= 0.0f))
+        def = 0.0f;
+    if (def > 1.0f)
+        def = 1.0f;
+    a += Attr("defaultvalnorm", FloatText(def));
+    return a;
+}
+
+void WriteItems(Writer& w, int depth, const EngineParam& p)
+{
+    std::vector<std::string> texts = p.mItemTexts;
+    if (auto chosen = ItemTextsFor(p.mName, p.mValuesNb))
+        texts = *chosen;
+    for (std::uint32_t i = 0; i < p.mValuesNb; ++i)
+    {
+        std::string text = i < texts.size() ? texts[i] : std::string();
+        if (text.empty())
+            text = std::to_string(i);
+        w.Line(depth, "<item" + Attr("text", text) + "/>");
+    }
+}
+
+std::uint32_t DefaultItem(const EngineParam& p)
+{
+    const std::uint32_t n = p.mValuesNb;
+    if (n <= 1 || !(p.mDefault > 0.0f))
+        return 0;
+    const double d = std::floor(static_cast<double>(n) * static_cast<double>(p.mDefault));
+    return d >= n ? n - 1 : static_cast<std::uint32_t>(d);
+}
+
+// One engine parameter as a "param" element. name: the file name (inside a block, the part after
+// the block prefix); engineKey: the engine's key, written only when it differs from the name the
+// file composes.
+void WriteEngineParam(Writer& w, int depth, const EngineParam& p, const TableRow* row, const std::string& name,
+                      const std::string& display, bool internal, const std::string& extra)
+{
+    std::string head = "<param" + Attr("name", name) + Attr("display_name", display);
+    head += EngineParamAttributes(p, row, p.mName, internal);
+    if (p.mValuesNb > 0 && !p.mIsData)
+        if (const std::uint32_t item = DefaultItem(p); item != 0)
+            head += Attr("default_item", std::to_string(item));
+    head += extra;
+    if (p.mValuesNb == 0 || p.mIsData)
+    {
+        w.Line(depth, head + "/>");
+        return;
+    }
+    w.Line(depth, head + ">");
+    WriteItems(w, depth + 1, p);
+    w.Line(depth, "</param>");
+}
+
+std::string ChooseDisplay(const std::string& key, const TableRow* row, bool inProgramBlock)
+{
+    if (inProgramBlock)
+    {
+        if (auto d = ProgramDisplayName(key.substr(6)))
+            return *d;
+    }
+    return DisplayNameFor(key, row != nullptr ? row->mDisplayName : std::string());
+}
+
+} // namespace
+
+std::string DisplayNameFor(const std::string& key, const std::string& tableDisplayName)
+{
+    if (key.size() > 6 && key.rfind("PROG", 0) == 0 && key[5] == '_')
+        if (auto d = ProgramDisplayName(key.substr(6)))
+            return (key[4] == '1' ? "Upper " : "Lower ") + *d;
+    if (auto d = GlobalDisplayName(key))
+        return *d;
+    if (!tableDisplayName.empty() && tableDisplayName != key && tableDisplayName.find('_') == std::string::npos)
+        return tableDisplayName;
+    return SplitWords(key);
+}
+
+std::string BuildContents(const std::vector<EngineParam>& engine, const std::vector<TableRow>& table,
+                          const std::string& version)
+{
+    Context ctx;
+    for (const TableRow& r : table)
+        if (!r.mKey.empty())
+            ctx.rowsByKey[r.mKey] = &r;
+    auto rowOf = [&](const std::string& key) -> const TableRow* {
+        auto it = ctx.rowsByKey.find(key);
+        return it != ctx.rowsByKey.end() ? it->second : nullptr;
+    };
+
+    std::set<std::string> seen;
+    for (const EngineParam& p : engine)
+    {
+        if (p.mName.empty())
+            throw std::runtime_error("engine parameter " + std::to_string(p.mId) + " has no name");
+        if (!seen.insert(p.mName).second)
+            throw std::runtime_error("engine parameter name used twice: " + p.mName);
+    }
+
+    std::map<std::string, std::string> linkedKeys; // engine key -> controller-linked host name
+    for (const ControllerLink& link : kControllerLinks)
+        if (*link.mEngineKey != '\0')
+            linkedKeys[link.mEngineKey] = link.mName;
+
+    // Per-program parameters: program 1 keys in id order; program 2 must mirror them.
+    std::vector<const EngineParam*> program1, program2, global, outputs, internal;
+    std::map<std::string, const EngineParam*> byName;
+    for (const EngineParam& p : engine)
+    {
+        byName[p.mName] = &p;
+        const TableRow* row = rowOf(p.mName);
+        const bool perProgram = row != nullptr && row->mProgram != 0 && p.mName.size() > 6 && p.mName[5] == '_' &&
+                                p.mName.rfind("PROG", 0) == 0;
+        if (linkedKeys.count(p.mName) != 0)
+            continue;
+        if (IsInternalEngineKey(p.mName) || p.mIsData)
+            internal.push_back(&p);
+        else if (IsEngineOutputKey(p.mName))
+            outputs.push_back(&p);
+        else if (perProgram && p.mName[4] == '1')
+            program1.push_back(&p);
+        else if (perProgram && p.mName[4] == '2')
+            program2.push_back(&p);
+        else
+            global.push_back(&p);
+    }
+    if (program1.size() != program2.size())
+        throw std::runtime_error("program 2 has " + std::to_string(program2.size()) + " parameters, program 1 " +
+                                 std::to_string(program1.size()));
+    for (std::size_t i = 0; i < program1.size(); ++i)
+    {
+        const EngineParam& a = *program1[i];
+        const EngineParam& b = *program2[i];
+        if (a.mName.substr(6) != b.mName.substr(6) || a.mValuesNb != b.mValuesNb || a.mIsData != b.mIsData)
+            throw std::runtime_error("program 2 parameter " + b.mName + " does not mirror " + a.mName);
+    }
+
+    Writer w;
+    w.Line(0, "<?xml version=\"1.0\" encoding=\"utf-8\"?>");
+    w.Line(0, std::string("<!-- ") + kRegenerateNote + " -->");
+    w.Line(0, "<rootnode" + Attr("version", version) + ">");
+    w.Line(1, "<processor" + Attr("instance", kProcessorInstance) + Attr("libname", kProcessorLibrary) +
+                  Attr("libpath", kProcessorFolder) + Attr("libpath64", kProcessorFolder) + "/>");
+
+    // --- host-visible ---
+    w.Line(1, "<vst>");
+    w.Line(2, "<!-- MIDI controllers the host may deliver as parameters -->");
+    for (const ControllerLink& link : kControllerLinks)
+    {
+        const std::string engineKey = link.mEngineKey;
+        auto it = byName.find(engineKey);
+        if (engineKey.empty() || it == byName.end())
+        {
+            w.Line(2, "<param" + Attr("name", link.mName) + Attr("display_name", link.mDisplay) +
+                          Attr("processor_paramname", kDontTransmit) + Attr("notsetmodified", "1") + "/>");
+            continue;
+        }
+        WriteEngineParam(w, 2, *it->second, rowOf(engineKey), link.mName, link.mDisplay, false,
+                         Attr("processor_paramname", engineKey) + Attr("notsetmodified", "1"));
+    }
+
+    w.Line(2, "<!-- the two programs: Upper (PROG1_) and Lower (PROG2_) -->");
+    w.Line(2, "<block" + Attr("name", "PROG") + Attr("nbblock", "2") + Attr("block1_displayname", "Upper") +
+                  Attr("block2_displayname", "Lower") + ">");
+    for (const EngineParam* p : program1)
+        WriteEngineParam(w, 3, *p, rowOf(p->mName), p->mName.substr(6), ChooseDisplay(p->mName, rowOf(p->mName), true),
+                         false, "");
+    w.Line(2, "</block>");
+
+    w.Line(2, "<!-- performance, play mode, arpeggiator and stereo effects -->");
+    for (const EngineParam* p : global)
+        WriteEngineParam(w, 2, *p, rowOf(p->mName), p->mName, ChooseDisplay(p->mName, rowOf(p->mName), false), false, "");
+
+    w.Line(2, "<!-- read-only engine outputs -->");
+    for (const EngineParam* p : outputs)
+        WriteEngineParam(w, 2, *p, rowOf(p->mName), p->mName, ChooseDisplay(p->mName, rowOf(p->mName), false), false,
+                         Attr("automatable", "0") + Attr("enginelistener", "1") + Attr("notsetmodified", "1"));
+    w.Line(1, "</vst>");
+
+    // --- internal ---
+    const std::string noEngine = Attr("processor_paramname", kDontTransmit);
+    w.Line(1, "<internal>");
+    w.Line(2, "<param" + Attr("name", "PluginEnabled") + Attr("display_name", "Plug-in Enabled") + noEngine +
+                  Attr("defaultvalnorm", "1") + "/>");
+    w.Line(2, "<param" + Attr("name", "MIDI Assign") + noEngine + Attr("defaultvalnorm", "0") +
+                  Attr("notsetmodified", "1") + "/>");
+    w.Line(2, "<param" + Attr("name", "CurrentParamIdSelectedForMidiCCAssignment") + noEngine +
+                  Attr("defaultvalnorm", "-1") + Attr("notsetmodified", "1") + "/>");
+    w.Line(2, "<param" + Attr("name", "MIDI Channel") + noEngine + Attr("savedinpreset", "0") + ">");
+    w.Line(3, "<item text=\"All\"/>");
+    w.Line(3, "<item from=\"1\" to=\"16\"/>");
+    w.Line(2, "</param>");
+    w.Line(2, "<param" + Attr("name", "ParamIdMidiAssignmentChanged") + Attr("datasize", "24") +
+                  Attr("notsetmodified", "1") + noEngine + "/>");
+    w.Line(2, "<param" + Attr("name", "CPU") + noEngine + Attr("defaultvalnorm", "0") + Attr("notsetmodified", "1") + "/>");
+
+    w.Line(2, "<!-- keyboard display: key states from the audio component, key colours from the engine -->");
+    for (int k = 1; k <= 128; ++k)
+        w.Line(2, "<param" + Attr("name", "KeyboardNote" + std::to_string(k)) +
+                      Attr("display_name", "Keyboard Note " + std::to_string(k)) + noEngine +
+                      Attr("defaultvalnorm", "0") + Attr("notsetmodified", "1") + "/>");
+    for (int k = 1; k <= 128; ++k)
+    {
+        const std::string name = "NoteColor" + std::to_string(k);
+        auto it = byName.find(name);
+        if (it == byName.end())
+            throw std::runtime_error("the engine has no key colour parameter " + name);
+        WriteEngineParam(w, 2, *it->second, nullptr, name, DisplayNameFor(name, ""), true,
+                         Attr("notsetmodified", "1") + Attr("enginelistener", "1"));
+    }
+
+    w.Line(2, "<!-- plug-in state -->");
+    {
+        auto it = byName.find("PresetLoading");
+        if (it != byName.end())
+            WriteEngineParam(w, 2, *it->second, rowOf("PresetLoading"), "PresetLoading", "Preset Loading", true,
+                             Attr("notsetmodified", "1"));
+    }
+    w.Line(2, "<param" + Attr("name", "StateSynchronisation") + Attr("display_name", "State Synchronisation") +
+                  noEngine + Attr("defaultvalnorm", "0") + Attr("notsetmodified", "1") + "/>");
+    w.Line(2, "<param" + Attr("name", "MIDITakeOverMode") + Attr("display_name", "MIDI Takeover Mode") + noEngine +
+                  Attr("savedinpreffile", "1") + ">");
+    for (const char* mode : {"Jump", "Pick-up", "Scale"})
+        w.Line(3, "<item" + Attr("text", mode) + "/>");
+    w.Line(2, "</param>");
+    w.Line(2, "<param" + Attr("name", "GUI Size") + noEngine + Attr("savedinpreffile", "1") + ">");
+    for (const char* size : {"100%", "125%", "150%", "200%"})
+        w.Line(3, "<item" + Attr("text", size) + "/>");
+    w.Line(2, "</param>");
+    w.Line(2, "<param" + Attr("name", "Anti-aliasing") + noEngine + Attr("savedinpreffile", "1") + ">");
+    w.Line(3, "<item text=\"Off\"/>");
+    w.Line(3, "<item text=\"On\"/>");
+    w.Line(2, "</param>");
+
+    w.Line(2, "<!-- engine commands -->");
+    for (const EngineParam* p : internal)
+    {
+        if (p->mName == "PresetLoading" || p->mName.rfind("NoteColor", 0) == 0)
+            continue;
+        WriteEngineParam(w, 2, *p, rowOf(p->mName), p->mName, DisplayNameFor(p->mName, ""), true,
+                         p->mIsData ? std::string() : Attr("notsetmodified", "1"));
+    }
+    w.Line(1, "</internal>");
+    w.Line(0, "</rootnode>");
+    return w.Text();
+}
+
+} // namespace Velmora::ContentsGen
