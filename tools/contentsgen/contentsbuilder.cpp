@@ -371,6 +371,9 @@ void WriteItems(Writer& w, int depth, const EngineParam& p)
     std::vector<std::string> texts = p.mItemTexts;
     if (auto chosen = ItemTextsFor(p.mName, p.mValuesNb))
         texts = *chosen;
+    // The split key's first item (engine key -1) gives the whole keyboard to the upper program.
+    if (p.mName == "SplitKey" && texts.size() > 1 && texts[0] == texts[1])
+        texts[0] = "Off";
     for (std::uint32_t i = 0; i < p.mValuesNb; ++i)
     {
         std::string text = i < texts.size() ? texts[i] : std::string();

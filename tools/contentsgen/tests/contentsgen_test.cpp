@@ -191,3 +191,138 @@ TEST(ContentsGenerator, ReaderBindsEveryEngineParameterByNameAndCount)
 }
 
 } // namespace
+
+namespace {
+
+// A small engine: two programs of two parameters, a discrete and a data parameter, an output and
+// the key colours.
+std::vector<EngineParam> SmallEngine()
+{
+    std::vector<EngineParam> e;
+    auto add = [&](const std::string& name, std::uint32_t values = 0, float def = 0.0f) {
+        EngineParam p;
+        p.mId = static_cast<std::uint32_t>(e.size());
+        p.mName = name;
+        p.mValuesNb = values;
+        p.mDefault = def;
+        e.push_back(p);
+        return &e.back();
+    };
+    add("PROG1_LpfCut", 0, 0.25f);
+    add("PROG1_SeqLen", 3, 1.0f)->mItemTexts = {"1", "2", "3"};
+    add("PROG2_LpfCut", 0, 0.75f);
+    add("PROG2_SeqLen", 3, 0.5f)->mItemTexts = {"1", "2", "3"};
+    add("Volume", 0, 0.5f);
+    add("PWheel", 0, 0.5f);
+    add("kParameterLfoLedUpper");
+    EngineParam* data = add("TOOLTIP_TEXT");
+    data->mIsData = true;
+    data->mDataSize = 256;
+    for (int k = 1; k <= 128; ++k)
+        add("NoteColor" + std::to_string(k));
+    return e;
+}
+
+std::vector<TableRow> SmallTable()
+{
+    return {{0, "PROG1_LpfCut", "Cutoff", "ParameterMapperNormal", 0, 1, "(5, 7)"},
+            {1, "PROG1_SeqLen", "Sequence Length", "ParameterMapperDiscrete", 1, 1, "(24, 12, 3, 1)"},
+            {2, "PROG2_LpfCut", "Cutoff", "ParameterMapperNormal", 2, 2, "(5, 7)"},
+            {3, "PROG2_SeqLen", "Sequence Length", "ParameterMapperDiscrete", 3, 2, "(24, 12, 3, 1)"},
+            {4, "Volume", "Volume", "HalcyonMultiParamsMapper", 4, 0, "()"},
+            {5, "PWheel", "Pitch Wheel", "HalcyonMultiParamsMapper", 4, 0, "()"}};
+}
+
+const rapidxml::xml_node<>* FindParam(const rapidxml::xml_node<>* element, const std::string& name)
+{
+    for (auto* child = element->first_node(); child != nullptr; child = child->next_sibling())
+    {
+        const std::string tag = child->name();
+        if (tag == "param" && name == child->first_attribute("name")->value())
+            return child;
+        if (tag == "block")
+            if (auto* found = FindParam(child, name))
+                return found;
+    }
+    return nullptr;
+}
+
+std::string AttrOf(const rapidxml::xml_node<>* node, const char* name)
+{
+    const auto* a = node != nullptr ? node->first_attribute(name) : nullptr;
+    return a != nullptr ? a->value() : "<none>";
+}
+
+} // namespace
+
+TEST(ContentsBuilder, WritesEachKindOfEngineParameter)
+{
+    std::string text = BuildContents(SmallEngine(), SmallTable(), "1.2.3");
+    rapidxml::xml_document<> document;
+    document.parse<0>(text.data());
+    const auto* root = document.first_node("rootnode");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(AttrOf(root, "version"), "1.2.3");
+    const auto* processor = root->first_node("processor");
+    EXPECT_EQ(AttrOf(processor, "instance"), "halcyonxProcessor");
+    EXPECT_EQ(AttrOf(processor, "libpath64"), "../x86_64-linux");
+    EXPECT_EQ(processor->next_sibling("processor"), nullptr);
+
+    const auto* vst = root->first_node("vst");
+    const auto* internal = root->first_node("internal");
+    const auto* block = vst->first_node("block");
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(AttrOf(block, "name"), "PROG");
+    EXPECT_EQ(AttrOf(block, "nbblock"), "2");
+    EXPECT_EQ(block->next_sibling("block"), nullptr);
+
+    // Inside the block the name is the key without "PROGn_"; the file composes the engine key.
+    const auto* cut = FindParam(block, "LpfCut");
+    EXPECT_EQ(AttrOf(cut, "processor_paramname"), "<none>");
+    EXPECT_EQ(AttrOf(cut, "unit"), "Hz");
+    EXPECT_EQ(AttrOf(cut, "defaultvalnorm"), "0.25"); // program 1's initial value
+    const auto* len = FindParam(block, "SeqLen");
+    EXPECT_EQ(AttrOf(len, "default_item"), "2");
+    int items = 0;
+    for (auto* item = len->first_node("item"); item != nullptr; item = item->next_sibling("item"))
+        ++items;
+    EXPECT_EQ(items, 3);
+
+    // An engine parameter behind a controller-linked name is written under that name only.
+    EXPECT_EQ(AttrOf(FindParam(vst, "VST3_PitchBend"), "processor_paramname"), "PWheel");
+    EXPECT_EQ(FindParam(vst, "PWheel"), nullptr);
+    EXPECT_EQ(AttrOf(FindParam(vst, "VST3_CtrlModWheel"), "processor_paramname"), "DONT_TRANSMIT_TO_ENGINE");
+
+    EXPECT_EQ(AttrOf(FindParam(vst, "kParameterLfoLedUpper"), "automatable"), "0");
+    EXPECT_EQ(AttrOf(FindParam(internal, "TOOLTIP_TEXT"), "datasize"), "256");
+    EXPECT_EQ(FindParam(vst, "TOOLTIP_TEXT"), nullptr);
+    EXPECT_NE(FindParam(internal, "NoteColor128"), nullptr);
+    EXPECT_NE(FindParam(internal, "KeyboardNote128"), nullptr);
+
+    // The mandatory internal parameters lead, in order.
+    const char* mandatory[] = {"PluginEnabled", "MIDI Assign", "CurrentParamIdSelectedForMidiCCAssignment",
+                               "MIDI Channel", "ParamIdMidiAssignmentChanged", "CPU"};
+    const auto* param = internal->first_node("param");
+    for (const char* name : mandatory)
+    {
+        ASSERT_NE(param, nullptr);
+        EXPECT_EQ(AttrOf(param, "name"), name);
+        EXPECT_EQ(AttrOf(param, "transmittedtoprocessor"), "<none>") << name;
+        param = param->next_sibling("param");
+    }
+}
+
+TEST(ContentsBuilder, RefusesWhatTheFileCannotExpress)
+{
+    auto engine = SmallEngine();
+    engine[2].mName = "PROG2_HpfCut"; // program 2 no longer mirrors program 1
+    EXPECT_THROW(BuildContents(engine, SmallTable(), "1.0.0"), std::runtime_error);
+
+    engine = SmallEngine();
+    engine[4].mName = "PROG1_LpfCut";
+    EXPECT_THROW(BuildContents(engine, SmallTable(), "1.0.0"), std::runtime_error);
+
+    engine = SmallEngine();
+    engine.pop_back(); // NoteColor128 missing
+    EXPECT_THROW(BuildContents(engine, SmallTable(), "1.0.0"), std::runtime_error);
+}
