@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <typeinfo>
 #include <string>
 
 namespace {
@@ -168,8 +169,16 @@ TEST(ParameterTable7, GoldenKeysAndNamesOfAll986Ids) {
         if (id != 8 && id != 100) {   // the pulse-width knob names the chosen pulse-width source
             EXPECT_EQ(f->GetParameterDisplayName(id), name) << "mapper name of id " << id;
         }
-        if (f->Parameters()->Mapper(id) != nullptr)
+        if (ParameterMapper* m = f->Parameters()->Mapper(id)) {
             ++withMapper;
+            // The table instantiates the class its data file names for the id.
+            const std::string type = typeid(*m).name();
+            const std::string cls = row.mapperClass;
+            EXPECT_TRUE(type.size() >= cls.size() && type.compare(type.size() - cls.size(), cls.size(), cls) == 0)
+                << id << ": " << type << " is not " << cls;
+        } else {
+            EXPECT_STREQ(row.mapperClass, "None") << id;
+        }
         EXPECT_EQ(f->Parameters()->Mapper(id) != nullptr, it != published.end()) << id;
     }
     EXPECT_EQ(withMapper, 973);

@@ -194,10 +194,12 @@ bool HalcyonXProcessor::SetParameter(std::uint32_t id, float value) {
         const int i = static_cast<int>(e);
         if (i < 0 || i >= mFilter.GetNumParameters())
             break;
-        std::string text = mFilter.TextSlot(i);
-        if (text.empty())
-            text = mFilter.GetParameterText(i);
-        std::snprintf(mTooltip, sizeof mTooltip, "%s", text.c_str());
+        // The reply's text if there is one (copied without allocating), else the mapper's value text.
+        const char* slot = mFilter.TextSlot(i);
+        if (slot[0] != 0)
+            std::snprintf(mTooltip, sizeof mTooltip, "%s", slot);
+        else
+            std::snprintf(mTooltip, sizeof mTooltip, "%s", mFilter.GetParameterText(i).c_str());
         break;
     }
     case 983: {
