@@ -289,3 +289,13 @@ TEST(Processor7, KeyStatesLeaveAsMidiAndTheQueueNeverOverflows) {
     ASSERT_TRUE(p->GetOutputMidiEvents(&events, &count));
     EXPECT_EQ(events[0].mData1, 64);
 }
+
+TEST(Processor7, TooltipPrefersTheKernelsDisplayText) {
+    auto p = MakeProcessor();
+    p->Filter().OnParameterDisplay(1, 5, 7, 1, 1234.5f, 12);   // a display reply tagged with id 12
+    p->SetParameter(982, 12.0f);
+    DataPacket* data = nullptr;
+    std::uint32_t count = 0;
+    ASSERT_TRUE(p->GetOutputParameterData(&data, &count));
+    EXPECT_STREQ(static_cast<const char*>(data->mData), "1234.50 Hz");
+}
