@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 namespace HostTest {
 
 using namespace Velmora;
@@ -39,7 +41,9 @@ inline const std::string kRealBin = std::string(HALX_REAL_BUNDLE) + "/Contents/x
 inline void EnableAllLevels()
 {
     static const bool done = [] {
-        const std::string path = std::string(HALX_MOCK_BUNDLE) + "/../hosttests_log.conf";
+        // One file per process: CTest runs several test processes at once.
+        const std::string path =
+            std::string(HALX_MOCK_BUNDLE) + "/../hosttests_log_" + std::to_string(::getpid()) + ".conf";
         std::FILE* file = std::fopen(path.c_str(), "w");
         if (file == nullptr)
             return false;
@@ -48,6 +52,7 @@ inline void EnableAllLevels()
             std::fprintf(file, "%s debug\n", category);
         std::fclose(file);
         CLog::GetInstance()->Configure(path, "", false);
+        std::remove(path.c_str());
         return true;
     }();
     (void)done;
