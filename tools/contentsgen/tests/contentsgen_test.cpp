@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -119,6 +120,15 @@ TEST(ContentsGenerator, ReaderBindsEveryEngineParameterByNameAndCount)
     EXPECT_EQ(desc.mVstParamDescriptors.size(), static_cast<std::size_t>(hostInFile + 17 + 2080));
     EXPECT_EQ(desc.mInternalParamDescriptors.size(), static_cast<std::size_t>(internalInFile + 45));
     EXPECT_TRUE(ContentLoader::CheckInternalVelmoraMandatoryParameterDescriptors(desc));
+
+    // One main engine instance, whose library is found from the bundle's resources folder.
+    const auto& processors = *Velmora::WrapperLib::ProcessorDescriptors::GetInstance();
+    ASSERT_EQ(processors.GetNbDescriptors(), 1u);
+    EXPECT_EQ(processors.Get(0).mProcessorInstanceName, "halcyonxProcessor");
+    EXPECT_TRUE(processors.Get(0).mIsMain);
+    const std::filesystem::path library =
+        std::filesystem::path(HALX_CONTENTS_BUNDLE).parent_path() / processors.Get(0).mProcessorLibPath;
+    EXPECT_TRUE(std::filesystem::equivalent(library, HALX_ENGINE_LIBRARY)) << library;
 
     // Engine name -> the descriptors that send to it.
     std::map<std::string, std::vector<const ParamDescriptor*>> byEngineName;
