@@ -216,15 +216,24 @@ TEST(EngineState7, OldVersionsGetTheCurveDefaults) {
     auto f = unit7::MakeFilter();
     Chunks sections[3];
     sections[2] = {{kChunkInfo, InfoVersion(1)}, {kChunkCach, Entry(574, "ROG1_VeloY0", 0.9f)}};
+    // Program 2 keeps its values: its section has no parameter entries to follow.
+    f->Parameters()->Value(913) = 0.25f;
     const auto blob = Blob(0.0f, sections);
     EXPECT_TRUE(f->SetStateInformation(blob.data(), blob.size()));
     const float expected[] = {0.0f, 0.5f, 0.5f, 1.0f};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4; ++i)
         EXPECT_EQ(f->Parameters()->Value(574 + i), expected[i]);
-        EXPECT_EQ(f->Parameters()->Value(913 + i), f->Parameters()->Value(913 + i));
-    }
     EXPECT_EQ(f->Parameters()->Value(571), 0.5f);
     EXPECT_EQ(f->Parameters()->Value(587), 1.0f);
+    EXPECT_EQ(f->Parameters()->Value(913), 0.25f);
+    // The same for program 2's section: ids offset by 339.
+    Chunks upper[3];
+    upper[1] = {{kChunkInfo, InfoVersion(0)}, {kChunkCach, Entry(574, "ROG2_VeloY0", 0.9f)}};
+    const auto blob2 = Blob(0.0f, upper);
+    EXPECT_TRUE(f->SetStateInformation(blob2.data(), blob2.size()));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(f->Parameters()->Value(913 + i), expected[i]);
+    EXPECT_EQ(f->Parameters()->Value(926), 1.0f);
 }
 
 TEST(EngineState7, MultiEntries) {
