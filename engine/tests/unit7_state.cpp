@@ -380,6 +380,7 @@ TEST(EngineState7, DestroyingAFilterWithAWaitingStateIsSafe) {
     f->PauseDeferredLoads(true);
     std::thread other([&] { f->SetStateAsync(blob.data(), blob.size()); });
     other.join();
-    f.reset();   // the loader stops; the waiting blob is dropped
-    SUCCEED();
+    EXPECT_EQ(f->DeferredLoadsDone(), 0);
+    f.reset();   // the loader stops and is joined; the waiting blob is dropped (no hang, no crash)
+    EXPECT_EQ(f, nullptr);
 }
