@@ -85,9 +85,8 @@ std::string SplitWords(const std::string& key)
 std::string ExpandEffectWords(std::string text)
 {
     static const std::pair<const char*, const char*> words[] = {
-        {"By Pass", "Bypass"}, {"Mod Source", "Mod Source"}, {"Fx Reverb", "Reverb"},
-        {"Param Eq", "Param EQ"}, {"Chorus Flanger", "Chorus/Flanger"}, {"Ring Mod Mod", "Ring Mod Mod"},
-        {"Lfo", "LFO"},
+        {"By Pass", "Bypass"}, {"Fx Reverb", "Reverb"}, {"Param Eq", "Param EQ"},
+        {"Chorus Flanger", "Chorus/Flanger"}, {"Lfo", "LFO"},
     };
     for (const auto& [from, to] : words)
         for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + std::strlen(to)))
