@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basictools/clog.h"
+#include "basictools/tests/testutil.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,42 +16,9 @@ namespace WrapperTest {
 
 namespace fs = std::filesystem;
 
-// A fresh folder below the system temp folder, removed with its content.
-class TempDir
-{
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "wl-test-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        const char* made = ::mkdtemp(buffer.data());
-        EXPECT_NE(made, nullptr);
-        mPath = fs::canonical(buffer.data()).string();
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        fs::remove_all(mPath, ignored);
-    }
-    const std::string& Path() const { return mPath; }
-
-private:
-    std::string mPath;
-};
-
-inline void WriteFile(const std::string& path, const std::string& content)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << content;
-}
-
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+using BtTest::TempDir;
+using BtTest::WriteFile;
+using BtTest::ReadFile;
 
 // Collects the logger's lines for the scope; the listed categories are let through from debug.
 class LogCapture : public Velmora::CLog::Output

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basictools/clog.h"
+#include "basictools/tests/testutil.h"
 
 #include <filesystem>
 #include <fstream>
@@ -17,45 +18,9 @@ namespace PresetTest {
 
 namespace fs = std::filesystem;
 
-// A fresh folder below the system temp folder, removed with its content.
-class TempDir
-{
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "preset-test-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        EXPECT_NE(::mkdtemp(buffer.data()), nullptr);
-        mPath = buffer.data();
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        fs::remove_all(mPath, ignored);
-    }
-    const std::string& Path() const { return mPath; }
-    std::string operator/(const std::string& relative) const { return mPath + "/" + relative; }
-
-private:
-    std::string mPath;
-};
-
-inline void WriteFile(const std::string& path, const std::string& content)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << content;
-    ASSERT_TRUE(file.good()) << path;
-}
-
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using BtTest::TempDir;
+using BtTest::WriteFile;
+using BtTest::ReadFile;
 
 inline std::string Fixture(const std::string& name)
 {
