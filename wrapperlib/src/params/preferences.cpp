@@ -105,18 +105,7 @@ bool Preferences::Load()
     {
         XmlDocument document;
         std::string buffer;
-        XmlNode* root = nullptr;
-        if (XmlTools::ParseFile(path, document, buffer, false))
-        {
-            for (XmlNode* node = document.first_node(); node != nullptr; node = node->next_sibling())
-            {
-                if (node->type() == rapidxml::node_element && std::strcmp(node->name(), XmlTools::kRootNodeName) == 0)
-                {
-                    root = node;
-                    break;
-                }
-            }
-        }
+        XmlNode* root = XmlTools::OpenRootNode(path, document, buffer, false);
         if (root == nullptr)
         {
             VLOG_LOC("gui", kLogError, " Error on opening preferences XML file : ", path);
