@@ -100,7 +100,8 @@ TEST(Kernel, SampleRateConstants) {
 
 TEST(Kernel, ClockIsStampedAtEachBlock) {
     auto k = MakeSpyKernel();
-    static std::int64_t ticks = 1000;
+    static std::int64_t ticks;
+    ticks = 1000; // set on every run: the static outlives a repeat in the same process
     k->SetClock({[](void*) { return ticks; }, nullptr});
     RenderBlock(*k);
     EXPECT_EQ(k->Context().blockTicks, 1000);
