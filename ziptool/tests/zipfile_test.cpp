@@ -340,11 +340,18 @@ TEST(ZipAdd, StampsTheLocalTimeOfTheAddition)
     const std::time_t before = std::time(nullptr);
     ZipFile zip;
     ASSERT_TRUE(Add(zip, "x", "y"));
-    std::tm local{};
-    localtime_r(&before, &local);
+    const std::time_t after = std::time(nullptr);
+    // The stamp is that of one second between the two readings, even across a
+    // minute, hour or day boundary.
     const auto& e = zip.GetDirectoryEntries().at(0);
-    EXPECT_EQ(e.modificationDate, ZipFile::DosDate(local));
-    EXPECT_NEAR(e.modificationTime, ZipFile::DosTime(local), 2); // may tick over meanwhile
+    bool matched = false;
+    for (std::time_t t = before; t <= after && !matched; ++t)
+    {
+        std::tm local{};
+        localtime_r(&t, &local);
+        matched = e.modificationDate == ZipFile::DosDate(local) && e.modificationTime == ZipFile::DosTime(local);
+    }
+    EXPECT_TRUE(matched) << e.modificationDate << " " << e.modificationTime;
 }
 
 TEST(ZipAdd, RefusesADuplicateName)
