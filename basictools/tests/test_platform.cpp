@@ -11,6 +11,8 @@
 #include <cmath>
 #include <thread>
 
+#include <unistd.h>
+
 using namespace BtTest;
 using namespace Velmora::Platform;
 using ::testing::HasSubstr;
@@ -29,11 +31,28 @@ std::string ProbeLibrary()
     return CanonicalPath(BT_PROBE_LIBRARY);
 }
 
-// .../probe.vst3 from .../probe.vst3/Contents/x86_64-linux/btprobe.so
-std::string ProbeBundle()
+// A copy of the probe bundle inside the install, one per process, for a test that writes into
+// its Resources folder: test processes of the same build run at once.
+struct ProbeBundleCopy
 {
-    return std::filesystem::path(ProbeLibrary()).parent_path().parent_path().parent_path().string();
-}
+    ProbeBundleCopy()
+        : mPath(GetInstallRoot() + "/probe-" + std::to_string(::getpid()) + ".vst3")
+    {
+        std::filesystem::remove_all(mPath);
+        std::filesystem::create_directories(mPath + "/Contents/x86_64-linux");
+        std::filesystem::create_directories(mPath + "/Contents/Resources");
+        std::filesystem::copy_file(ProbeLibrary(), Library());
+        mPath = CanonicalPath(mPath);
+    }
+    ~ProbeBundleCopy()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(mPath, ignored);
+    }
+    std::string Library() const { return mPath + "/Contents/x86_64-linux/btprobe.so"; }
+
+    std::string mPath;
+};
 
 } // namespace
 
@@ -207,8 +226,9 @@ TEST(Library, ProductLibraryOnlyFromInsideTheInstall)
     TempDir outside;
     std::filesystem::copy_file(probe, outside / "btprobe.so");
     const std::string installRoot = GetInstallRoot();
-    std::filesystem::create_directories(installRoot + "/linktest");
-    const std::string link = installRoot + "/linktest/outside-link.so";
+    const std::string linkFolder = installRoot + "/linktest-" + std::to_string(::getpid());
+    std::filesystem::create_directories(linkFolder);
+    const std::string link = linkFolder + "/outside-link.so";
     std::filesystem::remove(link);
     std::filesystem::create_symlink(outside / "btprobe.so", link);
 
@@ -230,14 +250,15 @@ TEST(Library, ProductLibraryOnlyFromInsideTheInstall)
         EXPECT_FALSE(library.IsOpen());
     }
     std::filesystem::current_path(cwdPrevious);
-    std::filesystem::remove_all(installRoot + "/linktest");
+    std::filesystem::remove_all(linkFolder);
 }
 
 TEST(Library, BundleFindsContentsResourcesAndTrustsItsLogConf)
 {
+    const ProbeBundleCopy copy;
     SharedLibrary library;
     std::string error;
-    ASSERT_TRUE(library.OpenProductLibrary(ProbeLibrary(), error)) << error;
+    ASSERT_TRUE(library.OpenProductLibrary(copy.Library(), error)) << error;
     auto findFile = reinterpret_cast<int (*)(const char*, char*, int)>(library.GetSymbol("BtProbeFindFile"));
     auto installRoot = reinterpret_cast<int (*)(char*, int)>(library.GetSymbol("BtProbeInstallRoot"));
     auto initLog = reinterpret_cast<int (*)()>(library.GetSymbol("BtProbeInitLog"));
@@ -245,7 +266,7 @@ TEST(Library, BundleFindsContentsResourcesAndTrustsItsLogConf)
     auto exitLog = reinterpret_cast<void (*)()>(library.GetSymbol("BtProbeExitLog"));
     ASSERT_TRUE(findFile && installRoot && initLog && logLine && exitLog);
 
-    const std::string bundle = ProbeBundle();
+    const std::string bundle = copy.mPath;
     char buffer[4096];
     ASSERT_TRUE(installRoot(buffer, sizeof(buffer)));
     EXPECT_EQ(std::string(buffer), bundle);
