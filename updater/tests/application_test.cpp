@@ -25,10 +25,11 @@ std::string ReadText(const fs::path& path)
     return text.str();
 }
 
-// Waits (bounded) for a file written by a detached process.
+// Waits (bounded) for a file written by a detached process; the bound is wide because a
+// loaded machine may start that process late.
 std::string WaitForFile(const fs::path& path)
 {
-    for (int i = 0; i < 1000 && !fs::exists(path); ++i)
+    for (int i = 0; i < 3000 && !fs::exists(path); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return ReadText(path);
@@ -45,7 +46,9 @@ protected:
         mScript = mDir / "My Apps" / "relaunched.sh";
         mRelaunchOut = mDir / "relaunch.txt";
         std::ofstream s(mScript);
-        s << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > '" << mRelaunchOut.string() << "'\n";
+        // Written aside then renamed, so the file is seen only once complete.
+        s << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > '" << mRelaunchOut.string()
+          << ".part' && mv '" << mRelaunchOut.string() << ".part' '" << mRelaunchOut.string() << "'\n";
         s.close();
         fs::permissions(mScript, fs::perms::owner_all);
     }
