@@ -50,7 +50,7 @@ struct RecordedRequest
     bool Has(const std::string& name) const { return mHeaders.count(name) != 0; }
 };
 
-// A port on 127.0.0.1 that nothing listens on (bound once, then released).
+// A port on 127.0.0.1 that nothing listens on; it stays reserved until the process ends.
 uint16_t UnusedLocalPort();
 
 // HTTP(S) server on 127.0.0.1 and an ephemeral port, running in this process.
