@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -149,6 +150,8 @@ TEST_F(UpdateManagerTest, DownloadPaths)
 
     // No Downloads folder: nothing goes to the current folder.
     ::setenv("VELMORA_DOWNLOADS_DIR", "", 1);
+    const char* xdg = std::getenv("XDG_DOWNLOAD_DIR");
+    const std::optional<std::string> savedXdg = xdg != nullptr ? std::optional<std::string>(xdg) : std::nullopt;
     ::setenv("XDG_DOWNLOAD_DIR", "", 1);
     const char* home = std::getenv("HOME");
     const std::string savedHome = home != nullptr ? home : "";
@@ -156,6 +159,10 @@ TEST_F(UpdateManagerTest, DownloadPaths)
     UpdateManager homeless("", Server());
     if (!savedHome.empty())
         ::setenv("HOME", savedHome.c_str(), 1);
+    if (savedXdg)
+        ::setenv("XDG_DOWNLOAD_DIR", savedXdg->c_str(), 1);
+    else
+        ::unsetenv("XDG_DOWNLOAD_DIR");
     EXPECT_EQ(homeless.GetDownloadDir().empty(), homeless.BuildDownloadPath("http://h/files/setup.exe").empty());
 }
 
