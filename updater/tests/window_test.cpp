@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 #include "updatemanager/tests/support/localserver.h"
 #include "updatemanager/tests/support/testcerts.h"
@@ -25,6 +26,20 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// The toolkit installs its X error handler only in a program of its own, so in this test program
+// Xlib's default handler would end the process on any error. The GUI tests share one X server:
+// a window of another test's program can vanish while the toolkit walks the window tree from it
+// (the input focus may sit on it); the toolkit takes a failed tree query as "not ours". Only that
+// error is let through; any other still ends the test program.
+XErrorHandler gDefaultXErrorHandler = nullptr;
+
+int VanishedWindowTolerantHandler(Display* display, XErrorEvent* event)
+{
+    if (event->error_code == BadWindow && event->request_code == X_QueryTree)
+        return 0;
+    return gDefaultXErrorHandler != nullptr ? gDefaultXErrorHandler(display, event) : 0;
+}
+
 // A bare Xvfb has no window manager, so the atoms a window manager creates
 // do not exist and the toolkit's property calls fail. Create them, and keep
 // this connection open so that the server keeps them for the whole run.
@@ -36,6 +51,7 @@ public:
         mDisplay = XOpenDisplay(nullptr);
         if (mDisplay == nullptr)
             return;
+        gDefaultXErrorHandler = XSetErrorHandler(VanishedWindowTolerantHandler);
         for (const char* name : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
                                  "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
                                  "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_ABOVE"})
@@ -187,13 +203,17 @@ TEST_F(WindowTest, ProgramRelaunchesAfterTheInstall)
     Describe("#!/bin/sh\nexit 0\n# padding padding padding padding\n");
     const std::string relaunch = mFolder.File("My Apps/relaunched.sh");
     fs::create_directories(mFolder.File("My Apps"));
+    // Written aside then renamed, so the file is seen only once complete.
     Velmora::Test::WriteScript(relaunch, "for a in \"$@\"; do printf '[%s]' \"$a\"; done > '" +
-                                             mFolder.File("relaunch.txt") + "'\n");
+                                             mFolder.File("relaunch.part") + "' && mv '" +
+                                             mFolder.File("relaunch.part") + "' '" + mFolder.File("relaunch.txt") +
+                                             "'\n");
     const int code = Velmora::Test::RunProcess(
         UPDATER_EXE, {"--product-sku", "halx", "--server", mServer.BaseUrl(), "--", relaunch, "a b", "c"},
         mFolder.File("out.txt"), {"VELMORA_DOWNLOADS_DIR=" + mFolder.File("Downloads")}, std::chrono::seconds(60));
     EXPECT_EQ(code, 0) << ReadFile(mFolder.File("out.txt"));
-    for (int i = 0; i < 500 && !fs::exists(mFolder.File("relaunch.txt")); ++i)
+    // Wide bound: a loaded machine may start the detached relaunch late.
+    for (int i = 0; i < 3000 && !fs::exists(mFolder.File("relaunch.txt")); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(ReadFile(mFolder.File("relaunch.txt")), "[a b][c]");
