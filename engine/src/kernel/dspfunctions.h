@@ -2,8 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace halcyonx {
 
@@ -45,6 +46,83 @@ bool VoiceLanesUseAvx();
 // Chooses the lanes (tests compare both); AVX is only taken where the processor has it.
 void SetVoiceLanesAvx(bool on);
 bool ProcessorHasAvx();
+
+// --- Voice lanes: one kernel for both widths ---------------------------------------
+// A lane kernel is a template over LanesSse2 (4 floats) or LanesAvx (8 floats) written
+// with the element-wise operators of GCC vector types and always inlined. LanesAvx
+// kernels are only instantiated inside functions compiled for AVX
+// (__attribute__((target("avx")))), so everything else stays SSE2. Element-wise IEEE
+// operations (no contraction) give the same samples at either width.
+// The kernels never exist out of line, so the note on passing 32-byte vectors to
+// functions without AVX does not apply (-Wpsabi is off around them; files with
+// kernels turn it off for the whole file, where the compiler reports it).
+#define HALX_LANE_KERNEL inline __attribute__((always_inline))
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+struct LanesSse2 {
+    static constexpr int kWidth = 4;
+    typedef float F __attribute__((vector_size(16)));          // one float per voice
+    typedef std::int32_t I __attribute__((vector_size(16)));   // bit patterns
+    typedef double D __attribute__((vector_size(16)));         // half the voices in double precision
+
+    // Four voices' floats in kQuadDoubles vectors of doubles, and back (rounded).
+    static constexpr int kQuadDoubles = 2;
+    static HALX_LANE_KERNEL void QuadToDoubles(__m128 x, D* d) {
+        d[0] = _mm_cvtps_pd(x);
+        d[1] = _mm_cvtps_pd(_mm_movehl_ps(x, x));
+    }
+    static HALX_LANE_KERNEL __m128 DoublesToQuad(const D* d) {
+        return _mm_movelh_ps(_mm_cvtpd_ps(d[0]), _mm_cvtpd_ps(d[1]));
+    }
+    // Bitwise operations and comparisons kept on float registers; a mask lane is all ones.
+    static HALX_LANE_KERNEL F And(const F& a, const F& b) { return _mm_and_ps(a, b); }
+    static HALX_LANE_KERNEL F AndNot(const F& a, const F& b) { return _mm_andnot_ps(a, b); }   // ~a & b
+    static HALX_LANE_KERNEL F Or(const F& a, const F& b) { return _mm_or_ps(a, b); }
+    static HALX_LANE_KERNEL F Less(const F& a, const F& b) { return _mm_cmplt_ps(a, b); }
+    static HALX_LANE_KERNEL F NotLessEqual(const F& a, const F& b) { return _mm_cmpnle_ps(a, b); }
+    // Rounded toward zero through 32-bit integers.
+    static HALX_LANE_KERNEL F Truncate(const F& x) { return _mm_cvtepi32_ps(_mm_cvttps_epi32(x)); }
+};
+
+struct LanesAvx {
+    static constexpr int kWidth = 8;
+    typedef float F __attribute__((vector_size(32)));
+    typedef std::int32_t I __attribute__((vector_size(32)));
+    typedef double D __attribute__((vector_size(32)));
+
+    // The same operations with the compiler's builtins rather than the AVX intrinsics:
+    // those can only be called from AVX functions, these are only expanded in the AVX
+    // function they end up in. (__builtin_convertvector would split the conversions
+    // into 128-bit ones.)
+    static constexpr int kQuadDoubles = 1;
+    static HALX_LANE_KERNEL void QuadToDoubles(__m128 x, D* d) { d[0] = __builtin_ia32_cvtps2pd256(x); }
+    static HALX_LANE_KERNEL __m128 DoublesToQuad(const D* d) { return __builtin_ia32_cvtpd2ps256(d[0]); }
+    static HALX_LANE_KERNEL F And(const F& a, const F& b) { return __builtin_ia32_andps256(a, b); }
+    static HALX_LANE_KERNEL F AndNot(const F& a, const F& b) { return __builtin_ia32_andnps256(a, b); }
+    static HALX_LANE_KERNEL F Or(const F& a, const F& b) { return __builtin_ia32_orps256(a, b); }
+    static HALX_LANE_KERNEL F Less(const F& a, const F& b) { return __builtin_ia32_cmpps256(a, b, _CMP_LT_OS); }
+    static HALX_LANE_KERNEL F NotLessEqual(const F& a, const F& b) {
+        return __builtin_ia32_cmpps256(a, b, _CMP_NLE_US);
+    }
+    static HALX_LANE_KERNEL F Truncate(const F& x) {
+        return __builtin_ia32_cvtdq2ps256(__builtin_ia32_cvttps2dq256(x));
+    }
+};
+
+// Aligned load and store of a lane vector (V is one of the types above).
+template <class V, class T>
+HALX_LANE_KERNEL V LoadLanes(const T* p) {
+    return *reinterpret_cast<const V*>(p);
+}
+
+template <class V, class T>
+HALX_LANE_KERNEL void StoreLanes(T* p, const V& v) {
+    *reinterpret_cast<V*>(p) = v;
+}
+
+#pragma GCC diagnostic pop
 
 // Zeroes one 32-sample block with eight vector stores. Render code uses it for its
 // short scratch blocks: a fixed-size zero fill can otherwise become a string

@@ -9,6 +9,9 @@
 
 #include <immintrin.h>
 
+// The lane kernels take and return 32-byte vectors but never exist out of line.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace halcyonx {
 
 namespace {
@@ -106,108 +109,6 @@ struct LadderJob {
     float c, step;   // the high-pass's coefficient and its per-sample step
     float m[kBlockSamples];
 };
-
-// RunLadderLanes with 256-bit lanes: chain d carries voices 4d .. 4d + 3 in one
-// register of doubles. The same operations in the same order as RunLadder
-// (no FMA: the target is plain AVX), so the samples are bit-identical.
-template <int Q>
-__attribute__((target("avx"))) void RunLadderLanesAvx(LadderJob* const* jobs, int count) {
-    constexpr int N = 4 * Q;
-    alignas(32) float gPrev[N], g[N], pPrev[N], p[N], gain[N];
-    alignas(32) double kd[N], c2[N], c4[N], st[6][N];
-    alignas(32) float inT[kBlockSamples][N], mT[kBlockSamples][N], outT[kBlockSamples][N];
-    const float* ins[N];
-    const float* ms[N];
-    for (int l = 0; l < N; ++l) {
-        const LadderJob& j = *jobs[l < count ? l : 0];
-        const FilterRecord& r = *j.r;
-        gPrev[l] = r.gPrev;
-        g[l] = j.g;
-        pPrev[l] = r.compensationPrev;
-        p[l] = j.p;
-        gain[l] = j.gain;
-        kd[l] = j.k;
-        c2[l] = j.c2;
-        c4[l] = j.c4;
-        st[0][l] = r.s1;
-        st[1][l] = r.s2;
-        st[2][l] = r.s3;
-        st[3][l] = r.s4;
-        st[4][l] = r.s4last;
-        st[5][l] = r.feedback;
-        ins[l] = j.in;
-        ms[l] = j.m;
-    }
-    ToLanes(ins, N, &inT[0][0]);
-    ToLanes(ms, N, &mT[0][0]);
-    __m256d s1[Q], s2[Q], s3[Q], s4[Q], s4last[Q], fb[Q];
-    for (int q = 0; q < Q; ++q) {
-        s1[q] = _mm256_load_pd(st[0] + 4 * q);
-        s2[q] = _mm256_load_pd(st[1] + 4 * q);
-        s3[q] = _mm256_load_pd(st[2] + 4 * q);
-        s4[q] = _mm256_load_pd(st[3] + 4 * q);
-        s4last[q] = _mm256_load_pd(st[4] + 4 * q);
-        fb[q] = _mm256_load_pd(st[5] + 4 * q);
-    }
-    const __m256d half = _mm256_set1_pd(0.5);
-    for (int i = 0; i < kBlockSamples; ++i) {
-        const float t = static_cast<float>(i) / 32.0f;
-        const __m128 vt = _mm_set1_ps(t);
-        const __m128 vomt = _mm_set1_ps(1.0f - t);
-#pragma GCC unroll 8
-        for (int q = 0; q < Q; ++q) {
-            const __m128 gf = _mm_add_ps(_mm_add_ps(_mm_mul_ps(vomt, _mm_load_ps(gPrev + 4 * q)),
-                                                    _mm_mul_ps(vt, _mm_load_ps(g + 4 * q))),
-                                         _mm_load_ps(&mT[i][4 * q]));
-            const __m128 cf = _mm_add_ps(_mm_mul_ps(vomt, _mm_load_ps(pPrev + 4 * q)),
-                                         _mm_mul_ps(vt, _mm_load_ps(p + 4 * q)));
-            const __m128 uf = _mm_mul_ps(_mm_load_ps(gain + 4 * q), _mm_load_ps(&inT[i][4 * q]));
-            const __m256d gi = _mm256_cvtps_pd(gf);
-            const __m256d ci = _mm256_cvtps_pd(cf);
-            const __m256d u = _mm256_cvtps_pd(uf);
-            const __m256d vkd = _mm256_load_pd(kd + 4 * q);
-            __m256d v = _mm256_sub_pd(u, _mm256_mul_pd(_mm256_mul_pd(vkd, fb[q]), ci));
-            const __m256d a1 = _mm256_add_pd(s1[q], _mm256_mul_pd(gi, _mm256_sub_pd(v, s1[q])));
-            const __m256d a2 = _mm256_add_pd(s2[q], _mm256_mul_pd(gi, _mm256_sub_pd(a1, s2[q])));
-            const __m256d a3 = _mm256_add_pd(s3[q], _mm256_mul_pd(gi, _mm256_sub_pd(a2, s3[q])));
-            const __m256d a4 = _mm256_add_pd(s4[q], _mm256_mul_pd(gi, _mm256_sub_pd(a3, s4[q])));
-            v = _mm256_sub_pd(u, _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(half, _mm256_add_pd(a4, s4last[q])), vkd), ci));
-            s1[q] = _mm256_add_pd(a1, _mm256_mul_pd(gi, _mm256_sub_pd(v, a1)));
-            s2[q] = _mm256_add_pd(a2, _mm256_mul_pd(gi, _mm256_sub_pd(s1[q], a2)));
-            s3[q] = _mm256_add_pd(a3, _mm256_mul_pd(gi, _mm256_sub_pd(s2[q], a3)));
-            s4[q] = _mm256_add_pd(a4, _mm256_mul_pd(gi, _mm256_sub_pd(s3[q], a4)));
-            s4last[q] = s4[q];
-            fb[q] = _mm256_mul_pd(half, _mm256_add_pd(a4, s4[q]));
-            const __m256d y =
-                _mm256_mul_pd(half, _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(a2, s2[q]), _mm256_load_pd(c2 + 4 * q)),
-                                                  _mm256_mul_pd(_mm256_add_pd(a4, s4[q]), _mm256_load_pd(c4 + 4 * q))));
-            _mm_store_ps(&outT[i][4 * q], _mm256_cvtpd_ps(y));
-        }
-    }
-    for (int q = 0; q < Q; ++q) {
-        _mm256_store_pd(st[0] + 4 * q, s1[q]);
-        _mm256_store_pd(st[1] + 4 * q, s2[q]);
-        _mm256_store_pd(st[2] + 4 * q, s3[q]);
-        _mm256_store_pd(st[3] + 4 * q, s4[q]);
-        _mm256_store_pd(st[4] + 4 * q, s4last[q]);
-        _mm256_store_pd(st[5] + 4 * q, fb[q]);
-    }
-    float* outs[N];
-    for (int l = 0; l < count && l < N; ++l) {
-        const LadderJob& j = *jobs[l];
-        FilterRecord& r = *j.r;
-        r.s1 = st[0][l];
-        r.s2 = st[1][l];
-        r.s3 = st[2][l];
-        r.s4 = st[3][l];
-        r.s4last = st[4][l];
-        r.feedback = st[5][l];
-        r.gPrev = j.g;
-        r.compensationPrev = j.p;
-        outs[l] = j.out;
-    }
-    FromLanes(&outT[0][0], N, outs, std::min(count, N));
-}
 
 enum class FilterBlock { kDone, kLadder, kHighPass };
 
@@ -370,17 +271,21 @@ void RunLadder(const LadderJob& job) {
     r.compensationPrev = p;
 }
 
-// The ladders of 4 x Q voices side by side: every lane runs exactly the scalar
-// loop's operations in the same order (SSE2 lanes, no contraction), so each
-// voice's samples are bit-identical to RunLadder's. Lanes past `count` repeat
-// the first voice and are thrown away.
-template <int Q>
-void RunLadderLanes(LadderJob* const* jobs, int count) {
-    constexpr int N = 4 * Q;   // voices
-    constexpr int D = 2 * Q;   // double vectors
-    alignas(16) float gPrev[N], g[N], pPrev[N], p[N], gain[N];
-    alignas(16) double kd[N], c2[N], c4[N], st[6][N];
-    alignas(16) float inT[kBlockSamples][N], mT[kBlockSamples][N], outT[kBlockSamples][N];
+// The ladders of kWidth x G voices side by side: every lane runs exactly the scalar
+// loop's operations in the same order (no contraction), so each voice's samples are
+// bit-identical to RunLadder's. The per-sample values are formed in single precision
+// four voices at a time, whose stages then run in kQuadDoubles vectors of doubles.
+// Lanes past `count` repeat the first voice and are thrown away.
+template <class L, int G>
+HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
+    using D = typename L::D;
+    constexpr int N = L::kWidth * G;    // voices
+    constexpr int K = L::kQuadDoubles;  // double vectors of four voices
+    constexpr int H = 4 / K;            // voices of a double vector
+    constexpr int C = N / H;            // double vectors
+    alignas(32) float gPrev[N], g[N], pPrev[N], p[N], gain[N];
+    alignas(32) double kd[N], c2[N], c4[N], st[6][N];
+    alignas(32) float inT[kBlockSamples][N], mT[kBlockSamples][N], outT[kBlockSamples][N];
     const float* ins[N];
     const float* ms[N];
     for (int l = 0; l < N; ++l) {
@@ -405,72 +310,58 @@ void RunLadderLanes(LadderJob* const* jobs, int count) {
     }
     ToLanes(ins, N, &inT[0][0]);
     ToLanes(ms, N, &mT[0][0]);
-    __m128 vgPrev[Q], vg[Q], vpPrev[Q], vp[Q], vgain[Q];
-    for (int q = 0; q < Q; ++q) {
-        vgPrev[q] = _mm_load_ps(gPrev + 4 * q);
-        vg[q] = _mm_load_ps(g + 4 * q);
-        vpPrev[q] = _mm_load_ps(pPrev + 4 * q);
-        vp[q] = _mm_load_ps(p + 4 * q);
-        vgain[q] = _mm_load_ps(gain + 4 * q);
+    D s1[C], s2[C], s3[C], s4[C], s4last[C], fb[C];
+    for (int c = 0; c < C; ++c) {
+        s1[c] = LoadLanes<D>(st[0] + H * c);
+        s2[c] = LoadLanes<D>(st[1] + H * c);
+        s3[c] = LoadLanes<D>(st[2] + H * c);
+        s4[c] = LoadLanes<D>(st[3] + H * c);
+        s4last[c] = LoadLanes<D>(st[4] + H * c);
+        fb[c] = LoadLanes<D>(st[5] + H * c);
     }
-    __m128d vkd[D], vc2[D], vc4[D], s1[D], s2[D], s3[D], s4[D], s4last[D], fb[D];
-    for (int d = 0; d < D; ++d) {
-        vkd[d] = _mm_load_pd(kd + 2 * d);
-        vc2[d] = _mm_load_pd(c2 + 2 * d);
-        vc4[d] = _mm_load_pd(c4 + 2 * d);
-        s1[d] = _mm_load_pd(st[0] + 2 * d);
-        s2[d] = _mm_load_pd(st[1] + 2 * d);
-        s3[d] = _mm_load_pd(st[2] + 2 * d);
-        s4[d] = _mm_load_pd(st[3] + 2 * d);
-        s4last[d] = _mm_load_pd(st[4] + 2 * d);
-        fb[d] = _mm_load_pd(st[5] + 2 * d);
-    }
-    const __m128d half = _mm_set1_pd(0.5);
     for (int i = 0; i < kBlockSamples; ++i) {
         const float t = static_cast<float>(i) / 32.0f;
         const __m128 vt = _mm_set1_ps(t);
         const __m128 vomt = _mm_set1_ps(1.0f - t);
-        __m128d gi[D], ci[D], u[D];
-        for (int q = 0; q < Q; ++q) {
-            const __m128 gf = _mm_add_ps(_mm_add_ps(_mm_mul_ps(vomt, vgPrev[q]), _mm_mul_ps(vt, vg[q])),
+#pragma GCC unroll 8
+        for (int q = 0; q < N / 4; ++q) {
+            const __m128 gf = _mm_add_ps(_mm_add_ps(_mm_mul_ps(vomt, _mm_load_ps(gPrev + 4 * q)),
+                                                    _mm_mul_ps(vt, _mm_load_ps(g + 4 * q))),
                                          _mm_load_ps(&mT[i][4 * q]));
-            const __m128 cf = _mm_add_ps(_mm_mul_ps(vomt, vpPrev[q]), _mm_mul_ps(vt, vp[q]));
-            const __m128 uf = _mm_mul_ps(vgain[q], _mm_load_ps(&inT[i][4 * q]));
-            gi[2 * q] = _mm_cvtps_pd(gf);
-            gi[2 * q + 1] = _mm_cvtps_pd(_mm_movehl_ps(gf, gf));
-            ci[2 * q] = _mm_cvtps_pd(cf);
-            ci[2 * q + 1] = _mm_cvtps_pd(_mm_movehl_ps(cf, cf));
-            u[2 * q] = _mm_cvtps_pd(uf);
-            u[2 * q + 1] = _mm_cvtps_pd(_mm_movehl_ps(uf, uf));
+            const __m128 cf = _mm_add_ps(_mm_mul_ps(vomt, _mm_load_ps(pPrev + 4 * q)),
+                                         _mm_mul_ps(vt, _mm_load_ps(p + 4 * q)));
+            const __m128 uf = _mm_mul_ps(_mm_load_ps(gain + 4 * q), _mm_load_ps(&inT[i][4 * q]));
+            D gi[K], ci[K], u[K], y[K];
+            L::QuadToDoubles(gf, gi);
+            L::QuadToDoubles(cf, ci);
+            L::QuadToDoubles(uf, u);
+            for (int h = 0; h < K; ++h) {
+                const int c = K * q + h;
+                const D vkd = LoadLanes<D>(kd + H * c);
+                D v = u[h] - vkd * fb[c] * ci[h];
+                const D a1 = s1[c] + gi[h] * (v - s1[c]);
+                const D a2 = s2[c] + gi[h] * (a1 - s2[c]);
+                const D a3 = s3[c] + gi[h] * (a2 - s3[c]);
+                const D a4 = s4[c] + gi[h] * (a3 - s4[c]);
+                v = u[h] - 0.5 * (a4 + s4last[c]) * vkd * ci[h];
+                s1[c] = a1 + gi[h] * (v - a1);
+                s2[c] = a2 + gi[h] * (s1[c] - a2);
+                s3[c] = a3 + gi[h] * (s2[c] - a3);
+                s4[c] = a4 + gi[h] * (s3[c] - a4);
+                s4last[c] = s4[c];
+                fb[c] = 0.5 * (a4 + s4[c]);
+                y[h] = 0.5 * ((a2 + s2[c]) * LoadLanes<D>(c2 + H * c) + (a4 + s4[c]) * LoadLanes<D>(c4 + H * c));
+            }
+            _mm_store_ps(&outT[i][4 * q], L::DoublesToQuad(y));
         }
-        __m128 o[D];
-        for (int d = 0; d < D; ++d) {
-            __m128d v = _mm_sub_pd(u[d], _mm_mul_pd(_mm_mul_pd(vkd[d], fb[d]), ci[d]));
-            const __m128d a1 = _mm_add_pd(s1[d], _mm_mul_pd(gi[d], _mm_sub_pd(v, s1[d])));
-            const __m128d a2 = _mm_add_pd(s2[d], _mm_mul_pd(gi[d], _mm_sub_pd(a1, s2[d])));
-            const __m128d a3 = _mm_add_pd(s3[d], _mm_mul_pd(gi[d], _mm_sub_pd(a2, s3[d])));
-            const __m128d a4 = _mm_add_pd(s4[d], _mm_mul_pd(gi[d], _mm_sub_pd(a3, s4[d])));
-            v = _mm_sub_pd(u[d], _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(half, _mm_add_pd(a4, s4last[d])), vkd[d]), ci[d]));
-            s1[d] = _mm_add_pd(a1, _mm_mul_pd(gi[d], _mm_sub_pd(v, a1)));
-            s2[d] = _mm_add_pd(a2, _mm_mul_pd(gi[d], _mm_sub_pd(s1[d], a2)));
-            s3[d] = _mm_add_pd(a3, _mm_mul_pd(gi[d], _mm_sub_pd(s2[d], a3)));
-            s4[d] = _mm_add_pd(a4, _mm_mul_pd(gi[d], _mm_sub_pd(s3[d], a4)));
-            s4last[d] = s4[d];
-            fb[d] = _mm_mul_pd(half, _mm_add_pd(a4, s4[d]));
-            const __m128d y = _mm_mul_pd(half, _mm_add_pd(_mm_mul_pd(_mm_add_pd(a2, s2[d]), vc2[d]),
-                                                          _mm_mul_pd(_mm_add_pd(a4, s4[d]), vc4[d])));
-            o[d] = _mm_cvtpd_ps(y);
-        }
-        for (int q = 0; q < Q; ++q)
-            _mm_store_ps(&outT[i][4 * q], _mm_movelh_ps(o[2 * q], o[2 * q + 1]));
     }
-    for (int d = 0; d < D; ++d) {
-        _mm_store_pd(st[0] + 2 * d, s1[d]);
-        _mm_store_pd(st[1] + 2 * d, s2[d]);
-        _mm_store_pd(st[2] + 2 * d, s3[d]);
-        _mm_store_pd(st[3] + 2 * d, s4[d]);
-        _mm_store_pd(st[4] + 2 * d, s4last[d]);
-        _mm_store_pd(st[5] + 2 * d, fb[d]);
+    for (int c = 0; c < C; ++c) {
+        StoreLanes(st[0] + H * c, s1[c]);
+        StoreLanes(st[1] + H * c, s2[c]);
+        StoreLanes(st[2] + H * c, s3[c]);
+        StoreLanes(st[3] + H * c, s4[c]);
+        StoreLanes(st[4] + H * c, s4last[c]);
+        StoreLanes(st[5] + H * c, fb[c]);
     }
     float* outs[N];
     for (int l = 0; l < count && l < N; ++l) {
@@ -487,6 +378,16 @@ void RunLadderLanes(LadderJob* const* jobs, int count) {
         outs[l] = j.out;
     }
     FromLanes(&outT[0][0], N, outs, std::min(count, N));
+}
+
+template <int G>
+void RunLadderLanesSse2(LadderJob* const* jobs, int count) {
+    RunLadderLanes<LanesSse2, G>(jobs, count);
+}
+
+template <int G>
+__attribute__((target("avx"))) void RunLadderLanesAvx(LadderJob* const* jobs, int count) {
+    RunLadderLanes<LanesAvx, G>(jobs, count);
 }
 
 // Everything of a block up to the ladder's sample loop; true when `job` holds a
@@ -667,16 +568,16 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
     for (int done = 0; done < nl;) {
         const int left = nl - done;
         if (avx && left > 8) {
-            RunLadderLanesAvx<4>(ladders + done, std::min(16, left));
+            RunLadderLanesAvx<2>(ladders + done, std::min(16, left));
             done += 16;
         } else if (avx && left > 1) {
-            RunLadderLanesAvx<2>(ladders + done, left);
+            RunLadderLanesAvx<1>(ladders + done, left);
             done += 8;
         } else if (left > 4) {
-            RunLadderLanes<2>(ladders + done, std::min(8, left));
+            RunLadderLanesSse2<2>(ladders + done, std::min(8, left));
             done += 8;
         } else if (left > 1) {
-            RunLadderLanes<1>(ladders + done, left);
+            RunLadderLanesSse2<1>(ladders + done, left);
             done += 4;
         } else {
             RunLadder(*ladders[done]);

@@ -11,6 +11,9 @@
 
 #include <immintrin.h>
 
+// The lane kernels take and return 32-byte vectors but never exist out of line.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace halcyonx {
 
 namespace {
@@ -544,129 +547,31 @@ struct OscillatorJob {
 };
 
 // --- Several voices side by side ------------------------------------------------------
-// Each lane runs exactly the scalar generator's operations in the same order (SSE2,
-// no contraction), so every voice's ring holds the samples the scalar code writes.
+// Each lane runs exactly the scalar generator's operations in the same order (SSE2 or
+// AVX lanes, no contraction), so every voice's ring holds the samples the scalar code
+// writes.
 
 // x - floor(x) as the scalar Frac computes it (floor is exact; the sign of x is kept).
-inline __m128 FracLanes(__m128 x) {
-    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 inRange = _mm_cmplt_ps(_mm_and_ps(x, absMask), _mm_set1_ps(8388608.0f));
-    __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
-    t = _mm_sub_ps(t, _mm_and_ps(_mm_cmpnle_ps(t, x), one));
-    t = _mm_or_ps(t, _mm_andnot_ps(absMask, x));
-    const __m128 fl = _mm_or_ps(_mm_and_ps(inRange, t), _mm_andnot_ps(inRange, x));
-    return _mm_sub_ps(x, fl);
+template <class L>
+HALX_LANE_KERNEL typename L::F FracLanes(const typename L::F& x) {
+    using F = typename L::F;
+    using I = typename L::I;
+    const F absMask = reinterpret_cast<F>(I{} + 0x7FFFFFFF);
+    const F one = F{} + 1.0f;
+    const F inRange = L::Less(L::And(x, absMask), F{} + 8388608.0f);
+    F t = L::Truncate(x);
+    t = t - L::And(L::NotLessEqual(t, x), one);
+    t = L::Or(t, L::AndNot(absMask, x));
+    const F fl = L::Or(L::And(inRange, t), L::AndNot(inRange, x));
+    return x - fl;
 }
 
-// ParabolicSaw of 4 x Q voices; lanes past `count` repeat the first voice and are dropped.
-template <int Q>
-void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
-    constexpr int N = 4 * Q;
-    alignas(16) float fT[kBlockSamples][N], outT[kBlockSamples][N];
-    alignas(16) float p0[N], qPrev[N];
-    for (int l = 0; l < N; ++l) {
-        const OscillatorJob& j = *jobs[l < count ? l : 0];
-        p0[l] = j.r->parabolicSawPhase;
-        qPrev[l] = j.r->parabolicSawPrevious;
-        for (int i = 0; i < kBlockSamples; ++i)
-            fT[i][l] = j.f[i];
-    }
-    const float sr = jobs[0]->sr;
-    const __m128 twoSr = _mm_set1_ps(2.0f * sr);
-    const __m128 scale = _mm_set1_ps(0.125f * sr);
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 two = _mm_set1_ps(2.0f);
-    __m128 p[Q], q0[Q];
-    for (int q = 0; q < Q; ++q) {
-        p[q] = _mm_load_ps(p0 + 4 * q);
-        q0[q] = _mm_load_ps(qPrev + 4 * q);
-    }
-    for (int i = 0; i < kBlockSamples; ++i) {
-        for (int q = 0; q < Q; ++q) {
-            const __m128 f = _mm_load_ps(&fT[i][4 * q]);
-            const __m128 inc = _mm_div_ps(f, twoSr);
-            const __m128 p1 = FracLanes(_mm_add_ps(p[q], inc));
-            const __m128 p2 = FracLanes(_mm_add_ps(p1, inc));
-            const __m128 d = _mm_sub_ps(_mm_mul_ps(two, p2), one);
-            const __m128 q2 = _mm_mul_ps(d, d);
-            _mm_store_ps(&outT[i][4 * q],
-                         _mm_div_ps(_mm_mul_ps(scale, _mm_sub_ps(q2, q0[q])), _mm_mul_ps(_mm_sub_ps(one, inc), f)));
-            p[q] = p2;
-            q0[q] = q2;
-        }
-    }
-    for (int q = 0; q < Q; ++q) {
-        _mm_store_ps(p0 + 4 * q, p[q]);
-        _mm_store_ps(qPrev + 4 * q, q0[q]);
-    }
-    for (int l = 0; l < count && l < N; ++l) {
-        OscillatorRecord& r = *jobs[l]->r;
-        OscillatorRing& ring = r.ringA;
-        for (int i = 0; i < kBlockSamples; ++i) {
-            ring.samples[ring.write] = outT[i][l];
-            ring.write = (ring.write + 1) & 63u;
-        }
-        r.parabolicSawPhase = p0[l];
-        r.parabolicSawPrevious = qPrev[l];
-    }
-}
-
-// The per-sample path's post filter of four voices (output 0 in place); lanes past
-// `count` repeat the first voice and are dropped.
-void PostFilterLanes(OscillatorJob* const* jobs, int count) {
-    alignas(16) float a[4], b[4], s1[4], s2[4];
-    alignas(16) float xT[kBlockSamples][4];
-    float* outs[4];
-    for (int l = 0; l < 4; ++l) {
-        const OscillatorRecord& r = *jobs[l < count ? l : 0]->r;
-        a[l] = r.postA;
-        b[l] = r.postB;
-        s1[l] = r.postState1;
-        s2[l] = r.postState2;
-        outs[l] = r.outputs[0].Buffer();
-        for (int i = 0; i < kBlockSamples; ++i)
-            xT[i][l] = outs[l][i];
-    }
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 k1 = _mm_set1_ps(-1.088f);
-    const __m128 k2 = _mm_set1_ps(1.44f);
-    const __m128 va = _mm_load_ps(a), vb = _mm_load_ps(b);
-    const __m128 ca = _mm_sub_ps(one, va), cb = _mm_sub_ps(one, vb);
-    __m128 v1 = _mm_load_ps(s1), v2 = _mm_load_ps(s2);
-    for (int i = 0; i < kBlockSamples; ++i) {
-        const __m128 x = _mm_load_ps(xT[i]);
-        v1 = _mm_add_ps(_mm_mul_ps(ca, x), _mm_mul_ps(va, v1));
-        v2 = _mm_add_ps(_mm_mul_ps(cb, x), _mm_mul_ps(vb, v2));
-        _mm_store_ps(xT[i], _mm_sub_ps(_mm_mul_ps(k1, v1), _mm_mul_ps(k2, _mm_sub_ps(x, v2))));
-    }
-    _mm_store_ps(s1, v1);
-    _mm_store_ps(s2, v2);
-    for (int l = 0; l < count && l < 4; ++l) {
-        OscillatorRecord& r = *jobs[l]->r;
-        r.postState1 = s1[l];
-        r.postState2 = s2[l];
-        for (int i = 0; i < kBlockSamples; ++i)
-            outs[l][i] = xT[i][l];
-    }
-}
-
-// FracLanes with 256-bit registers.
-__attribute__((target("avx"))) inline __m256 FracLanesAvx(__m256 x) {
-    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 inRange = _mm256_cmp_ps(_mm256_and_ps(x, absMask), _mm256_set1_ps(8388608.0f), _CMP_LT_OS);
-    __m256 t = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(x));
-    t = _mm256_sub_ps(t, _mm256_and_ps(_mm256_cmp_ps(t, x, _CMP_NLE_US), one));
-    t = _mm256_or_ps(t, _mm256_andnot_ps(absMask, x));
-    const __m256 fl = _mm256_or_ps(_mm256_and_ps(inRange, t), _mm256_andnot_ps(inRange, x));
-    return _mm256_sub_ps(x, fl);
-}
-
-// ParabolicSawLanes with 256-bit registers (8 x Q voices), the same operations; lanes past `count` repeat the first voice and are dropped.
-template <int Q>
-__attribute__((target("avx"))) void ParabolicSawLanesAvx(OscillatorJob* const* jobs, int count) {
-    constexpr int N = 8 * Q;
+// ParabolicSaw of kWidth x Q voices; lanes past `count` repeat the first voice and are dropped.
+template <class L, int Q>
+HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
+    using F = typename L::F;
+    constexpr int W = L::kWidth;
+    constexpr int N = W * Q;
     alignas(32) float fT[kBlockSamples][N], outT[kBlockSamples][N];
     alignas(32) float p0[N], qPrev[N];
     for (int l = 0; l < N; ++l) {
@@ -677,33 +582,30 @@ __attribute__((target("avx"))) void ParabolicSawLanesAvx(OscillatorJob* const* j
             fT[i][l] = j.f[i];
     }
     const float sr = jobs[0]->sr;
-    const __m256 twoSr = _mm256_set1_ps(2.0f * sr);
-    const __m256 scale = _mm256_set1_ps(0.125f * sr);
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 two = _mm256_set1_ps(2.0f);
-    __m256 p[Q], q0[Q];
+    const float twoSr = 2.0f * sr;
+    const float scale = 0.125f * sr;
+    F p[Q], q0[Q];
     for (int q = 0; q < Q; ++q) {
-        p[q] = _mm256_load_ps(p0 + 8 * q);
-        q0[q] = _mm256_load_ps(qPrev + 8 * q);
+        p[q] = LoadLanes<F>(p0 + W * q);
+        q0[q] = LoadLanes<F>(qPrev + W * q);
     }
     for (int i = 0; i < kBlockSamples; ++i) {
 #pragma GCC unroll 8
         for (int q = 0; q < Q; ++q) {
-            const __m256 f = _mm256_load_ps(&fT[i][8 * q]);
-            const __m256 inc = _mm256_div_ps(f, twoSr);
-            const __m256 p1 = FracLanesAvx(_mm256_add_ps(p[q], inc));
-            const __m256 p2 = FracLanesAvx(_mm256_add_ps(p1, inc));
-            const __m256 d = _mm256_sub_ps(_mm256_mul_ps(two, p2), one);
-            const __m256 q2 = _mm256_mul_ps(d, d);
-            _mm256_store_ps(&outT[i][8 * q],
-                         _mm256_div_ps(_mm256_mul_ps(scale, _mm256_sub_ps(q2, q0[q])), _mm256_mul_ps(_mm256_sub_ps(one, inc), f)));
+            const F f = LoadLanes<F>(&fT[i][W * q]);
+            const F inc = f / twoSr;
+            const F p1 = FracLanes<L>(p[q] + inc);
+            const F p2 = FracLanes<L>(p1 + inc);
+            const F d = 2.0f * p2 - 1.0f;
+            const F q2 = d * d;
+            StoreLanes(&outT[i][W * q], scale * (q2 - q0[q]) / ((1.0f - inc) * f));
             p[q] = p2;
             q0[q] = q2;
         }
     }
     for (int q = 0; q < Q; ++q) {
-        _mm256_store_ps(p0 + 8 * q, p[q]);
-        _mm256_store_ps(qPrev + 8 * q, q0[q]);
+        StoreLanes(p0 + W * q, p[q]);
+        StoreLanes(qPrev + W * q, q0[q]);
     }
     for (int l = 0; l < count && l < N; ++l) {
         OscillatorRecord& r = *jobs[l]->r;
@@ -717,13 +619,16 @@ __attribute__((target("avx"))) void ParabolicSawLanesAvx(OscillatorJob* const* j
     }
 }
 
-// PostFilterLanes with 256-bit registers: eight voices (output 0 in place); lanes past
+// The per-sample path's post filter of kWidth voices (output 0 in place); lanes past
 // `count` repeat the first voice and are dropped.
-__attribute__((target("avx"))) void PostFilterLanesAvx(OscillatorJob* const* jobs, int count) {
-    alignas(32) float a[8], b[8], s1[8], s2[8];
-    alignas(32) float xT[kBlockSamples][8];
-    float* outs[8];
-    for (int l = 0; l < 8; ++l) {
+template <class L>
+HALX_LANE_KERNEL void PostFilterLanes(OscillatorJob* const* jobs, int count) {
+    using F = typename L::F;
+    constexpr int N = L::kWidth;
+    alignas(32) float a[N], b[N], s1[N], s2[N];
+    alignas(32) float xT[kBlockSamples][N];
+    float* outs[N];
+    for (int l = 0; l < N; ++l) {
         const OscillatorRecord& r = *jobs[l < count ? l : 0]->r;
         a[l] = r.postA;
         b[l] = r.postB;
@@ -733,27 +638,40 @@ __attribute__((target("avx"))) void PostFilterLanesAvx(OscillatorJob* const* job
         for (int i = 0; i < kBlockSamples; ++i)
             xT[i][l] = outs[l][i];
     }
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 k1 = _mm256_set1_ps(-1.088f);
-    const __m256 k2 = _mm256_set1_ps(1.44f);
-    const __m256 va = _mm256_load_ps(a), vb = _mm256_load_ps(b);
-    const __m256 ca = _mm256_sub_ps(one, va), cb = _mm256_sub_ps(one, vb);
-    __m256 v1 = _mm256_load_ps(s1), v2 = _mm256_load_ps(s2);
+    const F va = LoadLanes<F>(a), vb = LoadLanes<F>(b);
+    const F ca = 1.0f - va, cb = 1.0f - vb;
+    F v1 = LoadLanes<F>(s1), v2 = LoadLanes<F>(s2);
     for (int i = 0; i < kBlockSamples; ++i) {
-        const __m256 x = _mm256_load_ps(xT[i]);
-        v1 = _mm256_add_ps(_mm256_mul_ps(ca, x), _mm256_mul_ps(va, v1));
-        v2 = _mm256_add_ps(_mm256_mul_ps(cb, x), _mm256_mul_ps(vb, v2));
-        _mm256_store_ps(xT[i], _mm256_sub_ps(_mm256_mul_ps(k1, v1), _mm256_mul_ps(k2, _mm256_sub_ps(x, v2))));
+        const F x = LoadLanes<F>(xT[i]);
+        v1 = ca * x + va * v1;
+        v2 = cb * x + vb * v2;
+        StoreLanes(xT[i], -1.088f * v1 - 1.44f * (x - v2));
     }
-    _mm256_store_ps(s1, v1);
-    _mm256_store_ps(s2, v2);
-    for (int l = 0; l < count && l < 8; ++l) {
+    StoreLanes(s1, v1);
+    StoreLanes(s2, v2);
+    for (int l = 0; l < count && l < N; ++l) {
         OscillatorRecord& r = *jobs[l]->r;
         r.postState1 = s1[l];
         r.postState2 = s2[l];
         for (int i = 0; i < kBlockSamples; ++i)
             outs[l][i] = xT[i][l];
     }
+}
+
+template <int Q>
+void ParabolicSawLanesSse2(OscillatorJob* const* jobs, int count) {
+    ParabolicSawLanes<LanesSse2, Q>(jobs, count);
+}
+
+template <int Q>
+__attribute__((target("avx"))) void ParabolicSawLanesAvx(OscillatorJob* const* jobs, int count) {
+    ParabolicSawLanes<LanesAvx, Q>(jobs, count);
+}
+
+void PostFilterLanesSse2(OscillatorJob* const* jobs, int count) { PostFilterLanes<LanesSse2>(jobs, count); }
+
+__attribute__((target("avx"))) void PostFilterLanesAvx(OscillatorJob* const* jobs, int count) {
+    PostFilterLanes<LanesAvx>(jobs, count);
 }
 
 // NaiveSaw of four voices; lanes past `count` repeat the first voice and are dropped.
@@ -1269,13 +1187,13 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
             ParabolicSawLanesAvx<2>(parabolic + done, std::min(16, left));
             done += 16;
         } else if (left > 8) {
-            ParabolicSawLanes<4>(parabolic + done, std::min(16, left));
+            ParabolicSawLanesSse2<4>(parabolic + done, std::min(16, left));
             done += 16;
         } else if (left > 4) {
-            ParabolicSawLanes<2>(parabolic + done, left);
+            ParabolicSawLanesSse2<2>(parabolic + done, left);
             done += 8;
         } else {
-            ParabolicSawLanes<1>(parabolic + done, left);
+            ParabolicSawLanesSse2<1>(parabolic + done, left);
             done += 4;
         }
     }
@@ -1296,7 +1214,7 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
             PostFilterLanesAvx(post + done, std::min(8, left));
             done += 8;
         } else {
-            PostFilterLanes(post + done, std::min(4, left));
+            PostFilterLanesSse2(post + done, std::min(4, left));
             done += 4;
         }
     }
