@@ -1,9 +1,11 @@
 // Test doubles and message builders shared by the engine's unit tests.
 #pragma once
 
+#include "engine/src/kernel/connections.h"
 #include "engine/src/kernel/kernel.h"
 #include "engine/src/processor/audiofilter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -101,6 +103,40 @@ inline void RenderBlock(halcyonx::SoftwareKernel& k, float* left = nullptr, floa
     float l[32], r[32];
     float* outs[2] = {left != nullptr ? left : l, right != nullptr ? right : r};
     k.Process(nullptr, 0, 2, outs, 32);
+}
+
+// Opcode 22 for slot 28: the records sorted and sent in chunks of at most 31.
+inline std::vector<halcyonx::KernelMessage> ConnectionListChunks(int program,
+                                                                 std::vector<halcyonx::ConnectionRecord> recs) {
+    using namespace halcyonx;
+    SortConnections(recs.data(), static_cast<int>(recs.size()));
+    std::vector<KernelMessage> out;
+    std::size_t done = 0;
+    int chunk = 0;
+    do {
+        const int m = static_cast<int>(std::min<std::size_t>(31, recs.size() - done));
+        const bool last = recs.size() - done < 32;
+        KernelMessage msg;
+        int n = 0;
+        msg.words[n++] = static_cast<std::uint16_t>(22 | (program << 8));
+        msg.words[n++] = 0x3201;
+        msg.words[n++] = static_cast<std::uint16_t>(((8 * m + (chunk == 0 ? 7 : 4)) & 0xFF) << 8);
+        msg.words[n++] = static_cast<std::uint16_t>(chunk == 0 ? (last ? 1 : 0) : ((chunk << 8) | (last ? 1 : 0)));
+        if (chunk == 0) {
+            msg.words[n++] = 416;
+            msg.words[n++] = 50;
+            msg.words[n++] = static_cast<std::uint16_t>(8 * m + 3);
+        }
+        for (int r = 0; r < m; ++r) {
+            EncodeConnection(recs[done + static_cast<std::size_t>(r)], msg.words, n);
+            n += 8;
+        }
+        msg.wordCount = n;
+        out.push_back(msg);
+        done += static_cast<std::size_t>(m);
+        ++chunk;
+    } while (done < recs.size());
+    return out;
 }
 
 } // namespace halxtest

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace halxtest4 {
@@ -38,32 +39,8 @@ inline void SendConnectionList(SoftwareKernel& k, int program, std::vector<Conn>
     std::vector<ConnectionRecord> recs;
     for (const Conn& c : conns)
         recs.push_back(RecordOf(c));
-    SortConnections(recs.data(), static_cast<int>(recs.size()));
-    std::size_t done = 0;
-    int chunk = 0;
-    do {
-        const int m = static_cast<int>(std::min<std::size_t>(31, recs.size() - done));
-        const bool last = recs.size() - done < 32;
-        KernelMessage msg;
-        int n = 0;
-        msg.words[n++] = static_cast<std::uint16_t>(22 | (program << 8));
-        msg.words[n++] = 0x3201;
-        msg.words[n++] = static_cast<std::uint16_t>(((8 * m + (chunk == 0 ? 7 : 4)) & 0xFF) << 8);
-        msg.words[n++] = static_cast<std::uint16_t>(chunk == 0 ? (last ? 1 : 0) : ((chunk << 8) | (last ? 1 : 0)));
-        if (chunk == 0) {
-            msg.words[n++] = 416;
-            msg.words[n++] = 50;
-            msg.words[n++] = static_cast<std::uint16_t>(8 * m + 3);
-        }
-        for (int r = 0; r < m; ++r) {
-            EncodeConnection(recs[done + r], msg.words, n);
-            n += 8;
-        }
-        msg.wordCount = n;
+    for (const KernelMessage& msg : halxtest::ConnectionListChunks(program, std::move(recs)))
         Run(k, msg);
-        done += m;
-        ++chunk;
-    } while (done < recs.size());
 }
 
 // Opcode 22 for one module; params[p] is parameter p (words 0-2 are filled in).

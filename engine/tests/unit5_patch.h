@@ -118,34 +118,7 @@ inline std::vector<KernelMessage> ConnectionListMessages(int program, const std:
         r.shape = static_cast<std::uint16_t>(c.shape);
         recs.push_back(r);
     }
-    SortConnections(recs.data(), static_cast<int>(recs.size()));
-    std::vector<KernelMessage> out;
-    std::size_t done = 0;
-    int chunk = 0;
-    do {
-        const int m = static_cast<int>(std::min<std::size_t>(31, recs.size() - done));
-        const bool last = recs.size() - done < 32;
-        KernelMessage msg;
-        int n = 0;
-        msg.words[n++] = static_cast<std::uint16_t>(22 | (program << 8));
-        msg.words[n++] = 0x3201;
-        msg.words[n++] = static_cast<std::uint16_t>(((8 * m + (chunk == 0 ? 7 : 4)) & 0xFF) << 8);
-        msg.words[n++] = static_cast<std::uint16_t>(chunk == 0 ? (last ? 1 : 0) : ((chunk << 8) | (last ? 1 : 0)));
-        if (chunk == 0) {
-            msg.words[n++] = 416;
-            msg.words[n++] = 50;
-            msg.words[n++] = static_cast<std::uint16_t>(8 * m + 3);
-        }
-        for (int r = 0; r < m; ++r) {
-            EncodeConnection(recs[done + static_cast<std::size_t>(r)], msg.words, n);
-            n += 8;
-        }
-        msg.wordCount = n;
-        out.push_back(msg);
-        done += static_cast<std::size_t>(m);
-        ++chunk;
-    } while (done < recs.size());
-    return out;
+    return halxtest::ConnectionListChunks(program, std::move(recs));
 }
 
 // The multi's global arrays: part table, master mixer, three empty FX units.

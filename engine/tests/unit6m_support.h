@@ -5,6 +5,7 @@
 #include "unit6k_support.h"
 
 #include "engine/src/parameters/parametertable.h"
+#include "mappertestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -47,21 +48,8 @@ struct MapperRig {
     }
 
     // As the audio filter sets and reads a parameter.
-    void Set(int id, float value) {
-        table.Value(id) = value;
-        if (ParameterMapper* m = table.Mapper(id))
-            m->Apply(id, value);
-    }
-    float Get(int id) {
-        if (ParameterMapper* m = table.Mapper(id)) {
-            const float v = m->GetValue(id);
-            if (v >= 0.0f)
-                table.Value(id) = v;
-            if (v != -1.0f)
-                return v;
-        }
-        return table.Value(id);
-    }
+    void Set(int id, float value) { halxtest::SetAsFilter(table, id, value); }
+    float Get(int id) { return halxtest::GetAsFilter(table, id); }
     std::string Text(int id) { return table.Mapper(id)->ValueToText(id, table.Value(id)); }
 
     std::int16_t Word(int program, int slot, int k) const {
