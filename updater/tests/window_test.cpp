@@ -233,3 +233,36 @@ TEST_F(WindowTest, ProgramRefusesAnUnverifiableDownload)
         << ReadFile(mFolder.File("out.txt"));
     EXPECT_FALSE(fs::exists(mFolder.File("Downloads/setup.sh")));
 }
+
+// Not skipped without a display: this is the case it is about. The program says why it
+// cannot run and ends with 1 before it asks the server anything, so nothing is downloaded.
+TEST_F(WindowTest, ProgramWithoutADisplayEndsBeforeAnyDownload)
+{
+    Describe("#!/bin/sh\nexit 0\n# padding padding padding padding\n");
+    // A display number that no X server serves here.
+    int dead = 990;
+    while (dead < 999 && fs::exists("/tmp/.X11-unix/X" + std::to_string(dead)))
+        ++dead;
+    const struct
+    {
+        const char* name;
+        std::string env;
+    } cases[] = {
+        {"unset", "DISPLAY"},
+        {"empty", "DISPLAY="},
+        {"no server", "DISPLAY=:" + std::to_string(dead)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mServer.ClearRequests();
+        const int code = Velmora::Test::RunProcess(
+            UPDATER_EXE, {"--product-sku", "halx", "--server", mServer.BaseUrl()}, mFolder.File("out.txt"),
+            {c.env, "VELMORA_DOWNLOADS_DIR=" + mFolder.File("Downloads")});
+        const std::string out = ReadFile(mFolder.File("out.txt"));
+        EXPECT_EQ(code, 1) << out; // -1 would be a crash or a hang
+        EXPECT_NE(out.find("the updater needs a display to show its window"), std::string::npos) << out;
+        EXPECT_TRUE(mServer.Requests().empty());
+        EXPECT_FALSE(fs::exists(mFolder.File("Downloads/setup.sh")));
+    }
+}
