@@ -284,7 +284,7 @@ void HttpDownload::ReadResponseHead(const Poco::Net::HTTPResponse& response)
     {
         std::ostringstream head;
         response.write(head);
-        log->Log(kCategory, kLogDebug, "Response Header: " + head.str());
+        log->Log(kCategory, kLogDebug, "Response Header: " + HideUserInfo(head.str()));
     }
 
     const int code = static_cast<int>(response.getStatus());
