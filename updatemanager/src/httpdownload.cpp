@@ -242,6 +242,14 @@ void HttpDownload::SendRequest(const std::string& url, const Headers& headers)
                     ResetSession();
                     return;
                 }
+                if (https && next.getScheme() != "https")
+                {
+                    // What came over TLS never continues in the clear.
+                    LogWeb(kLogError, "Refused redirect from https to " + UrlForLog(next.toString()) + " for " +
+                                          UrlForLog(url));
+                    ResetSession();
+                    return;
+                }
                 LogWeb(kLogDebug, "Redirected to " + UrlForLog(next.toString()));
                 https = next.getScheme() == "https";
                 uri = next;
