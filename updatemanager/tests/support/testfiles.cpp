@@ -5,7 +5,7 @@
 
 #include <Poco/DigestEngine.h>
 #include <Poco/MD5Engine.h>
-#include <Poco/Zip/Compress.h>
+#include <Poco/Checksum.h>
 
 #include "updatemanager/tests/support/testcerts.h"
 
@@ -104,14 +104,44 @@ std::string MakePeImage(uint16_t a, uint16_t b, uint16_t c, uint16_t d, bool wit
 
 std::string MakeZip(const std::vector<std::pair<std::string, std::string>>& entries)
 {
-    std::ostringstream out;
-    Poco::Zip::Compress compress(out, true);
+    // Written byte by byte so that entry names stay exactly as given.
+    const auto u16 = [](std::string& b, uint32_t v) {
+        b.push_back(static_cast<char>(v & 0xFF));
+        b.push_back(static_cast<char>((v >> 8) & 0xFF));
+    };
+    const auto u32 = [&](std::string& b, uint32_t v) {
+        u16(b, v & 0xFFFF);
+        u16(b, v >> 16);
+    };
+    std::string out;
+    std::string directory;
     for (const auto& [name, content] : entries)
     {
-        std::istringstream in(content);
-        compress.addFile(in, Poco::DateTime(), Poco::Path(name, Poco::Path::PATH_UNIX), Poco::Zip::ZipCommon::CM_STORE);
+        Poco::Checksum crc(Poco::Checksum::TYPE_CRC32);
+        crc.update(content);
+        const uint32_t offset = static_cast<uint32_t>(out.size());
+        const uint32_t size = static_cast<uint32_t>(content.size());
+        const uint32_t nameSize = static_cast<uint32_t>(name.size());
+        u32(out, 0x04034b50);
+        u16(out, 20), u16(out, 0), u16(out, 0), u16(out, 0), u16(out, 0x21);
+        u32(out, crc.checksum()), u32(out, size), u32(out, size);
+        u16(out, nameSize), u16(out, 0);
+        out += name + content;
+
+        u32(directory, 0x02014b50);
+        u16(directory, 20), u16(directory, 20), u16(directory, 0), u16(directory, 0), u16(directory, 0),
+            u16(directory, 0x21);
+        u32(directory, crc.checksum()), u32(directory, size), u32(directory, size);
+        u16(directory, nameSize), u16(directory, 0), u16(directory, 0), u16(directory, 0), u16(directory, 0);
+        u32(directory, 0), u32(directory, offset);
+        directory += name;
     }
-    compress.close();
-    return out.str();
+    const uint32_t directoryAt = static_cast<uint32_t>(out.size());
+    out += directory;
+    u32(out, 0x06054b50);
+    u16(out, 0), u16(out, 0), u16(out, static_cast<uint32_t>(entries.size())),
+        u16(out, static_cast<uint32_t>(entries.size()));
+    u32(out, static_cast<uint32_t>(directory.size())), u32(out, directoryAt), u16(out, 0);
+    return out;
 }
 } // namespace Velmora::Test

@@ -17,6 +17,6 @@ void WriteScript(const std::string& path, const std::string& body);
 // (a.b.c.d); without a resource when withResource is false.
 std::string MakePeImage(uint16_t a, uint16_t b, uint16_t c, uint16_t d, bool withResource = true);
 
-// A zip archive of stored entries (name, content).
+// A zip archive of stored entries (name, content); names are kept exactly as given.
 std::string MakeZip(const std::vector<std::pair<std::string, std::string>>& entries);
 } // namespace Velmora::Test
