@@ -187,6 +187,7 @@ void HttpDownload::SendRequest(const std::string& url, const Headers& headers)
     mReadToEnd = false;
     mResponseCode = 0;
     mRangeIgnored = false;
+    mRangeRefused = false;
     mContentLength.store(0);
 
     std::string target = url;
@@ -307,6 +308,21 @@ void HttpDownload::ReadResponseHead(const Poco::Net::HTTPResponse& response)
         mResumeOffset.store(0);
     }
 
+    if (code == 206 && mResumeOffset.load() > 0)
+    {
+        // The part must begin exactly where the present bytes end.
+        const std::string range = response.get("Content-Range", "");
+        int64_t start = -1;
+        if (range.compare(0, 6, "bytes ") != 0 || !ParseTotal(range.substr(6), start) ||
+            start != mResumeOffset.load())
+        {
+            LogWeb(kLogError, "Refused partial answer \"Content-Range: " + range + "\" to a request from byte " +
+                                  std::to_string(mResumeOffset.load()));
+            mOk = false;
+            mRangeRefused = true;
+        }
+    }
+
     if (code == 416)
     {
         mReadToEnd = false;
@@ -320,6 +336,7 @@ void HttpDownload::ReadResponseHead(const Poco::Net::HTTPResponse& response)
                 const int64_t missing = total - mResumeOffset.load();
                 mContentLength.store(missing);
                 mOk = missing == 0;
+                mRangeRefused = !mOk;
             }
             else
             {
