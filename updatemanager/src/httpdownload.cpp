@@ -17,6 +17,7 @@
 #include <Poco/Timespan.h>
 #include <Poco/URI.h>
 
+#include "updatemanager/src/jsontext.h"
 #include "updatemanager/src/urltext.h"
 #include "updater/basictools/clog.h"
 
@@ -424,7 +425,7 @@ bool HttpDownload::GetJson(const std::string& url, boost::property_tree::ptree& 
     try
     {
         std::istringstream in(body.str());
-        boost::property_tree::read_json(in, tree);
+        ReadJson(in, tree);
         return true;
     }
     catch (const boost::property_tree::ptree_error& e)

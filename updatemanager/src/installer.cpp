@@ -20,6 +20,7 @@
 #include <Poco/Zip/ZipArchive.h>
 #include <Poco/Zip/ZipLocalFileHeader.h>
 
+#include "updatemanager/src/jsontext.h"
 #include "updatemanager/src/backgrounddownloader.h"
 #include "updatemanager/src/platform/processspawn.h"
 #include "updater/basictools/clog.h"
@@ -255,7 +256,7 @@ void Installer::Evaluate(const std::string& installedVersion, const std::string&
             try
             {
                 pt::ptree tree;
-                pt::read_json(in, tree);
+                ReadJson(in, tree);
                 if (!ReadUnsigned64(tree.get<std::string>("size", ""), recorded))
                     recorded = 0;
             }
@@ -305,7 +306,7 @@ std::string Installer::ReadConfirmedExtension(const fs::path& path)
     try
     {
         pt::ptree tree;
-        pt::read_json(in, tree);
+        ReadJson(in, tree);
         const std::string extension = tree.get<std::string>("extension", "");
         return extension.empty() ? own : extension;
     }

@@ -419,6 +419,16 @@ TEST_F(HttpDownloadTest, GetJsonParsesTheAnswer)
     EXPECT_FALSE(mTransfer.GetJson(Url("/api/missing"), other, {}));
 }
 
+TEST_F(HttpDownloadTest, DeeplyNestedJsonAnswerIsRefused)
+{
+    LogCapture capture({"web"}, kLogError);
+    mServer.SetRoute("/api/deep", Body("{\"resources\": " + std::string(200000, '[') + std::string(200000, ']') + "}"));
+    boost::property_tree::ptree tree;
+    EXPECT_FALSE(mTransfer.GetJson(Url("/api/deep"), tree, {}));
+    EXPECT_TRUE(capture.Contains("Invalid json format Response: "));
+    EXPECT_TRUE(capture.Contains("nesting deeper than 64 levels"));
+}
+
 TEST(UrlForLogTest, LeavesUserInformationOut)
 {
     struct Case

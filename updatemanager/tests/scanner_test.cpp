@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "updatemanager/src/jsontext.h"
 #include "updatemanager/src/platform/osversion.h"
 #include "updatemanager/src/platform/registry.h"
 #include "updatemanager/src/productdescription.h"
@@ -276,6 +277,49 @@ TEST_F(ScannerTest, MissingAndBrokenDefinitions)
     Scanner noScanner(Definition("{\"version\": \"1\"}"), "windows");
     EXPECT_TRUE(noScanner.IsLoaded());
     EXPECT_TRUE(capture.Contains("'scanner' node not found in scanner definition file: "));
+}
+
+// Nesting is measured before parsing: a crafted file is refused with the usual failure,
+// never by running the parser's recursion out of stack.
+TEST_F(ScannerTest, DeeplyNestedJsonIsRefused)
+{
+    const auto nested = [](size_t depth, const std::string& inner) {
+        return std::string(depth, '[') + inner + std::string(depth, ']');
+    };
+    const std::string deepest = "{\"version\": \"1\", \"scanner\": " + nested(Velmora::kMaxJsonDepth - 1, "") + "}";
+    const struct
+    {
+        const char* name;
+        std::string text;
+        bool loaded;
+    } definitions[] = {
+        {"100,000 brackets", "{\"scanner\": " + nested(100000, "") + "}", false},
+        {"unclosed brackets", std::string(100000, '['), false},
+        {"objects", std::string(5000, '{') + "\"a\":1" + std::string(5000, '}'), false},
+        {"deepest allowed", deepest, true},
+        {"brackets in a string", "{\"version\": \"" + std::string(1000, '[') + "\\\"{\", \"scanner\": []}", true},
+    };
+    for (const auto& c : definitions)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture capture({"update_manager"}, kLogError);
+        Scanner scanner(Definition(c.text), "windows");
+        EXPECT_EQ(scanner.IsLoaded(), c.loaded);
+        EXPECT_EQ(capture.Contains(" Caught exception while parsing json file " + mFolder.File("scanner.json") +
+                                   ": nesting deeper than 64 levels"),
+                  !c.loaded);
+    }
+
+    // A version file nested a million deep.
+    WriteFile(mFolder.File("deep.json"), "{\"version\": " + nested(1000000, "\"1.0\"") + "}");
+    LogCapture capture({"update_manager"}, kLogWarning);
+    JsonVersionFinder finder(mFolder.File("deep.json"));
+    std::string version = "kept";
+    bool exists = false;
+    EXPECT_FALSE(finder.FindVersion(version, exists));
+    EXPECT_TRUE(exists);
+    EXPECT_TRUE(capture.Contains("Bad json syntax in file '" + mFolder.File("deep.json") + "': "));
+    EXPECT_TRUE(capture.Contains("nesting deeper than 64 levels"));
 }
 
 TEST(ScannerMacroTest, Placeholders)

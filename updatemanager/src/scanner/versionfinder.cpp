@@ -6,6 +6,7 @@
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
+#include "updatemanager/src/jsontext.h"
 #include "updatemanager/src/platform/peversion.h"
 #include "updatemanager/src/platform/registry.h"
 #include "updatemanager/src/scanner/scanner.h"
@@ -153,7 +154,7 @@ bool JsonVersionFinder::FindVersion(std::string& version, bool& exists)
         if (!in)
             throw pt::ptree_error("cannot open file");
         pt::ptree tree;
-        pt::read_json(in, tree);
+        ReadJson(in, tree, mPath.string());
         version = tree.get<std::string>(pt::ptree::path_type("version", '\0'));
     }
     catch (const pt::ptree_error& e)
