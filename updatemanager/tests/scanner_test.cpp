@@ -192,6 +192,77 @@ TEST_F(ScannerTest, RegistryFinder)
     EXPECT_FALSE(exists);
 }
 
+// Folder names outside the basic plane, and names that try to leave the registry folder.
+TEST_F(ScannerTest, RegistryFolderTextAndJoin)
+{
+    const std::string emojiFolder = mFolder.File("Synths \xF0\x9F\x8E\xB9 Halx"); // U+1F3B9
+    fs::create_directories(emojiFolder + "/bin");
+    WriteFile(emojiFolder + "/bin/app.exe", MakePeImage(5, 1, 0, 3));
+    fs::create_directories(mFolder.File("reg"));
+    WriteFile(mFolder.File("reg/app.exe"), MakePeImage(4, 0, 1, 0));
+    WriteFile(mFolder.File("outside.exe"), MakePeImage(6, 6, 6, 6));
+
+    auto registry = std::make_shared<MapRegistry>();
+    registry->SetString(RegistryHive::LocalMachine, L"SOFTWARE\\Velmora\\Emoji", L"Dir", Utf8ToWide(emojiFolder));
+    // The same text as raw UTF-16LE, as the system stores it.
+    RegistryValue raw;
+    raw.mType = kRegSz;
+    const auto put = [&raw](uint16_t unit) {
+        raw.mData.push_back(static_cast<uint8_t>(unit & 0xFF));
+        raw.mData.push_back(static_cast<uint8_t>(unit >> 8));
+    };
+    for (const std::string& piece : {mFolder.File("Synths "), std::string(), std::string(" Halx")})
+    {
+        if (piece.empty())
+            put(0xD83C), put(0xDFB9);
+        for (char c : piece)
+            put(static_cast<uint8_t>(c));
+    }
+    put(0);
+    registry->SetValue(RegistryHive::LocalMachine, L"SOFTWARE\\Velmora\\Raw", L"Dir", raw);
+    // A lone surrogate ends the text: what is left names no folder.
+    RegistryValue lone = raw;
+    lone.mData[2 * mFolder.File("Synths ").size() + 2] = 0x41; // the low half becomes 'A'
+    lone.mData[2 * mFolder.File("Synths ").size() + 3] = 0;
+    registry->SetValue(RegistryHive::LocalMachine, L"SOFTWARE\\Velmora\\Lone", L"Dir", lone);
+    registry->SetString(RegistryHive::LocalMachine, L"SOFTWARE\\Velmora\\Halx", L"Dir",
+                        Utf8ToWide(mFolder.File("reg")));
+    SetRegistry(registry);
+
+    const std::wstring absoluteOutside = Utf8ToWide(mFolder.File("outside.exe"));
+    const struct
+    {
+        const wchar_t* key;
+        const wchar_t* file;
+        const wchar_t* sub;
+        const char* version;
+        bool exists;
+    } cases[] = {
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Emoji\\Dir", L"app.exe", L"bin", "5.1.0.3", true},
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Raw\\Dir", L"app.exe", L"bin", "5.1.0.3", true},
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Lone\\Dir", L"app.exe", L"bin", "", false},
+        // An absolute sub-folder or file name follows the registry folder.
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Emoji\\Dir", L"app.exe", L"/bin", "5.1.0.3", true},
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Halx\\Dir", L"/app.exe", L"", "4.0.1.0", true},
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Halx\\Dir", absoluteOutside.c_str(), L"",
+         "", false},
+        // ".." never leaves it.
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Halx\\Dir", L"outside.exe", L"..", "", false},
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Halx\\Dir", L"../outside.exe", L"", "", false},
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Halx\\Dir", L"outside.exe", L"x\\..", "", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(WideToUtf8(c.key) + " " + WideToUtf8(c.sub) + " " + WideToUtf8(c.file));
+        RegKeyVersionFinder finder(c.key, c.file, c.sub);
+        std::string version;
+        bool exists = !c.exists;
+        EXPECT_EQ(finder.FindVersion(version, exists), *c.version != '\0');
+        EXPECT_EQ(version, c.version);
+        EXPECT_EQ(exists, c.exists);
+    }
+}
+
 TEST_F(ScannerTest, DefinitionFile)
 {
     fs::create_directories(mFolder.File("pf64/Halx"));
