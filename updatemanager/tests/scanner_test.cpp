@@ -5,6 +5,7 @@
 
 #include "updatemanager/src/jsontext.h"
 #include "updatemanager/src/platform/osversion.h"
+#include "updatemanager/src/platform/peversion.h"
 #include "updatemanager/src/platform/registry.h"
 #include "updatemanager/src/productdescription.h"
 #include "updatemanager/src/scanner/scanner.h"
@@ -88,6 +89,55 @@ TEST(PeVersionTest, FixedFileInformationIsRead)
         ReadFileVersion(folder.File("cut.exe"), version);
     }
     EXPECT_EQ(version, "kept");
+}
+
+// The lookup follows one path through the resource tree, so a tree that fans out at
+// every level costs about as much as a normal one: bounded by the entries counted.
+TEST(PeVersionTest, FanOutTreeIsWalkedAlongOnePath)
+{
+    TempFolder folder;
+    const std::string path = folder.File("app.exe");
+    constexpr uint32_t kEntries = 1024;
+    const struct
+    {
+        const char* name;
+        std::string image;
+        bool read;
+        size_t maxVisited;
+    } cases[] = {
+        {"normal", MakePeImage(1, 2, 3, 4), true, 3},
+        {"fan-out, readable", Velmora::Test::MakeFanOutPeImage(kEntries, true), true, kEntries + 2},
+        {"fan-out, no version on the path", Velmora::Test::MakeFanOutPeImage(kEntries, false), false,
+         kEntries + 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, c.image);
+        PeFileVersion version;
+        size_t visited = 0;
+        EXPECT_EQ(ReadPeFileVersion(path, version, &visited), c.read);
+        EXPECT_LE(visited, c.maxVisited);
+        EXPECT_GE(visited, c.read ? 3u : 1u);
+    }
+    std::string version;
+    WriteFile(path, Velmora::Test::MakeFanOutPeImage(kEntries, true));
+    EXPECT_TRUE(ReadFileVersion(path, version));
+    EXPECT_EQ(version, "7.8.9.10");
+
+    // A count of entries larger than the section can hold is refused before any is read.
+    std::string image = Velmora::Test::MakeFanOutPeImage(16, true);
+    for (const size_t count : {size_t{0x200 + 12}, size_t{0x200 + 14}})
+    {
+        std::string patched = image;
+        patched[count] = '\xFF';
+        patched[count + 1] = '\xFF';
+        WriteFile(path, patched);
+        PeFileVersion info;
+        size_t visited = 99;
+        EXPECT_FALSE(ReadPeFileVersion(path, info, &visited));
+        EXPECT_EQ(visited, 0u);
+    }
 }
 
 TEST_F(ScannerTest, FinderSets)
