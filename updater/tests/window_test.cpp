@@ -82,10 +82,11 @@ protected:
     WindowTest() { ::setenv("VELMORA_DOWNLOADS_DIR", mFolder.File("Downloads").c_str(), 1); }
     ~WindowTest() override { ::unsetenv("VELMORA_DOWNLOADS_DIR"); }
 
-    void Describe(const std::string& content, bool verifiable = true)
+    void Describe(const std::string& content, bool verifiable = true, bool chunked = false)
     {
         Route installer;
         installer.mBody = content;
+        installer.mChunked = chunked;
         installer.mBreakAfter = static_cast<int64_t>(content.size() / 2);
         installer.mBreakTimes = 1; // one interruption: the window resumes it
         mServer.SetRoute("/files/setup.sh", installer);
@@ -217,6 +218,29 @@ TEST_F(WindowTest, ProgramRelaunchesAfterTheInstall)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(ReadFile(mFolder.File("relaunch.txt")), "[a b][c]");
+    EXPECT_FALSE(fs::exists(mFolder.File("Downloads/setup.sh")));
+}
+
+// A chunked transfer cut halfway is resumed like one of known length, and the run ends installed.
+TEST_F(WindowTest, ProgramResumesACutChunkedDownload)
+{
+    REQUIRE_DISPLAY();
+    const std::string marker = mFolder.File("installed");
+    Describe("#!/bin/sh\ntouch '" + marker + "'\n# padding padding padding padding padding\n", true, true);
+    const int code = Velmora::Test::RunProcess(UPDATER_EXE, {"--product-sku", "halx", "--server", mServer.BaseUrl()},
+                                               mFolder.File("out.txt"),
+                                               {"VELMORA_DOWNLOADS_DIR=" + mFolder.File("Downloads")},
+                                               std::chrono::seconds(60));
+    EXPECT_EQ(code, 0) << ReadFile(mFolder.File("out.txt"));
+    EXPECT_TRUE(fs::exists(marker));
+    std::vector<std::string> ranges;
+    for (const auto& request : mServer.Requests())
+    {
+        if (request.mUri == "/files/setup.sh")
+            ranges.push_back(request.Header("Range"));
+    }
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[1].rfind("bytes=", 0), 0u);
     EXPECT_FALSE(fs::exists(mFolder.File("Downloads/setup.sh")));
 }
 
