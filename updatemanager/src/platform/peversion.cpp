@@ -134,19 +134,10 @@ bool FindVersionData(const Image& image, const ResourceSection& section, uint64_
 }
 } // namespace
 
-bool ReadPeFileVersion(const std::string& path, PeFileVersion& version, size_t* entriesVisited)
+namespace
 {
-    size_t visited = 0;
-    struct Report
-    {
-        size_t& mVisited;
-        size_t* mOut;
-        ~Report()
-        {
-            if (mOut != nullptr)
-                *mOut = mVisited;
-        }
-    } report{visited, entriesVisited};
+bool ReadVersion(const std::string& path, PeFileVersion& version, size_t& visited)
+{
 
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -249,5 +240,15 @@ bool ReadPeFileVersion(const std::string& path, PeFileVersion& version, size_t* 
     version.mFileVersionMS = image.U32(at + 8);
     version.mFileVersionLS = image.U32(at + 12);
     return true;
+}
+} // namespace
+
+bool ReadPeFileVersion(const std::string& path, PeFileVersion& version, size_t* entriesVisited)
+{
+    size_t visited = 0;
+    const bool read = ReadVersion(path, version, visited);
+    if (entriesVisited != nullptr)
+        *entriesVisited = visited;
+    return read;
 }
 } // namespace Velmora::UpdateManager
