@@ -151,6 +151,24 @@ void BackgroundDownloader::Download(const DownloadRequest& request)
 
             mTransfer.SetResumeOffset(resumeOffset);
             mTransfer.SendRequest(normalised, {});
+            if (mTransfer.RangeRefused())
+            {
+                // What came cannot follow the present bytes: drop them and ask
+                // for the whole file once.
+                LogDownload(kLogWarning, "The server cannot resume " + QuotedPath(path) +
+                                             "; downloading it again from the start");
+                out.close();
+                out.open(file, std::ios::binary | std::ios::trunc);
+                mProgress = 0.0;
+                mTransfer.SetResumeOffset(0);
+                mTransfer.SendRequest(normalised, {});
+                if (!mTransfer.IsOk())
+                {
+                    out.close();
+                    std::error_code ec;
+                    fs::remove(file, ec);
+                }
+            }
             if (mTransfer.RangeIgnored())
             {
                 // The whole file comes again: start the file from zero.
@@ -159,7 +177,10 @@ void BackgroundDownloader::Download(const DownloadRequest& request)
                 out.close();
                 out.open(file, std::ios::binary | std::ios::trunc);
             }
-            mExpectedTotal = mTransfer.GetResumeOffset() + mTransfer.GetContentLength();
+            // Without an announced length the total is not known (-1).
+            mExpectedTotal = mTransfer.GetContentLength() < 0
+                                 ? -1
+                                 : mTransfer.GetResumeOffset() + mTransfer.GetContentLength();
 
             if (mTransfer.IsOk())
             {
@@ -184,6 +205,20 @@ void BackgroundDownloader::Download(const DownloadRequest& request)
                     mState = kDownloadInterrupted;
                 else if (mTransfer.GetStatus() == kHttpFailed)
                     mState = kDownloadFailed;
+                else if (mState == kDownloadRunning && mTransfer.GetContentLength() < 0 && request.mExpectedSize > 0)
+                {
+                    // A body without a length (chunked, or ended by the connection)
+                    // cannot tell a cut from its end; the described size can.
+                    out.flush();
+                    const int64_t present = GetFileSize(path);
+                    if (present < request.mExpectedSize)
+                    {
+                        LogDownload(kLogWarning, "Download of " + QuotedPath(path) + " ended after " +
+                                                     std::to_string(present) + " of " +
+                                                     std::to_string(request.mExpectedSize) + " bytes");
+                        mState = kDownloadInterrupted;
+                    }
+                }
             }
             else
             {
@@ -194,7 +229,15 @@ void BackgroundDownloader::Download(const DownloadRequest& request)
         LogDownload(kLogInfo, "Download complete (" + QuotedPath(path) + ")");
 
         if (mState == kDownloadRunning)
+        {
             mState = VerifyChecksum(request, path);
+            if (mState == kDownloadFailed)
+            {
+                // A whole file that fails its check is of no use to a resume.
+                std::error_code ec;
+                fs::remove(file, ec);
+            }
+        }
     }
     catch (const Poco::Exception& e)
     {

@@ -17,6 +17,7 @@
 #include <Poco/Timespan.h>
 #include <Poco/URI.h>
 
+#include "updatemanager/src/jsontext.h"
 #include "updatemanager/src/urltext.h"
 #include "updater/basictools/clog.h"
 
@@ -187,6 +188,7 @@ void HttpDownload::SendRequest(const std::string& url, const Headers& headers)
     mReadToEnd = false;
     mResponseCode = 0;
     mRangeIgnored = false;
+    mRangeRefused = false;
     mContentLength.store(0);
 
     std::string target = url;
@@ -242,6 +244,14 @@ void HttpDownload::SendRequest(const std::string& url, const Headers& headers)
                     ResetSession();
                     return;
                 }
+                if (https && next.getScheme() != "https")
+                {
+                    // What came over TLS never continues in the clear.
+                    LogWeb(kLogError, "Refused redirect from https to " + UrlForLog(next.toString()) + " for " +
+                                          UrlForLog(url));
+                    ResetSession();
+                    return;
+                }
                 LogWeb(kLogDebug, "Redirected to " + UrlForLog(next.toString()));
                 https = next.getScheme() == "https";
                 uri = next;
@@ -284,7 +294,7 @@ void HttpDownload::ReadResponseHead(const Poco::Net::HTTPResponse& response)
     {
         std::ostringstream head;
         response.write(head);
-        log->Log(kCategory, kLogDebug, "Response Header: " + head.str());
+        log->Log(kCategory, kLogDebug, "Response Header: " + HideUserInfo(head.str()));
     }
 
     const int code = static_cast<int>(response.getStatus());
@@ -297,6 +307,21 @@ void HttpDownload::ReadResponseHead(const Poco::Net::HTTPResponse& response)
         // The server sent the whole file instead of the asked range.
         mRangeIgnored = true;
         mResumeOffset.store(0);
+    }
+
+    if (code == 206 && mResumeOffset.load() > 0)
+    {
+        // The part must begin exactly where the present bytes end.
+        const std::string range = response.get("Content-Range", "");
+        int64_t start = -1;
+        if (range.compare(0, 6, "bytes ") != 0 || !ParseTotal(range.substr(6), start) ||
+            start != mResumeOffset.load())
+        {
+            LogWeb(kLogError, "Refused partial answer \"Content-Range: " + range + "\" to a request from byte " +
+                                  std::to_string(mResumeOffset.load()));
+            mOk = false;
+            mRangeRefused = true;
+        }
     }
 
     if (code == 416)
@@ -312,6 +337,7 @@ void HttpDownload::ReadResponseHead(const Poco::Net::HTTPResponse& response)
                 const int64_t missing = total - mResumeOffset.load();
                 mContentLength.store(missing);
                 mOk = missing == 0;
+                mRangeRefused = !mOk;
             }
             else
             {
@@ -399,7 +425,7 @@ bool HttpDownload::GetJson(const std::string& url, boost::property_tree::ptree& 
     try
     {
         std::istringstream in(body.str());
-        boost::property_tree::read_json(in, tree);
+        ReadJson(in, tree);
         return true;
     }
     catch (const boost::property_tree::ptree_error& e)

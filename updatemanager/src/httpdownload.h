@@ -70,6 +70,10 @@ public:
     // the resume offset was set back to 0 and the owner must start its output
     // again from the beginning.
     bool RangeIgnored() const { return mRangeIgnored; }
+    // The last request asked for a range and the answer cannot be appended to
+    // what is present (a 206 starting elsewhere, a 416 for a file that is not
+    // whole): nothing of it was accepted; the owner may start again from 0.
+    bool RangeRefused() const { return mRangeRefused; }
     const Poco::Net::HTTPClientSession* GetSession() const { return mSession.get(); }
 
 private:
@@ -94,5 +98,6 @@ private:
     bool mReadToEnd = false; // no length announced: the body runs to its end
     int mResponseCode = 0;
     bool mRangeIgnored = false;
+    bool mRangeRefused = false;
 };
 } // namespace Velmora

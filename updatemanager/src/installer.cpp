@@ -1,13 +1,26 @@
 #include "updatemanager/src/installer.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ext/stdio_filebuf.h>
 
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
 #include <Poco/Delegate.h>
+#include <Poco/DigestEngine.h>
+#include <Poco/MD5Engine.h>
 #include <Poco/Zip/Decompress.h>
+#include <Poco/Zip/SkipCallback.h>
+#include <Poco/Zip/ZipArchive.h>
+#include <Poco/Zip/ZipLocalFileHeader.h>
 
+#include "updatemanager/src/jsontext.h"
 #include "updatemanager/src/backgrounddownloader.h"
 #include "updatemanager/src/platform/processspawn.h"
 #include "updater/basictools/clog.h"
@@ -65,13 +78,100 @@ std::string StripEnclosingQuotes(std::string text)
 
 // Runs the command line; the program receives each element as one argument,
 // its path without the quotes that keep it whole on a joined command line.
-bool Spawn(const std::string& path, bool silent, const std::string& arguments)
+bool Spawn(const std::string& path, bool silent, const std::string& arguments, const VerifiedFile* file)
 {
     std::vector<std::string> argv = Installer::BuildCommandLine(path, silent, arguments);
     argv.front() = StripEnclosingQuotes(argv.front());
+    if (file != nullptr)
+        return SpawnFileAndWait(file->Descriptor(), argv) == 0;
     return SpawnAndWait(argv.front(), argv) == 0;
 }
+
+std::string ErrorText(const char* what)
+{
+    return std::string(what) + ": " + std::strerror(errno);
+}
 } // namespace
+
+VerifiedFile::~VerifiedFile()
+{
+    if (mFd >= 0)
+        ::close(mFd);
+}
+
+VerifiedFile::VerifiedFile(VerifiedFile&& other) noexcept : mFd(other.mFd)
+{
+    other.mFd = -1;
+}
+
+VerifiedFile& VerifiedFile::operator=(VerifiedFile&& other) noexcept
+{
+    if (this != &other)
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+        mFd = other.mFd;
+        other.mFd = -1;
+    }
+    return *this;
+}
+
+bool VerifiedFile::Open(const fs::path& path, const std::string& expectedMd5, std::string& error)
+{
+    *this = VerifiedFile();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+    {
+        error = ErrorText("cannot open");
+        return false;
+    }
+    VerifiedFile opened;
+    opened.mFd = fd;
+
+    struct stat info{};
+    if (::fstat(fd, &info) != 0)
+    {
+        error = ErrorText("cannot query");
+        return false;
+    }
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+    {
+        error = "not a regular file of this user";
+        return false;
+    }
+    // Nobody else may change it from here on; its owner may run it.
+    if (::fchmod(fd, S_IRWXU) != 0)
+    {
+        error = ErrorText("cannot set its permissions");
+        return false;
+    }
+
+    Poco::MD5Engine md5;
+    char block[8192];
+    for (off_t at = 0;;)
+    {
+        const ssize_t n = ::pread(fd, block, sizeof(block), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+        {
+            error = ErrorText("cannot read");
+            return false;
+        }
+        if (n == 0)
+            break;
+        md5.update(block, static_cast<std::size_t>(n));
+        at += n;
+    }
+    const std::string actual = Poco::DigestEngine::digestToHex(md5.digest());
+    if (expectedMd5.empty() || actual != expectedMd5)
+    {
+        error = "checksum is '" + actual + "' while '" + expectedMd5 + "' is expected";
+        return false;
+    }
+    *this = std::move(opened);
+    return true;
+}
 
 std::string QuotedPath(const std::string& path)
 {
@@ -156,7 +256,7 @@ void Installer::Evaluate(const std::string& installedVersion, const std::string&
             try
             {
                 pt::ptree tree;
-                pt::read_json(in, tree);
+                ReadJson(in, tree);
                 if (!ReadUnsigned64(tree.get<std::string>("size", ""), recorded))
                     recorded = 0;
             }
@@ -206,7 +306,7 @@ std::string Installer::ReadConfirmedExtension(const fs::path& path)
     try
     {
         pt::ptree tree;
-        pt::read_json(in, tree);
+        ReadJson(in, tree);
         const std::string extension = tree.get<std::string>("extension", "");
         return extension.empty() ? own : extension;
     }
@@ -249,30 +349,27 @@ void Installer::Install()
         }
 
         // The file may have been replaced since it was downloaded: only the
-        // one that the server described runs.
+        // one that the server described runs, and it is checked and run
+        // through one open descriptor.
         if (mExpectedChecksum.empty())
         {
             LogInstall(kLogError, "No checksum to verify " + QuotedPath(path) + "; it is not run");
             mStatus = kStatusError;
             return;
         }
-        const std::string actual = ComputeFileMd5(path);
-        if (actual != mExpectedChecksum)
+        VerifiedFile file;
+        std::string error;
+        if (!file.Open(mInstallerPath, mExpectedChecksum, error))
         {
-            LogInstall(kLogError, "Checksum of " + QuotedPath(path) + " is '" + actual + "' while '" +
-                                      mExpectedChecksum + "' is expected; it is not run");
+            LogInstall(kLogError, "Can't verify " + QuotedPath(path) + ": " + error + "; it is not run");
             mStatus = kStatusError;
             return;
         }
 
         if (ReadConfirmedExtension(mInstallerPath) == ".zip")
-            mStatus = ExtractZip(path) ? kStatusInstallComplete : kStatusError;
+            mStatus = ExtractZip(path, &file) ? kStatusInstallComplete : kStatusError;
         else
-        {
-            // A download carries no execute permission; the verified one may run.
-            fs::permissions(mInstallerPath, fs::perms::owner_exec, fs::perm_options::add);
-            mStatus = RunInstaller(path, mSilent) ? kStatusInstallComplete : kStatusError;
-        }
+            mStatus = RunInstaller(path, mSilent, &file) ? kStatusInstallComplete : kStatusError;
     }
     catch (const fs::filesystem_error& e)
     {
@@ -280,10 +377,10 @@ void Installer::Install()
     }
 }
 
-bool Installer::RunInstaller(const std::string& path, bool silent)
+bool Installer::RunInstaller(const std::string& path, bool silent, const VerifiedFile* file)
 {
     LogInstall(kLogInfo, std::string("Open") + (silent ? " silent" : "") + " installer " + path);
-    const bool ok = Spawn(path, silent, mArguments);
+    const bool ok = Spawn(path, silent, mArguments, file);
     mArguments.clear();
     return ok;
 }
@@ -291,7 +388,7 @@ bool Installer::RunInstaller(const std::string& path, bool silent)
 bool Installer::RunUninstaller(const std::string& path, bool silent)
 {
     LogInstall(kLogInfo, std::string("Open") + (silent ? " silent" : "") + " uninstaller " + path);
-    return Spawn(path, silent, {});
+    return Spawn(path, silent, {}, nullptr);
 }
 
 namespace
@@ -305,24 +402,93 @@ struct ZipErrors
         LogInstall(kLogError, "Failed to extract " + info.first.getFileName() + ": " + info.second);
     }
 };
+
+// An entry name that stays below the folder it is extracted into: relative,
+// no ".." piece, no drive, no home-folder shorthand.
+bool IsSafeEntryName(const std::string& name)
+{
+    if (name.empty() || name.find('\0') != std::string::npos || name.front() == '/' || name.front() == '\\' ||
+        name.front() == '~' || (name.size() >= 2 && name[1] == ':'))
+        return false;
+    size_t start = 0;
+    while (start <= name.size())
+    {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos)
+            end = name.size();
+        if (name.compare(start, end - start, "..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// Hands the safe entries to the decompressor and skips the others, so that
+// the rest of the archive is still installed.
+class SafeEntries : public Poco::Zip::ParseCallback
+{
+public:
+    SafeEntries(Poco::Zip::Decompress& decompress, const fs::path& destination)
+        : mDecompress(decompress), mDestination(fs::weakly_canonical(destination))
+    {
+    }
+
+    bool handleZipEntry(std::istream& zip, const Poco::Zip::ZipLocalFileHeader& header) override
+    {
+        const std::string name = header.getFileName();
+        if (!IsSafeEntryName(name) || !StaysInside(name))
+        {
+            LogInstall(kLogWarning, "Discarded archive entry " + QuotedPath(name) +
+                                        ": it names a place outside the target folder");
+            ++mDiscarded;
+            return mSkip.handleZipEntry(zip, header);
+        }
+        return mDecompress.handleZipEntry(zip, header);
+    }
+
+    int Discarded() const { return mDiscarded; }
+
+private:
+    // Also through links already present in the target folder.
+    bool StaysInside(const std::string& name) const
+    {
+        std::error_code ec;
+        const fs::path target = fs::weakly_canonical(mDestination / name, ec);
+        if (ec)
+            return false;
+        const fs::path relative = target.lexically_relative(mDestination);
+        return !relative.empty() && *relative.begin() != "..";
+    }
+
+    Poco::Zip::Decompress& mDecompress;
+    Poco::Zip::SkipCallback mSkip;
+    fs::path mDestination;
+    int mDiscarded = 0;
+};
 } // namespace
 
-bool Installer::ExtractZip(const std::string& path)
+bool Installer::ExtractZip(const std::string& path, const VerifiedFile* file)
 {
     const fs::path archive(path);
     const fs::path destination = mTargetDir.empty() ? archive.parent_path() : fs::path(mTargetDir);
-    std::ifstream in(archive, std::ios::binary);
+    const int fd = file != nullptr ? ::dup(file->Descriptor()) : ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::lseek(fd, 0, SEEK_SET);
+    __gnu_cxx::stdio_filebuf<char> buffer(fd, std::ios::in | std::ios::binary); // closes fd
+    std::istream in(&buffer);
     if (!in)
         return false;
     try
     {
+        using ErrorDelegate =
+            Poco::Delegate<ZipErrors, std::pair<const Poco::Zip::ZipLocalFileHeader, const std::string>>;
         ZipErrors errors;
         Poco::Zip::Decompress decompress(in, Poco::Path(destination.string() + "/"), false, false);
-        decompress.EError += Poco::Delegate<ZipErrors, std::pair<const Poco::Zip::ZipLocalFileHeader, const std::string>>(
-            &errors, &ZipErrors::OnError);
-        decompress.decompressAllFiles();
-        decompress.EError -= Poco::Delegate<ZipErrors, std::pair<const Poco::Zip::ZipLocalFileHeader, const std::string>>(
-            &errors, &ZipErrors::OnError);
+        decompress.EError += ErrorDelegate(&errors, &ZipErrors::OnError);
+        SafeEntries entries(decompress, destination);
+        Poco::Zip::ZipArchive parsed(in, entries);
+        decompress.EError -= ErrorDelegate(&errors, &ZipErrors::OnError);
         return errors.mCount == 0;
     }
     catch (const Poco::Exception& e)

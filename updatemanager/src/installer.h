@@ -11,6 +11,31 @@
 
 namespace Velmora::UpdateManager
 {
+// A downloaded installer opened once: its MD5 is computed through this
+// descriptor and it is run or unpacked through the same descriptor, so a file
+// put in its place after the check is never used.
+class VerifiedFile
+{
+public:
+    VerifiedFile() = default;
+    ~VerifiedFile();
+    VerifiedFile(VerifiedFile&& other) noexcept;
+    VerifiedFile& operator=(VerifiedFile&& other) noexcept;
+    VerifiedFile(const VerifiedFile&) = delete;
+    VerifiedFile& operator=(const VerifiedFile&) = delete;
+
+    // Opens a regular file of this user (not through a symbolic link), makes it
+    // executable by its owner only and compares its MD5 with the expected one.
+    // False, with the reason, when any step fails or the digests differ.
+    bool Open(const std::filesystem::path& path, const std::string& expectedMd5, std::string& error);
+
+    int Descriptor() const { return mFd; }
+    bool IsOpen() const { return mFd >= 0; }
+
+private:
+    int mFd = -1;
+};
+
 // One product's installer: where it is downloaded, how it runs and the
 // product's status. A finished download is marked by "<installer>.confirm".
 class Installer
@@ -43,9 +68,11 @@ public:
 
     // Install thread: runs or extracts the downloaded installer.
     void Install();
-    bool RunInstaller(const std::string& path, bool silent);
+    // With a verified file, that file runs or is read; the path then only
+    // names it on the command line and in the log.
+    bool RunInstaller(const std::string& path, bool silent, const VerifiedFile* file = nullptr);
     static bool RunUninstaller(const std::string& path, bool silent);
-    bool ExtractZip(const std::string& path);
+    bool ExtractZip(const std::string& path, const VerifiedFile* file = nullptr);
 
     // The argument vector of an installer or uninstaller run, as the program's
     // command line is made of it: the quoted path, "/VERYSILENT" when silent,

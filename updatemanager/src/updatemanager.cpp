@@ -6,6 +6,7 @@
 
 #include "updatemanager/src/httpdownload.h"
 #include "updatemanager/src/installthread.h"
+#include "updatemanager/src/urltext.h"
 #include "updater/basictools/clog.h"
 #include "updater/basictools/ctiming.h"
 #include "updater/basictools/platform.h"
@@ -191,7 +192,7 @@ void UpdateManager::LogProductsData()
     for (const auto& [key, entry] : mProducts)
     {
         const ProductDescription& d = entry.mDescription;
-        Log(kLogDebug, "Data for " + d.mName + ":" + "\n  URL:            " + d.mPermalink +
+        Log(kLogDebug, "Data for " + d.mName + ":" + "\n  URL:            " + UrlForLog(d.mPermalink) +
                            "\n  SKU:            " + key.id + "\n  Type:           " + key.type +
                            "\n  Local version:  " + d.mVersion + "\n  Latest Version: " + d.mLatestVersion +
                            "\n  Installer File: " + entry.mInstaller.GetInstallerPath().string() +
@@ -439,7 +440,7 @@ bool UpdateManager::LaunchDownload(const ProductKey& key, int flags)
     {
         Log(kLogError, "No download path for " + d.mName + " (" + key.type + "/" + key.id + "): " +
                            (mDownloadDir.empty() ? std::string("Downloads folder not available")
-                                                 : "no usable file name in " + d.mPermalink));
+                                                 : "no usable file name in " + UrlForLog(d.mPermalink)));
         return false;
     }
 

@@ -188,6 +188,87 @@ TEST_F(BackgroundDownloaderTest, BrokenTransferIsInterruptedThenResumesToTheEnd)
     EXPECT_EQ(mServer.Requests().at(1).Header("Range"), "bytes=40000-");
 }
 
+// A chunked body has no length to miss: the described size tells a cut from the end.
+TEST_F(BackgroundDownloaderTest, CutChunkedTransferIsResumedOrStartedAgain)
+{
+    struct Case
+    {
+        const char* name;
+        bool rangeSupport;
+        std::string secondRange;
+    };
+    const Case cases[] = {
+        {"server resumes", true, "bytes=40000-"},
+        {"server cannot resume", false, "bytes=40000-"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Route route;
+        route.mBody = mContent;
+        route.mChunked = true;
+        route.mRangeSupport = c.rangeSupport;
+        route.mBreakAfter = 40000;
+        route.mBreakTimes = 1;
+        mServer.SetRoute("/chunked-cut/setup.exe", route);
+        mServer.ClearRequests();
+        LogCapture capture({"download"}, kLogWarning);
+
+        DownloadRequest request = Request("/chunked-cut/setup.exe");
+        std::filesystem::remove(request.mDestinationPath);
+        EXPECT_EQ(Run(request), kDownloadInterrupted);
+        EXPECT_EQ(GetFileSize(request.mDestinationPath), 40000); // kept for the resume
+        EXPECT_TRUE(capture.Contains("ended after 40000 of 100000 bytes"));
+
+        request.mResumeSize = GetFileSize(request.mDestinationPath);
+        EXPECT_EQ(Run(request), kDownloadDone);
+        EXPECT_TRUE(ReadFile(request.mDestinationPath) == mContent);
+        ASSERT_EQ(mServer.Requests().size(), 2u);
+        EXPECT_EQ(mServer.Requests().at(1).Header("Range"), c.secondRange);
+    }
+}
+
+// A partial answer that does not start at the asked offset is not appended: the file
+// is started again and downloaded whole.
+TEST_F(BackgroundDownloaderTest, PartialAnswerStartingElsewhereIsRefusedAndRestarted)
+{
+    for (const int64_t shift : {-1000, 1000})
+    {
+        SCOPED_TRACE(shift);
+        Route route;
+        route.mBody = mContent;
+        route.mRangeStartShift = shift;
+        mServer.SetRoute("/shifted/setup.exe", route);
+        mServer.ClearRequests();
+        LogCapture capture({"download", "web"}, kLogWarning);
+
+        DownloadRequest request = Request("/shifted/setup.exe");
+        WriteFile(request.mDestinationPath, mContent.substr(0, 40000));
+        request.mResumeSize = 40000;
+        EXPECT_EQ(Run(request), kDownloadDone);
+        EXPECT_TRUE(ReadFile(request.mDestinationPath) == mContent);
+        const auto requests = mServer.Requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].Header("Range"), "bytes=40000-");
+        EXPECT_FALSE(requests[1].Has("Range"));
+        EXPECT_TRUE(capture.Contains("Refused partial answer \"Content-Range: bytes " +
+                                     std::to_string(40000 + shift) + "-99999/100000\""));
+        EXPECT_TRUE(capture.Contains("cannot resume"));
+    }
+
+    // A 416 for a file that is not whole: started again too.
+    Route shorter;
+    shorter.m416ContentRange = "bytes */30000";
+    mServer.SetRoute("/gone416", shorter);
+    DownloadRequest request = Request("/gone416");
+    WriteFile(request.mDestinationPath, mContent.substr(0, 40000));
+    request.mResumeSize = 40000;
+    mServer.ClearRequests();
+    EXPECT_EQ(Run(request), kDownloadFailed); // the route answers 416 to anything
+    EXPECT_EQ(mServer.Requests().size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(request.mDestinationPath)); // nothing half is left
+}
+
 TEST_F(BackgroundDownloaderTest, ChecksumComparisonIsExact)
 {
     struct Case

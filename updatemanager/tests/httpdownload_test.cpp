@@ -419,6 +419,16 @@ TEST_F(HttpDownloadTest, GetJsonParsesTheAnswer)
     EXPECT_FALSE(mTransfer.GetJson(Url("/api/missing"), other, {}));
 }
 
+TEST_F(HttpDownloadTest, DeeplyNestedJsonAnswerIsRefused)
+{
+    LogCapture capture({"web"}, kLogError);
+    mServer.SetRoute("/api/deep", Body("{\"resources\": " + std::string(200000, '[') + std::string(200000, ']') + "}"));
+    boost::property_tree::ptree tree;
+    EXPECT_FALSE(mTransfer.GetJson(Url("/api/deep"), tree, {}));
+    EXPECT_TRUE(capture.Contains("Invalid json format Response: "));
+    EXPECT_TRUE(capture.Contains("nesting deeper than 64 levels"));
+}
+
 TEST(UrlForLogTest, LeavesUserInformationOut)
 {
     struct Case
@@ -433,6 +443,12 @@ TEST(UrlForLogTest, LeavesUserInformationOut)
         {"http://host/a@b", "http://host/a@b"},
         {"http://a:b@c@host", "http://host"},
         {"", ""},
+        // Secret query values are hidden, other values stay.
+        {"https://h/get?id=3&token=abc123&v=2", "https://h/get?id=3&token=***&v=2"},
+        {"https://u:p@h/f.exe?X-Amz-Signature=deadbeef&X-Amz-Credential=AKIA/x#top",
+         "https://h/f.exe?X-Amz-Signature=***&X-Amz-Credential=***#top"},
+        {"h/f?Password=pw;apiKey=k&sig=", "h/f?Password=***;apiKey=***&sig=***"},
+        {"http://h/a?flag&access_token", "http://h/a?flag&access_token"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(UrlForLog(c.url), c.logged) << c.url;
@@ -444,4 +460,11 @@ TEST(UrlForLogTest, HideUserInfoInMessages)
     EXPECT_EQ(HideUserInfo("Bad URI http://alice:pw123@host/a", url), "Bad URI http://host/a");
     EXPECT_EQ(HideUserInfo("user alice:pw123 and pw123 again", url), "user  and  again");
     EXPECT_EQ(HideUserInfo("nothing secret", "http://host/a"), "nothing secret");
+    // URLs quoted in a text (a response head, say) are shown in their log form.
+    EXPECT_EQ(HideUserInfo("Location: https://eve:s3cr3t@cdn/f.exe?token=t0k3n\r\nServer: x"),
+              "Location: https://cdn/f.exe?token=***\r\nServer: x");
+    EXPECT_EQ(HideUserInfo("failed: 'ftp://a:b@h/x' and \"http://c:d@h/y?key=zz\" end"),
+              "failed: 'ftp://h/x' and \"http://h/y?key=***\" end");
+    // The secret values of the known URL, wherever they appear.
+    EXPECT_EQ(HideUserInfo("host said token t0k3n is bad", "http://h/a?token=t0k3n"), "host said token *** is bad");
 }

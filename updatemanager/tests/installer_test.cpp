@@ -351,6 +351,104 @@ TEST_F(InstallerTest, ArchivesAreExtractedByTheirConfirmedExtension)
     EXPECT_EQ(broken.mStatus, kStatusError);
 }
 
+// Entries that name a place outside the target are discarded; the rest is installed.
+TEST_F(InstallerTest, ArchiveEntriesOutsideTheTargetAreDiscarded)
+{
+    LogCapture capture({"install"}, kLogWarning);
+    const fs::path outside = mFolder.File("outside");
+    fs::create_directories(outside);
+    const std::string target = mFolder.File("box/target");
+    fs::create_directories(target);
+    fs::create_directory_symlink(outside, target + "/link"); // a link already in the target
+    const std::vector<std::string> unsafe = {
+        "../escaped.txt",   "sub/../../escaped2.txt", "../box/escaped3.txt", "..",
+        "..\\escaped4.txt", "sub\\..\\..\\escaped5.txt", mFolder.File("absolute.txt"),
+        "~/home.txt",        "C:/drive.txt",            "link/through-link.txt",
+    };
+    std::vector<std::pair<std::string, std::string>> entries = {{"first.txt", "one"}};
+    for (const std::string& name : unsafe)
+        entries.emplace_back(name, "evil");
+    entries.emplace_back("sub/dir/last.txt", "two");
+    entries.emplace_back("sub/..file", "dots in a name are fine");
+
+    Installer installer;
+    Prepare(installer, "pack.zip", Velmora::Test::MakeZip(entries));
+    installer.mTargetDir = target;
+    ASSERT_TRUE(RunOnInstallThread(installer));
+    EXPECT_EQ(installer.mStatus, kStatusInstallComplete);
+    EXPECT_EQ(ReadFile(target + "/first.txt"), "one");
+    EXPECT_EQ(ReadFile(target + "/sub/dir/last.txt"), "two");
+    EXPECT_EQ(ReadFile(target + "/sub/..file"), "dots in a name are fine");
+    for (const std::string& name : unsafe)
+        EXPECT_TRUE(capture.Contains("Discarded archive entry \"" + name + "\"")) << name;
+
+    // Nothing was written anywhere but in the target.
+    EXPECT_TRUE(fs::is_empty(outside));
+    std::vector<std::string> written;
+    for (const auto& item : fs::recursive_directory_iterator(mFolder.Path()))
+    {
+        if (item.is_regular_file() && item.path().string().rfind(target + "/", 0) != 0)
+            written.push_back(item.path().string());
+    }
+    EXPECT_EQ(written, (std::vector<std::string>{installer.mInstallerPath.string()}));
+}
+
+// The file that was checked is the file that runs: replacing it after the check
+// changes nothing.
+TEST_F(InstallerTest, FileReplacedAfterTheCheckIsNotUsed)
+{
+    const std::string good = "#!/bin/sh\ntouch '" + mFolder.File("good-ran") + "'\n";
+    const std::string evil = "#!/bin/sh\ntouch '" + mFolder.File("evil-ran") + "'\n";
+    Installer installer;
+    Prepare(installer, "setup.sh", good);
+    const std::string path = installer.mInstallerPath.string();
+
+    VerifiedFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(path, Md5(good), error)) << error;
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_all);
+    WriteScript(path + ".new", evil.substr(10));
+    fs::rename(path + ".new", path);
+    EXPECT_TRUE(installer.RunInstaller(path, true, &file));
+    EXPECT_TRUE(fs::exists(mFolder.File("good-ran")));
+    EXPECT_FALSE(fs::exists(mFolder.File("evil-ran")));
+
+    // An archive likewise: the checked one is unpacked.
+    const std::string zip = Velmora::Test::MakeZip({{"a.txt", "checked"}});
+    Installer archive;
+    Prepare(archive, "pack.zip", zip);
+    archive.mTargetDir = mFolder.File("unpacked");
+    VerifiedFile checked;
+    ASSERT_TRUE(checked.Open(archive.mInstallerPath, Md5(zip), error)) << error;
+    WriteFile(archive.mInstallerPath.string() + ".new", Velmora::Test::MakeZip({{"a.txt", "swapped"}}));
+    fs::rename(archive.mInstallerPath.string() + ".new", archive.mInstallerPath);
+    EXPECT_TRUE(archive.ExtractZip(archive.mInstallerPath.string(), &checked));
+    EXPECT_EQ(ReadFile(mFolder.File("unpacked/a.txt")), "checked");
+
+    // What cannot be checked is refused: another digest, a link, a folder.
+    const struct
+    {
+        const char* name;
+        std::string path;
+        std::string md5;
+    } refused[] = {
+        {"other digest", path, Md5(good)},
+        {"no digest", path, ""},
+        {"link", mFolder.File("link.sh"), Md5(evil)},
+        {"folder", mFolder.Path(), Md5("")},
+        {"missing", mFolder.File("none.sh"), Md5("")},
+    };
+    fs::create_symlink(path, mFolder.File("link.sh"));
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.name);
+        VerifiedFile other;
+        EXPECT_FALSE(other.Open(c.path, c.md5, error));
+        EXPECT_FALSE(other.IsOpen());
+        EXPECT_FALSE(error.empty());
+    }
+}
+
 TEST_F(InstallerTest, QueuedRequestsRunInOrder)
 {
     Installer first;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "updatemanager/src/jsontext.h"
 #include "updatemanager/src/platform/osversion.h"
+#include "updatemanager/src/platform/peversion.h"
 #include "updatemanager/src/platform/registry.h"
 #include "updatemanager/src/productdescription.h"
 #include "updatemanager/src/scanner/scanner.h"
@@ -87,6 +89,55 @@ TEST(PeVersionTest, FixedFileInformationIsRead)
         ReadFileVersion(folder.File("cut.exe"), version);
     }
     EXPECT_EQ(version, "kept");
+}
+
+// The lookup follows one path through the resource tree, so a tree that fans out at
+// every level costs about as much as a normal one: bounded by the entries counted.
+TEST(PeVersionTest, FanOutTreeIsWalkedAlongOnePath)
+{
+    TempFolder folder;
+    const std::string path = folder.File("app.exe");
+    constexpr uint32_t kEntries = 1024;
+    const struct
+    {
+        const char* name;
+        std::string image;
+        bool read;
+        size_t maxVisited;
+    } cases[] = {
+        {"normal", MakePeImage(1, 2, 3, 4), true, 3},
+        {"fan-out, readable", Velmora::Test::MakeFanOutPeImage(kEntries, true), true, kEntries + 2},
+        {"fan-out, no version on the path", Velmora::Test::MakeFanOutPeImage(kEntries, false), false,
+         kEntries + 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, c.image);
+        PeFileVersion version;
+        size_t visited = 0;
+        EXPECT_EQ(ReadPeFileVersion(path, version, &visited), c.read);
+        EXPECT_LE(visited, c.maxVisited);
+        EXPECT_GE(visited, c.read ? 3u : 1u);
+    }
+    std::string version;
+    WriteFile(path, Velmora::Test::MakeFanOutPeImage(kEntries, true));
+    EXPECT_TRUE(ReadFileVersion(path, version));
+    EXPECT_EQ(version, "7.8.9.10");
+
+    // A count of entries larger than the section can hold is refused before any is read.
+    std::string image = Velmora::Test::MakeFanOutPeImage(16, true);
+    for (const size_t count : {size_t{0x200 + 12}, size_t{0x200 + 14}})
+    {
+        std::string patched = image;
+        patched[count] = '\xFF';
+        patched[count + 1] = '\xFF';
+        WriteFile(path, patched);
+        PeFileVersion info;
+        size_t visited = 99;
+        EXPECT_FALSE(ReadPeFileVersion(path, info, &visited));
+        EXPECT_EQ(visited, 0u);
+    }
 }
 
 TEST_F(ScannerTest, FinderSets)
@@ -191,6 +242,77 @@ TEST_F(ScannerTest, RegistryFinder)
     EXPECT_FALSE(exists);
 }
 
+// Folder names outside the basic plane, and names that try to leave the registry folder.
+TEST_F(ScannerTest, RegistryFolderTextAndJoin)
+{
+    const std::string emojiFolder = mFolder.File("Synths \xF0\x9F\x8E\xB9 Halx"); // U+1F3B9
+    fs::create_directories(emojiFolder + "/bin");
+    WriteFile(emojiFolder + "/bin/app.exe", MakePeImage(5, 1, 0, 3));
+    fs::create_directories(mFolder.File("reg"));
+    WriteFile(mFolder.File("reg/app.exe"), MakePeImage(4, 0, 1, 0));
+    WriteFile(mFolder.File("outside.exe"), MakePeImage(6, 6, 6, 6));
+
+    auto registry = std::make_shared<MapRegistry>();
+    registry->SetString(RegistryHive::LocalMachine, L"SOFTWARE\\Velmora\\Emoji", L"Dir", Utf8ToWide(emojiFolder));
+    // The same text as raw UTF-16LE, as the system stores it.
+    RegistryValue raw;
+    raw.mType = kRegSz;
+    const auto put = [&raw](uint16_t unit) {
+        raw.mData.push_back(static_cast<uint8_t>(unit & 0xFF));
+        raw.mData.push_back(static_cast<uint8_t>(unit >> 8));
+    };
+    for (const std::string& piece : {mFolder.File("Synths "), std::string(), std::string(" Halx")})
+    {
+        if (piece.empty())
+            put(0xD83C), put(0xDFB9);
+        for (char c : piece)
+            put(static_cast<uint8_t>(c));
+    }
+    put(0);
+    registry->SetValue(RegistryHive::LocalMachine, L"SOFTWARE\\Velmora\\Raw", L"Dir", raw);
+    // A lone surrogate ends the text: what is left names no folder.
+    RegistryValue lone = raw;
+    lone.mData[2 * mFolder.File("Synths ").size() + 2] = 0x41; // the low half becomes 'A'
+    lone.mData[2 * mFolder.File("Synths ").size() + 3] = 0;
+    registry->SetValue(RegistryHive::LocalMachine, L"SOFTWARE\\Velmora\\Lone", L"Dir", lone);
+    registry->SetString(RegistryHive::LocalMachine, L"SOFTWARE\\Velmora\\Halx", L"Dir",
+                        Utf8ToWide(mFolder.File("reg")));
+    SetRegistry(registry);
+
+    const std::wstring absoluteOutside = Utf8ToWide(mFolder.File("outside.exe"));
+    const struct
+    {
+        const wchar_t* key;
+        const wchar_t* file;
+        const wchar_t* sub;
+        const char* version;
+        bool exists;
+    } cases[] = {
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Emoji\\Dir", L"app.exe", L"bin", "5.1.0.3", true},
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Raw\\Dir", L"app.exe", L"bin", "5.1.0.3", true},
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Lone\\Dir", L"app.exe", L"bin", "", false},
+        // An absolute sub-folder or file name follows the registry folder.
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Emoji\\Dir", L"app.exe", L"/bin", "5.1.0.3", true},
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Halx\\Dir", L"/app.exe", L"", "4.0.1.0", true},
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Halx\\Dir", absoluteOutside.c_str(), L"",
+         "", false},
+        // ".." never leaves it.
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Halx\\Dir", L"outside.exe", L"..", "", false},
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Halx\\Dir", L"../outside.exe", L"", "", false},
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\Halx\\Dir", L"outside.exe", L"x\\..", "", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(WideToUtf8(c.key) + " " + WideToUtf8(c.sub) + " " + WideToUtf8(c.file));
+        RegKeyVersionFinder finder(c.key, c.file, c.sub);
+        std::string version;
+        bool exists = !c.exists;
+        EXPECT_EQ(finder.FindVersion(version, exists), *c.version != '\0');
+        EXPECT_EQ(version, c.version);
+        EXPECT_EQ(exists, c.exists);
+    }
+}
+
 TEST_F(ScannerTest, DefinitionFile)
 {
     fs::create_directories(mFolder.File("pf64/Halx"));
@@ -276,6 +398,49 @@ TEST_F(ScannerTest, MissingAndBrokenDefinitions)
     Scanner noScanner(Definition("{\"version\": \"1\"}"), "windows");
     EXPECT_TRUE(noScanner.IsLoaded());
     EXPECT_TRUE(capture.Contains("'scanner' node not found in scanner definition file: "));
+}
+
+// Nesting is measured before parsing: a crafted file is refused with the usual failure,
+// never by running the parser's recursion out of stack.
+TEST_F(ScannerTest, DeeplyNestedJsonIsRefused)
+{
+    const auto nested = [](size_t depth, const std::string& inner) {
+        return std::string(depth, '[') + inner + std::string(depth, ']');
+    };
+    const std::string deepest = "{\"version\": \"1\", \"scanner\": " + nested(Velmora::kMaxJsonDepth - 1, "") + "}";
+    const struct
+    {
+        const char* name;
+        std::string text;
+        bool loaded;
+    } definitions[] = {
+        {"100,000 brackets", "{\"scanner\": " + nested(100000, "") + "}", false},
+        {"unclosed brackets", std::string(100000, '['), false},
+        {"objects", std::string(5000, '{') + "\"a\":1" + std::string(5000, '}'), false},
+        {"deepest allowed", deepest, true},
+        {"brackets in a string", "{\"version\": \"" + std::string(1000, '[') + "\\\"{\", \"scanner\": []}", true},
+    };
+    for (const auto& c : definitions)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture capture({"update_manager"}, kLogError);
+        Scanner scanner(Definition(c.text), "windows");
+        EXPECT_EQ(scanner.IsLoaded(), c.loaded);
+        EXPECT_EQ(capture.Contains(" Caught exception while parsing json file " + mFolder.File("scanner.json") +
+                                   ": nesting deeper than 64 levels"),
+                  !c.loaded);
+    }
+
+    // A version file nested a million deep.
+    WriteFile(mFolder.File("deep.json"), "{\"version\": " + nested(1000000, "\"1.0\"") + "}");
+    LogCapture capture({"update_manager"}, kLogWarning);
+    JsonVersionFinder finder(mFolder.File("deep.json"));
+    std::string version = "kept";
+    bool exists = false;
+    EXPECT_FALSE(finder.FindVersion(version, exists));
+    EXPECT_TRUE(exists);
+    EXPECT_TRUE(capture.Contains("Bad json syntax in file '" + mFolder.File("deep.json") + "': "));
+    EXPECT_TRUE(capture.Contains("nesting deeper than 64 levels"));
 }
 
 TEST(ScannerMacroTest, Placeholders)

@@ -139,6 +139,51 @@ TEST(TlsSetUpTest, SelfSignedServerIsRefused)
     EXPECT_TRUE(capture.Contains("Error connecting to " + server.BaseUrl() + "/setup.exe: "));
 }
 
+// A redirect may keep or raise the protection of a transfer, never lower it.
+TEST(TlsSetUpTest, RedirectFromHttpsToHttpIsRefused)
+{
+    TlsWorld& world = World();
+    LocalServer secure(world.mCerts.mServerCertFile, world.mCerts.mServerKeyFile);
+    LocalServer plain;
+    Route payload;
+    payload.mBody = "payload";
+    plain.SetRoute("/setup.exe", payload);
+    secure.SetRoute("/setup.exe", payload);
+    const struct
+    {
+        const char* name;
+        LocalServer& server;
+        std::string location;
+        bool followed;
+    } cases[] = {
+        {"https to http", secure, plain.BaseUrl() + "/setup.exe?token=tok123", false},
+        {"https to HTTP", secure, "HTTP://" + plain.HostAndPort() + "/setup.exe", false},
+        {"https to https", secure, secure.BaseUrl() + "/setup.exe", true},
+        {"http to https", plain, secure.BaseUrl() + "/setup.exe", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Route redirect;
+        redirect.mRedirectTo = c.location;
+        c.server.SetRoute("/latest", redirect);
+        plain.ClearRequests();
+        LogCapture capture({"web"}, kLogError);
+        HttpDownload transfer;
+        transfer.SendRequest(c.server.BaseUrl() + "/latest", {});
+        EXPECT_EQ(transfer.IsOk(), c.followed);
+        if (c.followed)
+            EXPECT_EQ(ReadAll(transfer), "payload");
+        else
+        {
+            EXPECT_FALSE(transfer.HasMoreData());
+            EXPECT_TRUE(plain.Requests().empty()); // nothing went out in the clear
+            EXPECT_TRUE(capture.Contains("Refused redirect from https to http://" + plain.HostAndPort()));
+            EXPECT_FALSE(capture.Contains("tok123"));
+        }
+    }
+}
+
 TEST(HiddenTextTest, RoundTripAndMalformedEntries)
 {
     for (const std::string& text :

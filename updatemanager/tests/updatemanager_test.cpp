@@ -166,6 +166,30 @@ TEST_F(UpdateManagerTest, DownloadPaths)
     EXPECT_EQ(homeless.GetDownloadDir().empty(), homeless.BuildDownloadPath("http://h/files/setup.exe").empty());
 }
 
+// A permalink carrying credentials and a token: no log line shows them, neither the
+// debug dump of the products nor the error of a download that has no file name.
+TEST_F(UpdateManagerTest, PermalinkSecretsNeverReachTheLog)
+{
+    LogCapture capture({"update_manager", "web", "download"}, kLogDebug);
+    Route description;
+    description.mBody = R"({"resources": [{"product_sku": "halx", "name": "Halx", "version": "3.1.0",
+        "permalink": "http://bob:hunter2Secret@)" + mServer.HostAndPort() + R"(/files/?token=t0kenValue9",
+        "resources_site_link": "x", "size": "10", "checksum": "0123456789abcdef0123456789abcdef"}]})";
+    mServer.SetRoute("/api/resources/soft/halx/windows/latest", description);
+    UpdateManager manager("", Server());
+    manager.AddProduct(ProductInfo(kHalx, "Halx", "1.0"));
+    EXPECT_FALSE(manager.LaunchDownload(kHalx, UpdateManager::kRestart));
+
+    EXPECT_TRUE(capture.Contains("URL:            http://" + mServer.HostAndPort() + "/files/?token=***"));
+    EXPECT_TRUE(capture.Contains("no usable file name in http://" + mServer.HostAndPort() + "/files/?token=***"));
+    ASSERT_FALSE(capture.Lines().empty());
+    for (const std::string& line : capture.Lines())
+    {
+        EXPECT_EQ(line.find("hunter2Secret"), std::string::npos) << line;
+        EXPECT_EQ(line.find("t0kenValue9"), std::string::npos) << line;
+    }
+}
+
 TEST_F(UpdateManagerTest, QueryAndDescriptions)
 {
     LogCapture capture({"update_manager", "description", "timing"}, kLogDebug);

@@ -47,6 +47,15 @@ void JUCEUpdaterApplication::initialise(const juce::String&)
         return;
     }
 
+    std::string reason;
+    if (mFactory.mNeedsDisplay && !IsDisplayAvailable(reason))
+    {
+        std::cerr << "Error: the updater needs a display to show its window and " << reason
+                  << "; nothing was downloaded." << std::endl;
+        EndUpdater(1);
+        return;
+    }
+
     mLookAndFeel = mFactory.mMakeLook ? mFactory.mMakeLook() : std::make_unique<juce::LookAndFeel_V3>();
     juce::Desktop::getInstance().setDefaultLookAndFeel(mLookAndFeel.get());
 
@@ -68,6 +77,23 @@ void JUCEUpdaterApplication::shutdown()
         SetRelaunchRequested(mWindow->IsRelaunchRequested());
     mWindow.reset();
     juce::Desktop::getInstance().setDefaultLookAndFeel(nullptr);
+}
+
+bool IsDisplayAvailable(std::string& reason)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+    {
+        reason = "DISPLAY is not set";
+        return false;
+    }
+    // The toolkit finds no screen when it could not connect to the X server.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        reason = "no X server answers at DISPLAY=" + std::string(display);
+        return false;
+    }
+    return true;
 }
 
 void EndUpdater(int exitCode)

@@ -14,7 +14,13 @@ struct UpdaterUiFactory
 {
     std::function<std::unique_ptr<juce::LookAndFeel>()> mMakeLook;
     std::function<std::unique_ptr<IUpdaterWindow>(const std::string& sku, const std::string& server)> mMakeWindow;
+    // The window is a desktop window: without a display the run ends before
+    // anything is registered or downloaded.
+    bool mNeedsDisplay = false;
 };
+
+// Whether a display can show the window; otherwise why not.
+bool IsDisplayAvailable(std::string& reason);
 
 class JUCEUpdaterApplication : public juce::JUCEApplication
 {

@@ -11,6 +11,7 @@ UpdaterUiFactory MakeUpdaterUiFactory()
     factory.mMakeWindow = [](const std::string& sku, const std::string& server) {
         return std::make_unique<UpdaterWindow>(sku, server);
     };
+    factory.mNeedsDisplay = true;
     return factory;
 }
 } // namespace Velmora::Updater

@@ -118,7 +118,11 @@ void UpdaterWindow::StartUpdate()
 void UpdaterWindow::ShowWindow()
 {
     setUsingNativeTitleBar(true);
-    centreWithSize(mPanel.getWidth(), mPanel.getHeight());
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+        centreWithSize(mPanel.getWidth(), mPanel.getHeight());
+    else
+        setSize(mPanel.getWidth(), mPanel.getHeight()); // no screen to centre on
+
     // Set before the window has a peer: the peer is then created on top.
     setAlwaysOnTop(true);
     setVisible(true);

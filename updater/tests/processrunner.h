@@ -16,6 +16,7 @@ namespace Velmora::Test
 {
 // Runs a program with its standard output and error in a file; kills it after
 // the time-out. Returns its exit code, or -1 when it did not end normally.
+// An extra "NAME=value" replaces NAME in the environment; a bare "NAME" removes it.
 inline int RunProcess(const std::string& program, const std::vector<std::string>& args,
                       const std::string& outputFile, const std::vector<std::string>& extraEnv = {},
                       std::chrono::seconds timeout = std::chrono::seconds(30))
@@ -27,10 +28,22 @@ inline int RunProcess(const std::string& program, const std::vector<std::string>
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
     std::vector<std::string> envStore;
     for (char** e = environ; *e != nullptr; ++e)
-        envStore.emplace_back(*e);
-    envStore.insert(envStore.end(), extraEnv.begin(), extraEnv.end());
+    {
+        const std::string entry(*e);
+        bool replaced = false;
+        for (const std::string& extra : extraEnv)
+            replaced = replaced || nameOf(extra) == nameOf(entry);
+        if (!replaced)
+            envStore.push_back(entry);
+    }
+    for (const std::string& extra : extraEnv)
+    {
+        if (extra.find('=') != std::string::npos)
+            envStore.push_back(extra);
+    }
     std::vector<char*> envp;
     for (std::string& e : envStore)
         envp.push_back(e.data());

@@ -82,10 +82,11 @@ protected:
     WindowTest() { ::setenv("VELMORA_DOWNLOADS_DIR", mFolder.File("Downloads").c_str(), 1); }
     ~WindowTest() override { ::unsetenv("VELMORA_DOWNLOADS_DIR"); }
 
-    void Describe(const std::string& content, bool verifiable = true)
+    void Describe(const std::string& content, bool verifiable = true, bool chunked = false)
     {
         Route installer;
         installer.mBody = content;
+        installer.mChunked = chunked;
         installer.mBreakAfter = static_cast<int64_t>(content.size() / 2);
         installer.mBreakTimes = 1; // one interruption: the window resumes it
         mServer.SetRoute("/files/setup.sh", installer);
@@ -220,6 +221,29 @@ TEST_F(WindowTest, ProgramRelaunchesAfterTheInstall)
     EXPECT_FALSE(fs::exists(mFolder.File("Downloads/setup.sh")));
 }
 
+// A chunked transfer cut halfway is resumed like one of known length, and the run ends installed.
+TEST_F(WindowTest, ProgramResumesACutChunkedDownload)
+{
+    REQUIRE_DISPLAY();
+    const std::string marker = mFolder.File("installed");
+    Describe("#!/bin/sh\ntouch '" + marker + "'\n# padding padding padding padding padding\n", true, true);
+    const int code = Velmora::Test::RunProcess(UPDATER_EXE, {"--product-sku", "halx", "--server", mServer.BaseUrl()},
+                                               mFolder.File("out.txt"),
+                                               {"VELMORA_DOWNLOADS_DIR=" + mFolder.File("Downloads")},
+                                               std::chrono::seconds(60));
+    EXPECT_EQ(code, 0) << ReadFile(mFolder.File("out.txt"));
+    EXPECT_TRUE(fs::exists(marker));
+    std::vector<std::string> ranges;
+    for (const auto& request : mServer.Requests())
+    {
+        if (request.mUri == "/files/setup.sh")
+            ranges.push_back(request.Header("Range"));
+    }
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[1].rfind("bytes=", 0), 0u);
+    EXPECT_FALSE(fs::exists(mFolder.File("Downloads/setup.sh")));
+}
+
 TEST_F(WindowTest, ProgramRefusesAnUnverifiableDownload)
 {
     REQUIRE_DISPLAY();
@@ -232,4 +256,37 @@ TEST_F(WindowTest, ProgramRefusesAnUnverifiableDownload)
               std::string::npos)
         << ReadFile(mFolder.File("out.txt"));
     EXPECT_FALSE(fs::exists(mFolder.File("Downloads/setup.sh")));
+}
+
+// Not skipped without a display: this is the case it is about. The program says why it
+// cannot run and ends with 1 before it asks the server anything, so nothing is downloaded.
+TEST_F(WindowTest, ProgramWithoutADisplayEndsBeforeAnyDownload)
+{
+    Describe("#!/bin/sh\nexit 0\n# padding padding padding padding\n");
+    // A display number that no X server serves here.
+    int dead = 990;
+    while (dead < 999 && fs::exists("/tmp/.X11-unix/X" + std::to_string(dead)))
+        ++dead;
+    const struct
+    {
+        const char* name;
+        std::string env;
+    } cases[] = {
+        {"unset", "DISPLAY"},
+        {"empty", "DISPLAY="},
+        {"no server", "DISPLAY=:" + std::to_string(dead)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mServer.ClearRequests();
+        const int code = Velmora::Test::RunProcess(
+            UPDATER_EXE, {"--product-sku", "halx", "--server", mServer.BaseUrl()}, mFolder.File("out.txt"),
+            {c.env, "VELMORA_DOWNLOADS_DIR=" + mFolder.File("Downloads")});
+        const std::string out = ReadFile(mFolder.File("out.txt"));
+        EXPECT_EQ(code, 1) << out; // -1 would be a crash or a hang
+        EXPECT_NE(out.find("the updater needs a display to show its window"), std::string::npos) << out;
+        EXPECT_TRUE(mServer.Requests().empty());
+        EXPECT_FALSE(fs::exists(mFolder.File("Downloads/setup.sh")));
+    }
 }

@@ -11,7 +11,6 @@ namespace
 constexpr uint32_t kResourceTypeVersion = 16;
 constexpr uint32_t kFixedInfoSignature = 0xFEEF04BD;
 constexpr uint64_t kMaxImageSize = 256ull * 1024 * 1024;
-constexpr int kMaxResourceDepth = 3;
 
 class Image
 {
@@ -60,43 +59,86 @@ bool RvaToOffset(const std::vector<Section>& sections, uint32_t rva, uint32_t si
     return false;
 }
 
-// Offset (within the resource section) of the first data entry below a
-// directory, taking the entry with the given id at the top level.
-bool FindResourceData(const Image& image, uint64_t base, uint64_t directory, int depth, uint32_t wantedId,
-                      uint64_t& dataEntry)
+// The resource section as the walk sees it: [mBase, mEnd) of the image.
+struct ResourceSection
 {
-    if (depth >= kMaxResourceDepth || !image.Has(directory, 16))
+    uint64_t mBase = 0;
+    uint64_t mEnd = 0;
+};
+
+// Entries of the directory at `directory`, refused when the directory or all
+// the entries it announces do not lie inside the resource section: a count
+// can never make the walk read more than the section holds.
+bool ReadDirectory(const Image& image, const ResourceSection& section, uint64_t directory, uint32_t& named,
+                   uint32_t& ids)
+{
+    if (directory < section.mBase || directory > section.mEnd || section.mEnd - directory < 16 ||
+        !image.Has(directory, 16))
         return false;
-    const uint32_t count = static_cast<uint32_t>(image.U16(directory + 12)) + image.U16(directory + 14);
-    for (uint32_t i = 0; i < count; ++i)
+    named = image.U16(directory + 12);
+    ids = image.U16(directory + 14);
+    const uint64_t entriesSize = 8ull * (static_cast<uint64_t>(named) + ids);
+    return entriesSize <= section.mEnd - directory - 16 && image.Has(directory + 16, entriesSize);
+}
+
+// Where the entry's target lies, and whether it is a directory.
+uint64_t EntryTarget(const Image& image, const ResourceSection& section, uint64_t entry, bool& isDirectory)
+{
+    const uint32_t target = image.U32(entry + 4);
+    isDirectory = (target & 0x80000000u) != 0;
+    return section.mBase + (target & 0x7FFFFFFFu);
+}
+
+// The version lookup's one path: the entry of type 16 at the top, then the
+// first name below it, then the first language, which must be a data entry.
+// Every entry read is counted in `visited`.
+bool FindVersionData(const Image& image, const ResourceSection& section, uint64_t& dataEntry, size_t& visited)
+{
+    uint32_t named = 0;
+    uint32_t ids = 0;
+    if (!ReadDirectory(image, section, section.mBase, named, ids))
+        return false;
+    // Named entries come first; types given by number follow them.
+    uint64_t directory = 0;
+    bool found = false;
+    for (uint32_t i = 0; i < ids && !found; ++i)
     {
-        const uint64_t entry = directory + 16 + 8ull * i;
-        if (!image.Has(entry, 8))
-            return false;
-        const uint32_t name = image.U32(entry);
-        const uint32_t target = image.U32(entry + 4);
-        if (depth == 0 && ((name & 0x80000000u) != 0 || name != wantedId))
+        const uint64_t entry = section.mBase + 16 + 8ull * (static_cast<uint64_t>(named) + i);
+        ++visited;
+        if (image.U32(entry) != kResourceTypeVersion)
             continue;
-        const uint64_t at = base + (target & 0x7FFFFFFFu);
-        if ((target & 0x80000000u) != 0)
-        {
-            if (at <= directory) // entries only point forward: no loops
-                continue;
-            if (FindResourceData(image, base, at, depth + 1, wantedId, dataEntry))
-                return true;
-        }
-        else if (depth > 0)
-        {
-            dataEntry = at;
-            return image.Has(at, 16);
-        }
+        bool isDirectory = false;
+        directory = EntryTarget(image, section, entry, isDirectory);
+        if (!isDirectory)
+            return false;
+        found = true;
     }
-    return false;
+    if (!found)
+        return false;
+
+    for (int level = 1; level <= 2; ++level)
+    {
+        if (!ReadDirectory(image, section, directory, named, ids) || named + ids == 0)
+            return false;
+        const uint64_t entry = directory + 16;
+        ++visited;
+        bool isDirectory = false;
+        const uint64_t target = EntryTarget(image, section, entry, isDirectory);
+        if (isDirectory != (level == 1))
+            return false;
+        directory = target;
+    }
+    dataEntry = directory;
+    return dataEntry >= section.mBase && dataEntry <= section.mEnd && section.mEnd - dataEntry >= 16 &&
+           image.Has(dataEntry, 16);
 }
 } // namespace
 
-bool ReadPeFileVersion(const std::string& path, PeFileVersion& version)
+namespace
 {
+bool ReadVersion(const std::string& path, PeFileVersion& version, size_t& visited)
+{
+
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
@@ -155,11 +197,20 @@ bool ReadPeFileVersion(const std::string& path, PeFileVersion& version)
         sections.push_back({image.U32(s + 12), image.U32(s + 8), image.U32(s + 16), image.U32(s + 20)});
     }
 
-    uint64_t resourceBase = 0;
-    if (!RvaToOffset(sections, resourceRva, 16, resourceBase))
+    // The walk stays within the resource directory's size, as far as the
+    // section's bytes are present in the file.
+    ResourceSection resources;
+    if (!RvaToOffset(sections, resourceRva, 16, resources.mBase))
         return false;
+    resources.mEnd = std::min<uint64_t>(resources.mBase + resourceSize, image.Size());
+    for (const Section& s : sections)
+    {
+        if (resourceRva >= s.mVirtualAddress && resources.mBase >= s.mRawOffset &&
+            resources.mBase - s.mRawOffset < s.mRawSize)
+            resources.mEnd = std::min<uint64_t>(resources.mEnd, static_cast<uint64_t>(s.mRawOffset) + s.mRawSize);
+    }
     uint64_t dataEntry = 0;
-    if (!FindResourceData(image, resourceBase, resourceBase, 0, kResourceTypeVersion, dataEntry))
+    if (!FindVersionData(image, resources, dataEntry, visited))
         return false;
 
     const uint32_t dataRva = image.U32(dataEntry);
@@ -189,5 +240,15 @@ bool ReadPeFileVersion(const std::string& path, PeFileVersion& version)
     version.mFileVersionMS = image.U32(at + 8);
     version.mFileVersionLS = image.U32(at + 12);
     return true;
+}
+} // namespace
+
+bool ReadPeFileVersion(const std::string& path, PeFileVersion& version, size_t* entriesVisited)
+{
+    size_t visited = 0;
+    const bool read = ReadVersion(path, version, visited);
+    if (entriesVisited != nullptr)
+        *entriesVisited = visited;
+    return read;
 }
 } // namespace Velmora::UpdateManager

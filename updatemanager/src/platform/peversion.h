@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,9 @@ struct PeFileVersion
 };
 
 // Reads the version resource of a Windows executable or library. False when the
-// file is not a PE image or has no readable fixed version information.
-bool ReadPeFileVersion(const std::string& path, PeFileVersion& version);
+// file is not a PE image or has no readable fixed version information. The
+// walk of the resource tree follows one path (type 16, first name, first
+// language) and reads no more entries than the resource section holds; the
+// number read is given in entriesVisited when asked for.
+bool ReadPeFileVersion(const std::string& path, PeFileVersion& version, size_t* entriesVisited = nullptr);
 } // namespace Velmora::UpdateManager

@@ -9,4 +9,9 @@ namespace Velmora::UpdateManager
 // for it. Returns its exit code, or -1 when it could not be started or did not
 // end normally.
 int SpawnAndWait(const std::string& program, const std::vector<std::string>& argv);
+
+// The same for the program behind an open file descriptor: the very file that
+// was opened runs, whatever the path names by now. A script's interpreter reads
+// it through /dev/fd.
+int SpawnFileAndWait(int fd, const std::vector<std::string>& argv);
 } // namespace Velmora::UpdateManager

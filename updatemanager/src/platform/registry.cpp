@@ -23,10 +23,21 @@ void MapRegistry::SetString(RegistryHive hive, const std::wstring& subKey, const
 {
     RegistryValue value;
     value.mType = type;
+    // Stored as the system stores it: UTF-16LE, with surrogate pairs above the basic plane.
+    const auto put = [&value](uint32_t unit) {
+        value.mData.push_back(static_cast<uint8_t>(unit & 0xFF));
+        value.mData.push_back(static_cast<uint8_t>((unit >> 8) & 0xFF));
+    };
     for (wchar_t c : text)
     {
-        value.mData.push_back(static_cast<uint8_t>(static_cast<uint32_t>(c) & 0xFF));
-        value.mData.push_back(static_cast<uint8_t>((static_cast<uint32_t>(c) >> 8) & 0xFF));
+        const uint32_t cp = static_cast<uint32_t>(c);
+        if (cp >= 0x10000 && cp <= 0x10FFFF)
+        {
+            put(0xD800 + ((cp - 0x10000) >> 10));
+            put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        }
+        else
+            put(cp);
     }
     value.mData.push_back(0);
     value.mData.push_back(0);

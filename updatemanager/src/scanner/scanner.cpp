@@ -6,6 +6,7 @@
 
 #include <boost/property_tree/json_parser.hpp>
 
+#include "updatemanager/src/jsontext.h"
 #include "updater/basictools/cexception.h"
 #include "updater/basictools/clog.h"
 #include "updater/basictools/platform.h"
@@ -76,7 +77,7 @@ bool Scanner::Load(const fs::path& definitionPath)
         std::ifstream in(definitionPath);
         if (!in)
             throw pt::json_parser_error("cannot open file", definitionPath.string(), 0);
-        pt::read_json(in, root);
+        ReadJson(in, root, definitionPath.string());
     }
     catch (const pt::json_parser_error& e)
     {

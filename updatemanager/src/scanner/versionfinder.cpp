@@ -6,6 +6,7 @@
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
+#include "updatemanager/src/jsontext.h"
 #include "updatemanager/src/platform/peversion.h"
 #include "updatemanager/src/platform/registry.h"
 #include "updatemanager/src/scanner/scanner.h"
@@ -36,6 +37,22 @@ bool FileExists(const fs::path& path, bool& exists)
         exists = false;
         return false;
     }
+}
+
+// Whether a relative name holds a ".." piece (either separator).
+bool HasParentPiece(const std::string& name)
+{
+    size_t start = 0;
+    while (start <= name.size())
+    {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos)
+            end = name.size();
+        if (name.compare(start, end - start, "..") == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix)
@@ -153,7 +170,7 @@ bool JsonVersionFinder::FindVersion(std::string& version, bool& exists)
         if (!in)
             throw pt::ptree_error("cannot open file");
         pt::ptree tree;
-        pt::read_json(in, tree);
+        ReadJson(in, tree, mPath.string());
         version = tree.get<std::string>(pt::ptree::path_type("version", '\0'));
     }
     catch (const pt::ptree_error& e)
@@ -219,13 +236,24 @@ bool RegKeyVersionFinder::ReadRegistryString(const std::wstring& keyPath, const 
         raw.mData.size() > kBufferBytes)
         return false;
 
+    // UTF-16LE: a character outside the basic plane comes as a surrogate pair.
+    // A lone surrogate has no equivalent and ends the text there.
     std::wstring text;
+    const auto unit = [&](size_t i) { return static_cast<uint32_t>(raw.mData[i] | (raw.mData[i + 1] << 8)); };
     for (size_t i = 0; i + 1 < raw.mData.size(); i += 2)
     {
-        const wchar_t c = static_cast<wchar_t>(raw.mData[i] | (raw.mData[i + 1] << 8));
+        const uint32_t c = unit(i);
         if (c == 0)
             break;
-        text.push_back(c);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < raw.mData.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF)
+        {
+            text.push_back(static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00)));
+            i += 2;
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDFFF)
+            break;
+        text.push_back(static_cast<wchar_t>(c));
     }
     std::string narrow = WideToUtf8(text);
     if (narrow.size() > kMaxTextBytes)
@@ -245,10 +273,26 @@ bool RegKeyVersionFinder::FindVersion(std::string& version, bool& exists)
     std::string folder;
     if (!ReadRegistryString(mKeyPath, mValueName, folder))
         return false;
-    fs::path path(folder);
-    if (!mSubFolder.empty())
-        path /= WideToUtf8(mSubFolder);
-    path /= WideToUtf8(mFileName);
+    // Joined as text: the names always follow the registry folder, even when
+    // they begin with a separator; a ".." piece could leave it and is refused.
+    const std::string subFolder = WideToUtf8(mSubFolder);
+    const std::string fileName = WideToUtf8(mFileName);
+    if (HasParentPiece(subFolder) || HasParentPiece(fileName))
+    {
+        Log(kLogWarning, "RegKeyVersion: refused \"..\" in " + subFolder + " / " + fileName + " for item " +
+                             WideToUtf8(mKeyPath) + "/" + WideToUtf8(mValueName));
+        return false;
+    }
+    std::string joined = folder;
+    for (const std::string* piece : {&subFolder, &fileName})
+    {
+        if (piece->empty())
+            continue;
+        if (!joined.empty() && joined.back() != '/' && piece->front() != '/')
+            joined += '/';
+        joined += *piece;
+    }
+    const fs::path path(joined);
 
     bool found = false;
     if (!FileExists(path, found) || !found)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include <arpa/inet.h>
@@ -15,6 +16,7 @@
 #include <Poco/Net/HTTPServer.h>
 #include <Poco/Net/HTTPServerParams.h>
 #include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerRequestImpl.h>
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/SecureServerSocket.h>
 #include <Poco/Net/ServerSocket.h>
@@ -116,6 +118,8 @@ public:
         if (route.mRangeSupport && range.rfind("bytes=", 0) == 0)
         {
             offset = std::stoll(range.substr(6));
+            if (offset > 0)
+                offset = std::min(size, offset + route.mRangeStartShift);
             if (offset >= size)
             {
                 response.set("Content-Range", "bytes */" + std::to_string(size));
@@ -141,6 +145,21 @@ public:
             response.setContentLength64(length);
 
         const int64_t limit = breaking ? std::min(length, route.mBreakAfter) : length;
+        if (route.mChunked && breaking && route.mFilePath.empty())
+        {
+            // The connection drops inside a chunk: no last chunk ends the body.
+            auto& impl = dynamic_cast<Poco::Net::HTTPServerRequestImpl&>(request);
+            std::ostringstream raw;
+            raw << "HTTP/1.1 " << static_cast<int>(response.getStatus()) << " " << response.getReason() << "\r\n";
+            for (const auto& [name, value] : response)
+                raw << name << ": " << value << "\r\n";
+            raw << "\r\n" << std::hex << length << "\r\n";
+            raw.write(route.mBody.data() + offset, static_cast<std::streamsize>(limit));
+            const std::string bytes = raw.str();
+            impl.socket().sendBytes(bytes.data(), static_cast<int>(bytes.size()));
+            impl.socket().shutdown();
+            return;
+        }
         std::ostream& out = response.send();
         if (!route.mFilePath.empty())
         {

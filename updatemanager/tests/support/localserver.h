@@ -27,7 +27,8 @@ struct Route
     bool mRangeSupport = true;         // honour "Range: bytes=N-"
     int64_t mBreakAfter = -1;          // close the connection after this many body bytes
     int mBreakTimes = -1;              // how many answers break (-1: every one)
-    bool mChunked = false;             // chunked body, no Content-Length
+    bool mChunked = false;             // chunked body, no Content-Length; a break cuts it without its last chunk
+    int64_t mRangeStartShift = 0;      // a 206 answer starts this many bytes after the asked offset
     bool mNoLength = false;            // no Content-Length: the body ends with the connection
     std::string mRedirectTo;           // answer with a redirect to this location
     int mRedirectStatus = 302;
