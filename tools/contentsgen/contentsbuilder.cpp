@@ -65,173 +65,6 @@ const std::string kMappingPrefix = "MacroMap";
 const std::string kAmountPrefix = "MacroAmt";
 static_assert(kMacroCount <= 9 && kMappingsPerMacro <= 10, "macro and mapping numbers are single digits");
 
-// Splits "FiltKF" into "Filt KF", "Osc2Wav" into "Osc 2 Wav".
-std::string SplitWords(const std::string& key)
-{
-    std::string out;
-    for (std::size_t i = 0; i < key.size(); ++i)
-    {
-        const char c = key[i];
-        if (c == '_')
-        {
-            out += ' ';
-            continue;
-        }
-        if (i > 0 && !out.empty() && out.back() != ' ')
-        {
-            const char p = key[i - 1];
-            const bool upper = std::isupper(static_cast<unsigned char>(c)) != 0;
-            const bool digit = std::isdigit(static_cast<unsigned char>(c)) != 0;
-            const bool pDigit = std::isdigit(static_cast<unsigned char>(p)) != 0;
-            const bool pLower = std::islower(static_cast<unsigned char>(p)) != 0;
-            if ((upper && (pLower || pDigit)) || (digit && !pDigit) || (!digit && pDigit))
-                out += ' ';
-        }
-        out += c;
-    }
-    return out;
-}
-
-std::string ExpandEffectWords(std::string text)
-{
-    static const std::pair<const char*, const char*> words[] = {
-        {"By Pass", "Bypass"}, {"Fx Reverb", "Reverb"}, {"Param Eq", "Param EQ"},
-        {"Chorus Flanger", "Chorus/Flanger"}, {"Lfo", "LFO"},
-    };
-    for (const auto& [from, to] : words)
-        for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + std::strlen(to)))
-            text.replace(pos, std::strlen(from), to);
-    return text;
-}
-
-std::string OneBased(const std::string& digits, int offset = 0)
-{
-    return std::to_string(std::stoi(digits) + offset);
-}
-
-// Display names of the per-program parameters, by key without the "PROGn_" prefix.
-std::optional<std::string> ProgramDisplayName(const std::string& s)
-{
-    static const std::map<std::string, std::string> names = {
-        {"LfoRate", "LFO Rate"}, {"LfoDeca", "LFO Delay"}, {"Osc1Rng", "Osc 1 Range"},
-        {"Osc2Rng", "Osc 2 Range"}, {"Osc2FiT", "Osc 2 Fine Tune"}, {"Osc2Syn", "Osc 2 Sync"},
-        {"OscLfoM", "Osc LFO Mod"}, {"OscEnvM", "Osc Env 1 Mod"}, {"OscPwmM", "Pulse Width"},
-        {"OscCMod", "Osc Cross Mod"}, {"OscMix", "Osc Mix"}, {"HpfCut", "HPF Cutoff"},
-        {"LpfCut", "Filter Cutoff"}, {"LpfRes", "Filter Resonance"}, {"LpfSlop", "Filter Slope"},
-        {"LpfEnvS", "Filter Env Select"}, {"LpfEnvM", "Filter Env Amount"}, {"LfoFilt", "Filter LFO Mod"},
-        {"FiltKF", "Filter Key Follow"}, {"VcaEnv", "VCA Env 2 Amount"}, {"VcaLfo", "VCA LFO Mod"},
-        {"NebAng", "Nebulo Angle"}, {"SeqRate", "Seq Rate"}, {"SeqAccA", "Seq Accent Attack"},
-        {"SeqAccD", "Seq Accent Decay"}, {"SeqAccL", "Seq Accent Level"}, {"SeqGlid", "Seq Glide"},
-        {"SeqSwng", "Seq Swing"}, {"LfoWave", "LFO Wave"}, {"LfoSync", "LFO Sync"},
-        {"Osc1Wav", "Osc 1 Wave"}, {"Osc2Wav", "Osc 2 Wave"}, {"Osc2CoT", "Osc 2 Low Freq"},
-        {"OscModS", "Osc Mod Select"}, {"OscPwmS", "Pulse Width Mode"}, {"SeqTrBt", "Seq Trigger"},
-        {"NebFree", "Nebulo Free Run"}, {"NebSync", "Nebulo Sync"}, {"SeqMode", "Seq Mode"},
-        {"SeqQ", "Seq Quantize"}, {"SeqLen", "Seq Length"}, {"SeqTgMd", "Seq Trigger Mode"},
-        {"SqPlMS", "Seq Play Mode"}, {"Ef1Typ", "Effect 1 Type"}, {"Ef2Typ", "Effect 2 Type"},
-    };
-    if (auto it = names.find(s); it != names.end())
-        return it->second;
-
-    std::smatch m;
-    static const std::regex env(R"(Env([12])(Att|Dec|Sus|Rel|KF|Pol))");
-    static const std::map<std::string, std::string> envWords = {{"Att", "Attack"}, {"Dec", "Decay"},
-        {"Sus", "Sustain"}, {"Rel", "Release"}, {"KF", "Key Follow"}, {"Pol", "Polarity"}};
-    if (std::regex_match(s, m, env))
-        return "Env " + m[1].str() + " " + envWords.at(m[2].str());
-    static const std::regex nebRate(R"(NebRat([0-9]))");
-    if (std::regex_match(s, m, nebRate))
-        return "Nebulo LFO " + m[1].str() + " Rate";
-    static const std::regex nebShape(R"(NebSha([0-9]))");
-    if (std::regex_match(s, m, nebShape))
-        return "Nebulo LFO " + m[1].str() + " Shape";
-    static const std::regex rot(R"(N([XY])Rot([0-9])([AD]))");
-    if (std::regex_match(s, m, rot))
-        return "Nebulo " + m[1].str() + " Mod " + m[2].str() + (m[3] == "A" ? " Amount" : " Destination");
-    static const std::regex seqOut(R"(SqOut([0-9])([ASD]))");
-    if (std::regex_match(s, m, seqOut))
-    {
-        const std::string what = m[2] == "A" ? " Amount" : (m[2] == "S" ? " Source" : " Destination");
-        return "Seq Out " + m[1].str() + what;
-    }
-    static const std::regex step(R"(Seq(G|A|Tg)?([0-9]+))");
-    if (std::regex_match(s, m, step))
-    {
-        const std::string kind = m[1] == "G" ? " Gate" : (m[1] == "A" ? " Accent" : (m[1] == "Tg" ? " Trigger" : " Value"));
-        return "Seq Step " + m[2].str() + kind;
-    }
-    static const std::regex curve(R"((Velo|After)([XY])([0-9]))");
-    if (std::regex_match(s, m, curve))
-        return std::string(m[1] == "Velo" ? "Velocity" : "Aftertouch") + " Curve " + m[2].str() + OneBased(m[3].str(), 1);
-    static const std::regex keyb(R"(Keyb([AV])([0-9])([AD]))");
-    if (std::regex_match(s, m, keyb))
-        return std::string(m[1] == "A" ? "Aftertouch" : "Velocity") + " Mod " + m[2].str() +
-               (m[3] == "A" ? " Amount" : " Destination");
-    static const std::regex effect(R"(Ef([12])(DW|Out|Pr([0-9]+)|Md([0-9]+)|(.+)))");
-    if (std::regex_match(s, m, effect))
-    {
-        const std::string head = "Effect " + m[1].str() + " ";
-        if (m[2] == "DW")
-            return head + "Dry/Wet";
-        if (m[2] == "Out")
-            return head + "Output";
-        if (m[3].matched)
-            return head + "Param " + m[3].str();
-        if (m[4].matched)
-            return head + "Mod " + m[4].str();
-        return head + ExpandEffectWords(SplitWords(m[5].str()));
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> GlobalDisplayName(const std::string& key)
-{
-    static const std::map<std::string, std::string> names = {
-        {"Volume", "Volume"}, {"Balance", "Upper/Lower Balance"}, {"ArpRate", "Arp Rate"},
-        {"MasTune", "Master Tune"}, {"MasDTune", "Analog Drift"}, {"ArpSync", "Arp Sync"},
-        {"PROG1_Hhold", "Upper Hold"}, {"PROG2_Hold", "Lower Hold"},
-        {"VCO1BndS", "Bend to Osc 1"}, {"VCO2BndS", "Bend to Osc 2"}, {"VCOBndAm", "Osc Bend Range"},
-        {"VCFBendS", "Bend to Filter"}, {"VCFBndAm", "Filter Bend Range"}, {"VCOLFOSw", "Lever LFO to Osc"},
-        {"VCOLFOAm", "Lever LFO Osc Amount"}, {"VCFLFOSw", "Lever LFO to Filter"},
-        {"VCFLFOAm", "Lever LFO Filter Amount"}, {"LFOTrBtn", "LFO Trigger"}, {"LfoRiseT", "LFO Rise Time"},
-        {"PortSw", "Portamento Mode"}, {"Port", "Portamento Time"}, {"MultiMod", "Keyboard Mode"},
-        {"SplitKey", "Split Point"}, {"PolyMod", "Voice Mode"}, {"ArpegMod", "Arp Mode"},
-        {"ArpRange", "Arp Range"}, {"PlPrio", "Mono Priority"}, {"UniVPN", "Unison Voices"},
-        {"PWheel", "Pitch Wheel"}, {"HoldPedal", "Hold Pedal"}, {"Polyphon", "Polyphony"},
-        {"A440on", "A440 Tone"}, {"TOOLTIP_TEXT", "Tooltip Text"}, {"TOOLTIP_UPDATE", "Tooltip Request"},
-        {"AFTERTOUCH", "Aftertouch"}, {"PANIC", "Panic"}, {"PresetLoading", "Preset Loading"},
-        {"UNUSED", "Unused"},
-    };
-    if (auto it = names.find(key); it != names.end())
-        return it->second;
-    std::smatch m;
-    static const std::regex output(R"(kParameter(NebuloX|NebuloY|NebuloCos|NebuloSin|LfoLed|SeqCurrentStep)(Upper|Lower))");
-    static const std::map<std::string, std::string> outputWords = {{"NebuloX", "Nebulo X"},
-        {"NebuloY", "Nebulo Y"}, {"NebuloCos", "Nebulo Cosine"}, {"NebuloSin", "Nebulo Sine"},
-        {"LfoLed", "LFO Indicator"}, {"SeqCurrentStep", "Seq Current Step"}};
-    if (std::regex_match(key, m, output))
-        return m[2].str() + " " + outputWords.at(m[1].str());
-    static const std::regex fx(R"(FX([12])(DW|Out|Typ|P([0-9]+)|Dbp|Don([0-9])|Dsync|Dlink|Ddisp|Fbp|Fsync|Pbp|Pshp([0-9])|Plink|Psync|Rbp))");
-    if (std::regex_match(key, m, fx))
-    {
-        const std::string head = "FX " + m[1].str() + " ";
-        static const std::map<std::string, std::string> words = {{"DW", "Dry/Wet"}, {"Out", "Output"},
-            {"Typ", "Type"}, {"Dbp", "Delay Bypass"}, {"Dsync", "Delay Sync"}, {"Dlink", "Delay Link"},
-            {"Ddisp", "Delay Display"}, {"Fbp", "Flanger Bypass"}, {"Fsync", "Flanger Sync"},
-            {"Pbp", "Phaser Bypass"}, {"Plink", "Phaser Link"}, {"Psync", "Phaser Sync"}, {"Rbp", "Reverb Bypass"}};
-        if (m[3].matched)
-            return head + "Param " + m[3].str();
-        if (m[4].matched)
-            return head + "Delay On " + m[4].str();
-        if (m[5].matched)
-            return head + "Phaser Shape " + m[5].str();
-        return head + words.at(m[2].str());
-    }
-    static const std::regex colour(R"(NoteColor([0-9]+))");
-    if (std::regex_match(key, m, colour))
-        return "Key Colour " + m[1].str();
-    return std::nullopt;
-}
-
 // --- values ----------------------------------------------------------------------------------
 
 // Shortest text that reads back as the same float.
@@ -394,7 +227,7 @@ std::string ChooseDisplay(const std::string& key, const TableRow* row, bool inPr
 {
     if (inProgramBlock)
     {
-        if (auto d = ProgramDisplayName(key.substr(6)))
+        if (auto d = FindProgramDisplayName(key.substr(6)))
             return *d;
     }
     return DisplayNameFor(key, row != nullptr ? row->mDisplayName : std::string());
@@ -405,9 +238,9 @@ std::string ChooseDisplay(const std::string& key, const TableRow* row, bool inPr
 std::string DisplayNameFor(const std::string& key, const std::string& tableDisplayName)
 {
     if (key.size() > 6 && key.rfind("PROG", 0) == 0 && key[5] == '_')
-        if (auto d = ProgramDisplayName(key.substr(6)))
+        if (auto d = FindProgramDisplayName(key.substr(6)))
             return (key[4] == '1' ? "Upper " : "Lower ") + *d;
-    if (auto d = GlobalDisplayName(key))
+    if (auto d = FindDisplayName(key))
         return *d;
     if (!tableDisplayName.empty() && tableDisplayName != key && tableDisplayName.find('_') == std::string::npos)
         return tableDisplayName;

@@ -1,5 +1,6 @@
 #include "tools/contentsgen/displaytable.h"
 
+#include <cctype>
 #include <regex>
 #include <stdexcept>
 
@@ -40,11 +41,27 @@ struct ControlRow
     const char* attributes;
 };
 
-#define HALX_CONTEXT(pattern, selector, value)
-#define HALX_STEPS(pattern, items)
-#define HALX_ITEMS(pattern, items)
-#define HALX_CONTINUOUS(pattern, curve, min, max, unit, precision)
-#define HALX_CONTROL(name, display, items, defaultItem, defaultValue, attributes)
+struct NameRow
+{
+    const char* pattern;
+    const char* name;
+};
+
+struct WordRow
+{
+    const char* from;
+    const char* to;
+};
+
+// Each table below includes the file once with only its own kind of row expanded.
+#define HALX_CONTEXT(...)
+#define HALX_STEPS(...)
+#define HALX_ITEMS(...)
+#define HALX_CONTINUOUS(...)
+#define HALX_CONTROL(...)
+#define HALX_PROGRAM_NAME(...)
+#define HALX_NAME(...)
+#define HALX_WORD(...)
 
 #undef HALX_CONTEXT
 #define HALX_CONTEXT(pattern, selector, value) ContextRow{pattern, selector, value},
@@ -52,7 +69,7 @@ constexpr ContextRow kContexts[] = {
 #include "tools/contentsgen/displaytable.inc"
 };
 #undef HALX_CONTEXT
-#define HALX_CONTEXT(pattern, selector, value)
+#define HALX_CONTEXT(...)
 
 #undef HALX_STEPS
 #define HALX_STEPS(pattern, items) ItemsRow{pattern, items},
@@ -60,7 +77,7 @@ constexpr ItemsRow kSteps[] = {
 #include "tools/contentsgen/displaytable.inc"
 };
 #undef HALX_STEPS
-#define HALX_STEPS(pattern, items)
+#define HALX_STEPS(...)
 
 #undef HALX_ITEMS
 #define HALX_ITEMS(pattern, items) ItemsRow{pattern, items},
@@ -68,7 +85,7 @@ constexpr ItemsRow kItems[] = {
 #include "tools/contentsgen/displaytable.inc"
 };
 #undef HALX_ITEMS
-#define HALX_ITEMS(pattern, items)
+#define HALX_ITEMS(...)
 
 #undef HALX_CONTINUOUS
 #define HALX_CONTINUOUS(pattern, curve, min, max, unit, precision) ContinuousRow{pattern, curve, min, max, unit, precision},
@@ -76,12 +93,36 @@ constexpr ContinuousRow kContinuous[] = {
 #include "tools/contentsgen/displaytable.inc"
 };
 #undef HALX_CONTINUOUS
-#define HALX_CONTINUOUS(pattern, curve, min, max, unit, precision)
+#define HALX_CONTINUOUS(...)
 
 #undef HALX_CONTROL
 #define HALX_CONTROL(name, display, items, defaultItem, defaultValue, attributes) \
     ControlRow{name, display, items, defaultItem, defaultValue, attributes},
 constexpr ControlRow kControls[] = {
+#include "tools/contentsgen/displaytable.inc"
+};
+#undef HALX_CONTROL
+#define HALX_CONTROL(...)
+
+#undef HALX_PROGRAM_NAME
+#define HALX_PROGRAM_NAME(pattern, name) NameRow{pattern, name},
+constexpr NameRow kProgramNames[] = {
+#include "tools/contentsgen/displaytable.inc"
+};
+#undef HALX_PROGRAM_NAME
+#define HALX_PROGRAM_NAME(...)
+
+#undef HALX_NAME
+#define HALX_NAME(pattern, name) NameRow{pattern, name},
+constexpr NameRow kNames[] = {
+#include "tools/contentsgen/displaytable.inc"
+};
+#undef HALX_NAME
+#define HALX_NAME(...)
+
+#undef HALX_WORD
+#define HALX_WORD(from, to) WordRow{from, to},
+constexpr WordRow kWords[] = {
 #include "tools/contentsgen/displaytable.inc"
 };
 
@@ -90,6 +131,9 @@ constexpr ControlRow kControls[] = {
 #undef HALX_ITEMS
 #undef HALX_CONTINUOUS
 #undef HALX_CONTROL
+#undef HALX_PROGRAM_NAME
+#undef HALX_NAME
+#undef HALX_WORD
 
 // The compiled patterns of a row kind, in row order.
 template <class Row, std::size_t N>
@@ -144,7 +188,84 @@ void ExpandEntry(const std::string& entry, std::vector<std::string>& out)
     }
 }
 
+// A name row's text with $n (group n) and $wn (group n in words) put in.
+std::string FormatName(const std::string& format, const std::smatch& m)
+{
+    std::string out;
+    for (std::size_t i = 0; i < format.size(); ++i)
+    {
+        if (format[i] == '$' && i + 1 < format.size())
+        {
+            const bool words = format[i + 1] == 'w' && i + 2 < format.size();
+            const char digit = format[i + (words ? 2 : 1)];
+            if (digit >= '1' && digit <= '9')
+            {
+                const std::string group = m[digit - '0'].str();
+                out += words ? WordsOf(group) : group;
+                i += words ? 2 : 1;
+                continue;
+            }
+        }
+        out += format[i];
+    }
+    return out;
+}
+
+template <std::size_t N>
+std::optional<std::string> FindName(const NameRow (&rows)[N], const std::string& key)
+{
+    std::smatch m;
+    if (const NameRow* row = FindRow(rows, key, &m))
+        return FormatName(row->name, m);
+    return std::nullopt;
+}
+
 } // namespace
+
+std::string SplitWords(const std::string& key)
+{
+    std::string out;
+    for (std::size_t i = 0; i < key.size(); ++i)
+    {
+        const char c = key[i];
+        if (c == '_')
+        {
+            out += ' ';
+            continue;
+        }
+        if (i > 0 && !out.empty() && out.back() != ' ')
+        {
+            const char p = key[i - 1];
+            const bool upper = std::isupper(static_cast<unsigned char>(c)) != 0;
+            const bool digit = std::isdigit(static_cast<unsigned char>(c)) != 0;
+            const bool pDigit = std::isdigit(static_cast<unsigned char>(p)) != 0;
+            const bool pLower = std::islower(static_cast<unsigned char>(p)) != 0;
+            if ((upper && (pLower || pDigit)) || (digit && !pDigit) || (!digit && pDigit))
+                out += ' ';
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::string WordsOf(const std::string& key)
+{
+    std::string text = SplitWords(key);
+    for (const WordRow& word : kWords)
+    {
+        const std::string from = word.from, to = word.to;
+        for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+            text.replace(pos, from.size(), to);
+    }
+    return text;
+}
+
+std::optional<std::string> FindProgramDisplayName(const std::string& keyWithoutProgram)
+{
+    return FindName(kProgramNames, keyWithoutProgram);
+}
+
+std::optional<std::string> FindDisplayName(const std::string& key) { return FindName(kNames, key); }
 
 std::vector<ControlItem> ExpandItems(const std::string& list)
 {

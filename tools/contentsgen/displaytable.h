@@ -61,6 +61,14 @@ std::optional<std::vector<std::string>> FindDeclaredSteps(const std::string& key
 std::optional<std::vector<std::string>> FindItemNames(const std::string& key);
 std::optional<ContinuousDisplay> FindContinuousDisplay(const std::string& key);
 
+// Display names: of a per-program parameter by its key without "PROGn_", and of the others.
+std::optional<std::string> FindProgramDisplayName(const std::string& keyWithoutProgram);
+std::optional<std::string> FindDisplayName(const std::string& key);
+// "FiltKF" as "Filt KF", "Osc2Wav" as "Osc 2 Wav"; WordsOf also applies the table's word
+// replacements.
+std::string SplitWords(const std::string& key);
+std::string WordsOf(const std::string& key);
+
 // The plug-in's control parameters, in file order.
 const std::vector<ControlParam>& ControlParams();
 
