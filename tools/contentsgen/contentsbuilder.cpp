@@ -1,5 +1,8 @@
 #include "tools/contentsgen/contentsbuilder.h"
 
+#include "tools/contentsgen/displaytable.h"
+
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -55,172 +58,12 @@ bool IsEngineOutputKey(const std::string& key) { return key.rfind("kParameter", 
 
 const char* kDontTransmit = "DONT_TRANSMIT_TO_ENGINE";
 
-// Splits "FiltKF" into "Filt KF", "Osc2Wav" into "Osc 2 Wav".
-std::string SplitWords(const std::string& key)
-{
-    std::string out;
-    for (std::size_t i = 0; i < key.size(); ++i)
-    {
-        const char c = key[i];
-        if (c == '_')
-        {
-            out += ' ';
-            continue;
-        }
-        if (i > 0 && !out.empty() && out.back() != ' ')
-        {
-            const char p = key[i - 1];
-            const bool upper = std::isupper(static_cast<unsigned char>(c)) != 0;
-            const bool digit = std::isdigit(static_cast<unsigned char>(c)) != 0;
-            const bool pDigit = std::isdigit(static_cast<unsigned char>(p)) != 0;
-            const bool pLower = std::islower(static_cast<unsigned char>(p)) != 0;
-            if ((upper && (pLower || pDigit)) || (digit && !pDigit) || (!digit && pDigit))
-                out += ' ';
-        }
-        out += c;
-    }
-    return out;
-}
-
-std::string ExpandEffectWords(std::string text)
-{
-    static const std::pair<const char*, const char*> words[] = {
-        {"By Pass", "Bypass"}, {"Fx Reverb", "Reverb"}, {"Param Eq", "Param EQ"},
-        {"Chorus Flanger", "Chorus/Flanger"}, {"Lfo", "LFO"},
-    };
-    for (const auto& [from, to] : words)
-        for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + std::strlen(to)))
-            text.replace(pos, std::strlen(from), to);
-    return text;
-}
-
-std::string OneBased(const std::string& digits, int offset = 0)
-{
-    return std::to_string(std::stoi(digits) + offset);
-}
-
-// Display names of the per-program parameters, by key without the "PROGn_" prefix.
-std::optional<std::string> ProgramDisplayName(const std::string& s)
-{
-    static const std::map<std::string, std::string> names = {
-        {"LfoRate", "LFO Rate"}, {"LfoDeca", "LFO Delay"}, {"Osc1Rng", "Osc 1 Range"},
-        {"Osc2Rng", "Osc 2 Range"}, {"Osc2FiT", "Osc 2 Fine Tune"}, {"Osc2Syn", "Osc 2 Sync"},
-        {"OscLfoM", "Osc LFO Mod"}, {"OscEnvM", "Osc Env 1 Mod"}, {"OscPwmM", "Pulse Width"},
-        {"OscCMod", "Osc Cross Mod"}, {"OscMix", "Osc Mix"}, {"HpfCut", "HPF Cutoff"},
-        {"LpfCut", "Filter Cutoff"}, {"LpfRes", "Filter Resonance"}, {"LpfSlop", "Filter Slope"},
-        {"LpfEnvS", "Filter Env Select"}, {"LpfEnvM", "Filter Env Amount"}, {"LfoFilt", "Filter LFO Mod"},
-        {"FiltKF", "Filter Key Follow"}, {"VcaEnv", "VCA Env 2 Amount"}, {"VcaLfo", "VCA LFO Mod"},
-        {"NebAng", "Nebulo Angle"}, {"SeqRate", "Seq Rate"}, {"SeqAccA", "Seq Accent Attack"},
-        {"SeqAccD", "Seq Accent Decay"}, {"SeqAccL", "Seq Accent Level"}, {"SeqGlid", "Seq Glide"},
-        {"SeqSwng", "Seq Swing"}, {"LfoWave", "LFO Wave"}, {"LfoSync", "LFO Sync"},
-        {"Osc1Wav", "Osc 1 Wave"}, {"Osc2Wav", "Osc 2 Wave"}, {"Osc2CoT", "Osc 2 Low Freq"},
-        {"OscModS", "Osc Mod Select"}, {"OscPwmS", "Pulse Width Mode"}, {"SeqTrBt", "Seq Trigger"},
-        {"NebFree", "Nebulo Free Run"}, {"NebSync", "Nebulo Sync"}, {"SeqMode", "Seq Mode"},
-        {"SeqQ", "Seq Quantize"}, {"SeqLen", "Seq Length"}, {"SeqTgMd", "Seq Trigger Mode"},
-        {"SqPlMS", "Seq Play Mode"}, {"Ef1Typ", "Effect 1 Type"}, {"Ef2Typ", "Effect 2 Type"},
-    };
-    if (auto it = names.find(s); it != names.end())
-        return it->second;
-
-    std::smatch m;
-    static const std::regex env(R"(Env([12])(Att|Dec|Sus|Rel|KF|Pol))");
-    static const std::map<std::string, std::string> envWords = {{"Att", "Attack"}, {"Dec", "Decay"},
-        {"Sus", "Sustain"}, {"Rel", "Release"}, {"KF", "Key Follow"}, {"Pol", "Polarity"}};
-    if (std::regex_match(s, m, env))
-        return "Env " + m[1].str() + " " + envWords.at(m[2].str());
-    static const std::regex nebRate(R"(NebRat([0-9]))");
-    if (std::regex_match(s, m, nebRate))
-        return "Nebulo LFO " + m[1].str() + " Rate";
-    static const std::regex nebShape(R"(NebSha([0-9]))");
-    if (std::regex_match(s, m, nebShape))
-        return "Nebulo LFO " + m[1].str() + " Shape";
-    static const std::regex rot(R"(N([XY])Rot([0-9])([AD]))");
-    if (std::regex_match(s, m, rot))
-        return "Nebulo " + m[1].str() + " Mod " + m[2].str() + (m[3] == "A" ? " Amount" : " Destination");
-    static const std::regex seqOut(R"(SqOut([0-9])([ASD]))");
-    if (std::regex_match(s, m, seqOut))
-    {
-        const std::string what = m[2] == "A" ? " Amount" : (m[2] == "S" ? " Source" : " Destination");
-        return "Seq Out " + m[1].str() + what;
-    }
-    static const std::regex step(R"(Seq(G|A|Tg)?([0-9]+))");
-    if (std::regex_match(s, m, step))
-    {
-        const std::string kind = m[1] == "G" ? " Gate" : (m[1] == "A" ? " Accent" : (m[1] == "Tg" ? " Trigger" : " Value"));
-        return "Seq Step " + m[2].str() + kind;
-    }
-    static const std::regex curve(R"((Velo|After)([XY])([0-9]))");
-    if (std::regex_match(s, m, curve))
-        return std::string(m[1] == "Velo" ? "Velocity" : "Aftertouch") + " Curve " + m[2].str() + OneBased(m[3].str(), 1);
-    static const std::regex keyb(R"(Keyb([AV])([0-9])([AD]))");
-    if (std::regex_match(s, m, keyb))
-        return std::string(m[1] == "A" ? "Aftertouch" : "Velocity") + " Mod " + m[2].str() +
-               (m[3] == "A" ? " Amount" : " Destination");
-    static const std::regex effect(R"(Ef([12])(DW|Out|Pr([0-9]+)|Md([0-9]+)|(.+)))");
-    if (std::regex_match(s, m, effect))
-    {
-        const std::string head = "Effect " + m[1].str() + " ";
-        if (m[2] == "DW")
-            return head + "Dry/Wet";
-        if (m[2] == "Out")
-            return head + "Output";
-        if (m[3].matched)
-            return head + "Param " + m[3].str();
-        if (m[4].matched)
-            return head + "Mod " + m[4].str();
-        return head + ExpandEffectWords(SplitWords(m[5].str()));
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> GlobalDisplayName(const std::string& key)
-{
-    static const std::map<std::string, std::string> names = {
-        {"Volume", "Volume"}, {"Balance", "Upper/Lower Balance"}, {"ArpRate", "Arp Rate"},
-        {"MasTune", "Master Tune"}, {"MasDTune", "Analog Drift"}, {"ArpSync", "Arp Sync"},
-        {"PROG1_Hhold", "Upper Hold"}, {"PROG2_Hold", "Lower Hold"},
-        {"VCO1BndS", "Bend to Osc 1"}, {"VCO2BndS", "Bend to Osc 2"}, {"VCOBndAm", "Osc Bend Range"},
-        {"VCFBendS", "Bend to Filter"}, {"VCFBndAm", "Filter Bend Range"}, {"VCOLFOSw", "Lever LFO to Osc"},
-        {"VCOLFOAm", "Lever LFO Osc Amount"}, {"VCFLFOSw", "Lever LFO to Filter"},
-        {"VCFLFOAm", "Lever LFO Filter Amount"}, {"LFOTrBtn", "LFO Trigger"}, {"LfoRiseT", "LFO Rise Time"},
-        {"PortSw", "Portamento Mode"}, {"Port", "Portamento Time"}, {"MultiMod", "Keyboard Mode"},
-        {"SplitKey", "Split Point"}, {"PolyMod", "Voice Mode"}, {"ArpegMod", "Arp Mode"},
-        {"ArpRange", "Arp Range"}, {"PlPrio", "Mono Priority"}, {"UniVPN", "Unison Voices"},
-        {"PWheel", "Pitch Wheel"}, {"HoldPedal", "Hold Pedal"}, {"Polyphon", "Polyphony"},
-        {"A440on", "A440 Tone"}, {"TOOLTIP_TEXT", "Tooltip Text"}, {"TOOLTIP_UPDATE", "Tooltip Request"},
-        {"AFTERTOUCH", "Aftertouch"}, {"PANIC", "Panic"}, {"PresetLoading", "Preset Loading"},
-        {"UNUSED", "Unused"},
-    };
-    if (auto it = names.find(key); it != names.end())
-        return it->second;
-    std::smatch m;
-    static const std::regex output(R"(kParameter(NebuloX|NebuloY|NebuloCos|NebuloSin|LfoLed|SeqCurrentStep)(Upper|Lower))");
-    static const std::map<std::string, std::string> outputWords = {{"NebuloX", "Nebulo X"},
-        {"NebuloY", "Nebulo Y"}, {"NebuloCos", "Nebulo Cosine"}, {"NebuloSin", "Nebulo Sine"},
-        {"LfoLed", "LFO Indicator"}, {"SeqCurrentStep", "Seq Current Step"}};
-    if (std::regex_match(key, m, output))
-        return m[2].str() + " " + outputWords.at(m[1].str());
-    static const std::regex fx(R"(FX([12])(DW|Out|Typ|P([0-9]+)|Dbp|Don([0-9])|Dsync|Dlink|Ddisp|Fbp|Fsync|Pbp|Pshp([0-9])|Plink|Psync|Rbp))");
-    if (std::regex_match(key, m, fx))
-    {
-        const std::string head = "FX " + m[1].str() + " ";
-        static const std::map<std::string, std::string> words = {{"DW", "Dry/Wet"}, {"Out", "Output"},
-            {"Typ", "Type"}, {"Dbp", "Delay Bypass"}, {"Dsync", "Delay Sync"}, {"Dlink", "Delay Link"},
-            {"Ddisp", "Delay Display"}, {"Fbp", "Flanger Bypass"}, {"Fsync", "Flanger Sync"},
-            {"Pbp", "Phaser Bypass"}, {"Plink", "Phaser Link"}, {"Psync", "Phaser Sync"}, {"Rbp", "Reverb Bypass"}};
-        if (m[3].matched)
-            return head + "Param " + m[3].str();
-        if (m[4].matched)
-            return head + "Delay On " + m[4].str();
-        if (m[5].matched)
-            return head + "Phaser Shape " + m[5].str();
-        return head + words.at(m[2].str());
-    }
-    static const std::regex colour(R"(NoteColor([0-9]+))");
-    if (std::regex_match(key, m, colour))
-        return "Key Colour " + m[1].str();
-    return std::nullopt;
-}
+// Name prefixes of the macros' mapping and amount parameters; the macro number and the mapping
+// number (one digit each) follow, so that a macro's mappings share the family prefix up to the
+// macro's digit.
+const std::string kMappingPrefix = "MacroMap";
+const std::string kAmountPrefix = "MacroAmt";
+static_assert(kMacroCount <= 9 && kMappingsPerMacro <= 10, "macro and mapping numbers are single digits");
 
 // --- values ----------------------------------------------------------------------------------
 
@@ -248,72 +91,6 @@ std::string Escape(const std::string& text)
     return out;
 }
 
-// How the host shows a continuous parameter: curve, range, unit and precision.
-struct Display
-{
-    std::string mCurve;
-    float mMin = 0.0f;
-    float mMax = 1.0f;
-    std::string mUnit;
-    int mPrecision = -1;
-};
-
-std::optional<Display> DisplayFor(const std::string& key, const std::string& mapper)
-{
-    const std::string s = key.rfind("PROG", 0) == 0 && key.size() > 6 && key[5] == '_' ? key.substr(6) : key;
-    std::smatch m;
-    auto matches = [&](const char* pattern) { return std::regex_match(s, m, std::regex(pattern)); };
-
-    if (s == "MasTune")
-        return Display{"linear", 427.0f, 453.0f, "Hz", 2};
-    if (matches(R"((Hpf|Lpf)Cut)"))
-        return Display{"Exp(6.9)", 20.0f, 20000.0f, "Hz", 0};
-    if (matches(R"(LfoRate|NebRat[0-9])"))
-        return Display{"Exp(5.3)", 0.05f, 20.0f, "Hz", 2};
-    if (s == "SeqRate")
-        return Display{"linear", 0.0f, 240.0f, "", 1};
-    if (matches(R"(Env[12](Att|Dec|Rel)|SeqAcc[AD]|SeqGlid|LfoDeca|LfoRiseT|Port)"))
-        return Display{"X(3)", 0.0f, 10000.0f, "ms", 0};
-    if (matches(R"(Osc2FiT)"))
-        return Display{"linear", -50.0f, 50.0f, "cents", 1};
-    if (matches(R"(OscMix|Balance)"))
-        return Display{"linear", -100.0f, 100.0f, "%", 0};
-    if (matches(R"(NebAng)"))
-        return Display{"linear", 0.0f, 360.0f, "", 0};
-    if (mapper == "ParameterMapperDiscrete" || mapper.find("Switch") != std::string::npos ||
-        mapper.find("Selector") != std::string::npos || mapper.find("Increment") != std::string::npos)
-        return std::nullopt; // switches and selectors: the engine's own texts say more than a number
-    if (matches(R"(Env[12]Sus|LpfRes|SeqAccL|SeqSwng|Volume|MasDTune|Ef[12](DW|Out|Pr[0-9]+|Md[0-9]+)|FX[12](DW|Out|P[0-9]+)|Seq[0-9]+|OscPwmM)") ||
-        mapper.find("Amount") != std::string::npos || mapper == "ParameterMapperRouter")
-        return Display{"linear", 0.0f, 100.0f, "%", 0};
-    return std::nullopt;
-}
-
-// Item texts chosen for discrete engine parameters whose own texts are bare numbers.
-std::optional<std::vector<std::string>> ItemTextsFor(const std::string& key, std::uint32_t count)
-{
-    std::vector<std::string> texts;
-    if (key == "PolyMod")
-        texts = {"Arpeggiator", "Mono", "Unison", "Poly", "Poly Reuse"};
-    else if (key == "ArpegMod")
-        texts = {"Off", "Up", "Down", "Up/Down", "Random"};
-    else if (key == "ArpRange")
-        texts = {"1 Octave", "2 Octaves", "3 Octaves", "4 Octaves"};
-    else if (key == "PlPrio")
-        texts = {"Last", "High", "Low"};
-    else if (key == "UniVPN")
-        texts = {"2 Voices", "3 Voices", "4 Voices"};
-    else if (key == "Polyphon")
-        for (std::uint32_t i = 0; i < count; ++i)
-            texts.push_back(std::to_string(i + 2) + " Voices");
-    else if (key.size() > 6 && key.compare(5, std::string::npos, "_SeqMode") == 0)
-        for (std::uint32_t i = 0; i < count; ++i)
-            texts.push_back("Mode " + std::to_string(i + 1));
-    if (texts.empty() || texts.size() != count)
-        return std::nullopt;
-    return texts;
-}
-
 // --- writer ----------------------------------------------------------------------------------
 
 class Writer
@@ -328,13 +105,9 @@ private:
 
 std::string Attr(const char* name, const std::string& value) { return std::string(" ") + name + "=\"" + Escape(value) + "\""; }
 
-struct Context
-{
-    std::map<std::string, const TableRow*> rowsByKey;
-};
-
-// Attributes of one engine parameter (without the element's name).
-std::string EngineParamAttributes(const EngineParam& p, const TableRow* row, const std::string& engineKey, bool internal)
+// Attributes of one engine parameter (without the element's name). shown: a parameter that the
+// user sees, which needs display data.
+std::string EngineParamAttributes(const EngineParam& p, bool shown)
 {
     std::string a;
     if (p.mIsData)
@@ -343,19 +116,22 @@ std::string EngineParamAttributes(const EngineParam& p, const TableRow* row, con
         a += Attr("notsetmodified", "1");
         return a;
     }
-    if (p.mValuesNb > 0)
+    if (p.mSteps > 0)
         return a; // items and default_item are written as children / by the caller
-    if (!internal)
-        if (auto d = DisplayFor(engineKey, row != nullptr ? row->mMapperClass : std::string()))
-        {
-            a += Attr("mapping", d->mCurve);
-            a += Attr("mapping-min", FloatText(d->mMin));
-            a += Attr("mapping-max", FloatText(d->mMax));
-            if (d->mPrecision >= 0)
-                a += Attr("mapping-precision", std::to_string(d->mPrecision));
-            if (!d->mUnit.empty())
-                a += Attr("unit", d->mUnit);
-        }
+    if (shown)
+    {
+        const auto d = FindContinuousDisplay(p.mName);
+        if (!d)
+            throw std::runtime_error("the display table shows the continuous engine parameter " + p.mName +
+                                     " in no way: add a row to tools/contentsgen/displaytable.inc");
+        a += Attr("mapping", d->mCurve);
+        a += Attr("mapping-min", FloatText(d->mMin));
+        a += Attr("mapping-max", FloatText(d->mMax));
+        if (d->mPrecision >= 0)
+            a += Attr("mapping-precision", std::to_string(d->mPrecision));
+        if (!d->mUnit.empty())
+            a += Attr("unit", d->mUnit);
+    }
     float def = p.mDefault;
     if (!(def >= 0.0f))
         def = 0.0f;
@@ -365,45 +141,79 @@ std::string EngineParamAttributes(const EngineParam& p, const TableRow* row, con
     return a;
 }
 
-void WriteItems(Writer& w, int depth, const EngineParam& p)
+} // namespace
+
+std::vector<std::string> ItemNamesFor(const EngineParam& p)
 {
-    std::vector<std::string> texts = p.mItemTexts;
-    if (auto chosen = ItemTextsFor(p.mName, p.mValuesNb))
-        texts = *chosen;
-    // The split key's first item (engine key -1) gives the whole keyboard to the upper program.
-    if (p.mName == "SplitKey" && texts.size() > 1 && texts[0] == texts[1])
-        texts[0] = "Off";
-    for (std::uint32_t i = 0; i < p.mValuesNb; ++i)
+    const std::vector<std::string>& engine = p.mItemTexts;
+    if (engine.size() != p.mSteps)
+        throw std::runtime_error("the engine gave " + std::to_string(engine.size()) + " item texts for " + p.mName +
+                                 ", which has " + std::to_string(p.mSteps) + " steps");
+    std::vector<std::string> names = engine;
+    std::optional<std::vector<std::string>> chosen;
+    if (p.mStepSource == StepSource::Declared)
+        chosen = FindDeclaredSteps(p.mName);
+    else
+        chosen = FindItemNames(p.mName);
+    if (chosen)
     {
-        std::string text = i < texts.size() ? texts[i] : std::string();
-        if (text.empty())
-            text = std::to_string(i);
-        w.Line(depth, "<item" + Attr("text", text) + "/>");
+        if (chosen->size() > names.size() || (p.mStepSource == StepSource::Declared && chosen->size() != names.size()))
+            throw std::runtime_error("the display table names " + std::to_string(chosen->size()) + " items of " +
+                                     p.mName + ", which has " + std::to_string(names.size()));
+        for (std::size_t i = 0; i < chosen->size(); ++i)
+        {
+            // A name may stand only where the engine's own text says nothing: a bare number, an
+            // empty text or one repeated by another item.
+            const std::string& text = engine[i];
+            const bool repeated = std::count(engine.begin(), engine.end(), text) > 1;
+            if (!IsBareNumber(text) && !repeated && text != (*chosen)[i])
+                throw std::runtime_error("the display table calls item " + std::to_string(i) + " of " + p.mName +
+                                         " '" + (*chosen)[i] + "', the engine '" + text + "'");
+            names[i] = (*chosen)[i];
+        }
     }
+    std::set<std::string> distinct;
+    for (std::size_t i = 0; i < names.size(); ++i)
+    {
+        if (names[i].empty())
+            throw std::runtime_error("item " + std::to_string(i) + " of " + p.mName + " has no name");
+        if (!distinct.insert(names[i]).second)
+            throw std::runtime_error("two items of " + p.mName + " are called '" + names[i] + "'");
+    }
+    return names;
 }
 
+namespace {
+
+void WriteItems(Writer& w, int depth, const EngineParam& p)
+{
+    for (const std::string& name : ItemNamesFor(p))
+        w.Line(depth, "<item" + Attr("text", name) + "/>");
+}
+
+// The item the engine chooses for its initial value (the nearest step).
 std::uint32_t DefaultItem(const EngineParam& p)
 {
-    const std::uint32_t n = p.mValuesNb;
+    const std::uint32_t n = p.mSteps;
     if (n <= 1 || !(p.mDefault > 0.0f))
         return 0;
-    const double d = std::floor(static_cast<double>(n) * static_cast<double>(p.mDefault));
+    const double d = std::floor(static_cast<double>(n - 1) * static_cast<double>(p.mDefault) + 0.5);
     return d >= n ? n - 1 : static_cast<std::uint32_t>(d);
 }
 
 // One engine parameter as a "param" element. name: the file name (inside a block, the part after
 // the block prefix); engineKey: the engine's key, written only when it differs from the name the
 // file composes.
-void WriteEngineParam(Writer& w, int depth, const EngineParam& p, const TableRow* row, const std::string& name,
-                      const std::string& display, bool internal, const std::string& extra)
+void WriteEngineParam(Writer& w, int depth, const EngineParam& p, const std::string& name, const std::string& display,
+                      bool shown, const std::string& extra)
 {
     std::string head = "<param" + Attr("name", name) + Attr("display_name", display);
-    head += EngineParamAttributes(p, row, p.mName, internal);
-    if (p.mValuesNb > 0 && !p.mIsData)
+    head += EngineParamAttributes(p, shown);
+    if (p.mSteps > 0 && !p.mIsData)
         if (const std::uint32_t item = DefaultItem(p); item != 0)
             head += Attr("default_item", std::to_string(item));
     head += extra;
-    if (p.mValuesNb == 0 || p.mIsData)
+    if (p.mSteps == 0 || p.mIsData)
     {
         w.Line(depth, head + "/>");
         return;
@@ -417,7 +227,7 @@ std::string ChooseDisplay(const std::string& key, const TableRow* row, bool inPr
 {
     if (inProgramBlock)
     {
-        if (auto d = ProgramDisplayName(key.substr(6)))
+        if (auto d = FindProgramDisplayName(key.substr(6)))
             return *d;
     }
     return DisplayNameFor(key, row != nullptr ? row->mDisplayName : std::string());
@@ -428,26 +238,49 @@ std::string ChooseDisplay(const std::string& key, const TableRow* row, bool inPr
 std::string DisplayNameFor(const std::string& key, const std::string& tableDisplayName)
 {
     if (key.size() > 6 && key.rfind("PROG", 0) == 0 && key[5] == '_')
-        if (auto d = ProgramDisplayName(key.substr(6)))
+        if (auto d = FindProgramDisplayName(key.substr(6)))
             return (key[4] == '1' ? "Upper " : "Lower ") + *d;
-    if (auto d = GlobalDisplayName(key))
+    if (auto d = FindDisplayName(key))
         return *d;
     if (!tableDisplayName.empty() && tableDisplayName != key && tableDisplayName.find('_') == std::string::npos)
         return tableDisplayName;
     return SplitWords(key);
 }
 
-std::string BuildContents(const std::vector<EngineParam>& engine, const std::vector<TableRow>& table,
-                          const std::string& version)
+std::string MacroName(int macro) { return "Macro" + std::to_string(macro); }
+
+std::string MappingParamName(int macro, int mapping)
 {
-    Context ctx;
+    return kMappingPrefix + std::to_string(macro) + std::to_string(mapping);
+}
+
+std::string AmountParamName(int macro, int mapping)
+{
+    return kAmountPrefix + std::to_string(macro) + std::to_string(mapping);
+}
+
+namespace {
+
+// The engine parameters sorted into the sections of the file.
+struct Sections
+{
+    std::map<std::string, const TableRow*> rowsByKey;
+    std::map<std::string, const EngineParam*> byName;
+    std::vector<const EngineParam*> program1, program2, global, outputs, internal;
+
+    const TableRow* RowOf(const std::string& key) const
+    {
+        auto it = rowsByKey.find(key);
+        return it != rowsByKey.end() ? it->second : nullptr;
+    }
+};
+
+Sections Sort(const std::vector<EngineParam>& engine, const std::vector<TableRow>& table)
+{
+    Sections sections;
     for (const TableRow& r : table)
         if (!r.mKey.empty())
-            ctx.rowsByKey[r.mKey] = &r;
-    auto rowOf = [&](const std::string& key) -> const TableRow* {
-        auto it = ctx.rowsByKey.find(key);
-        return it != ctx.rowsByKey.end() ? it->second : nullptr;
-    };
+            sections.rowsByKey[r.mKey] = &r;
 
     std::set<std::string> seen;
     for (const EngineParam& p : engine)
@@ -458,33 +291,33 @@ std::string BuildContents(const std::vector<EngineParam>& engine, const std::vec
             throw std::runtime_error("engine parameter name used twice: " + p.mName);
     }
 
-    std::map<std::string, std::string> linkedKeys; // engine key -> controller-linked host name
+    std::set<std::string> linkedKeys;
     for (const ControllerLink& link : kControllerLinks)
         if (*link.mEngineKey != '\0')
-            linkedKeys[link.mEngineKey] = link.mName;
+            linkedKeys.insert(link.mEngineKey);
 
     // Per-program parameters: program 1 keys in id order; program 2 must mirror them.
-    std::vector<const EngineParam*> program1, program2, global, outputs, internal;
-    std::map<std::string, const EngineParam*> byName;
     for (const EngineParam& p : engine)
     {
-        byName[p.mName] = &p;
-        const TableRow* row = rowOf(p.mName);
+        sections.byName[p.mName] = &p;
+        const TableRow* row = sections.RowOf(p.mName);
         const bool perProgram = row != nullptr && row->mProgram != 0 && p.mName.size() > 6 && p.mName[5] == '_' &&
                                 p.mName.rfind("PROG", 0) == 0;
         if (linkedKeys.count(p.mName) != 0)
             continue;
         if (IsInternalEngineKey(p.mName) || p.mIsData)
-            internal.push_back(&p);
+            sections.internal.push_back(&p);
         else if (IsEngineOutputKey(p.mName))
-            outputs.push_back(&p);
+            sections.outputs.push_back(&p);
         else if (perProgram && p.mName[4] == '1')
-            program1.push_back(&p);
+            sections.program1.push_back(&p);
         else if (perProgram && p.mName[4] == '2')
-            program2.push_back(&p);
+            sections.program2.push_back(&p);
         else
-            global.push_back(&p);
+            sections.global.push_back(&p);
     }
+    const auto& program1 = sections.program1;
+    const auto& program2 = sections.program2;
     if (program1.size() != program2.size())
         throw std::runtime_error("program 2 has " + std::to_string(program2.size()) + " parameters, program 1 " +
                                  std::to_string(program1.size()));
@@ -492,9 +325,47 @@ std::string BuildContents(const std::vector<EngineParam>& engine, const std::vec
     {
         const EngineParam& a = *program1[i];
         const EngineParam& b = *program2[i];
-        if (a.mName.substr(6) != b.mName.substr(6) || a.mValuesNb != b.mValuesNb || a.mIsData != b.mIsData)
+        if (a.mName.substr(6) != b.mName.substr(6) || a.mValuesNb != b.mValuesNb || a.mIsData != b.mIsData ||
+            a.mSteps != b.mSteps || (a.mSteps > 0 && ItemNamesFor(a) != ItemNamesFor(b)))
             throw std::runtime_error("program 2 parameter " + b.mName + " does not mirror " + a.mName);
     }
+    return sections;
+}
+
+} // namespace
+
+std::string BuildMappingFile(const std::vector<EngineParam>& engine, const std::vector<TableRow>& table)
+{
+    const Sections sections = Sort(engine, table);
+    Writer w;
+    w.Line(0, "<?xml version=\"1.0\" encoding=\"utf-8\"?>");
+    w.Line(0, std::string("<!-- ") + kRegenerateNote + " -->");
+    w.Line(0, "<rootnode>");
+    w.Line(1, std::string("<!-- one family per macro (") + kMappingPrefix +
+                  "1 ...): the continuous parameters of both programs and of the performance section -->");
+    w.Line(1, "<block" + Attr("name", kMappingPrefix) + Attr("nbblock", std::to_string(kMacroCount)) + ">");
+    w.Line(2, "<param" + Attr("name", "") + Attr("dest_slot", "0") + Attr("default_mapping", "0") +
+                  Attr("allow_empty", "1") + ">");
+    for (const auto* list : {&sections.program1, &sections.program2, &sections.global})
+        for (const EngineParam* p : *list)
+            if (p->mSteps == 0)
+                w.Line(3, "<dest" + Attr("name", p->mName) + "/>");
+    w.Line(2, "</param>");
+    w.Line(1, "</block>");
+    w.Line(0, "</rootnode>");
+    return w.Text();
+}
+
+std::string BuildContents(const std::vector<EngineParam>& engine, const std::vector<TableRow>& table,
+                          const std::string& version)
+{
+    const Sections sections = Sort(engine, table);
+    auto rowOf = [&](const std::string& key) { return sections.RowOf(key); };
+    const auto& byName = sections.byName;
+    const auto& program1 = sections.program1;
+    const auto& global = sections.global;
+    const auto& outputs = sections.outputs;
+    const auto& internal = sections.internal;
 
     Writer w;
     w.Line(0, "<?xml version=\"1.0\" encoding=\"utf-8\"?>");
@@ -516,7 +387,7 @@ std::string BuildContents(const std::vector<EngineParam>& engine, const std::vec
                           Attr("processor_paramname", kDontTransmit) + Attr("notsetmodified", "1") + "/>");
             continue;
         }
-        WriteEngineParam(w, 2, *it->second, rowOf(engineKey), link.mName, link.mDisplay, false,
+        WriteEngineParam(w, 2, *it->second, link.mName, link.mDisplay, true,
                          Attr("processor_paramname", engineKey) + Attr("notsetmodified", "1"));
     }
 
@@ -524,17 +395,28 @@ std::string BuildContents(const std::vector<EngineParam>& engine, const std::vec
     w.Line(2, "<block" + Attr("name", "PROG") + Attr("nbblock", "2") + Attr("block1_displayname", "Upper") +
                   Attr("block2_displayname", "Lower") + ">");
     for (const EngineParam* p : program1)
-        WriteEngineParam(w, 3, *p, rowOf(p->mName), p->mName.substr(6), ChooseDisplay(p->mName, rowOf(p->mName), true),
-                         false, "");
+        WriteEngineParam(w, 3, *p, p->mName.substr(6), ChooseDisplay(p->mName, rowOf(p->mName), true), true, "");
     w.Line(2, "</block>");
 
     w.Line(2, "<!-- performance, play mode, arpeggiator and stereo effects -->");
     for (const EngineParam* p : global)
-        WriteEngineParam(w, 2, *p, rowOf(p->mName), p->mName, ChooseDisplay(p->mName, rowOf(p->mName), false), false, "");
+        WriteEngineParam(w, 2, *p, p->mName, ChooseDisplay(p->mName, rowOf(p->mName), false), true, "");
+
+    w.Line(2, "<!-- macros: each drives up to " + std::to_string(kMappingsPerMacro) + " parameters -->");
+    for (int k = 1; k <= kMacroCount; ++k)
+    {
+        const std::string n = std::to_string(k);
+        w.Line(2, "<param" + Attr("name", MacroName(k)) + Attr("display_name", "Macro " + n) +
+                      Attr("processor_paramname", kDontTransmit) + Attr("mappable", "1") +
+                      Attr("mapping_param", MappingParamName(k, 0)) + Attr("amount_param", AmountParamName(k, 0)) +
+                      Attr("nb_mapping", std::to_string(kMappingsPerMacro)) + Attr("mapped_slot", "0") +
+                      Attr("mapping", "linear") + Attr("mapping-min", "0") + Attr("mapping-max", "100") +
+                      Attr("mapping-precision", "0") + Attr("unit", "%") + Attr("defaultvalnorm", "0") + "/>");
+    }
 
     w.Line(2, "<!-- read-only engine outputs -->");
     for (const EngineParam* p : outputs)
-        WriteEngineParam(w, 2, *p, rowOf(p->mName), p->mName, ChooseDisplay(p->mName, rowOf(p->mName), false), false,
+        WriteEngineParam(w, 2, *p, p->mName, ChooseDisplay(p->mName, rowOf(p->mName), false), true,
                          Attr("automatable", "0") + Attr("enginelistener", "1") + Attr("notsetmodified", "1"));
     w.Line(1, "</vst>");
 
@@ -566,39 +448,59 @@ std::string BuildContents(const std::vector<EngineParam>& engine, const std::vec
         auto it = byName.find(name);
         if (it == byName.end())
             throw std::runtime_error("the engine has no key colour parameter " + name);
-        WriteEngineParam(w, 2, *it->second, nullptr, name, DisplayNameFor(name, ""), true,
+        WriteEngineParam(w, 2, *it->second, name, DisplayNameFor(name, ""), false,
                          Attr("notsetmodified", "1") + Attr("enginelistener", "1"));
     }
 
-    w.Line(2, "<!-- plug-in state -->");
+    w.Line(2, "<!-- plug-in state and controls -->");
     {
         auto it = byName.find("PresetLoading");
         if (it != byName.end())
-            WriteEngineParam(w, 2, *it->second, rowOf("PresetLoading"), "PresetLoading", "Preset Loading", true,
-                             Attr("notsetmodified", "1"));
+            WriteEngineParam(w, 2, *it->second, "PresetLoading", "Preset Loading", false, Attr("notsetmodified", "1"));
     }
-    w.Line(2, "<param" + Attr("name", "StateSynchronisation") + Attr("display_name", "State Synchronisation") +
-                  noEngine + Attr("defaultvalnorm", "0") + Attr("notsetmodified", "1") + "/>");
-    w.Line(2, "<param" + Attr("name", "MIDITakeOverMode") + Attr("display_name", "MIDI Takeover Mode") + noEngine +
-                  Attr("savedinpreffile", "1") + ">");
-    for (const char* mode : {"Jump", "Pick-up", "Scale"})
-        w.Line(3, "<item" + Attr("text", mode) + "/>");
-    w.Line(2, "</param>");
-    w.Line(2, "<param" + Attr("name", "GUI Size") + noEngine + Attr("savedinpreffile", "1") + ">");
-    for (const char* size : {"100%", "125%", "150%", "200%"})
-        w.Line(3, "<item" + Attr("text", size) + "/>");
-    w.Line(2, "</param>");
-    w.Line(2, "<param" + Attr("name", "Anti-aliasing") + noEngine + Attr("savedinpreffile", "1") + ">");
-    w.Line(3, "<item text=\"Off\"/>");
-    w.Line(3, "<item text=\"On\"/>");
-    w.Line(2, "</param>");
+    for (const ControlParam& c : ControlParams())
+    {
+        if (byName.count(c.mName) != 0)
+            throw std::runtime_error("the control parameter " + c.mName + " has the name of an engine parameter");
+        std::string head = "<param" + Attr("name", c.mName) + Attr("display_name", c.mDisplayName);
+        if (c.mItems.empty())
+        {
+            w.Line(2, head + Attr("defaultvalnorm", FloatText(c.mDefault)) + " " + c.mAttributes + "/>");
+            continue;
+        }
+        if (c.mDefaultItem < 0 || static_cast<std::size_t>(c.mDefaultItem) >= c.mItems.size())
+            throw std::runtime_error("the default item of " + c.mName + " is out of range");
+        if (c.mDefaultItem != 0)
+            head += Attr("default_item", std::to_string(c.mDefaultItem));
+        w.Line(2, head + " " + c.mAttributes + ">");
+        for (const ControlItem& item : c.mItems)
+            w.Line(3, "<item" + Attr("text", item.mText) +
+                          (item.mValue ? Attr("processorvalue", std::to_string(*item.mValue)) : std::string()) + "/>");
+        w.Line(2, "</param>");
+    }
+
+    w.Line(2, "<!-- macro names, mappings and mapping amounts (slot 0) -->");
+    for (int k = 1; k <= kMacroCount; ++k)
+        w.Line(2, "<param" + Attr("name", "MacroName" + std::to_string(k)) +
+                      Attr("display_name", "Macro " + std::to_string(k) + " Name") + noEngine +
+                      Attr("datasize", std::to_string(kMacroNameSize)) + Attr("is_macro_name_param", "1") + "/>");
+    for (int k = 1; k <= kMacroCount; ++k)
+        for (int j = 0; j < kMappingsPerMacro; ++j)
+            w.Line(2, "<param" + Attr("name", MappingParamName(k, j)) +
+                          Attr("display_name", "Macro " + std::to_string(k) + " Mapping " + std::to_string(j + 1)) +
+                          noEngine + Attr("is_mapping_param", "1") + "/>");
+    for (int k = 1; k <= kMacroCount; ++k)
+        for (int j = 0; j < kMappingsPerMacro; ++j)
+            w.Line(2, "<param" + Attr("name", AmountParamName(k, j)) +
+                          Attr("display_name", "Macro " + std::to_string(k) + " Amount " + std::to_string(j + 1)) +
+                          noEngine + Attr("is_mapping_amount_param", "1") + Attr("defaultvalnorm", "1") + "/>");
 
     w.Line(2, "<!-- engine commands -->");
     for (const EngineParam* p : internal)
     {
         if (p->mName == "PresetLoading" || p->mName.rfind("NoteColor", 0) == 0)
             continue;
-        WriteEngineParam(w, 2, *p, rowOf(p->mName), p->mName, DisplayNameFor(p->mName, ""), true,
+        WriteEngineParam(w, 2, *p, p->mName, DisplayNameFor(p->mName, ""), false,
                          p->mIsData ? std::string() : Attr("notsetmodified", "1"));
     }
     w.Line(1, "</internal>");

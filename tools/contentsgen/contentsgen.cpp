@@ -1,9 +1,10 @@
 // contentsgen: writes the processor contents file of the plug-in from the built engine and the
 // engine parameter table.
 //
-//   contentsgen --engine <halcyonxProcessor.so> --out <file> [--version M.m.b]
+//   contentsgen --engine <halcyonxProcessor.so> --out <folder> [--version M.m.b]
 //
-// The file is written beside its target and moved into place when complete.
+// Writes halcyonx_vst3.xml and mapping.pref.xml into the folder; each file is written beside its
+// target and moved into place when complete.
 
 #include "tools/contentsgen/contentsbuilder.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: contentsgen --engine <engine library> --out <file> [--version M.m.b]\n");
+    std::fprintf(stderr, "usage: contentsgen --engine <engine library> --out <folder> [--version M.m.b]\n");
     return 2;
 }
 
@@ -64,8 +65,11 @@ int main(int argc, char** argv)
     try
     {
         using namespace Velmora::ContentsGen;
-        const std::string text = BuildContents(ProbeEngine(engine), GetParameterTable(), version);
-        WriteFile(out, text);
+        const std::vector<EngineParam> params = ProbeEngine(engine);
+        const std::string contents = BuildContents(params, GetParameterTable(), version);
+        const std::string mapping = BuildMappingFile(params, GetParameterTable());
+        WriteFile(std::filesystem::path(out) / kContentsFileName, contents);
+        WriteFile(std::filesystem::path(out) / kMappingFileName, mapping);
     }
     catch (const std::exception& e)
     {

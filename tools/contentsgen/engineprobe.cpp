@@ -1,11 +1,16 @@
 #include "tools/contentsgen/engineprobe.h"
 
+#include "tools/contentsgen/displaytable.h"
+
 #include "basictools/platform/library.h"
 #include "engine/include/halcyonx/processorinterface.h"
 
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <memory>
 #include <stdexcept>
 
@@ -56,6 +61,34 @@ std::string ValueText(IProcessor_V2& processor, std::uint32_t id)
 
 } // namespace
 
+bool IsBareNumber(const std::string& text)
+{
+    if (text.empty())
+        return true;
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size();
+}
+
+std::uint32_t StepsFromGrid(const std::vector<std::string>& gridTexts)
+{
+    std::vector<const std::string*> runs;
+    for (const std::string& text : gridTexts)
+        if (runs.empty() || *runs.back() != text)
+        {
+            runs.push_back(&text);
+            if (runs.size() > kMaxDerivedSteps)
+                return 0;
+        }
+    if (runs.size() < 2)
+        return 0;
+    std::set<std::string> distinct;
+    for (const std::string* text : runs)
+        if (IsBareNumber(*text) || !distinct.insert(*text).second)
+            return 0;
+    return static_cast<std::uint32_t>(runs.size());
+}
+
 std::vector<EngineParam> ProbeEngine(const std::string& path)
 {
     const std::filesystem::path file = std::filesystem::absolute(path);
@@ -100,30 +133,58 @@ std::vector<EngineParam> ProbeEngine(const std::string& path)
             result.push_back(std::move(param));
         }
 
-        // Item texts: each item's engine value (item / (n - 1)) set in turn, then the initial
-        // value put back before the next parameter.
+        std::map<std::string, EngineParam*> byName;
+        for (EngineParam& param : result)
+            byName[param.mName] = &param;
+
+        // Each parameter's texts, with its probe context's selector set first; the initial values
+        // are put back before the next parameter.
         for (EngineParam& param : result)
         {
             if (param.mIsData)
                 continue;
-            if (param.mValuesNb == 0)
+            const EngineParam* selector = nullptr;
+            if (const auto context = FindProbeContext(param.mName))
             {
-                for (float v : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f})
-                {
-                    processor.SetParameter(param.mId, v);
-                    param.mSampleTexts.push_back(ValueText(processor, param.mId));
-                }
-                processor.SetParameter(param.mId, param.mDefault);
-                continue;
+                auto it = byName.find(context->mSelectorKey);
+                if (it == byName.end())
+                    throw std::runtime_error("the probe context of " + param.mName + " names no engine parameter " +
+                                             context->mSelectorKey);
+                selector = it->second;
+                processor.SetParameter(selector->mId, context->mValue);
             }
-            const std::uint32_t n = param.mValuesNb;
-            for (std::uint32_t item = 0; item < n; ++item)
-            {
-                const float v = n > 1 ? static_cast<float>(item) / static_cast<float>(n - 1) : 0.0f;
+            auto textAt = [&](float v) {
                 processor.SetParameter(param.mId, v);
-                param.mItemTexts.push_back(ValueText(processor, param.mId));
+                return ValueText(processor, param.mId);
+            };
+            for (float v : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f})
+                param.mSampleTexts.push_back(textAt(v));
+            if (param.mValuesNb > 0)
+            {
+                param.mSteps = param.mValuesNb;
+                param.mStepSource = StepSource::Reported;
             }
+            else
+            {
+                param.mGridTexts.reserve(kGridSteps + 1);
+                for (int k = 0; k <= kGridSteps; ++k)
+                    param.mGridTexts.push_back(textAt(GridValue(k)));
+                if (const auto declared = FindDeclaredSteps(param.mName))
+                {
+                    param.mSteps = static_cast<std::uint32_t>(declared->size());
+                    param.mStepSource = StepSource::Declared;
+                }
+                else if (const std::uint32_t n = StepsFromGrid(param.mGridTexts); n != 0)
+                {
+                    param.mSteps = n;
+                    param.mStepSource = StepSource::Derived;
+                }
+            }
+            for (std::uint32_t item = 0; item < param.mSteps; ++item)
+                param.mItemTexts.push_back(textAt(ItemValue(item, param.mSteps)));
             processor.SetParameter(param.mId, param.mDefault);
+            if (selector != nullptr)
+                processor.SetParameter(selector->mId, selector->mDefault);
         }
     }
     return result;
