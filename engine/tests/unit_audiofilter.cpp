@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -161,11 +162,11 @@ TEST(AudioFilter, DisplayTexts) {
 TEST(AudioFilter, ParameterDisplayRepliesFillTextSlots) {
     auto f = MakeFilter();
     f->OnParameterDisplay(1, 5, 3, 1, 1234.5f, 981);
-    EXPECT_STREQ(f->TextSlot(981), "1234.50 Hz");
+    EXPECT_EQ(f->TextSlot(981), "1234.50 Hz");
     f->OnParameterDisplay(1, 5, 3, 8, 0.0f, 986);   // not a text slot
     f->OnParameterDisplay(1, 5, -1, 8, 0.0f, 981);  // no parameter
     f->OnParameterDisplay(1, 5, 3, 8, 0.0f, -1);
-    EXPECT_STREQ(f->TextSlot(981), "1234.50 Hz");
+    EXPECT_EQ(f->TextSlot(981), "1234.50 Hz");
 }
 
 TEST(AudioFilter, KeyStateReports) {
@@ -284,19 +285,20 @@ TEST(EngineState, RefusesShortOrMalformedBlobs) {
         EXPECT_FALSE(f->SetStateAsync(c.blob.data(), c.blob.size())) << c.what << " " << c.blob.size();
         EXPECT_EQ(f->StateVersion(), 0.0f) << c.what;
     }
-    // Cut after whole chunks: what lies whole is loaded, and the answer says the blob was cut.
+    // Cut after whole chunks: still refused whole, and the answer says the blob was cut.
     {
         auto b = marked;
         // Extension count of the last section says 1000 records that are not there.
         b[b.size() - 4] = 0xE8;
         b[b.size() - 3] = 0x03;
         EXPECT_EQ(f->SetStateDeferred(b.data(), b.size()), StateResult::Cut);
-        EXPECT_EQ(f->StateVersion(), 2.5f);
+        EXPECT_EQ(f->StateVersion(), 0.0f);
         std::vector<std::uint8_t> cut(marked.begin(), marked.end() - 1);
-        const float other = 3.5f;
-        std::memcpy(cut.data(), &other, 4);
         EXPECT_EQ(f->SetStateDeferred(cut.data(), cut.size()), StateResult::Cut);
-        EXPECT_EQ(f->StateVersion(), 3.5f);
+        EXPECT_EQ(f->StateVersion(), 0.0f);
+        std::vector<std::uint8_t> again;
+        f->GetStateInformation(again);
+        EXPECT_EQ(again, good);
     }
     EXPECT_FALSE(f->SetStateAsync(nullptr, 100));
     EXPECT_FALSE(f->SetStateAsync(marked.data(), 0));
@@ -307,28 +309,35 @@ TEST(EngineState, RefusesShortOrMalformedBlobs) {
     EXPECT_EQ(f->StateVersion(), 2.5f);
 }
 
-TEST(AudioFilter, HostWritesAreDroppedWhileAStateLoads) {
-    auto f = MakeFilter();
-    f->SetParameterFromHost(10, 0.5f);
-    EXPECT_EQ(f->GetParameter(10), 0.5f);
-    {
-        // Loading scope as a state load on another thread takes it.
-        struct Probe : SpyFilter {
-            void Load() {
-                LoadingScope scope(*this);
-                SetParameterFromHost(10, 0.9f);
-                loadingSeen = IsLoading();
-            }
-            bool loadingSeen = false;
-        };
-        auto p = std::make_unique<Probe>();
-        p->Initialise();
-        p->SetParameterFromHost(10, 0.5f);
-        std::thread t([&] { p->Load(); });
-        t.join();
-        EXPECT_TRUE(p->loadingSeen);
-        EXPECT_FALSE(p->IsLoading());
-        EXPECT_EQ(p->GetParameter(10), 0.5f);
+TEST(AudioFilter, HostWritesDuringALoadRunAfterIt) {
+    // A loading scope as a state load on another thread takes it: a host write made
+    // inside it is neither lost nor run in the middle of the load.
+    struct Probe : SpyFilter {
+        void Load(float loaded, float written) {
+            LoadingScope scope(*this);
+            SetParameter(10, loaded);   // what the load itself writes
+            SetParameterFromHost(10, written);
+            loadingSeen = IsLoading();
+            valueInside = Parameters()->Value(10);
+        }
+        bool loadingSeen = false;
+        float valueInside = 0.0f;
+    };
+    auto p = std::make_unique<Probe>();
+    p->Initialise();
+    p->SetParameterFromHost(10, 0.5f);
+    EXPECT_EQ(p->GetParameter(10), 0.5f);
+    std::thread t([&] { p->Load(0.25f, 0.75f); });
+    t.join();
+    EXPECT_TRUE(p->loadingSeen);
+    EXPECT_EQ(p->valueInside, 0.25f);
+    EXPECT_FALSE(p->IsLoading());
+    EXPECT_EQ(p->GetParameter(10), 0.75f);
+    // Writes that are not numbers are refused.
+    for (float bad : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                      std::numeric_limits<float>::quiet_NaN()}) {
+        EXPECT_FALSE(p->SetParameterFromHost(10, bad));
+        EXPECT_EQ(p->GetParameter(10), 0.75f);
     }
 }
 

@@ -143,10 +143,13 @@ TEST(KernelMessages, ArpeggiatorAndUnknownReplyKinds) {
     ASSERT_EQ(listener.data.size(), 1u);
     EXPECT_EQ(listener.data[0].slot, 40);
     EXPECT_EQ(listener.data[0].payload, (std::vector<std::uint8_t>{64, 0x90}));
+    // An unknown kind writes nothing (this may be the audio thread): it is counted for the log.
     testing::internal::CaptureStdout();
     const std::uint8_t odd[4] = {77, 0, 0, 0};
     k->DispatchReply(odd, 4);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unknown kernel message : 77\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(k->UnknownReplies(), 1u);
+    EXPECT_EQ(k->LastUnknownReplyKind(), 77);
     EXPECT_EQ(listener.data.size(), 1u);
     k->RemoveListener(&listener);
 }

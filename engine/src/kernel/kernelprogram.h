@@ -124,6 +124,8 @@ public:
     // --- streams ---
     // 0, or the stream's error; a stream that cannot be read whole changes nothing.
     int LoadProgram(int program, PresetInputStream& stream);
+    // What LoadProgram would answer for the stream, changing nothing and posting nothing.
+    int CheckProgram(int program, PresetInputStream& stream);
     // 0, or -1 when a connection record could not be written.
     int SaveProgram(int program, PresetOutputStream& stream) const;
     void WriteGlobalModules(PresetOutputStream& stream) const;
