@@ -1,10 +1,12 @@
 #include "unit7_support.h"
 
 #include "engine/src/processor/enginestate.h"
+#include "engine/src/modules/filtermodule.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <thread>
 
 using namespace Velmora::Processor;
@@ -395,6 +397,96 @@ TEST(EngineState7, DeferredLoadsTakeOnlyTheLastBlob) {
     // After a deferred load host writes apply at once again.
     f->SetParameterFromHost(12, 0.125f);
     EXPECT_EQ(f->GetParameter(12), 0.125f);
+}
+
+TEST(EngineState7, AHostWriteJustAfterADeferredLoadRunsAfterTheLoadsMessages) {
+    // Whatever order blocks and writes come in, the kernel ends where the mirror says.
+    auto a = unit7::MakeFilter();
+    a->SetParameterFromHost(12, 0.3f);
+    unit7::Drain(*a);
+    const auto blob = unit7::State(*a);
+    auto kernelCutoff = [](halxtest::SpyFilter& f) {
+        return f.Kernel()->GetProgram(0)->blocks[5].As<halcyonx::FilterParameters>().cutoffValue;
+    };
+    // Reference: the load's messages run, then the write's.
+    auto reference = unit7::MakeFilter();
+    ASSERT_TRUE(reference->SetStateAsync(blob.data(), blob.size()));
+    unit7::Drain(*reference);
+    reference->SetParameterFromHost(12, 0.8f);
+    unit7::Drain(*reference);
+
+    auto f = unit7::MakeFilter();
+    const auto own = unit7::State(*f);
+    ASSERT_TRUE(f->SetStateAsync(own.data(), own.size()));   // this thread is the message thread
+    unit7::Drain(*f);
+    std::thread other([&] { EXPECT_TRUE(f->SetStateAsync(blob.data(), blob.size())); });
+    other.join();
+    f->WaitForDeferredLoads();
+    // The load's messages still wait in the kernel when the host writes.
+    ASSERT_TRUE(f->Kernel()->HasPendingMessages());
+    f->SetParameterFromHost(12, 0.8f);
+    unit7::Drain(*f);
+    EXPECT_EQ(f->GetParameter(12), reference->GetParameter(12));
+    EXPECT_EQ(kernelCutoff(*f), kernelCutoff(*reference));
+    EXPECT_NE(kernelCutoff(*f), kernelCutoff(*a));
+}
+
+TEST(EngineState7, BlobsWithValuesThatAreNoNumbersAreRefused) {
+    auto a = unit7::MakeFilter();
+    const auto good = unit7::State(*a);
+    ParsedState parsed;
+    ASSERT_TRUE(ParseEngineState(good.data(), good.size(), parsed));
+    // The value of a multi entry (184, 242, 244) or of a program entry set to a value
+    // that is no number: the blob is refused whole, nothing reaches a mapper.
+    auto valueAt = [&](int section, std::uint32_t chunkId, std::int32_t id) -> std::size_t {
+        for (const StateChunk& c : parsed.sections[section].chunks) {
+            if (c.id != chunkId)
+                continue;
+            std::size_t pos = 0;
+            while (pos + 4 <= c.length) {
+                std::int32_t entry = 0;
+                std::memcpy(&entry, c.payload + pos, 4);
+                const auto* nul = static_cast<const std::uint8_t*>(std::memchr(c.payload + pos + 4, 0, c.length - pos - 4));
+                const std::size_t value = static_cast<std::size_t>(nul + 1 - good.data());
+                if (entry == id)
+                    return value;
+                pos = value + 4 - static_cast<std::size_t>(c.payload - good.data());
+            }
+        }
+        return 0;
+    };
+    struct Case {
+        int section;
+        std::uint32_t chunk;
+        std::int32_t id;
+    };
+    const Case cases[] = {{0, kChunkCmul, 184}, {0, kChunkCmul, 242}, {0, kChunkCmul, 244}, {1, kChunkCach, 12}};
+    const float bad[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN()};
+    auto f = unit7::MakeFilter();
+    const auto before = unit7::State(*f);
+    for (const Case& c : cases) {
+        const std::size_t at = valueAt(c.section, c.chunk, c.id);
+        ASSERT_NE(at, 0u) << c.id;
+        for (float v : bad) {
+            auto blob = good;
+            std::memcpy(blob.data() + at, &v, 4);
+            EXPECT_EQ(f->LoadState(blob.data(), blob.size()), StateResult::Refused) << c.id << " " << v;
+            EXPECT_FALSE(f->Kernel()->HasPendingMessages());
+            EXPECT_EQ(unit7::State(*f), before) << c.id << " " << v;
+        }
+    }
+    // The entry readers leave such values out when called on their own.
+    std::vector<std::uint8_t> entry = {184, 0, 0, 0};
+    const std::string key = f->Parameters()->KeyOf(184);
+    entry.insert(entry.end(), key.begin(), key.end());
+    entry.push_back(0);
+    const float inf = std::numeric_limits<float>::infinity();
+    entry.resize(entry.size() + 4);
+    std::memcpy(entry.data() + entry.size() - 4, &inf, 4);
+    const float stored = f->Parameters()->Value(184);
+    EXPECT_TRUE(f->Parameters()->ReadMultiParameters(entry.data(), entry.size()));
+    EXPECT_EQ(f->Parameters()->Value(184), stored);
 }
 
 TEST(EngineState7, DestroyingAFilterWithAWaitingStateIsSafe) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -112,6 +113,36 @@ TEST(Processor, KeyColoursAndParameterRange) {
     EXPECT_TRUE(p->SetParameter(10, 0.25f));
     EXPECT_TRUE(p->GetParameter(10, &v));
     EXPECT_EQ(v, 0.25f);
+}
+
+TEST(Processor, ValuesThatAreNoNumbersAreRefused) {
+    auto p = std::make_unique<HalcyonXProcessor>();
+    // Ids whose mappers convert to fixed point or to steps, a split key, a curve point, a key colour.
+    const std::uint32_t ids[] = {12, 184, 242, 244, 574, 928, 936, 982, 986 + 3};
+    const float bad[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN()};
+    std::vector<std::uint8_t> before(1 << 16);
+    std::uint64_t size = before.size();
+    ASSERT_TRUE(p->GetState(nullptr, &(size = 0)));
+    before.resize(size);
+    ASSERT_TRUE(p->GetState(before.data(), &size));
+    for (std::uint32_t id : ids) {
+        float was = 0.0f;
+        ASSERT_TRUE(p->GetParameter(id, &was));
+        for (float v : bad) {
+            EXPECT_FALSE(p->SetParameter(id, v)) << id << " " << v;
+            float now = 0.0f;
+            ASSERT_TRUE(p->GetParameter(id, &now));
+            EXPECT_EQ(now, was) << id << " " << v;
+        }
+    }
+    std::vector<std::uint8_t> after(before.size());
+    std::uint64_t afterSize = after.size();
+    ASSERT_TRUE(p->GetState(after.data(), &afterSize));
+    EXPECT_EQ(after, before);
+    std::uint32_t count = 7;
+    DataPacket* data = nullptr;
+    EXPECT_FALSE(p->GetOutputParameterData(&data, &count));   // no tooltip was asked for
 }
 
 TEST(Processor, GetStateSizeProtocol) {
