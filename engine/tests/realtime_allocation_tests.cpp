@@ -21,6 +21,7 @@ using namespace Velmora::Processor;
 namespace {
 
 thread_local bool tCounting = false;
+void* volatile gSink = nullptr;   // keeps the compiler from leaving out the probes' allocations
 std::atomic<std::uint64_t> gAllocations{0};
 
 inline void Count() {
@@ -119,13 +120,35 @@ TEST(AudioThreadAllocations, TheHookSeesEveryKindOfAllocation) {
         bool needsMalloc;
     };
     const Case cases[] = {
-        {"new", [] { delete new int(3); }, false},
-        {"new[]", [] { delete[] new char[100]; }, false},
+        {"new", [] {
+             int* p = new int(3);
+             gSink = p;
+             delete p;
+         },
+         false},
+        {"new[]", [] {
+             char* p = new char[100];
+             gSink = p;
+             delete[] p;
+         },
+         false},
         {"string", [] { std::string s(200, 'x'); }, false},
         {"vector", [] { std::vector<int> v(50); }, false},
-        {"malloc", [] { std::free(std::malloc(64)); }, true},
-        {"calloc", [] { std::free(std::calloc(4, 16)); }, true},
-        {"realloc", [] { std::free(std::realloc(nullptr, 32)); }, true},
+        {"malloc", [] {
+             gSink = std::malloc(64);
+             std::free(gSink);
+         },
+         true},
+        {"calloc", [] {
+             gSink = std::calloc(4, 16);
+             std::free(gSink);
+         },
+         true},
+        {"realloc", [] {
+             gSink = std::realloc(nullptr, 32);
+             std::free(gSink);
+         },
+         true},
         {"exception", [] {
              try {
                  throw std::runtime_error("x");

@@ -317,11 +317,17 @@ TEST(AudioFilter, HostWritesDuringALoadRunAfterIt) {
             LoadingScope scope(*this);
             SetParameter(10, loaded);   // what the load itself writes
             SetParameterFromHost(10, written);
+            // A host write from another thread (the audio thread) returns at once and waits too.
+            std::thread host([&] { hostAccepted = SetParameterFromHost(11, written); });
+            host.join();
             loadingSeen = IsLoading();
             valueInside = Parameters()->Value(10);
+            otherInside = Parameters()->Value(11);
         }
         bool loadingSeen = false;
+        bool hostAccepted = false;
         float valueInside = 0.0f;
+        float otherInside = 0.0f;
     };
     auto p = std::make_unique<Probe>();
     p->Initialise();
@@ -330,9 +336,12 @@ TEST(AudioFilter, HostWritesDuringALoadRunAfterIt) {
     std::thread t([&] { p->Load(0.25f, 0.75f); });
     t.join();
     EXPECT_TRUE(p->loadingSeen);
+    EXPECT_TRUE(p->hostAccepted);
     EXPECT_EQ(p->valueInside, 0.25f);
+    EXPECT_NE(p->otherInside, 0.75f);
     EXPECT_FALSE(p->IsLoading());
     EXPECT_EQ(p->GetParameter(10), 0.75f);
+    EXPECT_EQ(p->Parameters()->Value(11), 0.75f);
     // Writes that are not numbers are refused.
     for (float bad : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                       std::numeric_limits<float>::quiet_NaN()}) {

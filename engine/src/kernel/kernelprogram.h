@@ -3,7 +3,7 @@
 // stream. It is the only way the host side changes the kernel: every operation
 // updates the mirror and posts the matching kernel message; no operation touches
 // kernel state directly. Not synchronised: one thread edits it at a time (the audio
-// filter keeps host writes out while a state loads).
+// filter hands the edit from thread to thread; host writes made meanwhile wait).
 #pragma once
 
 #include "connections.h"

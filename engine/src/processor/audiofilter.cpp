@@ -126,7 +126,9 @@ bool HostWriteQueue::Push(int id, float value) {
             if (mEnqueue.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
                 cell.id.store(id, std::memory_order_relaxed);
                 cell.value.store(value, std::memory_order_relaxed);
-                cell.sequence.store(pos + 1, std::memory_order_release);
+                // Sequentially consistent: an editor that ends after a failed attempt of
+                // this thread to take the edit must see the write (EndEdit).
+                cell.sequence.store(pos + 1, std::memory_order_seq_cst);
                 return true;
             }
         } else if (diff < 0) {

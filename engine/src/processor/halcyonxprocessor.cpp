@@ -217,20 +217,21 @@ bool HalcyonXProcessor::SetParameter(std::uint32_t id, float value) {
         if (!(e < static_cast<float>(mFilter.GetNumParameters())))
             break;
         // The reply's text if there is one, else the mapper's value text.
+        // (The mapper's text needs the edit: while another thread holds it the text stays empty.)
         char text[SharedText::kSize] = {};
-        std::size_t n = 0;
+        std::size_t length = 0;
         const int i = e >= 0.0f ? static_cast<int>(e) : -1;
         if (i >= 0 && i < mFilter.GetNumParameters()) {
-            n = mFilter.ReadTextSlot(i, text, sizeof text);
-            if (n == 0) {
+            length = mFilter.ReadTextSlot(i, text, sizeof text);
+            if (length == 0) {
                 const VelmoraAudioFilter::EditScope edit(mFilter, false);
                 if (edit.Held())
-                    n = static_cast<std::size_t>(
+                    length = static_cast<std::size_t>(
                         std::snprintf(text, sizeof text, "%s", mFilter.GetParameterText(i).c_str()));
-                n = std::min(n, sizeof text - 1);
+                length = std::min(length, sizeof text - 1);
             }
         }
-        mTooltipText.Write(text, n);
+        mTooltipText.Write(text, length);
         mTooltipReady.store(true, std::memory_order_release);
         break;
     }
