@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace Velmora::Processor;
@@ -143,6 +144,38 @@ TEST(Processor, ValuesThatAreNoNumbersAreRefused) {
     std::uint32_t count = 7;
     DataPacket* data = nullptr;
     EXPECT_FALSE(p->GetOutputParameterData(&data, &count));   // no tooltip was asked for
+}
+
+TEST(Processor, WhatTheAudioThreadMetIsLoggedLaterThroughTheHandler) {
+    struct Handler : IProcessorHandler {
+        void Log(const char* text, int severity) override { lines.emplace_back(severity, text); }
+        void DumpData(const void*, std::uint64_t) override {}
+        std::vector<std::pair<int, std::string>> lines;
+    } handler;
+    auto p = std::make_unique<HalcyonXProcessor>();
+    p->Initialize(&handler, 0, 0);
+    // A reply of a kind nobody knows, dispatched after a block: nothing is written there.
+    testing::internal::CaptureStdout();
+    const std::uint8_t odd[4] = {77, 0, 0, 0};
+    p->Filter().Kernel()->DispatchReply(odd, 4);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(handler.lines.empty());
+    // The next call from the message thread reports it, once.
+    std::uint64_t size = 0;
+    ASSERT_TRUE(p->GetState(nullptr, &size));
+    ASSERT_EQ(handler.lines.size(), 1u);
+    EXPECT_EQ(handler.lines[0].first, 1);
+    EXPECT_NE(handler.lines[0].second.find("77"), std::string::npos);
+    size = 0;
+    ASSERT_TRUE(p->GetState(nullptr, &size));
+    EXPECT_EQ(handler.lines.size(), 1u);
+    // A refused blob is reported the same way, with nothing on the standard output.
+    testing::internal::CaptureStdout();
+    const std::vector<std::uint8_t> junk = {0, 0, 0, 0, 'M', 'U', 'L', 'T', 'I', 0, 1, 2, 3, 4};
+    EXPECT_FALSE(p->SetState(junk.data(), junk.size()));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(handler.lines.size(), 2u);
+    EXPECT_EQ(handler.lines[1].first, 2);
 }
 
 TEST(Processor, GetStateSizeProtocol) {
