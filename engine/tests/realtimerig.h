@@ -34,7 +34,7 @@ struct Handler : IProcessorHandler {
 // FX and effect values, hold, play mode, an effect line type, an FX unit type, the
 // sequencer, the LFO of both programs.
 inline constexpr std::uint32_t kAutomated[] = {12, 13, 10, 104, 184, 186, 242, 244, 189, 234, 20, 112, 50};
-inline constexpr std::uint32_t kMessageIds[] = {11, 14, 249, 333, 936, 951, 567, 221, 928, 927, 982, 16, 108};
+inline constexpr std::uint32_t kMessageIds[] = {11, 14, 249, 333, 936, 951, 567, 221, 928, 927, 982, 983, 984, 16, 108};
 
 struct Counts {
     std::uint64_t blocks = 0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -347,6 +348,60 @@ TEST(AudioFilter, HostWritesDuringALoadRunAfterIt) {
                       std::numeric_limits<float>::quiet_NaN()}) {
         EXPECT_FALSE(p->SetParameterFromHost(10, bad));
         EXPECT_EQ(p->GetParameter(10), 0.75f);
+    }
+}
+
+TEST(AudioFilter, AFullQueueOfWaitingWritesHoldsOtherThreadsBackAndLosesOnlyAudioThreadWrites) {
+    struct Probe : SpyFilter {
+        // A state load that lasts until released.
+        void HoldLoad(std::atomic<bool>& inside, std::atomic<bool>& release) {
+            LoadingScope scope(*this);
+            inside.store(true);
+            while (!release.load())
+                std::this_thread::yield();
+        }
+    };
+    constexpr int kTotal = static_cast<int>(HostWriteQueue::kCapacity) + 500;
+    auto value = [](int i) { return static_cast<float>(i) / static_cast<float>(kTotal); };
+    struct Case {
+        const char* what;
+        bool audioThreadWrites;
+        std::uint64_t lost;
+    };
+    for (const Case& c : {Case{"message thread", false, 0}, Case{"audio thread", true, 500}}) {
+        auto p = std::make_unique<Probe>();
+        p->Initialise();
+        std::atomic<bool> inside{false}, release{false};
+        std::atomic<int> written{0};
+        std::thread loader([&] { p->HoldLoad(inside, release); });
+        while (!inside.load())
+            std::this_thread::yield();
+        std::thread writer([&] {
+            if (c.audioThreadWrites) {
+                std::vector<float> l, r;
+                Render(*p, l, r, 32);   // this thread renders from now on
+            }
+            for (int i = 1; i <= kTotal; ++i) {
+                p->SetParameterFromHost(10, value(i));
+                written.store(i);
+            }
+        });
+        if (!c.audioThreadWrites) {
+            // The writer fills the queue, then waits: nothing runs, nothing is lost.
+            while (written.load() < static_cast<int>(HostWriteQueue::kCapacity))
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_LT(written.load(), kTotal);
+        } else {
+            while (written.load() < kTotal)
+                std::this_thread::yield();
+        }
+        release.store(true);
+        loader.join();
+        writer.join();
+        EXPECT_EQ(p->DroppedHostWrites(), c.lost) << c.what;
+        const float last = c.audioThreadWrites ? value(static_cast<int>(HostWriteQueue::kCapacity)) : value(kTotal);
+        EXPECT_EQ(p->Parameters()->Value(10), last) << c.what;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Velmora::Processor;
@@ -176,6 +177,34 @@ TEST(Processor, WhatTheAudioThreadMetIsLoggedLaterThroughTheHandler) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     ASSERT_EQ(handler.lines.size(), 2u);
     EXPECT_EQ(handler.lines[1].first, 2);
+}
+
+TEST(Processor, APanicFromAnotherThreadWaitsForTheNextBlock) {
+    auto p = std::make_unique<HalcyonXProcessor>();
+    p->Initialize(nullptr, 0, 0);
+    Block b(64);
+    auto playing = [&] {
+        int n = 0;
+        for (int i = 0; i < 32; ++i)
+            n += p->Filter().Kernel()->GetVoice(i).State() == 1 ? 1 : 0;
+        return n;
+    };
+    const MidiPacket on = Packet(0x90, 60, 100);
+    p->ProcessMidiMessage(&on);
+    ASSERT_TRUE(p->ProcessBlock(&b.data));   // this thread renders from now on
+    ASSERT_GT(playing(), 0);
+    // Another thread leaves the kernel alone; the next block runs the panic.
+    std::thread other([&] { EXPECT_TRUE(p->SetParameter(984, 1.0f)); });
+    other.join();
+    EXPECT_GT(playing(), 0);
+    ASSERT_TRUE(p->ProcessBlock(&b.data));
+    EXPECT_EQ(playing(), 0);
+    // On the audio thread itself it acts at once.
+    p->ProcessMidiMessage(&on);
+    ASSERT_TRUE(p->ProcessBlock(&b.data));
+    ASSERT_GT(playing(), 0);
+    EXPECT_TRUE(p->SetParameter(984, 1.0f));
+    EXPECT_EQ(playing(), 0);
 }
 
 TEST(Processor, GetStateSizeProtocol) {

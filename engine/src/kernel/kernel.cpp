@@ -104,6 +104,11 @@ void KernelMessenger::MarkRenderingThread() {
         mRenderingThread.store(self, std::memory_order_relaxed);
 }
 
+bool KernelMessenger::MayTouchKernelHere() const {
+    const std::thread::id renderer = mRenderingThread.load(std::memory_order_relaxed);
+    return renderer == std::thread::id{} || renderer == std::this_thread::get_id();
+}
+
 bool KernelMessenger::OnRenderingThread() const {
     return mRenderingThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }

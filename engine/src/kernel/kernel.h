@@ -51,6 +51,10 @@ public:
     };
 
     bool HasPendingMessages() const { return !mHostInbox.Empty() || !mLoaderInbox.Empty(); }
+    // True on the thread that renders, and on any thread before one has rendered:
+    // there kernel state may be touched directly between blocks.
+    bool MayTouchKernelHere() const;
+    bool IsRenderingThread() const { return OnRenderingThread(); }
     const MessageInbox& HostInbox() const { return mHostInbox; }
     const MessageInbox& LoaderInbox() const { return mLoaderInbox; }
 

@@ -301,17 +301,26 @@ bool VelmoraAudioFilter::SetParameterFromHost(int id, float value) {
     if (!ParameterMapping::Valid(id) || !std::isfinite(value))
         return false;
     // Queued first, then run by whoever edits: this thread when no one else does.
-    if (!mHostWrites.Push(id, value)) {
-        mDroppedHostWrites.fetch_add(1, std::memory_order_relaxed);
-        return false;
+    while (!mHostWrites.Push(id, value)) {
+        const bool mayWait = mEditor.load(std::memory_order_relaxed) != std::this_thread::get_id() &&
+                             !(mKernel && mKernel->IsRenderingThread());
+        if (!mayWait) {
+            mDroppedHostWrites.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
+        { const EditScope drain(*this, false); }   // runs the queue when no one edits
+        std::this_thread::yield();
     }
-    EditScope edit(*this, false);
+    const EditScope edit(*this, false);
     return true;
 }
 
 bool VelmoraAudioFilter::TryBeginEdit() {
     bool expected = false;
-    return mEditing.compare_exchange_strong(expected, true, std::memory_order_seq_cst);
+    if (!mEditing.compare_exchange_strong(expected, true, std::memory_order_seq_cst))
+        return false;
+    mEditor.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    return true;
 }
 
 void VelmoraAudioFilter::EndEdit() {
@@ -319,6 +328,7 @@ void VelmoraAudioFilter::EndEdit() {
         HostWriteQueue::Write w;
         while (mHostWrites.Pop(w))
             SetParameter(w.id, w.value);
+        mEditor.store(std::thread::id{}, std::memory_order_relaxed);
         mEditing.store(false, std::memory_order_seq_cst);
         // A write queued after the last look, by a thread that found the edit taken.
         if (mHostWrites.Empty() || !TryBeginEdit())

@@ -118,7 +118,9 @@ public:
     virtual std::string GetParameterText(int id) const;
     // Any thread; non-finite values are refused. Writes run in the order they were
     // made; a write made while a state loads (or another thread edits) waits and runs
-    // after it, on the thread that edits.
+    // after it, on the thread that edits. When the waiting writes fill their queue a
+    // thread waits for room, except the audio thread and the editing thread: their
+    // write is lost (counted, and false).
     virtual bool SetParameterFromHost(int id, float value);
     virtual std::string GetInputChannelName(int index) const { return std::to_string(index + 1); }
     virtual std::string GetOutputChannelName(int index) const { return std::to_string(index + 1); }
@@ -203,6 +205,7 @@ protected:
     int mParameterCount = ParameterMapping::kNumEngineParameters;
     std::atomic<bool> mLoading{false};
     std::atomic<bool> mEditing{false};
+    std::atomic<std::thread::id> mEditor{};   // the thread that holds the edit
     HostWriteQueue mHostWrites;
     std::atomic<std::uint64_t> mDroppedHostWrites{0};
     std::unique_ptr<std::atomic<float>[]> mReadBack;

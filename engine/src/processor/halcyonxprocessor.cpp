@@ -238,10 +238,18 @@ bool HalcyonXProcessor::SetParameter(std::uint32_t id, float value) {
     case 983: {
         const double t = std::trunc(static_cast<double>(value) * 127.0);
         const auto byte = static_cast<std::uint8_t>((t == t && std::fabs(t) < 2147483648.0 ? static_cast<std::int64_t>(t) : 0) & 0xFF);
-        mFilter.Kernel()->HandleAftertouch(0xD0, byte, 0);
+        if (mFilter.Kernel()->MayTouchKernelHere())
+            mFilter.Kernel()->HandleAftertouch(0xD0, byte, 0);
+        else
+            mPendingPressure.store(byte, std::memory_order_relaxed);
         break;
     }
-    case 984: mFilter.Kernel()->AllNotesOff(); break;
+    case 984:
+        if (mFilter.Kernel()->MayTouchKernelHere())
+            mFilter.Kernel()->AllNotesOff();
+        else
+            mPendingPanic.store(true, std::memory_order_relaxed);
+        break;
     case 985:
         if (e == 1.0f)
             mSuspended.store(true);
@@ -356,6 +364,10 @@ bool HalcyonXProcessor::ProcessBlock(EngineProcessData* data) {
     if (data == nullptr)
         return false;
     const int n = static_cast<int>(data->mNumSamples);
+    if (mPendingPanic.exchange(false, std::memory_order_relaxed))
+        mFilter.Kernel()->AllNotesOff();
+    if (const int pressure = mPendingPressure.exchange(-1, std::memory_order_relaxed); pressure >= 0)
+        mFilter.Kernel()->HandleAftertouch(0xD0, pressure, 0);
     float* channels[2] = {nullptr, nullptr};
     if (data->mOutputs != nullptr)
         for (std::uint32_t c = 0; c < 2 && c < data->mNumOutputs; ++c)

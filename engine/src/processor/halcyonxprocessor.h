@@ -87,6 +87,10 @@ private:
     std::atomic<int> mEffectLineType[2][2] = {};
     std::atomic<bool> mFxUnitPending[2] = {false, false};
     std::atomic<bool> mSequencerPending[2] = {false, false};
+    // Aftertouch (the byte, -1 for none) and panic asked for by a thread other than the
+    // audio thread; the next block applies them.
+    std::atomic<int> mPendingPressure{-1};
+    std::atomic<bool> mPendingPanic{false};
     std::uint32_t mReportedUnknownReplies = 0;
     std::uint64_t mReportedDroppedWrites = 0;
 
