@@ -19,7 +19,7 @@ public:
     std::vector<KernelMessage> Take() {
         std::vector<KernelMessage> out;
         KernelMessage m;
-        while (mHostInbox.Take(m) || mLoaderInbox.Take(m))
+        while (TakeNextMessage(m))
             out.push_back(m);
         return out;
     }

@@ -1,10 +1,12 @@
 #include "unit7_support.h"
 
 #include "engine/src/processor/enginestate.h"
+#include "engine/src/modules/filtermodule.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <thread>
 
 using namespace Velmora::Processor;
@@ -258,26 +260,47 @@ TEST(EngineState7, MultiEntries) {
     }
 }
 
-TEST(EngineState7, CutBlobsLoadTheirWholeChunksAndSaySo) {
+TEST(EngineState7, CutBlobsAreRefusedWholeAndSaySo) {
     auto a = unit7::MakeFilter();
     a->SetParameterFromHost(12, 0.3f);
     a->SetParameterFromHost(104, 0.6f);
     a->SetParameterFromHost(184, 0.2f);
     unit7::Drain(*a);
     const auto blob = unit7::State(*a);
-    // Cut inside the "cach" chunk of UPPER: the multi and UPPER's "prog" load, LOWER stays.
     ParsedState parsed;
     ASSERT_TRUE(ParseEngineState(blob.data(), blob.size(), parsed));
+    // Cuts in the framing and inside entries of every kind: each blob is refused and
+    // the engine keeps its state to the byte, with nothing posted to the kernel.
+    const StateChunk& upperProg = parsed.sections[1].chunks[1];
     const StateChunk& upperCach = parsed.sections[1].chunks[2];
-    const std::size_t cut = static_cast<std::size_t>(upperCach.payload - blob.data()) + 20;
+    const StateChunk& multiCmul = parsed.sections[0].chunks[2];
+    struct Case {
+        const char* what;
+        std::size_t cut;
+    };
+    const Case cases[] = {
+        {"inside UPPER's entries", static_cast<std::size_t>(upperCach.payload - blob.data()) + 20},
+        {"inside UPPER's program stream", static_cast<std::size_t>(upperProg.payload - blob.data()) + 7},
+        {"inside the multi entries", static_cast<std::size_t>(multiCmul.payload - blob.data()) + 9},
+        {"before LOWER's extension count", blob.size() - 1},
+    };
     auto b = unit7::MakeFilter();
-    const float lower12 = b->GetParameter(12);
-    EXPECT_EQ(b->LoadState(blob.data(), cut), StateResult::Cut);
-    unit7::Drain(*b);
-    EXPECT_FLOAT_EQ(b->GetParameter(184), a->GetParameter(184));
-    EXPECT_FLOAT_EQ(b->GetParameter(104), a->GetParameter(104));   // from UPPER's program stream
-    EXPECT_EQ(b->GetParameter(12), lower12);
-    // Through the processor the caller is told: false, and a warning in its log.
+    const auto before = unit7::State(*b);
+    for (const Case& c : cases) {
+        EXPECT_EQ(b->LoadState(blob.data(), c.cut), StateResult::Cut) << c.what;
+        EXPECT_FALSE(b->Kernel()->HasPendingMessages()) << c.what;
+        EXPECT_EQ(unit7::State(*b), before) << c.what;
+    }
+    // A blob whose payload lengths stay inside it but cut an entry short is refused too.
+    auto damaged = blob;
+    const std::size_t lengthAt = static_cast<std::size_t>(upperCach.payload - blob.data()) - 4;
+    const std::uint32_t shorter = upperCach.length - 3;
+    std::memcpy(damaged.data() + lengthAt, &shorter, 4);
+    damaged.erase(damaged.begin() + static_cast<long>(lengthAt + 4 + shorter),
+                  damaged.begin() + static_cast<long>(lengthAt + 4 + upperCach.length));
+    EXPECT_EQ(b->LoadState(damaged.data(), damaged.size()), StateResult::Cut);
+    EXPECT_EQ(unit7::State(*b), before);
+    // Through the processor the caller is told: false, and an error in its log.
     struct Handler : IProcessorHandler {
         void Log(const char* text, int severity) override { lines.emplace_back(severity, text); }
         void DumpData(const void*, std::uint64_t) override {}
@@ -285,11 +308,14 @@ TEST(EngineState7, CutBlobsLoadTheirWholeChunksAndSaySo) {
     } handler;
     HalcyonXProcessor p;
     p.Initialize(&handler, 0, 0);
-    EXPECT_FALSE(p.SetState(blob.data(), cut));
+    EXPECT_FALSE(p.SetState(blob.data(), cases[0].cut));
     ASSERT_EQ(handler.lines.size(), 1u);
-    EXPECT_EQ(handler.lines[0].first, 1);
+    EXPECT_EQ(handler.lines[0].first, 2);
+    EXPECT_EQ(p.Filter().GetParameter(104), p.Filter().Parameters()->Value(104));
+    EXPECT_NE(p.Filter().GetParameter(104), a->GetParameter(104));
     EXPECT_TRUE(p.SetState(blob.data(), blob.size()));
     EXPECT_EQ(handler.lines.size(), 1u);
+    EXPECT_FLOAT_EQ(p.Filter().GetParameter(104), a->GetParameter(104));
 }
 
 TEST(EngineState7, CraftedBlobsNeverReadOrWriteOutOfBounds) {
@@ -317,12 +343,12 @@ TEST(EngineState7, CraftedBlobsNeverReadOrWriteOutOfBounds) {
             bad[header] ^= 0x55;
             EXPECT_EQ(f->LoadState(bad.data(), bad.size()), StateResult::Refused);
         }
-    // Entries whose strings never end stop at the payload's end.
+    // Entries whose strings never end stop at the payload's end: the blob is cut.
     Chunks sections[3];
     sections[0] = {{kChunkCmul, Bytes({184, 0, 0, 0, 'V', 'o', 'l'})}};
     sections[2] = {{kChunkCach, Bytes({12, 0, 0, 0, 'R', 'O', 'G'})}};
     const auto blob = Blob(0.0f, sections);
-    EXPECT_EQ(f->LoadState(blob.data(), blob.size()), StateResult::Complete);
+    EXPECT_EQ(f->LoadState(blob.data(), blob.size()), StateResult::Cut);
     unit7::Drain(*f);
     EXPECT_EQ(f->LoadState(good.data(), good.size()), StateResult::Complete);
     unit7::Drain(*f);
@@ -368,9 +394,99 @@ TEST(EngineState7, DeferredLoadsTakeOnlyTheLastBlob) {
     again.join();
     f->WaitForDeferredLoads();
     EXPECT_EQ(f->StateVersion(), 5.0f);
-    // Host writes made while a deferred state loads are dropped; afterwards they apply again.
+    // After a deferred load host writes apply at once again.
     f->SetParameterFromHost(12, 0.125f);
     EXPECT_EQ(f->GetParameter(12), 0.125f);
+}
+
+TEST(EngineState7, AHostWriteJustAfterADeferredLoadRunsAfterTheLoadsMessages) {
+    // Whatever order blocks and writes come in, the kernel ends where the mirror says.
+    auto a = unit7::MakeFilter();
+    a->SetParameterFromHost(12, 0.3f);
+    unit7::Drain(*a);
+    const auto blob = unit7::State(*a);
+    auto kernelCutoff = [](halxtest::SpyFilter& f) {
+        return f.Kernel()->GetProgram(0)->blocks[5].As<halcyonx::FilterParameters>().cutoffValue;
+    };
+    // Reference: the load's messages run, then the write's.
+    auto reference = unit7::MakeFilter();
+    ASSERT_TRUE(reference->SetStateAsync(blob.data(), blob.size()));
+    unit7::Drain(*reference);
+    reference->SetParameterFromHost(12, 0.8f);
+    unit7::Drain(*reference);
+
+    auto f = unit7::MakeFilter();
+    const auto own = unit7::State(*f);
+    ASSERT_TRUE(f->SetStateAsync(own.data(), own.size()));   // this thread is the message thread
+    unit7::Drain(*f);
+    std::thread other([&] { EXPECT_TRUE(f->SetStateAsync(blob.data(), blob.size())); });
+    other.join();
+    f->WaitForDeferredLoads();
+    // The load's messages still wait in the kernel when the host writes.
+    ASSERT_TRUE(f->Kernel()->HasPendingMessages());
+    f->SetParameterFromHost(12, 0.8f);
+    unit7::Drain(*f);
+    EXPECT_EQ(f->GetParameter(12), reference->GetParameter(12));
+    EXPECT_EQ(kernelCutoff(*f), kernelCutoff(*reference));
+    EXPECT_NE(kernelCutoff(*f), kernelCutoff(*a));
+}
+
+TEST(EngineState7, BlobsWithValuesThatAreNoNumbersAreRefused) {
+    auto a = unit7::MakeFilter();
+    const auto good = unit7::State(*a);
+    ParsedState parsed;
+    ASSERT_TRUE(ParseEngineState(good.data(), good.size(), parsed));
+    // The value of a multi entry (184, 242, 244) or of a program entry set to a value
+    // that is no number: the blob is refused whole, nothing reaches a mapper.
+    auto valueAt = [&](int section, std::uint32_t chunkId, std::int32_t id) -> std::size_t {
+        for (const StateChunk& c : parsed.sections[section].chunks) {
+            if (c.id != chunkId)
+                continue;
+            std::size_t pos = 0;
+            while (pos + 4 <= c.length) {
+                std::int32_t entry = 0;
+                std::memcpy(&entry, c.payload + pos, 4);
+                const auto* nul = static_cast<const std::uint8_t*>(std::memchr(c.payload + pos + 4, 0, c.length - pos - 4));
+                const std::size_t value = static_cast<std::size_t>(nul + 1 - good.data());
+                if (entry == id)
+                    return value;
+                pos = value + 4 - static_cast<std::size_t>(c.payload - good.data());
+            }
+        }
+        return 0;
+    };
+    struct Case {
+        int section;
+        std::uint32_t chunk;
+        std::int32_t id;
+    };
+    const Case cases[] = {{0, kChunkCmul, 184}, {0, kChunkCmul, 242}, {0, kChunkCmul, 244}, {1, kChunkCach, 12}};
+    const float bad[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN()};
+    auto f = unit7::MakeFilter();
+    const auto before = unit7::State(*f);
+    for (const Case& c : cases) {
+        const std::size_t at = valueAt(c.section, c.chunk, c.id);
+        ASSERT_NE(at, 0u) << c.id;
+        for (float v : bad) {
+            auto blob = good;
+            std::memcpy(blob.data() + at, &v, 4);
+            EXPECT_EQ(f->LoadState(blob.data(), blob.size()), StateResult::Refused) << c.id << " " << v;
+            EXPECT_FALSE(f->Kernel()->HasPendingMessages());
+            EXPECT_EQ(unit7::State(*f), before) << c.id << " " << v;
+        }
+    }
+    // The entry readers leave such values out when called on their own.
+    std::vector<std::uint8_t> entry = {184, 0, 0, 0};
+    const std::string key = f->Parameters()->KeyOf(184);
+    entry.insert(entry.end(), key.begin(), key.end());
+    entry.push_back(0);
+    const float inf = std::numeric_limits<float>::infinity();
+    entry.resize(entry.size() + 4);
+    std::memcpy(entry.data() + entry.size() - 4, &inf, 4);
+    const float stored = f->Parameters()->Value(184);
+    EXPECT_TRUE(f->Parameters()->ReadMultiParameters(entry.data(), entry.size()));
+    EXPECT_EQ(f->Parameters()->Value(184), stored);
 }
 
 TEST(EngineState7, DestroyingAFilterWithAWaitingStateIsSafe) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -161,11 +163,11 @@ TEST(AudioFilter, DisplayTexts) {
 TEST(AudioFilter, ParameterDisplayRepliesFillTextSlots) {
     auto f = MakeFilter();
     f->OnParameterDisplay(1, 5, 3, 1, 1234.5f, 981);
-    EXPECT_STREQ(f->TextSlot(981), "1234.50 Hz");
+    EXPECT_EQ(f->TextSlot(981), "1234.50 Hz");
     f->OnParameterDisplay(1, 5, 3, 8, 0.0f, 986);   // not a text slot
     f->OnParameterDisplay(1, 5, -1, 8, 0.0f, 981);  // no parameter
     f->OnParameterDisplay(1, 5, 3, 8, 0.0f, -1);
-    EXPECT_STREQ(f->TextSlot(981), "1234.50 Hz");
+    EXPECT_EQ(f->TextSlot(981), "1234.50 Hz");
 }
 
 TEST(AudioFilter, KeyStateReports) {
@@ -284,19 +286,20 @@ TEST(EngineState, RefusesShortOrMalformedBlobs) {
         EXPECT_FALSE(f->SetStateAsync(c.blob.data(), c.blob.size())) << c.what << " " << c.blob.size();
         EXPECT_EQ(f->StateVersion(), 0.0f) << c.what;
     }
-    // Cut after whole chunks: what lies whole is loaded, and the answer says the blob was cut.
+    // Cut after whole chunks: still refused whole, and the answer says the blob was cut.
     {
         auto b = marked;
         // Extension count of the last section says 1000 records that are not there.
         b[b.size() - 4] = 0xE8;
         b[b.size() - 3] = 0x03;
         EXPECT_EQ(f->SetStateDeferred(b.data(), b.size()), StateResult::Cut);
-        EXPECT_EQ(f->StateVersion(), 2.5f);
+        EXPECT_EQ(f->StateVersion(), 0.0f);
         std::vector<std::uint8_t> cut(marked.begin(), marked.end() - 1);
-        const float other = 3.5f;
-        std::memcpy(cut.data(), &other, 4);
         EXPECT_EQ(f->SetStateDeferred(cut.data(), cut.size()), StateResult::Cut);
-        EXPECT_EQ(f->StateVersion(), 3.5f);
+        EXPECT_EQ(f->StateVersion(), 0.0f);
+        std::vector<std::uint8_t> again;
+        f->GetStateInformation(again);
+        EXPECT_EQ(again, good);
     }
     EXPECT_FALSE(f->SetStateAsync(nullptr, 100));
     EXPECT_FALSE(f->SetStateAsync(marked.data(), 0));
@@ -307,28 +310,98 @@ TEST(EngineState, RefusesShortOrMalformedBlobs) {
     EXPECT_EQ(f->StateVersion(), 2.5f);
 }
 
-TEST(AudioFilter, HostWritesAreDroppedWhileAStateLoads) {
-    auto f = MakeFilter();
-    f->SetParameterFromHost(10, 0.5f);
-    EXPECT_EQ(f->GetParameter(10), 0.5f);
-    {
-        // Loading scope as a state load on another thread takes it.
-        struct Probe : SpyFilter {
-            void Load() {
-                LoadingScope scope(*this);
-                SetParameterFromHost(10, 0.9f);
-                loadingSeen = IsLoading();
-            }
-            bool loadingSeen = false;
-        };
+TEST(AudioFilter, HostWritesDuringALoadRunAfterIt) {
+    // A loading scope as a state load on another thread takes it: a host write made
+    // inside it is neither lost nor run in the middle of the load.
+    struct Probe : SpyFilter {
+        void Load(float loaded, float written) {
+            LoadingScope scope(*this);
+            SetParameter(10, loaded);   // what the load itself writes
+            SetParameterFromHost(10, written);
+            // A host write from another thread (the audio thread) returns at once and waits too.
+            std::thread host([&] { hostAccepted = SetParameterFromHost(11, written); });
+            host.join();
+            loadingSeen = IsLoading();
+            valueInside = Parameters()->Value(10);
+            otherInside = Parameters()->Value(11);
+        }
+        bool loadingSeen = false;
+        bool hostAccepted = false;
+        float valueInside = 0.0f;
+        float otherInside = 0.0f;
+    };
+    auto p = std::make_unique<Probe>();
+    p->Initialise();
+    p->SetParameterFromHost(10, 0.5f);
+    EXPECT_EQ(p->GetParameter(10), 0.5f);
+    std::thread t([&] { p->Load(0.25f, 0.75f); });
+    t.join();
+    EXPECT_TRUE(p->loadingSeen);
+    EXPECT_TRUE(p->hostAccepted);
+    EXPECT_EQ(p->valueInside, 0.25f);
+    EXPECT_NE(p->otherInside, 0.75f);
+    EXPECT_FALSE(p->IsLoading());
+    EXPECT_EQ(p->GetParameter(10), 0.75f);
+    EXPECT_EQ(p->Parameters()->Value(11), 0.75f);
+    // Writes that are not numbers are refused.
+    for (float bad : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                      std::numeric_limits<float>::quiet_NaN()}) {
+        EXPECT_FALSE(p->SetParameterFromHost(10, bad));
+        EXPECT_EQ(p->GetParameter(10), 0.75f);
+    }
+}
+
+TEST(AudioFilter, AFullQueueOfWaitingWritesHoldsOtherThreadsBackAndLosesOnlyAudioThreadWrites) {
+    struct Probe : SpyFilter {
+        // A state load that lasts until released.
+        void HoldLoad(std::atomic<bool>& inside, std::atomic<bool>& release) {
+            LoadingScope scope(*this);
+            inside.store(true);
+            while (!release.load())
+                std::this_thread::yield();
+        }
+    };
+    constexpr int kTotal = static_cast<int>(HostWriteQueue::kCapacity) + 500;
+    auto value = [](int i) { return static_cast<float>(i) / static_cast<float>(kTotal); };
+    struct Case {
+        const char* what;
+        bool audioThreadWrites;
+        std::uint64_t lost;
+    };
+    for (const Case& c : {Case{"message thread", false, 0}, Case{"audio thread", true, 500}}) {
         auto p = std::make_unique<Probe>();
         p->Initialise();
-        p->SetParameterFromHost(10, 0.5f);
-        std::thread t([&] { p->Load(); });
-        t.join();
-        EXPECT_TRUE(p->loadingSeen);
-        EXPECT_FALSE(p->IsLoading());
-        EXPECT_EQ(p->GetParameter(10), 0.5f);
+        std::atomic<bool> inside{false}, release{false};
+        std::atomic<int> written{0};
+        std::thread loader([&] { p->HoldLoad(inside, release); });
+        while (!inside.load())
+            std::this_thread::yield();
+        std::thread writer([&] {
+            if (c.audioThreadWrites) {
+                std::vector<float> l, r;
+                Render(*p, l, r, 32);   // this thread renders from now on
+            }
+            for (int i = 1; i <= kTotal; ++i) {
+                p->SetParameterFromHost(10, value(i));
+                written.store(i);
+            }
+        });
+        if (!c.audioThreadWrites) {
+            // The writer fills the queue, then waits: nothing runs, nothing is lost.
+            while (written.load() < static_cast<int>(HostWriteQueue::kCapacity))
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_LT(written.load(), kTotal);
+        } else {
+            while (written.load() < kTotal)
+                std::this_thread::yield();
+        }
+        release.store(true);
+        loader.join();
+        writer.join();
+        EXPECT_EQ(p->DroppedHostWrites(), c.lost) << c.what;
+        const float last = c.audioThreadWrites ? value(static_cast<int>(HostWriteQueue::kCapacity)) : value(kTotal);
+        EXPECT_EQ(p->Parameters()->Value(10), last) << c.what;
     }
 }
 

@@ -143,10 +143,13 @@ TEST(KernelMessages, ArpeggiatorAndUnknownReplyKinds) {
     ASSERT_EQ(listener.data.size(), 1u);
     EXPECT_EQ(listener.data[0].slot, 40);
     EXPECT_EQ(listener.data[0].payload, (std::vector<std::uint8_t>{64, 0x90}));
+    // An unknown kind writes nothing (this may be the audio thread): it is counted for the log.
     testing::internal::CaptureStdout();
     const std::uint8_t odd[4] = {77, 0, 0, 0};
     k->DispatchReply(odd, 4);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unknown kernel message : 77\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(k->UnknownReplies(), 1u);
+    EXPECT_EQ(k->LastUnknownReplyKind(), 77);
     EXPECT_EQ(listener.data.size(), 1u);
     k->RemoveListener(&listener);
 }
@@ -244,4 +247,48 @@ TEST(KernelMessages, LoaderThreadPostsThroughItsOwnInbox) {
     }
     EXPECT_EQ(nextHost, kEach);
     EXPECT_EQ(nextLoader, kEach);
+}
+
+TEST(KernelMessages, HostAndLoaderMessagesRunInPostingOrder) {
+    // A load posts, the host posts after it, the load posts again: the kernel runs the
+    // three runs in that order whichever inbox each came through.
+    auto k = MakeSpyKernel();
+    std::uint32_t next = 0;
+    auto loaderPosts = [&](int count) {
+        std::thread loader([&] {
+            KernelMessenger::LoaderScope scope(*k);
+            for (int i = 0; i < count; ++i)
+                k->PostMessage(NumberedMessage(next++));
+        });
+        loader.join();
+    };
+    loaderPosts(10);
+    for (int i = 0; i < 10; ++i)
+        k->PostMessage(NumberedMessage(next++));
+    loaderPosts(10);
+    for (int i = 0; i < 300; ++i)   // past the host ring, into its overflow
+        k->PostMessage(NumberedMessage(next++));
+    loaderPosts(5);
+    while (k->HasPendingMessages())
+        RenderBlock(*k);
+    ASSERT_EQ(k->Count(), next);
+    for (std::uint32_t i = 0; i < next; ++i)
+        ASSERT_EQ(k->Value(i), i) << i;
+}
+
+TEST(KernelMessages, TheRenderingThreadRunsWhatIsPendingInsteadOfGrowingItsInbox) {
+    auto k = MakeSpyKernel();
+    RenderBlock(*k);   // this thread renders from now on
+    const std::uint32_t kMessages = 3 * MessageInbox::kRingSize + MessageInbox::kReservedOverflowNodes;
+    for (std::uint32_t i = 0; i < kMessages; ++i)
+        k->PostMessage(NumberedMessage(i));
+    // What did not fit in the ring and its reserve ran early, on this thread; the
+    // inbox never held more (the allocation tests show it never grew).
+    const std::uint32_t fits = MessageInbox::kRingSize - 1 + MessageInbox::kReservedOverflowNodes;
+    EXPECT_GE(k->Count(), kMessages - fits);
+    while (k->HasPendingMessages())
+        RenderBlock(*k);
+    ASSERT_EQ(k->Count(), kMessages);
+    for (std::uint32_t i = 0; i < kMessages; ++i)
+        ASSERT_EQ(k->Value(i), i) << i;
 }

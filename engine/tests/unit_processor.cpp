@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 using namespace Velmora::Processor;
@@ -112,6 +115,96 @@ TEST(Processor, KeyColoursAndParameterRange) {
     EXPECT_TRUE(p->SetParameter(10, 0.25f));
     EXPECT_TRUE(p->GetParameter(10, &v));
     EXPECT_EQ(v, 0.25f);
+}
+
+TEST(Processor, ValuesThatAreNoNumbersAreRefused) {
+    auto p = std::make_unique<HalcyonXProcessor>();
+    // Ids whose mappers convert to fixed point or to steps, a split key, a curve point, a key colour.
+    const std::uint32_t ids[] = {12, 184, 242, 244, 574, 928, 936, 982, 986 + 3};
+    const float bad[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN()};
+    std::vector<std::uint8_t> before(1 << 16);
+    std::uint64_t size = before.size();
+    ASSERT_TRUE(p->GetState(nullptr, &(size = 0)));
+    before.resize(size);
+    ASSERT_TRUE(p->GetState(before.data(), &size));
+    for (std::uint32_t id : ids) {
+        float was = 0.0f;
+        ASSERT_TRUE(p->GetParameter(id, &was));
+        for (float v : bad) {
+            EXPECT_FALSE(p->SetParameter(id, v)) << id << " " << v;
+            float now = 0.0f;
+            ASSERT_TRUE(p->GetParameter(id, &now));
+            EXPECT_EQ(now, was) << id << " " << v;
+        }
+    }
+    std::vector<std::uint8_t> after(before.size());
+    std::uint64_t afterSize = after.size();
+    ASSERT_TRUE(p->GetState(after.data(), &afterSize));
+    EXPECT_EQ(after, before);
+    std::uint32_t count = 7;
+    DataPacket* data = nullptr;
+    EXPECT_FALSE(p->GetOutputParameterData(&data, &count));   // no tooltip was asked for
+}
+
+TEST(Processor, WhatTheAudioThreadMetIsLoggedLaterThroughTheHandler) {
+    struct Handler : IProcessorHandler {
+        void Log(const char* text, int severity) override { lines.emplace_back(severity, text); }
+        void DumpData(const void*, std::uint64_t) override {}
+        std::vector<std::pair<int, std::string>> lines;
+    } handler;
+    auto p = std::make_unique<HalcyonXProcessor>();
+    p->Initialize(&handler, 0, 0);
+    // A reply of a kind nobody knows, dispatched after a block: nothing is written there.
+    testing::internal::CaptureStdout();
+    const std::uint8_t odd[4] = {77, 0, 0, 0};
+    p->Filter().Kernel()->DispatchReply(odd, 4);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(handler.lines.empty());
+    // The next call from the message thread reports it, once.
+    std::uint64_t size = 0;
+    ASSERT_TRUE(p->GetState(nullptr, &size));
+    ASSERT_EQ(handler.lines.size(), 1u);
+    EXPECT_EQ(handler.lines[0].first, 1);
+    EXPECT_NE(handler.lines[0].second.find("77"), std::string::npos);
+    size = 0;
+    ASSERT_TRUE(p->GetState(nullptr, &size));
+    EXPECT_EQ(handler.lines.size(), 1u);
+    // A refused blob is reported the same way, with nothing on the standard output.
+    testing::internal::CaptureStdout();
+    const std::vector<std::uint8_t> junk = {0, 0, 0, 0, 'M', 'U', 'L', 'T', 'I', 0, 1, 2, 3, 4};
+    EXPECT_FALSE(p->SetState(junk.data(), junk.size()));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(handler.lines.size(), 2u);
+    EXPECT_EQ(handler.lines[1].first, 2);
+}
+
+TEST(Processor, APanicFromAnotherThreadWaitsForTheNextBlock) {
+    auto p = std::make_unique<HalcyonXProcessor>();
+    p->Initialize(nullptr, 0, 0);
+    Block b(64);
+    auto playing = [&] {
+        int n = 0;
+        for (int i = 0; i < 32; ++i)
+            n += p->Filter().Kernel()->GetVoice(i).State() == 1 ? 1 : 0;
+        return n;
+    };
+    const MidiPacket on = Packet(0x90, 60, 100);
+    p->ProcessMidiMessage(&on);
+    ASSERT_TRUE(p->ProcessBlock(&b.data));   // this thread renders from now on
+    ASSERT_GT(playing(), 0);
+    // Another thread leaves the kernel alone; the next block runs the panic.
+    std::thread other([&] { EXPECT_TRUE(p->SetParameter(984, 1.0f)); });
+    other.join();
+    EXPECT_GT(playing(), 0);
+    ASSERT_TRUE(p->ProcessBlock(&b.data));
+    EXPECT_EQ(playing(), 0);
+    // On the audio thread itself it acts at once.
+    p->ProcessMidiMessage(&on);
+    ASSERT_TRUE(p->ProcessBlock(&b.data));
+    ASSERT_GT(playing(), 0);
+    EXPECT_TRUE(p->SetParameter(984, 1.0f));
+    EXPECT_EQ(playing(), 0);
 }
 
 TEST(Processor, GetStateSizeProtocol) {

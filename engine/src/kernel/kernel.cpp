@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <iterator>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace halcyonx {
@@ -76,10 +75,42 @@ MessageLength LengthOf(const std::uint16_t* w, int available) {
 // --- KernelMessenger -----------------------------------------------------------
 
 void KernelMessenger::PostMessage(const KernelMessage& message) {
-    if (tLoaderMessenger == this)
-        mLoaderInbox.Post(message);
-    else
-        mHostInbox.Post(message);
+    MessageInbox& inbox = tLoaderMessenger == this ? mLoaderInbox : mHostInbox;
+    const std::uint64_t sequence = mNextSequence.fetch_add(1, std::memory_order_relaxed);
+    if (!OnRenderingThread()) {
+        inbox.Post(message, sequence, true);
+        return;
+    }
+    // Everything pending is older than this message: run it (in order) until there is room.
+    while (!inbox.Post(message, sequence, false))
+        RunPendingMessages();
+}
+
+bool KernelMessenger::TakeNextMessage(KernelMessage& out) {
+    std::uint64_t host = 0;
+    std::uint64_t loader = 0;
+    const bool hasHost = mHostInbox.PeekSequence(host);
+    const bool hasLoader = mLoaderInbox.PeekSequence(loader);
+    if (hasHost && (!hasLoader || host < loader))
+        return mHostInbox.Take(out);
+    if (hasLoader)
+        return mLoaderInbox.Take(out);
+    return false;
+}
+
+void KernelMessenger::MarkRenderingThread() {
+    const std::thread::id self = std::this_thread::get_id();
+    if (mRenderingThread.load(std::memory_order_relaxed) != self)
+        mRenderingThread.store(self, std::memory_order_relaxed);
+}
+
+bool KernelMessenger::MayTouchKernelHere() const {
+    const std::thread::id renderer = mRenderingThread.load(std::memory_order_relaxed);
+    return renderer == std::thread::id{} || renderer == std::this_thread::get_id();
+}
+
+bool KernelMessenger::OnRenderingThread() const {
+    return mRenderingThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
 KernelMessenger::LoaderScope::LoaderScope(KernelMessenger& messenger) : mPrevious(tLoaderMessenger) {
@@ -160,7 +191,7 @@ SoftwareKernel::SoftwareKernel() {
 void SoftwareKernel::DrainMessages(int maximum) {
     KernelMessage message;
     for (int n = 0; n < maximum; ++n) {
-        if (!mHostInbox.Take(message) && !mLoaderInbox.Take(message))
+        if (!TakeNextMessage(message))
             return;
         ExecuteMessage(message.words, message.wordCount);
     }
@@ -478,7 +509,9 @@ void SoftwareKernel::DispatchReply(const std::uint8_t* record, int size) {
         break;
     }
     default:
-        std::printf("Unknown kernel message : %d\n", record[0]);
+        // No I/O here (this may be the audio thread): counted for the processor to report.
+        mUnknownReplyKind.store(record[0], std::memory_order_relaxed);
+        mUnknownReplies.fetch_add(1, std::memory_order_release);
         break;
     }
 }
@@ -610,6 +643,7 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
             std::fill(outputs[k], outputs[k] + sampleCount, 0.0f);
 
     // 3-4. Messages, then the hook.
+    MarkRenderingThread();
     DrainMessages(256);
     PreRenderHook();
 

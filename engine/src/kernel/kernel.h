@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace halcyonx {
 
@@ -28,8 +29,11 @@ public:
 // Host-to-kernel messages. Every posting thread is a producer of its own inbox:
 // the host path (the audio thread between blocks, or whoever sets parameters
 // before processing starts) uses the host inbox; a thread inside a LoaderScope
-// (a state load from another thread) uses the loader inbox. Messages only ever
-// run on the thread that calls Process.
+// (a state load from another thread) uses the loader inbox. Every message gets a
+// number from one counter as it is posted, and the kernel runs the messages of
+// both inboxes in that order. Messages only ever run on the thread that calls
+// Process, which never allocates to post: when its inbox is full it runs what is
+// pending first, as the next block would.
 class KernelMessenger {
 public:
     void PostMessage(const KernelMessage& message);
@@ -47,12 +51,29 @@ public:
     };
 
     bool HasPendingMessages() const { return !mHostInbox.Empty() || !mLoaderInbox.Empty(); }
+    // True on the thread that renders, and on any thread before one has rendered:
+    // there kernel state may be touched directly between blocks.
+    bool MayTouchKernelHere() const;
+    bool IsRenderingThread() const { return OnRenderingThread(); }
     const MessageInbox& HostInbox() const { return mHostInbox; }
+    const MessageInbox& LoaderInbox() const { return mLoaderInbox; }
 
 protected:
     virtual ~KernelMessenger() = default;
+    // Consumer side: the oldest message of the two inboxes, by posting order.
+    bool TakeNextMessage(KernelMessage& out);
+    // The rendering thread runs every pending message (its inbox is full).
+    virtual void RunPendingMessages() {}
+    // Process marks the thread that renders (and so consumes).
+    void MarkRenderingThread();
+    bool OnRenderingThread() const;
+
     MessageInbox mHostInbox;
     MessageInbox mLoaderInbox;
+
+private:
+    std::atomic<std::uint64_t> mNextSequence{1};
+    std::atomic<std::thread::id> mRenderingThread{};
 };
 
 class KernelBase : public KernelMessenger {
@@ -106,6 +127,7 @@ public:
     virtual void TransportStart() {}
     virtual void TransportStop() {}
     virtual void DrainMessages(int maximum);
+    void RunPendingMessages() override { DrainMessages(256); }
 
     // Runs one or more messages laid end to end; the result of the last one, or -1.
     int ExecuteMessage(const std::uint16_t* words, int wordCount);
@@ -113,6 +135,9 @@ public:
     void DispatchReply(const std::uint8_t* record, int size);
     // Consumer side: dispatches every published reply; returns how many.
     int ConsumeReplies();
+    // Replies of an unknown kind dispatched so far, and the kind of the last one.
+    std::uint32_t UnknownReplies() const { return mUnknownReplies.load(std::memory_order_acquire); }
+    int LastUnknownReplyKind() const { return mUnknownReplyKind.load(std::memory_order_relaxed); }
 
     void HandleNoteMessage(int status, int key, int velocity);
     void HandleAftertouch(int status, int data1, int data2);
@@ -168,6 +193,8 @@ protected:
     std::int32_t mPublished[kSizeRing] = {};
     std::atomic<int> mPublishedRead{0};
     std::atomic<int> mPublishedWrite{0};
+    std::atomic<std::uint32_t> mUnknownReplies{0};
+    std::atomic<int> mUnknownReplyKind{0};
 
     struct HoldState {
         int mode = 0;

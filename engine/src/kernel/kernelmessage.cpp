@@ -24,7 +24,7 @@ MessageInbox::~MessageInbox() {
     }
 }
 
-MessageInbox::Node* MessageInbox::NewNode() {
+MessageInbox::Node* MessageInbox::NewNode(bool mayAllocate) {
     if (mFirst != mTailCopy) {
         Node* n = mFirst;
         mFirst = mFirst->next.load(std::memory_order_relaxed);
@@ -36,27 +36,45 @@ MessageInbox::Node* MessageInbox::NewNode() {
         mFirst = mFirst->next.load(std::memory_order_relaxed);
         return n;
     }
-    return new Node;
+    return mayAllocate ? new Node : nullptr;
 }
 
 bool MessageInbox::HasOverflow() const { return mTail.load(std::memory_order_acquire) != mHead; }
 
-void MessageInbox::Post(const KernelMessage& message) {
+bool MessageInbox::Post(const KernelMessage& message, std::uint64_t sequence, bool mayAllocate) {
     // While older messages wait in the overflow, newer ones queue behind them.
     if (!HasOverflow()) {
         const int write = mWrite.load(std::memory_order_relaxed);
         const int next = (write + 1) % kRingSize;
         if (next != mRead.load(std::memory_order_acquire)) {
             mSlots[write] = message;
+            mSlotSequence[write] = sequence;
             mWrite.store(next, std::memory_order_release);
-            return;
+            return true;
         }
     }
-    Node* n = NewNode();
+    Node* n = NewNode(mayAllocate);
+    if (n == nullptr)
+        return false;
     n->message = message;
+    n->sequence = sequence;
     n->next.store(nullptr, std::memory_order_relaxed);
     mHead->next.store(n, std::memory_order_release);
     mHead = n;
+    return true;
+}
+
+bool MessageInbox::PeekSequence(std::uint64_t& sequence) const {
+    const int read = mRead.load(std::memory_order_relaxed);
+    if (read != mWrite.load(std::memory_order_acquire)) {
+        sequence = mSlotSequence[read];
+        return true;
+    }
+    const Node* next = mTail.load(std::memory_order_relaxed)->next.load(std::memory_order_acquire);
+    if (next == nullptr)
+        return false;
+    sequence = next->sequence;
+    return true;
 }
 
 bool MessageInbox::Take(KernelMessage& out) {

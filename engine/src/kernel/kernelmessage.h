@@ -52,9 +52,11 @@ private:
 
 // One producer's way into the kernel: a ring of 256 slots (at most 255 pending)
 // and, behind it, an overflow queue for messages that arrive while the ring is
-// full. Messages leave in the order they were posted. Single producer, single
-// consumer; neither side locks. The consumer never allocates or frees; the
-// producer allocates overflow nodes only when its reserve is used up.
+// full. Messages leave in the order they were posted, each with the sequence
+// number its poster gave it (so a consumer of several inboxes can keep one order
+// across them). Single producer, single consumer; neither side locks. The
+// consumer never allocates or frees; the producer allocates overflow nodes only
+// when its reserve is used up and it is allowed to.
 class MessageInbox {
 public:
     static constexpr int kRingSize = 256;
@@ -65,11 +67,14 @@ public:
     MessageInbox(const MessageInbox&) = delete;
     MessageInbox& operator=(const MessageInbox&) = delete;
 
-    // Producer side.
-    void Post(const KernelMessage& message);
+    // Producer side. False (nothing posted) only when ring and reserve are full
+    // and mayAllocate is false.
+    bool Post(const KernelMessage& message, std::uint64_t sequence = 0, bool mayAllocate = true);
     // Producer side: messages waiting behind the ring.
     bool HasOverflow() const;
 
+    // Consumer side: the sequence number of the oldest pending message; false when none.
+    bool PeekSequence(std::uint64_t& sequence) const;
     // Consumer side: copies the oldest message out; false when none is pending.
     bool Take(KernelMessage& out);
 
@@ -80,12 +85,14 @@ public:
 private:
     struct Node {
         KernelMessage message;
+        std::uint64_t sequence = 0;
         std::atomic<Node*> next{nullptr};
     };
 
-    Node* NewNode();
+    Node* NewNode(bool mayAllocate);
 
     KernelMessage mSlots[kRingSize];
+    std::uint64_t mSlotSequence[kRingSize] = {};
     std::atomic<int> mRead{0};
     std::atomic<int> mWrite{0};
 

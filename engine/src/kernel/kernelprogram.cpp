@@ -741,6 +741,16 @@ int HalcyonKernelProgram::LoadProgram(int program, PresetInputStream& stream) {
     return 0;
 }
 
+int HalcyonKernelProgram::CheckProgram(int program, PresetInputStream& stream) {
+    if (program < 0 || program > kNumParts)
+        return kProgramStreamDamaged;
+    auto scratch = std::make_unique<PartBlock>();
+    std::uint16_t globals[sizeof(mGlobals) / sizeof(mGlobals[0])] = {};
+    std::uint8_t order[kNumSlots];
+    int orderCount = 0;
+    return ReadStream(program, stream, *scratch, order, orderCount, globals);
+}
+
 int HalcyonKernelProgram::SaveProgram(int program, PresetOutputStream& stream) const {
     if (program < 1 || program > kNumParts)
         return -1;

@@ -3,7 +3,7 @@
 // stream. It is the only way the host side changes the kernel: every operation
 // updates the mirror and posts the matching kernel message; no operation touches
 // kernel state directly. Not synchronised: one thread edits it at a time (the audio
-// filter keeps host writes out while a state loads).
+// filter hands the edit from thread to thread; host writes made meanwhile wait).
 #pragma once
 
 #include "connections.h"
@@ -124,6 +124,8 @@ public:
     // --- streams ---
     // 0, or the stream's error; a stream that cannot be read whole changes nothing.
     int LoadProgram(int program, PresetInputStream& stream);
+    // What LoadProgram would answer for the stream, changing nothing and posting nothing.
+    int CheckProgram(int program, PresetInputStream& stream);
     // 0, or -1 when a connection record could not be written.
     int SaveProgram(int program, PresetOutputStream& stream) const;
     void WriteGlobalModules(PresetOutputStream& stream) const;

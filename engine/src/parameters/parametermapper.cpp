@@ -23,7 +23,7 @@ std::string ParameterMapper::ValueToText(int /*id*/, float value) const {
 
 std::int16_t ParameterMapper::ToFixed(float value) {
     const double t = std::trunc(static_cast<double>(value) * 16384.0);
-    if (std::isnan(t))
+    if (!std::isfinite(t))
         return 0;
     // Keep the low 16 bits of the integer (wrap-around, as a 16-bit store does).
     const double m = std::fmod(t, 65536.0);

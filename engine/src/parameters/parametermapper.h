@@ -52,7 +52,7 @@ public:
     const std::string& StoredName() const { return mName; }
 
     // --- conventions ---
-    // The 16-bit truncation of trunc(v x 16384); NaN gives 0.
+    // The 16-bit truncation of trunc(v x 16384); NaN and the infinities give 0.
     static std::int16_t ToFixed(float value);
     static float FromFixed(std::int16_t word) { return static_cast<float>(word) / 16384.0f; }
     // Nearest integer, halves away from zero (double precision); saturates at the int range, NaN gives 0.

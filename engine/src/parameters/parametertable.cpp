@@ -10,6 +10,7 @@
 #include "playmodemapper.h"
 #include "sequencermappers.h"
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <map>
@@ -266,6 +267,21 @@ void HalcyonParameters::BuildParameters() {
 
 // --- state entries -------------------------------------------------------------------------
 
+HalcyonParameters::EntryCheck HalcyonParameters::CheckEntries(const std::uint8_t* data, std::size_t size) {
+    EntryReader reader(data, size);
+    EntryCheck result = EntryCheck::Whole;
+    while (!reader.AtEnd()) {
+        std::int32_t id = 0;
+        std::string key;
+        float value = 0.0f;
+        if (!reader.Entry(id, key, value))
+            return EntryCheck::Cut;
+        if (!std::isfinite(value))
+            result = EntryCheck::NotFinite;
+    }
+    return result;
+}
+
 std::vector<int> HalcyonParameters::ProgramIds(int q) {
     std::vector<int> ids;
     for (int b = 0; b <= 91; ++b)
@@ -309,7 +325,7 @@ bool HalcyonParameters::ReadProgramParameters(int q, const std::uint8_t* data, s
             break;
         }
         const int id = ProgramParameterId(local, q);
-        if (!Valid(id))
+        if (!Valid(id) || !std::isfinite(value))
             continue;
         const std::string key = KeyOf(id);
         const bool match = stored.empty() || key.find(stored) != std::string::npos || stored.rfind("Ef", 0) == 0;
@@ -356,8 +372,9 @@ bool HalcyonParameters::ReadMultiParameters(const std::uint8_t* data, std::size_
                     break;
                 }
         }
-        // An id outside the table has no value to write (damaged blob).
-        if (!Valid(id) || KeyOf(id) != key)
+        // An id outside the table has no value to write, a value that is no number
+        // reaches no mapper (damaged blob).
+        if (!Valid(id) || KeyOf(id) != key || !std::isfinite(value))
             continue;
         Value(id) = value;
         if (applied(id))

@@ -96,9 +96,17 @@ public:
     static std::span<const ParameterRow> Rows();
 
     // --- state entries ---
+    enum class EntryCheck {
+        Whole,       // every entry complete, every value a finite number
+        Cut,         // the payload ends inside an entry
+        NotFinite,   // an entry holds an infinity or a NaN
+    };
+    // Checks a payload of (i32, string, f32) entries without reading past it.
+    static EntryCheck CheckEntries(const std::uint8_t* data, std::size_t size);
     // Program parameter entries of program index q (0 or 1): local index, key without its first character, value.
     void WriteProgramParameters(int q, std::vector<std::uint8_t>& out) const;
-    // Reads complete entries only; false when the payload ends inside an entry.
+    // Reads complete entries only (values that are not finite are left out); false when
+    // the payload ends inside an entry.
     bool ReadProgramParameters(int q, const std::uint8_t* data, std::size_t size, int version);
     // Multi entries (ids 184-210, 233-248, 927-966): id, key, value.
     void WriteMultiParameters(std::vector<std::uint8_t>& out) const;

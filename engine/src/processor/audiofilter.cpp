@@ -22,24 +22,51 @@ int Truncate(float v) {
     return static_cast<int>(v);
 }
 
-std::string Int(int v, bool plus = false) {
-    char buf[16];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    std::string s(buf, r.ptr);
-    if (plus && v >= 0)
-        s.insert(s.begin(), '+');
-    return s;
-}
+// A small text builder over a fixed buffer (never allocates; cuts at the end).
+class TextOut {
+public:
+    TextOut(char* out, std::size_t size) : mOut(out), mSize(size) {
+        if (mSize > 0)
+            mOut[0] = 0;
+    }
+    TextOut& Put(const char* text) {
+        while (*text != 0)
+            PutChar(*text++);
+        return *this;
+    }
+    TextOut& Int(int v, bool plus = false) {
+        char buf[16];
+        auto r = std::to_chars(buf, buf + sizeof buf, v);
+        if (plus && v >= 0)
+            PutChar('+');
+        for (const char* c = buf; c != r.ptr; ++c)
+            PutChar(*c);
+        return *this;
+    }
+    TextOut& Fixed(float v, int digits) {
+        if (std::isnan(v))
+            return Put(std::signbit(v) ? "-nan" : "nan");
+        if (std::isinf(v))
+            return Put(v < 0 ? "-inf" : "inf");
+        char buf[96];
+        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, digits);
+        for (const char* c = buf; c != r.ptr; ++c)
+            PutChar(*c);
+        return *this;
+    }
+    std::size_t Length() const { return mLength; }
 
-std::string Fixed(float v, int digits) {
-    if (std::isnan(v))
-        return std::signbit(v) ? "-nan" : "nan";
-    if (std::isinf(v))
-        return v < 0 ? "-inf" : "inf";
-    char buf[96];
-    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, digits);
-    return std::string(buf, r.ptr);
-}
+private:
+    void PutChar(char c) {
+        if (mLength + 1 < mSize) {
+            mOut[mLength++] = c;
+            mOut[mLength] = 0;
+        }
+    }
+    char* mOut;
+    std::size_t mSize;
+    std::size_t mLength = 0;
+};
 
 std::uint32_t ReadU32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
@@ -48,35 +75,149 @@ std::uint32_t ReadU32(const std::uint8_t* p) {
 
 } // namespace
 
-std::string FormatDisplayValue(int unit, float value) {
+std::size_t FormatDisplayValue(int unit, float value, char* out, std::size_t size) {
+    TextOut t(out, size);
     switch (unit) {
-    case 0: return Int(Truncate(value)) + " db";
-    case 1: return Fixed(value, 2) + " Hz";
-    case 2: return Int(Truncate(value)) + " bpm";
+    case 0: t.Int(Truncate(value)).Put(" db"); break;
+    case 1: t.Fixed(value, 2).Put(" Hz"); break;
+    case 2: t.Int(Truncate(value)).Put(" bpm"); break;
     case 3:
         if (value == 0.0f)
-            return "Stopped";
-        if (value == 1.0f)
-            return "Tempo";
-        if (value < 0.0f)
-            return "Tempo / " + Int(Truncate(-value));
-        return "Tempo * " + Int(Truncate(value));
+            t.Put("Stopped");
+        else if (value == 1.0f)
+            t.Put("Tempo");
+        else if (value < 0.0f)
+            t.Put("Tempo / ").Int(Truncate(-value));
+        else
+            t.Put("Tempo * ").Int(Truncate(value));
+        break;
     case 4:
-    case 7: return Fixed(value, 6);
-    case 5: return Int(Truncate(value)) + " ms";
-    case 6: return Int(Truncate(value), true) + " semitone";
-    case 8: return value == 0.0f ? "Off" : "On";
-    case 9: return Int(Truncate(value)) + "%";
-    case 10: return Int(Truncate(value)) + " deg";
-    default: return std::string();
+    case 7: t.Fixed(value, 6); break;
+    case 5: t.Int(Truncate(value)).Put(" ms"); break;
+    case 6: t.Int(Truncate(value), true).Put(" semitone"); break;
+    case 8: t.Put(value == 0.0f ? "Off" : "On"); break;
+    case 9: t.Int(Truncate(value)).Put("%"); break;
+    case 10: t.Int(Truncate(value)).Put(" deg"); break;
+    default: break;
+    }
+    return t.Length();
+}
+
+std::string FormatDisplayValue(int unit, float value) {
+    char text[SharedText::kSize];
+    const std::size_t n = FormatDisplayValue(unit, value, text, sizeof text);
+    return std::string(text, n);
+}
+
+// --- HostWriteQueue ----------------------------------------------------------------
+
+HostWriteQueue::HostWriteQueue() : mCells(new Cell[kCapacity]) {
+    for (std::uint32_t i = 0; i < kCapacity; ++i)
+        mCells[i].sequence.store(i, std::memory_order_relaxed);
+}
+
+bool HostWriteQueue::Push(int id, float value) {
+    std::uint32_t pos = mEnqueue.load(std::memory_order_relaxed);
+    for (;;) {
+        Cell& cell = mCells[pos & (kCapacity - 1)];
+        const std::uint32_t seq = cell.sequence.load(std::memory_order_acquire);
+        const auto diff = static_cast<std::int32_t>(seq - pos);
+        if (diff == 0) {
+            if (mEnqueue.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
+                cell.id.store(id, std::memory_order_relaxed);
+                cell.value.store(value, std::memory_order_relaxed);
+                // Sequentially consistent: an editor that ends after a failed attempt of
+                // this thread to take the edit must see the write (EndEdit).
+                cell.sequence.store(pos + 1, std::memory_order_seq_cst);
+                return true;
+            }
+        } else if (diff < 0) {
+            return false;   // full
+        } else {
+            pos = mEnqueue.load(std::memory_order_relaxed);
+        }
     }
 }
 
+bool HostWriteQueue::Pop(Write& out) {
+    std::uint32_t pos = mDequeue.load(std::memory_order_relaxed);
+    for (;;) {
+        Cell& cell = mCells[pos & (kCapacity - 1)];
+        const std::uint32_t seq = cell.sequence.load(std::memory_order_acquire);
+        const auto diff = static_cast<std::int32_t>(seq - (pos + 1));
+        if (diff == 0) {
+            if (mDequeue.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
+                out.id = cell.id.load(std::memory_order_relaxed);
+                out.value = cell.value.load(std::memory_order_relaxed);
+                cell.sequence.store(pos + kCapacity, std::memory_order_release);
+                return true;
+            }
+        } else if (diff < 0) {
+            return false;   // empty
+        } else {
+            pos = mDequeue.load(std::memory_order_relaxed);
+        }
+    }
+}
+
+bool HostWriteQueue::Empty() const {
+    const std::uint32_t pos = mDequeue.load(std::memory_order_seq_cst);
+    const Cell& cell = mCells[pos & (kCapacity - 1)];
+    return static_cast<std::int32_t>(cell.sequence.load(std::memory_order_seq_cst) - (pos + 1)) < 0;
+}
+
+// --- SharedText ----------------------------------------------------------------------
+
+void SharedText::Write(const char* text, std::size_t length) {
+    length = std::min(length, kSize - 1);
+    const std::uint32_t v = mVersion.load(std::memory_order_relaxed);
+    mVersion.store(v + 1, std::memory_order_relaxed);   // odd: a write is under way
+    std::atomic_thread_fence(std::memory_order_release);
+    for (std::size_t w = 0; w < kWords; ++w) {
+        std::uint64_t word = 0;
+        for (std::size_t b = 0; b < 8; ++b) {
+            const std::size_t i = 8 * w + b;
+            const auto c = static_cast<std::uint64_t>(i < length ? static_cast<unsigned char>(text[i]) : 0);
+            word |= c << (8 * b);
+        }
+        mWords[w].store(word, std::memory_order_relaxed);
+    }
+    mVersion.store(v + 2, std::memory_order_release);
+}
+
+std::size_t SharedText::Read(char* out, std::size_t size) const {
+    if (size == 0)
+        return 0;
+    char copy[kSize];
+    for (;;) {
+        const std::uint32_t before = mVersion.load(std::memory_order_acquire);
+        if ((before & 1u) != 0)
+            continue;
+        for (std::size_t w = 0; w < kWords; ++w) {
+            const std::uint64_t word = mWords[w].load(std::memory_order_relaxed);
+            for (std::size_t b = 0; b < 8; ++b)
+                copy[8 * w + b] = static_cast<char>((word >> (8 * b)) & 0xFF);
+        }
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (mVersion.load(std::memory_order_relaxed) == before)
+            break;
+    }
+    copy[kSize - 1] = 0;
+    const std::size_t n = std::min(std::strlen(copy), size - 1);
+    std::memcpy(out, copy, n);
+    out[n] = 0;
+    return n;
+}
+
+bool SharedText::Empty() const { return (mWords[0].load(std::memory_order_acquire) & 0xFF) == 0; }
+
 // --- VelmoraAudioFilter ------------------------------------------------------------
 
-VelmoraAudioFilter::VelmoraAudioFilter() : mTextSlots(ParameterMapping::kNumEngineParameters) {
-    for (auto& slot : mTextSlots)
-        slot.fill(0);
+VelmoraAudioFilter::VelmoraAudioFilter()
+    : mReadBack(new std::atomic<float>[ParameterMapping::kNumEngineParameters]),
+      mTextSlots(new SharedText[ParameterMapping::kNumEngineParameters]) {
+    for (int id = 0; id < ParameterMapping::kNumEngineParameters; ++id)
+        mReadBack[id].store(0.0f, std::memory_order_relaxed);
 }
 
 VelmoraAudioFilter::~VelmoraAudioFilter() {
@@ -98,7 +239,7 @@ bool VelmoraAudioFilter::Initialise() {
 }
 
 void VelmoraAudioFilter::SetParameter(int id, float value) {
-    if (!mParameters || !ParameterMapping::Valid(id))
+    if (!mParameters || !ParameterMapping::Valid(id) || !std::isfinite(value))
         return;
     mParameters->Value(id) = value;
     if (ParameterMapper* m = mParameters->Mapper(id))
@@ -120,17 +261,35 @@ std::string VelmoraAudioFilter::GetParameterDisplayName(int id) const {
     return m != nullptr ? m->GetName(id) : std::string();
 }
 
+float VelmoraAudioFilter::ReadParameter(int id) { return ReadParameter(id, true); }
+
+float VelmoraAudioFilter::ReadParameter(int id, bool store) {
+    if (!mParameters || !ParameterMapping::Valid(id))
+        return 0.0f;
+    float result = mParameters->Value(id);
+    if (ParameterMapper* m = mParameters->Mapper(id)) {
+        const float v = m->GetValue(id);
+        if (v >= 0.0f && store)
+            mParameters->Value(id) = v;
+        if (v != -1.0f)
+            result = v;
+    }
+    mReadBack[id].store(result, std::memory_order_relaxed);
+    return result;
+}
+
 float VelmoraAudioFilter::GetParameter(int id) {
     if (!mParameters || !ParameterMapping::Valid(id))
         return 0.0f;
-    if (ParameterMapper* m = mParameters->Mapper(id)) {
-        const float v = m->GetValue(id);
-        if (v >= 0.0f)
-            mParameters->Value(id) = v;
-        if (v != -1.0f)
-            return v;
-    }
-    return mParameters->Value(id);
+    EditScope edit(*this, false);
+    if (edit.Held())
+        return ReadParameter(id);
+    return mReadBack[id].load(std::memory_order_relaxed);
+}
+
+void VelmoraAudioFilter::RefreshReadBack() {
+    for (int id = 0; id < ParameterMapping::kNumEngineParameters; ++id)
+        ReadParameter(id, false);
 }
 
 std::string VelmoraAudioFilter::GetParameterText(int id) const {
@@ -138,22 +297,68 @@ std::string VelmoraAudioFilter::GetParameterText(int id) const {
     return m != nullptr ? m->ValueToText(id, mParameters->Value(id)) : std::string();
 }
 
-void VelmoraAudioFilter::SetParameterFromHost(int id, float value) {
-    // Announce the write before looking at the flag, so a load that starts now waits for it.
-    mHostWritesInFlight.fetch_add(1);
-    if (!mLoading.load())
-        SetParameter(id, value);
-    mHostWritesInFlight.fetch_sub(1);
+bool VelmoraAudioFilter::SetParameterFromHost(int id, float value) {
+    if (!ParameterMapping::Valid(id) || !std::isfinite(value))
+        return false;
+    // Queued first, then run by whoever edits: this thread when no one else does.
+    while (!mHostWrites.Push(id, value)) {
+        const bool mayWait = mEditor.load(std::memory_order_relaxed) != std::this_thread::get_id() &&
+                             !(mKernel && mKernel->IsRenderingThread());
+        if (!mayWait) {
+            mDroppedHostWrites.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
+        { const EditScope drain(*this, false); }   // runs the queue when no one edits
+        std::this_thread::yield();
+    }
+    const EditScope edit(*this, false);
+    return true;
+}
+
+bool VelmoraAudioFilter::TryBeginEdit() {
+    bool expected = false;
+    if (!mEditing.compare_exchange_strong(expected, true, std::memory_order_seq_cst))
+        return false;
+    mEditor.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    return true;
+}
+
+void VelmoraAudioFilter::EndEdit() {
+    for (;;) {
+        HostWriteQueue::Write w;
+        while (mHostWrites.Pop(w))
+            SetParameter(w.id, w.value);
+        mEditor.store(std::thread::id{}, std::memory_order_relaxed);
+        mEditing.store(false, std::memory_order_seq_cst);
+        // A write queued after the last look, by a thread that found the edit taken.
+        if (mHostWrites.Empty() || !TryBeginEdit())
+            return;
+    }
+}
+
+VelmoraAudioFilter::EditScope::EditScope(VelmoraAudioFilter& filter, bool wait) : mFilter(filter) {
+    mHeld = mFilter.TryBeginEdit();
+    while (!mHeld && wait) {
+        std::this_thread::yield();
+        mHeld = mFilter.TryBeginEdit();
+    }
+}
+
+VelmoraAudioFilter::EditScope::~EditScope() {
+    if (mHeld)
+        mFilter.EndEdit();
 }
 
 VelmoraAudioFilter::LoadingScope::LoadingScope(VelmoraAudioFilter& filter)
-    : mFilter(filter), mMessages(*filter.mKernel) {
+    : mFilter(filter), mMessages(*filter.mKernel), mEdit(filter, true) {
     mFilter.mLoading.store(true);
-    while (mFilter.mHostWritesInFlight.load() != 0)
-        std::this_thread::yield();
 }
 
-VelmoraAudioFilter::LoadingScope::~LoadingScope() { mFilter.mLoading.store(false); }
+VelmoraAudioFilter::LoadingScope::~LoadingScope() {
+    mFilter.mLoading.store(false);
+    mFilter.RefreshReadBack();
+    // mEdit ends next and runs the host writes that waited, after the load's messages.
+}
 
 void VelmoraAudioFilter::ProcessBlock(const AudioBlock& audio, const MidiEvents& midi) {
     for (int i = 0; i < midi.count; ++i)
@@ -241,11 +446,24 @@ void VelmoraAudioFilter::OnParameterDisplay(int /*program*/, int /*slot*/, int p
                                             std::int32_t tag) {
     if (tag < 0 || tag >= mParameterCount || parameter < 0)
         return;
-    const std::string text = FormatDisplayValue(unit, value);
-    auto& slot = mTextSlots[tag];
-    const std::size_t n = std::min(text.size(), slot.size() - 1);
-    std::memcpy(slot.data(), text.data(), n);
-    slot[n] = 0;
+    char text[SharedText::kSize];
+    const std::size_t n = FormatDisplayValue(unit, value, text, sizeof text);
+    mTextSlots[tag].Write(text, n);
+}
+
+std::size_t VelmoraAudioFilter::ReadTextSlot(int id, char* out, std::size_t size) const {
+    if (id < 0 || id >= mParameterCount) {
+        if (size > 0)
+            out[0] = 0;
+        return 0;
+    }
+    return mTextSlots[id].Read(out, size);
+}
+
+std::string VelmoraAudioFilter::TextSlot(int id) const {
+    char text[SharedText::kSize];
+    const std::size_t n = ReadTextSlot(id, text, sizeof text);
+    return std::string(text, n);
 }
 
 // --- HalcyonAudioFilter ----------------------------------------------------------------
@@ -351,13 +569,14 @@ void HalcyonAudioFilter::OnModuleData(int program, int slot, int /*moduleByte*/,
 
 void HalcyonAudioFilter::GetStateInformation(std::vector<std::uint8_t>& block) {
     std::lock_guard<std::mutex> lock(mStateLock);
+    const EditScope edit(*this, true);
     std::vector<std::uint8_t> out;
     out.reserve(16384);
     StateWriter w(out);
     const std::vector<std::uint8_t> info = InfoChunkPayload();
     std::vector<std::uint8_t> chunk;
     chunk.reserve(256);
-    w.F32(mStateVersion);
+    w.F32(mStateVersion.load());
 
     w.String(kStateSectionNames[0]);
     w.Chunk(kChunkInfo, info);
@@ -435,22 +654,51 @@ void HalcyonAudioFilter::ReadProgramSection(const StateSection& section, int pro
     mParameters->ReapplyParameter(927);
 }
 
-StateResult HalcyonAudioFilter::LoadState(const void* data, std::size_t size) {
-    if (data == nullptr || size == 0 || !mKernel || !mKernelProgram || !mParameters)
+StateResult HalcyonAudioFilter::CheckState(const void* data, std::size_t size) {
+    if (data == nullptr || size == 0 || !mKernelProgram)
         return StateResult::Refused;
     ParsedState parsed;
     const StateFraming framing = ReadEngineStateFraming(static_cast<const std::uint8_t*>(data), size, parsed);
     if (framing == StateFraming::Malformed)
         return StateResult::Refused;
+    if (framing == StateFraming::Cut)
+        return StateResult::Cut;
+    bool finite = true;
+    for (int s = 0; s < 3; ++s) {
+        for (const StateChunk& c : parsed.sections[s].chunks) {
+            if (c.id == kChunkMult || c.id == kChunkProg) {
+                VHPresetInputStream stream(c.payload, c.length);
+                if (mKernelProgram->CheckProgram(s == 0 ? 0 : 1, stream) != 0)
+                    return StateResult::Cut;
+            } else if (c.id == kChunkCmul || c.id == kChunkCach) {
+                const auto check = HalcyonParameters::CheckEntries(c.payload, c.length);
+                if (check == HalcyonParameters::EntryCheck::Cut)
+                    return StateResult::Cut;
+                finite = finite && check == HalcyonParameters::EntryCheck::Whole;
+            }
+        }
+    }
+    return finite ? StateResult::Complete : StateResult::Refused;
+}
+
+StateResult HalcyonAudioFilter::LoadState(const void* data, std::size_t size) {
+    if (data == nullptr || size == 0 || !mKernel || !mKernelProgram || !mParameters)
+        return StateResult::Refused;
     LoadingScope loading(*this);
-    mStateVersion = parsed.version;
+    // Nothing changes unless the whole blob can be read.
+    const StateResult check = CheckState(data, size);
+    if (check != StateResult::Complete)
+        return check;
+    ParsedState parsed;
+    ReadEngineStateFraming(static_cast<const std::uint8_t*>(data), size, parsed);
+    mStateVersion.store(parsed.version);
     if (parsed.sections[0].present)
         ReadMultiSection(parsed.sections[0]);
     if (parsed.sections[1].present)
         ReadProgramSection(parsed.sections[1], 2);
     if (parsed.sections[2].present)
         ReadProgramSection(parsed.sections[2], 1);
-    return framing == StateFraming::Complete ? StateResult::Complete : StateResult::Cut;
+    return StateResult::Complete;
 }
 
 StateResult HalcyonAudioFilter::SetStateDeferred(const void* data, std::size_t size) {
@@ -469,11 +717,14 @@ StateResult HalcyonAudioFilter::SetStateDeferred(const void* data, std::size_t s
         std::lock_guard<std::mutex> lock(mStateLock);
         return LoadState(data, size);
     }
-    // Check the framing here so a bad blob is refused before anything is queued.
-    ParsedState parsed;
-    const StateFraming framing = ReadEngineStateFraming(static_cast<const std::uint8_t*>(data), size, parsed);
-    if (framing == StateFraming::Malformed)
-        return StateResult::Refused;
+    // Check the blob here so a bad one is refused before anything is queued.
+    StateResult check = StateResult::Refused;
+    {
+        const EditScope edit(*this, true);
+        check = CheckState(data, size);
+    }
+    if (check != StateResult::Complete)
+        return check;
     {
         std::lock_guard<std::mutex> lock(mPendingLock);
         const auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -483,7 +734,7 @@ StateResult HalcyonAudioFilter::SetStateDeferred(const void* data, std::size_t s
             mLoader = std::thread([this] { LoaderLoop(); });
     }
     mPendingChanged.notify_all();
-    return framing == StateFraming::Complete ? StateResult::Complete : StateResult::Cut;
+    return StateResult::Complete;
 }
 
 void HalcyonAudioFilter::LoaderLoop() {
@@ -499,8 +750,8 @@ void HalcyonAudioFilter::LoaderLoop() {
         lock.unlock();
         {
             std::lock_guard<std::mutex> state(mStateLock);
-            if (!blob.empty() && mParameters)
-                LoadState(blob.data(), blob.size());
+            if (!blob.empty() && mParameters && LoadState(blob.data(), blob.size()) != StateResult::Complete)
+                Log("Engine state refused on loading: nothing changed", 2);
         }
         mDeferredLoads.fetch_add(1);
         lock.lock();

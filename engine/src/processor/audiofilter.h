@@ -38,10 +38,61 @@ struct MidiEvents {
 
 // Texts of the display units carried by parameter replies (independent of the C locale).
 std::string FormatDisplayValue(int unit, float value);
+// The same text into out (at most size - 1 characters and a terminating zero) without
+// allocating; returns the length written.
+std::size_t FormatDisplayValue(int unit, float value, char* out, std::size_t size);
+
+// Host parameter writes waiting for the thread that edits the parameters: a bounded
+// multi-producer queue that never allocates after construction.
+class HostWriteQueue {
+public:
+    static constexpr std::uint32_t kCapacity = 4096;   // a power of two
+    struct Write {
+        int id = 0;
+        float value = 0.0f;
+    };
+
+    HostWriteQueue();
+    // Any thread; false when the queue is full.
+    bool Push(int id, float value);
+    // One consumer at a time; false when empty.
+    bool Pop(Write& out);
+    bool Empty() const;
+
+private:
+    struct Cell {
+        std::atomic<std::uint32_t> sequence{0};
+        std::atomic<int> id{0};
+        std::atomic<float> value{0.0f};
+    };
+    std::unique_ptr<Cell[]> mCells;
+    std::atomic<std::uint32_t> mEnqueue{0};
+    std::atomic<std::uint32_t> mDequeue{0};
+};
+
+// A text written by one thread and read by others: the reader gets either the last
+// text written whole or nothing changes under it (retried), never a mixture.
+class SharedText {
+public:
+    static constexpr std::size_t kSize = 256;
+    void Write(const char* text, std::size_t length);
+    // Copies the text (zero-terminated) into out; returns its length.
+    std::size_t Read(char* out, std::size_t size) const;
+    bool Empty() const;
+
+private:
+    static constexpr std::size_t kWords = kSize / 8;
+    std::atomic<std::uint32_t> mVersion{0};
+    std::atomic<std::uint64_t> mWords[kWords] = {};
+};
+
+// Where the filter's log lines go (text, severity 0 info, 1 warning, 2 error); may be
+// called on any thread but the audio thread.
+using FilterLogSink = void (*)(void* context, const char* text, int severity);
 
 class VelmoraAudioFilter : public MapperManagerListener, public halcyonx::SoftwareKernelListener {
 public:
-    static constexpr int kTextSlotSize = 256;
+    static constexpr int kTextSlotSize = static_cast<int>(SharedText::kSize);
 
     VelmoraAudioFilter();
     ~VelmoraAudioFilter() override;
@@ -51,6 +102,7 @@ public:
     void ParameterValueChanged(int, float) override {}
     virtual std::unique_ptr<halcyonx::HalcyonXKernel> CreateKernel() = 0;
     virtual bool Initialise();
+    // Applies value (finite values only) through the id's mapper; the caller edits alone.
     virtual void SetParameter(int id, float value);
     virtual void SetSampleRate(double rate);
     virtual void Release() {}
@@ -60,10 +112,16 @@ public:
     virtual bool HasAutomation(int /*id*/) const { return true; }
     virtual std::string GetParameterName(int id) const { return GetParameterKey(id); }
     virtual std::string GetParameterDisplayName(int id) const;
+    // Any thread. The mapper's value when no other thread is editing; otherwise the
+    // value last read back for id.
     virtual float GetParameter(int id);
     virtual std::string GetParameterText(int id) const;
-    // Host writes are dropped while a state loads.
-    virtual void SetParameterFromHost(int id, float value);
+    // Any thread; non-finite values are refused. Writes run in the order they were
+    // made; a write made while a state loads (or another thread edits) waits and runs
+    // after it, on the thread that edits. When the waiting writes fill their queue a
+    // thread waits for room, except the audio thread and the editing thread: their
+    // write is lost (counted, and false).
+    virtual bool SetParameterFromHost(int id, float value);
     virtual std::string GetInputChannelName(int index) const { return std::to_string(index + 1); }
     virtual std::string GetOutputChannelName(int index) const { return std::to_string(index + 1); }
     virtual void SetParameterExternal(int id, float value) { SetParameterFromHost(id, value); }
@@ -77,7 +135,9 @@ public:
     halcyonx::HalcyonXKernel* Kernel() { return mKernel.get(); }
     halcyonx::HalcyonKernelProgram* KernelProgram() { return mKernelProgram.get(); }
     HalcyonParameters* Parameters() { return mParameters.get(); }
-    const char* TextSlot(int id) const { return id >= 0 && id < mParameterCount ? mTextSlots[id].data() : ""; }
+    // Copies the display text of the last parameter reply for id (empty when none).
+    std::size_t ReadTextSlot(int id, char* out, std::size_t size) const;
+    std::string TextSlot(int id) const;
     int CachedSamples() const { return mCached; }
     void SetNotifier(NKSHostNotifier* notifier) {
         mNotifier = notifier;
@@ -85,13 +145,49 @@ public:
             mKernelProgram->SetListener(notifier);
     }
     bool IsLoading() const { return mLoading.load(); }
+    // Host writes refused because the waiting queue was full.
+    std::uint64_t DroppedHostWrites() const { return mDroppedHostWrites.load(std::memory_order_relaxed); }
+    void SetLogSink(FilterLogSink sink, void* context) {
+        mLogSink = sink;
+        mLogContext = context;
+    }
+
+    // While held, this thread alone edits and reads the parameter table and the
+    // kernel program's mirror. Taking it never blocks unless asked to wait (never
+    // on the audio thread); releasing it runs the host writes that waited.
+    class EditScope {
+    public:
+        EditScope(VelmoraAudioFilter& filter, bool wait);
+        ~EditScope();
+        EditScope(const EditScope&) = delete;
+        EditScope& operator=(const EditScope&) = delete;
+        bool Held() const { return mHeld; }
+
+    private:
+        VelmoraAudioFilter& mFilter;
+        bool mHeld;
+    };
+    // The mapper's value of id (kept as its stored value, as GetParameter does); the
+    // caller holds an EditScope.
+    float ReadParameter(int id);
 
 protected:
     void HandleMidiMessage(const MidiMessage& message);
     void RenderSamples(float* left, float* right, int count);
+    void Log(const char* text, int severity) const {
+        if (mLogSink != nullptr)
+            mLogSink(mLogContext, text, severity);
+    }
+    bool TryBeginEdit();
+    void EndEdit();
+    // Reads every value back into the table that readers on other threads see
+    // (the stored values stay as they are).
+    void RefreshReadBack();
+    float ReadParameter(int id, bool store);
 
-    // A state load: waits until no host write is running, then drops host writes
-    // and routes this thread's kernel messages through the kernel's loader inbox.
+    // A state load: waits until no other thread edits, then edits alone and routes
+    // this thread's kernel messages through the kernel's loader inbox. Host writes
+    // made meanwhile run when it ends.
     class LoadingScope {
     public:
         explicit LoadingScope(VelmoraAudioFilter& filter);
@@ -100,6 +196,7 @@ protected:
     private:
         VelmoraAudioFilter& mFilter;
         halcyonx::KernelMessenger::LoaderScope mMessages;
+        EditScope mEdit;
     };
 
     std::unique_ptr<halcyonx::HalcyonXKernel> mKernel;
@@ -107,19 +204,25 @@ protected:
     std::unique_ptr<HalcyonParameters> mParameters;
     int mParameterCount = ParameterMapping::kNumEngineParameters;
     std::atomic<bool> mLoading{false};
-    std::atomic<int> mHostWritesInFlight{0};
+    std::atomic<bool> mEditing{false};
+    std::atomic<std::thread::id> mEditor{};   // the thread that holds the edit
+    HostWriteQueue mHostWrites;
+    std::atomic<std::uint64_t> mDroppedHostWrites{0};
+    std::unique_ptr<std::atomic<float>[]> mReadBack;
     float mCacheLeft[halcyonx::kBlockSamples] = {};
     float mCacheRight[halcyonx::kBlockSamples] = {};
     int mCached = 0;
     NKSHostNotifier* mNotifier = nullptr;
-    std::vector<std::array<char, kTextSlotSize>> mTextSlots;
+    std::unique_ptr<SharedText[]> mTextSlots;
+    FilterLogSink mLogSink = nullptr;
+    void* mLogContext = nullptr;
 };
 
 // What became of a state blob handed to the filter.
 enum class StateResult {
     Complete,   // read whole (or, when deferred, accepted whole)
-    Cut,        // ends early: the chunks that lie whole inside it are (or will be) loaded
-    Refused,    // malformed or empty: nothing changes
+    Cut,        // ends early or holds a cut entry: refused, nothing changes
+    Refused,    // malformed, empty or holding values that are not numbers: nothing changes
 };
 
 class HalcyonAudioFilter : public VelmoraAudioFilter {
@@ -143,13 +246,17 @@ public:
 
     // The engine state blob.
     void GetStateInformation(std::vector<std::uint8_t>& block);
-    // Reads a blob of size bytes on this thread (host writes are dropped meanwhile);
-    // never reads past its end. True only when the blob was read whole.
+    // Checks a blob whole (framing, every entry and program stream, finite values)
+    // without changing anything; the caller holds an EditScope.
+    StateResult CheckState(const void* data, std::size_t size);
+    // Reads a blob of size bytes on this thread (host writes wait meanwhile); never
+    // reads past its end. A blob is applied only when it is whole: otherwise nothing
+    // changes. True only when the blob was read whole.
     bool SetStateInformation(const void* data, std::size_t size) { return LoadState(data, size) == StateResult::Complete; }
     StateResult LoadState(const void* data, std::size_t size);
     // From the filter's message thread (the first thread that hands in a state) the
-    // state loads at once; from any other thread it is copied and loaded on the
-    // filter's own loader thread, the latest blob replacing any still waiting.
+    // state loads at once; from any other thread it is checked, copied and loaded on
+    // the filter's own loader thread, the latest blob replacing any still waiting.
     StateResult SetStateDeferred(const void* data, std::size_t size);
     bool SetStateAsync(const void* data, std::size_t size) {
         return SetStateDeferred(data, size) == StateResult::Complete;
@@ -164,7 +271,7 @@ public:
     void OnModuleData(int program, int slot, int moduleByte, const std::uint8_t* payload, int size) override;
 
     float OutputValue(int index) const { return mOutputValues[index]; }
-    float StateVersion() const { return mStateVersion; }
+    float StateVersion() const { return mStateVersion.load(); }
     // Multi settings the key-state report depends on.
     void SetMultiLayout(int multiMode, int splitKey) {
         mMultiMode = multiMode;
@@ -177,11 +284,11 @@ private:
     void LoaderLoop();
 
     std::mutex mStateLock;   // one state load (or state write) at a time
-    float mStateVersion = 0.0f;
+    std::atomic<float> mStateVersion{0.0f};
     int mLastKey = -1;
     int mLastStatus = -1;
-    int mMultiMode = 0;
-    int mSplitKey = 60;
+    std::atomic<int> mMultiMode{0};
+    std::atomic<int> mSplitKey{60};
     float mOutputValues[kNumOutputValues] = {};
 
     // Deferred loading.

@@ -1,6 +1,5 @@
 #include "enginestate.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace Velmora::Processor {
@@ -92,10 +91,8 @@ StateFraming ReadSection(Reader& r, const char* name, StateSection& section) {
         std::uint32_t marker, id, length;
         if (!r.U32(marker))
             return StateFraming::Cut;
-        if (marker != kChunkMarker) {
-            std::printf("Chunk Reader : not a chunk %X != %X\n", marker, kChunkMarker);
-            return StateFraming::Malformed;
-        }
+        if (marker != kChunkMarker)
+            return StateFraming::Malformed;   // the caller reports the refusal
         const std::uint8_t* payload = nullptr;
         if (!r.U32(id) || !r.U32(length) || !r.Take(length, payload))
             return StateFraming::Cut;

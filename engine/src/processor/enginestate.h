@@ -41,7 +41,7 @@ struct ParsedState {
 
 enum class StateFraming {
     Complete,    // all three sections with their extension records
-    Cut,         // ends early: the complete chunks before the end are usable
+    Cut,         // ends early (the complete chunks before the end are listed)
     Malformed,   // wrong section name or chunk marker, or nothing complete at all
 };
 

@@ -3,6 +3,7 @@
 #include "engine/src/parameters/namelists.h"
 #include "engine/src/parameters/parametermapper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -81,11 +82,13 @@ bool HalcyonXProcessor::Setup(const ProcessSetup* setup) {
 
 bool HalcyonXProcessor::Initialize(IProcessorHandler* handler, std::uint64_t, std::uint64_t) {
     mHandler = handler;
+    mFilter.SetLogSink(&HalcyonXProcessor::LogFromFilter, this);
     mInfo.mParameterNumber = GetParameterCount();
     return DoInitialize();
 }
 
 bool HalcyonXProcessor::GetState(void* buffer, std::uint64_t* size) {
+    ReportAudioThreadEvents();
     if (size == nullptr)
         return false;
     try {
@@ -108,12 +111,13 @@ bool HalcyonXProcessor::GetState(void* buffer, std::uint64_t* size) {
 }
 
 bool HalcyonXProcessor::SetState(const void* data, std::uint64_t size) {
+    ReportAudioThreadEvents();
     try {
         const StateResult r = mFilter.SetStateDeferred(data, static_cast<std::size_t>(size));
         if (r == StateResult::Cut)
-            Log("Engine state cut short: loaded the sections it holds whole", 1);
+            Log("Engine state refused: cut short, nothing changed", 2);
         else if (r == StateResult::Refused)
-            Log("Engine state refused: not a readable state", 2);
+            Log("Engine state refused: not a readable state, nothing changed", 2);
         return r == StateResult::Complete;
     } catch (...) {
         return false;
@@ -125,11 +129,34 @@ void HalcyonXProcessor::Log(const char* text, int severity) {
         mHandler->Log(text, severity);
 }
 
+void HalcyonXProcessor::LogFromFilter(void* context, const char* text, int severity) {
+    static_cast<HalcyonXProcessor*>(context)->Log(text, severity);
+}
+
+void HalcyonXProcessor::ReportAudioThreadEvents() {
+    const std::uint32_t unknown = mFilter.Kernel()->UnknownReplies();
+    if (unknown != mReportedUnknownReplies) {
+        char line[96];
+        std::snprintf(line, sizeof line, "Unknown kernel message : %d (%u so far)",
+                      mFilter.Kernel()->LastUnknownReplyKind(), unknown);
+        mReportedUnknownReplies = unknown;
+        Log(line, 1);
+    }
+    const std::uint64_t dropped = mFilter.DroppedHostWrites();
+    if (dropped != mReportedDroppedWrites) {
+        char line[96];
+        std::snprintf(line, sizeof line, "Parameter writes lost: queue full (%llu so far)",
+                      static_cast<unsigned long long>(dropped));
+        mReportedDroppedWrites = dropped;
+        Log(line, 1);
+    }
+}
+
 bool HalcyonXProcessor::GetParameter(std::uint32_t id, float* value) {
     if (value == nullptr || id >= mParameterCount)
         return false;
     if (id >= kFirstKeyColourId) {
-        *value = static_cast<float>(mKeyColours[id - kFirstKeyColourId]);
+        *value = static_cast<float>(mKeyColours[id - kFirstKeyColourId].load(std::memory_order_relaxed));
         return true;
     }
     const float v = mFilter.GetParameter(static_cast<int>(id));
@@ -143,12 +170,13 @@ bool HalcyonXProcessor::GetParameter(std::uint32_t id, float* value) {
 }
 
 bool HalcyonXProcessor::SetParameter(std::uint32_t id, float value) {
-    if (id >= mParameterCount)
+    // Infinities and NaN would reach the mappers' integer conversions.
+    if (id >= mParameterCount || !std::isfinite(value))
         return false;
     if (id >= kFirstKeyColourId) {
         const double t = std::trunc(static_cast<double>(value));
-        const auto bits = t == t && t > -2147483648.0 && t < 2147483648.0 ? static_cast<std::int64_t>(t) : 0;
-        mKeyColours[id - kFirstKeyColourId] = static_cast<std::uint8_t>(bits & 0xFF);
+        const auto bits = t > -2147483648.0 && t < 2147483648.0 ? static_cast<std::int64_t>(t) : 0;
+        mKeyColours[id - kFirstKeyColourId].store(static_cast<std::uint8_t>(bits & 0xFF), std::memory_order_relaxed);
         return true;
     }
     float e = value;
@@ -170,50 +198,63 @@ bool HalcyonXProcessor::SetParameter(std::uint32_t id, float value) {
     case 333: {
         const int line = base == 249 ? 0 : 1;
         const int t = ParameterMapper::Nearest(5.0 * static_cast<double>(e));
-        mEffectLinePending[programIndex][line] = {true, t};
+        mEffectLineType[programIndex][line].store(t, std::memory_order_relaxed);
+        mEffectLinePending[programIndex][line].store(true, std::memory_order_release);
         if (!mSuspended)
             ApplyEffectLineDefaults(programIndex, line, t);
         return true;
     }
     case 567:
-        mSequencerPending[programIndex] = true;
+        mSequencerPending[programIndex].store(true, std::memory_order_release);
         return true;
     default:
         break;
     }
     switch (n) {
-    case 936: mFxUnitPending[0] = true; break;
-    case 951: mFxUnitPending[1] = true; break;
+    case 936: mFxUnitPending[0].store(true, std::memory_order_release); break;
+    case 951: mFxUnitPending[1].store(true, std::memory_order_release); break;
     case 982: {
         if (!(e < static_cast<float>(mFilter.GetNumParameters())))
             break;
-        mTooltipReady = true;
-        std::memset(mTooltip, 0, sizeof mTooltip);
-        if (!(e >= 0.0f))
-            break;
-        const int i = static_cast<int>(e);
-        if (i < 0 || i >= mFilter.GetNumParameters())
-            break;
-        // The reply's text if there is one (copied without allocating), else the mapper's value text.
-        const char* slot = mFilter.TextSlot(i);
-        if (slot[0] != 0)
-            std::snprintf(mTooltip, sizeof mTooltip, "%s", slot);
-        else
-            std::snprintf(mTooltip, sizeof mTooltip, "%s", mFilter.GetParameterText(i).c_str());
+        // The reply's text if there is one, else the mapper's value text.
+        // (The mapper's text needs the edit: while another thread holds it the text stays empty.)
+        char text[SharedText::kSize] = {};
+        std::size_t length = 0;
+        const int i = e >= 0.0f ? static_cast<int>(e) : -1;
+        if (i >= 0 && i < mFilter.GetNumParameters()) {
+            length = mFilter.ReadTextSlot(i, text, sizeof text);
+            if (length == 0) {
+                const VelmoraAudioFilter::EditScope edit(mFilter, false);
+                if (edit.Held())
+                    length = static_cast<std::size_t>(
+                        std::snprintf(text, sizeof text, "%s", mFilter.GetParameterText(i).c_str()));
+                length = std::min(length, sizeof text - 1);
+            }
+        }
+        mTooltipText.Write(text, length);
+        mTooltipReady.store(true, std::memory_order_release);
         break;
     }
     case 983: {
         const double t = std::trunc(static_cast<double>(value) * 127.0);
         const auto byte = static_cast<std::uint8_t>((t == t && std::fabs(t) < 2147483648.0 ? static_cast<std::int64_t>(t) : 0) & 0xFF);
-        mFilter.Kernel()->HandleAftertouch(0xD0, byte, 0);
+        if (mFilter.Kernel()->MayTouchKernelHere())
+            mFilter.Kernel()->HandleAftertouch(0xD0, byte, 0);
+        else
+            mPendingPressure.store(byte, std::memory_order_relaxed);
         break;
     }
-    case 984: mFilter.Kernel()->AllNotesOff(); break;
+    case 984:
+        if (mFilter.Kernel()->MayTouchKernelHere())
+            mFilter.Kernel()->AllNotesOff();
+        else
+            mPendingPanic.store(true, std::memory_order_relaxed);
+        break;
     case 985:
-        if (!mSuspended && e == 1.0f)
-            mSuspended = 1;
-        else if (e == 0.0f && mSuspended)
-            mSuspended = 0;
+        if (e == 1.0f)
+            mSuspended.store(true);
+        else if (e == 0.0f)
+            mSuspended.store(false);
         break;
     default: break;
     }
@@ -323,6 +364,10 @@ bool HalcyonXProcessor::ProcessBlock(EngineProcessData* data) {
     if (data == nullptr)
         return false;
     const int n = static_cast<int>(data->mNumSamples);
+    if (mPendingPanic.exchange(false, std::memory_order_relaxed))
+        mFilter.Kernel()->AllNotesOff();
+    if (const int pressure = mPendingPressure.exchange(-1, std::memory_order_relaxed); pressure >= 0)
+        mFilter.Kernel()->HandleAftertouch(0xD0, pressure, 0);
     float* channels[2] = {nullptr, nullptr};
     if (data->mOutputs != nullptr)
         for (std::uint32_t c = 0; c < 2 && c < data->mNumOutputs; ++c)
@@ -351,25 +396,23 @@ void HalcyonXProcessor::ReportIds(ParameterPacket* records, std::uint32_t capaci
         return;
     records[count].mId = static_cast<std::uint32_t>(id);
     records[count].mSampleOffset = 0;
-    records[count].mValue = mFilter.GetParameter(id);
+    records[count].mValue = mFilter.ReadParameter(id);
     ++count;
 }
 
 void HalcyonXProcessor::ReportEffectLine(int programIndex, int line, ParameterPacket** list, std::uint32_t* count) {
-    EffectLinePending& p = mEffectLinePending[programIndex][line];
-    p.pending = false;
+    const int type = mEffectLineType[programIndex][line].load(std::memory_order_relaxed);
     std::uint32_t n = 0;
     constexpr std::uint32_t cap = sizeof mEffectLineRecords / sizeof mEffectLineRecords[0];
     for (int b = 48 + 22 * line; b <= 69 + 22 * line; ++b)
         ReportIds(mEffectLineRecords, cap, n, ParameterIdRules::ProgramParameterId(b, programIndex));
-    for (int b : HalcyonLists::EffectOptionIds(p.type))
+    for (int b : HalcyonLists::EffectOptionIds(type))
         ReportIds(mEffectLineRecords, cap, n, ParameterIdRules::ProgramParameterId(b + 84 * line, programIndex));
     *list = mEffectLineRecords;
     *count = n;
 }
 
 void HalcyonXProcessor::ReportSequencer(int programIndex, ParameterPacket** list, std::uint32_t* count) {
-    mSequencerPending[programIndex] = false;
     std::uint32_t n = 0;
     for (int b = 460; b <= 491; ++b)
         ReportIds(mSequencerRecords, 128, n, ParameterIdRules::ProgramParameterId(b, programIndex));
@@ -384,16 +427,20 @@ bool HalcyonXProcessor::GetOutputParameterChanges(ParameterPacket** list, std::u
     *count = 0;
     if (mSuspended)
         return false;
+    // The reports read the mappers and the mirror: only while no other thread edits
+    // them (a state load); otherwise they wait for a later block.
+    const VelmoraAudioFilter::EditScope edit(mFilter, false);
+    if (!edit.Held())
+        return false;
     for (int q = 0; q < 2; ++q)
         for (int line = 0; line < 2; ++line)
-            if (mEffectLinePending[q][line].pending) {
+            if (mEffectLinePending[q][line].exchange(false, std::memory_order_acquire)) {
                 ReportEffectLine(q, line, list, count);
                 return true;
             }
     for (int u = 0; u < 2; ++u) {
-        if (!mFxUnitPending[u])
+        if (!mFxUnitPending[u].exchange(false, std::memory_order_acquire))
             continue;
-        mFxUnitPending[u] = false;
         std::uint32_t n = 0;
         for (int b = 189; b <= 199; ++b)
             ReportIds(mFxUnitRecords, 256, n, ParameterIdRules::FxUnitParameterId(b, u));
@@ -404,14 +451,14 @@ bool HalcyonXProcessor::GetOutputParameterChanges(ParameterPacket** list, std::u
         return true;
     }
     for (int q = 0; q < 2; ++q)
-        if (mSequencerPending[q]) {
+        if (mSequencerPending[q].exchange(false, std::memory_order_acquire)) {
             ReportSequencer(q, list, count);
             return true;
         }
-    if (mKeyColoursDirty) {
-        mKeyColoursDirty = 0;
+    if (mKeyColoursDirty.exchange(false, std::memory_order_acquire)) {
         for (std::uint32_t k = 0; k < kNumKeyColours; ++k)
-            mKeyColourRecords[k] = ParameterPacket{kFirstKeyColourId + k, 0, static_cast<float>(mKeyColours[k])};
+            mKeyColourRecords[k] = ParameterPacket{kFirstKeyColourId + k, 0,
+                                                   static_cast<float>(mKeyColours[k].load(std::memory_order_relaxed))};
         *list = mKeyColourRecords;
         *count = kNumKeyColours;
         return true;
@@ -424,7 +471,7 @@ bool HalcyonXProcessor::GetOutputParameterChanges(ParameterPacket** list, std::u
         mChangeCache[slot++] = v;
     };
     for (int id : HalcyonLists::kWatchedParameterIds)
-        scan(id, mFilter.GetParameter(id));
+        scan(id, mFilter.ReadParameter(id));
     for (int id : HalcyonLists::kOutputParameterOrder)
         scan(id, mFilter.OutputValue(OutputIndex(id)));
     *list = mChanges;
@@ -436,9 +483,10 @@ bool HalcyonXProcessor::GetOutputParameterData(DataPacket** list, std::uint32_t*
     mTooltipRecord.mId = kDataParameterId;
     mTooltipRecord.mSize = sizeof mTooltip;
     mTooltipRecord.mData = mTooltip;
-    if (!mTooltipReady || list == nullptr || count == nullptr)
+    if (list == nullptr || count == nullptr || !mTooltipReady.exchange(false, std::memory_order_acquire))
         return false;
-    mTooltipReady = false;
+    std::memset(mTooltip, 0, sizeof mTooltip);
+    mTooltipText.Read(mTooltip, sizeof mTooltip);
     *list = &mTooltipRecord;
     *count = 1;
     return true;
@@ -459,8 +507,8 @@ bool HalcyonXProcessor::GetOutputMidiEvents(MidiPacket** list, std::uint32_t* co
 
 bool HalcyonXProcessor::NotifyKeyColor(std::uint8_t key, std::uint8_t colour) {
     if (key < kNumKeyColours) {
-        mKeyColours[key] = colour;
-        mKeyColoursDirty = 1;
+        mKeyColours[key].store(colour, std::memory_order_relaxed);
+        mKeyColoursDirty.store(true, std::memory_order_release);
     }
     return true;
 }

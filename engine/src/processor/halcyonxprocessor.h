@@ -4,6 +4,7 @@
 #include "audiofilter.h"
 #include "engine/include/halcyonx/processorinterface.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace Velmora::Processor {
@@ -53,8 +54,8 @@ public:
     bool SendVendorMessage(std::uint32_t, const void*, std::int32_t) override { return true; }
 
     HalcyonAudioFilter& Filter() { return mFilter; }
-    void SetSuspended(bool suspended) { mSuspended = suspended ? 1 : 0; }
-    bool Suspended() const { return mSuspended != 0; }
+    void SetSuspended(bool suspended) { mSuspended.store(suspended); }
+    bool Suspended() const { return mSuspended.load(); }
     // Loads the default values of insert-effect type t (1 to 5) on a line of a program (index 0 or 1).
     void ApplyEffectLineDefaults(int programIndex, int line, int type);
 
@@ -63,27 +64,35 @@ public:
     std::uint64_t DroppedMidiEvents() const { return mMidiDropped; }
 
 private:
-    struct EffectLinePending {
-        bool pending = false;
-        int type = 0;
-    };
     void ReportIds(ParameterPacket* records, std::uint32_t capacity, std::uint32_t& count, int id);
     void ReportEffectLine(int programIndex, int line, ParameterPacket** list, std::uint32_t* count);
     void ReportSequencer(int programIndex, ParameterPacket** list, std::uint32_t* count);
     void Log(const char* text, int severity);
+    static void LogFromFilter(void* context, const char* text, int severity);
+    // Reports what the audio thread counted since the last call (never called there).
+    void ReportAudioThreadEvents();
 
     HalcyonAudioFilter mFilter;
     std::uint32_t mParameterCount = 0;
-    std::uint8_t mSuspended = 0;
+    std::atomic<bool> mSuspended{false};
     std::uint8_t mLastPlaying = 0;
-    std::uint8_t mKeyColours[kNumKeyColours] = {};
-    std::uint8_t mKeyColoursDirty = 0;
+    // Written by whoever edits the multi (a state load, a host write), read after the block.
+    std::atomic<std::uint8_t> mKeyColours[kNumKeyColours] = {};
+    std::atomic<bool> mKeyColoursDirty{false};
     std::uint8_t mSplitActive = 0;
 
-    // Pending report groups: effect lines by program and line, FX units, sequencer per program.
-    EffectLinePending mEffectLinePending[2][2];
-    bool mFxUnitPending[2] = {false, false};
-    bool mSequencerPending[2] = {false, false};
+    // Pending report groups: effect lines by program and line (with the line's type),
+    // FX units, sequencer per program. Set by any thread, taken after the block.
+    std::atomic<bool> mEffectLinePending[2][2] = {};
+    std::atomic<int> mEffectLineType[2][2] = {};
+    std::atomic<bool> mFxUnitPending[2] = {false, false};
+    std::atomic<bool> mSequencerPending[2] = {false, false};
+    // Aftertouch (the byte, -1 for none) and panic asked for by a thread other than the
+    // audio thread; the next block applies them.
+    std::atomic<int> mPendingPressure{-1};
+    std::atomic<bool> mPendingPanic{false};
+    std::uint32_t mReportedUnknownReplies = 0;
+    std::uint64_t mReportedDroppedWrites = 0;
 
     ParameterPacket mChanges[16];
     ParameterPacket mKeyColourRecords[kNumKeyColours];
@@ -93,8 +102,9 @@ private:
     float mChangeCache[16] = {};
 
     DataPacket mTooltipRecord;
-    char mTooltip[256] = {};
-    bool mTooltipReady = false;
+    char mTooltip[256] = {};            // handed out after the block
+    SharedText mTooltipText;            // composed by the thread that asks for it
+    std::atomic<bool> mTooltipReady{false};
 
     // Outgoing MIDI: a ring of events not yet collected, oldest first; each collection
     // hands out up to kMidiQueueSize of them in mMidiOut.
