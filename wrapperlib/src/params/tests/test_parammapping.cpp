@@ -195,11 +195,11 @@ TEST_F(MappingFixture, AudioSideComputationMatchesAndChangesNothing)
     pm.Set("MacroAmt11", 1.0f);
     pm.Set("Macro1", 0.3f);
     pm.Set("Cutoff", 0.2f); // base 0.2 - 0.3 clamps to 0
-    std::vector<ParamMappingMgr::IdValue> out, bases(mgr->GetBaseValues());
-    std::vector<ParamMappingMgr::IdPair> scratch;
-    scratch.reserve(8);
+    std::vector<ParamMappingMgr::IdValue> out, bases;
+    out.reserve(8);
+    bases.reserve(8);
     const std::size_t baseCount = mgr->GetBaseValues().size();
-    ASSERT_TRUE(mgr->ComputeMappedValues(Id("Macro1"), 0.3f, out, bases, scratch));
+    ASSERT_TRUE(mgr->ComputeMappedValues(Id("Macro1"), 0.3f, out, bases));
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].first, Id("Cutoff"));
     EXPECT_FLOAT_EQ(out[0].second, 0.3f); // base 0 + 0.3 * (1.0 - 0.5) * 2
@@ -278,7 +278,7 @@ TEST_F(MappingFixture, EditedMacroRoundTripsWithAnyItemCount)
 
 TEST_F(MappingFixture, MacroNames)
 {
-    const char name[] = "Bright";
+    char name[16] = "Bright"; // the parameter's full 16 bytes, zero-padded
     pm.SetParamFromX(2, pm.Id("MacroName1"), [&] {
         ParamValue v;
         v.SetData(name, 16);
