@@ -208,6 +208,31 @@ TEST_F(MappingFixture, AudioSideComputationMatchesAndChangesNothing)
     EXPECT_EQ(mgr->GetBaseValues().size(), baseCount);
 }
 
+TEST_F(MappingFixture, AudioSideReadsOnlyItsSnapshotAndNeverGrowsItsLists)
+{
+    pm.Set("MacroAmt11", 1.0f);
+    std::vector<ParamMappingMgr::IdValue> out, bases;
+    // Lists too small for the result: refused, nothing grown.
+    out.reserve(1);
+    bases.reserve(8);
+    EXPECT_FALSE(mgr->ComputeMappedValues(Id("Macro1"), 0.3f, out, bases));
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(out.capacity(), 1u);
+    // A change through the manager publishes a fresh snapshot; the source always reads the
+    // value passed in, not the published one.
+    out.reserve(8);
+    ASSERT_TRUE(mgr->ComputeMappedValues(Id("Macro1"), 0.3f, out, bases));
+    const float before = out[0].second;
+    const std::uint64_t published = mgr->GetSnapshotCount();
+    pm.Set("Macro1", 0.5f); // a change through the manager publishes
+    EXPECT_GT(mgr->GetSnapshotCount(), published);
+    ASSERT_TRUE(mgr->ComputeMappedValues(Id("Macro1"), 0.3f, out, bases));
+    EXPECT_FLOAT_EQ(out[0].second, before); // the source's new value is the one passed in
+    // No snapshot yet: nothing to compute from.
+    ParamMappingMgr fresh(&pm, &pm.mProxy);
+    EXPECT_FALSE(fresh.ComputeMappedValues(Id("Macro1"), 0.3f, out, bases));
+}
+
 TEST_F(MappingFixture, DirectMappingFollowsItsSource)
 {
     mgr->AssignMapping(Id("Knob1"), Id("Reso"), -1);

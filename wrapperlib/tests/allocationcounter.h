@@ -1,0 +1,39 @@
+#pragma once
+
+// Counts heap allocations made by threads that opted in. Linked into a test binary, it
+// replaces the global operator new, malloc, calloc, realloc, the aligned allocators and
+// __cxa_allocate_exception (a thrown exception's storage); libraries loaded into the process
+// (the engine) resolve to these too. In a sanitizer build the sanitizer owns the allocator:
+// counting then uses its allocation hook, which sees every path into the heap.
+
+namespace AllocationCounter {
+
+enum Kind
+{
+    kOperatorNew = 0,
+    kMalloc,      // malloc, calloc, realloc, aligned and posix_memalign
+    kException,   // __cxa_allocate_exception
+    kKindCount
+};
+
+// Counting on the calling thread (nests).
+void Begin();
+void End();
+
+// Allocations counted so far, of one kind or of all.
+long Count(Kind kind);
+long Total();
+
+// True when every kind is observed by this build (false only where a hook is missing).
+bool SeesAllKinds();
+
+class Scope
+{
+public:
+    Scope() { Begin(); }
+    ~Scope() { End(); }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+};
+
+} // namespace AllocationCounter
