@@ -87,6 +87,11 @@ bool AllocationCounter::SeesAllKinds()
     return gHookInstalled != 0;
 }
 
+bool AllocationCounter::SanitizerOwnsTheHeap()
+{
+    return true;
+}
+
 #else
 
 extern "C" {
@@ -100,6 +105,11 @@ void __libc_free(void* pointer);
 bool AllocationCounter::SeesAllKinds()
 {
     return true;
+}
+
+bool AllocationCounter::SanitizerOwnsTheHeap()
+{
+    return false;
 }
 
 extern "C" {
@@ -168,6 +178,8 @@ void* __cxa_allocate_exception(std::size_t size) noexcept
 } // extern "C"
 
 #endif
+
+#if !HALX_COUNT_WITH_SANITIZER_HOOK
 
 namespace {
 
@@ -264,3 +276,5 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
 {
     std::free(p);
 }
+
+#endif

@@ -24,8 +24,11 @@ void End();
 long Count(Kind kind);
 long Total();
 
-// True when every kind is observed by this build (false only where a hook is missing).
+// True when counting works in this build (the sanitizer accepted its hook).
 bool SeesAllKinds();
+// True in a sanitizer build: its allocator's hook counts (it does not see aligned_alloc in
+// every sanitizer).
+bool SanitizerOwnsTheHeap();
 
 class Scope
 {

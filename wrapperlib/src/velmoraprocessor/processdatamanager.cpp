@@ -144,7 +144,8 @@ bool MessageOutputQueue::PushCopy(std::uint32_t id, const void* data, std::uint6
 
 bool MessageOutputQueue::Pop(DataPacket& packet)
 {
-    const DataPacket* front = mQueue.empty() ? nullptr : &mQueue.front();
+    // read_available() acquires the producer's write; empty() would not order the read of front().
+    const DataPacket* front = mQueue.read_available() == 0 ? nullptr : &mQueue.front();
     if (front == nullptr)
         return false;
     if (front->mArena != 0)

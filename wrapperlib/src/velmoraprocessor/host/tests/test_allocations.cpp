@@ -40,6 +40,7 @@ TEST(Allocations, CountingSeesEveryKindOfAllocation)
     {
         const char* what;
         std::function<void()> allocate;
+        bool seenBySanitizerHook = true;
     };
     const Case cases[] = {
         {"operator new", [] { Release(new int(3)); }},
@@ -47,7 +48,7 @@ TEST(Allocations, CountingSeesEveryKindOfAllocation)
         {"malloc", [] { Free(std::malloc(24)); }},
         {"calloc", [] { Free(std::calloc(3, 8)); }},
         {"realloc", [] { Free(std::realloc(nullptr, 16)); }},
-        {"aligned_alloc", [] { Free(std::aligned_alloc(64, 128)); }},
+        {"aligned_alloc", [] { Free(std::aligned_alloc(64, 128)); }, false},
         {"a thrown exception", [] {
              try
              {
@@ -61,6 +62,8 @@ TEST(Allocations, CountingSeesEveryKindOfAllocation)
     };
     for (const Case& c : cases)
     {
+        if (AllocationCounter::SanitizerOwnsTheHeap() && !c.seenBySanitizerHook)
+            continue;
         const long before = AllocationCounter::Total();
         {
             AllocationCounter::Scope scope;
