@@ -57,7 +57,7 @@ cmake -S "$root" -B "$asan_build" "${sanitized_options[@]}" "-DHALX_SANITIZE=add
 cmake --build "$asan_build" --parallel "$jobs"
 export ASAN_OPTIONS="abort_on_error=1 detect_leaks=1 detect_stack_use_after_return=1 check_initialization_order=1 strict_init_order=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp print_suppressions=0"
-export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$supp/ubsan.supp"
+export UBSAN_OPTIONS="halt_on_error=1 abort_on_error=1 print_stacktrace=1 suppressions=$supp/ubsan.supp"
 ctest --test-dir "$asan_build" --output-on-failure --parallel "$jobs" -LE gui --timeout 1200 || status=1
 if ctest --test-dir "$asan_build" -N -L gui | grep -q 'Total Tests: [1-9]'; then
   xvfb-run -a -s "-screen 0 1920x1080x24" \

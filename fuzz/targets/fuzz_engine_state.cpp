@@ -15,6 +15,7 @@ using namespace Velmora::Processor;
 namespace {
 
 IProcessor* gProcessor = nullptr;
+long gAccepted = 0;
 std::vector<float> gLeft(32), gRight(32); // one engine block
 
 std::vector<std::uint8_t> CurrentState()
@@ -84,6 +85,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     const std::vector<std::uint8_t> moved = CurrentState();
     HalxFuzz::AddSeed(moved.data(), moved.size());
     gProcessor->SetState(initial.data(), initial.size());
+    // The chunk names of the state framing, in both byte orders.
+    for (const char* word : {"info", "mult", "cmul", "prog", "cach", "end ", "ofni", "tlum", "lumc", "gorp", "hcac",
+                             " dne"})
+        HalxFuzz::AddDictionaryWord(word);
+    std::atexit([] { std::fprintf(stderr, "fuzz_engine_state: %ld states accepted\n", gAccepted); });
     return 0;
 }
 
@@ -91,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (!gProcessor->SetState(data, size))
         return 0;
+    ++gAccepted;
     const std::vector<std::uint8_t> state = CurrentState();
     if (state.empty() || !gProcessor->SetState(state.data(), state.size()))
     {

@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace Velmora;
 using namespace Velmora::UpdateManager;
@@ -104,11 +105,41 @@ private:
 
 AnswerServer* gServer = nullptr;
 
-// No redirect may point away from the loopback server: "Location" fields are renamed.
+// No redirect may point away from the loopback server: "Location" fields are renamed. The
+// status code stays within what the HTTP library's status type can hold (up to 511): beyond
+// it the library itself has undefined behaviour, a finding reported once and kept out here
+// so that the loop goes on past it.
 std::string Contained(std::string answer)
 {
-    const std::size_t head = std::min(answer.find("\r\n\r\n"), answer.size());
-    for (std::size_t i = 0; i + 8 <= head; ++i)
+    // Every status line: the first, and the first after a blank line (an interim "100 Continue"
+    // is followed by another answer). The library takes the first token as the version, without
+    // looking at it, and the next one as the status.
+    std::vector<std::size_t> lines{0};
+    for (std::size_t blank = answer.find("\n\r\n"); blank != std::string::npos; blank = answer.find("\n\r\n", blank + 1))
+        lines.push_back(blank + 3);
+    for (std::size_t blank = answer.find("\n\n"); blank != std::string::npos; blank = answer.find("\n\n", blank + 1))
+        lines.push_back(blank + 2);
+    // From the last one back, so that a replacement leaves the earlier offsets valid.
+    std::sort(lines.rbegin(), lines.rend());
+    for (const std::size_t line : lines)
+    {
+        std::size_t begin = line;
+        while (begin < answer.size() && std::isspace(static_cast<unsigned char>(answer[begin])) != 0)
+            ++begin;
+        while (begin < answer.size() && std::isspace(static_cast<unsigned char>(answer[begin])) == 0)
+            ++begin;
+        while (begin < answer.size() && std::isspace(static_cast<unsigned char>(answer[begin])) != 0)
+            ++begin;
+        std::size_t finish = begin;
+        while (finish < answer.size() && std::isspace(static_cast<unsigned char>(answer[finish])) == 0)
+            ++finish;
+        const std::string token = answer.substr(begin, finish - begin);
+        const bool digits = !token.empty() && token.size() <= 3 &&
+                            std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!digits || std::stoi(token) > 511)
+            answer.replace(begin, finish - begin, "500");
+    }
+    for (std::size_t i = 0; i + 8 <= answer.size(); ++i)
     {
         bool match = true;
         for (std::size_t k = 0; k < 8 && match; ++k)
