@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test. GUI tests run under
-# xvfb-run. Then the sanitizer stages (skip them with HALX_SKIP_SANITIZERS=1):
+# Installs what is missing, builds and runs every test (HALX_JOBS parallel jobs, default: all
+# cores). GUI tests run under xvfb-run. Then the sanitizer stages (skip them with
+# HALX_SKIP_SANITIZERS=1):
 #   - ThreadSanitizer: engine, processor host and parameter model tests (build-tsan);
 #   - AddressSanitizer + UndefinedBehaviorSanitizer: the whole test suite (build-asan),
 #     then every fuzz target for HALX_FUZZ_SECONDS (default 20) with a fixed seed.
@@ -8,7 +9,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${HALX_BUILD_DIR:-$root/build}"
-jobs="$(nproc)"
+jobs="${HALX_JOBS:-$(nproc)}"
 # CI clones live in other folders: paths relative to the repository let ccache hit.
 export CCACHE_BASEDIR="$root"
 
