@@ -77,7 +77,7 @@ while read -r target corpus; do
     tail -60 "$findings/$name.log"
     status=1
   else
-    tail -1 "$findings/$name.log"
+    grep -h "runs in" "$findings/$name.log" || tail -1 "$findings/$name.log"
   fi
 done < "$asan_build/fuzz/fuzz_targets.txt"
 
