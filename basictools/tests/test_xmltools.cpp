@@ -46,6 +46,9 @@ TEST(CExceptionText, ComposedFromMessageLocationAndLine)
     EXPECT_STREQ(CException("Attribute (id) required not defined", "basictools/xml_tools", 187).what(),
                  "Attribute (id) required not defined(basictools/xml_tools::Line 187)");
     EXPECT_STREQ(CException("m", "loc", -5).what(), "m(loc::Line -5)");
+    // Paths relative to a build folder read as repository paths.
+    EXPECT_STREQ(CException("m", "../basictools/x.cpp", 2).what(), "m(basictools/x.cpp::Line 2)");
+    EXPECT_STREQ(CException("m", "./../ziptool/src/zipfile.cpp", 3).what(), "m(ziptool/src/zipfile.cpp::Line 3)");
     EXPECT_STREQ(CException("", std::string("Velmora::X::Y"), 0).what(), "(Velmora::X::Y::Line 0)");
     const CException original("copy me", "here", 1);
     const CException copy = original;

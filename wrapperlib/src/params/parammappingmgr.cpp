@@ -8,23 +8,32 @@
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
-#include <thread>
 
 namespace Velmora::WrapperLib {
 
-// Brackets a change of the structures that the audio side reads; waits for a running audio
-// read to end (reads are short and never wait themselves).
+// Brackets a change of the structures that the audio side reads; the outermost change
+// publishes a fresh snapshot for the audio side when it ends.
 class StructureChange
 {
 public:
     explicit StructureChange(ParamMappingMgr& manager)
         : mManager(manager)
     {
-        mManager.mStructureChanges.fetch_add(1);
-        while (mManager.mAudioReading.load())
-            std::this_thread::yield();
+        ++mManager.mStructureChanges;
     }
-    ~StructureChange() { mManager.mStructureChanges.fetch_sub(1); }
+    ~StructureChange()
+    {
+        if (--mManager.mStructureChanges != 0)
+            return;
+        try
+        {
+            mManager.PublishSnapshot();
+        }
+        catch (const std::exception& error)
+        {
+            VLOG("parameters", kLogError, "[Mapping] snapshot not published: ", error.what());
+        }
+    }
     StructureChange(const StructureChange&) = delete;
     StructureChange& operator=(const StructureChange&) = delete;
 
@@ -80,6 +89,13 @@ ParamMappingMgr::ParamMappingMgr(IParamManager* paramManager, InstrumentParamDes
     mBaseValues.reserve(100);
     for (std::int32_t k = 0; k < 3; ++k)
         mSlots[k].mSlotIndex = k;
+}
+
+ParamMappingMgr::~ParamMappingMgr()
+{
+    delete mSnapshot.exchange(nullptr);
+    for (MappingSnapshot* retired : mRetiredSnapshots)
+        delete retired;
 }
 
 std::string ParamMappingMgr::NamePrefix(const std::string& name)
@@ -907,41 +923,239 @@ void ParamMappingMgr::AssignMapping(std::int32_t sourceId, std::int32_t targetId
     UpdateMappableTitle(sourceId);
 }
 
-bool ParamMappingMgr::ComputeMappedValues(std::int32_t sourceId, float value, std::vector<IdValue>& outValues,
-                                          std::vector<IdValue>& baseValues, std::vector<IdPair>& scratch)
+// --- the audio side's snapshot ------------------------------------------------------------
+
+const MappingSnapshot::Source* MappingSnapshot::FindSource(std::int32_t id) const
 {
-    mAudioReading.store(true);
-    if (mStructureChanges.load() != 0)
-    {
-        mAudioReading.store(false);
+    const auto it = std::lower_bound(mSources.begin(), mSources.end(), id,
+                                     [](const Source& source, std::int32_t key) { return source.mId < key; });
+    return it != mSources.end() && it->mId == id ? &*it : nullptr;
+}
+
+bool MappingSnapshot::FindValue(std::int32_t id, float& value) const
+{
+    const auto it = std::lower_bound(mValues.begin(), mValues.end(), id,
+                                     [](const auto& entry, std::int32_t key) { return entry.first < key; });
+    if (it == mValues.end() || it->first != id)
         return false;
-    }
-    ComputeTargets(sourceId, value, outValues, baseValues, scratch, 0);
-    mAudioReading.store(false);
+    value = it->second;
     return true;
 }
 
-void ParamMappingMgr::ComputeTargets(std::int32_t sourceId, float value, std::vector<IdValue>& outValues,
-                                     std::vector<IdValue>& baseValues, std::vector<IdPair>& scratch, int depth)
+std::unique_ptr<MappingSnapshot> ParamMappingMgr::BuildSnapshot()
 {
-    const MappableInfo* info = FindMappable(sourceId);
-    if (info == nullptr || depth > 8)
-        return;
-    for (std::int32_t n = 0; n < info->mMappingCount && !mMappables.empty() && mWorkingSlot <= 2; ++n)
+    auto snapshot = std::make_unique<MappingSnapshot>();
+    snapshot->mBaseValues = mBaseValues;
+    if (mParamManager == nullptr || mMappables.empty() || mWorkingSlot > 2)
+        return snapshot;
+    std::vector<std::int32_t> valueIds;
+    std::vector<IdPair> pairs;
+    for (const auto& [sourceId, info] : mMappables) // ordered by id
     {
-        std::int32_t target = -1;
-        if (!FindMappedParam(sourceId, *info, target, n))
-            continue;
-        GetAllMappablesAndAmountsForMapped(target, scratch);
-        const float base = ResolveBaseValue(sourceId, value, target, scratch, baseValues, true);
-        const float targetValue = Clamp01(base + SumModulation(scratch, -1, true));
-        outValues.emplace_back(target, targetValue);
-        for (const auto& [source, amount] : scratch)
-            if (source != -1 && amount == -1)
-                outValues.emplace_back(source, base);
-        if (DescriptorOf(target).mMappable)
-            ComputeTargets(target, targetValue, outValues, baseValues, scratch, depth + 1);
+        MappingSnapshot::Source source;
+        source.mId = sourceId;
+        source.mFirstTarget = static_cast<std::uint32_t>(snapshot->mTargets.size());
+        for (std::int32_t n = 0; n < info.mMappingCount; ++n)
+        {
+            std::int32_t target = -1;
+            if (!FindMappedParam(sourceId, info, target, n))
+                continue;
+            GetAllMappablesAndAmountsForMapped(target, pairs);
+            MappingSnapshot::Target entry;
+            entry.mId = target;
+            entry.mMappable = DescriptorOf(target).mMappable;
+            entry.mFirstPair = static_cast<std::uint32_t>(snapshot->mPairs.size());
+            entry.mPairCount = static_cast<std::uint32_t>(pairs.size());
+            snapshot->mPairs.insert(snapshot->mPairs.end(), pairs.begin(), pairs.end());
+            snapshot->mTargets.push_back(entry);
+            valueIds.push_back(target);
+            for (const auto& [pairSource, amount] : pairs)
+            {
+                if (pairSource != -1)
+                    valueIds.push_back(pairSource);
+                if (amount != -1)
+                    valueIds.push_back(amount);
+            }
+        }
+        source.mTargetCount = static_cast<std::uint32_t>(snapshot->mTargets.size()) - source.mFirstTarget;
+        if (source.mTargetCount != 0)
+            snapshot->mSources.push_back(source);
     }
+    std::sort(valueIds.begin(), valueIds.end());
+    valueIds.erase(std::unique(valueIds.begin(), valueIds.end()), valueIds.end());
+    snapshot->mValues.reserve(valueIds.size());
+    for (std::int32_t id : valueIds)
+        snapshot->mValues.emplace_back(id, ValueOf(id));
+    return snapshot;
+}
+
+void ParamMappingMgr::PublishSnapshot()
+{
+    std::unique_ptr<MappingSnapshot> fresh = BuildSnapshot();
+    mRetiredSnapshots.reserve(mRetiredSnapshots.size() + 1);
+    if (MappingSnapshot* old = mSnapshot.exchange(fresh.release()))
+        mRetiredSnapshots.push_back(old);
+    ++mSnapshotCount;
+    FreeRetiredSnapshots();
+}
+
+void ParamMappingMgr::FreeRetiredSnapshots()
+{
+    MappingSnapshot* inUse = mSnapshotInUse.load();
+    for (auto it = mRetiredSnapshots.begin(); it != mRetiredSnapshots.end();)
+    {
+        if (*it == inUse)
+        {
+            ++it;
+            continue;
+        }
+        delete *it;
+        it = mRetiredSnapshots.erase(it);
+    }
+}
+
+namespace {
+
+template <class T>
+bool PushBounded(std::vector<T>& list, const T& item)
+{
+    if (list.size() >= list.capacity())
+        return false;
+    list.push_back(item);
+    return true;
+}
+
+// One computation of the audio side over a snapshot; base values it sets or adds go to the
+// caller's scratch list, so the snapshot stays untouched.
+class SnapshotComputation
+{
+public:
+    using IdValue = ParamMappingMgr::IdValue;
+
+    SnapshotComputation(const MappingSnapshot& snapshot, std::vector<IdValue>& out, std::vector<IdValue>& bases)
+        : mSnapshot(snapshot)
+        , mOut(out)
+        , mBases(bases)
+    {
+    }
+
+    bool Overflowed() const { return mOverflow; }
+
+    void Compute(std::int32_t sourceId, float value, int depth)
+    {
+        const MappingSnapshot::Source* source = mSnapshot.FindSource(sourceId);
+        if (source == nullptr || depth > 8)
+            return;
+        for (std::uint32_t t = 0; t < source->mTargetCount && !mOverflow; ++t)
+        {
+            const MappingSnapshot::Target& target = mSnapshot.mTargets[source->mFirstTarget + t];
+            const auto* pairs = mSnapshot.mPairs.data() + target.mFirstPair;
+            float base = 0.0f;
+            bool direct = false;
+            for (std::uint32_t p = 0; p < target.mPairCount; ++p)
+                direct = direct || (pairs[p].first == sourceId && pairs[p].second == -1);
+            if (direct)
+            {
+                SetBase(target.mId, value);
+                base = value;
+            }
+            else
+                base = GetOrAddBase(target.mId, Value(target.mId, sourceId, value));
+            float sum = 0.0f;
+            for (std::uint32_t p = 0; p < target.mPairCount; ++p)
+            {
+                const auto [pairSource, amount] = pairs[p];
+                if (pairSource != -1 && amount != -1)
+                    sum += Value(pairSource, sourceId, value) * (Value(amount, sourceId, value) - 0.5f) * 2.0f;
+            }
+            const float targetValue = std::clamp(base + sum, 0.0f, 1.0f);
+            Emit(target.mId, targetValue);
+            for (std::uint32_t p = 0; p < target.mPairCount; ++p)
+                if (pairs[p].first != -1 && pairs[p].second == -1)
+                    Emit(pairs[p].first, base);
+            if (target.mMappable)
+                Compute(target.mId, targetValue, depth + 1);
+        }
+    }
+
+private:
+    // The source being changed reads its new value; everything else the published one.
+    float Value(std::int32_t id, std::int32_t sourceId, float sourceValue) const
+    {
+        if (id == sourceId)
+            return sourceValue;
+        float value = 0.0f;
+        return mSnapshot.FindValue(id, value) ? value : 0.0f;
+    }
+    IdValue* FindBase(std::int32_t id)
+    {
+        for (IdValue& entry : mBases)
+            if (entry.first == id)
+                return &entry;
+        return nullptr;
+    }
+    const IdValue* FindPublishedBase(std::int32_t id) const
+    {
+        for (const IdValue& entry : mSnapshot.mBaseValues)
+            if (entry.first == id)
+                return &entry;
+        return nullptr;
+    }
+    float GetOrAddBase(std::int32_t id, float value)
+    {
+        if (const IdValue* entry = FindBase(id))
+            return entry->second;
+        if (const IdValue* entry = FindPublishedBase(id))
+            return entry->second;
+        mOverflow = mOverflow || !PushBounded(mBases, IdValue(id, value));
+        return value;
+    }
+    void SetBase(std::int32_t id, float value)
+    {
+        if (IdValue* entry = FindBase(id))
+            entry->second = value;
+        else
+            mOverflow = mOverflow || !PushBounded(mBases, IdValue(id, value));
+    }
+    void Emit(std::int32_t id, float value) { mOverflow = mOverflow || !PushBounded(mOut, IdValue(id, value)); }
+
+    const MappingSnapshot& mSnapshot;
+    std::vector<IdValue>& mOut;
+    std::vector<IdValue>& mBases;
+    bool mOverflow = false;
+};
+
+} // namespace
+
+bool ParamMappingMgr::ComputeMappedValues(std::int32_t sourceId, float value, std::vector<IdValue>& outValues,
+                                          std::vector<IdValue>& baseValues)
+{
+    outValues.clear();
+    baseValues.clear();
+    // Hold the snapshot: announce it, then check it is still the published one.
+    MappingSnapshot* snapshot = mSnapshot.load();
+    bool held = false;
+    for (int attempt = 0; attempt < 4 && !held; ++attempt)
+    {
+        mSnapshotInUse.store(snapshot);
+        MappingSnapshot* again = mSnapshot.load();
+        held = again == snapshot;
+        snapshot = again;
+    }
+    if (!held || snapshot == nullptr)
+    {
+        mSnapshotInUse.store(nullptr);
+        return false;
+    }
+    SnapshotComputation computation(*snapshot, outValues, baseValues);
+    computation.Compute(sourceId, value, 0);
+    mSnapshotInUse.store(nullptr);
+    if (computation.Overflowed())
+    {
+        outValues.clear();
+        return false;
+    }
+    return true;
 }
 
 // --- display names -------------------------------------------------------------------------
@@ -1084,6 +1298,8 @@ void ParamMappingMgr::OnParamValueChanged(std::uint32_t paramId, const ParamValu
 {
     if (originCode == kOriginNotifyOnly || value == nullptr)
         return;
+    // Values the snapshot reads may change here: publish when done.
+    StructureChange change(*this);
     const auto id = static_cast<std::int32_t>(paramId);
     const float v = value->IsFloat() ? value->GetFloat() : 0.0f;
     auto reservedId = [this](int index) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -92,6 +93,34 @@ struct SlotMappingState
     std::set<std::int32_t> mListenedIds;
 };
 
+// What the audio side computes mappings from: an immutable picture of the sources, their
+// targets, the (source, amount) pairs of each target, the values they read and the base
+// values, built by the message thread and published whole.
+struct MappingSnapshot
+{
+    struct Source
+    {
+        std::int32_t mId = -1;
+        std::uint32_t mFirstTarget = 0;
+        std::uint32_t mTargetCount = 0;
+    };
+    struct Target
+    {
+        std::int32_t mId = -1;
+        bool mMappable = false;
+        std::uint32_t mFirstPair = 0;
+        std::uint32_t mPairCount = 0;
+    };
+    std::vector<Source> mSources; // sorted by id
+    std::vector<Target> mTargets;
+    std::vector<std::pair<std::int32_t, std::int32_t>> mPairs;
+    std::vector<std::pair<std::int32_t, float>> mValues; // sorted by id
+    std::vector<std::pair<std::int32_t, float>> mBaseValues;
+
+    const Source* FindSource(std::int32_t id) const;
+    bool FindValue(std::int32_t id, float& value) const;
+};
+
 // The display of one mapping of a mappable (the parameter selector widget).
 class SelectorDisplay
 {
@@ -121,7 +150,9 @@ public:
     using IdValue = std::pair<std::int32_t, float>;
 
     ParamMappingMgr(IParamManager* paramManager, InstrumentParamDescProxy* descriptors);
-    ~ParamMappingMgr() override = default;
+    ~ParamMappingMgr() override;
+    ParamMappingMgr(const ParamMappingMgr&) = delete;
+    ParamMappingMgr& operator=(const ParamMappingMgr&) = delete;
 
     // --- set-up --------------------------------------------------------------------------
     void Init(JuceVelmoraLib::IPresetManager* presetManager);
@@ -153,11 +184,19 @@ public:
     void OnSourceValueChanged(std::int32_t sourceId, float value, std::int32_t originCode);
     void UpdateBaseValue(std::int32_t targetId, float value);
 
-    // Audio side: the values that a change of a source gives its targets (and direct sources),
-    // computed on a copy of the base values without changing anything. Answers false, with no
-    // output, while the message thread changes the mapping structures.
+    // Audio side (one thread at a time): the values that a change of a source gives its
+    // targets (and direct sources), computed from the last published snapshot. baseValues is
+    // scratch for the base values this computation sets or adds; no list grows past its reserved
+    // capacity, nothing is logged, thrown, locked or written outside the given lists. Answers
+    // false, with no output, when no snapshot is published yet or the lists are too small.
     bool ComputeMappedValues(std::int32_t sourceId, float value, std::vector<IdValue>& outValues,
-                             std::vector<IdValue>& baseValues, std::vector<IdPair>& scratch);
+                             std::vector<IdValue>& baseValues);
+
+    // Message thread: builds and publishes the audio side's snapshot now (changes through this
+    // class publish by themselves; call after changing mapped values from outside).
+    void PublishSnapshot();
+    // Published snapshots so far (for tests).
+    std::uint64_t GetSnapshotCount() const { return mSnapshotCount; }
 
     // --- reactions, assignment and selection ---------------------------------------------
     void OnParamValueChanged(std::uint32_t paramId, const ParamValue* value, std::int32_t originCode) override;
@@ -238,8 +277,8 @@ private:
                       bool excludeSource, bool secondForm);
     void ApplyLinkedParams(std::int32_t originCode, std::int32_t targetId);
     void SyncDirectSources(const std::vector<IdPair>& pairs, float base, std::int32_t targetId);
-    void ComputeTargets(std::int32_t sourceId, float value, std::vector<IdValue>& outValues,
-                        std::vector<IdValue>& baseValues, std::vector<IdPair>& scratch, int depth);
+    std::unique_ptr<MappingSnapshot> BuildSnapshot();
+    void FreeRetiredSnapshots();
 
     void GetDisplayNameAndPrefix(std::int32_t paramId, std::string& name, std::string& prefix);
     void UpdateMappableTitle(std::int32_t sourceId);
@@ -272,10 +311,14 @@ private:
     bool mBothButtonsLatch = false;
     std::function<void(const std::string&)> mHardwareDisplay;
 
-    // Set while the message thread changes the structures that ComputeMappedValues reads;
-    // the audio side only tests it and never waits.
-    std::atomic<int> mStructureChanges{0};
-    std::atomic<bool> mAudioReading{false};
+    // Nesting depth of structure changes: the outermost one publishes a snapshot at its end.
+    int mStructureChanges = 0;
+    // The published snapshot, and the one the audio side reads (a hazard pointer: the message
+    // thread frees a retired snapshot only when the audio side does not hold it).
+    std::atomic<MappingSnapshot*> mSnapshot{nullptr};
+    std::atomic<MappingSnapshot*> mSnapshotInUse{nullptr};
+    std::vector<MappingSnapshot*> mRetiredSnapshots;
+    std::uint64_t mSnapshotCount = 0;
 };
 
 } // namespace Velmora::WrapperLib

@@ -190,9 +190,10 @@ std::int32_t ContentLoader::ReadContent(void* argument)
         mDescription.mVersionBugfix = static_cast<std::uint8_t>(bugfix);
         mDescription.mVersion = Text(Attr(root, "instrument_version_generated"));
 
+        if (root->first_node() == nullptr)
+            HALX_CONTENT_RAISE(std::string("Node (") + XmlTools::kRootNodeName + ") is empty ");
         const XmlNode* firstProcessor = root->first_node("processor");
-        const XmlNode* lastProcessor = root->last_node("processor");
-        const bool singleProcessor = firstProcessor != nullptr && firstProcessor == lastProcessor;
+        const bool singleProcessor = firstProcessor != nullptr && firstProcessor->next_sibling("processor") == nullptr;
         if (mInstrumentIndex == 0)
         {
             for (const XmlNode* processor = firstProcessor; processor != nullptr;

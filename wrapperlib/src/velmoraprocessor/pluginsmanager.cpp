@@ -377,11 +377,35 @@ double PlugInsMixer::MeasureTicksPerMicrosecond()
     return micros > 0.0 ? static_cast<double>(t1 - t0) / micros : 1000.0;
 }
 
+namespace {
+
+// Silence on every output channel of the host over a window (a block nothing rendered).
+void SilenceHostWindow(Steinberg::Vst::ProcessData& data, std::uint32_t start, std::uint32_t length)
+{
+    if (data.outputs == nullptr || length == 0)
+        return;
+    for (Steinberg::int32 bus = 0; bus < data.numOutputs; ++bus)
+    {
+        Steinberg::Vst::AudioBusBuffers& buffers = data.outputs[bus];
+        if (buffers.channelBuffers32 == nullptr)
+            continue;
+        for (Steinberg::int32 c = 0; c < buffers.numChannels; ++c)
+            if (buffers.channelBuffers32[c] != nullptr)
+                std::memset(buffers.channelBuffers32[c] + start, 0, sizeof(float) * length);
+    }
+}
+
+} // namespace
+
 bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data)
 {
     const unsigned long long startTicks = __rdtsc();
+    const std::uint32_t samples = data.numSamples > 0 ? static_cast<std::uint32_t>(data.numSamples) : 0;
     if (mDataManager == nullptr || mManager == nullptr)
+    {
+        SilenceHostWindow(data, 0, samples);
         return false;
+    }
     const std::uint32_t total = data.numSamples > 0 ? static_cast<std::uint32_t>(data.numSamples) : 0;
     // Long host blocks are rendered in pieces of at most 4096 samples.
     for (std::uint32_t start = 0; start < total; start += Rebufferizer::kMaxBlockSize)
@@ -418,7 +442,11 @@ bool PlugInsMixer::ProcessWindow(Steinberg::Vst::ProcessData& data, std::uint32_
     {
         PlugInHandler* handler = mManager->GetPlugInHandler(slot);
         if (handler == nullptr || !handler->IsInitialized())
+        {
+            if (slot == 0)
+                SilenceHostWindow(data, start, length);
             continue;
+        }
         EngineProcessData record;
         record.mHeader.mSampleRate = 44100.0f;
         record.mHeader.mTempo = 120.0f;
@@ -469,7 +497,13 @@ bool PlugInsMixer::ProcessWindow(Steinberg::Vst::ProcessData& data, std::uint32_
             record.mInputs = mInputPointers.data();
             record.mNumInputs = 2 * (slots - 1);
         }
-        handler->process(&record);
+        // A block the engine refused (or could not write to the host's layout) is silence.
+        const bool rendered = handler->process(&record);
+        if (slot == 0 && (!rendered || record.mNumOutputs == 0))
+            SilenceHostWindow(data, start, length);
+        else if (!rendered)
+            for (auto& channel : mMixBuffers[slot - 1])
+                std::memset(channel.data(), 0, sizeof(float) * length);
         mDataManager->TearDownVelmoraProcessData(&record, slot, mManager);
     }
     return true;

@@ -144,7 +144,8 @@ bool MessageOutputQueue::PushCopy(std::uint32_t id, const void* data, std::uint6
 
 bool MessageOutputQueue::Pop(DataPacket& packet)
 {
-    const DataPacket* front = mQueue.empty() ? nullptr : &mQueue.front();
+    // read_available() acquires the producer's write; empty() would not order the read of front().
+    const DataPacket* front = mQueue.read_available() == 0 ? nullptr : &mQueue.front();
     if (front == nullptr)
         return false;
     if (front->mArena != 0)
@@ -198,9 +199,8 @@ ProcessDataManager::ProcessDataManager()
     for (auto& slot : mPool)
         slot = std::make_unique<SlotSet>();
     // Room for the mapping manager's lists, so that the audio thread does not grow them.
-    mBaseValuesScratch.reserve(8192);
+    mBaseValuesScratch.reserve(1024);
     mMappedScratch.reserve(1024);
-    mPairScratch.reserve(1024);
     mIdScratch.reserve(1024);
     mKeyStates.fill(EmptyParamPacket());
     for (auto& blocked : mOutputBlocked)
@@ -377,17 +377,65 @@ void ProcessDataManager::ClearSlotQueues(std::uint32_t slot)
     }
     set.mMessageThreadOutput.clear();
     ApplyModelUpdates(slot);
-    // The input queues belong to the audio thread's side: a marker tells it to drop what came
-    // before it at its next block.
-    DataPacket dataMarker;
-    dataMarker.mId = kFlushMarker;
-    set.mMessageInputQueue.push(dataMarker);
-    ParameterPacket paramMarker;
-    paramMarker.mId = kFlushMarker;
-    set.mParamInputQueue.push(paramMarker);
-    MidiPacket midiMarker;
-    midiMarker.mLength = kMidiFlushMarker;
-    set.mMidiInputQueue.push(midiMarker);
+    // The input queues belong to the audio thread's side: markers tell it to drop what came
+    // before them.
+    set.mFlushGeneration.fetch_add(1, std::memory_order_acq_rel);
+    set.mDataMarkerOwed = set.mParamMarkerOwed = set.mMidiMarkerOwed = true;
+    PushOwedMarkers(set);
+}
+
+bool ProcessDataManager::PushOwedMarkers(SlotSet& set)
+{
+    const std::uint32_t generation = set.mFlushGeneration.load(std::memory_order_relaxed);
+    if (set.mDataMarkerOwed)
+    {
+        DataPacket marker;
+        marker.mId = kFlushMarker;
+        marker.mSize = generation;
+        set.mDataMarkerOwed = !set.mMessageInputQueue.push(marker);
+    }
+    if (set.mParamMarkerOwed)
+    {
+        ParameterPacket marker;
+        marker.mId = kFlushMarker;
+        marker.mSampleOffset = static_cast<std::int32_t>(generation);
+        set.mParamMarkerOwed = !set.mParamInputQueue.push(marker);
+    }
+    if (set.mMidiMarkerOwed)
+    {
+        MidiPacket marker;
+        marker.mLength = kMidiFlushMarker;
+        marker.mSampleOffset = static_cast<std::int32_t>(generation);
+        set.mMidiMarkerOwed = !set.mMidiInputQueue.push(marker);
+    }
+    return !set.mDataMarkerOwed && !set.mParamMarkerOwed && !set.mMidiMarkerOwed;
+}
+
+bool ProcessDataManager::PushInputData(std::uint32_t slot, const DataPacket& packet)
+{
+    if (slot >= kNbSlots)
+        return false;
+    SlotSet& set = *mPool[slot];
+    PushOwedMarkers(set);
+    return !set.mDataMarkerOwed && set.mMessageInputQueue.push(packet);
+}
+
+bool ProcessDataManager::PushInputParam(std::uint32_t slot, const ParameterPacket& packet)
+{
+    if (slot >= kNbSlots)
+        return false;
+    SlotSet& set = *mPool[slot];
+    PushOwedMarkers(set);
+    return !set.mParamMarkerOwed && set.mParamInputQueue.push(packet);
+}
+
+bool ProcessDataManager::PushInputMidi(std::uint32_t slot, const MidiPacket& packet)
+{
+    if (slot >= kNbSlots)
+        return false;
+    SlotSet& set = *mPool[slot];
+    PushOwedMarkers(set);
+    return !set.mMidiMarkerOwed && set.mMidiInputQueue.push(packet);
 }
 
 void ProcessDataManager::ApplyModelUpdates(std::uint32_t slot)
@@ -481,10 +529,10 @@ bool ProcessDataManager::PushParamDataFromProcessorNotify(std::uint32_t paramId,
             packet.mData2 = velocity & 0x7F;
             packet.mLength = 3;
             if (slot_id == 0)
-                for (auto& set : mPool)
-                    set->mMidiInputQueue.push(packet);
+                for (std::uint32_t s = 0; s < kNbSlots; ++s)
+                    PushInputMidi(s, packet);
             else
-                mPool[slot_id]->mMidiInputQueue.push(packet);
+                PushInputMidi(slot_id, packet);
             return true;
         }
         VLOG_LOC("internal", kLogInfo, "this message is not handled yet for param ", desc.mName);
@@ -502,7 +550,6 @@ bool ProcessDataManager::PushParamDataFromProcessorNotify(std::uint32_t paramId,
     }
     PlugInHandler* handler = manager != nullptr ? manager->GetPlugInHandler(slot_id) : nullptr;
     const bool hasProcessed = mProcessor != nullptr && mProcessor->HasProcessed();
-    SlotSet& set = *mPool[slot_id];
     if (desc.mData.IsFloat())
     {
         float value = 0.0f;
@@ -518,7 +565,7 @@ bool ProcessDataManager::PushParamDataFromProcessorNotify(std::uint32_t paramId,
         if (!hasProcessed)
             return handler->SetParameter(static_cast<std::uint32_t>(desc.mProcessorParamId), packet.mValue);
         VLOG_LOC("message", kLogDebug, " Push on param queue ", desc.mName, " = ", value);
-        if (!set.mParamInputQueue.push(packet))
+        if (!PushInputParam(slot_id, packet))
         {
             VLOG("message", kLogError, "Velmora::WrapperLib::ProcessDataManager::PushParamDataFromProcessorNotify",
                  " Push failed in mParamInputQueue for param ", desc.mName);
@@ -539,7 +586,7 @@ bool ProcessDataManager::PushParamDataFromProcessorNotify(std::uint32_t paramId,
     packet.mId = static_cast<std::uint32_t>(desc.mProcessorParamId);
     packet.mSize = size;
     packet.mData = copy;
-    if (!set.mMessageInputQueue.push(packet))
+    if (!PushInputData(slot_id, packet))
     {
         std::free(copy);
         VLOG("message", kLogError, "Velmora::WrapperLib::ProcessDataManager::PushParamDataFromProcessorNotify",
@@ -621,18 +668,29 @@ bool ProcessDataManager::SetUpVelmoraProcessData(Steinberg::Vst::ProcessData& ho
     if (record->mNumFeedbackStreams != 0)
         record->mFeedbackStreams = handler->GetFeedbackBuffers();
 
-    // Data blocks from the message thread.
+    // Data blocks from the message thread. What precedes the marker of the newest clear of the
+    // queues is dropped (data blocks go back to the message thread to be freed).
+    const std::uint32_t generation = set.mFlushGeneration.load(std::memory_order_acquire);
+    auto behind = [generation](std::uint32_t seen) { return static_cast<std::int32_t>(generation - seen) > 0; };
+    auto dropData = [&](const DataPacket& dropped) {
+        if (!set.mReleaseQueue.push(dropped))
+            Note(kNoteReleaseQueueFull, slot);
+    };
     record->mDataPackets = set.mDataList.data();
     DataPacket data;
     while (record->mNumDataPackets < kDataListSize && set.mMessageInputQueue.pop(data))
     {
         if (data.mId == kFlushMarker)
         {
-            // Drop what was queued before the queues were cleared.
             for (std::uint32_t i = 0; i < record->mNumDataPackets; ++i)
-                if (!set.mReleaseQueue.push(set.mDataList[i]))
-                    Note(kNoteReleaseQueueFull, slot);
+                dropData(set.mDataList[i]);
             record->mNumDataPackets = 0;
+            set.mDataSeen = static_cast<std::uint32_t>(data.mSize);
+            continue;
+        }
+        if (behind(set.mDataSeen))
+        {
+            dropData(data);
             continue;
         }
         set.mDataList[record->mNumDataPackets++] = data;
@@ -646,9 +704,11 @@ bool ProcessDataManager::SetUpVelmoraProcessData(Steinberg::Vst::ProcessData& ho
         if (packet.mId == kFlushMarker)
         {
             record->mNumParameterPackets = 0;
+            set.mParamSeen = static_cast<std::uint32_t>(packet.mSampleOffset);
             continue;
         }
-        set.mParamList[record->mNumParameterPackets++] = packet;
+        if (!behind(set.mParamSeen))
+            set.mParamList[record->mNumParameterPackets++] = packet;
     }
     for (std::uint32_t i = 0; i < set.mDeferredCount && record->mNumParameterPackets < kParamListSize; ++i)
         set.mParamList[record->mNumParameterPackets++] = set.mDeferred[i];
@@ -662,9 +722,11 @@ bool ProcessDataManager::SetUpVelmoraProcessData(Steinberg::Vst::ProcessData& ho
         if (midi.mLength == kMidiFlushMarker)
         {
             record->mNumMidiPackets = 0;
+            set.mMidiSeen = static_cast<std::uint32_t>(midi.mSampleOffset);
             continue;
         }
-        ProcessMidiEventInSlots(slot, record, midi, true);
+        if (!behind(set.mMidiSeen))
+            ProcessMidiEventInSlots(slot, record, midi, true);
     }
 
     ReadHostParameters(host, record, slot, manager, start, end, last, result);
@@ -792,19 +854,9 @@ void ProcessDataManager::ReadHostParameters(Steinberg::Vst::ProcessData& host, E
             }
             if (desc.mMappable && mapping != nullptr)
             {
-                mBaseValuesScratch.clear();
-                mMappedScratch.clear();
-                mPairScratch.clear();
-                const auto& base = mapping->GetBaseValues();
-                const std::size_t size = base.size();
-                for (std::size_t i = 0; i < size && i < mBaseValuesScratch.capacity(); ++i)
-                {
-                    if (base.size() != size)
-                        break; // changed during the copy
-                    mBaseValuesScratch.push_back(base[i]);
-                }
+                // The mapping's own snapshot: nothing of the message thread's lists is read.
                 if (mapping->ComputeMappedValues(static_cast<std::int32_t>(effective), x, mMappedScratch,
-                                                 mBaseValuesScratch, mPairScratch))
+                                                 mBaseValuesScratch))
                 {
                     for (const auto& [mappedId, mappedValue] : mMappedScratch)
                     {
@@ -994,15 +1046,16 @@ void ProcessDataManager::ProcessMidiEventInSlots(std::uint32_t slot, EngineProce
     const bool noteOn = kind == 0x90 && packet.mData2 > 0;
     const bool noteOff = kind == 0x80 || (kind == 0x90 && packet.mData2 == 0);
 
-    if (noteOff && set.mNoteMap[note] != 255)
+    const std::size_t key = static_cast<std::size_t>(packet.mStatus & 0x0F) * 128 + note;
+    if (noteOff && set.mNoteMap[key] != 255)
     {
         // The voice that the note-on started is released whatever changed since.
         MidiPacket out = packet;
-        out.mStatus = static_cast<std::uint8_t>(0x80 | (set.mNoteChannel[note] & 0x0F));
-        out.mData1 = set.mNoteMap[note] & 0x7F;
+        out.mStatus = static_cast<std::uint8_t>(0x80 | (set.mNoteChannel[key] & 0x0F));
+        out.mData1 = set.mNoteMap[key] & 0x7F;
         out.mData2 = packet.mData2 & 0x7F;
         out.mReserved = 0;
-        set.mNoteMap[note] = 255;
+        set.mNoteMap[key] = 255;
         record->mMidiPackets[record->mNumMidiPackets++] = out;
         return;
     }
@@ -1023,8 +1076,8 @@ void ProcessDataManager::ProcessMidiEventInSlots(std::uint32_t slot, EngineProce
     {
         if (noteOn)
         {
-            set.mNoteMap[note] = t;
-            set.mNoteChannel[note] = static_cast<std::uint8_t>(outChannel);
+            set.mNoteMap[key] = t;
+            set.mNoteChannel[key] = static_cast<std::uint8_t>(outChannel);
         }
         out.mStatus = static_cast<std::uint8_t>((noteOn ? 0x90 : 0x80) + outChannel);
         out.mData1 = t & 0x7F;
@@ -1176,6 +1229,8 @@ void ProcessDataManager::timerCallback()
             VLOG_LOC("message", kLogError, "you need to call setup first");
         VLOG_LOC("message", kLogDebug, "run ProcessDataManager::timerCallback");
         WriteNotes();
+        for (auto& set : mPool)
+            PushOwedMarkers(*set);
         if (mPlugInsManager != nullptr)
             mPlugInsManager->FlushDeferredLogs();
         if (mProcessor == nullptr)

@@ -126,9 +126,21 @@ public:
         std::uint32_t mNbVstValues = 0;
         std::unique_ptr<std::atomic<float>[]> mInternalValues;
         std::uint32_t mNbInternalValues = 0;
-        // Per incoming note: the transposed note and the channel its last note-on used (255: none).
-        std::array<std::uint8_t, 128> mNoteMap;
-        std::array<std::uint8_t, 128> mNoteChannel;
+        // Per incoming channel and note [channel * 128 + note]: the transposed note and the
+        // channel its last note-on used (255: none).
+        std::array<std::uint8_t, 16 * 128> mNoteMap;
+        std::array<std::uint8_t, 16 * 128> mNoteChannel;
+        // Clearing the input queues: each clear takes the next generation and puts a marker of
+        // that generation into each input queue. The audio thread drops what it reads until it
+        // has seen the marker of the newest generation. A marker that finds its queue full is
+        // owed and goes in before anything else the message thread queues there.
+        std::atomic<std::uint32_t> mFlushGeneration{0};
+        std::uint32_t mDataSeen = 0;  // audio thread
+        std::uint32_t mParamSeen = 0; // audio thread
+        std::uint32_t mMidiSeen = 0;  // audio thread
+        bool mDataMarkerOwed = false;  // message thread
+        bool mParamMarkerOwed = false; // message thread
+        bool mMidiMarkerOwed = false;  // message thread
         // Host notes that passed the channel filter and still sound: [channel * 128 + note].
         std::array<std::uint8_t, 16 * 128> mSounding{};
     };
@@ -146,6 +158,10 @@ public:
     // Message thread: empties what the message thread consumes and makes the audio thread drop,
     // at its next block, what was queued for it before this call.
     void ClearSlotQueues(std::uint32_t slot);
+    // Message thread: queue for the audio thread, owed flush markers first (false: full).
+    bool PushInputData(std::uint32_t slot, const DataPacket& packet);
+    bool PushInputParam(std::uint32_t slot, const ParameterPacket& packet);
+    bool PushInputMidi(std::uint32_t slot, const MidiPacket& packet);
     bool PushParamDataFromProcessorNotify(std::uint32_t paramId, const void* data, std::uint64_t size,
                                           PlugInsManager* manager);
     // Audio thread.
@@ -181,6 +197,7 @@ private:
     void WriteNotes();
     float ControlIndexValue(std::uint32_t controlId, bool isTranspose, float fallback) const;
     void ApplyModelUpdates(std::uint32_t slot);
+    bool PushOwedMarkers(SlotSet& set);
     void ReadHostParameters(Steinberg::Vst::ProcessData& host, EngineProcessData* record, std::uint32_t slot,
                             PlugInsManager* manager, std::uint32_t start, std::uint32_t end, bool last,
                             bool& result);
@@ -194,7 +211,6 @@ private:
     std::array<std::atomic<bool>, kNbSlots> mOutputBlocked{};
     std::vector<ParamMappingMgr::IdValue> mBaseValuesScratch;
     std::vector<ParamMappingMgr::IdValue> mMappedScratch;
-    std::vector<ParamMappingMgr::IdPair> mPairScratch;
     std::vector<std::uint32_t> mIdScratch;
     std::array<ParameterPacket, 128> mKeyStates;
     struct NoteRecord

@@ -195,17 +195,42 @@ TEST_F(MappingFixture, AudioSideComputationMatchesAndChangesNothing)
     pm.Set("MacroAmt11", 1.0f);
     pm.Set("Macro1", 0.3f);
     pm.Set("Cutoff", 0.2f); // base 0.2 - 0.3 clamps to 0
-    std::vector<ParamMappingMgr::IdValue> out, bases(mgr->GetBaseValues());
-    std::vector<ParamMappingMgr::IdPair> scratch;
-    scratch.reserve(8);
+    std::vector<ParamMappingMgr::IdValue> out, bases;
+    out.reserve(8);
+    bases.reserve(8);
     const std::size_t baseCount = mgr->GetBaseValues().size();
-    ASSERT_TRUE(mgr->ComputeMappedValues(Id("Macro1"), 0.3f, out, bases, scratch));
+    ASSERT_TRUE(mgr->ComputeMappedValues(Id("Macro1"), 0.3f, out, bases));
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].first, Id("Cutoff"));
     EXPECT_FLOAT_EQ(out[0].second, 0.3f); // base 0 + 0.3 * (1.0 - 0.5) * 2
     EXPECT_EQ(out[1].first, Id("Reso"));
     EXPECT_FLOAT_EQ(pm.Value("Cutoff"), 0.2f);
     EXPECT_EQ(mgr->GetBaseValues().size(), baseCount);
+}
+
+TEST_F(MappingFixture, AudioSideReadsOnlyItsSnapshotAndNeverGrowsItsLists)
+{
+    pm.Set("MacroAmt11", 1.0f);
+    std::vector<ParamMappingMgr::IdValue> out, bases;
+    // Lists too small for the result: refused, nothing grown.
+    out.reserve(1);
+    bases.reserve(8);
+    EXPECT_FALSE(mgr->ComputeMappedValues(Id("Macro1"), 0.3f, out, bases));
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(out.capacity(), 1u);
+    // A change through the manager publishes a fresh snapshot; the source always reads the
+    // value passed in, not the published one.
+    out.reserve(8);
+    ASSERT_TRUE(mgr->ComputeMappedValues(Id("Macro1"), 0.3f, out, bases));
+    const float before = out[0].second;
+    const std::uint64_t published = mgr->GetSnapshotCount();
+    pm.Set("Macro1", 0.5f); // a change through the manager publishes
+    EXPECT_GT(mgr->GetSnapshotCount(), published);
+    ASSERT_TRUE(mgr->ComputeMappedValues(Id("Macro1"), 0.3f, out, bases));
+    EXPECT_FLOAT_EQ(out[0].second, before); // the source's new value is the one passed in
+    // No snapshot yet: nothing to compute from.
+    ParamMappingMgr fresh(&pm, &pm.mProxy);
+    EXPECT_FALSE(fresh.ComputeMappedValues(Id("Macro1"), 0.3f, out, bases));
 }
 
 TEST_F(MappingFixture, DirectMappingFollowsItsSource)
@@ -278,7 +303,7 @@ TEST_F(MappingFixture, EditedMacroRoundTripsWithAnyItemCount)
 
 TEST_F(MappingFixture, MacroNames)
 {
-    const char name[] = "Bright";
+    char name[16] = "Bright"; // the parameter's full 16 bytes, zero-padded
     pm.SetParamFromX(2, pm.Id("MacroName1"), [&] {
         ParamValue v;
         v.SetData(name, 16);

@@ -561,6 +561,9 @@ TEST_F(ContentLoaderTest, MissingOrUnparsableFileFailsWithTheRootMessage)
     ExpectFailure("<rootnode version=\"1.0.0\"><vst></rootnode>", "Node (rootnode) required not defined ");
     EXPECT_TRUE(mSink.Contains("[XML] Parse error in "));
     ExpectFailure("<other version=\"1.0.0\"/>", "Node (rootnode) required not defined ");
+    // A root without children (processors, constants, parameters) is refused, not walked.
+    ExpectFailure("<rootnode version=\"1.0.0\"/>", "Node (rootnode) is empty ");
+    ExpectFailure("<rootnode version=\"1.0.0\"></rootnode>", "Node (rootnode) is empty ");
 
     const std::string missing = mDir + "/absent.xml";
     EXPECT_EQ(Load(missing), ContentLoader::kReadFailed);

@@ -1,68 +1,80 @@
-// Counts heap allocations made on the processing thread while it renders: the global
-// operator new of this binary is replaced (the engine library's allocations resolve to it too).
-#include "basictools/resources.h"
-#include "wrapperlib/src/velmoraprocessor/host/tests/hosttestsupport.h"
-#include "wrapperlib/src/velmoraprocessor/pluginsmanager.h"
-#include "wrapperlib/src/velmoraprocessor/processdatamanager.h"
+// Heap allocations on the processing thread while it renders, counted by the hook of
+// wrapperlib/tests/allocationcounter (operator new, the malloc family, exception storage).
+#include "wrapperlib/src/velmoraprocessor/host/tests/realtimerig.h"
+#include "wrapperlib/tests/allocationcounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
-
-namespace {
-thread_local bool tCounting = false;
-std::atomic<long> gAllocations{0};
-
-void* Allocate(std::size_t size)
-{
-    if (tCounting)
-        ++gAllocations;
-    if (void* p = std::malloc(size > 0 ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (tCounting)
-        ++gAllocations;
-    return std::malloc(size > 0 ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (tCounting)
-        ++gAllocations;
-    return std::malloc(size > 0 ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include <functional>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
-using namespace HostTest;
+using namespace RealTimeTest;
+using namespace Velmora::MockEngine;
 
-struct CountScope
+// Through a volatile pointer: the compiler may not drop an allocation it sees freed at once.
+void Free(void* pointer)
 {
-    CountScope() { tCounting = true; }
-    ~CountScope() { tCounting = false; }
-};
+    void* volatile kept = pointer;
+    std::free(kept);
+}
+void Release(int* pointer)
+{
+    int* volatile kept = pointer;
+    delete kept;
+}
+void ReleaseArray(char* pointer)
+{
+    char* volatile kept = pointer;
+    delete[] kept;
+}
 
-TEST(Allocations, CountingSeesAnAllocation)
+// Each path into the heap is seen.
+TEST(Allocations, CountingSeesEveryKindOfAllocation)
 {
-    const long before = gAllocations.load();
+    ASSERT_TRUE(AllocationCounter::SeesAllKinds());
+    struct Case
     {
-        CountScope scope;
-        auto* p = new int(3);
-        delete p;
+        const char* what;
+        std::function<void()> allocate;
+        bool seenBySanitizerHook = true;
+    };
+    const Case cases[] = {
+        {"operator new", [] { Release(new int(3)); }},
+        {"operator new[]", [] { ReleaseArray(new char[40]); }},
+        {"malloc", [] { Free(std::malloc(24)); }},
+        {"calloc", [] { Free(std::calloc(3, 8)); }},
+        {"realloc", [] { Free(std::realloc(nullptr, 16)); }},
+        {"aligned_alloc", [] { Free(std::aligned_alloc(64, 128)); }, false},
+        {"a thrown exception", [] {
+             try
+             {
+                 throw std::runtime_error("x");
+             }
+             catch (const std::exception&)
+             {
+             }
+         }},
+        {"a long string", [] { std::string text(100, 'x'); }},
+    };
+    for (const Case& c : cases)
+    {
+        if (AllocationCounter::SanitizerOwnsTheHeap() && !c.seenBySanitizerHook)
+            continue;
+        const long before = AllocationCounter::Total();
+        {
+            AllocationCounter::Scope scope;
+            c.allocate();
+        }
+        EXPECT_GE(AllocationCounter::Total() - before, 1) << c.what;
     }
-    EXPECT_EQ(gAllocations.load() - before, 1);
+    // Outside a scope nothing is counted.
+    const long before = AllocationCounter::Total();
+    Free(std::malloc(24));
+    EXPECT_EQ(AllocationCounter::Total(), before);
 }
 
 // Steady-state processing with the real engine: 16 notes, parameter changes, controller values.
@@ -121,17 +133,67 @@ TEST(Allocations, SteadyStateProcessingAllocatesNothing)
         block.mEvents.NoteOn(100 + note, 0, static_cast<std::int16_t>(60 + note), 0.5f);
     const float value = 0.7f;
     dataManager.PushParamDataFromProcessorNotify(Vst(0, Layout::kGain), &value, 4, &manager);
-    const long before = gAllocations.load();
+    const long before = AllocationCounter::Total();
     {
-        CountScope scope;
+        AllocationCounter::Scope scope;
         render(200, true);
     }
-    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(AllocationCounter::Total() - before, 0);
     float peak = 0.0f;
     for (float v : block.mLeft)
         peak = std::max(peak, std::abs(v));
     EXPECT_GT(peak, 0.0f); // the engine really played
     dataManager.timerCallback();
+}
+
+// The mapping manager with assignments, learned controllers, linked parameters and data
+// blocks both ways: the processing thread allocates nothing, and the mapping reaches the engine.
+TEST(Allocations, MappingLearnedControllersAndDataBlocksAllocateNothing)
+{
+    EngineRig rig(false);
+    ASSERT_TRUE(rig.initialised);
+    PlugInHandler* engine = rig.Engine();
+    ASSERT_NE(engine, nullptr);
+    ASSERT_TRUE(engine->SetParameter(6, 2.0f)); // the mock sends a data block every block
+    HostBlock block(512);
+    for (int n = 0; n < 20; ++n) // warm-up, outside the count
+    {
+        rig.Automate(block, n);
+        rig.mixer.Process(block.mData);
+    }
+    rig.dataManager.timerCallback();
+    ClearTrace(*engine);
+    const long before = AllocationCounter::Total();
+    for (int n = 0; n < 100; ++n)
+    {
+        ASSERT_TRUE(rig.SendBlob(static_cast<std::uint8_t>(n)));
+        rig.Automate(block, n);
+        {
+            AllocationCounter::Scope scope;
+            rig.mixer.Process(block.mData);
+        }
+        if (n % 10 == 0)
+            rig.dataManager.timerCallback();
+    }
+    EXPECT_EQ(AllocationCounter::Total() - before, 0);
+    rig.dataManager.timerCallback();
+
+    // The work was really done: the macro's targets, the blocks and the engine's blocks back.
+    const auto trace = ReadTrace(*engine);
+    const auto sets = TraceOf(trace, kTraceSet);
+    EXPECT_FALSE(TraceOf(trace, kTraceData).empty());
+    auto setsOf = [&sets](std::uint32_t id) {
+        return std::count_if(sets.begin(), sets.end(), [id](const TraceEntry& e) { return e.mA == id; });
+    };
+    // Per block: four host points of gain and four more from the macro's first mapping; "Mode"
+    // from the macro's second mapping, the knob and the linked parameter.
+    EXPECT_GE(setsOf(0), 800);
+    EXPECT_GE(setsOf(1), 800);
+    int blobs = 0;
+    for (const auto& [id, bytes] : rig.component.mSent)
+        if (id == Internal(0, Layout::kBlob))
+            ++blobs;
+    EXPECT_GT(blobs, 0);
 }
 
 } // namespace

@@ -246,6 +246,38 @@ TEST(HostParameters, MidiHelpersWithRangeRelativeAndTakeOver)
     EXPECT_TRUE(rig.Params().empty());
 }
 
+TEST(HostEvents, TheSameNoteOnTwoChannelsReleasesBothVoices)
+{
+    Rig rig;
+    const std::uint32_t low = Internal(0, Layout::kSlotControls + 0);
+    const std::uint32_t high = Internal(0, Layout::kSlotControls + 1);
+    const std::uint32_t transpose = Internal(0, Layout::kSlotControls + 3);
+    rig.Set(low, Item(0, 128));
+    rig.Set(high, Item(127, 128));
+    rig.Set(Internal(0, Layout::kSlotControls + 4), Item(3, 7)); // no octave shift
+    rig.Set(transpose, Item(14, 25));                          // +2
+    HostBlock on(64);
+    on.mEvents.NoteOn(0, 0, 60, 0.5f);
+    on.mEvents.NoteOn(1, 1, 60, 0.5f);
+    rig.Prepare(on, 1);
+    ASSERT_EQ(rig.Midi().size(), 2u);
+    EXPECT_EQ(rig.Midi()[0].mStatus, 0x90);
+    EXPECT_EQ(rig.Midi()[1].mStatus, 0x91);
+    EXPECT_EQ(rig.Midi()[1].mData1, 62);
+
+    // The transposition changes while both sound: each note-off still ends its own voice.
+    rig.Set(transpose, Item(12, 25));
+    HostBlock off(64);
+    off.mEvents.NoteOff(0, 0, 60);
+    off.mEvents.NoteOff(1, 1, 60);
+    rig.Prepare(off, 1);
+    ASSERT_EQ(rig.Midi().size(), 2u);
+    EXPECT_EQ(rig.Midi()[0].mStatus, 0x80);
+    EXPECT_EQ(rig.Midi()[0].mData1, 62);
+    EXPECT_EQ(rig.Midi()[1].mStatus, 0x81);
+    EXPECT_EQ(rig.Midi()[1].mData1, 62);
+}
+
 TEST(HostParameters, OtherSlotsParametersAndOverflowingEvents)
 {
     Rig rig;

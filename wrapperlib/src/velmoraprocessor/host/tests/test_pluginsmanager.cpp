@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace HostTest;
@@ -122,7 +124,7 @@ TEST(PlugInsMixer, ChannelProblemsAreLoggedByTheMessageThread)
     rig.mixer.Process(block.mData); // two inputs: accepted by the mock (four)
     rig.dataManager.timerCallback();
     EXPECT_FALSE(sink.Contains("bigger than rebufferizer init"));
-    // Three output channels: not supported, the engine writes none of them.
+    // Three output channels: not supported, the engine writes none of them and the host gets silence.
     Steinberg::Vst::AudioBusBuffers outputs{};
     float* outs[3] = {block.mLeft.data(), block.mRight.data(), block.mLeft.data()};
     outputs.numChannels = 3;
@@ -133,7 +135,33 @@ TEST(PlugInsMixer, ChannelProblemsAreLoggedByTheMessageThread)
     EXPECT_FALSE(sink.Contains("nb of channels not supported: "));
     rig.dataManager.timerCallback();
     EXPECT_TRUE(sink.Contains("nb of channels not supported: 3"));
-    EXPECT_EQ(block.mLeft[10], 5.0f);
+    EXPECT_EQ(block.mLeft[10], 0.0f);
+}
+
+TEST(PlugInsMixer, ABlockNothingRendersIsSilence)
+{
+    LogSink sink;
+    Rig rig({"mockengine_v2.so"});
+    ASSERT_TRUE(rig.Load());
+    HostBlock block(64);
+    auto fill = [&] {
+        std::fill(block.mLeft.begin(), block.mLeft.end(), 5.0f);
+        std::fill(block.mRight.begin(), block.mRight.end(), 5.0f);
+    };
+    auto silent = [&] {
+        return std::all_of(block.mLeft.begin(), block.mLeft.end(), [](float v) { return v == 0.0f; }) &&
+               std::all_of(block.mRight.begin(), block.mRight.end(), [](float v) { return v == 0.0f; });
+    };
+    // The engine is gone (terminated): the host's buffers are written with silence.
+    ASSERT_TRUE(rig.manager.GetPlugInHandler(0)->terminate());
+    fill();
+    rig.mixer.Process(block.mData);
+    EXPECT_TRUE(silent());
+    // Without its managers the mixer refuses the block, and still writes silence.
+    PlugInsMixer detached(nullptr, nullptr);
+    fill();
+    EXPECT_FALSE(detached.Process(block.mData));
+    EXPECT_TRUE(silent());
 }
 
 TEST(PlugInsManager, MissingLibraryKeepsTheOthers)

@@ -244,6 +244,48 @@ TEST(ProcessDataManager, ClearingASlotDropsOnlyWhatWasQueuedBeforeIt)
     EXPECT_FALSE(rig.dataManager.GetSlotSet(0).mReleaseQueue.empty());
 }
 
+TEST(ProcessDataManager, ClearingFullQueuesStillDropsWhatCameBefore)
+{
+    Rig rig;
+    rig.component.mHasProcessed = true;
+    PlugInHandler& engine = rig.Engine();
+    ProcessDataManager::SlotSet& set = rig.dataManager.GetSlotSet(0);
+    const std::uint32_t gain = Vst(0, Layout::kGain);
+    // Fill the parameter and MIDI queues to the brim: no room for the markers.
+    ParameterPacket stale;
+    stale.mId = 0;
+    stale.mValue = 0.1f;
+    while (set.mParamInputQueue.push(stale))
+    {
+    }
+    MidiPacket note;
+    note.mStatus = 0x90;
+    note.mData1 = 60;
+    note.mData2 = 100;
+    note.mLength = 3;
+    while (set.mMidiInputQueue.push(note))
+    {
+    }
+    rig.dataManager.ClearSlotQueues(0);
+    const float after = 0.9f;
+    // Still full: what comes next cannot overtake the owed marker.
+    EXPECT_FALSE(rig.dataManager.PushParamDataFromProcessorNotify(gain, &after, 4, &rig.manager));
+    ClearTrace(engine);
+    rig.Run(32);
+    EXPECT_TRUE(TraceOf(ReadTrace(engine), kTraceSet).empty());
+    EXPECT_TRUE(TraceOf(ReadTrace(engine), kTraceMidi).empty());
+    // The timer puts the owed markers in; later values pass.
+    rig.dataManager.timerCallback();
+    ASSERT_TRUE(rig.dataManager.PushParamDataFromProcessorNotify(gain, &after, 4, &rig.manager));
+    ASSERT_TRUE(set.mMidiInputQueue.push(note));
+    ClearTrace(engine);
+    rig.Run(32);
+    const auto sets = TraceOf(ReadTrace(engine), kTraceSet);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_FLOAT_EQ(sets[0].mC, 0.9f);
+    EXPECT_EQ(TraceOf(ReadTrace(engine), kTraceMidi).size(), 1u);
+}
+
 TEST(ProcessDataManager, TheAudioThreadLeavesTheComponentsStoreToTheMessageThread)
 {
     Rig rig;

@@ -1,0 +1,33 @@
+# Sanitizer builds: -DHALX_SANITIZE=address;undefined or -DHALX_SANITIZE=thread.
+# Applies to every target of the project (our code, the JUCE module libraries, the engine).
+# Reports stop the program (-fno-sanitize-recover), so a report fails its test.
+# The run-time options and suppressions live in cmake/sanitizers/ (see scripts/test.sh).
+set(HALX_SANITIZE "" CACHE STRING "Sanitizers to build with: address;undefined, or thread (empty: none)")
+
+if(HALX_SANITIZE)
+  set(halx_sanitize_flags "")
+  set(halx_known address undefined thread)
+  foreach(sanitizer IN LISTS HALX_SANITIZE)
+    if(NOT sanitizer IN_LIST halx_known)
+      message(FATAL_ERROR "HALX_SANITIZE: unknown sanitizer '${sanitizer}' (address, undefined, thread)")
+    endif()
+  endforeach()
+  if("thread" IN_LIST HALX_SANITIZE AND ("address" IN_LIST HALX_SANITIZE OR "undefined" IN_LIST HALX_SANITIZE))
+    message(FATAL_ERROR "HALX_SANITIZE: thread cannot be combined with address or undefined")
+  endif()
+  if("address" IN_LIST HALX_SANITIZE)
+    list(APPEND halx_sanitize_flags -fsanitize=address)
+  endif()
+  if("undefined" IN_LIST HALX_SANITIZE)
+    # GCC leaves the float-to-integer check out of "undefined".
+    list(APPEND halx_sanitize_flags -fsanitize=undefined -fsanitize=float-cast-overflow)
+  endif()
+  if("thread" IN_LIST HALX_SANITIZE)
+    list(APPEND halx_sanitize_flags -fsanitize=thread)
+  endif()
+  list(APPEND halx_sanitize_flags -fno-sanitize-recover=all -fno-omit-frame-pointer -g1)
+  add_compile_options(${halx_sanitize_flags})
+  add_link_options(${halx_sanitize_flags})
+  add_compile_definitions(HALX_SANITIZED=1)
+  message(STATUS "Sanitizers: ${HALX_SANITIZE}")
+endif()
