@@ -39,9 +39,8 @@ tsan_build="${HALX_TSAN_BUILD_DIR:-$build-tsan}"
 asan_build="${HALX_ASAN_BUILD_DIR:-$build-asan}"
 sanitized_options=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DHALX_BUILD_BENCH=OFF)
 
-# Tests whose reports lie in code another branch is mending; listed here, never suppressed.
-# The real engine under the stress test: its state load races with the audio thread.
-tsan_exclude="${HALX_TSAN_EXCLUDE:-_NOT_BUILT|StressTest.MessageThreadChangesWhileTheAudioThreadProcesses/Real}"
+# Test programs outside the list below are not built in this tree.
+tsan_exclude="${HALX_TSAN_EXCLUDE:-_NOT_BUILT}"
 
 # --- ThreadSanitizer ----------------------------------------------------------------------------
 cmake -S "$root" -B "$tsan_build" "${sanitized_options[@]}" -DHALX_SANITIZE=thread -DHALX_BUILD_FUZZ=OFF
