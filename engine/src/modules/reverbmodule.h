@@ -11,7 +11,8 @@
 namespace halcyonx {
 
 inline constexpr int kReverbLines = 8;
-inline constexpr int kReverbLineLength = 8192;
+// Room for the longest line (tuned at 44.1 kHz) at every rate up to 192 kHz.
+inline constexpr int kReverbLineLength = 32768;
 inline constexpr int kReverbPreDelayLength = 96000;
 // Start value of the modulation's random generator at every creation.
 inline constexpr std::uint32_t kReverbRandomSeed = 0x2545F491u;
@@ -45,6 +46,12 @@ struct ReverbRecord : ModuleRecord {
     double allpass[kReverbLines];
     double hpX1[kReverbLines], hpX2[kReverbLines], hpY1[kReverbLines], hpY2[kReverbLines];
     double damped[kReverbLines];
+    // The line delays, tap depths and modulation periods at the rate of `rate`.
+    float rate;
+    std::uint32_t baseDelay[kReverbLines];
+    std::uint32_t period[kReverbLines];
+    double depth[kReverbLines];
+    double glide;             // per-sample step of the taps' modulation
     float smoothedPreDelay;   // samples
     float smoothedWet;
     std::uint32_t counter;
