@@ -1,7 +1,8 @@
 // The engine library as a host drives it (dlopen, GetProcessorFactory, the
 // processor interface): the default program at 48 kHz in host blocks of 256
 // samples, cut into the engine's blocks of 32. "realtime_x" is seconds of audio
-// per second of thread CPU time spent in the engine calls.
+// per second of the thread's CPU time over the timed loop (the engine calls and
+// a peak scan of each block).
 #include "engine/include/halcyonx/processorinterface.h"
 
 #include <benchmark/benchmark.h>
@@ -117,14 +118,12 @@ void BM_DefaultProgramHeld(benchmark::State& state) {
         e.Render();
     std::int64_t blocks = 0;
     float peak = 0.0f;
-    double cpu = 0.0;
+    const double cpu0 = ThreadSeconds();
     for (auto _ : state) {
-        const double t0 = ThreadSeconds();
         peak = std::max(peak, e.Render());
-        cpu += ThreadSeconds() - t0;
         ++blocks;
     }
-    Report(state, blocks, cpu, peak);
+    Report(state, blocks, ThreadSeconds() - cpu0, peak);
 }
 BENCHMARK(BM_DefaultProgramHeld)->Arg(32)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -143,9 +142,8 @@ void BM_DefaultProgramArpeggio(benchmark::State& state) {
     int sounding = -1;
     std::int64_t blocks = 0;
     float peak = 0.0f;
-    double cpu = 0.0;
+    const double cpu0 = ThreadSeconds();
     for (auto _ : state) {
-        const double t0 = ThreadSeconds();
         const std::int64_t now = sample / kStep;
         if (now != step) {
             step = static_cast<int>(now);
@@ -156,11 +154,10 @@ void BM_DefaultProgramArpeggio(benchmark::State& state) {
             sounding = -1;
         }
         peak = std::max(peak, e.Render());
-        cpu += ThreadSeconds() - t0;
         sample += kHostBlock;
         ++blocks;
     }
-    Report(state, blocks, cpu, peak);
+    Report(state, blocks, ThreadSeconds() - cpu0, peak);
 }
 BENCHMARK(BM_DefaultProgramArpeggio)->Unit(benchmark::kMicrosecond);
 
@@ -188,14 +185,12 @@ void BM_DefaultProgramSilent(benchmark::State& state) {
     }
     std::int64_t blocks = 0;
     float peak = 0.0f;
-    double cpu = 0.0;
+    const double cpu0 = ThreadSeconds();
     for (auto _ : state) {
-        const double t0 = ThreadSeconds();
         peak = std::max(peak, e.Render());
-        cpu += ThreadSeconds() - t0;
         ++blocks;
     }
-    Report(state, blocks, cpu, peak);
+    Report(state, blocks, ThreadSeconds() - cpu0, peak);
 }
 BENCHMARK(BM_DefaultProgramSilent)->Unit(benchmark::kMicrosecond);
 

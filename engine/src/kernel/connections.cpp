@@ -132,12 +132,36 @@ void ReleaseOutputBuffer(AudioOutput& output) {
     output.word = (output.word & 0xF0000000u) | (kNoBuffer << 12);
 }
 
+namespace {
+
+// The sum of one input's control sources; `flush` sends values strictly between
+// -1e-30 and 1e-30 to 0 first.
+float InputSum(const ConnectionRecord* rec, ModuleOutput* const* src, int c, bool flush) {
+    float sum = 0.0f;
+    for (int k = 0; k < c; ++k) {
+        if (src[k] == nullptr || src[k]->Kind() != kOutputControl)
+            continue;
+        float v = src[k]->value;
+        if (flush && v > -1e-30f && v < 1e-30f)
+            v = 0.0f;
+        const float a = ShapeAmount(rec[k].amount, rec[k].Curve());
+        sum += a * ConnectionScale(rec[k].ScaleIndex()) * v;
+    }
+    return sum;
+}
+
+} // namespace
+
+// Values are flushed only where every source of the input is a control output.
+// One pass sums without flushing; only an input that has such a value (other
+// than 0, which adds nothing either way) is summed again with the flush.
 int GatherModuleInputs(const ConnectionRecord* records, ModuleOutput* const* sources, const std::uint8_t* counts,
                        int n, float* sums) {
-    for (int i = 0; i < n; ++i)
-        sums[i] = 0.0f;
-    if (counts == nullptr)
+    if (counts == nullptr) {
+        for (int i = 0; i < n; ++i)
+            sums[i] = 0.0f;
         return 0;
+    }
     int total = 0;
     for (int i = 0; i < n; ++i) {
         const int c = counts[i];
@@ -145,20 +169,19 @@ int GatherModuleInputs(const ConnectionRecord* records, ModuleOutput* const* sou
         ModuleOutput* const* src = sources + total;
         total += c;
         bool allControl = true;
-        for (int k = 0; k < c; ++k)
-            if (src[k] == nullptr || src[k]->Kind() != kOutputControl)
-                allControl = false;
+        bool tiny = false;
         float sum = 0.0f;
         for (int k = 0; k < c; ++k) {
-            if (src[k] == nullptr || src[k]->Kind() != kOutputControl)
+            if (src[k] == nullptr || src[k]->Kind() != kOutputControl) {
+                allControl = false;
                 continue;
-            float v = src[k]->value;
-            if (allControl && v > -1e-30f && v < 1e-30f)
-                v = 0.0f;
+            }
+            const float v = src[k]->value;
+            tiny = tiny || (v > -1e-30f && v < 1e-30f && v != 0.0f);
             const float a = ShapeAmount(rec[k].amount, rec[k].Curve());
             sum += a * ConnectionScale(rec[k].ScaleIndex()) * v;
         }
-        sums[i] = sum;
+        sums[i] = allControl && tiny ? InputSum(rec, src, c, true) : sum;
     }
     return total;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <immintrin.h>
 
@@ -92,6 +93,10 @@ void Create(ModuleRecord* record, ModuleParameterBlock* block, KernelContext* co
     r->xsPrev = 0.0f;
     r->lowpass = 0.0;
     r->cPrev = 0.0f;
+    r->coefficientCutoff = std::numeric_limits<float>::quiet_NaN();   // nothing cached
+    r->coefficientRate = 0.0f;
+    r->coefficientG = 0.0f;
+    r->coefficientP = 0.0f;
 }
 
 void Destroy(ModuleRecord* record) {
@@ -458,7 +463,17 @@ FilterBlock Prepare(ModuleRecord* record, const ConnectionRecord* records, Modul
     job.gain = P.gain;
     job.c2 = P.mix[2];
     job.c4 = P.mix[4];
-    LadderCoefficients(job, fc, c.sampleRate);
+    // Held notes keep their cutoff from block to block: the coefficients of the last one serve.
+    if (fc == r->coefficientCutoff && c.sampleRate == r->coefficientRate) {
+        job.g = r->coefficientG;
+        job.p = r->coefficientP;
+    } else {
+        LadderCoefficients(job, fc, c.sampleRate);
+        r->coefficientCutoff = fc;
+        r->coefficientRate = c.sampleRate;
+        r->coefficientG = job.g;
+        r->coefficientP = job.p;
+    }
     return FilterBlock::kLadder;
 }
 

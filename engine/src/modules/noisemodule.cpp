@@ -127,6 +127,21 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const*,
             }
             const std::uint32_t loop = static_cast<std::uint32_t>(NoiseTableLength(which));
             std::uint32_t pos = r->position[which] % loop;
+            if (mode != 3) {
+                // Runs up to the loop's end, each a plain scaled copy.
+                for (int i = 0; i < kBlockSamples;) {
+                    const int run = static_cast<int>(std::min<std::uint32_t>(kBlockSamples - i, loop - pos));
+                    const float* src = table + pos;
+                    for (int j = 0; j < run; ++j)
+                        out[i + j] = g * src[j];
+                    i += run;
+                    pos += static_cast<std::uint32_t>(run);
+                    if (pos >= loop)
+                        pos = 0;
+                }
+                r->position[which] = pos;
+                break;
+            }
             for (int i = 0; i < kBlockSamples; ++i) {
                 float s = g * table[pos];
                 if (mode == 3) {
