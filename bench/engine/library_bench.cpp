@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -31,7 +33,9 @@ double ThreadSeconds() {
 class Engine {
 public:
     Engine() {
-        mHandle = dlopen(HALX_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        // HALX_ENGINE_LIBRARY in the environment points at another build (before/after runs).
+        const char* path = std::getenv("HALX_ENGINE_LIBRARY");
+        mHandle = dlopen(path != nullptr && *path != '\0' ? path : HALX_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         if (mHandle == nullptr)
             return;
         auto get = reinterpret_cast<GetProcessorFactoryFn>(dlsym(mHandle, kGetProcessorFactoryName));
@@ -97,6 +101,22 @@ private:
     float mRight[kHostBlock] = {};
 };
 
+// The timed renders go through here, so a profiler can count them alone
+// (valgrind --tool=callgrind --toggle-collect='*TimedRender*'); with
+// HALX_BENCH_CALLS set, their number is printed at exit.
+std::int64_t gTimedRenders = 0;
+struct CallReport {
+    ~CallReport() {
+        if (std::getenv("HALX_BENCH_CALLS") != nullptr)
+            std::fprintf(stderr, "timed renders: %lld\n", static_cast<long long>(gTimedRenders));
+    }
+} gCallReport;
+
+__attribute__((noinline)) float TimedRender(Engine& e) {
+    ++gTimedRenders;
+    return e.Render();
+}
+
 void Report(benchmark::State& state, std::int64_t blocks, double cpu, float peak) {
     const double audio = static_cast<double>(blocks) * kHostBlock / kRate;
     state.counters["realtime_x"] = cpu > 0.0 ? audio / cpu : 0.0;
@@ -120,7 +140,7 @@ void BM_DefaultProgramHeld(benchmark::State& state) {
     float peak = 0.0f;
     const double cpu0 = ThreadSeconds();
     for (auto _ : state) {
-        peak = std::max(peak, e.Render());
+        peak = std::max(peak, TimedRender(e));
         ++blocks;
     }
     Report(state, blocks, ThreadSeconds() - cpu0, peak);
@@ -153,7 +173,7 @@ void BM_DefaultProgramArpeggio(benchmark::State& state) {
             e.Note(sounding, false);
             sounding = -1;
         }
-        peak = std::max(peak, e.Render());
+        peak = std::max(peak, TimedRender(e));
         sample += kHostBlock;
         ++blocks;
     }
@@ -187,7 +207,7 @@ void BM_DefaultProgramSilent(benchmark::State& state) {
     float peak = 0.0f;
     const double cpu0 = ThreadSeconds();
     for (auto _ : state) {
-        peak = std::max(peak, e.Render());
+        peak = std::max(peak, TimedRender(e));
         ++blocks;
     }
     Report(state, blocks, ThreadSeconds() - cpu0, peak);
