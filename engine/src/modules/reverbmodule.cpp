@@ -42,9 +42,18 @@ void FollowRate(ReverbRecord& r, float sampleRate) {
     if (r.rate == sampleRate)
         return;
     const double q = fx::RateFactor(sampleRate);
+    const double length = std::ceil(kReverbLineLength * q);
+    const std::uint32_t lineLength = length < kReverbLineCapacity ? static_cast<std::uint32_t>(std::max(length, 1024.0))
+                                                                  : kReverbLineCapacity;
+    if (lineLength != r.lineLength) {
+        // Positions past a shorter length are gone: the lines start silent.
+        for (fx::LazyLineState& st : r.lineState)
+            st.Forget();
+        r.lineLength = lineLength;
+    }
     for (int k = 0; k < kReverbLines; ++k) {
         const double base = std::round(kBaseDelay[k] * q);
-        r.baseDelay[k] = base < kReverbLineLength - 256 ? static_cast<std::uint32_t>(base) : kReverbLineLength - 256;
+        r.baseDelay[k] = base < lineLength - 256 ? static_cast<std::uint32_t>(base) : lineLength - 256;
         r.period[k] = static_cast<std::uint32_t>(std::max(1.0, std::round(kPeriod[k] * q)));
         r.depth[k] = kDepth[k] * q;
     }
@@ -58,6 +67,7 @@ void Create(ModuleRecord* record, ModuleParameterBlock* block, KernelContext* co
     auto* r = static_cast<ReverbRecord*>(record);
     InitAudioOutputs(r->outputs, 2, context);
     r->rate = 0.0f;
+    r->lineLength = 0;
     FollowRate(*r, context != nullptr ? context->sampleRate : 44100.0f);
     const double q = fx::RateFactor(r->rate);
     // Forgotten lines read as cleared (2 MB) without touching them.
@@ -164,12 +174,12 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
             const double d = r->baseDelay[k] + r->offset[k];
             const auto whole = static_cast<std::uint32_t>(d);
             const double f = d - whole;
-            const std::uint32_t rr = Behind(st.write, whole, kReverbLineLength);
-            const std::uint32_t q = rr == 0 ? kReverbLineLength - 1 : rr - 1;
+            const std::uint32_t rr = Behind(st.write, whole, r->lineLength);
+            const std::uint32_t q = rr == 0 ? r->lineLength - 1 : rr - 1;
             o[k] = Flush((1.0 - f) * st.Read(line, rr) + st.Read(line, q) - (1.0 - f) * r->allpass[k]);
             r->allpass[k] = o[k];
 
-            const double xt = g * st.Read(line, Behind(st.write, r->baseDelay[k], kReverbLineLength));
+            const double xt = g * st.Read(line, Behind(st.write, r->baseDelay[k], r->lineLength));
             const double y = Flush(hp.b0 * (xt + r->hpX2[k]) + hp.b1 * r->hpX1[k] - hp.a1 * r->hpY1[k] -
                                    hp.a2 * r->hpY2[k]);
             r->hpX2[k] = r->hpX1[k];
@@ -177,7 +187,7 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
             r->hpY2[k] = r->hpY1[k];
             r->hpY1[k] = y;
             r->damped[k] = Flush(y + (r->damped[k] - y) * b);
-            st.Write(r->lines[k], fb + pre[k < 4 ? 0 : 1] - r->damped[k]);
+            st.Write(r->lines[k], fb + pre[k < 4 ? 0 : 1] - r->damped[k], r->lineLength);
         }
         ++r->counter;
 
