@@ -87,8 +87,12 @@ public:
             mV2->ProcessBlock(&data);
         }
         float peak = 0.0f;
-        for (int i = 0; i < kHostBlock; ++i)
-            peak = std::max({peak, std::fabs(mLeft[i]), std::fabs(mRight[i])});
+        for (int i = 0; i < kHostBlock; ++i) {
+            const float a = std::fabs(mLeft[i]);
+            const float b = std::fabs(mRight[i]);
+            peak = peak > a ? peak : a;
+            peak = peak > b ? peak : b;
+        }
         return peak;
     }
 

@@ -176,6 +176,9 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const*,
                     pos = 0;
             }
             r->position[which] = pos;
+            // The next block's samples: the tables are too large to stay in cache between blocks.
+            __builtin_prefetch(table + pos);
+            __builtin_prefetch(table + std::min<std::uint32_t>(pos + kBlockSamples - 1, loop - 1));
             break;
         }
         case 2: {
