@@ -824,9 +824,11 @@ void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput
             F = 4.0f;
     } else {
         // SemitoneRatio is pure: equal arguments (the usual case) reuse its result.
-        bool constant = true;
+        const float first = sums[0] + modulation[0];
+        int differing = 0;   // counted without an early exit, so the loop runs in vectors
         for (int i = 1; i < kBlockSamples; ++i)
-            constant = constant && sums[0] + modulation[i] == sums[0] + modulation[0];
+            differing += sums[0] + modulation[i] == first ? 0 : 1;
+        const bool constant = differing == 0;
         if (constant) {
             // One ratio for the block; the same arithmetic four samples at a time.
             const __m128 base = _mm_set1_ps(rb * SemitoneRatio(sums[0] + modulation[0]));
