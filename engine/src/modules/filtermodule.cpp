@@ -397,8 +397,9 @@ __attribute__((target("avx"))) void RunLadderLanesAvx(LadderJob* const* jobs, in
 
 // Everything of a block up to the ladder's sample loop; true when `job` holds a
 // ladder or high-pass block still to run.
+// `factors`, when given, holds ConnectionFactors of the records of inputs 0-2.
 FilterBlock Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
-             const std::uint8_t* counts, LadderJob& job) {
+             const std::uint8_t* counts, LadderJob& job, const float* factors = nullptr) {
     auto* r = static_cast<FilterRecord*>(record);
     float* out = r->output.Buffer();
     if (out == nullptr)
@@ -415,7 +416,9 @@ FilterBlock Prepare(ModuleRecord* record, const ConnectionRecord* records, Modul
     const float d = 1.0f + spread * (0.08f * c.driftAmount.load(std::memory_order_relaxed) + 0.03f);
 
     float sums[2] = {0.0f, 0.0f};
-    if (counts != nullptr)
+    if (counts != nullptr && factors != nullptr)
+        GatherModuleInputs(records + n[0], factors + n[0], sources + n[0], counts + 1, 2, sums);
+    else if (counts != nullptr)
         GatherModuleInputs(records + n[0], sources + n[0], counts + 1, 2, sums);
     float* m = job.m;
     ClearBlock(m);
@@ -570,10 +573,16 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
     LadderJob* ladders[kMaxBatchVoices];
     LadderJob* highPasses[kMaxBatchVoices];
     int n = 0, nl = 0, nh = 0;
+    // The voices share the connection list: its amounts after curve and scale once for all.
+    float factors[kMaxConnections];
+    const int controls = counts != nullptr ? std::min(counts[0] + counts[1] + counts[2], kMaxConnections) : 0;
+    if (connections != nullptr)
+        ConnectionFactors(connections, controls, factors);
+    const float* shared = connections != nullptr ? factors : nullptr;
     for (int v = 0; v < count && n < kMaxBatchVoices; ++v) {
         if (records[v] == nullptr)
             continue;
-        switch (Prepare(records[v], connections, sources[v], counts, jobs[n])) {
+        switch (Prepare(records[v], connections, sources[v], counts, jobs[n], shared)) {
         case FilterBlock::kLadder: ladders[nl++] = &jobs[n++]; break;
         case FilterBlock::kHighPass: highPasses[nh++] = &jobs[n++]; break;
         default: break;

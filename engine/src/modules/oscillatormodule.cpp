@@ -735,8 +735,9 @@ void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
 
 
 // Steps 1-11 of a block: inputs, frequencies, per-block values and the roles present.
+// `factors`, when given, holds ConnectionFactors of the control groups' records.
 void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
-             const std::uint8_t* counts, OscillatorJob& j) {
+             const std::uint8_t* counts, OscillatorJob& j, const float* factors = nullptr) {
     auto* r = static_cast<OscillatorRecord*>(record);
     j.r = r;
     const auto& P = r->block->As<OscillatorParameters>();
@@ -746,7 +747,10 @@ void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput
     // 1. Control sums of groups 0-2.
     r->syncSource = nullptr;
     float sums[3];
-    GatherModuleInputs(records, sources, counts, 3, sums);
+    if (factors != nullptr)
+        GatherModuleInputs(records, factors, sources, counts, 3, sums);
+    else
+        GatherModuleInputs(records, sources, counts, 3, sums);
     int n[6] = {};
     int first[6] = {};
     if (counts != nullptr) {
@@ -1171,11 +1175,16 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
     OscillatorJob* naive[kNumOscillatorBatch];
     bool sawDone[kNumOscillatorBatch] = {};
     int n = 0, np = 0, nn = 0;
+    // The voices share the connection list: its amounts after curve and scale once for all.
+    float factors[kMaxConnections];
+    const int controls = counts != nullptr ? std::min(counts[0] + counts[1] + counts[2], kMaxConnections) : 0;
+    if (connections != nullptr)
+        ConnectionFactors(connections, controls, factors);
     for (int v = 0; v < count && n < kNumOscillatorBatch; ++v) {
         if (records[v] == nullptr)
             continue;
         OscillatorJob& j = jobs[n];
-        Prepare(records[v], connections, sources[v], counts, j);
+        Prepare(records[v], connections, sources[v], counts, j, connections != nullptr ? factors : nullptr);
         if (j.saw && !j.syncOn) {
             (j.perSample ? parabolic[np++] : naive[nn++]) = &j;
             sawDone[n] = true;
