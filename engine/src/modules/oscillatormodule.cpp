@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <immintrin.h>
 
@@ -96,6 +97,8 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     ClearRing(r->ringB);
     ClearRing(r->ringC);
     r->firstBlock = 1;
+    r->widthAmount = std::numeric_limits<float>::quiet_NaN();   // nothing looked up yet
+    r->widthDepth = 0.0f;
     r->squareLevel = -0.5f;
     r->squareWidth = 0.5f;
     r->squareCounter = 0.0f;
@@ -766,7 +769,11 @@ void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput
     double target;
     if (n[2] > 0) {
         const float a = static_cast<float>(records[first[2]].amount) / 16384.0f;
-        const float depth = LookupCurve(a, kWidthDepth);
+        if (!(a == r->widthAmount)) {
+            r->widthAmount = a;
+            r->widthDepth = LookupCurve(a, kWidthDepth);
+        }
+        const float depth = r->widthDepth;
         target = 0.506 - (0.5 * static_cast<double>(sums[2]) - 0.5) * static_cast<double>(depth);
     } else {
         target = P.width;
