@@ -576,9 +576,10 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
     // The voices share the connection list: its amounts after curve and scale once for all.
     float factors[kMaxConnections];
     const int controls = counts != nullptr ? std::min(counts[0] + counts[1] + counts[2], kMaxConnections) : 0;
-    if (connections != nullptr)
+    const bool share = connections != nullptr && count > 1;   // one voice gains nothing by it
+    if (share)
         ConnectionFactors(connections, controls, factors);
-    const float* shared = connections != nullptr ? factors : nullptr;
+    const float* shared = share ? factors : nullptr;
     for (int v = 0; v < count && n < kMaxBatchVoices; ++v) {
         if (records[v] == nullptr)
             continue;

@@ -1185,13 +1185,14 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
     // The voices share the connection list: its amounts after curve and scale once for all.
     float factors[kMaxConnections];
     const int controls = counts != nullptr ? std::min(counts[0] + counts[1] + counts[2], kMaxConnections) : 0;
-    if (connections != nullptr)
+    const bool share = connections != nullptr && count > 1;   // one voice gains nothing by it
+    if (share)
         ConnectionFactors(connections, controls, factors);
     for (int v = 0; v < count && n < kNumOscillatorBatch; ++v) {
         if (records[v] == nullptr)
             continue;
         OscillatorJob& j = jobs[n];
-        Prepare(records[v], connections, sources[v], counts, j, connections != nullptr ? factors : nullptr);
+        Prepare(records[v], connections, sources[v], counts, j, share ? factors : nullptr);
         if (j.saw && !j.syncOn) {
             (j.perSample ? parabolic[np++] : naive[nn++]) = &j;
             sawDone[n] = true;
