@@ -4,6 +4,7 @@
 #include "engine/src/kernel/kernelcontext.h"
 #include "engine/src/kernel/moduletypes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace halcyonx {
@@ -69,8 +70,9 @@ int MergeGate(ModuleOutput* const* sources, int count) {
     return -1;
 }
 
-void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
-            const std::uint8_t* counts) {
+// `factors`, when given, holds ConnectionFactors of the slot's records.
+void RenderWithFactors(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+                       const std::uint8_t* counts, const float* factors) {
     auto* r = static_cast<EnvelopeRecord*>(record);
     ModuleOutput& output = r->outputs[0];
     if (counts == nullptr || records == nullptr || counts[0] == 0) {
@@ -83,7 +85,10 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
     const int gateCount = counts[0];
     const int gate = MergeGate(sources, gateCount);
     float sums[7];
-    GatherModuleInputs(records + gateCount, sources + gateCount, counts + 1, 7, sums);
+    if (factors != nullptr)
+        GatherModuleInputs(records + gateCount, factors + gateCount, sources + gateCount, counts + 1, 7, sums);
+    else
+        GatherModuleInputs(records + gateCount, sources + gateCount, counts + 1, 7, sums);
 
     const int slot = records[0].descriptor.DestSlot();
     const float spread = c.voiceSpread[r->VoiceNumber() & 31] + (slot < kNumSlots ? c.slotSpread[slot] : 0.0f);
@@ -250,12 +255,35 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     }
 }
 
+void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+            const std::uint8_t* counts) {
+    RenderWithFactors(record, records, sources, counts, nullptr);
+}
+
+// The voices share the slot's connections: their amounts after curve and scale once for all.
+void RenderVoices(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                  const ConnectionRecord* connections, const std::uint8_t* counts) {
+    float factors[kMaxConnections];
+    const float* shared = nullptr;
+    if (connections != nullptr && counts != nullptr && count > 1) {
+        int total = 0;
+        for (int g = 0; g < 8; ++g)
+            total += counts[g];
+        ConnectionFactors(connections, std::min(total, kMaxConnections), factors);
+        shared = factors;
+    }
+    for (int v = 0; v < count; ++v)
+        if (records[v] != nullptr)
+            RenderWithFactors(records[v], connections, sources[v], counts, shared);
+}
+
 ModuleTypeOps MakeOps() {
     ModuleTypeOps ops;
     ops.type = 6;
     ops.recordSize = sizeof(EnvelopeRecord);
     ops.create = &Create;
     ops.render = &Render;
+    ops.renderVoices = &RenderVoices;
     ops.output = &Output;
     ops.load = &Load;
     ops.set = &Set;
