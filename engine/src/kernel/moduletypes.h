@@ -24,11 +24,6 @@ struct ModuleTypeOps {
     void (*render)(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
                    const std::uint8_t* counts) = nullptr;
     ModuleOutput* (*output)(ModuleRecord* record, int index) = nullptr;
-    // Optional: renders one slot for several voices in order (records[v] may be null;
-    // sources[v] are voice v's inputs, connections and counts the slot's, shared by
-    // the voices); each voice's result is what render gives it.
-    void (*renderVoices)(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
-                         const ConnectionRecord* connections, const std::uint8_t* counts) = nullptr;
 
     // Decodes a whole parameter array: parameter p is data[p + 2].
     void (*load)(const std::uint16_t* data, int count, ModuleParameterBlock* block, KernelContext* context) = nullptr;

@@ -657,54 +657,16 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
     const int envelopeEnd = controlEnd + b.envelopes;
     const int outputEnd = envelopeEnd + b.voiceOutputs;
 
-    ModuleRecord* records[kNumVoices];
-    ModuleOutput* const* sources[kNumVoices];
-    // One module position for the voices of `voices`, in their order.
-    auto renderPosition = [&](int pos, Voice* const* voices, int n) {
-        const int slot = connections.RenderSlot(pos);
-        const int first = connections.FirstRecordOf(slot);
-        int type = 0;
-        for (int v = 0; v < n; ++v) {
-            records[v] = voices[v]->records[pos];
-            sources[v] = first >= 0 ? voices[v]->inputs + first : nullptr;
-            if (type == 0 && records[v] != nullptr)
-                type = records[v]->Type();
-        }
-        if (first >= 0) {
-            const ConnectionRecord* incoming = connections.Records() + first;
-            const std::uint8_t* counts = connections.InputCountsOf(slot);
-            if (type == 4) {
-                RenderFilters(records, sources, n, incoming, counts);
-                return;
-            }
-            if (type == 3) {
-                RenderOscillators(records, sources, n, incoming, counts);
-                return;
-            }
-            if (const ModuleTypeOps* ops = FindModuleType(type); ops != nullptr && ops->renderVoices != nullptr) {
-                ops->renderVoices(records, sources, n, incoming, counts);
-                return;
-            }
-        }
-        for (int v = 0; v < n; ++v)
-            RenderWith(connections, records[v], slot, voices[v]->inputs);
-    };
-
-    // The envelopes first: a released voice whose envelopes are all idle is finished.
-    Voice* live[kNumVoices];
-    int nl = 0;
-    for (int k = 0; k < count && k < kNumVoices; ++k)
-        if (list[k]->State() != kVoiceFree)
-            live[nl++] = list[k];
-    for (int pos = controlEnd; pos < envelopeEnd; ++pos)
-        renderPosition(pos, live, nl);
     Voice* active[kNumVoices];
     int n = 0;
-    for (int k = 0; k < nl; ++k) {
-        Voice& voice = *live[k];
+    for (int k = 0; k < count && k < kNumVoices; ++k) {
+        Voice& voice = *list[k];
+        if (voice.State() == kVoiceFree)
+            continue;
         bool anyActive = false;
         for (int pos = controlEnd; pos < envelopeEnd; ++pos) {
             ModuleRecord* rec = voice.records[pos];
+            RenderWith(connections, rec, connections.RenderSlot(pos), voice.inputs);
             if (rec != nullptr && rec->Type() == 6 && !EnvelopeIsIdle(rec))
                 anyActive = true;
         }
@@ -717,17 +679,43 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
     if (n == 0)
         return;
 
+    ModuleRecord* records[kNumVoices];
+    ModuleOutput* const* sources[kNumVoices];
+    auto renderPosition = [&](int pos) {
+        const int slot = connections.RenderSlot(pos);
+        const int first = connections.FirstRecordOf(slot);
+        int type = 0;
+        for (int v = 0; v < n; ++v) {
+            records[v] = active[v]->records[pos];
+            sources[v] = first >= 0 ? active[v]->inputs + first : nullptr;
+            if (type == 0 && records[v] != nullptr)
+                type = records[v]->Type();
+        }
+        if (type == 4 && first >= 0) {
+            RenderFilters(records, sources, n, connections.Records() + first, connections.InputCountsOf(slot));
+            return;
+        }
+        if (type == 3 && first >= 0) {
+            RenderOscillators(records, sources, n, connections.Records() + first, connections.InputCountsOf(slot));
+            return;
+        }
+        for (int v = 0; v < n; ++v)
+            RenderWith(connections, records[v], slot, active[v]->inputs);
+    };
     for (int pos = gateEnd; pos < controlEnd; ++pos)
-        renderPosition(pos, active, n);
+        renderPosition(pos);
     for (int pos = outputEnd; pos < b.voiceModules; ++pos)
-        renderPosition(pos, active, n);
+        renderPosition(pos);
     for (int pos = envelopeEnd, pair = 0; pos < outputEnd; ++pos, ++pair) {
         const bool inRange = pair < kNumBusesPerProgram / 2 && buses != nullptr;
-        for (int v = 0; v < n; ++v)
-            if (ModuleRecord* rec = active[v]->records[pos])
-                SetVoiceOutputDestinations(rec, inRange ? buses[2 * pair] : nullptr,
-                                           inRange ? buses[2 * pair + 1] : nullptr);
-        renderPosition(pos, active, n);
+        for (int v = 0; v < n; ++v) {
+            ModuleRecord* rec = active[v]->records[pos];
+            if (rec == nullptr)
+                continue;
+            SetVoiceOutputDestinations(rec, inRange ? buses[2 * pair] : nullptr,
+                                       inRange ? buses[2 * pair + 1] : nullptr);
+            RenderWith(connections, rec, connections.RenderSlot(pos), active[v]->inputs);
+        }
     }
     for (int pos = 0; pos < gateEnd; ++pos)
         for (int v = 0; v < n; ++v)

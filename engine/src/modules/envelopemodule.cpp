@@ -4,7 +4,6 @@
 #include "engine/src/kernel/kernelcontext.h"
 #include "engine/src/kernel/moduletypes.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace halcyonx {
@@ -70,9 +69,8 @@ int MergeGate(ModuleOutput* const* sources, int count) {
     return -1;
 }
 
-// `factors`, when given, holds ConnectionFactors of the slot's records.
-void RenderWithFactors(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
-                       const std::uint8_t* counts, const float* factors) {
+void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+            const std::uint8_t* counts) {
     auto* r = static_cast<EnvelopeRecord*>(record);
     ModuleOutput& output = r->outputs[0];
     if (counts == nullptr || records == nullptr || counts[0] == 0) {
@@ -85,10 +83,7 @@ void RenderWithFactors(ModuleRecord* record, const ConnectionRecord* records, Mo
     const int gateCount = counts[0];
     const int gate = MergeGate(sources, gateCount);
     float sums[7];
-    if (factors != nullptr)
-        GatherModuleInputs(records + gateCount, factors + gateCount, sources + gateCount, counts + 1, 7, sums);
-    else
-        GatherModuleInputs(records + gateCount, sources + gateCount, counts + 1, 7, sums);
+    GatherModuleInputs(records + gateCount, sources + gateCount, counts + 1, 7, sums);
 
     const int slot = records[0].descriptor.DestSlot();
     const float spread = c.voiceSpread[r->VoiceNumber() & 31] + (slot < kNumSlots ? c.slotSpread[slot] : 0.0f);
@@ -255,35 +250,12 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     }
 }
 
-void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
-            const std::uint8_t* counts) {
-    RenderWithFactors(record, records, sources, counts, nullptr);
-}
-
-// The voices share the slot's connections: their amounts after curve and scale once for all.
-void RenderVoices(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
-                  const ConnectionRecord* connections, const std::uint8_t* counts) {
-    float factors[kMaxConnections];
-    const float* shared = nullptr;
-    if (connections != nullptr && counts != nullptr && count > 1) {
-        int total = 0;
-        for (int g = 0; g < 8; ++g)
-            total += counts[g];
-        ConnectionFactors(connections, std::min(total, kMaxConnections), factors);
-        shared = factors;
-    }
-    for (int v = 0; v < count; ++v)
-        if (records[v] != nullptr)
-            RenderWithFactors(records[v], connections, sources[v], counts, shared);
-}
-
 ModuleTypeOps MakeOps() {
     ModuleTypeOps ops;
     ops.type = 6;
     ops.recordSize = sizeof(EnvelopeRecord);
     ops.create = &Create;
     ops.render = &Render;
-    ops.renderVoices = &RenderVoices;
     ops.output = &Output;
     ops.load = &Load;
     ops.set = &Set;

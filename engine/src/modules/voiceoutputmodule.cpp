@@ -4,7 +4,6 @@
 #include "engine/src/kernel/kernelcontext.h"
 #include "engine/src/kernel/moduletypes.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace halcyonx {
@@ -53,9 +52,8 @@ AudioInput ReadAudioInput(const ConnectionRecord* records, ModuleOutput* const* 
     return in;
 }
 
-// `factors`, when given, holds ConnectionFactors of the records of inputs 0-4.
-void RenderWithFactors(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
-                       const std::uint8_t* counts, const float* factors) {
+void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+            const std::uint8_t* counts) {
     auto* r = static_cast<VoiceOutputRecord*>(record);
     const auto& P = r->block->As<VoiceOutputParameters>();
     float* d1 = r->destinations[0];
@@ -80,10 +78,7 @@ void RenderWithFactors(ModuleRecord* record, const ConnectionRecord* records, Mo
     const AudioInput B = ReadAudioInput(records, sources, first[1], n[1]);
 
     float sums[5];
-    if (factors != nullptr)
-        GatherModuleInputs(records, factors, sources, counts, 5, sums);
-    else
-        GatherModuleInputs(records, sources, counts, 5, sums);
+    GatherModuleInputs(records, sources, counts, 5, sums);
     const float t = n[4] > 0 && first[4] > 0 ? static_cast<float>(records[first[4] - 1].amount) / 16384.0f : 0.0f;
     const float M = n[2] > 0 ? sums[4] : 1.0f;
     float gain = (1.0f - (t - sums[2]) * 0.5f) * M;
@@ -209,29 +204,6 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     }
 }
 
-void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
-            const std::uint8_t* counts) {
-    RenderWithFactors(record, records, sources, counts, nullptr);
-}
-
-// The voices share the slot's connections: their amounts after curve and scale once
-// for all. Voices add into the buses in the order given, as one by one.
-void RenderVoices(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
-                  const ConnectionRecord* connections, const std::uint8_t* counts) {
-    float factors[kMaxConnections];
-    const float* shared = nullptr;
-    if (connections != nullptr && counts != nullptr && count > 1) {
-        int total = 0;
-        for (int g = 0; g < 5; ++g)
-            total += counts[g];
-        ConnectionFactors(connections, std::min(total, kMaxConnections), factors);
-        shared = factors;
-    }
-    for (int v = 0; v < count; ++v)
-        if (records[v] != nullptr)
-            RenderWithFactors(records[v], connections, sources[v], counts, shared);
-}
-
 ModuleTypeOps MakeOps() {
     ModuleTypeOps ops;
     ops.type = 7;
@@ -239,7 +211,6 @@ ModuleTypeOps MakeOps() {
     ops.create = &Create;
     ops.destroy = &Destroy;
     ops.render = &Render;
-    ops.renderVoices = &RenderVoices;
     ops.output = &Output;
     ops.load = &Load;
     ops.set = &Set;
