@@ -116,6 +116,43 @@ TEST(Unit9Chorus, ReleasingARecordForgetsItsLinesWithoutClearingThem) {
     EXPECT_EQ(Energy(out[1], 0, out[1].size()), 0.0);
 }
 
+// A record created again over itself (no release between) keeps what its lines
+// hold and restarts writing at 0, in constant time: positions never written
+// still read as 0 and are not cleared. Two records differ only in what those
+// positions hold in memory; they must render the same and the marks must stay.
+TEST(Unit9Chorus, RecreatingWithoutAReleaseTouchesNoLineMemory) {
+    Chorus marked(true), plain(true);
+    marked.rig.Set(12, W(0.8));
+    plain.rig.Set(12, W(0.8));
+    marked.rig.Create();
+    plain.rig.Create();
+    const auto noise = Noise(32 * 40);   // fewer samples than a line holds
+    marked.rig.Run({noise, noise}, noise.size());
+    plain.rig.Run({noise, noise}, noise.size());
+    const double kMark = std::nan("");
+    const std::uint32_t written = marked.R().lineState[0].write;
+    ASSERT_GT(written, 0u);
+    for (auto& line : marked.R().lines)
+        std::fill(line.samples + written, line.samples + kChorusLineLength, kMark);
+
+    for (Chorus* c : {&marked, &plain}) {
+        CreateModule(c->rig.RawRecord(), 24, &c->rig.Block(), 0, &c->rig.Context());
+        for (int k = 0; k < 2; ++k)
+            AcquireOutputBuffer(*static_cast<AudioOutput*>(GetModuleOutput(c->rig.RawRecord(), k)));
+    }
+    for (const auto& line : marked.R().lines)
+        for (int j = static_cast<int>(written); j < kChorusLineLength; j += 97)
+            ASSERT_TRUE(std::isnan(line.samples[j])) << j;
+
+    const auto more = Noise(32 * 300, 0.5f, 11);
+    const auto a = marked.rig.Run({more, more}, more.size());
+    const auto b = plain.rig.Run({more, more}, more.size());
+    EXPECT_GT(Energy(a[0], 0, a[0].size()), 0.0);
+    for (int side = 0; side < 2; ++side)
+        for (std::size_t i = 0; i < a[0].size(); ++i)
+            ASSERT_EQ(a[static_cast<std::size_t>(side)][i], b[static_cast<std::size_t>(side)][i]) << side << " " << i;
+}
+
 // Stereo delay: the FX unit's 10 inputs, 0 and 1 audio.
 struct Delay {
     EffectRig rig;
@@ -184,9 +221,12 @@ TEST(Unit9StereoDelay, SyncedTimesAreClampedToTheLine) {
         set(d, c.tempo, 0);   // division -8
         double t[2];
         StereoDelayTargetTimes(d.P(), static_cast<float>(c.sr), static_cast<float>(c.tempo), t);
-        EXPECT_EQ(t[0], kStereoDelayMaxTime);
-        EXPECT_EQ(t[1], kStereoDelayMaxTime);
+        EXPECT_EQ(t[0], StereoDelayMaxTime(static_cast<float>(c.sr)));
+        EXPECT_EQ(t[1], StereoDelayMaxTime(static_cast<float>(c.sr)));
     }
+    // 16 s at 44.1 kHz; at higher rates as long as the line allows.
+    EXPECT_EQ(StereoDelayMaxTime(44100.0f), kStereoDelayMaxTime);
+    EXPECT_EQ(StereoDelayMaxTime(96000.0f), kStereoDelayLineLength - 2);
     // And rendered: the echo of tempo 0 lands at the longest delay the line holds.
     Delay d;
     set(d, 0.0, 0);

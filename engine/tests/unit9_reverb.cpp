@@ -119,7 +119,8 @@ TEST(Unit9Reverb, HighPassAndPreDelayFollowTheSampleRate) {
         }
     }
 
-    // 200 ms of pre-delay at 48 kHz: 9600 samples before the shortest line.
+    // 200 ms of pre-delay at 48 kHz: 9600 samples before the shortest line, which
+    // is 1933 samples at 44.1 kHz and as long in time at 48 kHz (2104 samples).
     Reverb r(48000.0, 0.0);
     r.rig.Set(12, W(1.0));
     r.rig.Create();
@@ -127,8 +128,8 @@ TEST(Unit9Reverb, HighPassAndPreDelayFollowTheSampleRate) {
     r.rig.RunSilence(1500);
     const auto out = r.rig.Run({Impulse(14000), Impulse(14000)}, 14000);
     const long first = FirstAbove(out[1], 1, 1e-6f);
-    EXPECT_GE(first, 9600 + 1933);
-    EXPECT_LT(first, 9600 + 1933 + 80);
+    EXPECT_GE(first, 9600 + 2104);
+    EXPECT_LT(first, 9600 + 2104 + 87);
 }
 
 } // namespace

@@ -84,6 +84,12 @@ void ReleaseOutputBuffer(AudioOutput& output);
 // Sums the control inputs 0..n-1 of a module; returns the records covered.
 int GatherModuleInputs(const ConnectionRecord* records, ModuleOutput* const* sources, const std::uint8_t* counts,
                        int n, float* sums);
+// The same with each connection's amount after its curve and scale already in
+// factors[k] (ConnectionFactors), for modules that render many voices on one list.
+int GatherModuleInputs(const ConnectionRecord* records, const float* factors, ModuleOutput* const* sources,
+                       const std::uint8_t* counts, int n, float* sums);
+// factors[k] = ShapeAmount(amount, curve) x ConnectionScale(scale) of records[k], k < count.
+void ConnectionFactors(const ConnectionRecord* records, int count, float* factors);
 
 struct BandCounts {
     std::uint8_t gate = 0;

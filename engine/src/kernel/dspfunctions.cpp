@@ -44,8 +44,11 @@ float SemitoneRatio(float s) {
         return t[0];
     if (std::isnan(s))
         return 1.0f;
-    const float floorS = std::floor(s);
-    const int k = static_cast<int>(floorS);
+    // floor(s) without a library call: s is finite and within the table here.
+    int k = static_cast<int>(s);
+    if (static_cast<float>(k) > s)
+        --k;
+    const float floorS = static_cast<float>(k);
     if (k >= kSemitoneMax)
         return t[kSemitoneTableSize - 1];
     const float f = s - floorS;

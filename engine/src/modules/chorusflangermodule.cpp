@@ -18,12 +18,11 @@ constexpr double kTapSpacing = 1.9895347141858912;
 constexpr float kDelayCurve[14] = {1.0f,   10.0f,  50.0f,  100.0f,  150.0f,  200.0f,  250.0f,
                                    300.0f, 400.0f, 500.0f, 1000.0f, 1500.0f, 2250.0f, 3500.0f};
 constexpr float kRateCurve[9] = {0.01f, 0.03f, 0.1f, 0.4f, 0.7f, 1.0f, 1.8f, 2.9f, 5.0f};
-constexpr std::int64_t kLength = kChorusLineLength;
-
-std::uint32_t Wrap(std::int64_t j) {
-    j %= kLength;
+std::uint32_t Wrap(std::int64_t j, std::uint32_t length) {
+    const auto n = static_cast<std::int64_t>(length);
+    j %= n;
     if (j < 0)
-        j += kLength;
+        j += n;
     return static_cast<std::uint32_t>(j);
 }
 
@@ -34,8 +33,8 @@ double TapRead(ChorusFlangerRecord& r, int line, double d) {
     const std::int64_t i = WholePart(d);
     const double f = d - static_cast<double>(i);
     const fx::LazyLineState& st = r.lineState[line];
-    const std::uint32_t k = Wrap(static_cast<std::int64_t>(st.write) - i);
-    const std::uint32_t km1 = k == 0 ? kChorusLineLength - 1 : k - 1;
+    const std::uint32_t k = Wrap(static_cast<std::int64_t>(st.write) - i, r.length);
+    const std::uint32_t km1 = k == 0 ? r.length - 1 : k - 1;
     const double t = st.Read(r.lines[line], km1) + (1.0 - f) * (st.Read(r.lines[line], k) - r.interpolator[line]);
     r.interpolator[line] = t;
     return t;
@@ -44,8 +43,20 @@ double TapRead(ChorusFlangerRecord& r, int line, double d) {
 double FeedbackRead(const ChorusFlangerRecord& r, int line, float D) {
     const fx::LazyLineState& st = r.lineState[line];
     const float position = static_cast<float>(st.write) - D;
-    const std::uint32_t j = Wrap(std::isfinite(position) ? static_cast<std::int64_t>(position) : 0);
+    const std::uint32_t j = Wrap(std::isfinite(position) ? static_cast<std::int64_t>(position) : 0, r.length);
     return static_cast<float>(st.Read(r.lines[line], j));
+}
+
+// Sets the line length for the context's rate; a new length starts from silent lines.
+void FollowRate(ChorusFlangerRecord& r, float sampleRate) {
+    if (r.lengthRate == sampleRate && r.length != 0)
+        return;
+    const std::uint32_t length = ChorusLineLength(sampleRate);
+    if (length != r.length)
+        for (fx::LazyLineState& st : r.lineState)
+            st.Forget();
+    r.length = length;
+    r.lengthRate = sampleRate;
 }
 
 // 32 samples of a sine LFO by recurrence; advances the phase.
@@ -95,16 +106,17 @@ void Create(ModuleRecord* record, ModuleParameterBlock* block, KernelContext* co
         if (r->marker != kChorusMarker)
             r->spread = 0.0f;
         r->marker = kChorusMarker;
+        r->length = 0;
+        r->lengthRate = 0.0f;
         for (fx::LazyLineState& st : r->lineState)
             st.Forget();
     } else {
-        // Re-created without a release: the lines keep their contents.
-        for (int k = 0; k < 8; ++k) {
-            r->lineState[k].Materialise(r->lines[k]);
-            r->lineState[k].write = 0;
-        }
+        // Re-created without a release: the lines keep their contents (no memory is touched).
+        for (fx::LazyLineState& st : r->lineState)
+            st.Restart();
     }
     r->released = 0;
+    FollowRate(*r, context != nullptr ? context->sampleRate : 44100.0f);
 }
 
 void Destroy(ModuleRecord* record) {
@@ -134,6 +146,8 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
         return;
     const ChorusFlangerParameters& p = r->block->As<ChorusFlangerParameters>();
     const KernelContext& ctx = *r->context;
+    FollowRate(*r, ctx.sampleRate);
+    const double q = fx::RateFactor(ctx.sampleRate);   // delays below are samples at 44.1 kHz
 
     const int skip = counts[0] + counts[1];
     float c[4];
@@ -157,7 +171,7 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
     const float m = r->mix;
     const double W = r->depth;
     const double e = kTapSpacing * s;
-    const float D = r->delay;
+    const auto D = static_cast<float>(r->delay * q);
     const double F = r->feedback;
 
     const float* inL = fx::SourceBuffer(sources, 0);
@@ -172,12 +186,13 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
             const float x = gainL * (inL != nullptr ? inL[i] : 0.0f);
             const double a = (0.25 * yA[i] + 0.5) * 800.0 * W;
             const double b = (0.25 * yB[i] + 0.5) * 800.0 * W * s;
-            const double delays[4] = {5.0 + a, 5.0 + e + b, 5.0 + 2.0 * e + a, 5.0 + 3.0 * e + b};
+            const double delays[4] = {q * (5.0 + a), q * (5.0 + e + b), q * (5.0 + 2.0 * e + a),
+                                      q * (5.0 + 3.0 * e + b)};
             double wet = 0.0;
             for (int k = 0; k < 4; ++k) {
                 const double t = TapRead(*r, k, delays[k]);
                 const double v = FeedbackRead(*r, k, D);
-                r->lineState[k].Write(r->lines[k], x - Flush(v * F) * F);
+                r->lineState[k].Write(r->lines[k], x - Flush(v * F) * F, r->length);
                 if (k <= taps)
                     wet += t;
             }
@@ -211,12 +226,12 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
                                   S - a3 + 5.0 + 3.0 * e};
         double sum[2] = {0.0, 0.0};
         for (int k = 0; k < 8; ++k) {
-            const double t = Flush(TapRead(*r, k, delays[k]));
+            const double t = Flush(TapRead(*r, k, q * delays[k]));
             const double v = Flush(FeedbackRead(*r, k, D));
             r->feedbackFilter[k] = Flush((v + r->previousFeedback[k]) * 0.5 - k07 * r->feedbackFilter[k]);
             r->previousFeedback[k] = v;
             const double inner = Flush(F * r->feedbackFilter[k] * k16);
-            r->lineState[k].Write(r->lines[k], (k < 4 ? xl : xr) - F * inner);
+            r->lineState[k].Write(r->lines[k], (k < 4 ? xl : xr) - F * inner, r->length);
             sum[k / 4] += t;
         }
         const double wetL = Flush(sum[0] * 0.5);
@@ -281,6 +296,11 @@ ModuleTypeOps MakeOps() {
 }
 
 } // namespace
+
+std::uint32_t ChorusLineLength(float sampleRate) {
+    const double n = std::round(kChorusLineLength * fx::RateFactor(sampleRate));
+    return n >= kChorusLineCapacity ? kChorusLineCapacity : (n <= 64.0 ? 64u : static_cast<std::uint32_t>(n));
+}
 
 HALX_REGISTER_MODULE_TYPE(MakeOps())
 

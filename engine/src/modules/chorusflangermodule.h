@@ -9,7 +9,10 @@
 
 namespace halcyonx {
 
+// Line length at 44.1 kHz; at other rates the line is as long in time, up to the
+// memory a record holds (the longest delays fit at every rate up to 192 kHz).
 inline constexpr int kChorusLineLength = 8192;
+inline constexpr int kChorusLineCapacity = 2 * kChorusLineLength;
 inline constexpr std::uint32_t kChorusMarker = 143943;
 
 struct ChorusFlangerParameters {
@@ -31,7 +34,7 @@ struct ChorusFlangerParameters {
 
 struct ChorusFlangerRecord : ModuleRecord {
     AudioOutput outputs[2];
-    fx::LazyLine<kChorusLineLength> lines[8];
+    fx::LazyLine<kChorusLineCapacity> lines[8];
     fx::LazyLineState lineState[8];
     double interpolator[8];
     double feedbackFilter[8];
@@ -45,6 +48,11 @@ struct ChorusFlangerRecord : ModuleRecord {
     float spread;
     std::uint32_t marker;
     std::uint32_t released;   // the lines were let go by the last release
+    std::uint32_t length;     // positions of each line in use at the rate below
+    float lengthRate;         // sample rate that length was set for
 };
+
+// Positions of a chorus line at this sample rate.
+std::uint32_t ChorusLineLength(float sampleRate);
 
 } // namespace halcyonx

@@ -46,9 +46,10 @@ inline bool HasUsers(const ModuleOutput& out) { return out.Users() != 0; }
 
 // A delay line of N samples that a record can forget in constant time: after
 // Forget() every position reads as 0 until the write index has passed it again,
-// so no memory is cleared on the audio thread. Positions 0 .. write-1 hold what
-// was written since the line was forgotten; once the index wraps, everything is
-// valid. Forget() expects the write index to restart at 0.
+// so no memory is cleared on the audio thread. Positions from `zeroFrom` on have
+// not been written since the line was forgotten and read as 0; the write index
+// moves that bound on when it reaches it, so once the index has gone round the
+// line everything is valid.
 template <int N>
 struct LazyLine {
     double samples[N];
@@ -57,34 +58,39 @@ struct LazyLine {
 };
 
 struct LazyLineState {
-    std::uint32_t write;   // next position to write
-    std::uint32_t filled;  // non-zero once every position has been written
+    std::uint32_t write;      // next position to write
+    std::uint32_t zeroFrom;   // positions from here on read as 0
 
     void Forget() {
         write = 0;
-        filled = 0;
+        zeroFrom = 0;
     }
+    // Keeps what the line holds (never-written positions still read as 0) and
+    // restarts writing at position 0, in constant time.
+    void Restart() { write = 0; }
     template <int N>
     double Read(const LazyLine<N>& line, std::uint32_t j) const {
-        return filled != 0 || j < write ? line.samples[j] : 0.0;
+        return j < zeroFrom ? line.samples[j] : 0.0;
     }
     template <int N>
     void Write(LazyLine<N>& line, double v) {
-        line.samples[write] = v;
-        if (++write >= static_cast<std::uint32_t>(N)) {
-            write = 0;
-            filled = 1;
-        }
+        Write(line, v, static_cast<std::uint32_t>(N));
     }
-    // Makes the logical content physical (positions never written become 0), so
-    // that the line may be used with another write index.
+    // The same on the first `length` positions only (length <= N).
     template <int N>
-    void Materialise(LazyLine<N>& line) {
-        if (filled == 0)
-            for (std::uint32_t j = write; j < static_cast<std::uint32_t>(N); ++j)
-                line.samples[j] = 0.0;
-        filled = 1;
+    void Write(LazyLine<N>& line, double v, std::uint32_t length) {
+        line.samples[write] = v;
+        if (write == zeroFrom)
+            ++zeroFrom;
+        if (++write >= length)
+            write = 0;
     }
 };
+
+// Times and lengths of the effects are tuned in samples at 44.1 kHz; this factor
+// turns them into samples at the running rate (exactly 1 at 44.1 kHz).
+inline double RateFactor(float sampleRate) {
+    return sampleRate > 0.0f ? static_cast<double>(sampleRate) / 44100.0 : 1.0;
+}
 
 } // namespace halcyonx::fx

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <immintrin.h>
 
@@ -92,6 +93,10 @@ void Create(ModuleRecord* record, ModuleParameterBlock* block, KernelContext* co
     r->xsPrev = 0.0f;
     r->lowpass = 0.0;
     r->cPrev = 0.0f;
+    r->coefficientCutoff = std::numeric_limits<float>::quiet_NaN();   // nothing cached
+    r->coefficientRate = 0.0f;
+    r->coefficientG = 0.0f;
+    r->coefficientP = 0.0f;
 }
 
 void Destroy(ModuleRecord* record) {
@@ -392,8 +397,9 @@ __attribute__((target("avx"))) void RunLadderLanesAvx(LadderJob* const* jobs, in
 
 // Everything of a block up to the ladder's sample loop; true when `job` holds a
 // ladder or high-pass block still to run.
+// `factors`, when given, holds ConnectionFactors of the records of inputs 0-2.
 FilterBlock Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
-             const std::uint8_t* counts, LadderJob& job) {
+             const std::uint8_t* counts, LadderJob& job, const float* factors = nullptr) {
     auto* r = static_cast<FilterRecord*>(record);
     float* out = r->output.Buffer();
     if (out == nullptr)
@@ -410,7 +416,9 @@ FilterBlock Prepare(ModuleRecord* record, const ConnectionRecord* records, Modul
     const float d = 1.0f + spread * (0.08f * c.driftAmount.load(std::memory_order_relaxed) + 0.03f);
 
     float sums[2] = {0.0f, 0.0f};
-    if (counts != nullptr)
+    if (counts != nullptr && factors != nullptr)
+        GatherModuleInputs(records + n[0], factors + n[0], sources + n[0], counts + 1, 2, sums);
+    else if (counts != nullptr)
         GatherModuleInputs(records + n[0], sources + n[0], counts + 1, 2, sums);
     float* m = job.m;
     ClearBlock(m);
@@ -458,7 +466,17 @@ FilterBlock Prepare(ModuleRecord* record, const ConnectionRecord* records, Modul
     job.gain = P.gain;
     job.c2 = P.mix[2];
     job.c4 = P.mix[4];
-    LadderCoefficients(job, fc, c.sampleRate);
+    // Held notes keep their cutoff from block to block: the coefficients of the last one serve.
+    if (fc == r->coefficientCutoff && c.sampleRate == r->coefficientRate) {
+        job.g = r->coefficientG;
+        job.p = r->coefficientP;
+    } else {
+        LadderCoefficients(job, fc, c.sampleRate);
+        r->coefficientCutoff = fc;
+        r->coefficientRate = c.sampleRate;
+        r->coefficientG = job.g;
+        r->coefficientP = job.p;
+    }
     return FilterBlock::kLadder;
 }
 
@@ -555,10 +573,17 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
     LadderJob* ladders[kMaxBatchVoices];
     LadderJob* highPasses[kMaxBatchVoices];
     int n = 0, nl = 0, nh = 0;
+    // The voices share the connection list: its amounts after curve and scale once for all.
+    float factors[kMaxConnections];
+    const int controls = counts != nullptr ? std::min(counts[0] + counts[1] + counts[2], kMaxConnections) : 0;
+    const bool share = connections != nullptr && count > 1;   // one voice gains nothing by it
+    if (share)
+        ConnectionFactors(connections, controls, factors);
+    const float* shared = share ? factors : nullptr;
     for (int v = 0; v < count && n < kMaxBatchVoices; ++v) {
         if (records[v] == nullptr)
             continue;
-        switch (Prepare(records[v], connections, sources[v], counts, jobs[n])) {
+        switch (Prepare(records[v], connections, sources[v], counts, jobs[n], shared)) {
         case FilterBlock::kLadder: ladders[nl++] = &jobs[n++]; break;
         case FilterBlock::kHighPass: highPasses[nh++] = &jobs[n++]; break;
         default: break;

@@ -35,6 +35,11 @@ struct FilterRecord : ModuleRecord {
     float xsPrev;
     double lowpass;
     float cPrev;
+    // The ladder coefficients of the last cutoff and rate (a pure function of both).
+    float coefficientCutoff;
+    float coefficientRate;
+    float coefficientG;
+    float coefficientP;
 };
 
 // Upper bound of the voices one batch call renders.

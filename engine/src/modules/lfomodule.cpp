@@ -128,7 +128,8 @@ void LfoRender(ModuleRecord* record, const ConnectionRecord* records, ModuleOutp
     float r = p.sync != 0.0f ? SyncRate(p.division, UsableTempo(c.tempo)) : p.rate;
     float sums[4];
     GatherModuleInputs(records, sources, counts, 4, sums);
-    r = static_cast<float>(std::pow(256.0, static_cast<double>(sums[2]))) * r;
+    if (sums[2] != 0.0f)   // 256^0 is exactly 1
+        r = static_cast<float>(std::pow(256.0, static_cast<double>(sums[2]))) * r;
     if (!(r >= 0.0001f))
         r = 0.001f;
     if (r > 20.0f)

@@ -32,6 +32,8 @@ std::uint32_t BlockPhaseStep(double rate, double sampleRate) {
     if (!(sampleRate > 0.0))
         return 0;
     double step = rate * kTwo32 * (static_cast<double>(kBlockSamples) / sampleRate);
+    if (step >= 0.0 && step < kTwo32)
+        return static_cast<std::uint32_t>(step);   // what the wrap below leaves of it
     if (!std::isfinite(step))
         return 0;
     step = std::fmod(step, kTwo32);   // exact, so the wrapped step keeps its frequency modulo the block rate

@@ -2,6 +2,10 @@
 
 #include "engine/src/kernel/moduletypes.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace halcyonx {
 
 namespace {
@@ -33,6 +37,21 @@ void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, Ker
         const int j = 7 + k;
         p.p[k] = j < count ? static_cast<float>(static_cast<std::int16_t>(data[j + 2])) / 16384.0f : 0.0f;
     }
+}
+
+// True when every sample of the eight inputs is +0 (bit pattern 0).
+bool AllPositiveZero(const float* const* in) {
+    std::uint32_t bits = 0;
+    for (int k = 0; k < 8; ++k) {
+        if (in[k] == kSilent)
+            continue;
+        for (int i = 0; i < kBlockSamples; ++i) {
+            std::uint32_t b;
+            std::memcpy(&b, in[k] + i, sizeof b);
+            bits |= b;
+        }
+    }
+    return bits == 0;
 }
 
 // Renders one FX unit with its connections from the global manager; its two outputs.
@@ -78,6 +97,7 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* 
     for (int s = 0; s < 4; ++s)
         for (int b = 0; b < 3; ++b)
             g[s][b] = p[4 * s] * p[4 * s + 1 + b];
+    const bool silent = AllPositiveZero(in);
     for (int b = 0; b < 3; ++b)
         for (int side = 0; side < 2; ++side) {
             float* dst = bus[2 * b + side];
@@ -87,6 +107,12 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* 
             const float* i1 = in[2 + side];
             const float* i2 = in[4 + side];
             const float* i3 = in[6 + side];
+            if (silent) {
+                // Every sample is the same sum of products with +0 (its sign follows the gains).
+                const float z = g[0][b] * 0.0f + g[1][b] * 0.0f + g[2][b] * 0.0f + g[3][b] * 0.0f;
+                std::fill(dst, dst + kBlockSamples, z);
+                continue;
+            }
             for (int i = 0; i < kBlockSamples; ++i)
                 dst[i] = g[0][b] * i0[i] + g[1][b] * i1[i] + g[2][b] * i2[i] + g[3][b] * i3[i];
         }

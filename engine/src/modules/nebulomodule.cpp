@@ -6,6 +6,7 @@
 #include "lfowaveforms.h"
 
 #include <cmath>
+#include <limits>
 
 namespace halcyonx {
 
@@ -53,6 +54,9 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext*) {
     }
     n->blockCounter = 0;
     n->frameIndex = 0;
+    n->theta = std::numeric_limits<double>::quiet_NaN();   // nothing cached
+    n->cosine = 1.0;
+    n->sine = 0.0;
     for (auto& frame : n->frames)
         for (float& f : frame)
             f = 0.0f;
@@ -90,7 +94,9 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
         n->rate[k] = p.sync != 0 ? SyncRate(p.division[k], tempo) : p.rate[k];
     float sums[4];
     GatherModuleInputs(records, sources, counts, 4, sums);
-    n->rate[2] = static_cast<float>(std::pow(256.0, static_cast<double>(sums[3]))) * n->rate[2];
+    // 256^0 is exactly 1: no modulation needs no power.
+    if (sums[3] != 0.0f)
+        n->rate[2] = static_cast<float>(std::pow(256.0, static_cast<double>(sums[3]))) * n->rate[2];
     if (!std::isfinite(n->rate[2]))
         n->rate[2] = 0.0f;
 
@@ -108,8 +114,14 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
     double theta = (a3 + 1.0) * static_cast<double>(kNebuloPi) + static_cast<double>(p.angle);
     if (!std::isfinite(theta))
         theta = 0.0;
-    const double cosine = std::cos(theta);
-    const double sine = std::sin(theta);
+    // A still angle (a slow or stopped LFO 3) keeps its cosine and sine.
+    if (!(theta == n->theta)) {
+        n->theta = theta;
+        n->cosine = std::cos(theta);
+        n->sine = std::sin(theta);
+    }
+    const double cosine = n->cosine;
+    const double sine = n->sine;
     const double x = a1 * cosine - a2 * sine;
     const double y = a1 * sine + a2 * cosine;
 

@@ -30,6 +30,9 @@ struct NebuloRecord : ModuleRecord {
     int blockCounter;
     int frameIndex;
     float frames[kNebuloFrames][4];   // X, Y, cosine, sine scaled to 0..1
+    double theta;                     // the last rotation angle, its cosine and sine
+    double cosine;
+    double sine;
 };
 
 float NebuloRateHz(float v);

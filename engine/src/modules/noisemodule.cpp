@@ -101,6 +101,32 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
 
 void Destroy(ModuleRecord* record) { ReleaseAudioOutputs(static_cast<NoiseRecord*>(record)->outputs, 5); }
 
+// The generator's state after 1 .. 32 steps from s is a[i] * s + c[i] (mod 2^32):
+// a block of states without a chain from one sample to the next.
+struct StepJumps {
+    std::uint32_t a[kBlockSamples];
+    std::uint32_t c[kBlockSamples];
+    constexpr StepJumps() : a(), c() {
+        std::uint32_t A = 1u, C = 0u;
+        for (int i = 0; i < kBlockSamples; ++i) {
+            A = A * 296314169u;
+            C = C * 296314169u + 970633518u;
+            a[i] = A;
+            c[i] = C;
+        }
+    }
+};
+constexpr StepJumps kJumps;
+static_assert(kJumps.a[0] * 7u + kJumps.c[0] == 7u * 296314169u + 970633518u);
+
+// The next 32 states of a generator; the state moves on by 32 steps.
+void BlockOfSteps(std::uint32_t& state, std::uint32_t* states) {
+    const std::uint32_t s = state;
+    for (int i = 0; i < kBlockSamples; ++i)
+        states[i] = kJumps.a[i] * s + kJumps.c[i];
+    state = states[kBlockSamples - 1];
+}
+
 void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const*, const std::uint8_t*) {
     auto* r = static_cast<NoiseRecord*>(record);
     auto& P = r->block->As<NoiseParameters>();
@@ -127,27 +153,45 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const*,
             }
             const std::uint32_t loop = static_cast<std::uint32_t>(NoiseTableLength(which));
             std::uint32_t pos = r->position[which] % loop;
-            for (int i = 0; i < kBlockSamples; ++i) {
-                float s = g * table[pos];
-                if (mode == 3) {
-                    r->ditherState = NoiseStep(r->ditherState);
-                    s += static_cast<float>(r->ditherState) * 2.3283064e-15f + 5e-6f;
-                }
-                out[i] = s;
-                pos = pos + 1 >= loop ? 0 : pos + 1;
+            float dither[kBlockSamples];
+            if (mode == 3) {
+                std::uint32_t states[kBlockSamples];
+                BlockOfSteps(r->ditherState, states);
+                for (int i = 0; i < kBlockSamples; ++i)
+                    dither[i] = static_cast<float>(states[i]) * 2.3283064e-15f + 5e-6f;
+            }
+            // Runs up to the loop's end, each a plain scaled copy (plus the dither).
+            for (int i = 0; i < kBlockSamples;) {
+                const int run = static_cast<int>(std::min<std::uint32_t>(kBlockSamples - i, loop - pos));
+                const float* src = table + pos;
+                if (mode == 3)
+                    for (int j = 0; j < run; ++j)
+                        out[i + j] = g * src[j] + dither[i + j];
+                else
+                    for (int j = 0; j < run; ++j)
+                        out[i + j] = g * src[j];
+                i += run;
+                pos += static_cast<std::uint32_t>(run);
+                if (pos >= loop)
+                    pos = 0;
             }
             r->position[which] = pos;
+            // The next block's samples: the tables are too large to stay in cache between blocks.
+            __builtin_prefetch(table + pos);
+            __builtin_prefetch(table + std::min<std::uint32_t>(pos + kBlockSamples - 1, loop - 1));
             break;
         }
-        case 2:
+        case 2: {
+            std::uint32_t states[kBlockSamples];
+            BlockOfSteps(r->whiteState, states);
             for (int i = 0; i < kBlockSamples; ++i) {
-                r->whiteState = NoiseStep(r->whiteState);
-                float u = static_cast<float>(static_cast<double>(r->whiteState) * (1.0 / 4294967296.0) + 0.5);
+                float u = static_cast<float>(static_cast<double>(states[i]) * (1.0 / 4294967296.0) + 0.5);
                 if (u >= 1.5f)
                     u = 1.4999999f;   // the float rounding must not reach the top of the range
                 out[i] = u * g;
             }
             break;
+        }
         default:
             break;
         }

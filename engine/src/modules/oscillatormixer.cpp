@@ -2,6 +2,8 @@
 #include "engine/src/kernel/dspfunctions.h"
 #include "engine/src/kernel/moduletypes.h"
 
+#include <limits>
+
 namespace halcyonx {
 
 namespace {
@@ -16,10 +18,17 @@ struct MixerParameters {
 
 struct MixerRecord : ModuleRecord {
     AudioOutput output;
+    float level[5];   // the levels the gains below were looked up for
+    float gain[5];
 };
 
 void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context) {
-    InitAudioOutputs(&static_cast<MixerRecord*>(record)->output, 1, context);
+    auto* r = static_cast<MixerRecord*>(record);
+    InitAudioOutputs(&r->output, 1, context);
+    for (int k = 0; k < 5; ++k) {
+        r->level[k] = std::numeric_limits<float>::quiet_NaN();   // nothing looked up yet
+        r->gain[k] = 0.0f;
+    }
 }
 
 void Destroy(ModuleRecord* record) {
@@ -35,8 +44,13 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
     if (out == nullptr)
         return;
     float gain[5];
-    for (int k = 0; k < 5; ++k)
-        gain[k] = LookupCurve(P.level[k], kLevelCurve);
+    for (int k = 0; k < 5; ++k) {
+        if (!(P.level[k] == r->level[k])) {
+            r->level[k] = P.level[k];
+            r->gain[k] = LookupCurve(P.level[k], kLevelCurve);
+        }
+        gain[k] = r->gain[k];
+    }
     ClearBlock(out);
     if (counts == nullptr)
         return;

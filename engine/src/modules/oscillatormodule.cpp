@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <immintrin.h>
 
@@ -96,6 +97,8 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     ClearRing(r->ringB);
     ClearRing(r->ringC);
     r->firstBlock = 1;
+    r->widthAmount = std::numeric_limits<float>::quiet_NaN();   // nothing looked up yet
+    r->widthDepth = 0.0f;
     r->squareLevel = -0.5f;
     r->squareWidth = 0.5f;
     r->squareCounter = 0.0f;
@@ -735,8 +738,9 @@ void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
 
 
 // Steps 1-11 of a block: inputs, frequencies, per-block values and the roles present.
+// `factors`, when given, holds ConnectionFactors of the control groups' records.
 void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
-             const std::uint8_t* counts, OscillatorJob& j) {
+             const std::uint8_t* counts, OscillatorJob& j, const float* factors = nullptr) {
     auto* r = static_cast<OscillatorRecord*>(record);
     j.r = r;
     const auto& P = r->block->As<OscillatorParameters>();
@@ -746,7 +750,10 @@ void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput
     // 1. Control sums of groups 0-2.
     r->syncSource = nullptr;
     float sums[3];
-    GatherModuleInputs(records, sources, counts, 3, sums);
+    if (factors != nullptr)
+        GatherModuleInputs(records, factors, sources, counts, 3, sums);
+    else
+        GatherModuleInputs(records, sources, counts, 3, sums);
     int n[6] = {};
     int first[6] = {};
     if (counts != nullptr) {
@@ -762,7 +769,11 @@ void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput
     double target;
     if (n[2] > 0) {
         const float a = static_cast<float>(records[first[2]].amount) / 16384.0f;
-        const float depth = LookupCurve(a, kWidthDepth);
+        if (!(a == r->widthAmount)) {
+            r->widthAmount = a;
+            r->widthDepth = LookupCurve(a, kWidthDepth);
+        }
+        const float depth = r->widthDepth;
         target = 0.506 - (0.5 * static_cast<double>(sums[2]) - 0.5) * static_cast<double>(depth);
     } else {
         target = P.width;
@@ -824,9 +835,11 @@ void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput
             F = 4.0f;
     } else {
         // SemitoneRatio is pure: equal arguments (the usual case) reuse its result.
-        bool constant = true;
+        const float first = sums[0] + modulation[0];
+        int differing = 0;   // counted without an early exit, so the loop runs in vectors
         for (int i = 1; i < kBlockSamples; ++i)
-            constant = constant && sums[0] + modulation[i] == sums[0] + modulation[0];
+            differing += sums[0] + modulation[i] == first ? 0 : 1;
+        const bool constant = differing == 0;
         if (constant) {
             // One ratio for the block; the same arithmetic four samples at a time.
             const __m128 base = _mm_set1_ps(rb * SemitoneRatio(sums[0] + modulation[0]));
@@ -1169,11 +1182,17 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
     OscillatorJob* naive[kNumOscillatorBatch];
     bool sawDone[kNumOscillatorBatch] = {};
     int n = 0, np = 0, nn = 0;
+    // The voices share the connection list: its amounts after curve and scale once for all.
+    float factors[kMaxConnections];
+    const int controls = counts != nullptr ? std::min(counts[0] + counts[1] + counts[2], kMaxConnections) : 0;
+    const bool share = connections != nullptr && count > 1;   // one voice gains nothing by it
+    if (share)
+        ConnectionFactors(connections, controls, factors);
     for (int v = 0; v < count && n < kNumOscillatorBatch; ++v) {
         if (records[v] == nullptr)
             continue;
         OscillatorJob& j = jobs[n];
-        Prepare(records[v], connections, sources[v], counts, j);
+        Prepare(records[v], connections, sources[v], counts, j, share ? factors : nullptr);
         if (j.saw && !j.syncOn) {
             (j.perSample ? parabolic[np++] : naive[nn++]) = &j;
             sawDone[n] = true;

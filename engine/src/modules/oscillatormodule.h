@@ -69,6 +69,8 @@ struct OscillatorRecord : ModuleRecord {
 
     float widthTarget;
     float widthSmoothed;
+    float widthAmount;   // the width connection's amount the depth below was looked up for
+    float widthDepth;
     float previousBlockWidth;
 
     float parabolicSawPhase;

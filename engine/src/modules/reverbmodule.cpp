@@ -3,6 +3,7 @@
 #include "engine/src/kernel/kernelcontext.h"
 #include "engine/src/kernel/moduletypes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace halcyonx {
@@ -36,16 +37,44 @@ void SetLevel(ReverbParameters& p, float v) {
     p.level = fx::LevelFactor(p.levelDb);
 }
 
+// Scales the line set-up, tuned in samples at 44.1 kHz, to the rate (exact at 44.1 kHz).
+void FollowRate(ReverbRecord& r, float sampleRate) {
+    if (r.rate == sampleRate)
+        return;
+    const double q = fx::RateFactor(sampleRate);
+    const double length = std::ceil(kReverbLineLength * q);
+    const std::uint32_t lineLength = length < kReverbLineCapacity ? static_cast<std::uint32_t>(std::max(length, 1024.0))
+                                                                  : kReverbLineCapacity;
+    if (lineLength != r.lineLength) {
+        // Positions past a shorter length are gone: the lines start silent.
+        for (fx::LazyLineState& st : r.lineState)
+            st.Forget();
+        r.lineLength = lineLength;
+    }
+    for (int k = 0; k < kReverbLines; ++k) {
+        const double base = std::round(kBaseDelay[k] * q);
+        r.baseDelay[k] = base < lineLength - 256 ? static_cast<std::uint32_t>(base) : lineLength - 256;
+        r.period[k] = static_cast<std::uint32_t>(std::max(1.0, std::round(kPeriod[k] * q)));
+        r.depth[k] = kDepth[k] * q;
+    }
+    r.glide = 0.00004 / q;
+    r.rate = sampleRate;
+}
+
 float HighDamping(float v) { return static_cast<float>(40.0 * std::pow(1.059, 80.0 * static_cast<double>(v))); }
 
 void Create(ModuleRecord* record, ModuleParameterBlock* block, KernelContext* context) {
     auto* r = static_cast<ReverbRecord*>(record);
     InitAudioOutputs(r->outputs, 2, context);
+    r->rate = 0.0f;
+    r->lineLength = 0;
+    FollowRate(*r, context != nullptr ? context->sampleRate : 44100.0f);
+    const double q = fx::RateFactor(r->rate);
     // Forgotten lines read as cleared (2 MB) without touching them.
     for (int k = 0; k < kReverbLines; ++k) {
         r->lineState[k].Forget();
-        r->target[k] = kInitialTarget[k];
-        r->offset[k] = kInitialOffset[k];
+        r->target[k] = kInitialTarget[k] * q;
+        r->offset[k] = kInitialOffset[k] * q;
         r->allpass[k] = 0.0;
         r->hpX1[k] = r->hpX2[k] = r->hpY1[k] = r->hpY2[k] = 0.0;
         r->damped[k] = 0.0;
@@ -83,6 +112,7 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
     const ReverbParameters& p = r->block->As<ReverbParameters>();
     const KernelContext& ctx = *r->context;
     const double sr = ctx.sampleRate;
+    FollowRate(*r, ctx.sampleRate);
 
     const float* inL = nullptr;
     const float* inR = nullptr;
@@ -133,23 +163,23 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
 
         double o[kReverbLines];
         for (int k = 0; k < kReverbLines; ++k) {
-            if (r->counter % kPeriod[k] == 0) {
+            if (r->counter % r->period[k] == 0) {
                 r->random = r->random * 296314169u + 970633518u;
-                r->target[k] = (static_cast<double>(r->random) * (1.0 / 4294967296.0) + 0.5) * kDepth[k];
+                r->target[k] = (static_cast<double>(r->random) * (1.0 / 4294967296.0) + 0.5) * r->depth[k];
             }
-            r->offset[k] -= (r->offset[k] - r->target[k]) * 0.00004;
+            r->offset[k] -= (r->offset[k] - r->target[k]) * r->glide;
 
             fx::LazyLineState& st = r->lineState[k];
             const auto& line = r->lines[k];
-            const double d = kBaseDelay[k] + r->offset[k];
+            const double d = r->baseDelay[k] + r->offset[k];
             const auto whole = static_cast<std::uint32_t>(d);
             const double f = d - whole;
-            const std::uint32_t rr = Behind(st.write, whole, kReverbLineLength);
-            const std::uint32_t q = rr == 0 ? kReverbLineLength - 1 : rr - 1;
+            const std::uint32_t rr = Behind(st.write, whole, r->lineLength);
+            const std::uint32_t q = rr == 0 ? r->lineLength - 1 : rr - 1;
             o[k] = Flush((1.0 - f) * st.Read(line, rr) + st.Read(line, q) - (1.0 - f) * r->allpass[k]);
             r->allpass[k] = o[k];
 
-            const double xt = g * st.Read(line, Behind(st.write, kBaseDelay[k], kReverbLineLength));
+            const double xt = g * st.Read(line, Behind(st.write, r->baseDelay[k], r->lineLength));
             const double y = Flush(hp.b0 * (xt + r->hpX2[k]) + hp.b1 * r->hpX1[k] - hp.a1 * r->hpY1[k] -
                                    hp.a2 * r->hpY2[k]);
             r->hpX2[k] = r->hpX1[k];
@@ -157,7 +187,7 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
             r->hpY2[k] = r->hpY1[k];
             r->hpY1[k] = y;
             r->damped[k] = Flush(y + (r->damped[k] - y) * b);
-            st.Write(r->lines[k], fb + pre[k < 4 ? 0 : 1] - r->damped[k]);
+            st.Write(r->lines[k], fb + pre[k < 4 ? 0 : 1] - r->damped[k], r->lineLength);
         }
         ++r->counter;
 

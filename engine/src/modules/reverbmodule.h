@@ -11,7 +11,10 @@
 namespace halcyonx {
 
 inline constexpr int kReverbLines = 8;
+// Positions of a line at 44.1 kHz, and the room a record holds: the longest line
+// at every rate up to 192 kHz. A line wraps at its length for the running rate.
 inline constexpr int kReverbLineLength = 8192;
+inline constexpr int kReverbLineCapacity = 4 * kReverbLineLength;
 inline constexpr int kReverbPreDelayLength = 96000;
 // Start value of the modulation's random generator at every creation.
 inline constexpr std::uint32_t kReverbRandomSeed = 0x2545F491u;
@@ -36,7 +39,7 @@ struct ReverbHighPass {
 
 struct ReverbRecord : ModuleRecord {
     AudioOutput outputs[2];
-    fx::LazyLine<kReverbLineLength> lines[kReverbLines];
+    fx::LazyLine<kReverbLineCapacity> lines[kReverbLines];
     fx::LazyLineState lineState[kReverbLines];
     fx::LazyLine<kReverbPreDelayLength> preDelay[2];
     fx::LazyLineState preDelayState[2];
@@ -45,6 +48,13 @@ struct ReverbRecord : ModuleRecord {
     double allpass[kReverbLines];
     double hpX1[kReverbLines], hpX2[kReverbLines], hpY1[kReverbLines], hpY2[kReverbLines];
     double damped[kReverbLines];
+    // The line delays, tap depths and modulation periods at the rate of `rate`.
+    float rate;
+    std::uint32_t lineLength;
+    std::uint32_t baseDelay[kReverbLines];
+    std::uint32_t period[kReverbLines];
+    double depth[kReverbLines];
+    double glide;             // per-sample step of the taps' modulation
     float smoothedPreDelay;   // samples
     float smoothedWet;
     std::uint32_t counter;

@@ -107,12 +107,14 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
     const double gd = g;
     const double kd = kq;
 
+    // The glide of the times takes as long at every rate.
+    const double glide = 0.0001 / fx::RateFactor(ctx.sampleRate);
     for (int i = 0; i < kBlockSamples; ++i) {
         double x[2];
         float d[2];
         for (int k = 0; k < 2; ++k) {
             x[k] = in[k] != nullptr ? static_cast<double>(gain[k] * in[k][i]) : 0.0;
-            r->smoothedTime[k] += (times[k] - r->smoothedTime[k]) * 0.0001;
+            r->smoothedTime[k] += (times[k] - r->smoothedTime[k]) * glide;
             d[k] = static_cast<float>(r->smoothedTime[k]);
         }
         double t[2];
@@ -214,10 +216,10 @@ void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, Ker
 }
 
 bool Set(std::int16_t value, int parameter, float* display, int* kind, ModuleParameterBlock* block,
-         KernelContext* context) {
+         KernelContext*) {
     const bool handled = Store(block->As<StereoDelayParameters>(), parameter, value, display, kind, true);
     if (handled && (parameter == 7 || parameter == 8) && *kind == 5)
-        *display = Seconds(*display, context != nullptr ? context->sampleRate : 44100.0f);
+        *display = Seconds(*display, 44100.0f);   // free times are samples at 44.1 kHz
     return handled;
 }
 
@@ -242,17 +244,22 @@ float StereoDelayDampingCoefficient(float cutoffHz, float sampleRate)
     return static_cast<float>(2.0 * std::sin(kPi * std::min(cutoffHz / twiceRate, 0.25f)));
 }
 
+double StereoDelayMaxTime(float sampleRate) {
+    return std::min(kStereoDelayMaxTime * fx::RateFactor(sampleRate), static_cast<double>(kStereoDelayLineLength - 2));
+}
+
 void StereoDelayTargetTimes(const StereoDelayParameters& p, float sampleRate, float tempo, double times[2]) {
+    const double longest = StereoDelayMaxTime(sampleRate);
     for (int k = 0; k < 2; ++k) {
         const int side = p.link != 0 ? 0 : k;
         double t;
         if (p.sync != 0.0f)
             t = 1.0 / ((1.0f / sampleRate) * SyncRate(p.division[side], tempo));
         else
-            t = p.time[side];
+            t = p.time[side] * fx::RateFactor(sampleRate);
         // Slow tempos (and tempo 0) would reach past the line.
-        if (!(t <= kStereoDelayMaxTime))
-            t = kStereoDelayMaxTime;
+        if (!(t <= longest))
+            t = longest;
         if (!(t >= 1.0))
             t = 1.0;
         times[k] = t;

@@ -10,12 +10,15 @@
 
 namespace halcyonx {
 
-inline constexpr int kStereoDelayLineLength = 705600;
-// Longest delay whose two reads stay inside the line.
-inline constexpr double kStereoDelayMaxTime = kStereoDelayLineLength - 2;
+// Holds the longest free time (4 s) at 192 kHz.
+inline constexpr int kStereoDelayLineLength = 768002;
+// Longest delay at 44.1 kHz (16 s); at other rates the same time, up to the
+// longest delay whose two reads stay inside the line (StereoDelayMaxTime).
+inline constexpr double kStereoDelayMaxTime = 705598;
+double StereoDelayMaxTime(float sampleRate);
 
 struct StereoDelayParameters {
-    float time[2];          // 7, 8 (samples)
+    float time[2];          // 7, 8 (samples at 44.1 kHz)
     float division[2];      // 7, 8 (sync division)
     float feedback[2];      // 9, 10
     float cross[2];         // 11, 12

@@ -1,0 +1,158 @@
+// The default program as the processor renders it, pinned bit for bit: a held
+// chord, its tail into silence, a 16th-note arpeggio, one note after a long
+// silence and 32 notes at once (what the idle and few-voice paths must leave
+// unchanged). The kernel's clock is a counter, stamped into a first block before
+// any note, so the oscillators' start phases repeat; set HALX_PRINT_GOLDEN=1 to
+// print the hashes of the current build. The hashes were taken before the
+// engine's idle and per-block work was trimmed, and hold after it.
+#include "engine/src/kernel/kernel.h"
+#include "engine/src/processor/halcyonxprocessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+using namespace Velmora::Processor;
+
+namespace {
+
+std::int64_t CountingTicks(void* user) {
+    auto* t = static_cast<std::int64_t*>(user);
+    *t += 41;
+    return *t;
+}
+
+struct Fnv {
+    std::uint64_t h = 1469598103934665603ull;
+    void Add(const float* x, int n) {
+        for (int i = 0; i < n; ++i) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &x[i], 4);
+            for (int b = 0; b < 4; ++b) {
+                h ^= (bits >> (8 * b)) & 0xFFu;
+                h *= 1099511628211ull;
+            }
+        }
+    }
+};
+
+constexpr int kSegments = 5;
+
+struct ProgramRun {
+    std::uint64_t hashes[kSegments] = {};
+    double energy[kSegments] = {};
+    int silentBlocks = 0;   // blocks of exact silence in the tail segment
+};
+
+ProgramRun RenderDefaultProgram(float sr) {
+    std::int64_t ticks = 5000;
+    auto p = std::make_unique<HalcyonXProcessor>();
+    p->Initialize(nullptr, 0, 0);
+    ProcessSetup setup;
+    setup.mSampleRate = sr;
+    p->Setup(&setup);
+    p->Filter().Kernel()->SetClock(halcyonx::KernelClock{&CountingTicks, &ticks});
+
+    float l[32], r[32];
+    float* ch[2] = {l, r};
+    ProgramRun run;
+    auto note = [&](int key, bool on) {
+        MidiPacket m;
+        m.mStatus = on ? 0x90 : 0x80;
+        m.mData1 = static_cast<std::uint8_t>(key);
+        m.mData2 = on ? 100 : 0;
+        p->ProcessMidiMessage(&m);
+    };
+    auto block = [&]() {
+        EngineProcessData d{};
+        d.mOutputs = ch;
+        d.mNumOutputs = 2;
+        d.mNumSamples = 32;
+        d.mTimeInfo.mSampleRate = sr;
+        d.mTimeInfo.mTempo = 120.0f;
+        p->ProcessBlock(&d);
+    };
+    auto render = [&](int segment, double seconds) {
+        Fnv f;
+        const int blocks = static_cast<int>(seconds * sr / 32.0);
+        for (int b = 0; b < blocks; ++b) {
+            block();
+            f.Add(l, 32);
+            f.Add(r, 32);
+            bool silent = true;
+            for (int i = 0; i < 32; ++i) {
+                run.energy[segment] += static_cast<double>(l[i]) * l[i] + static_cast<double>(r[i]) * r[i];
+                silent = silent && l[i] == 0.0f && r[i] == 0.0f;
+            }
+            if (segment == 1 && silent)
+                ++run.silentBlocks;
+        }
+        run.hashes[segment] ^= f.h;
+    };
+
+    block();   // stamps the counter into the block clock
+    // 0: a chord of six notes, held.
+    for (int key : {40, 47, 52, 56, 59, 64})
+        note(key, true);
+    render(0, 0.6);
+    // 1: released; the tails end and silence follows.
+    for (int key : {40, 47, 52, 56, 59, 64})
+        note(key, false);
+    render(1, 12.0);
+    // 2: a 16th-note arpeggio at 120 bpm, each note held half its step.
+    const int keys[8] = {48, 52, 55, 60, 64, 67, 72, 67};
+    for (int step = 0; step < 16; ++step) {
+        note(keys[step % 8], true);
+        render(2, 0.0625);
+        note(keys[step % 8], false);
+        render(2, 0.0625);
+    }
+    // 3: after the arpeggio's tail, one note held alone.
+    render(3, 6.0);
+    note(57, true);
+    render(3, 0.8);
+    // 4: 32 notes at once, then released.
+    for (int n = 0; n < 32; ++n)
+        note(30 + 2 * n, true);
+    render(4, 0.4);
+    for (int n = 0; n < 32; ++n)
+        note(30 + 2 * n, false);
+    note(57, false);
+    render(4, 1.0);
+    return run;
+}
+
+struct Golden {
+    float sampleRate;
+    std::uint64_t hashes[kSegments];
+};
+
+const Golden kGolden[] = {
+    {48000.0f, {0x208504591c51bb3bull, 0x3f5aab4308c2c1efull, 0x9012b2d33bdad7b8ull, 0x750e3dc373483c20ull, 0xe785ead3b7ae7674ull}},
+    {96000.0f, {0x3e469d3db6701717ull, 0x5af14174e10a206bull, 0xdd33785f6c6a295cull, 0xb4d4432f3730a2b8ull, 0xa6bb3dfa52215d04ull}},
+};
+
+} // namespace
+
+TEST(Unit5PerfGolden, DefaultProgramRendersBitIdentically) {
+    const bool print = std::getenv("HALX_PRINT_GOLDEN") != nullptr;
+    for (const Golden& g : kGolden) {
+        const ProgramRun run = RenderDefaultProgram(g.sampleRate);
+        if (print) {
+            std::printf("    {%.1ff, {", static_cast<double>(g.sampleRate));
+            for (int s = 0; s < kSegments; ++s)
+                std::printf("0x%016llxull%s", static_cast<unsigned long long>(run.hashes[s]),
+                            s + 1 < kSegments ? ", " : "");
+            std::printf("}},\n");
+        }
+        // The run covers what it claims: sound in every playing segment, silence in the tail.
+        for (int s : {0, 2, 3, 4})
+            EXPECT_GT(run.energy[s], 1.0) << g.sampleRate << " segment " << s;
+        EXPECT_GT(run.silentBlocks, static_cast<int>(2.0 * g.sampleRate / 32.0)) << g.sampleRate;
+        for (int s = 0; s < kSegments; ++s)
+            EXPECT_EQ(run.hashes[s], g.hashes[s]) << "sample rate " << g.sampleRate << ", segment " << s;
+    }
+}
