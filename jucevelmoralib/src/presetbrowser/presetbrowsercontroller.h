@@ -1,26 +1,167 @@
 #pragma once
 
-// The preset browser controller as the parameter model uses it: its multi mode and the
-// selection of a part from a hardware button.
+// The preset browser controller: owns the preset database part, keeps it in step with the
+// presets folder (a background update at creation), watches other instances through the
+// status rows and holds the browser modes.
 
+#include "jucevelmoralib/src/preset/playlistarchive.h"
+#include "jucevelmoralib/src/preset/presetdataid.h"
+#include "jucevelmoralib/src/presetbrowser/presetdatabase.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace Velmora::JuceVelmoraLib {
+
+class IPresetManager;
+
+// "User": the user folder of the presets folder and the user pack.
+std::wstring UserFolderName();
+
+// One row of the result list.
+struct PresetResultRow
+{
+    std::int64_t key = 0;
+    PresetDataId id;
+    std::string path;
+};
+
+// The controller's database part.
+class PresetBrowserModel
+{
+public:
+    // Opens the database (re-created when damaged or older than this version), creates the
+    // tables of a fresh file and writes the product's instruments.
+    PresetBrowserModel(const std::string& databasePath, const std::vector<std::string>& instrumentNames,
+                       const std::string& libraryName = Database::kDefaultLibrary);
+
+    void SetCurrentPreset(const PresetDataId& id, const std::string& path, int row);
+
+    PresetDataId mCurrentPreset;
+    int mCurrentRow = -1;
+    int mBrowsePosition = -1;
+    std::vector<PresetResultRow> mResultRows;
+    std::vector<std::string> mInstrumentKeys;
+    std::string mCurrentPresetPath;
+    Database mDatabase;
+    std::string mDatabasePath;
+};
+
+// Timers of the controller (0: update and change watch, 1: deferred load). The plug-in runs
+// them on the message thread; the default only records what was asked.
+class BrowserTimers
+{
+public:
+    virtual ~BrowserTimers() = default;
+    virtual void startTimer(int id, int milliseconds) { mIntervals[id & 1] = milliseconds; }
+    virtual void stopTimer(int id) { mIntervals[id & 1] = 0; }
+    // 0 when stopped.
+    int GetInterval(int id) const { return mIntervals[id & 1]; }
+
+private:
+    std::array<int, 2> mIntervals{0, 0};
+};
+
+// The playlist file of the user folder and its reconciliation with the database.
+struct PlaylistFileHooks
+{
+    std::function<bool(SPlaylists&)> parseFromFile;
+    std::function<void(const SPlaylists&)> cleanDatabase;
+    std::function<void(const SPlaylists&)> loadIntoDatabase;
+};
+
+struct BrowserControllerOptions
+{
+    std::string libraryName = Database::kDefaultLibrary;
+    std::shared_ptr<BrowserTimers> timers;
+    PlaylistFileHooks playlists;
+};
 
 class PresetBrowserController
 {
 public:
-    virtual ~PresetBrowserController() = default;
+    PresetBrowserController(const std::string& databasePath, IPresetManager* manager,
+                            const std::vector<std::string>& instrumentNames, BrowserControllerOptions options = {});
+    virtual ~PresetBrowserController();
+    PresetBrowserController(const PresetBrowserController&) = delete;
+    PresetBrowserController& operator=(const PresetBrowserController&) = delete;
+
+    // Timer 0: takes in the background update and, after it, watches other instances.
+    virtual void timerCallback(int timerId);
 
     // 0 off; 1 or 2 name the part of a multi being filled.
-    virtual void SetMultiMode(int mode) { mMultiMode = mode; }
+    virtual void SetMultiMode(int mode);
     int GetMultiMode() const { return mMultiMode; }
-
     // Selects part 0..2 from a hardware button; the display text of the part goes to text.
-    virtual bool SelectPartFromHardware(int part, std::string& text) = 0;
+    virtual bool SelectPartFromHardware(int part, std::string& text);
+
+    void SetCategory(int category);
+    int GetCategory() const { return mInstrumentCategory; }
+    void SetShowLegacyProducts(bool show);
+    virtual void SetPlaylistMode(bool on);
+
+    // Rows of saved presets (message thread, own connection).
+    virtual int AddOrUpdatePreset(const PresetDataId& id, const std::string& path, std::uint64_t time,
+                                  bool useTransaction);
+    virtual int addPresetFromFile(const PresetDataId& id, const std::string& path, std::uint64_t time,
+                                  bool useTransaction, bool hideInBrowser);
+
+    // Folder scan and synchronisation. The overloads without a connection use the
+    // controller's own; the background update passes a connection of its own thread.
+    void processPresetsFiles(Database& db, const std::string& root, bool noWait, StoredPresetFiles& stored,
+                             const std::string& packFilter, bool useTransactions, bool hideInBrowser);
+    void processPresetsFiles(const std::string& root, bool noWait, StoredPresetFiles& stored,
+                             const std::string& packFilter, bool useTransactions, bool hideInBrowser);
+    void removeMissingPresets(Database& db);
+    void removeMissingPresets();
+    void populateDatabase(Database& db, bool noWait);
+    void populateDatabase(bool noWait);
+
+    bool IsBackgroundUpdatePending() const { return mBackgroundUpdate.valid(); }
+    bool PresetsChanged() const { return mPresetsChanged.load(); }
+    bool UpdateInProgress() const { return mUpdateInProgress.load(); }
+    PresetBrowserModel& GetModel() { return *mModel; }
+    Database& GetDatabase() { return mModel->mDatabase; }
+    BrowserTimers& GetTimers() { return *mTimers; }
+    // Times the lists were refreshed (filter columns and result list).
+    int GetRefreshCount() const { return mRefreshCount; }
 
 protected:
+    // An inert controller without database (test doubles of the parameter model).
+    PresetBrowserController();
+
+    virtual void UpdateSmartFilledControllers(bool first);
+    virtual void filterResultList(bool requery, bool restoreSelection);
+
     int mMultiMode = 0;
+
+private:
+    std::string InstrumentClause() const;
+    void WaitForTakeIn();
+
+    IPresetManager* mManager = nullptr;
+    std::unique_ptr<PresetBrowserModel> mModel;
+    int mInstrumentCategory = 0;
+    bool mPlaylistMode = false;
+    bool mModeSwitchInProgress = false;
+    bool mShowLegacyProducts = false;
+    bool mMultiCategoryParked = false;
+    std::future<void> mBackgroundUpdate;
+    std::atomic<bool> mPresetsChanged{false};
+    std::atomic<bool> mStopRequest{false};
+    std::atomic<bool> mUpdateInProgress{false};
+    std::string mLastUpdateCounter = "0";
+    std::int32_t mInstrumentIndex = 0;
+    std::string mLibraryName;
+    std::shared_ptr<BrowserTimers> mTimers;
+    PlaylistFileHooks mPlaylistHooks;
+    int mRefreshCount = 0;
 };
 
 } // namespace Velmora::JuceVelmoraLib
