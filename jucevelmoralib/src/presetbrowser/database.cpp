@@ -101,8 +101,9 @@ std::string EscapeSqlQuotes(const std::string& text)
     return result;
 }
 
-Database::Database(const std::string& path, const std::string& libraryName)
+Database::Database(const std::string& path, const std::string& libraryName, int busyTimeoutMs)
     : mPath(path)
+    , mBusyTimeout(busyTimeoutMs)
 {
     std::string error;
     if (!mSharedSQLite.OpenSystemLibrary(libraryName, error))
@@ -134,7 +135,7 @@ Database::Database(const std::string& path, const std::string& libraryName)
     }
     gApi = api;
     mBound = true;
-    openDatabase(mPath, kDefaultBusyTimeoutMs);
+    openDatabase(mPath, mBusyTimeout);
 
     std::string check;
     const int code = execute("PRAGMA integrity_check", CollectText, &check);

@@ -45,7 +45,8 @@ public:
 
     // Binds the library (a system library name), opens the file in WAL mode and re-creates
     // it when it is damaged. A failed open raises DatabaseError.
-    explicit Database(const std::string& path, const std::string& libraryName = kDefaultLibrary);
+    explicit Database(const std::string& path, const std::string& libraryName = kDefaultLibrary,
+                      int busyTimeoutMs = kDefaultBusyTimeoutMs);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

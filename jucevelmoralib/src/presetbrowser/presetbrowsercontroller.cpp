@@ -65,8 +65,41 @@ void PresetBrowserModel::SetCurrentPreset(const PresetDataId& id, const std::str
     mBrowsePosition = -1;
 }
 
+namespace {
+
+std::array<CategoryEntry, 5> InitialCategoryEntries()
+{
+    std::array<CategoryEntry, 5> entries;
+    entries[0] = {nullptr, 0, "Clear", "All Sounds", true, false};
+    for (std::int32_t c = 1; c < 5; ++c)
+        entries[static_cast<size_t>(c)] = {nullptr, c, "Categories", BrowserCategoryNames()[static_cast<size_t>(c)],
+                                           true, false};
+    return entries;
+}
+
+// Kind shown by the second column for each choice of its menu.
+std::int32_t SecondColumnKind(int choice)
+{
+    switch (choice)
+    {
+    case 0: return kSortType;
+    case 1: return kSortDesigner;
+    case 2: return kSortBank;
+    case 3: return kSortInstrument;
+    default: return kSortNone;
+    }
+}
+
+bool IsFirstColumnKind(std::int32_t kind)
+{
+    return kind == kSortName || kind == kSortFeatured;
+}
+
+} // namespace
+
 PresetBrowserController::PresetBrowserController()
     : mTimers(std::make_shared<BrowserTimers>())
+    , mCategoryEntries(InitialCategoryEntries())
 {
 }
 
@@ -79,6 +112,7 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
     , mLibraryName(options.libraryName)
     , mTimers(options.timers != nullptr ? options.timers : std::make_shared<BrowserTimers>())
     , mPlaylistHooks(std::move(options.playlists))
+    , mCategoryEntries(InitialCategoryEntries())
 {
     std::string value = "1";
     std::uint64_t previousTimestamp = 0;
@@ -103,6 +137,11 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
                 VLOG("database", kLogError, "Error during populateDatabase ", error.what());
                 mUpdateInProgress.store(false);
             }
+            catch (...)
+            {
+                VLOG("database", kLogError, "Error during populateDatabase");
+                mUpdateInProgress.store(false);
+            }
         });
         mTimers->startTimer(0, 100);
     }
@@ -118,6 +157,65 @@ PresetBrowserController::~PresetBrowserController()
         mStopRequest.exchange(true);
         mBackgroundUpdate.get();
     }
+    if (mPlaylistHooks.saveToFile)
+    {
+        try
+        {
+            mPlaylistHooks.saveToFile();
+        }
+        catch (const std::exception& error)
+        {
+            VLOG("gui", kLogError, "Saving the playlists failed : ", error.what());
+        }
+    }
+}
+
+void PresetBrowserController::OnColumnTypeChosen(bool secondColumn, int choice)
+{
+    // Which column's preference the choice writes: the first column only for its own kinds.
+    std::int32_t kind = kSortNone;
+    bool firstColumnWritten = false;
+    if (secondColumn)
+        kind = SecondColumnKind(choice);
+    else if (choice == 0 || choice == 1)
+    {
+        kind = choice == 0 ? kSortFeatured : kSortName;
+        firstColumnWritten = true;
+    }
+    if (firstColumnWritten == IsFirstColumnKind(mPrimarySortKey))
+        mPrimarySortKey = kind;
+    else
+        mSecondarySortKey = kind;
+    filterResultList(true, true);
+}
+
+void PresetBrowserController::OnSortColumnClicked(bool secondColumn, int choice, bool ascending)
+{
+    if (secondColumn || (choice != 0 && choice != 1))
+    {
+        const std::int32_t kind = secondColumn ? SecondColumnKind(choice) : kSortNone;
+        if (IsFirstColumnKind(mPrimarySortKey))
+            mSecondarySortKey = mPrimarySortKey;
+        mPrimarySortKey = kind;
+    }
+    else
+    {
+        const std::int32_t kind = choice == 0 ? kSortFeatured : kSortName;
+        if (!IsFirstColumnKind(mPrimarySortKey))
+        {
+            mSecondarySortKey = mPrimarySortKey;
+            mSecondaryDescending = mPrimaryDescending;
+        }
+        mPrimarySortKey = kind;
+    }
+    mPrimaryDescending = !ascending;
+    filterResultList(true, true);
+}
+
+void PresetBrowserController::OnFavouritesButton(int value)
+{
+    mFavouritesFirst = value;
+    filterResultList(true, true);
 }
 
 bool PresetBrowserController::SelectPartFromHardware(int /*part*/, std::string& /*text*/)

@@ -68,12 +68,38 @@ private:
     std::array<int, 2> mIntervals{0, 0};
 };
 
-// The playlist file of the user folder and its reconciliation with the database.
+// The playlist file of the user folder and its reconciliation with the database. The first
+// three run on the thread of the full update, the last on the controller's thread when it is
+// destroyed.
 struct PlaylistFileHooks
 {
     std::function<bool(SPlaylists&)> parseFromFile;
     std::function<void(const SPlaylists&)> cleanDatabase;
     std::function<void(const SPlaylists&)> loadIntoDatabase;
+    std::function<void()> saveToFile;
+};
+
+// Browser categories: 0 "All", 1 "Synths", 2 "Pianos", 3 "Organs", 4 "Multi".
+struct CategoryEntry
+{
+    void* button = nullptr; // the browser's category button, once a browser is attached
+    std::int32_t category = 0;
+    std::string group;
+    std::string name;
+    bool available = true;
+    bool highlighted = false;
+};
+
+// Sort keys of the result list.
+enum PresetSortMode : std::int32_t
+{
+    kSortNone = 0,
+    kSortName = 1,
+    kSortType = 2,
+    kSortDesigner = 3,
+    kSortInstrument = 4,
+    kSortBank = 5,
+    kSortFeatured = 6
 };
 
 struct BrowserControllerOptions
@@ -105,6 +131,18 @@ public:
     int GetCategory() const { return mInstrumentCategory; }
     void SetShowLegacyProducts(bool show);
     virtual void SetPlaylistMode(bool on);
+    bool IsPlaylistMode() const { return mPlaylistMode; }
+    const std::array<CategoryEntry, 5>& GetCategoryEntries() const { return mCategoryEntries; }
+
+    // Result list header: a column's type chosen, a sort click, the favourites button.
+    void OnColumnTypeChosen(bool secondColumn, int choice);
+    void OnSortColumnClicked(bool secondColumn, int choice, bool ascending);
+    void OnFavouritesButton(int value);
+    std::int32_t GetPrimarySortKey() const { return mPrimarySortKey; }
+    std::int32_t GetSecondarySortKey() const { return mSecondarySortKey; }
+    bool IsPrimaryDescending() const { return mPrimaryDescending; }
+    bool IsSecondaryDescending() const { return mSecondaryDescending; }
+    std::int32_t GetFavouritesFirst() const { return mFavouritesFirst; }
 
     // Rows of saved presets (message thread, own connection).
     virtual int AddOrUpdatePreset(const PresetDataId& id, const std::string& path, std::uint64_t time,
@@ -162,6 +200,12 @@ private:
     std::shared_ptr<BrowserTimers> mTimers;
     PlaylistFileHooks mPlaylistHooks;
     int mRefreshCount = 0;
+    std::array<CategoryEntry, 5> mCategoryEntries;
+    std::int32_t mFavouritesFirst = 0;
+    std::int32_t mPrimarySortKey = kSortFeatured;
+    bool mPrimaryDescending = false;
+    std::int32_t mSecondarySortKey = kSortType;
+    bool mSecondaryDescending = false;
 };
 
 } // namespace Velmora::JuceVelmoraLib

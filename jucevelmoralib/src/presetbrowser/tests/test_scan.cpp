@@ -44,6 +44,8 @@ TEST(Scan, FixtureTreeBecomesRows)
 {
     TempDir dir;
     WriteFixtureTree(dir.Path());
+    BtTest::WriteFile(dir / "presets.featured.xml",
+                      "<rootnode><item path=\"/Halx V3/Factory/Origin/Deep Bass\"/></rootnode>");
     PresetBrowserController controller(dir / "db.db3", nullptr, Instruments());
     EXPECT_TRUE(controller.IsBackgroundUpdatePending());
     EXPECT_EQ(controller.GetTimers().GetInterval(0), 100);
@@ -56,6 +58,7 @@ TEST(Scan, FixtureTreeBecomesRows)
                                                            "My Pad|User|0|Pad|Me|Warm", "X|Origin|1|Lead|X|"}));
     EXPECT_EQ(Text(db, "SELECT file_path FROM Preset_Id WHERE name = 'My Pad'"),
               dir.Path() + "/Halx V3/User/User/My Pad");
+    EXPECT_EQ(Texts(db, "SELECT name FROM Preset_Id WHERE featured_idx = 1"), std::vector<std::string>{"Deep Bass"});
     EXPECT_EQ(Status(db, kStatusDBUpdate), "0");
     EXPECT_EQ(Status(db, kStatusUpdateCounter), "0");
 }
