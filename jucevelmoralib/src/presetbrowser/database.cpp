@@ -29,6 +29,8 @@ constexpr int kRow = 100;
 constexpr int kDone = 101;
 constexpr int kNullType = 5;
 
+} // namespace
+
 // Entry points, filled by name from the loaded library.
 struct SqliteApi
 {
@@ -54,8 +56,7 @@ struct SqliteApi
     const char* (*column_name)(sqlite3_stmt*, int) = nullptr;
 };
 
-// Filled by every binding Database; always the same functions of the same library.
-SqliteApi gApi;
+namespace {
 
 template <class F>
 bool Bind(const Platform::SharedLibrary& library, const char* name, F& entry)
@@ -133,7 +134,7 @@ Database::Database(const std::string& path, const std::string& libraryName, int 
         VLOG("database", kLogError, "Failed to load sqlite functions");
         return;
     }
-    gApi = api;
+    mApi = std::make_unique<SqliteApi>(api);
     mBound = true;
     openDatabase(mPath, mBusyTimeout);
 
@@ -178,7 +179,7 @@ void Database::CloseConnection()
 {
     if (mConnection != nullptr)
     {
-        gApi.close(mConnection);
+        mApi->close(mConnection);
         mConnection = nullptr;
     }
 }
@@ -190,7 +191,7 @@ void Database::openDatabase(const std::string& path, int busyTimeoutMs)
     VLOG("database", kLogNotice, "openDatabase");
     LockShared();
     sqlite3* connection = nullptr;
-    const int code = gApi.open(path.c_str(), &connection);
+    const int code = mApi->open(path.c_str(), &connection);
     mConnection = connection;
     if (code != kOk)
     {
@@ -211,7 +212,7 @@ void Database::SetBusyTimeout(int milliseconds)
 {
     mBusyTimeout = milliseconds;
     if (mBound && mConnection != nullptr)
-        gApi.busy_timeout(mConnection, milliseconds);
+        mApi->busy_timeout(mConnection, milliseconds);
 }
 
 bool Database::ReCreateDatabase()
@@ -251,26 +252,26 @@ int Database::ExecuteOnce(const std::string& sql, const SqlParams* params, SqlCo
     {
         char* message = nullptr;
         const int code =
-            gApi.exec(mConnection, sql.c_str(), collector != nullptr ? GuardedCollector : nullptr, &call, &message);
+            mApi->exec(mConnection, sql.c_str(), collector != nullptr ? GuardedCollector : nullptr, &call, &message);
         if (message != nullptr)
         {
             error = message;
-            gApi.free(message);
+            mApi->free(message);
         }
         collectorThrew = call.threw;
         return code;
     }
 
     sqlite3_stmt* statement = nullptr;
-    int code = gApi.prepare_v2(mConnection, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr);
+    int code = mApi->prepare_v2(mConnection, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr);
     if (code != kOk || statement == nullptr)
     {
         error = LastErrorMessage();
         return code != kOk ? code : kError;
     }
-    if (gApi.bind_parameter_count(statement) != static_cast<int>(params->size()))
+    if (mApi->bind_parameter_count(statement) != static_cast<int>(params->size()))
     {
-        gApi.finalize(statement);
+        mApi->finalize(statement);
         error = "wrong number of bound parameters";
         return kError;
     }
@@ -279,19 +280,19 @@ int Database::ExecuteOnce(const std::string& sql, const SqlParams* params, SqlCo
         const int index = static_cast<int>(i) + 1;
         const SqlValue& value = (*params)[i];
         if (const auto* text = std::get_if<std::string>(&value))
-            code = gApi.bind_text(statement, index, text->data(), static_cast<int>(text->size()),
+            code = mApi->bind_text(statement, index, text->data(), static_cast<int>(text->size()),
                                   reinterpret_cast<Destructor>(-1));
         else if (const auto* number = std::get_if<std::int64_t>(&value))
-            code = gApi.bind_int64(statement, index, *number);
+            code = mApi->bind_int64(statement, index, *number);
         else if (const auto* real = std::get_if<double>(&value))
-            code = gApi.bind_double(statement, index, *real);
+            code = mApi->bind_double(statement, index, *real);
         else
-            code = gApi.bind_null(statement, index);
+            code = mApi->bind_null(statement, index);
     }
     if (code != kOk)
     {
         error = LastErrorMessage();
-        gApi.finalize(statement);
+        mApi->finalize(statement);
         return code;
     }
     std::vector<std::string> texts;
@@ -299,21 +300,21 @@ int Database::ExecuteOnce(const std::string& sql, const SqlParams* params, SqlCo
     std::vector<char*> names;
     for (;;)
     {
-        code = gApi.step(statement);
+        code = mApi->step(statement);
         if (code != kRow)
             break;
         if (collector == nullptr)
             continue;
-        const int count = gApi.column_count(statement);
+        const int count = mApi->column_count(statement);
         texts.assign(static_cast<size_t>(count), {});
         values.assign(static_cast<size_t>(count), nullptr);
         names.assign(static_cast<size_t>(count), nullptr);
         for (int c = 0; c < count; ++c)
         {
-            names[c] = const_cast<char*>(gApi.column_name(statement, c));
-            if (gApi.column_type(statement, c) == kNullType)
+            names[c] = const_cast<char*>(mApi->column_name(statement, c));
+            if (mApi->column_type(statement, c) == kNullType)
                 continue;
-            const unsigned char* text = gApi.column_text(statement, c);
+            const unsigned char* text = mApi->column_text(statement, c);
             texts[c] = text != nullptr ? reinterpret_cast<const char*>(text) : "";
             values[c] = texts[c].data();
         }
@@ -324,7 +325,7 @@ int Database::ExecuteOnce(const std::string& sql, const SqlParams* params, SqlCo
             break;
         }
     }
-    const int finalCode = gApi.finalize(statement);
+    const int finalCode = mApi->finalize(statement);
     if (code == kDone)
         return kOk;
     if (code == kRow || code == 4)
@@ -400,14 +401,14 @@ void Database::Checkpoint(int mode)
         return;
     int logFrames = 0;
     int checkpointed = 0;
-    gApi.wal_checkpoint_v2(mConnection, nullptr, mode, &logFrames, &checkpointed);
+    mApi->wal_checkpoint_v2(mConnection, nullptr, mode, &logFrames, &checkpointed);
 }
 
 const char* Database::LastErrorMessage()
 {
     if (!mBound || mConnection == nullptr)
         return "no connection";
-    return gApi.errmsg(mConnection);
+    return mApi->errmsg(mConnection);
 }
 
 Transaction::Transaction(Database& database)

@@ -6,6 +6,7 @@
 #include "basictools/platform/library.h"
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -36,6 +37,8 @@ using SqlParams = std::vector<SqlValue>;
 
 // Answer of every statement while the library is not bound.
 constexpr int kDatabaseUnbound = 57005;
+
+struct SqliteApi;
 
 class Database
 {
@@ -87,6 +90,9 @@ private:
     void Unlock();
 
     Platform::SharedLibrary mSharedSQLite;
+    // Entry points of the library, bound by name; each connection holds its own table, so
+    // threads that open connections never write a table another thread reads.
+    std::unique_ptr<SqliteApi> mApi;
     void* mConnection = nullptr;
     std::string mPath;
     int mBusyTimeout = kDefaultBusyTimeoutMs;
