@@ -643,7 +643,7 @@ void PresetBrowserController::removeMissingPresets(Database& db)
         }
         transaction.Commit();
     }
-    PresetRows(db).RemoveUnusedPacksAndTypes();
+    PresetRows(db).RemoveUnusedPacksAndTypes(true);
     IncrementUpdateCounter(db);
 }
 

@@ -101,8 +101,8 @@ public:
     // Featured order from "presets.featured.xml" of the presets folder.
     void populateFeatured(const std::string& presetsFolder);
 
-    // Removes packs, types and designers no preset uses.
-    void RemoveUnusedPacksAndTypes();
+    // Removes packs (but "User"), types, designers and characteristics no preset uses.
+    void RemoveUnusedPacksAndTypes(bool useTransaction);
 
 private:
     Database& mDb;

@@ -458,12 +458,19 @@ void PresetRows::populateFeatured(const std::string& presetsFolder)
         VLOG("database", kLogError, "Too many featured presets defined - you should increase kDBNbPresetFeaturedMax");
 }
 
-void PresetRows::RemoveUnusedPacksAndTypes()
+void PresetRows::RemoveUnusedPacksAndTypes(bool useTransaction)
 {
-    Transaction transaction(mDb);
-    mDb.execute("DELETE FROM Packs WHERE key_id NOT IN (SELECT DISTINCT pack FROM Preset_Id)");
+    std::optional<Transaction> transaction;
+    if (useTransaction)
+        transaction.emplace(mDb);
+    // The user pack stays even when empty.
+    mDb.execute("DELETE FROM Packs WHERE key_id NOT IN (SELECT DISTINCT pack FROM Preset_Id) AND name != 'User'");
     mDb.execute("DELETE FROM Types WHERE key_id NOT IN (SELECT DISTINCT type FROM Preset_Id)");
-    transaction.Commit();
+    mDb.execute("DELETE FROM Sound_designers WHERE key_id NOT IN (SELECT DISTINCT sound_designer FROM Preset_Id)");
+    mDb.execute("DELETE FROM Characteristics WHERE key_id NOT IN (SELECT DISTINCT characteristic_key FROM "
+                "Preset_Characteristics)");
+    if (transaction)
+        transaction->Commit();
 }
 
 } // namespace Velmora::JuceVelmoraLib

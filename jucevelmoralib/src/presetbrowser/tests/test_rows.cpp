@@ -188,3 +188,19 @@ TEST_F(RowsTest, VariationsTable)
         }
     }
 }
+
+TEST_F(RowsTest, UnusedVocabularyGoesButTheUserPackStays)
+{
+    rows.AddOrUpdatePreset(MakeId("Kept", "Leads"), PresetPath("Kept"), 0, true);
+    rows.GetOrAddPack("User", false);
+    rows.GetOrAddPack("Empty", true);
+    rows.GetOrAddType("Unused");
+    rows.GetOrAddSoundDesigner("Nobody");
+    rows.AddCharacteristicNames({"Lonely"});
+    rows.RemoveUnusedPacksAndTypes(true);
+    EXPECT_EQ(Texts(db(), "SELECT name FROM Packs ORDER BY name"), (std::vector<std::string>{"Leads", "User"}));
+    EXPECT_EQ(Texts(db(), "SELECT name FROM Types"), std::vector<std::string>{"Lead"});
+    EXPECT_EQ(Texts(db(), "SELECT name FROM Sound_Designers"), std::vector<std::string>{"Ada"});
+    EXPECT_EQ(Texts(db(), "SELECT name FROM Characteristics ORDER BY name"),
+              (std::vector<std::string>{"Bright", "Warm"}));
+}
