@@ -5,6 +5,7 @@
 
 #include "basictools/clog.h"
 #include "basictools/ctiming.h"
+#include "jucevelmoralib/src/presetbrowser/presetqueries.h"
 
 #include <chrono>
 #include <cstdio>
@@ -227,9 +228,32 @@ void PresetBrowserController::UpdateSmartFilledControllers(bool /*first*/)
 {
 }
 
-void PresetBrowserController::filterResultList(bool /*requery*/, bool /*restoreSelection*/)
+void PresetBrowserController::filterResultList(bool requery, bool /*restoreSelection*/)
 {
+    if (mFiltering || mModel == nullptr)
+        return;
+    mFiltering = true;
     ++mRefreshCount;
+    try
+    {
+        CTiming timing("filterResultList", kLogNotice, true);
+        SetPlaylistMode(mSelectedPlaylist != -1);
+        if (mPlaylistMode)
+        {
+            if (requery)
+            {
+                mSearchText.clear();
+                ShowPlaylistContent(mSelectedPlaylist);
+            }
+        }
+        else if (requery)
+            RunFilterQuery();
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("database", kLogError, "filterResultList : ", error.what());
+    }
+    mFiltering = false;
 }
 
 void PresetBrowserController::timerCallback(int timerId)
@@ -362,6 +386,15 @@ void PresetBrowserController::SetPlaylistMode(bool on)
             SetMultiMode(0);
         mModeSwitchInProgress = false;
     }
+    else
+    {
+        if (mSelectedPlaylist != -1)
+        {
+            mSelectedPlaylist = -1;
+            ReloadPlaylistColumn();
+        }
+        mSelectedEntry = -1;
+    }
     filterResultList(true, true);
 }
 
@@ -385,13 +418,7 @@ int PresetBrowserController::addPresetFromFile(const PresetDataId& id, const std
 
 std::string PresetBrowserController::InstrumentClause() const
 {
-    // The keys are decimal catalogue indices written by this program.
-    if (mModel == nullptr || mModel->mInstrumentKeys.empty())
-        return "1";
-    std::string clause = "pi.instrument_key IN (";
-    for (size_t i = 0; i < mModel->mInstrumentKeys.size(); ++i)
-        clause += (i == 0 ? "" : ",") + std::to_string(std::atoi(mModel->mInstrumentKeys[i].c_str()));
-    return clause + ")";
+    return BuildInstrumentClause(mModel != nullptr ? mModel->mInstrumentKeys : std::vector<std::string>{}, true, false);
 }
 
 void PresetBrowserController::WaitForTakeIn()

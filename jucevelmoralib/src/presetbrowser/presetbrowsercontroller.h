@@ -30,6 +30,45 @@ struct PresetResultRow
     std::int64_t key = 0;
     PresetDataId id;
     std::string path;
+    bool featured = false;
+};
+
+// Playlists: one summary per playlist, the playlists holding a preset, the positions of one.
+struct PlaylistSummary
+{
+    std::string name;
+    std::int32_t idx = 0;
+    std::int32_t presetCount = 0;
+};
+struct PlaylistOfPreset
+{
+    std::int32_t idx = 0;
+    std::string name;
+};
+struct PlaylistEntry
+{
+    std::int32_t idx = 0;
+    std::string filePath;
+};
+
+// The edits of the preset info panel; an empty field leaves its value unchanged.
+struct PresetInfoEditData
+{
+    std::string name;
+    std::vector<std::string> keys;
+    std::string comment;
+    std::string packName;
+    std::string packKey;
+    std::string variationKey;
+    std::string instrumentName;
+    std::string soundDesigner;
+    std::string typeKey;
+    std::string typeName;
+    std::string favorite;
+    std::string filePath;
+    std::int32_t factoryContent = 0;
+    std::uint32_t mixedMask = 0;
+    std::string trailingText;
 };
 
 // The controller's database part.
@@ -161,6 +200,63 @@ public:
     void populateDatabase(Database& db, bool noWait);
     void populateDatabase(bool noWait);
 
+    // Result list (without filter columns: search, category, multi mode, legacy, sort keys).
+    void SetSearchText(const std::string& text) { mSearchText = text; }
+    void RunFilterQuery();
+    void ShowPlaylistContent(std::int32_t position);
+    const std::vector<PresetResultRow>& GetResultRows() const { return mModel->mResultRows; }
+    virtual std::string GetBaseCondition(bool columnItems);
+
+    // Look-ups.
+    virtual std::string GetPresetFilePath(const PresetDataId& id);
+    virtual bool PresetNameExists(const std::string& name);
+    virtual bool PackExists(const std::string& name);
+    virtual PresetDataId GetPresetIdByKey(std::int32_t key);
+    virtual std::uint64_t CountAllPresets();
+    virtual std::uint64_t CountInstrumentPresets();
+    // condition holds "?" for each of params.
+    PresetDataId GetPresetIdWhere(const std::string& condition, const SqlParams& params = {});
+
+    // Playlists of this instrument.
+    virtual void UpdatePlaylist(const std::string& name, std::int32_t position, bool reloadColumn);
+    virtual void SetPlaylistEntry(const std::string& path, std::int32_t position, std::int32_t entry,
+                                  bool reloadColumn);
+    virtual void DeletePlaylist(std::int32_t position, bool reloadColumn);
+    virtual void DeleteAllPlaylists();
+    virtual void RemovePresetFromPlaylist(const std::string& path, std::int32_t position);
+    virtual std::vector<PlaylistSummary> GetPlaylists();
+    virtual std::vector<PlaylistOfPreset> GetPlaylistsOfPreset(const std::string& path);
+    virtual std::vector<PlaylistEntry> GetPlaylistEntries(std::int32_t position);
+    virtual void MovePlaylist(const std::string& name, std::int32_t from, std::int32_t to, bool reloadColumn);
+    std::int32_t GetPlaylistAppendIndex(std::int32_t position);
+    void ConcatenatePlaylistItems();
+    void ResetPlaylistIndexes();
+    void MovePlaylistEntry(std::int32_t target, std::int32_t source, bool swap);
+    void ClearPlaylistEntries(const std::vector<std::int32_t>& rows);
+    // Selected playlist position and entry position (-1 for none).
+    void SelectPlaylist(std::int32_t position) { mSelectedPlaylist = position; }
+    std::int32_t GetSelectedPlaylist() const { return mSelectedPlaylist; }
+    void SetSelectedEntry(std::int32_t entry) { mSelectedEntry = entry; }
+    std::int32_t GetSelectedEntry() const { return mSelectedEntry; }
+
+    // Edits, deletion, favourites.
+    // Refuses (false, message set) a name that cannot be a file name or a target that exists;
+    // the old file is removed only once the new one is written.
+    bool updatePreset(const PresetInfoEditData& info, std::int64_t key, bool applyComment, bool applyCharacteristics,
+                      std::string* message = nullptr);
+    std::string GetFilePathOfKey(std::int64_t key);
+    bool DeletePreset(std::int64_t key, const std::string& path);
+    bool DeletePresetByPath(const std::string& path);
+    // Only a user pack: its user presets are deleted, factory packs are refused.
+    bool DeleteUserPack(const std::string& pack, std::int32_t productIndex);
+    void RemoveUnusedPacksAndTypes(bool useTransaction);
+    void SetFavorite(std::int64_t key, bool favorite);
+    void SetFavorites(const std::vector<std::int64_t>& keys, bool favorite);
+    std::int32_t FindResultRow(const PresetDataId& id, std::int32_t hint) const;
+    void SetSoundDesignMode(bool on) { mSoundDesignMode = on; }
+    void SelectNextPresetFrom(std::int32_t row);
+    void SelectPreviousPresetFrom(std::int32_t row);
+
     bool IsBackgroundUpdatePending() const { return mBackgroundUpdate.valid(); }
     bool PresetsChanged() const { return mPresetsChanged.load(); }
     bool UpdateInProgress() const { return mUpdateInProgress.load(); }
@@ -176,12 +272,17 @@ protected:
 
     virtual void UpdateSmartFilledControllers(bool first);
     virtual void filterResultList(bool requery, bool restoreSelection);
+    virtual void ReloadPlaylistColumn() {}
 
     int mMultiMode = 0;
 
 private:
     std::string InstrumentClause() const;
     void WaitForTakeIn();
+    // Common ending of the playlist changes.
+    void SavePlaylists();
+    std::string PlaylistKey(std::int32_t position);
+    void SelectRow(std::int32_t row);
 
     IPresetManager* mManager = nullptr;
     std::unique_ptr<PresetBrowserModel> mModel;
@@ -206,6 +307,12 @@ private:
     bool mPrimaryDescending = false;
     std::int32_t mSecondarySortKey = kSortType;
     bool mSecondaryDescending = false;
+    bool mFiltering = false;
+    bool mSoundDesignMode = false;
+    std::string mSearchText;
+    std::int32_t mShownPlaylist = -1;
+    std::int32_t mSelectedPlaylist = -1;
+    std::int32_t mSelectedEntry = -1;
 };
 
 } // namespace Velmora::JuceVelmoraLib

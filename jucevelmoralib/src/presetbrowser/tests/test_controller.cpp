@@ -85,6 +85,7 @@ TEST_F(ControllerTest, CategoriesAndModes)
     controller.SetCategory(2);
     controller.SetMultiMode(1);
     const int refreshes = controller.GetRefreshCount();
+    controller.SelectPlaylist(0);
     controller.SetPlaylistMode(true);
     EXPECT_TRUE(controller.IsPlaylistMode());
     EXPECT_EQ(controller.GetCategory(), 0);
@@ -92,6 +93,7 @@ TEST_F(ControllerTest, CategoriesAndModes)
     EXPECT_EQ(controller.GetRefreshCount(), refreshes + 1);
     controller.SetCategory(1);
     EXPECT_FALSE(controller.IsPlaylistMode());
+    EXPECT_EQ(controller.GetSelectedPlaylist(), -1);
 }
 
 TEST_F(ControllerTest, SortKeysFromTheResultHeader)
