@@ -102,6 +102,7 @@ PresetBrowserController::PresetBrowserController()
     : mTimers(std::make_shared<BrowserTimers>())
     , mCategoryEntries(InitialCategoryEntries())
 {
+    ConfigureColumns();
 }
 
 PresetBrowserController::PresetBrowserController(const std::string& databasePath, IPresetManager* manager,
@@ -115,6 +116,8 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
     , mPlaylistHooks(std::move(options.playlists))
     , mCategoryEntries(InitialCategoryEntries())
 {
+    mEffectProduct = mInstrumentIndex == 24 || (mInstrumentIndex >= 29 && mInstrumentIndex <= 33);
+    ConfigureColumns();
     std::string value = "1";
     std::uint64_t previousTimestamp = 0;
     const int code = MarkDatabaseUpdate(mModel->mDatabase, value, previousTimestamp);
@@ -146,7 +149,18 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
         });
         mTimers->startTimer(0, 100);
     }
+    mPlaylistsColumn.SetShown(false);
     UpdateSmartFilledControllers(true);
+}
+
+void PresetBrowserController::ConfigureColumns()
+{
+    mBanksColumn.Configure({"Packs", "pack", "Banks", "", "", 0, false, false}, this);
+    mTypesColumn.Configure({"Types", "type", "Types", "", "", 0, true, false}, this);
+    mInstrumentsColumn.Configure({"Variations", "instrument_variation_key_id", "Instruments", "", "", 0, true, false},
+                                 this);
+    mPlaylistsColumn.Configure({"Playlists", "", "Playlists", "", "", 0, true, false}, this);
+    mStylesColumn.Configure({"Characteristics", "", "Styles", "", "", 0, true, true}, this);
 }
 
 PresetBrowserController::~PresetBrowserController()
@@ -224,10 +238,6 @@ bool PresetBrowserController::SelectPartFromHardware(int /*part*/, std::string& 
     return false;
 }
 
-void PresetBrowserController::UpdateSmartFilledControllers(bool /*first*/)
-{
-}
-
 void PresetBrowserController::filterResultList(bool requery, bool /*restoreSelection*/)
 {
     if (mFiltering || mModel == nullptr)
@@ -237,13 +247,13 @@ void PresetBrowserController::filterResultList(bool requery, bool /*restoreSelec
     try
     {
         CTiming timing("filterResultList", kLogNotice, true);
-        SetPlaylistMode(mSelectedPlaylist != -1);
+        SetPlaylistMode(mPlaylistsColumn.mSelectedPlaylist != -1);
         if (mPlaylistMode)
         {
             if (requery)
             {
                 mSearchText.clear();
-                ShowPlaylistContent(mSelectedPlaylist);
+                ShowPlaylistContent(mPlaylistsColumn.mSelectedPlaylist);
             }
         }
         else if (requery)
@@ -338,6 +348,9 @@ void PresetBrowserController::SetCategory(int category)
 {
     if (category > 4 || category < 0)
         return;
+    mInstrumentsColumn.ClearSelection(false);
+    mTypesColumn.ClearSelection(false);
+    mStylesColumn.ClearSelection(false);
     mInstrumentCategory = category;
     UpdateSmartFilledControllers(false);
     if (!mModeSwitchInProgress)
@@ -388,12 +401,14 @@ void PresetBrowserController::SetPlaylistMode(bool on)
     }
     else
     {
-        if (mSelectedPlaylist != -1)
+        if (mPlaylistsColumn.mSelectedPlaylist != -1)
         {
-            mSelectedPlaylist = -1;
+            mPlaylistsColumn.mSelectedPlaylist = -1;
+            mPlaylistsColumn.mSelectedEntry = -1;
+            mPlaylistsColumn.ClearSelection(false);
             ReloadPlaylistColumn();
         }
-        mSelectedEntry = -1;
+        mPlaylistsColumn.mSelectedEntry = -1;
     }
     filterResultList(true, true);
 }

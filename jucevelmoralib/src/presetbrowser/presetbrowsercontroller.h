@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/preset/playlistarchive.h"
 #include "jucevelmoralib/src/preset/presetdataid.h"
 #include "jucevelmoralib/src/presetbrowser/presetdatabase.h"
+#include "jucevelmoralib/src/presetbrowser/smartfilledcontroller.h"
 
 #include <array>
 #include <atomic>
@@ -234,10 +235,37 @@ public:
     void MovePlaylistEntry(std::int32_t target, std::int32_t source, bool swap);
     void ClearPlaylistEntries(const std::vector<std::int32_t>& rows);
     // Selected playlist position and entry position (-1 for none).
-    void SelectPlaylist(std::int32_t position) { mSelectedPlaylist = position; }
-    std::int32_t GetSelectedPlaylist() const { return mSelectedPlaylist; }
-    void SetSelectedEntry(std::int32_t entry) { mSelectedEntry = entry; }
-    std::int32_t GetSelectedEntry() const { return mSelectedEntry; }
+    void SelectPlaylist(std::int32_t position) { mPlaylistsColumn.SelectPlaylist(position); }
+    std::int32_t GetSelectedPlaylist() const { return mPlaylistsColumn.mSelectedPlaylist; }
+    void SetSelectedEntry(std::int32_t entry) { mPlaylistsColumn.mSelectedEntry = entry; }
+    std::int32_t GetSelectedEntry() const { return mPlaylistsColumn.mSelectedEntry; }
+
+    // Filter columns.
+    SmartFilledController& GetBanksColumn() { return mBanksColumn; }
+    SmartFilledController& GetTypesColumn() { return mTypesColumn; }
+    FilterCharacteristicsController& GetStylesColumn() { return mStylesColumn; }
+    PlaylistsController& GetPlaylistsColumn() { return mPlaylistsColumn; }
+    SmartFilledController& GetInstrumentsColumn() { return mInstrumentsColumn; }
+    virtual void OnColumnSelectionChanged(SmartFilledController* column);
+    virtual std::vector<SmartFilledController*> GetNavigableColumns();
+    void UpdateFilterColumns();
+    void ClearAllFilters(bool refilter);
+    // Refills the item lists of the columns.
+    virtual void UpdateSmartFilledControllers(bool refilter);
+    // The one entry point after any change of the filter state.
+    virtual void filterResultList(bool requery, bool restoreSelection);
+
+    // Vocabularies (pack kind 0 factory, 1 user, 2 any; mode 2 and instrument 37 any;
+    // category 0 and 5 any, 5 without default names).
+    std::vector<std::string> GetPackNames(std::int32_t packKind);
+    virtual std::vector<std::string> GetPackNamesFor(std::int32_t packKind, std::int32_t mode, std::int32_t instrument);
+    std::vector<std::string> GetTypeNames(std::int32_t mode, const std::string& pack, std::int32_t packKind,
+                                          std::int32_t instrument);
+    void GetCategoryTypeNames(std::vector<std::string>& names, std::int32_t category);
+    void GetCharacteristicNames(std::vector<std::string>& names, std::int32_t category);
+    std::vector<PresetDataId> GetPresetsOfInstrument(std::int32_t mode, std::int32_t instrument);
+    std::vector<PresetDataId> GetPresetNames(std::int32_t mode, const std::string& pack, std::int32_t packKind,
+                                             const std::string& type, std::int32_t instrument);
 
     // Edits, deletion, favourites.
     // Refuses (false, message set) a name that cannot be a file name or a target that exists;
@@ -270,9 +298,7 @@ protected:
     // An inert controller without database (test doubles of the parameter model).
     PresetBrowserController();
 
-    virtual void UpdateSmartFilledControllers(bool first);
-    virtual void filterResultList(bool requery, bool restoreSelection);
-    virtual void ReloadPlaylistColumn() {}
+    void ReloadPlaylistColumn() { mPlaylistsColumn.ReloadPlaylistColumn(); }
 
     int mMultiMode = 0;
 
@@ -283,6 +309,8 @@ private:
     void SavePlaylists();
     std::string PlaylistKey(std::int32_t position);
     void SelectRow(std::int32_t row);
+    void ConfigureColumns();
+    std::vector<PresetDataId> PresetList(const std::string& conditions, const SqlParams& params);
 
     IPresetManager* mManager = nullptr;
     std::unique_ptr<PresetBrowserModel> mModel;
@@ -311,8 +339,12 @@ private:
     bool mSoundDesignMode = false;
     std::string mSearchText;
     std::int32_t mShownPlaylist = -1;
-    std::int32_t mSelectedPlaylist = -1;
-    std::int32_t mSelectedEntry = -1;
+    bool mEffectProduct = false;
+    SmartFilledController mBanksColumn;
+    SmartFilledController mTypesColumn;
+    FilterCharacteristicsController mStylesColumn;
+    PlaylistsController mPlaylistsColumn;
+    SmartFilledController mInstrumentsColumn;
 };
 
 } // namespace Velmora::JuceVelmoraLib

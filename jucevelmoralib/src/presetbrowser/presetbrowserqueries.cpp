@@ -7,7 +7,10 @@
 #include "basictools/clog.h"
 #include "basictools/ctiming.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <stdexcept>
 #include <optional>
 
 namespace Velmora::JuceVelmoraLib {
@@ -17,6 +20,35 @@ std::string PresetBrowserController::GetBaseCondition(bool /*columnItems*/)
     return "(pi.hide_in_browser = 0)";
 }
 
+namespace {
+
+// The pieces of the filter query. Only the search clause holds a placeholder; it is always
+// the last condition of a where text, so a text that holds it takes the search as its one
+// parameter.
+struct FilterClauses
+{
+    std::string base;
+    std::string banks;
+    std::string types;
+    std::string styles;
+    std::string instruments;
+    std::string instrumentClause;
+    std::string search;
+    std::string extraJoins;
+    SqlParams searchParams;
+};
+
+std::string Where(const std::string& base, std::initializer_list<const std::string*> clauses)
+{
+    std::ostringstream stream;
+    stream << base;
+    for (const std::string* clause : clauses)
+        AppendCondition(stream, *clause);
+    return stream.str();
+}
+
+} // namespace
+
 void PresetBrowserController::RunFilterQuery()
 {
     if (mModel == nullptr)
@@ -25,47 +57,70 @@ void PresetBrowserController::RunFilterQuery()
     mShownPlaylist = -1;
     Database& db = mModel->mDatabase;
 
-    std::ostringstream base;
-    if (mMultiMode != 0)
-        AppendCondition(base, "(instrument_key!='1')");
-    AppendCondition(base, GetBaseCondition(false));
-    AppendCondition(base, BuildLegacyClause(mInstrumentIndex, mShowLegacyProducts));
-
+    FilterClauses f;
+    {
+        std::ostringstream base;
+        if (mMultiMode != 0)
+            AppendCondition(base, "(instrument_key!='1')");
+        AppendCondition(base, GetBaseCondition(false));
+        AppendCondition(base, BuildLegacyClause(mInstrumentIndex, mShowLegacyProducts));
+        f.base = base.str();
+    }
+    mBanksColumn.BuildFilterClause(" OR ", f.banks, f.extraJoins);
+    mTypesColumn.BuildFilterClause(" OR ", f.types, f.extraJoins);
+    mStylesColumn.BuildFilterClause(" AND ", f.styles, f.extraJoins);
+    mInstrumentsColumn.BuildFilterClause(" OR ", f.instruments, f.extraJoins);
     std::vector<std::string> keys;
     for (const std::string& key : mModel->mInstrumentKeys)
         if (mInstrumentCategory == 0
             || GetInstrumentCategory(static_cast<std::uint32_t>(std::stoi(key))) == mInstrumentCategory)
             keys.push_back(key);
-    const std::string instrumentClause = BuildInstrumentClause(keys, true, mShowLegacyProducts);
-
-    SqlParams params;
-    std::string searchClause;
+    f.instrumentClause = BuildInstrumentClause(keys, true, mShowLegacyProducts);
     if (!mSearchText.empty())
     {
         // The typed text is bound: quotes and zero bytes stay text, % and _ keep their meaning.
-        searchClause = " LOWER(pi.name) LIKE LOWER('%' || ? || '%') ";
-        params.emplace_back(mSearchText);
+        f.search = " LOWER(pi.name) LIKE LOWER('%' || ? || '%') ";
+        f.searchParams.emplace_back(mSearchText);
     }
-    std::ostringstream where;
-    where << base.str();
-    AppendCondition(where, instrumentClause);
-    AppendCondition(where, searchClause);
+    const std::string joins = std::string(kStandardJoins) + f.extraJoins;
+    const std::string where =
+        Where(f.base, {&f.banks, &f.types, &f.styles, &f.instrumentClause, &f.instruments, &f.search});
+    std::string grouping;
+    const size_t styles = mStylesColumn.GetSelectedItems().size();
+    if (mStylesColumn.IsEnabled() && styles > 0)
+        grouping = " GROUP BY pi.key_id  HAVING COUNT(pi.key_id) = " + std::to_string(styles) + " ";
 
     const std::string query = std::string("SELECT DISTINCT(pi.key_id),") + kFilterColumns + " FROM Preset_Id pi "
-        + kStandardJoins + where.str()
+        + joins + where + grouping
         + BuildOrderBy(mFavouritesFirst != 0, mPrimarySortKey, mPrimaryDescending, mSecondarySortKey,
                        mSecondaryDescending);
     VLOG("database", kLogDebug, "[Filter Query] ", query);
     mModel->mResultRows.clear();
     mModel->mBrowsePosition = -1;
-    db.execute(query, params, CollectResultRow, &mModel->mResultRows);
+    db.execute(query, f.searchParams, CollectResultRow, &mModel->mResultRows);
 
-    std::ostringstream available;
-    available << base.str();
-    AppendCondition(available, searchClause);
+    // Items of each column that still lead to results under the other columns' filters.
+    const auto refresh = [&](SmartFilledController& column, const std::string& columnWhere, const std::string& alias,
+                             bool factoryFirst) {
+        if (!column.IsEnabled())
+            return;
+        std::vector<std::string> names;
+        db.execute(factoryFirst ? column.BuildItemsQueryFactoryFirst(joins, columnWhere, alias)
+                                : column.BuildItemsQuery(joins, columnWhere, alias),
+                   f.searchParams, CollectFirstValues, &names);
+        column.SetAvailableItems(names);
+    };
+    refresh(mStylesColumn, where + grouping, "c", false);
+    refresh(mInstrumentsColumn,
+            Where(f.base, {&f.banks, &f.types, &f.styles, &f.instrumentClause, &f.search}), "v", false);
+    refresh(mTypesColumn, Where(f.base, {&f.banks, &f.styles, &f.instrumentClause, &f.instruments, &f.search}), "t",
+            false);
+    refresh(mBanksColumn, Where(f.base, {&f.types, &f.styles, &f.instrumentClause, &f.instruments, &f.search}), "p",
+            true);
+
     std::vector<std::string> instruments;
-    db.execute(std::string("SELECT DISTINCT v.instrument_id FROM Preset_Id pi ") + kStandardJoins + available.str(),
-               params, CollectFirstValues, &instruments);
+    db.execute("SELECT DISTINCT v.instrument_id FROM Preset_Id pi " + joins + Where(f.base, {&f.banks, &f.search}),
+               f.searchParams, CollectFirstValues, &instruments);
     for (size_t c = 1; c < mCategoryEntries.size(); ++c)
         mCategoryEntries[c].available = false;
     for (const std::string& value : instruments)
@@ -78,6 +133,302 @@ void PresetBrowserController::RunFilterQuery()
                 mCategoryEntries[static_cast<size_t>(category)].available = true;
         }
     }
+}
+
+void PresetBrowserController::UpdateSmartFilledControllers(bool refilter)
+{
+    if (mModel == nullptr)
+        return;
+    CTiming timing(refilter ? "UpdateSmartFilledControllers + Refilter" : "UpdateSmartFilledControllers", kLogNotice,
+                   true);
+    std::ostringstream base;
+    AppendCondition(base, GetBaseCondition(true));
+    AppendCondition(base, BuildLegacyClause(mInstrumentIndex, mShowLegacyProducts));
+    std::vector<std::string> keys;
+    for (const std::string& key : mModel->mInstrumentKeys)
+        if (mInstrumentCategory == 0
+            || GetInstrumentCategory(static_cast<std::uint32_t>(std::stoi(key))) == mInstrumentCategory)
+            keys.push_back(key);
+    const std::string instrumentClause = BuildInstrumentClause(keys, true, mShowLegacyProducts);
+    const std::string joins = kStandardJoins;
+    const std::string whereA = Where(base.str(), {&instrumentClause});
+    mTypesColumn.LoadItems(mTypesColumn.BuildItemsQuery(joins, whereA, "t"));
+    mStylesColumn.LoadItems(mStylesColumn.BuildItemsQuery(joins, whereA, "c"));
+    mInstrumentsColumn.LoadItems(mInstrumentsColumn.BuildItemsQuery(joins, whereA, "v"));
+    const std::string hostClause = mInstrumentIndex == kSonariumInstrumentIndex
+        ? BuildInstrumentClause(mModel->mInstrumentKeys, true, mShowLegacyProducts)
+        : instrumentClause;
+    const std::string whereB = Where(base.str(), {&hostClause});
+    mBanksColumn.LoadItems(mBanksColumn.BuildItemsQueryFactoryFirst(joins, whereB, "p"));
+    mPlaylistsColumn.LoadItems(mPlaylistsColumn.BuildItemsQuery(joins, whereB, "Playlists"));
+    UpdateFilterColumns();
+    if (refilter)
+        filterResultList(true, true);
+}
+
+void PresetBrowserController::UpdateFilterColumns()
+{
+    const bool host = mInstrumentIndex == kSonariumInstrumentIndex;
+    if (host)
+    {
+        mInstrumentsColumn.SetEnabled(mInstrumentCategory != 0 && mInstrumentCategory != 4);
+        mTypesColumn.SetEnabled(mInstrumentCategory != 0);
+        mStylesColumn.SetEnabled(mInstrumentCategory != 0);
+    }
+    else
+    {
+        const auto& table = InstrumentVariationTable();
+        const auto entry = table.find(mInstrumentIndex);
+        mInstrumentsColumn.SetEnabled(entry != table.end() && entry->second.expands);
+        mTypesColumn.SetEnabled(true);
+        mStylesColumn.SetEnabled(true);
+        for (size_t c = 1; c < mCategoryEntries.size(); ++c)
+            mCategoryEntries[c].available = false;
+    }
+}
+
+void PresetBrowserController::ClearAllFilters(bool refilter)
+{
+    mSearchText.clear();
+    mPlaylistsColumn.ClearSelection(false);
+    mBanksColumn.ClearSelection(false);
+    mTypesColumn.ClearSelection(false);
+    mStylesColumn.ClearSelection(false);
+    mInstrumentsColumn.ClearSelection(false);
+    if (mInstrumentCategory != 0)
+        SetCategory(0);
+    mMultiMode = 0;
+    if (refilter)
+        filterResultList(true, true);
+}
+
+void PresetBrowserController::OnColumnSelectionChanged(SmartFilledController* column)
+{
+    SetPlaylistMode(column == &mPlaylistsColumn);
+}
+
+std::vector<SmartFilledController*> PresetBrowserController::GetNavigableColumns()
+{
+    std::vector<SmartFilledController*> columns;
+    if (mInstrumentCategory != 0 || mInstrumentIndex != kSonariumInstrumentIndex)
+        for (SmartFilledController* column :
+             std::initializer_list<SmartFilledController*>{&mInstrumentsColumn, &mTypesColumn, &mStylesColumn})
+            if (column->IsEnabled() && column->IsShown())
+                columns.push_back(column);
+    columns.push_back(&mBanksColumn);
+    columns.push_back(&mPlaylistsColumn);
+    return columns;
+}
+
+// Vocabularies ------------------------------------------------------------------------------
+
+namespace {
+
+const char* const kEffectInstruments = "24,29,30,31,32,33";
+
+const std::array<std::vector<std::string>, 5>& DefaultTypeNames()
+{
+    static const std::array<std::vector<std::string>, 5> names = [] {
+        const std::vector<std::string> synths = {"Bass", "Brass", "Keys", "Lead", "Organ", "Pad",
+                                                 "Percussion", "Sequence", "SFX", "Strings", "Template"};
+        const std::vector<std::string> keys = {"Standard", "Processed", "Experimental"};
+        return std::array<std::vector<std::string>, 5>{std::vector<std::string>{}, synths, keys, keys, synths};
+    }();
+    return names;
+}
+
+const std::array<std::vector<std::string>, 5>& DefaultCharacteristicNames()
+{
+    static const std::array<std::vector<std::string>, 5> names = [] {
+        const std::vector<std::string> synths = {
+            "Acid", "Aggressive", "Ambient", "Bizarre", "Bright", "Complex", "Dark", "Digital", "Ensemble", "Evolving",
+            "FM", "Funky", "Hard", "Initial", "Long", "Noise", "Quiet", "Short", "Simple", "Soft", "Soundtrack",
+            "Multi/Split"};
+        const std::vector<std::string> pianos = {"Ambient", "Amp", "Bizarre", "Bright", "Clean", "Dark",
+                                                 "Mellow", "Overdrive", "Phase", "Thin", "Vibrato", "Wah"};
+        const std::vector<std::string> organs = {"Additive", "Amp", "Bright", "Dark", "Leslie", "Long Release",
+                                                 "Overdrive", "Phase", "Pop/Rock", "Reverb", "Sequence", "Thin",
+                                                 "Vibrato"};
+        return std::array<std::vector<std::string>, 5>{std::vector<std::string>{}, synths, pianos, organs, synths};
+    }();
+    return names;
+}
+
+void AppendMissing(std::vector<std::string>& names, std::int32_t category,
+                   const std::array<std::vector<std::string>, 5>& defaults)
+{
+    if (category == 5)
+        return;
+    if (category < 0 || category > 5)
+        throw std::out_of_range("invalid array<T, N> subscript");
+    for (const std::string& name : defaults[static_cast<size_t>(category)])
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+}
+
+int CollectPresetId(void* destination, int count, char** values, char**)
+{
+    if (count >= 13)
+    {
+        auto& ids = *static_cast<std::vector<PresetDataId>*>(destination);
+        ReadPresetIdFromInfoRow(ids.emplace_back(), values);
+    }
+    return 0;
+}
+
+} // namespace
+
+std::vector<std::string> PresetBrowserController::GetPackNames(std::int32_t packKind)
+{
+    std::vector<std::string> names;
+    if (mModel == nullptr)
+        return names;
+    std::string sql = "SELECT DISTINCT(p.name) FROM Packs p ";
+    if (mEffectProduct)
+        sql += " INNER JOIN Preset_Id pi ON pi.pack = p.key_id ";
+    if (packKind == 0)
+        sql += "WHERE factory = 1";
+    else if (packKind == 1)
+        sql += "WHERE factory = 0";
+    if (mEffectProduct)
+        sql += std::string(packKind == 2 ? " WHERE pi.instrument_key IN (" : " AND pi.instrument_key IN (")
+            + kEffectInstruments + ")";
+    mModel->mDatabase.execute(sql, CollectTexts, &names);
+    return names;
+}
+
+std::vector<std::string> PresetBrowserController::GetPackNamesFor(std::int32_t packKind, std::int32_t mode,
+                                                                  std::int32_t instrument)
+{
+    std::vector<std::string> names;
+    if (mModel == nullptr)
+        return names;
+    std::ostringstream conditions;
+    if (mode != 2)
+        AppendCondition(conditions, " pi.mode =" + std::to_string(mode));
+    if (instrument != kAnyInstrumentIndex)
+        AppendCondition(conditions, " pi.instrument_key =" + std::to_string(static_cast<std::uint32_t>(instrument)));
+    if (packKind == 0 || packKind == 1)
+        AppendCondition(conditions, std::string("t.factory = ") + (packKind == 0 ? "1" : "0"));
+    const std::string sql = "SELECT DISTINCT(t.name) FROM Packs t  INNER JOIN Preset_Id pi ON pi.pack = t.key_id "
+        + std::string(instrument != kAnyInstrumentIndex ? " INNER JOIN Instruments i ON i.key_id = pi.instrument_key "
+                                                        : "")
+        + conditions.str() + " ORDER BY LOWER(t.name) ASC";
+    mModel->mDatabase.execute(sql, CollectTexts, &names);
+    return names;
+}
+
+std::vector<std::string> PresetBrowserController::GetTypeNames(std::int32_t mode, const std::string& pack,
+                                                               std::int32_t packKind, std::int32_t instrument)
+{
+    std::vector<std::string> names;
+    if (mModel == nullptr)
+        return names;
+    std::ostringstream conditions;
+    SqlParams params;
+    if (!pack.empty())
+    {
+        AppendCondition(conditions, " p.name = ?");
+        params.emplace_back(pack);
+    }
+    if (packKind != 2)
+        AppendCondition(conditions, std::string(" p.factory = ") + (packKind == 1 ? "0" : "1"));
+    if (mode != 2)
+        AppendCondition(conditions, "  pi.mode =" + std::to_string(mode));
+    if (instrument != kAnyInstrumentIndex)
+        AppendCondition(conditions, " pi.instrument_key =" + std::to_string(static_cast<std::uint32_t>(instrument)));
+    mModel->mDatabase.execute(
+        "SELECT DISTINCT(t.name) FROM Types t INNER JOIN Preset_Id pi ON pi.type = t.key_id INNER JOIN Packs p ON "
+        "pi.pack = p.key_id "
+            + std::string(instrument != kAnyInstrumentIndex
+                              ? " INNER JOIN Instruments i ON i.key_id = pi.instrument_key "
+                              : "")
+            + conditions.str() + " ORDER BY LOWER(t.name) ASC",
+        params, CollectTexts, &names);
+    return names;
+}
+
+void PresetBrowserController::GetCategoryTypeNames(std::vector<std::string>& names, std::int32_t category)
+{
+    if (mModel != nullptr)
+    {
+        std::string conditions;
+        if (category != 0 && category != 5)
+            conditions = " WHERE i.category_id =" + std::to_string(category);
+        if (mEffectProduct)
+            conditions += std::string(conditions.empty() ? " WHERE pi.instrument_key IN (" : " AND pi.instrument_key IN (")
+                + kEffectInstruments + ")";
+        mModel->mDatabase.execute("SELECT DISTINCT(t.name) FROM Types t  INNER JOIN Preset_Id pi ON pi.type = t.key_id "
+                                  " INNER JOIN Instruments i ON i.key_id = pi.instrument_key "
+                                      + conditions + " ORDER BY LOWER(t.name) ASC",
+                                  CollectTexts, &names);
+    }
+    AppendMissing(names, category, DefaultTypeNames());
+}
+
+void PresetBrowserController::GetCharacteristicNames(std::vector<std::string>& names, std::int32_t category)
+{
+    if (mModel != nullptr)
+        mModel->mDatabase.execute(
+            "SELECT DISTINCT c.name FROM Characteristics c INNER JOIN Preset_Characteristics pc ON "
+            "pc.characteristic_key = c.key_id INNER JOIN Preset_Id pi ON pi.key_id = pc.preset_key INNER JOIN "
+            "Instruments i ON i.key_id = pi.instrument_key "
+                + (category != 0 && category != 5 ? " WHERE i.category_id =" + std::to_string(category)
+                                                  : std::string())
+                + " ORDER BY c.name == 'Vintage Factory' DESC, LOWER(c.name) ASC",
+            CollectTexts, &names);
+    AppendMissing(names, category, DefaultCharacteristicNames());
+}
+
+std::vector<PresetDataId> PresetBrowserController::PresetList(const std::string& conditions, const SqlParams& params)
+{
+    std::vector<PresetDataId> ids;
+    if (mModel == nullptr)
+        return ids;
+    const std::string info = kPresetInfoSelect;
+    const std::string joins = info.substr(info.find(" INNER JOIN"));
+    std::uint64_t count = 0;
+    if (mModel->mDatabase.execute("SELECT COUNT(pi.key_id)  FROM Preset_Id pi " + joins + conditions, params,
+                                  CollectUnsigned, &count)
+        == 0)
+        ids.reserve(count);
+    mModel->mDatabase.execute(info + conditions + " ORDER BY LOWER(pi.name) ASC", params, CollectPresetId, &ids);
+    return ids;
+}
+
+std::vector<PresetDataId> PresetBrowserController::GetPresetsOfInstrument(std::int32_t mode, std::int32_t instrument)
+{
+    std::ostringstream conditions;
+    if (mode != 2)
+        AppendCondition(conditions, "  pi.mode =" + std::to_string(mode));
+    if (instrument != kAnyInstrumentIndex)
+        AppendCondition(conditions, " pi.instrument_key =" + std::to_string(static_cast<std::uint32_t>(instrument)));
+    return PresetList(conditions.str(), {});
+}
+
+std::vector<PresetDataId> PresetBrowserController::GetPresetNames(std::int32_t mode, const std::string& pack,
+                                                                  std::int32_t packKind, const std::string& type,
+                                                                  std::int32_t instrument)
+{
+    std::ostringstream conditions;
+    SqlParams params;
+    if (!pack.empty())
+    {
+        AppendCondition(conditions, " p.name = ?");
+        params.emplace_back(pack);
+    }
+    if (packKind != 2)
+        AppendCondition(conditions, std::string(" p.factory = ") + (packKind == 1 ? "0" : "1"));
+    if (!type.empty())
+    {
+        AppendCondition(conditions, "t.name = ? ");
+        params.emplace_back(type);
+    }
+    if (mode != 2)
+        AppendCondition(conditions, "  pi.mode =" + std::to_string(mode));
+    if (instrument != kAnyInstrumentIndex)
+        AppendCondition(conditions, " pi.instrument_key =" + std::to_string(static_cast<std::uint32_t>(instrument)));
+    return PresetList(conditions.str(), params);
 }
 
 void PresetBrowserController::ShowPlaylistContent(std::int32_t position)
@@ -273,7 +624,7 @@ void PresetBrowserController::DeletePlaylist(std::int32_t position, bool reloadC
             transaction.Commit();
     }
     SavePlaylists();
-    if (position == mSelectedPlaylist)
+    if (position == mPlaylistsColumn.mSelectedPlaylist)
         SelectPlaylist(-1);
     if (reloadColumn)
         ReloadPlaylistColumn();
@@ -383,7 +734,7 @@ void PresetBrowserController::MovePlaylist(const std::string& name, std::int32_t
     mModel->mDatabase.execute("UPDATE Playlists SET idx = ? WHERE idx= ? AND name = ? AND instrument_id = ?",
                               {std::int64_t{to}, std::int64_t{from}, name, std::int64_t{mInstrumentIndex}});
     SavePlaylists();
-    if (from == mSelectedPlaylist)
+    if (from == mPlaylistsColumn.mSelectedPlaylist)
         SelectPlaylist(to);
     if (reloadColumn)
         ReloadPlaylistColumn();
@@ -412,7 +763,7 @@ void PresetBrowserController::ConcatenatePlaylistItems()
 {
     if (mModel == nullptr)
         return;
-    const std::int32_t playlist = mSelectedPlaylist;
+    const std::int32_t playlist = mPlaylistsColumn.mSelectedPlaylist;
     std::int32_t hole = -1;
     const std::vector<PresetResultRow> rows = mModel->mResultRows;
     for (size_t j = 0; j < rows.size(); ++j)
@@ -423,8 +774,8 @@ void PresetBrowserController::ConcatenatePlaylistItems()
         {
             SetPlaylistEntry(path, playlist, hole, true);
             SetPlaylistEntry("", playlist, row, true);
-            if (mSelectedEntry == row)
-                mSelectedEntry = hole;
+            if (mPlaylistsColumn.mSelectedEntry == row)
+                mPlaylistsColumn.mSelectedEntry = hole;
             ++hole;
         }
         else if (path.empty() && hole == -1)
@@ -458,7 +809,7 @@ void PresetBrowserController::MovePlaylistEntry(std::int32_t target, std::int32_
     const auto count = static_cast<std::int32_t>(rows.size());
     if (target < 0 || target >= count || source < 0 || source >= count)
         return;
-    const std::int32_t playlist = mSelectedPlaylist;
+    const std::int32_t playlist = mPlaylistsColumn.mSelectedPlaylist;
     const PresetResultRow sourceRow = rows[static_cast<size_t>(source)];
     const PresetResultRow targetRow = rows[static_cast<size_t>(target)];
     const std::string& sourcePath = sourceRow.path;
@@ -468,10 +819,10 @@ void PresetBrowserController::MovePlaylistEntry(std::int32_t target, std::int32_
     SetPlaylistEntry(sourcePath, playlist, target, true);
     if (swap)
         SetPlaylistEntry(targetPath, playlist, source, true);
-    if (source == mSelectedEntry)
-        mSelectedEntry = target;
-    else if (target == mSelectedEntry)
-        mSelectedEntry = source;
+    if (source == mPlaylistsColumn.mSelectedEntry)
+        mPlaylistsColumn.mSelectedEntry = target;
+    else if (target == mPlaylistsColumn.mSelectedEntry)
+        mPlaylistsColumn.mSelectedEntry = source;
     filterResultList(true, false);
 }
 
@@ -479,7 +830,7 @@ void PresetBrowserController::ClearPlaylistEntries(const std::vector<std::int32_
 {
     if (mModel == nullptr)
         return;
-    const std::int32_t playlist = mSelectedPlaylist;
+    const std::int32_t playlist = mPlaylistsColumn.mSelectedPlaylist;
     for (std::int32_t row : rows)
     {
         if (row < 0 || row >= static_cast<std::int32_t>(mModel->mResultRows.size()))

@@ -176,7 +176,7 @@ void PresetBrowserController::SelectRow(std::int32_t row)
         mModel->mBrowsePosition = -1;
     }
     if (mPlaylistMode)
-        mSelectedEntry = row;
+        mPlaylistsColumn.mSelectedEntry = row;
 }
 
 void PresetBrowserController::SelectNextPresetFrom(std::int32_t row)
