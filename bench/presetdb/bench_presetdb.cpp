@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -157,5 +158,104 @@ void BM_SaveDuringScan(benchmark::State& state)
     fs::remove(path);
 }
 BENCHMARK(BM_SaveDuringScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The browser answers each filter change with one query over the 10,000 presets.
+class FilterBench
+{
+public:
+    FilterBench()
+    {
+        QuietOutput quiet;
+        const PresetsFolder& folder = Folder();
+        folder.RemoveDatabase();
+        mController = std::make_unique<PresetBrowserController>(folder.Database(), nullptr,
+                                                                std::vector<std::string>{kProductDisplayName});
+        WaitForUpdate(*mController);
+    }
+    PresetBrowserController& Controller() { return *mController; }
+
+private:
+    std::unique_ptr<PresetBrowserController> mController;
+};
+
+FilterBench& Filters()
+{
+    static FilterBench bench;
+    return bench;
+}
+
+enum FilterState
+{
+    kNoFilter,
+    kSearch,
+    kSearchWithQuote,
+    kTwoStyles,
+    kTwoTypes,
+    kBankAndType,
+    kFavouritesFirstByName,
+    kMultiMode,
+};
+
+void BM_FilterState(benchmark::State& state)
+{
+    PresetBrowserController& controller = Filters().Controller();
+    controller.ClearAllFilters(false);
+    controller.SetSearchText("");
+    controller.OnFavouritesButton(0);
+    switch (state.range(0))
+    {
+    case kSearch: controller.SetSearchText("set 12"); break;
+    case kSearchWithQuote: controller.SetSearchText("it's"); break;
+    case kTwoStyles:
+        controller.GetStylesColumn().SetSelectedItems({"Bright", "Warm"}, false);
+        break;
+    case kTwoTypes: controller.GetTypesColumn().SetSelectedItems({"Bass", "Lead"}, false); break;
+    case kBankAndType:
+        controller.GetBanksColumn().SetSelectedItems({"Pack 7"}, false);
+        controller.GetTypesColumn().SetSelectedItems({"Pad"}, false);
+        break;
+    case kFavouritesFirstByName:
+        controller.OnFavouritesButton(1);
+        controller.OnSortColumnClicked(false, 1, true);
+        break;
+    case kMultiMode: controller.SetMultiMode(1); break;
+    default: break;
+    }
+    for (auto _ : state)
+    {
+        controller.RunFilterQuery();
+        benchmark::DoNotOptimize(controller.GetResultRows().size());
+    }
+    state.counters["rows"] = static_cast<double>(controller.GetResultRows().size());
+    controller.SetMultiMode(0);
+    controller.OnSortColumnClicked(false, 0, true);
+}
+BENCHMARK(BM_FilterState)
+    ->Arg(kNoFilter)
+    ->Arg(kSearch)
+    ->Arg(kSearchWithQuote)
+    ->Arg(kTwoStyles)
+    ->Arg(kTwoTypes)
+    ->Arg(kBankAndType)
+    ->Arg(kFavouritesFirstByName)
+    ->Arg(kMultiMode)
+    ->Unit(benchmark::kMillisecond);
+
+// One keystroke in the search bar: the query of the new text.
+void BM_SearchKeystroke(benchmark::State& state)
+{
+    PresetBrowserController& controller = Filters().Controller();
+    controller.ClearAllFilters(false);
+    const std::string typed = "Preset 123";
+    size_t length = 1;
+    for (auto _ : state)
+    {
+        controller.SetSearchText(typed.substr(0, length));
+        controller.RunFilterQuery();
+        length = length % typed.size() + 1;
+    }
+    controller.SetSearchText("");
+}
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 
 } // namespace

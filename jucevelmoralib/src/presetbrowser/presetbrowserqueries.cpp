@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <optional>
+#include <set>
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -90,7 +91,9 @@ void PresetBrowserController::RunFilterQuery()
     if (mStylesColumn.IsEnabled() && styles > 0)
         grouping = " GROUP BY pi.key_id  HAVING COUNT(pi.key_id) = " + std::to_string(styles) + " ";
 
-    const std::string query = std::string("SELECT DISTINCT(pi.key_id),") + kFilterColumns + " FROM Preset_Id pi "
+    // Every join but the styles one meets one row per preset, and the styles one comes with
+    // its grouping by preset: the rows are distinct without sorting them for it.
+    const std::string query = std::string("SELECT pi.key_id,") + kFilterColumns + " FROM Preset_Id pi "
         + joins + where + grouping
         + BuildOrderBy(mFavouritesFirst != 0, mPrimarySortKey, mPrimaryDescending, mSecondarySortKey,
                        mSecondaryDescending);
@@ -99,7 +102,16 @@ void PresetBrowserController::RunFilterQuery()
     mModel->mBrowsePosition = -1;
     db.execute(query, f.searchParams, CollectResultRow, &mModel->mResultRows);
 
-    // Items of each column that still lead to results under the other columns' filters.
+    // Items of each column that still lead to results under the other columns' filters. A
+    // column without a selection is filtered by exactly the result's conditions (one style at
+    // most: the grouping then keeps every row), so its items are those of the result rows.
+    const bool resultConditions = styles <= 1;
+    const auto fromRows = [&](SmartFilledController& column, auto field) {
+        std::set<std::string> names;
+        for (const PresetResultRow& row : mModel->mResultRows)
+            names.insert(field(row));
+        column.SetAvailableItems({names.begin(), names.end()});
+    };
     const auto refresh = [&](SmartFilledController& column, const std::string& columnWhere, const std::string& alias,
                              bool factoryFirst) {
         if (!column.IsEnabled())
@@ -113,11 +125,20 @@ void PresetBrowserController::RunFilterQuery()
     refresh(mStylesColumn, where + grouping, "c", false);
     refresh(mInstrumentsColumn,
             Where(f.base, {&f.banks, &f.types, &f.styles, &f.instrumentClause, &f.search}), "v", false);
-    refresh(mTypesColumn, Where(f.base, {&f.banks, &f.styles, &f.instrumentClause, &f.instruments, &f.search}), "t",
-            false);
-    refresh(mBanksColumn, Where(f.base, {&f.types, &f.styles, &f.instrumentClause, &f.instruments, &f.search}), "p",
-            true);
+    if (mTypesColumn.IsEnabled() && f.types.empty() && resultConditions)
+        fromRows(mTypesColumn, [](const PresetResultRow& row) { return row.id.mType; });
+    else
+        refresh(mTypesColumn, Where(f.base, {&f.banks, &f.styles, &f.instrumentClause, &f.instruments, &f.search}),
+                "t", false);
+    if (mBanksColumn.IsEnabled() && f.banks.empty() && resultConditions)
+        fromRows(mBanksColumn, [](const PresetResultRow& row) { return row.id.mPack; });
+    else
+        refresh(mBanksColumn, Where(f.base, {&f.types, &f.styles, &f.instrumentClause, &f.instruments, &f.search}),
+                "p", true);
 
+    // Only the host player offers categories; the other products list every preset as "All".
+    if (mInstrumentIndex != kSonariumInstrumentIndex)
+        return;
     std::vector<std::string> instruments;
     db.execute("SELECT DISTINCT v.instrument_id FROM Preset_Id pi " + joins + Where(f.base, {&f.banks, &f.search}),
                f.searchParams, CollectFirstValues, &instruments);

@@ -153,3 +153,18 @@ TEST_F(ColumnsTest, CategoryWithoutInstrumentsLiftsTheRestriction)
     EXPECT_EQ(controller->GetCategory(), 0);
     EXPECT_EQ(Names().size(), 5u);
 }
+
+TEST_F(ColumnsTest, AvailableItemsFollowTheOtherColumns)
+{
+    controller->SetSearchText("Only");
+    controller->RunFilterQuery();
+    EXPECT_EQ(Available(controller->GetTypesColumn()), (std::vector<std::string>{"Bass", "Lead"}));
+    EXPECT_EQ(Available(controller->GetBanksColumn()), (std::vector<std::string>{"Factory", "Origin"}));
+    // A column's own selection does not narrow what it offers.
+    controller->GetTypesColumn().SetSelectedItems({"Bass"}, false);
+    controller->RunFilterQuery();
+    EXPECT_EQ(Names(), std::vector<std::string>{"WarmOnly"});
+    EXPECT_EQ(Available(controller->GetTypesColumn()), (std::vector<std::string>{"Bass", "Lead"}));
+    EXPECT_EQ(Available(controller->GetBanksColumn()), std::vector<std::string>{"Origin"});
+    EXPECT_EQ(Available(controller->GetStylesColumn()), std::vector<std::string>{"Warm"});
+}
