@@ -70,6 +70,13 @@ struct PresetInfoEditData
     std::int32_t factoryContent = 0;
     std::uint32_t mixedMask = 0;
     std::string trailingText;
+
+    // Field indexes for merging: 0 name, 1 type key, 2 type name, 3 pack key, 4 pack name,
+    // 5 sound designer, 6 instrument name, 7 favourite, 8 file path, 9 comment.
+    // A field that two presets disagree on is emptied and marked mixed.
+    void MergeField(int index, const std::string& value);
+    void Clear();
+    std::string* Field(int index);
 };
 
 // The controller's database part.
@@ -282,6 +289,7 @@ public:
     void SetFavorites(const std::vector<std::int64_t>& keys, bool favorite);
     std::int32_t FindResultRow(const PresetDataId& id, std::int32_t hint) const;
     void SetSoundDesignMode(bool on) { mSoundDesignMode = on; }
+    bool IsSoundDesignMode() const { return mSoundDesignMode; }
     void SelectNextPresetFrom(std::int32_t row);
     void SelectPreviousPresetFrom(std::int32_t row);
 
