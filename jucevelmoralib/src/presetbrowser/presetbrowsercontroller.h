@@ -5,6 +5,7 @@
 // status rows and holds the browser modes.
 
 #include "jucevelmoralib/src/preset/playlistarchive.h"
+#include "jucevelmoralib/src/preset/presetdata.h"
 #include "jucevelmoralib/src/preset/presetdataid.h"
 #include "jucevelmoralib/src/presetbrowser/presetdatabase.h"
 #include "jucevelmoralib/src/presetbrowser/smartfilledcontroller.h"
@@ -237,6 +238,11 @@ public:
     virtual std::vector<PlaylistEntry> GetPlaylistEntries(std::int32_t position);
     virtual void MovePlaylist(const std::string& name, std::int32_t from, std::int32_t to, bool reloadColumn);
     std::int32_t GetPlaylistAppendIndex(std::int32_t position);
+    // Every playlist with its presets (pack "Playlist", user) for a bundle.
+    void ExportPlaylists(std::vector<PresetData>& presets, std::vector<SPlaylistInfo>& playlists);
+    // Free positions for imported playlists and new names for presets already known; false
+    // (both lists emptied) when there are not enough free positions.
+    bool PrepareImportedPlaylists(std::vector<PresetData>& presets, std::vector<SPlaylistInfo>& playlists);
     void ConcatenatePlaylistItems();
     void ResetPlaylistIndexes();
     void MovePlaylistEntry(std::int32_t target, std::int32_t source, bool swap);

@@ -780,6 +780,77 @@ std::int32_t PresetBrowserController::GetPlaylistAppendIndex(std::int32_t positi
     return 0;
 }
 
+void PresetBrowserController::ExportPlaylists(std::vector<PresetData>& presets, std::vector<SPlaylistInfo>& playlists)
+{
+    if (presets.capacity() < 16384)
+        presets.reserve(16384);
+    for (const PlaylistSummary& summary : GetPlaylists())
+    {
+        SPlaylistInfo info{summary.idx, summary.name, {}};
+        for (const PlaylistEntry& entry : GetPlaylistEntries(summary.idx))
+        {
+            if (entry.filePath.empty())
+                continue;
+            PresetData preset;
+            if (!PresetData::ReadPresetFile(entry.filePath, preset, true, true))
+                continue;
+            preset.mId.mIsFactory = false;
+            preset.mId.mPack = "Playlist";
+            info.presets.push_back(
+                {entry.idx,
+                 preset.mId.GetFilePath(GetInstrumentDisplayName(static_cast<std::uint32_t>(preset.mId.mInstrumentIndex)))});
+            presets.push_back(std::move(preset));
+        }
+        playlists.push_back(std::move(info));
+    }
+}
+
+bool PresetBrowserController::PrepareImportedPlaylists(std::vector<PresetData>& presets,
+                                                       std::vector<SPlaylistInfo>& playlists)
+{
+    if (playlists.empty())
+        return true;
+    const std::vector<PlaylistSummary> existing = GetPlaylists();
+    if (!existing.empty())
+    {
+        std::vector<std::int32_t> free;
+        for (std::int32_t position = 0; position < 128; ++position)
+            if (std::none_of(existing.begin(), existing.end(),
+                             [&](const PlaylistSummary& playlist) { return playlist.idx == position; }))
+                free.push_back(position);
+        if (free.size() < playlists.size())
+        {
+            VLOG("gui", kLogError, "[Import Playlist] Not enough space to import playlist");
+            presets.clear();
+            playlists.clear();
+            return false;
+        }
+        for (size_t j = 0; j < playlists.size(); ++j)
+            playlists[j].idx = free[j];
+    }
+    for (PresetData& preset : presets)
+    {
+        PresetDataId& id = preset.mId;
+        if (GetPresetFilePath(id).empty())
+            continue;
+        const std::string instrument = GetInstrumentDisplayName(static_cast<std::uint32_t>(id.mInstrumentIndex));
+        const std::string oldPath = id.GetFilePath(instrument);
+        const std::string base = id.mName;
+        for (int n = 1;; ++n)
+        {
+            id.mName = base + "_" + std::to_string(n);
+            if (GetPresetFilePath(id).empty())
+                break;
+        }
+        const std::string newPath = id.GetFilePath(instrument);
+        for (SPlaylistInfo& playlist : playlists)
+            for (SPresetInfo& entry : playlist.presets)
+                if (entry.path == oldPath)
+                    entry.path = newPath;
+    }
+    return true;
+}
+
 void PresetBrowserController::ConcatenatePlaylistItems()
 {
     if (mModel == nullptr)

@@ -348,3 +348,40 @@ TEST_F(BrowserTestBase, ResultRowLookUps)
     controller->SelectPreviousPresetFrom(9);
     EXPECT_EQ(controller->GetModel().mCurrentPreset.mName, "Delta");
 }
+
+TEST_F(BrowserTestBase, PlaylistExportAndImport)
+{
+    controller->UpdatePlaylist("Gig", 2, false);
+    controller->SetPlaylistEntry(paths["Alpha"], 2, 0, false);
+    controller->SetPlaylistEntry(paths["Delta"], 2, 5, false);
+    std::vector<PresetData> presets;
+    std::vector<SPlaylistInfo> playlists;
+    controller->ExportPlaylists(presets, playlists);
+    ASSERT_EQ(playlists.size(), 1u);
+    EXPECT_EQ(playlists[0].idx, 2);
+    ASSERT_EQ(playlists[0].presets.size(), 2u);
+    EXPECT_EQ(playlists[0].presets[1].idx, 5);
+    EXPECT_EQ(playlists[0].presets[0].path, "Halx V3/User/Playlist/Alpha");
+    ASSERT_EQ(presets.size(), 2u);
+    EXPECT_FALSE(presets[0].mId.mIsFactory);
+    EXPECT_EQ(presets[0].mId.mPack, "Playlist");
+
+    // Imported into an instrument that has playlists: free positions, and a preset whose
+    // identity is known gets the next free name.
+    PresetData known;
+    known.mId = controller->GetPresetIdByKey(static_cast<std::int32_t>(keys["Delta"]));
+    std::vector<PresetData> imported{known};
+    std::vector<SPlaylistInfo> lists{{2, "Imported", {{0, known.mId.GetFilePath("Halx V3")}}}};
+    ASSERT_TRUE(controller->PrepareImportedPlaylists(imported, lists));
+    EXPECT_EQ(lists[0].idx, 0);
+    EXPECT_EQ(imported[0].mId.mName, "Delta_1");
+    EXPECT_EQ(lists[0].presets[0].path, "Halx V3/User/Mine/Delta_1");
+
+    for (int position = 0; position < 127; ++position)
+        controller->UpdatePlaylist("P" + std::to_string(position), position == 2 ? 127 : position, false);
+    std::vector<SPlaylistInfo> two{{0, "a", {}}, {1, "b", {}}};
+    std::vector<PresetData> some{known};
+    EXPECT_FALSE(controller->PrepareImportedPlaylists(some, two));
+    EXPECT_TRUE(two.empty());
+    EXPECT_TRUE(some.empty());
+}
