@@ -115,6 +115,7 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
     , mTimers(options.timers != nullptr ? options.timers : std::make_shared<BrowserTimers>())
     , mPlaylistHooks(std::move(options.playlists))
     , mCategoryEntries(InitialCategoryEntries())
+    , mLoadPreset(std::move(options.loadPreset))
 {
     mEffectProduct = mInstrumentIndex == 24 || (mInstrumentIndex >= 29 && mInstrumentIndex <= 33);
     ConfigureColumns();
@@ -270,12 +271,31 @@ void PresetBrowserController::timerCallback(int timerId)
 {
     try
     {
-        if (timerId != 0 || mModel == nullptr)
+        if (mModel == nullptr)
+            return;
+        if (timerId == 1)
         {
-            if (timerId == 1)
-                mTimers->stopTimer(1);
+            // The deferred load: the browse position, else the current row.
+            std::int32_t row = mModel->mBrowsePosition != -1 ? mModel->mBrowsePosition : mModel->mCurrentRow;
+            const auto count = static_cast<std::int32_t>(mModel->mResultRows.size());
+            if (mModel->mBrowsePosition != -1)
+            {
+                if (mModel->mBrowsePosition < count)
+                {
+                    const PresetResultRow& result = mModel->mResultRows[static_cast<size_t>(mModel->mBrowsePosition)];
+                    mModel->SetCurrentPreset(result.id, result.path, mModel->mBrowsePosition);
+                }
+                else
+                    row = -1;
+            }
+            mModel->mBrowsePosition = -1;
+            if (row != -1)
+                LoadResultRow(row);
+            mTimers->stopTimer(1);
             return;
         }
+        if (timerId != 0)
+            return;
         if (mBackgroundUpdate.valid()
             && mBackgroundUpdate.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready)
         {

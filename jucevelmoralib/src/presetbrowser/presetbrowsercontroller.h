@@ -16,6 +16,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,9 +151,40 @@ enum PresetSortMode : std::int32_t
     kSortFeatured = 6
 };
 
+// The road of a load: hands slot, path and multi mode to the preset loader and answers its
+// code (0 loading, 1 file missing, 2 made by a newer version).
+using PresetLoadFunction = std::function<int(int slot, const std::string& path, int multiMode)>;
+
+// Position of the hardware cursor: a category entry or an item of a filter column.
+struct HardwareBrowseItem
+{
+    CategoryEntry* entry = nullptr;
+    SmartFilledController* column = nullptr;
+    std::int32_t index = -1;
+};
+
+struct FilterItemDescription
+{
+    std::string itemName;
+    std::string columnTitle;
+    bool selected = false;
+};
+
+struct BrowsedRow
+{
+    std::string name;
+    std::string instrumentName;
+};
+
+// Step of a browser parameter used as a relative encoder (resting at 64/127); nothing for
+// the rest value and for 0.
+std::optional<int> BrowserEncoderStep(float value);
+constexpr float kEncoderRestValue = 0.503937f;
+
 struct BrowserControllerOptions
 {
     std::string libraryName = Database::kDefaultLibrary;
+    PresetLoadFunction loadPreset;
     std::shared_ptr<BrowserTimers> timers;
     PlaylistFileHooks playlists;
 };
@@ -280,6 +312,31 @@ public:
     std::vector<PresetDataId> GetPresetNames(std::int32_t mode, const std::string& pack, std::int32_t packKind,
                                              const std::string& type, std::int32_t instrument);
 
+    // Commands from hardware controls and MIDI, and the display texts.
+    bool LoadResultRow(std::int32_t row);
+    bool LoadPresetFile(std::int32_t slot, const std::string& path);
+    bool SelectPlaylistViaCC(std::int32_t position);
+    bool SelectPresetViaCC(std::int32_t entry);
+    void ScheduleRefresh(std::int32_t step);
+    BrowsedRow StepBrowsePosition(std::int32_t step);
+    void HardwarePreviousPreset(bool pressed);
+    void HardwareNextPreset(bool pressed);
+    void SetControllerTabState(std::int32_t tab, bool pressed);
+    // The toolbar's own previous/next do nothing while these say a hardware button is down.
+    bool IsPreviousBlocked() const { return mPreviousHeld || mTab1Held || mTab2Held; }
+    bool IsNextBlocked() const { return mNextHeld || mTab1Held || mTab2Held; }
+    void CollectHardwareBrowseItems(std::vector<HardwareBrowseItem>& items, std::int32_t& cursor);
+    FilterItemDescription BrowseFilterItems(std::int32_t step);
+    FilterItemDescription ToggleFilterItem(bool pressed);
+    FilterItemDescription FocusFilterColumns();
+    BrowsedRow FocusPresetList();
+    bool SelectHardwareCategory(unsigned choice);
+    std::string GetDisplayTitle(const std::string& text) const;
+    std::string GetPresetDisplayName(unsigned part) const;
+    std::string FormatBrowseDisplay(const BrowsedRow& row) const;
+    void SelectCurrentPresetInList(bool skipLookup);
+    virtual std::vector<CategoryEntry*> GetAvailableCategories();
+
     // Edits, deletion, favourites.
     // Refuses (false, message set) a name that cannot be a file name or a target that exists;
     // the old file is removed only once the new one is written.
@@ -324,6 +381,9 @@ private:
     std::string PlaylistKey(std::int32_t position);
     void SelectRow(std::int32_t row);
     void ConfigureColumns();
+    FilterItemDescription Describe(const HardwareBrowseItem& item) const;
+    void Highlight(const HardwareBrowseItem& item, bool on);
+    void EnterPlaylistMode();
     std::vector<PresetDataId> PresetList(const std::string& conditions, const SqlParams& params);
 
     IPresetManager* mManager = nullptr;
@@ -350,6 +410,13 @@ private:
     std::int32_t mSecondarySortKey = kSortType;
     bool mSecondaryDescending = false;
     bool mFiltering = false;
+    bool mFilterFocus = false;
+    bool mPreviousHeld = false;
+    bool mNextHeld = false;
+    bool mTab1Held = false;
+    bool mTab2Held = false;
+    bool mTab0Held = false;
+    PresetLoadFunction mLoadPreset;
     bool mSoundDesignMode = false;
     std::string mSearchText;
     std::int32_t mShownPlaylist = -1;
