@@ -116,6 +116,7 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
     , mPlaylistHooks(std::move(options.playlists))
     , mCategoryEntries(InitialCategoryEntries())
     , mLoadPreset(std::move(options.loadPreset))
+    , mPresetParamName(std::move(options.presetParamName))
 {
     mEffectProduct = mInstrumentIndex == 24 || (mInstrumentIndex >= 29 && mInstrumentIndex <= 33);
     ConfigureColumns();

@@ -185,6 +185,8 @@ struct BrowserControllerOptions
 {
     std::string libraryName = Database::kDefaultLibrary;
     PresetLoadFunction loadPreset;
+    // Key under which preset files store the parameter shown under a name ("" for none).
+    std::function<std::string(const std::string&)> presetParamName;
     std::shared_ptr<BrowserTimers> timers;
     PlaylistFileHooks playlists;
 };
@@ -243,6 +245,9 @@ public:
 
     // Result list (without filter columns: search, category, multi mode, legacy, sort keys).
     void SetSearchText(const std::string& text) { mSearchText = text; }
+    // Sound design mode narrows the rows by "name=value", "name<value" or "name>value".
+    void SetSoundDesignExpression(const std::string& text) { mSoundDesignExpression = text; }
+    void FilterBySoundDesignExpression();
     void RunFilterQuery();
     void ShowPlaylistContent(std::int32_t position);
     const std::vector<PresetResultRow>& GetResultRows() const { return mModel->mResultRows; }
@@ -417,6 +422,8 @@ private:
     bool mTab2Held = false;
     bool mTab0Held = false;
     PresetLoadFunction mLoadPreset;
+    std::function<std::string(const std::string&)> mPresetParamName;
+    std::string mSoundDesignExpression;
     bool mSoundDesignMode = false;
     std::string mSearchText;
     std::int32_t mShownPlaylist = -1;

@@ -136,6 +136,8 @@ void PresetBrowserController::RunFilterQuery()
         refresh(mBanksColumn, Where(f.base, {&f.types, &f.styles, &f.instrumentClause, &f.instruments, &f.search}),
                 "p", true);
 
+    if (mSoundDesignMode)
+        FilterBySoundDesignExpression();
     // Only the host player offers categories; the other products list every preset as "All".
     if (mInstrumentIndex != kSonariumInstrumentIndex)
         return;
@@ -154,6 +156,69 @@ void PresetBrowserController::RunFilterQuery()
                 mCategoryEntries[static_cast<size_t>(category)].available = true;
         }
     }
+}
+
+void PresetBrowserController::FilterBySoundDesignExpression()
+{
+    if (mModel == nullptr || mSoundDesignExpression.empty())
+        return;
+    const std::string prefix = "Sound Design Mode Specific Filtering " + mSoundDesignExpression;
+    VLOG("preset", kLogWarning, prefix);
+    const std::string& expression = mSoundDesignExpression;
+    const size_t at = expression.find_first_of("=<>");
+    if (at == std::string::npos)
+    {
+        VLOG("preset", kLogError, prefix, ". Delimiters not found");
+        return;
+    }
+    if (at + 1 == expression.size())
+    {
+        VLOG("preset", kLogError, prefix, ". No value found");
+        return;
+    }
+    const auto trim = [](std::string text) {
+        const size_t first = text.find_first_not_of(' ');
+        if (first == std::string::npos)
+            return std::string();
+        return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    };
+    const char delimiter = expression[at];
+    const std::string name = trim(expression.substr(0, at));
+    const std::string valueText = trim(expression.substr(at + 1));
+    const std::string key = mPresetParamName ? mPresetParamName(name) : std::string();
+    if (key.empty())
+    {
+        VLOG("preset", kLogError, prefix, ". Invalid param name conversion");
+        return;
+    }
+    float wanted = 0.0f;
+    try
+    {
+        wanted = std::stof(valueText);
+    }
+    catch (const std::exception&)
+    {
+        VLOG("preset", kLogError, prefix, ". Invalid param value ", valueText);
+        return;
+    }
+    std::vector<PresetResultRow> kept;
+    for (const PresetResultRow& row : mModel->mResultRows)
+    {
+        PresetData preset;
+        if (!PresetData::ReadPresetFile(row.path, preset, false, true))
+            continue;
+        const auto value = preset.mValues.find(key);
+        if (value == preset.mValues.end())
+            continue;
+        const float stored = value->second;
+        const bool match = delimiter == '=' ? wanted == stored : delimiter == '>' ? stored > wanted : stored < wanted;
+        if (!match)
+            continue;
+        VLOG("preset", kLogNotice, prefix, ". Added param ", key, " value ", stored);
+        kept.push_back(row);
+    }
+    mModel->mResultRows = std::move(kept);
+    mModel->mBrowsePosition = -1;
 }
 
 void PresetBrowserController::UpdateSmartFilledControllers(bool refilter)

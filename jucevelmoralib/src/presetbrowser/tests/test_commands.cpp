@@ -176,3 +176,43 @@ TEST_F(CommandsTest, HardwareFilterCursor)
     EXPECT_EQ(item.columnTitle, "Banks");
     EXPECT_EQ(controller->FocusPresetList().name.empty(), false);
 }
+
+TEST(SoundDesign, ExpressionNarrowsTheRows)
+{
+    TempDir dir;
+    for (int i = 0; i < 4; ++i)
+    {
+        PresetData preset;
+        preset.mId.mName = "S" + std::to_string(i);
+        preset.mId.mPack = "Pack";
+        preset.mId.mInstrumentIndex = kHalxInstrumentIndex;
+        preset.mValues["FilterCutoff"] = 0.25f * static_cast<float>(i);
+        ASSERT_TRUE(preset.SaveToFile(dir / "Halx V3"));
+    }
+    BrowserControllerOptions options;
+    options.presetParamName = [](const std::string& shown) { return shown == "Cutoff" ? "FilterCutoff" : ""; };
+    PresetBrowserController controller(dir / "db.db3", nullptr, Instruments(), options);
+    WaitForUpdate(controller);
+    controller.SetSoundDesignMode(true);
+    controller.OnSortColumnClicked(false, 1, true);
+    const auto names = [&] {
+        std::vector<std::string> result;
+        for (const PresetResultRow& row : controller.GetResultRows())
+            result.push_back(row.id.mName);
+        return result;
+    };
+    struct Case
+    {
+        std::string expression;
+        std::vector<std::string> expected;
+    };
+    const std::vector<std::string> all = {"S0", "S1", "S2", "S3"};
+    for (const Case& c : {Case{" Cutoff > 0.5 ", {"S3"}}, Case{"Cutoff<0.5", {"S0", "S1"}}, Case{"Cutoff=0.5", {"S2"}},
+                          Case{"Cutoff=", all}, Case{"Cutoff", all}, Case{"Resonance>0", all},
+                          Case{"Cutoff>abc", all}})
+    {
+        controller.SetSoundDesignExpression(c.expression);
+        controller.RunFilterQuery();
+        EXPECT_EQ(names(), c.expected) << c.expression;
+    }
+}
