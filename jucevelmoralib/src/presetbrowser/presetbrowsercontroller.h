@@ -359,6 +359,8 @@ public:
     void SetSoundDesignMode(bool on) { mSoundDesignMode = on; }
     bool IsSoundDesignMode() const { return mSoundDesignMode; }
     void SelectNextPresetFrom(std::int32_t row);
+    // Two types or more, or any bank, style, instrument or search text.
+    bool IsFilteredBeyondOneType() const;
     void SelectPreviousPresetFrom(std::int32_t row);
 
     bool IsBackgroundUpdatePending() const { return mBackgroundUpdate.valid(); }

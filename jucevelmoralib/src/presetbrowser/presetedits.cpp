@@ -165,6 +165,14 @@ std::int32_t PresetBrowserController::FindResultRow(const PresetDataId& id, std:
     return -1;
 }
 
+bool PresetBrowserController::IsFilteredBeyondOneType() const
+{
+    if (mTypesColumn.GetSelectedItems().size() >= 2)
+        return true;
+    return !mBanksColumn.GetSelectedItems().empty() || !mStylesColumn.GetSelectedItems().empty()
+        || !mInstrumentsColumn.GetSelectedItems().empty() || !mSearchText.empty();
+}
+
 void PresetBrowserController::SelectRow(std::int32_t row)
 {
     const PresetResultRow& result = mModel->mResultRows[static_cast<size_t>(row)];

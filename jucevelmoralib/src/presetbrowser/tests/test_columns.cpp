@@ -168,3 +168,18 @@ TEST_F(ColumnsTest, AvailableItemsFollowTheOtherColumns)
     EXPECT_EQ(Available(controller->GetBanksColumn()), std::vector<std::string>{"Origin"});
     EXPECT_EQ(Available(controller->GetStylesColumn()), std::vector<std::string>{"Warm"});
 }
+
+TEST_F(ColumnsTest, FilteredBeyondOneType)
+{
+    EXPECT_FALSE(controller->IsFilteredBeyondOneType());
+    controller->GetTypesColumn().SetSelectedItems({"Pad"}, false);
+    EXPECT_FALSE(controller->IsFilteredBeyondOneType());
+    controller->GetTypesColumn().SetSelectedItems({"Pad", "Lead"}, false);
+    EXPECT_TRUE(controller->IsFilteredBeyondOneType());
+    controller->GetTypesColumn().ClearSelection(false);
+    controller->GetStylesColumn().SetSelectedItems({"Warm"}, false);
+    EXPECT_TRUE(controller->IsFilteredBeyondOneType());
+    controller->GetStylesColumn().ClearSelection(false);
+    controller->SetSearchText("x");
+    EXPECT_TRUE(controller->IsFilteredBeyondOneType());
+}
