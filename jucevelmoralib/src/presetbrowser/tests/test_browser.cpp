@@ -385,3 +385,25 @@ TEST_F(BrowserTestBase, PlaylistExportAndImport)
     EXPECT_TRUE(two.empty());
     EXPECT_TRUE(some.empty());
 }
+
+TEST_F(BrowserTestBase, EverySortKeyOrdersTheRows)
+{
+    struct Case
+    {
+        int choice; // of the second column
+        bool ascending;
+        std::vector<std::string> expected;
+    };
+    // Ties are broken by the first column's key (featured, then name).
+    for (const Case& c : {Case{0, true, {"bravo", "Alpha", "Char'lie", "Delta"}},
+                          Case{0, false, {"Delta", "Char'lie", "Alpha", "bravo"}},
+                          Case{1, true, {"Alpha", "Delta", "bravo", "Char'lie"}},
+                          Case{2, true, {"Char'lie", "Delta", "Alpha", "bravo"}},
+                          Case{2, false, {"Alpha", "bravo", "Char'lie", "Delta"}},
+                          Case{3, true, {"Alpha", "bravo", "Char'lie", "Delta"}}})
+    {
+        controller->OnSortColumnClicked(true, c.choice, c.ascending);
+        EXPECT_EQ(Names(), c.expected) << c.choice << c.ascending;
+        EXPECT_EQ(controller->GetSecondarySortKey(), kSortFeatured);
+    }
+}
