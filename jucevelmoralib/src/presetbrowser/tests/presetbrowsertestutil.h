@@ -39,7 +39,7 @@ inline int TableCount(Database& db)
     return std::stoi(Text(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"));
 }
 
-struct PresetSpec
+struct PresetFixture
 {
     std::string name;
     std::string pack;
@@ -51,21 +51,21 @@ struct PresetSpec
 
 // Writes a preset of this product through the preset library into
 // presets / "Halx V3" / kind / pack / name; returns its path.
-inline std::string WritePreset(const std::string& presetsFolder, const PresetSpec& spec,
+inline std::string WritePreset(const std::string& presetsFolder, const PresetFixture& fixture,
                                const std::string& instrumentFolder = kProductDisplayName)
 {
     PresetData preset;
-    preset.mId.mName = spec.name;
-    preset.mId.mPack = spec.pack;
-    preset.mId.mIsFactory = spec.factory;
-    preset.mId.mType = spec.type;
-    preset.mId.mSoundDesigner = spec.designer;
-    preset.mId.mCharacteristics = spec.characteristics;
+    preset.mId.mName = fixture.name;
+    preset.mId.mPack = fixture.pack;
+    preset.mId.mIsFactory = fixture.factory;
+    preset.mId.mType = fixture.type;
+    preset.mId.mSoundDesigner = fixture.designer;
+    preset.mId.mCharacteristics = fixture.characteristics;
     preset.mId.mInstrumentIndex = kHalxInstrumentIndex;
     preset.mId.mInstrumentVersion = "3";
     preset.mValues["Cutoff"] = 0.5f;
     const std::string root = presetsFolder + "/" + instrumentFolder;
-    EXPECT_TRUE(preset.SaveToFile(root)) << spec.name;
+    EXPECT_TRUE(preset.SaveToFile(root)) << fixture.name;
     return preset.mId.GetFilePath(root);
 }
 
