@@ -216,6 +216,12 @@ public:
     bool IsPlaylistMode() const { return mPlaylistMode; }
     const std::array<CategoryEntry, 5>& GetCategoryEntries() const { return mCategoryEntries; }
 
+    // Result list: a row clicked (loads it), rows cleared or moved in the shown playlist, a
+    // favourite toggled on a row.
+    bool OnRowClicked(std::int32_t row) { return LoadResultRow(row); }
+    void OnRowsCleared(const std::vector<std::int32_t>& rows) { ClearPlaylistEntries(rows); }
+    void OnRowMoved(std::int32_t target, std::int32_t source, bool swap) { MovePlaylistEntry(target, source, swap); }
+    void OnFavouriteClicked(std::int32_t row, bool favourite);
     // Result list header: a column's type chosen, a sort click, the favourites button.
     void OnColumnTypeChosen(bool secondColumn, int choice);
     void OnSortColumnClicked(bool secondColumn, int choice, bool ascending);

@@ -1,6 +1,7 @@
 // Preset edits, deletion and favourites of the browser controller.
 
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
+#include "jucevelmoralib/src/preset/ipresetmanager.h"
 #include "jucevelmoralib/src/preset/presetdata.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 
@@ -163,6 +164,16 @@ std::int32_t PresetBrowserController::FindResultRow(const PresetDataId& id, std:
         if (matches(rows[i]))
             return static_cast<std::int32_t>(i);
     return -1;
+}
+
+void PresetBrowserController::OnFavouriteClicked(std::int32_t row, bool favourite)
+{
+    if (mModel == nullptr || row < 0 || row >= static_cast<std::int32_t>(mModel->mResultRows.size()))
+        return;
+    SetFavorites({mModel->mResultRows[static_cast<size_t>(row)].key}, favourite);
+    if (row == mModel->mCurrentRow && mManager != nullptr)
+        mManager->NotifyListeners();
+    filterResultList(true, false);
 }
 
 bool PresetBrowserController::IsFilteredBeyondOneType() const

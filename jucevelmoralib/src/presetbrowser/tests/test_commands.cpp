@@ -22,6 +22,13 @@ class Manager : public IPresetManager
 {
 };
 
+class Listener : public IPresetManager::IListener
+{
+public:
+    void OnCurrentPresetChanged() override { ++changes; }
+    int changes = 0;
+};
+
 class CommandsTest : public ::testing::Test
 {
 protected:
@@ -215,4 +222,23 @@ TEST(SoundDesign, ExpressionNarrowsTheRows)
         controller.RunFilterQuery();
         EXPECT_EQ(names(), c.expected) << c.expression;
     }
+}
+
+TEST_F(CommandsTest, FavouriteClickedOnARow)
+{
+    Listener listener;
+    manager.AddListener(&listener);
+    PresetBrowserModel& model = controller->GetModel();
+    model.SetCurrentPreset(model.mResultRows[2].id, model.mResultRows[2].path, 2);
+    controller->OnFavouriteClicked(4, true);
+    EXPECT_EQ(listener.changes, 0);
+    controller->OnFavouriteClicked(2, true);
+    EXPECT_EQ(listener.changes, 1);
+    EXPECT_EQ(Texts(controller->GetDatabase(), "SELECT name FROM Preset_Id WHERE favorite = 1 ORDER BY name"),
+              (std::vector<std::string>{"P2", "P4"}));
+    controller->OnFavouriteClicked(99, true); // outside the rows
+    EXPECT_EQ(listener.changes, 1);
+    manager.RemoveListener(&listener);
+    EXPECT_TRUE(controller->OnRowClicked(3));
+    EXPECT_EQ(loads.back(), "0:P3");
 }
