@@ -1,0 +1,784 @@
+#include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
+
+#include "jucevelmoralib/src/preset/instrumentcatalogue.h"
+#include "jucevelmoralib/src/preset/presetdata.h"
+
+#include "basictools/clog.h"
+#include "basictools/ctiming.h"
+#include "jucevelmoralib/src/presetbrowser/presetqueries.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <optional>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace Velmora::JuceVelmoraLib {
+
+namespace fs = std::filesystem;
+
+std::wstring UserFolderName()
+{
+    return L"User";
+}
+
+PresetBrowserModel::PresetBrowserModel(const std::string& databasePath, const std::vector<std::string>& instrumentNames,
+                                       const std::string& libraryName)
+    : mDatabase(databasePath, libraryName)
+    , mDatabasePath(databasePath)
+{
+    std::string versionText;
+    mDatabase.executeText("PRAGMA user_version", versionText);
+    const int version = std::atoi(versionText.c_str());
+    if (version < kPresetDatabaseVersion)
+    {
+        bool stamp = true;
+        if (version != 0)
+        {
+            // Older files are discarded, never migrated.
+            stamp = mDatabase.ReCreateDatabase();
+            if (mDatabase.IsBound())
+                mDatabase.SetBusyTimeout(Database::kDefaultBusyTimeoutMs);
+        }
+        if (stamp)
+            mDatabase.execute("PRAGMA user_version = " + std::to_string(kPresetDatabaseVersion));
+    }
+    std::uint64_t tables = 0;
+    mDatabase.execute("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'", CollectUnsigned, &tables);
+    if (tables == 0)
+        CreateTables(mDatabase);
+    AddInstruments(mDatabase, instrumentNames, true, &mInstrumentKeys);
+    mResultRows.reserve(10000);
+}
+
+void PresetBrowserModel::SetCurrentPreset(const PresetDataId& id, const std::string& path, int row)
+{
+    if (id.mInstrumentIndex == 0 || path.empty())
+        return;
+    mCurrentPreset = id;
+    mCurrentPresetPath = path;
+    mCurrentRow = row;
+    mBrowsePosition = -1;
+}
+
+namespace {
+
+std::array<CategoryEntry, 5> InitialCategoryEntries()
+{
+    std::array<CategoryEntry, 5> entries;
+    entries[0] = {nullptr, 0, "Clear", "All Sounds", true, false};
+    for (std::int32_t c = 1; c < 5; ++c)
+        entries[static_cast<size_t>(c)] = {nullptr, c, "Categories", BrowserCategoryNames()[static_cast<size_t>(c)],
+                                           true, false};
+    return entries;
+}
+
+// Kind shown by the second column for each choice of its menu.
+std::int32_t SecondColumnKind(int choice)
+{
+    switch (choice)
+    {
+    case 0: return kSortType;
+    case 1: return kSortDesigner;
+    case 2: return kSortBank;
+    case 3: return kSortInstrument;
+    default: return kSortNone;
+    }
+}
+
+bool IsFirstColumnKind(std::int32_t kind)
+{
+    return kind == kSortName || kind == kSortFeatured;
+}
+
+} // namespace
+
+PresetBrowserController::PresetBrowserController()
+    : mTimers(std::make_shared<BrowserTimers>())
+    , mCategoryEntries(InitialCategoryEntries())
+{
+    ConfigureColumns();
+}
+
+PresetBrowserController::PresetBrowserController(const std::string& databasePath, IPresetManager* manager,
+                                                 const std::vector<std::string>& instrumentNames,
+                                                 BrowserControllerOptions options)
+    : mManager(manager)
+    , mModel(std::make_unique<PresetBrowserModel>(databasePath, instrumentNames, options.libraryName))
+    , mInstrumentIndex(GetProductInstrumentIndex())
+    , mLibraryName(options.libraryName)
+    , mTimers(options.timers != nullptr ? options.timers : std::make_shared<BrowserTimers>())
+    , mPlaylistHooks(std::move(options.playlists))
+    , mCategoryEntries(InitialCategoryEntries())
+    , mLoadPreset(std::move(options.loadPreset))
+    , mPresetParamName(std::move(options.presetParamName))
+{
+    mEffectProduct = mInstrumentIndex == 24 || (mInstrumentIndex >= 29 && mInstrumentIndex <= 33);
+    ConfigureColumns();
+    std::string value = "1";
+    std::uint64_t previousTimestamp = 0;
+    const int code = MarkDatabaseUpdate(mModel->mDatabase, value, previousTimestamp);
+    mUpdateInProgress.store(true);
+    if (OtherInstanceUpdating(code, value, previousTimestamp, NowSeconds()))
+    {
+        mTimers->startTimer(0, 5000);
+    }
+    else
+    {
+        // The background update works on a connection of its own: transactions of the two
+        // threads never mix on one connection.
+        mBackgroundUpdate = std::async(std::launch::async, [this] {
+            try
+            {
+                Database own(mModel->mDatabasePath, mLibraryName);
+                populateDatabase(own, false);
+            }
+            catch (const std::exception& error)
+            {
+                VLOG("database", kLogError, "Error during populateDatabase ", error.what());
+                mUpdateInProgress.store(false);
+            }
+            catch (...)
+            {
+                VLOG("database", kLogError, "Error during populateDatabase");
+                mUpdateInProgress.store(false);
+            }
+        });
+        mTimers->startTimer(0, 100);
+    }
+    mPlaylistsColumn.SetShown(false);
+    UpdateSmartFilledControllers(true);
+}
+
+void PresetBrowserController::ConfigureColumns()
+{
+    mBanksColumn.Configure({"Packs", "pack", "Banks", "", "", 0, false, false}, this);
+    mTypesColumn.Configure({"Types", "type", "Types", "", "", 0, true, false}, this);
+    mInstrumentsColumn.Configure({"Variations", "instrument_variation_key_id", "Instruments", "", "", 0, true, false},
+                                 this);
+    mPlaylistsColumn.Configure({"Playlists", "", "Playlists", "", "", 0, true, false}, this);
+    mStylesColumn.Configure({"Characteristics", "", "Styles", "", "", 0, true, true}, this);
+}
+
+PresetBrowserController::~PresetBrowserController()
+{
+    mTimers->stopTimer(0);
+    mTimers->stopTimer(1);
+    if (mBackgroundUpdate.valid())
+    {
+        mStopRequest.exchange(true);
+        mBackgroundUpdate.get();
+    }
+    if (mPlaylistHooks.saveToFile)
+    {
+        try
+        {
+            mPlaylistHooks.saveToFile();
+        }
+        catch (const std::exception& error)
+        {
+            VLOG("gui", kLogError, "Saving the playlists failed : ", error.what());
+        }
+    }
+}
+
+void PresetBrowserController::OnColumnTypeChosen(bool secondColumn, int choice)
+{
+    // Which column's preference the choice writes: the first column only for its own kinds.
+    std::int32_t kind = kSortNone;
+    bool firstColumnWritten = false;
+    if (secondColumn)
+        kind = SecondColumnKind(choice);
+    else if (choice == 0 || choice == 1)
+    {
+        kind = choice == 0 ? kSortFeatured : kSortName;
+        firstColumnWritten = true;
+    }
+    if (firstColumnWritten == IsFirstColumnKind(mPrimarySortKey))
+        mPrimarySortKey = kind;
+    else
+        mSecondarySortKey = kind;
+    filterResultList(true, true);
+}
+
+void PresetBrowserController::OnSortColumnClicked(bool secondColumn, int choice, bool ascending)
+{
+    if (secondColumn || (choice != 0 && choice != 1))
+    {
+        const std::int32_t kind = secondColumn ? SecondColumnKind(choice) : kSortNone;
+        if (IsFirstColumnKind(mPrimarySortKey))
+            mSecondarySortKey = mPrimarySortKey;
+        mPrimarySortKey = kind;
+    }
+    else
+    {
+        const std::int32_t kind = choice == 0 ? kSortFeatured : kSortName;
+        if (!IsFirstColumnKind(mPrimarySortKey))
+        {
+            mSecondarySortKey = mPrimarySortKey;
+            mSecondaryDescending = mPrimaryDescending;
+        }
+        mPrimarySortKey = kind;
+    }
+    mPrimaryDescending = !ascending;
+    filterResultList(true, true);
+}
+
+void PresetBrowserController::OnFavouritesButton(int value)
+{
+    mFavouritesFirst = value;
+    filterResultList(true, true);
+}
+
+bool PresetBrowserController::SelectPartFromHardware(int /*part*/, std::string& /*text*/)
+{
+    return false;
+}
+
+void PresetBrowserController::filterResultList(bool requery, bool /*restoreSelection*/)
+{
+    if (mFiltering || mModel == nullptr)
+        return;
+    mFiltering = true;
+    ++mRefreshCount;
+    try
+    {
+        CTiming timing("filterResultList", kLogNotice, true);
+        SetPlaylistMode(mPlaylistsColumn.mSelectedPlaylist != -1);
+        if (mPlaylistMode)
+        {
+            if (requery)
+            {
+                mSearchText.clear();
+                ShowPlaylistContent(mPlaylistsColumn.mSelectedPlaylist);
+            }
+        }
+        else if (requery)
+            RunFilterQuery();
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("database", kLogError, "filterResultList : ", error.what());
+    }
+    mFiltering = false;
+}
+
+void PresetBrowserController::timerCallback(int timerId)
+{
+    try
+    {
+        if (mModel == nullptr)
+            return;
+        if (timerId == 1)
+        {
+            // The deferred load: the browse position, else the current row.
+            std::int32_t row = mModel->mBrowsePosition != -1 ? mModel->mBrowsePosition : mModel->mCurrentRow;
+            const auto count = static_cast<std::int32_t>(mModel->mResultRows.size());
+            if (mModel->mBrowsePosition != -1)
+            {
+                if (mModel->mBrowsePosition < count)
+                {
+                    const PresetResultRow& result = mModel->mResultRows[static_cast<size_t>(mModel->mBrowsePosition)];
+                    mModel->SetCurrentPreset(result.id, result.path, mModel->mBrowsePosition);
+                }
+                else
+                    row = -1;
+            }
+            mModel->mBrowsePosition = -1;
+            if (row != -1)
+                LoadResultRow(row);
+            mTimers->stopTimer(1);
+            return;
+        }
+        if (timerId != 0)
+            return;
+        if (mBackgroundUpdate.valid()
+            && mBackgroundUpdate.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready)
+        {
+            mBackgroundUpdate.get();
+            mPresetsChanged.store(false);
+            UpdateSmartFilledControllers(false);
+            filterResultList(true, true);
+            mTimers->startTimer(0, 5000);
+            return;
+        }
+        if (mPresetsChanged.load())
+        {
+            UpdateSmartFilledControllers(false);
+            mPresetsChanged.store(false);
+            filterResultList(true, true);
+            return;
+        }
+        if (mBackgroundUpdate.valid())
+            return;
+
+        Database& db = mModel->mDatabase;
+        std::string counter;
+        std::uint64_t timestamp = 0;
+        const bool counterRead = GetStatus(db, kStatusUpdateCounter, counter, timestamp) == 0;
+        const bool contentChanged = counterRead && counter != mLastUpdateCounter;
+        bool updateEnded = false;
+        if (mUpdateInProgress.load())
+        {
+            std::string mark;
+            updateEnded = GetStatus(db, kStatusDBUpdate, mark, timestamp) == 0 && mark == "0";
+        }
+        bool changed = contentChanged;
+        std::vector<std::string> names;
+        db.execute("SELECT DISTINCT name FROM Instruments WHERE category_id IS NULL", CollectTexts, &names);
+        if (!names.empty())
+        {
+            VLOG("database", kLogWarning, "Categories invalid, refresh instrument id on database.");
+            AddInstruments(db, names, false, nullptr);
+            changed = true;
+        }
+        std::vector<std::string> paths;
+        db.execute("SELECT DISTINCT pi.file_path FROM Preset_Id pi INNER JOIN Instruments i ON i.key_id = "
+                   "pi.instrument_key INNER JOIN Variations v ON v.key_id = pi.instrument_variation_key_id WHERE "
+                   "v.name == 'Undefined' OR v.name == 'Dual' OR v.name == 'Split' OR v.name == 'Multi'",
+                   CollectTexts, &paths);
+        PresetRows rows(db);
+        for (const std::string& path : paths)
+        {
+            VLOG("database", kLogWarning, path, " with variations invalid : update on database.");
+            rows.updatePresetVariation(path);
+        }
+        if (!paths.empty() || changed || updateEnded)
+        {
+            if (counterRead)
+                mLastUpdateCounter = counter;
+            rows.populateVariationsTable();
+            UpdateSmartFilledControllers(false);
+            filterResultList(true, true);
+            if (updateEnded)
+                mUpdateInProgress.store(false);
+        }
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("database", kLogError, "timerCallback : ", error.what());
+    }
+}
+
+void PresetBrowserController::SetCategory(int category)
+{
+    if (category > 4 || category < 0)
+        return;
+    mInstrumentsColumn.ClearSelection(false);
+    mTypesColumn.ClearSelection(false);
+    mStylesColumn.ClearSelection(false);
+    mInstrumentCategory = category;
+    UpdateSmartFilledControllers(false);
+    if (!mModeSwitchInProgress)
+        SetPlaylistMode(false);
+}
+
+void PresetBrowserController::SetMultiMode(int mode)
+{
+    if (mode == mMultiMode)
+        return;
+    mMultiMode = mode;
+    bool restored = false;
+    if (mode != 0 && mInstrumentCategory == 4)
+    {
+        mMultiCategoryParked = true;
+        SetCategory(0);
+    }
+    else if (mode == 0 && mMultiCategoryParked)
+    {
+        SetCategory(4);
+        mMultiCategoryParked = false;
+        restored = true;
+    }
+    if (!mModeSwitchInProgress)
+        filterResultList(true, restored);
+}
+
+void PresetBrowserController::SetShowLegacyProducts(bool show)
+{
+    if (show == mShowLegacyProducts)
+        return;
+    mShowLegacyProducts = show;
+    UpdateSmartFilledControllers(false);
+    filterResultList(true, true);
+}
+
+void PresetBrowserController::SetPlaylistMode(bool on)
+{
+    mPlaylistMode = on;
+    if (on)
+    {
+        mModeSwitchInProgress = true;
+        if (mInstrumentCategory != 0)
+            SetCategory(0);
+        if (mMultiMode != 0)
+            SetMultiMode(0);
+        mModeSwitchInProgress = false;
+    }
+    else
+    {
+        if (mPlaylistsColumn.mSelectedPlaylist != -1)
+        {
+            mPlaylistsColumn.mSelectedPlaylist = -1;
+            mPlaylistsColumn.mSelectedEntry = -1;
+            mPlaylistsColumn.ClearSelection(false);
+            ReloadPlaylistColumn();
+        }
+        mPlaylistsColumn.mSelectedEntry = -1;
+    }
+    filterResultList(true, true);
+}
+
+int PresetBrowserController::AddOrUpdatePreset(const PresetDataId& id, const std::string& path, std::uint64_t time,
+                                               bool useTransaction)
+{
+    if (mModel == nullptr)
+        return -1;
+    PresetRows rows(mModel->mDatabase);
+    return rows.AddOrUpdatePreset(id, path, time, useTransaction);
+}
+
+int PresetBrowserController::addPresetFromFile(const PresetDataId& id, const std::string& path, std::uint64_t time,
+                                               bool useTransaction, bool hideInBrowser)
+{
+    if (mModel == nullptr)
+        return -1;
+    PresetRows rows(mModel->mDatabase);
+    return rows.addPresetFromFile(id, path, time, useTransaction, hideInBrowser);
+}
+
+std::string PresetBrowserController::InstrumentClause() const
+{
+    return BuildInstrumentClause(mModel != nullptr ? mModel->mInstrumentKeys : std::vector<std::string>{}, true, false);
+}
+
+void PresetBrowserController::WaitForTakeIn()
+{
+    while (mPresetsChanged.load() && !mStopRequest.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+namespace {
+
+struct ScannedPresetFile
+{
+    std::uint64_t time = 0;
+    std::string text; // key of a changed file, path of a new one
+    PresetDataId id;
+    bool read = false;
+};
+
+bool EqualIgnoringCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+bool SkippedFileName(const std::string& name)
+{
+    return name.size() > 1 && name[0] == '.';
+}
+
+} // namespace
+
+void PresetBrowserController::processPresetsFiles(Database& db, const std::string& root, bool noWait,
+                                                  StoredPresetFiles& stored, const std::string& packFilter,
+                                                  bool useTransactions, bool hideInBrowser)
+{
+    std::error_code error;
+    if (!fs::is_directory(root, error))
+    {
+        VLOG_LOC("preset", kLogError, "[DIR NOT FOUND] Cannot process presets ", root);
+        return;
+    }
+    if (!noWait)
+        WaitForTakeIn();
+    if (mStopRequest.load())
+        return;
+    const auto start = std::chrono::steady_clock::now();
+
+    std::set<std::uint32_t> instruments;
+    std::set<std::pair<std::string, bool>> packs;
+    std::set<std::string> types;
+    std::set<std::string> designers;
+    std::set<std::string> characteristics;
+    std::deque<ScannedPresetFile> changed;
+    std::deque<ScannedPresetFile> added;
+    const auto collect = [&](const PresetDataId& id) {
+        instruments.insert(static_cast<std::uint32_t>(id.mInstrumentIndex));
+        packs.emplace(id.mPack, id.mIsFactory);
+        types.insert(id.mType);
+        designers.insert(id.mSoundDesigner);
+        characteristics.insert(id.mCharacteristics.begin(), id.mCharacteristics.end());
+    };
+
+    for (const fs::directory_entry& level1 : fs::directory_iterator(root))
+    {
+        if (!level1.is_directory())
+            continue;
+        for (const fs::directory_entry& level2 : fs::directory_iterator(level1.path()))
+        {
+            if (!level2.is_directory())
+                continue;
+            if (!packFilter.empty() && !EqualIgnoringCase(level2.path().filename().string(), packFilter))
+                continue;
+            for (const fs::directory_entry& file : fs::directory_iterator(level2.path()))
+            {
+                const std::string name = file.path().filename().string();
+                if (!file.is_regular_file() || SkippedFileName(name))
+                    continue;
+                const std::string path = root + "/" + level1.path().filename().string() + "/"
+                    + level2.path().filename().string() + "/" + name;
+                struct stat status{};
+                if (::stat(path.c_str(), &status) != 0)
+                    continue;
+                const auto time = static_cast<std::uint64_t>(status.st_mtime);
+                const auto row = stored.find(path);
+                if (row != stored.end())
+                {
+                    std::uint64_t storedTime = 0;
+                    try
+                    {
+                        storedTime = std::stoull(row->second.first);
+                    }
+                    catch (const std::exception&)
+                    {
+                        continue;
+                    }
+                    if (storedTime != time)
+                    {
+                        ScannedPresetFile item{time, row->second.second, {}, false};
+                        item.read = PresetData::ReadPresetIdFromFile(path, item.id);
+                        if (item.read)
+                        {
+                            collect(item.id);
+                            changed.push_back(std::move(item));
+                        }
+                    }
+                    stored.erase(row);
+                }
+                else
+                {
+                    ScannedPresetFile item{time, path, {}, false};
+                    item.read = PresetData::ReadPresetIdFromFile(path, item.id);
+                    // A file that cannot be read gets no row of default values.
+                    if (item.read)
+                    {
+                        if (item.id.mSoundDesigner.empty())
+                            item.id.mSoundDesigner = name;
+                        collect(item.id);
+                        added.push_back(std::move(item));
+                    }
+                }
+            }
+        }
+    }
+
+    {
+        std::optional<Transaction> transaction;
+        if (useTransactions)
+            transaction.emplace(db);
+        if (!instruments.empty())
+        {
+            std::string sql = "INSERT OR IGNORE INTO Instruments (key_id, name, version, category_id) VALUES ";
+            SqlParams params;
+            for (std::uint32_t index : instruments)
+            {
+                sql += params.empty() ? "(?, ?, ?, ?)" : ", (?, ?, ?, ?)";
+                params.emplace_back(std::int64_t{index});
+                params.emplace_back(GetInstrumentName(index));
+                params.emplace_back(std::to_string(GetInstrumentVersionNumber(index)));
+                params.emplace_back(std::int64_t{GetInstrumentCategory(index)});
+            }
+            db.execute(sql, params);
+        }
+        const auto insertNames = [&db](const char* table, const std::set<std::string>& names) {
+            if (names.empty())
+                return;
+            std::string sql = std::string("INSERT OR IGNORE INTO ") + table + " (name) VALUES (?)";
+            for (size_t i = 1; i < names.size(); ++i)
+                sql += ", (?)";
+            db.execute(sql, SqlParams(names.begin(), names.end()));
+        };
+        insertNames("Types", types);
+        insertNames("Sound_Designers", designers);
+        if (!packs.empty())
+        {
+            std::string sql = "INSERT OR IGNORE INTO Packs (name,factory) VALUES ";
+            SqlParams params;
+            for (const auto& [name, factory] : packs)
+            {
+                sql += params.empty() ? "(?, ?)" : ", (?, ?)";
+                params.emplace_back(name);
+                params.emplace_back(std::int64_t{factory ? 1 : 0});
+            }
+            db.execute(sql, params);
+        }
+        insertNames("Characteristics", characteristics);
+        if (transaction)
+            transaction->Commit();
+    }
+
+    {
+        PresetRows rows(db);
+        std::optional<Transaction> transaction;
+        if (useTransactions)
+            transaction.emplace(db);
+        int counter = 0;
+        const auto step = [&] {
+            if (counter == 30)
+            {
+                if (transaction)
+                {
+                    transaction->Commit();
+                    transaction.reset();
+                    transaction.emplace(db);
+                }
+                counter = 0;
+            }
+            else
+                ++counter;
+        };
+        for (const ScannedPresetFile& item : changed)
+        {
+            rows.updatePresetFromFile(item.id, std::atoll(item.text.c_str()), item.time, hideInBrowser);
+            step();
+        }
+        for (const ScannedPresetFile& item : added)
+        {
+            rows.addPresetFromFile(item.id, item.text, item.time, false, hideInBrowser);
+            step();
+        }
+        if (transaction)
+            transaction->Commit();
+    }
+
+    if (!changed.empty() || !added.empty())
+    {
+        IncrementUpdateCounter(db);
+        mPresetsChanged.exchange(true);
+    }
+    const double elapsed =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count() * 0.001;
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", elapsed);
+    VLOG("timing", kLogDebug, "processPresetsFiles ", root, " : ", text, " ms");
+}
+
+void PresetBrowserController::processPresetsFiles(const std::string& root, bool noWait, StoredPresetFiles& stored,
+                                                  const std::string& packFilter, bool useTransactions,
+                                                  bool hideInBrowser)
+{
+    processPresetsFiles(mModel->mDatabase, root, noWait, stored, packFilter, useTransactions, hideInBrowser);
+}
+
+void PresetBrowserController::removeMissingPresets(Database& db)
+{
+    CTiming timing("removeMissingPresets", kLogNotice, true);
+    std::vector<std::pair<std::string, std::string>> rows;
+    db.execute("SELECT pi.key_id, pi.file_path FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack WHERE "
+                   + InstrumentClause(),
+               CollectKeyPathPairs, &rows);
+    {
+        Transaction transaction(db);
+        for (const auto& [keyText, path] : rows)
+        {
+            std::error_code error;
+            if (fs::symlink_status(path, error).type() != fs::file_type::not_found && !error)
+                continue;
+            const SqlParams key{std::int64_t{std::atoll(keyText.c_str())}};
+            db.execute("DELETE FROM `Preset_Id` WHERE key_id = ?", key);
+            db.execute("DELETE FROM Preset_Characteristics WHERE preset_key = ?", key);
+            db.execute("DELETE FROM Preset_ProductIds WHERE preset_key = ?", key);
+            db.execute("DELETE FROM Preset_Metadata WHERE preset_key = ?", key);
+            // Keys of deleted rows may be given again to new rows: playlist positions of the
+            // preset become empty instead of pointing at whatever takes the key next.
+            db.execute("UPDATE Preset_Playlists SET preset_key = -1 WHERE preset_key = ?", key);
+        }
+        transaction.Commit();
+    }
+    PresetRows(db).RemoveUnusedPacksAndTypes(true);
+    IncrementUpdateCounter(db);
+}
+
+void PresetBrowserController::removeMissingPresets()
+{
+    removeMissingPresets(mModel->mDatabase);
+}
+
+void PresetBrowserController::populateDatabase(Database& db, bool noWait)
+{
+    if (!mStopRequest.load())
+    {
+        try
+        {
+            CTiming timing("complete Database update", kLogNotice, true);
+            removeMissingPresets(db);
+            const std::string& databasePath = mModel->mDatabasePath;
+            const size_t slash = databasePath.find_last_of("/\\");
+            if (slash == std::string::npos || slash == 0)
+                return;
+            const std::string presetsRoot = databasePath.substr(0, slash);
+            PresetRows rows(db);
+            rows.populateVariationsTable();
+            StoredPresetFiles stored;
+            db.execute("SELECT file_path, time_last_save, key_id FROM Preset_Id", CollectStoredPresetFiles, &stored);
+            const std::string ownFolder = presetsRoot + "/" + GetInstrumentDisplayName(static_cast<std::uint32_t>(
+                                                                  mInstrumentIndex > 0 ? mInstrumentIndex : kHalxInstrumentIndex));
+            if (fs::is_directory(ownFolder))
+            {
+                processPresetsFiles(db, NormalisedPresetPath(ownFolder), noWait, stored, "", true, false);
+                rows.populateFeatured(presetsRoot);
+                rows.populateVariations();
+            }
+            SPlaylists playlists;
+            const bool playlistsRead = mPlaylistHooks.parseFromFile && mPlaylistHooks.parseFromFile(playlists);
+            // Without a readable playlist file there is nothing to reconcile with: the
+            // playlists of the database are kept.
+            if (playlistsRead)
+            {
+                if (mPlaylistHooks.cleanDatabase)
+                    mPlaylistHooks.cleanDatabase(playlists);
+                if (mPlaylistHooks.loadIntoDatabase)
+                    mPlaylistHooks.loadIntoDatabase(playlists);
+            }
+            for (const fs::directory_entry& entry : fs::directory_iterator(presetsRoot))
+            {
+                if (mStopRequest.load())
+                    break;
+                if (entry.path() == fs::path(ownFolder) || !entry.is_directory())
+                    continue;
+                processPresetsFiles(db, NormalisedPresetPath(entry.path().string()), noWait, stored, "", true, false);
+            }
+            if (playlistsRead && mInstrumentIndex == kSonariumInstrumentIndex && mPlaylistHooks.loadIntoDatabase)
+                mPlaylistHooks.loadIntoDatabase(playlists);
+            rows.populateFeatured(presetsRoot);
+            rows.populateVariations();
+        }
+        catch (const std::exception&)
+        {
+            VLOG("database", kLogError, "Error during populateDatabase");
+        }
+    }
+    SetStatus(db, kStatusDBUpdate, "0");
+    SetStatus(db, kStatusUpdateCounter, "0");
+    if (db.IsBound())
+        db.Checkpoint(0);
+    mUpdateInProgress.store(false);
+}
+
+void PresetBrowserController::populateDatabase(bool noWait)
+{
+    populateDatabase(mModel->mDatabase, noWait);
+}
+
+} // namespace Velmora::JuceVelmoraLib

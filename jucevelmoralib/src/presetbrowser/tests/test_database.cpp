@@ -1,0 +1,167 @@
+#include "presetbrowsertestutil.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace BrowserTest;
+
+TEST(Database, FreshFileOpensInWalMode)
+{
+    TempDir dir;
+    Database db(dir / "db.db3");
+    ASSERT_TRUE(db.IsBound());
+    EXPECT_EQ(Text(db, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(db.execute("CREATE TABLE t (v TEXT)"), 0);
+    EXPECT_NE(db.execute("SELEC nonsense"), 0);
+}
+
+TEST(Database, EscapeSqlQuotes)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""}, {"plain", "plain"}, {"it's", "it''s"}, {"''", "''''"}, {"'a'", "''a''"}};
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(EscapeSqlQuotes(in), out) << in;
+}
+
+TEST(Database, UnboundLibraryAnswers57005Everywhere)
+{
+    TempDir dir;
+    Database db(dir / "db.db3", "libhalx-no-such-sqlite.so.0");
+    EXPECT_FALSE(db.IsBound());
+    for (const char* sql : {"PRAGMA user_version", "SELECT 1", "BEGIN IMMEDIATE", "garbage"})
+        EXPECT_EQ(db.execute(sql), kDatabaseUnbound) << sql;
+    EXPECT_EQ(db.execute("SELECT ?", {std::string("x")}), kDatabaseUnbound);
+    EXPECT_FALSE(fs::exists(dir / "db.db3"));
+
+    // The controller still comes up, with nothing in it.
+    BrowserControllerOptions options;
+    options.libraryName = "libhalx-no-such-sqlite.so.0";
+    PresetBrowserController controller(dir / "db.db3", nullptr, Instruments(), options);
+    WaitForUpdate(controller);
+    EXPECT_EQ(controller.GetModel().mInstrumentKeys, std::vector<std::string>{"7"});
+    // A save without database reports its failure.
+    EXPECT_EQ(controller.AddOrUpdatePreset(PresetDataId{}, dir / "x", 1, true), -1);
+}
+
+TEST(Database, BusyStatementIsTriedFourTimes)
+{
+    TempDir dir;
+    Database holder(dir / "db.db3");
+    Database other(dir / "db.db3");
+    ASSERT_EQ(holder.execute("CREATE TABLE t (v INTEGER)"), 0);
+    ASSERT_EQ(holder.execute("BEGIN IMMEDIATE"), 0);
+    other.SetBusyTimeout(1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(other.execute("INSERT INTO t VALUES (1)"), 5);
+    EXPECT_EQ(other.GetLastAttempts(), 4);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    holder.execute("COMMIT");
+    EXPECT_EQ(other.execute("INSERT INTO t VALUES (1)"), 0);
+    EXPECT_EQ(other.GetLastAttempts(), 1);
+}
+
+TEST(Database, TransactionCommitsOrRollsBack)
+{
+    TempDir dir;
+    Database db(dir / "db.db3");
+    db.execute("CREATE TABLE t (v INTEGER)");
+    {
+        Transaction transaction(db);
+        db.execute("INSERT INTO t VALUES (1)");
+    }
+    {
+        Transaction transaction(db);
+        db.execute("INSERT INTO t VALUES (2)");
+        EXPECT_EQ(transaction.Commit(), 0);
+    }
+    try
+    {
+        Transaction transaction(db);
+        db.execute("INSERT INTO t VALUES (3)");
+        throw std::runtime_error("unwind");
+    }
+    catch (const std::runtime_error&)
+    {
+    }
+    EXPECT_EQ(Texts(db, "SELECT v FROM t"), std::vector<std::string>{"2"});
+}
+
+TEST(Database, BoundTextsKeepQuotesAndZeroBytes)
+{
+    TempDir dir;
+    Database db(dir / "db.db3");
+    db.execute("CREATE TABLE t (v TEXT)");
+    const std::string value("a'b\0c'); DROP TABLE t; --", 26);
+    ASSERT_EQ(db.execute("INSERT INTO t VALUES (?)", {value}), 0);
+    EXPECT_EQ(Text(db, "SELECT length(CAST(v AS BLOB)) FROM t"), std::to_string(value.size()));
+    EXPECT_EQ(Text(db, "SELECT COUNT(*) FROM t WHERE v = ?", {value}), "1");
+}
+
+TEST(Database, ThrowingCollectorEndsTheStatement)
+{
+    TempDir dir;
+    Database db(dir / "db.db3");
+    std::uint64_t number = 0;
+    EXPECT_EQ(db.execute("SELECT 'letters'", CollectUnsigned, &number), 1);
+    EXPECT_EQ(db.execute("SELECT ?", {std::string("x")}, CollectUnsigned, &number), 1);
+    EXPECT_EQ(db.execute("SELECT '42'", CollectUnsigned, &number), 0);
+    EXPECT_EQ(number, 42u);
+    // The connection is usable afterwards.
+    EXPECT_EQ(db.execute("CREATE TABLE t (v)"), 0);
+}
+
+namespace {
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << bytes;
+}
+
+const std::string kGarbage(8192, 'x');
+
+} // namespace
+
+TEST(Database, DamagedFileIsReCreatedWithACopyAndWithoutItsLogFiles)
+{
+    TempDir dir;
+    const std::string path = dir / "db.db3";
+    WriteBytes(path, kGarbage);
+    WriteBytes(path + "-wal", "stale log");
+    WriteBytes(path + "-shm", "stale index");
+    Database db(path);
+    EXPECT_EQ(BtTest::ReadFile(path + ".damaged"), kGarbage);
+    EXPECT_EQ(Text(db, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(db.execute("CREATE TABLE t (v)"), 0);
+    EXPECT_NE(BtTest::ReadFile(path + "-wal"), "stale log");
+    EXPECT_NE(BtTest::ReadFile(path + "-shm"), "stale index");
+}
+
+TEST(Database, DamagedFileOpenElsewhereIsNotDeleted)
+{
+    TempDir dir;
+    const std::string path = dir / "db.db3";
+    Database first(path);
+    first.execute("CREATE TABLE t (v)");
+    first.Checkpoint(1);
+    WriteBytes(path, kGarbage);
+    Database second(path);
+    EXPECT_FALSE(second.ReCreateDatabase());
+    EXPECT_FALSE(fs::exists(path + ".damaged"));
+    EXPECT_EQ(BtTest::ReadFile(path), kGarbage);
+}
+
+TEST(Database, HealthyFileInUseIsKept)
+{
+    TempDir dir;
+    const std::string path = dir / "db.db3";
+    Database first(path);
+    first.execute("CREATE TABLE t (v)");
+    first.execute("INSERT INTO t VALUES (1)");
+    first.execute("BEGIN IMMEDIATE");
+    first.execute("INSERT INTO t VALUES (2)");
+    Database second(path);
+    first.execute("COMMIT");
+    EXPECT_FALSE(fs::exists(path + ".damaged"));
+    EXPECT_EQ(Texts(second, "SELECT v FROM t"), (std::vector<std::string>{"1", "2"}));
+}

@@ -1,0 +1,272 @@
+#include "presetbrowsertestutil.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+using namespace BrowserTest;
+
+namespace {
+
+// Factory and User packs, plus files the scan must not take.
+void WriteFixtureTree(const std::string& presets)
+{
+    WritePreset(presets, {"Glass Keys", "Origin", true, "Keys", "Ada", {"Bright", "Vintage"}});
+    WritePreset(presets, {"Deep Bass", "Origin", true, "Bass", "Ben", {"Dark"}});
+    WritePreset(presets, {"X", "Origin", true, "Lead", "", {}}); // one-character name, no designer
+    WritePreset(presets, {"My Pad", "User", false, "Pad", "Me", {"Warm"}});
+    const std::string own = presets + "/Halx V3";
+    BtTest::WriteFile(own + "/Factory/Origin/.halx-save-1234.tmp", "half written");
+    BtTest::WriteFile(own + "/Factory/Origin/.hidden", "dot file");
+    BtTest::WriteFile(own + "/Factory/Origin/Broken", "not an archive");
+    BtTest::WriteFile(own + "/Factory/TooShallow", "file at the pack level");
+    BtTest::WriteFile(own + "/Loose", "file at the kind level");
+    BtTest::WriteFile(own + "/Factory/Origin/Deeper/Nested", "file one level too deep");
+}
+
+std::vector<std::string> PresetRowsText(Database& db)
+{
+    return Texts(db, "SELECT pi.name || '|' || p.name || '|' || p.factory || '|' || t.name || '|' || s.name || '|' || "
+                     "IFNULL((SELECT group_concat(c.name, ',') FROM (SELECT c.name FROM Preset_Characteristics pc JOIN "
+                     "Characteristics c ON c.key_id = pc.characteristic_key WHERE pc.preset_key = pi.key_id ORDER BY "
+                     "c.name) c), '') FROM Preset_Id pi JOIN Packs p ON p.key_id = pi.pack JOIN Types t ON t.key_id = "
+                     "pi.type JOIN Sound_Designers s ON s.key_id = pi.sound_designer ORDER BY pi.name");
+}
+
+std::string Status(Database& db, const char* name)
+{
+    return Text(db, "SELECT value FROM Status WHERE name = ?", {std::string(name)});
+}
+
+} // namespace
+
+TEST(Scan, FixtureTreeBecomesRows)
+{
+    TempDir dir;
+    WriteFixtureTree(dir.Path());
+    BtTest::WriteFile(dir / "presets.featured.xml",
+                      "<rootnode><item path=\"/Halx V3/Factory/Origin/Deep Bass\"/></rootnode>");
+    PresetBrowserController controller(dir / "db.db3", nullptr, Instruments());
+    EXPECT_TRUE(controller.IsBackgroundUpdatePending());
+    EXPECT_EQ(controller.GetTimers().GetInterval(0), 100);
+    WaitForUpdate(controller);
+    EXPECT_EQ(controller.GetTimers().GetInterval(0), 5000);
+    EXPECT_FALSE(controller.UpdateInProgress());
+    Database& db = controller.GetDatabase();
+    EXPECT_EQ(PresetRowsText(db), (std::vector<std::string>{"Deep Bass|Origin|1|Bass|Ben|Dark",
+                                                           "Glass Keys|Origin|1|Keys|Ada|Bright,Vintage",
+                                                           "My Pad|User|0|Pad|Me|Warm", "X|Origin|1|Lead|X|"}));
+    EXPECT_EQ(Text(db, "SELECT file_path FROM Preset_Id WHERE name = 'My Pad'"),
+              dir.Path() + "/Halx V3/User/User/My Pad");
+    EXPECT_EQ(Texts(db, "SELECT name FROM Preset_Id WHERE featured_idx = 1"), std::vector<std::string>{"Deep Bass"});
+    EXPECT_EQ(Status(db, kStatusDBUpdate), "0");
+    EXPECT_EQ(Status(db, kStatusUpdateCounter), "0");
+}
+
+TEST(Scan, RescanReadsOnlyChangedFilesAndRemovesDeletedOnes)
+{
+    TempDir dir;
+    WriteFixtureTree(dir.Path());
+    PresetBrowserController controller(dir / "db.db3", nullptr, Instruments());
+    WaitForUpdate(controller);
+    Database& db = controller.GetDatabase();
+    const std::string root = dir.Path() + "/Halx V3";
+    const auto stored = [&] {
+        StoredPresetFiles files;
+        db.execute("SELECT file_path, time_last_save, key_id FROM Preset_Id", CollectStoredPresetFiles, &files);
+        return files;
+    };
+    const auto rescan = [&] {
+        StoredPresetFiles files = stored();
+        controller.processPresetsFiles(root, true, files, "", true, false);
+        return files;
+    };
+
+    // Nothing changed: no row written, no counter change, no refresh asked.
+    const std::string changes = Text(db, "SELECT total_changes()");
+    EXPECT_TRUE(rescan().empty());
+    EXPECT_EQ(Status(db, kStatusUpdateCounter), "0");
+    EXPECT_FALSE(controller.PresetsChanged());
+    EXPECT_EQ(Text(db, "SELECT total_changes()"), changes);
+
+    // A changed file is read again and keeps its key.
+    const std::string pad = root + "/User/User/My Pad";
+    const std::string key = Text(db, "SELECT key_id FROM Preset_Id WHERE file_path = ?", {pad});
+    db.execute("INSERT INTO Playlists (name) VALUES ('Live')");
+    db.execute("INSERT INTO Preset_Playlists (preset_key, playlist_key, idx) VALUES (?, 1, 0)", {key});
+    WritePreset(dir.Path(), {"My Pad", "User", false, "Strings", "Me", {"Warm"}});
+    struct utimbuf times{1'600'000'000, 1'600'000'000};
+    ::utime(pad.c_str(), &times);
+    rescan();
+    EXPECT_EQ(Text(db, "SELECT key_id || '|' || time_last_save FROM Preset_Id WHERE file_path = ?", {pad}),
+              key + "|1600000000");
+    EXPECT_EQ(Text(db, "SELECT t.name FROM Preset_Id pi JOIN Types t ON t.key_id = pi.type WHERE pi.key_id = ?", {key}),
+              "Strings");
+    EXPECT_EQ(Status(db, kStatusUpdateCounter), "1");
+    EXPECT_TRUE(controller.PresetsChanged());
+    controller.timerCallback(0);
+    EXPECT_FALSE(controller.PresetsChanged());
+
+    // A deleted file loses its row; its playlist position empties instead of pointing at a key
+    // that a later row may receive.
+    fs::remove(pad);
+    controller.removeMissingPresets();
+    EXPECT_EQ(Text(db, "SELECT COUNT(*) FROM Preset_Id WHERE file_path = ?", {pad}), "0");
+    EXPECT_EQ(Text(db, "SELECT COUNT(*) FROM Preset_Characteristics WHERE preset_key = ?", {key}), "0");
+    EXPECT_EQ(Text(db, "SELECT preset_key FROM Preset_Playlists"), "-1");
+    EXPECT_EQ(Status(db, kStatusUpdateCounter), "2");
+
+    // A stored time that is not a number: the file is skipped and its row kept as it is.
+    const std::string keys = root + "/Factory/Origin/Glass Keys";
+    db.execute("UPDATE Preset_Id SET time_last_save = 'abc' WHERE file_path = ?", {keys});
+    EXPECT_EQ(rescan().count(keys), 1u);
+    EXPECT_EQ(Text(db, "SELECT time_last_save FROM Preset_Id WHERE file_path = ?", {keys}), "abc");
+}
+
+TEST(Scan, RowsAreCommittedEveryThirtyOneAndPackFilterIgnoresCase)
+{
+    TempDir dir;
+    PresetBrowserController controller(dir / "db.db3", nullptr, Instruments());
+    WaitForUpdate(controller);
+    for (int i = 0; i < 62; ++i)
+        WritePreset(dir.Path(), {"P" + std::to_string(i), "Bulk", false});
+    WritePreset(dir.Path(), {"Other", "BulkExtra", false});
+    Database& db = controller.GetDatabase();
+    const std::uint64_t commits = db.GetCommitCount();
+    StoredPresetFiles none;
+    controller.processPresetsFiles(dir.Path() + "/Halx V3", true, none, "bULK", true, false);
+    // Vocabulary, after the 31st and the 62nd row, and the closing one.
+    EXPECT_EQ(db.GetCommitCount() - commits, 4u);
+    EXPECT_EQ(Text(db, "SELECT COUNT(*) FROM Preset_Id"), "62");
+}
+
+TEST(Scan, SecondControllerWaitsAndRefreshesWhenTheUpdateEnds)
+{
+    TempDir dir;
+    WriteFixtureTree(dir.Path());
+    PresetBrowserController first(dir / "db.db3", nullptr, Instruments());
+    PresetBrowserController second(dir / "db.db3", nullptr, Instruments());
+    EXPECT_FALSE(second.IsBackgroundUpdatePending());
+    EXPECT_EQ(second.GetTimers().GetInterval(0), 5000);
+    EXPECT_TRUE(second.UpdateInProgress());
+    WaitForUpdate(first);
+    const int refreshes = second.GetRefreshCount();
+    second.timerCallback(0);
+    EXPECT_EQ(second.GetRefreshCount(), refreshes + 1);
+    EXPECT_FALSE(second.UpdateInProgress());
+    second.timerCallback(0); // nothing new
+    EXPECT_EQ(second.GetRefreshCount(), refreshes + 1);
+    // A change of another instance reaches it through the counter.
+    IncrementUpdateCounter(first.GetDatabase());
+    second.timerCallback(0);
+    EXPECT_EQ(second.GetRefreshCount(), refreshes + 2);
+}
+
+TEST(Scan, DestructionStopsARunningUpdate)
+{
+    TempDir dir;
+    WriteFixtureTree(dir.Path());
+    WritePreset(dir.Path(), {"Elsewhere", "Other", false}, "Another Instrument");
+    {
+        PresetBrowserController controller(dir / "db.db3", nullptr, Instruments());
+        // Without the timer the update stops after the first folder until the screen took it in.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!controller.PresetsChanged() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(controller.PresetsChanged());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(controller.IsBackgroundUpdatePending());
+    }
+    Database db(dir / "db.db3");
+    EXPECT_EQ(Text(db, "SELECT COUNT(*) FROM Preset_Id WHERE name = 'Elsewhere'"), "0");
+    EXPECT_EQ(Text(db, "SELECT COUNT(*) FROM Preset_Id"), "4");
+    EXPECT_EQ(Status(db, kStatusDBUpdate), "0");
+}
+
+TEST(Scan, PlaylistsAreKeptWhenThePlaylistFileCannotBeRead)
+{
+    TempDir dir;
+    int cleaned = 0;
+    int loaded = 0;
+    BrowserControllerOptions options;
+    options.playlists.parseFromFile = [](SPlaylists&) { return false; };
+    options.playlists.cleanDatabase = [&](const SPlaylists&) { ++cleaned; };
+    options.playlists.loadIntoDatabase = [&](const SPlaylists&) { ++loaded; };
+    {
+        PresetBrowserController controller(dir / "db.db3", nullptr, Instruments(), options);
+        WaitForUpdate(controller);
+    }
+    EXPECT_EQ(cleaned, 0);
+    EXPECT_EQ(loaded, 0);
+    Database(dir / "db.db3").execute("UPDATE Status SET value = '0'");
+    options.playlists.parseFromFile = [](SPlaylists& list) {
+        list.playlists.push_back({1, "Live", {}});
+        return true;
+    };
+    PresetBrowserController controller(dir / "db.db3", nullptr, Instruments(), options);
+    WaitForUpdate(controller);
+    EXPECT_EQ(cleaned, 1);
+    EXPECT_EQ(loaded, 1);
+}
+
+TEST(Scan, SaveDuringTheUpdateIsKept)
+{
+    TempDir dir;
+    for (int i = 0; i < 150; ++i)
+        WritePreset(dir.Path(), {"S" + std::to_string(i), "Scan", true});
+    PresetBrowserController controller(dir / "db.db3", nullptr, Instruments());
+    PresetDataId id;
+    id.mName = "Saved";
+    id.mPack = "User";
+    id.mInstrumentIndex = kHalxInstrumentIndex;
+    const std::string path = WritePreset(dir.Path(), {"Saved", "User", false});
+    const int key = controller.AddOrUpdatePreset(id, path, 0, true);
+    EXPECT_GT(key, 0);
+    WaitForUpdate(controller);
+    EXPECT_EQ(Text(controller.GetDatabase(), "SELECT COUNT(*) FROM Preset_Id"), "151");
+    EXPECT_EQ(Text(controller.GetDatabase(), "SELECT key_id FROM Preset_Id WHERE name = 'Saved'"), std::to_string(key));
+}
+
+TEST(Scan, TwoProcessesShareTheDatabase)
+{
+    TempDir dir;
+    for (int i = 0; i < 600; ++i)
+        WritePreset(dir.Path(), {"F" + std::to_string(i), "Big", true, "Keys", "Ada", {"Bright"}});
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // The second process: saves presets while the first one scans.
+        char byte = 0;
+        if (::read(ready[0], &byte, 1) != 1)
+            ::_exit(10);
+        int failures = 0;
+        {
+            // Whichever instance marks the update first scans; the other one saves.
+            PresetBrowserController controller(dir / "db.db3", nullptr, Instruments());
+            for (int i = 0; i < 20; ++i)
+            {
+                const std::string path = WritePreset(dir.Path(), {"Child" + std::to_string(i), "Mine", false});
+                PresetDataId id;
+                id.mName = "Child" + std::to_string(i);
+                id.mPack = "Mine";
+                id.mInstrumentIndex = kHalxInstrumentIndex;
+                if (controller.AddOrUpdatePreset(id, path, 0, true) <= 0)
+                    ++failures;
+            }
+        }
+        ::_exit(failures);
+    }
+    ASSERT_EQ(::write(ready[1], "g", 1), 1);
+    PresetBrowserController controller(dir / "db.db3", nullptr, Instruments());
+    WaitForUpdate(controller);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    Database& db = controller.GetDatabase();
+    EXPECT_EQ(Text(db, "SELECT COUNT(*) FROM Preset_Id WHERE name LIKE 'Child%'"), "20");
+    EXPECT_EQ(Text(db, "SELECT COUNT(*) FROM Preset_Id WHERE name LIKE 'F%'"), "600");
+}
