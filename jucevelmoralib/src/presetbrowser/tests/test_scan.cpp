@@ -145,11 +145,19 @@ TEST(Scan, SecondControllerWaitsAndRefreshesWhenTheUpdateEnds)
     TempDir dir;
     WriteFixtureTree(dir.Path());
     PresetBrowserController first(dir / "db.db3", nullptr, Instruments());
+    WaitForUpdate(first);
+    // Another instance's update is under way (a fresh mark), as a small fixture's scan ends
+    // too quickly to be caught running.
+    Database other(dir / "db.db3");
+    std::string value = "1";
+    std::uint64_t previous = 0;
+    ASSERT_EQ(MarkDatabaseUpdate(other, value, previous), 0);
     PresetBrowserController second(dir / "db.db3", nullptr, Instruments());
     EXPECT_FALSE(second.IsBackgroundUpdatePending());
     EXPECT_EQ(second.GetTimers().GetInterval(0), 5000);
     EXPECT_TRUE(second.UpdateInProgress());
-    WaitForUpdate(first);
+    value = "0";
+    ASSERT_EQ(MarkDatabaseUpdate(other, value, previous), 0);
     const int refreshes = second.GetRefreshCount();
     second.timerCallback(0);
     EXPECT_EQ(second.GetRefreshCount(), refreshes + 1);
