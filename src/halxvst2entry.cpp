@@ -1,0 +1,1 @@
+int halxVst2Placeholder = 0;
