@@ -233,7 +233,7 @@ TEST_F(Vst3Bundle, NoteOnSoundsAndNoteOffEndsAtEveryRate)
 }
 
 // Host changes of "Volume" reach the engine at their sample offsets.
-TEST_F(Vst3Bundle, DISABLED_HostParameterChangesApplyAtTheirOffsets)
+TEST_F(Vst3Bundle, HostParameterChangesApplyAtTheirOffsets)
 {
     auto instance = Create(48000.0, 1024);
     ASSERT_NE(instance, nullptr);
@@ -248,6 +248,8 @@ TEST_F(Vst3Bundle, DISABLED_HostParameterChangesApplyAtTheirOffsets)
     ASSERT_NE(processor, nullptr);
 
     Block block(1024);
+    // A first block without events, then the note.
+    ASSERT_EQ(processor->process(block.mData), kResultOk);
     block.mEvents.Note(true, 0, 60, 0.9f);
     for (int n = 0; n < 20; ++n)
     {
@@ -255,14 +257,26 @@ TEST_F(Vst3Bundle, DISABLED_HostParameterChangesApplyAtTheirOffsets)
         block.mEvents.mEvents.clear();
     }
     ASSERT_GT(block.Peak(), 0.01f);
-    Steinberg::int32 index = 0;
-    block.mChanges.addParameterData(static_cast<Vst::ParamID>(volumeId), index)->addPoint(512, 0.0, index);
-    ASSERT_EQ(processor->process(block.mData), kResultOk);
-    // Up to the change (plus the engine's block) the note sounds; a block after it, silence.
-    EXPECT_GT(block.Peak(0, 480), 0.01f);
-    block.mChanges.mQueues.clear();
-    ASSERT_EQ(processor->process(block.mData), kResultOk);
-    EXPECT_LT(block.Peak(), 1e-3f);
+    const int latency = static_cast<int>(processor->getLatencySamples());
+    for (Steinberg::int32 offset : {96, 512, 800})
+    {
+        SCOPED_TRACE(offset);
+        // Volume up at the block start, a few blocks to settle, then down to 0 at the offset.
+        Steinberg::int32 index = 0;
+        block.mChanges.mQueues.clear();
+        block.mChanges.addParameterData(static_cast<Vst::ParamID>(volumeId), index)->addPoint(0, 0.5, index);
+        for (int n = 0; n < 4; ++n)
+        {
+            ASSERT_EQ(processor->process(block.mData), kResultOk);
+            block.mChanges.mQueues.clear();
+        }
+        block.mChanges.addParameterData(static_cast<Vst::ParamID>(volumeId), index)->addPoint(offset, 0.0, index);
+        ASSERT_EQ(processor->process(block.mData), kResultOk);
+        const auto at = static_cast<std::size_t>(offset);
+        EXPECT_GT(block.Peak(at - 32, at), 0.01f);
+        EXPECT_LT(block.Peak(at + static_cast<std::size_t>(latency) + 32, 1024), 1e-5f);
+        block.mChanges.mQueues.clear();
+    }
     instance->releaseResources();
 }
 
