@@ -141,6 +141,7 @@ protected:
     // Waits until the audio thread is outside the engines; the caller has already set a flag
     // that keeps the next blocks away from them.
     void WaitForEnginesIdle(const char* logText);
+    bool IsControl(std::uint32_t id) const;
     void FillPresetData(JuceVelmoraLib::PresetData& record);
     void ApplyPresetData(const JuceVelmoraLib::PresetData& record);
     void WithdrawSlotStreamBuffers(std::uint32_t slot);

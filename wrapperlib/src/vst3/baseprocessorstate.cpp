@@ -22,10 +22,11 @@ constexpr const char* kProductVersion = "3.3.1.1782";
 
 std::atomic<int> gSetStateCounter{0};
 
-// Parameters that belong in a state or preset: saved, not a stream address.
+// Parameters that belong in a state or preset: saved, not a stream address, not a value that
+// only the engine produces (indicators, sequencer position).
 bool IsSaved(const ParamDescriptor& desc)
 {
-    return !desc.mName.empty() && desc.HasFlag(kSavedInState) && !desc.mIsStream;
+    return !desc.mName.empty() && desc.HasFlag(kSavedInState) && !desc.mIsStream && !desc.mEngineListener;
 }
 
 void WriteStateDebugDump(const PresetData& record, const std::string& name)
@@ -61,6 +62,16 @@ bool WritePresetDataToStream(IBStream* stream, const PresetData& record)
     return true;
 }
 
+bool BaseProcessor::IsControl(std::uint32_t id) const
+{
+    // Loading states belong to the running instance, not to a saved state.
+    for (std::uint32_t control : mControlIds)
+        if (control == id && control != kNoParamId && control != mControlIds[kCtlMidiTakeOverMode] &&
+            control != mControlIds[kCtlMidiController])
+            return true;
+    return false;
+}
+
 void BaseProcessor::FillPresetData(PresetData& record)
 {
     record = mCurrentPreset;
@@ -76,7 +87,8 @@ void BaseProcessor::FillPresetData(PresetData& record)
     for (std::size_t i = 0; i < desc->mVstParamDescriptors.size() && i < mVstValues[0].size(); ++i)
     {
         const ParamDescriptor& pd = desc->mVstParamDescriptors[i];
-        if (IsSaved(pd) && (desc->mFirstMIDIHelper == ~0u || i < desc->mFirstMIDIHelper))
+        if (IsSaved(pd) && !IsControl(static_cast<std::uint32_t>(i)) &&
+            (desc->mFirstMIDIHelper == ~0u || i < desc->mFirstMIDIHelper))
             record.mValues[pd.mName] = mVstValues[0][i];
     }
     if (mInternalValues.empty())
@@ -85,7 +97,7 @@ void BaseProcessor::FillPresetData(PresetData& record)
     for (std::size_t i = 0; i < desc->mInternalParamDescriptors.size() && i < values.size(); ++i)
     {
         const ParamDescriptor& pd = desc->mInternalParamDescriptors[i];
-        if (!IsSaved(pd) || pd.HasFlag(kIgnoreOnLoad))
+        if (!IsSaved(pd) || pd.HasFlag(kIgnoreOnLoad) || IsControl(static_cast<std::uint32_t>(i) | kInternalParamFlag))
             continue;
         const ParamValue& value = values[i];
         if (value.IsFloat())
@@ -110,7 +122,7 @@ void BaseProcessor::ApplyPresetData(const PresetData& record)
     for (std::size_t i = 0; i < desc->mVstParamDescriptors.size(); ++i)
     {
         const ParamDescriptor& pd = desc->mVstParamDescriptors[i];
-        if (!IsSaved(pd) || pd.HasFlag(kIgnoreOnLoad))
+        if (!IsSaved(pd) || pd.HasFlag(kIgnoreOnLoad) || IsControl(static_cast<std::uint32_t>(i)))
             continue;
         const auto it = record.mValues.find(pd.mName);
         if (it != record.mValues.end())
@@ -119,9 +131,9 @@ void BaseProcessor::ApplyPresetData(const PresetData& record)
     for (std::size_t i = 0; i < desc->mInternalParamDescriptors.size(); ++i)
     {
         const ParamDescriptor& pd = desc->mInternalParamDescriptors[i];
-        if (!IsSaved(pd) || pd.HasFlag(kIgnoreOnLoad))
-            continue;
         const std::uint32_t id = static_cast<std::uint32_t>(i) | kInternalParamFlag;
+        if (!IsSaved(pd) || pd.HasFlag(kIgnoreOnLoad) || IsControl(id))
+            continue;
         if (pd.mData.IsFloat())
         {
             const auto it = record.mValues.find(pd.mName);
