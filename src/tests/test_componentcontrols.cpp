@@ -3,6 +3,7 @@
 #include "src/tests/plugintesthost.h"
 
 #include "basictools/resources.h"
+#include "jucevelmoralib/src/preset/presetdata.h"
 #include "wrapperlib/src/params/parameterdescriptors.h"
 #include "wrapperlib/src/velmoraprocessor/contentloader.h"
 
@@ -40,7 +41,7 @@ std::string ReadFile(const fs::path& path)
 // A copy of the built bundle with the contents file edited; removed at the end.
 struct FixtureBundle
 {
-    explicit FixtureBundle(const std::string& name, bool withControls)
+    explicit FixtureBundle(const std::string& name, bool withControls, bool twoEngines = false)
     {
         mRoot = fs::temp_directory_path() / ("halx_fixture_" + name + "_" + std::to_string(::getpid()));
         fs::remove_all(mRoot);
@@ -51,6 +52,21 @@ struct FixtureBundle
         if (withControls)
         {
             text.insert(text.find("  </internal>"), kInternalControls);
+        }
+        if (twoEngines)
+        {
+            // A second engine instance: three slots, every parameter bound to the first engine.
+            const std::string first = "<processor instance=\"halcyonxProcessor\"";
+            const std::size_t at = text.find(first);
+            const std::size_t end = text.find("/>", at) + 2;
+            std::string line = text.substr(at, end - at);
+            std::string second = line;
+            second.replace(second.find("halcyonxProcessor\""), 18, "Second\"");
+            line.insert(line.size() - 2, " is_main=\"1\"");
+            second.insert(second.size() - 2, " is_main=\"0\"");
+            text.replace(at, end - at, line + "\n  " + second);
+            for (std::size_t p = text.find("<param "); p != std::string::npos; p = text.find("<param ", p + 1))
+                text.insert(p + 7, "processor_instance=\"halcyonxProcessor\" ");
         }
         std::ofstream(mContents, std::ios::binary | std::ios::trunc) << text;
         if (const char* log = std::getenv("HALX_FIXTURE_LOG"))
@@ -355,6 +371,28 @@ TEST_F(ComponentControls, StreamParametersAreNotSaved)
     EXPECT_NE(state.find("PluginEnabled"), std::string::npos);
     EXPECT_EQ(state.find("PresetLoading"), std::string::npos);
     EXPECT_EQ(state.find("EngineLoading"), std::string::npos);
+}
+
+// A state whose slot engine cannot be loaded is reported as failed, with or without the
+// controller's hand-shake.
+TEST(ComponentState, AFailedSlotLoadIsReported)
+{
+    FixtureBundle bundle("slots", false, true);
+    Component c(bundle.mModule);
+    const std::string good = c.GetState();
+    Velmora::JuceVelmoraLib::PresetData record;
+    {
+        std::istringstream text(good);
+        Velmora::JuceVelmoraLib::PresetData::LoadFromStream(record, text);
+    }
+    ASSERT_EQ(record.mSlots.size(), 2u);
+    EXPECT_EQ(record.mSlots[0].mInstrumentIndex, 0);
+    EXPECT_EQ(c.SetState(good), kResultOk);
+    // An instrument without description or contents file in slot 1.
+    record.mSlots[0].mInstrumentIndex = 9;
+    std::ostringstream text;
+    Velmora::JuceVelmoraLib::PresetData::SaveToStream(text, record);
+    EXPECT_EQ(c.SetState(text.str()), kResultFalse);
 }
 
 // Silence flags are set only for a channel that is silent in every sample.
