@@ -395,6 +395,52 @@ TEST(ComponentState, AFailedSlotLoadIsReported)
     EXPECT_EQ(c.SetState(text.str()), kResultFalse);
 }
 
+// Slot engines are replaced while the audio thread keeps processing: the replacement waits
+// until the block in progress has left the engines.
+TEST(ComponentState, SlotEnginesChangeWhileTheAudioThreadRuns)
+{
+    FixtureBundle bundle("swap", false, true);
+    Component c(bundle.mModule);
+    Velmora::JuceVelmoraLib::PresetData record;
+    {
+        std::istringstream text(c.GetState());
+        Velmora::JuceVelmoraLib::PresetData::LoadFromStream(record, text);
+    }
+    ASSERT_EQ(record.mSlots.size(), 2u);
+    std::string states[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        record.mSlots[0].mInstrumentIndex = k == 0 ? 7 : 0; // the product's engine in slot 1, then none
+        std::ostringstream text;
+        Velmora::JuceVelmoraLib::PresetData::SaveToStream(text, record);
+        states[k] = text.str();
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::atomic<long> blocks{0};
+    std::thread audio([&] {
+        Block block(256);
+        while (!stop.load())
+        {
+            block.mEvents.mEvents.clear();
+            if (blocks.load() % 16 == 0)
+                block.mEvents.Note(true, 0, 60, 0.8f);
+            if (c.mProcessor->process(block.mData) != kResultOk)
+                ++failures;
+            ++blocks;
+        }
+    });
+    for (int round = 0; round < 20; ++round)
+    {
+        c.SetState(states[round % 2]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    stop = true;
+    audio.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_GT(blocks.load(), 20);
+}
+
 // Silence flags are set only for a channel that is silent in every sample.
 TEST_F(ComponentControls, SilenceFlagsAreExact)
 {

@@ -92,12 +92,16 @@ BaseProcessor::BaseProcessor()
 BaseProcessor::~BaseProcessor()
 {
     VLOG_IN("exit", kLogDebug, this, " FirstCtorLastDtor::Id ", CLog::GetUserCount());
-    mSyncTimer.reset();
+    {
+        // The timers' callbacks run on the plug-in's message thread: none may run meanwhile.
+        PluginMessageThread::Lock lock;
+        mSyncTimer.reset();
+        mProcessDataManager.reset();
+        mPlugInsMixer.reset();
+        mPlugInsManager.reset();
+    }
     if (mMessageAttributes != nullptr)
         mMessageAttributes->release();
-    mProcessDataManager.reset();
-    mPlugInsMixer.reset();
-    mPlugInsManager.reset();
     CLog::ExitFromResources();
 }
 
