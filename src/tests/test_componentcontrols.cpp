@@ -441,13 +441,52 @@ TEST(ComponentState, SlotEnginesChangeWhileTheAudioThreadRuns)
     EXPECT_GT(blocks.load(), 20);
 }
 
-// Silence flags are set only for a channel that is silent in every sample.
+// Silence flags are set only for a channel that is silent in every sample: blocks whose only
+// sound lies between the samples 0, 10, 20, ... must not be flagged.
 TEST_F(ComponentControls, SilenceFlagsAreExact)
 {
-    Component c(sBundle->mModule);
-    EXPECT_EQ(c.mBlock.mBus.silenceFlags, 3u);
-    c.Play(20);
-    EXPECT_EQ(c.mBlock.mBus.silenceFlags, 0u);
+    {
+        Component c(sBundle->mModule);
+        EXPECT_EQ(c.mBlock.mBus.silenceFlags, 3u);
+        c.Play(20);
+        EXPECT_EQ(c.mBlock.mBus.silenceFlags, 0u);
+    }
+    constexpr float kThreshold = 0.000132184039f;
+    int onlyBetweenTenths = 0;
+    for (int offset = 64; offset < 84; ++offset)
+    {
+        SCOPED_TRACE(offset);
+        Component c(sBundle->mModule);
+        for (int n = 0; n < 8; ++n)
+            c.mProcessor->process(c.mBlock.mData);
+        // The engine renders in blocks of 32: 24 samples more put one of its block starts
+        // between two tenth samples of the next host block.
+        Block shift(24);
+        c.mProcessor->process(shift.mData);
+        Block block(110);
+        block.mEvents.Note(true, offset, 72, 1.0f);
+        ASSERT_EQ(c.mProcessor->process(block.mData), kResultOk);
+        std::uint64_t expected = 0;
+        bool loudOnTenth = false;
+        bool loudElsewhere = false;
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const std::vector<float>& samples = channel == 0 ? block.mLeft : block.mRight;
+            bool silent = true;
+            for (std::size_t i = 0; i < samples.size(); ++i)
+                if (std::fabs(samples[i]) > kThreshold)
+                {
+                    silent = false;
+                    (i % 10 == 0 ? loudOnTenth : loudElsewhere) = true;
+                }
+            if (silent)
+                expected |= std::uint64_t{1} << channel;
+        }
+        if (loudElsewhere && !loudOnTenth)
+            ++onlyBetweenTenths;
+        EXPECT_EQ(block.mBus.silenceFlags, expected);
+    }
+    EXPECT_GT(onlyBetweenTenths, 0) << "no block had its sound between the tenth samples only";
 }
 
 } // namespace

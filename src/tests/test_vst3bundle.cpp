@@ -322,7 +322,9 @@ TEST_F(Vst3Bundle, DamagedChunkIsRefusedAndTheInstanceKeepsPlaying)
     std::string damaged = good;
     damaged.replace(damaged.find("archive 10 ") + 11, 3, "x?!");
     const std::string truncated = good.substr(0, good.size() / 2);
-    for (const std::string* chunk : std::vector<const std::string*>{&damaged, &truncated})
+    // A readable record followed by more than the bound of the state chunk.
+    const std::string oversized = good + std::string(17u * 1024u * 1024u, ' ');
+    for (const std::string* chunk : std::vector<const std::string*>{&damaged, &truncated, &oversized})
     {
         EXPECT_EQ(SetState(*instance, *chunk), kResultFalse);
         EXPECT_EQ(GetState(*instance), good);
