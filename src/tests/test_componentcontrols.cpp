@@ -308,6 +308,18 @@ TEST_F(ComponentControls, StateSynchronisationWaitsForTheControllerThenForAtMost
     }
     EXPECT_GT(peak, kLoud);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    // A controller that announces its own state and never finishes: the same bound.
+    EXPECT_EQ(c.Send(sync, 0.1f), kResultOk);
+    EXPECT_EQ(c.Play(), 0.0f);
+    const auto announced = std::chrono::steady_clock::now();
+    peak = 0.0f;
+    while (peak <= kLoud && std::chrono::steady_clock::now() - announced < std::chrono::seconds(5))
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        peak = c.Play(1);
+    }
+    EXPECT_GT(peak, kLoud);
+    EXPECT_LT(std::chrono::steady_clock::now() - announced, std::chrono::seconds(3));
 }
 
 TEST_F(ComponentControls, WithoutAControllerAStateDoesNotSilenceTheInstance)

@@ -343,6 +343,8 @@ bool BaseProcessor::SetInternalValue(std::uint32_t id, const void* data, std::ui
             {
                 VLOG("state", kLogNotice, "[SYNCHRO] P<-C : Controller state loading");
                 mIsStateLoading.store(true, std::memory_order_seq_cst);
+                // A controller that never reports its state done does not silence us for good.
+                StartStateSyncTimeout();
             }
             else if (v == 0.2f && mStateSyncStatus.load() == 4)
             {
@@ -416,7 +418,7 @@ void BaseProcessor::SyncTimer::timerCallback()
 {
     try
     {
-        if (mOwner.mStateSyncStatus.load() != 4)
+        if (!mOwner.mIsStateLoading.load())
         {
             stopTimer();
             return;
