@@ -385,6 +385,43 @@ TEST_F(ComponentControls, StreamParametersAreNotSaved)
     EXPECT_EQ(state.find("EngineLoading"), std::string::npos);
 }
 
+// Values from the audio component reach the real controller's parameters on the plug-in's
+// message thread, in the order they were sent, from whichever thread delivers them.
+TEST_F(ComponentControls, ProcessorValuesReachTheControllerInOrder)
+{
+    Component c(sBundle->mModule, false);
+    Vst::IEditController* controller = nullptr;
+    c.mFactory->createInstance("kqzVLMRHALX3Ctrl", Vst::IEditController::iid, reinterpret_cast<void**>(&controller));
+    ASSERT_NE(controller, nullptr);
+    ASSERT_EQ(controller->initialize(c.mHost), kResultOk);
+    Vst::IConnectionPoint* point = nullptr;
+    controller->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&point));
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->connect(c.mPoint), kResultOk);
+    EXPECT_EQ(point->connect(c.mPoint), kResultFalse) << "one peer at a time";
+    const std::uint32_t volume = (*sIds)("Volume");
+    std::thread sender([&] {
+        for (int k = 1; k <= 9; ++k)
+        {
+            const float value = 0.1f * static_cast<float>(k);
+            Message* message = MakeParamMessage(volume, &value, 4);
+            EXPECT_EQ(point->notify(message), kResultOk);
+            message->release();
+        }
+    });
+    sender.join();
+    const auto start = std::chrono::steady_clock::now();
+    while (std::fabs(controller->getParamNormalized(volume) - 0.9f) > 1e-6 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(2))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_NEAR(controller->getParamNormalized(volume), 0.9f, 1e-6);
+    EXPECT_EQ(point->disconnect(c.mController), kResultFalse) << "not the peer";
+    EXPECT_EQ(point->disconnect(c.mPoint), kResultOk);
+    point->release();
+    controller->terminate();
+    controller->release();
+}
+
 // A state whose slot engine cannot be loaded is reported as failed, with or without the
 // controller's hand-shake.
 TEST(ComponentState, AFailedSlotLoadIsReported)

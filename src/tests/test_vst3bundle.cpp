@@ -335,4 +335,33 @@ TEST_F(Vst3Bundle, DamagedChunkIsRefusedAndTheInstanceKeepsPlaying)
     EXPECT_GT(Peak(out, 0, out.size()), 0.01f);
 }
 
+// A restored project plays again as soon as the audio component and the edit controller have
+// both taken the state: well before the component would stop waiting on its own.
+TEST_F(Vst3Bundle, RestoredStatePlaysOnceBothSidesHaveIt)
+{
+    auto source = Create(48000.0, 512);
+    auto target = Create(48000.0, 512);
+    ASSERT_TRUE(source && target);
+    juce::MemoryBlock state;
+    source->getStateInformation(state);
+    target->prepareToPlay(48000.0, 512);
+    Render(*target, 8, 512);
+    target->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    const auto start = std::chrono::steady_clock::now();
+    float peak = 0.0f;
+    int note = 60;
+    while (peak <= 0.01f && std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
+        note = note == 60 ? 62 : 60;
+        midi.addEvent(juce::MidiMessage::noteOn(1, note, 0.9f), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::vector<float> out = Render(*target, 4, 512, midi);
+        peak = Peak(out, 0, out.size());
+    }
+    EXPECT_GT(peak, 0.01f);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
+}
+
 } // namespace
