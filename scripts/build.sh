@@ -8,6 +8,16 @@ bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" --parallel "$(nproc)"
 
+# Installs the plug-in where Linux VST3 hosts look for it (a symbolic link to the built bundle).
+vst3_dir="${HALX_VST3_DIR:-$HOME/.vst3}"
+if [ -d "$build/halcyonx_vst3.vst3" ]; then
+  mkdir -p "$vst3_dir"
+  target="$vst3_dir/halcyonx_vst3.vst3"
+  if [ -d "$target" ] && [ ! -L "$target" ]; then rm -rf "$target"; fi
+  ln -sfn "$build/halcyonx_vst3.vst3" "$target"
+  echo "plug-in installed: $target -> $build/halcyonx_vst3.vst3"
+fi
+
 # Main job: render the engine's demo to a WAV file once the renderer exists.
 demo="$build/tools/render/halx_render"
 if [ -x "$demo" ]; then

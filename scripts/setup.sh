@@ -17,6 +17,7 @@ PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.0-dev
   xvfb xauth fonts-roboto fonts-font-awesome python3-fonttools
   locales
+  ardour
 )
 
 missing=()

@@ -1,0 +1,367 @@
+// The built bundle as a VST3 host sees it: loaded and run through JUCE's VST3 hosting, and its
+// audio component driven directly through the interfaces the host obtained.
+#include "src/tests/plugintesthost.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using namespace PluginTest;
+using namespace Steinberg;
+
+class Vst3Bundle : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { sJuce = new juce::ScopedJuceInitialiser_GUI(); }
+    static void TearDownTestSuite()
+    {
+        delete sJuce;
+        sJuce = nullptr;
+    }
+
+    static juce::PluginDescription Describe()
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile(types, juce::String(kBundle));
+        EXPECT_EQ(types.size(), 1);
+        return types.isEmpty() ? juce::PluginDescription() : *types[0];
+    }
+
+    static std::unique_ptr<juce::AudioPluginInstance> Create(double rate, int block)
+    {
+        juce::VST3PluginFormat format;
+        juce::String error;
+        auto instance = format.createInstanceFromDescription(Describe(), rate, block, error);
+        EXPECT_NE(instance, nullptr) << error;
+        return instance;
+    }
+
+    static Vst::IComponent* Component(juce::AudioPluginInstance& instance)
+    {
+        struct Visitor : juce::ExtensionsVisitor
+        {
+            void visitVST3Client(const VST3Client& client) override
+            {
+                mComponent = static_cast<Vst::IComponent*>(client.getIComponentPtr());
+            }
+            Vst::IComponent* mComponent = nullptr;
+        } visitor;
+        instance.getExtensions(visitor);
+        return visitor.mComponent;
+    }
+
+    static Vst::IAudioProcessor* Processor(juce::AudioPluginInstance& instance)
+    {
+        auto* component = Component(instance);
+        Vst::IAudioProcessor* processor = nullptr;
+        component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&processor));
+        if (processor != nullptr)
+            processor->release(); // the instance keeps its own reference
+        return processor;
+    }
+
+    static std::string GetState(juce::AudioPluginInstance& instance)
+    {
+        auto* stream = new ByteStream();
+        EXPECT_EQ(Component(instance)->getState(stream), kResultOk);
+        std::string bytes = stream->mBytes;
+        stream->release();
+        return bytes;
+    }
+
+    static tresult SetState(juce::AudioPluginInstance& instance, const std::string& bytes)
+    {
+        auto* stream = new ByteStream(bytes);
+        const tresult result = Component(instance)->setState(stream);
+        stream->release();
+        return result;
+    }
+
+    // Renders blocks through JUCE's processBlock; returns the left channel.
+    static std::vector<float> Render(juce::AudioPluginInstance& instance, int blocks, int blockSize,
+                                     juce::MidiBuffer midiAtFirst = {})
+    {
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            juce::MidiBuffer midi = b == 0 ? midiAtFirst : juce::MidiBuffer();
+            instance.processBlock(buffer, midi);
+            out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
+        }
+        return out;
+    }
+
+    static float Peak(const std::vector<float>& samples, std::size_t from, std::size_t to)
+    {
+        float peak = 0.0f;
+        for (std::size_t i = from; i < samples.size() && i < to; ++i)
+            peak = std::max(peak, std::fabs(samples[i]));
+        return peak;
+    }
+
+    static juce::ScopedJuceInitialiser_GUI* sJuce;
+};
+
+juce::ScopedJuceInitialiser_GUI* Vst3Bundle::sJuce = nullptr;
+
+std::string Text(const char* field, std::size_t width)
+{
+    return std::string(field, strnlen(field, width));
+}
+
+TEST_F(Vst3Bundle, FactoryClassRecordsAndOneFactoryObject)
+{
+    void* module = dlopen(kModule.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    using GetFactory = IPluginFactory* (*)();
+    auto get = reinterpret_cast<GetFactory>(dlsym(module, "GetPluginFactory"));
+    ASSERT_NE(get, nullptr);
+    IPluginFactory* first = get();
+    IPluginFactory* second = get();
+    ASSERT_EQ(first, second);
+    // One reference more per call: adding and dropping one shows the count.
+    const uint32 afterTwo = first->addRef() - 1;
+    first->release();
+    IPluginFactory* third = get();
+    EXPECT_EQ(third->addRef() - 1, afterTwo + 1);
+    third->release();
+
+    PFactoryInfo info{};
+    ASSERT_EQ(first->getFactoryInfo(&info), kResultOk);
+    EXPECT_EQ(Text(info.vendor, sizeof(info.vendor)), "Velmora");
+    EXPECT_EQ(info.flags, 16);
+    EXPECT_FALSE(Text(info.url, sizeof(info.url)).empty());
+    EXPECT_EQ(Text(info.email, sizeof(info.email)).rfind("mailto:", 0), 0u);
+
+    IPluginFactory3* factory3 = nullptr;
+    ASSERT_EQ(first->queryInterface(IPluginFactory3::iid, reinterpret_cast<void**>(&factory3)), kResultOk);
+    ASSERT_EQ(first->countClasses(), 2);
+    struct Expected
+    {
+        const char* cid;
+        const char* category;
+        uint32 flags;
+        const char* sub;
+    };
+    const Expected expected[2] = {{"kqzVLMRHALX3Proc", "Audio Module Class", 1, "Instrument|Synth"},
+                                  {"kqzVLMRHALX3Ctrl", "Component Controller Class", 0, ""}};
+    static_assert(sizeof(PClassInfo2) == 440);
+    for (int32 i = 0; i < 2; ++i)
+    {
+        PClassInfo2 c{};
+        ASSERT_EQ(factory3->getClassInfo2(i, &c), kResultOk);
+        EXPECT_EQ(std::memcmp(c.cid, expected[i].cid, 16), 0);
+        EXPECT_EQ(c.cardinality, 2147483647);
+        EXPECT_EQ(Text(c.category, sizeof(c.category)), expected[i].category);
+        EXPECT_EQ(Text(c.name, sizeof(c.name)), "Halx V3");
+        EXPECT_EQ(c.classFlags, expected[i].flags);
+        EXPECT_EQ(Text(c.subCategories, sizeof(c.subCategories)), expected[i].sub);
+        EXPECT_EQ(Text(c.vendor, sizeof(c.vendor)), "");
+        EXPECT_EQ(Text(c.version, sizeof(c.version)), "3.3.1.1782");
+        EXPECT_EQ(Text(c.sdkVersion, sizeof(c.sdkVersion)), "VST 3.5.2");
+        PClassInfoW w{};
+        ASSERT_EQ(factory3->getClassInfoUnicode(i, &w), kResultOk);
+        EXPECT_EQ(juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(w.name))),
+                  "Halx V3");
+        EXPECT_EQ(juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(w.version))),
+                  "3.3.1.1782");
+    }
+    PClassInfo2 none{};
+    EXPECT_NE(factory3->getClassInfo2(2, &none), kResultOk);
+    factory3->release();
+    first->release();
+    second->release();
+    third->release();
+    dlclose(module);
+}
+
+TEST_F(Vst3Bundle, JuceSeesOneInstrument)
+{
+    const juce::PluginDescription d = Describe();
+    EXPECT_EQ(d.name, "Halx V3");
+    EXPECT_EQ(d.manufacturerName, "Velmora");
+    EXPECT_TRUE(d.isInstrument);
+    EXPECT_EQ(d.version, "3.3.1.1782");
+    EXPECT_EQ(d.numInputChannels, 0);
+    EXPECT_EQ(d.numOutputChannels, 2);
+}
+
+// A note sounds within the reported latency of its offset and ends after its note-off.
+TEST_F(Vst3Bundle, NoteOnSoundsAndNoteOffEndsAtEveryRate)
+{
+    for (double rate : {44100.0, 48000.0, 96000.0})
+    {
+        SCOPED_TRACE(rate);
+        auto instance = Create(rate, 512);
+        ASSERT_NE(instance, nullptr);
+        instance->prepareToPlay(rate, 512);
+        const int latency = instance->getLatencySamples();
+        EXPECT_EQ(latency, 32);
+        // Settle, then a note at offset 100.
+        Render(*instance, 4, 512);
+        juce::MidiBuffer on;
+        on.addEvent(juce::MidiMessage::noteOn(1, 60, 0.9f), 100);
+        const std::vector<float> first = Render(*instance, 40, 512, on);
+        EXPECT_EQ(Peak(first, 0, 100), 0.0f);
+        std::size_t onset = first.size();
+        for (std::size_t i = 0; i < first.size(); ++i)
+            if (std::fabs(first[i]) > 1e-6f)
+            {
+                onset = i;
+                break;
+            }
+        EXPECT_GE(onset, 100u);
+        EXPECT_LE(onset, 100u + static_cast<std::size_t>(latency) + 32u);
+        EXPECT_GT(Peak(first, 512 * 20, first.size()), 0.01f);
+
+        juce::MidiBuffer off;
+        off.addEvent(juce::MidiMessage::noteOff(1, 60), 0);
+        const auto blocksFor = [&](double seconds) { return static_cast<int>(seconds * rate / 512.0) + 1; };
+        const std::vector<float> tail = Render(*instance, blocksFor(4.0), 512, off);
+        EXPECT_LT(Peak(tail, tail.size() - 4096, tail.size()), 1e-4f);
+        instance->releaseResources();
+    }
+}
+
+// Host changes of "Volume" reach the engine at their sample offsets.
+TEST_F(Vst3Bundle, HostParameterChangesApplyAtTheirOffsets)
+{
+    auto instance = Create(48000.0, 1024);
+    ASSERT_NE(instance, nullptr);
+    instance->prepareToPlay(48000.0, 1024);
+    int volumeId = -1;
+    for (auto* parameter : instance->getParameters())
+        if (parameter->getName(64) == "Volume")
+            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
+                volumeId = hosted->getParameterID().getIntValue();
+    ASSERT_GE(volumeId, 0);
+    Vst::IAudioProcessor* processor = Processor(*instance);
+    ASSERT_NE(processor, nullptr);
+
+    Block block(1024);
+    // A first block without events, then the note.
+    ASSERT_EQ(processor->process(block.mData), kResultOk);
+    block.mEvents.Note(true, 0, 60, 0.9f);
+    for (int n = 0; n < 20; ++n)
+    {
+        ASSERT_EQ(processor->process(block.mData), kResultOk);
+        block.mEvents.mEvents.clear();
+    }
+    ASSERT_GT(block.Peak(), 0.01f);
+    const int latency = static_cast<int>(processor->getLatencySamples());
+    for (Steinberg::int32 offset : {96, 512, 800})
+    {
+        SCOPED_TRACE(offset);
+        // Volume up at the block start, a few blocks to settle, then down to 0 at the offset.
+        Steinberg::int32 index = 0;
+        block.mChanges.mQueues.clear();
+        block.mChanges.addParameterData(static_cast<Vst::ParamID>(volumeId), index)->addPoint(0, 0.5, index);
+        for (int n = 0; n < 4; ++n)
+        {
+            ASSERT_EQ(processor->process(block.mData), kResultOk);
+            block.mChanges.mQueues.clear();
+        }
+        block.mChanges.addParameterData(static_cast<Vst::ParamID>(volumeId), index)->addPoint(offset, 0.0, index);
+        ASSERT_EQ(processor->process(block.mData), kResultOk);
+        const auto at = static_cast<std::size_t>(offset);
+        EXPECT_GT(block.Peak(at - 32, at), 0.01f);
+        EXPECT_LT(block.Peak(at + static_cast<std::size_t>(latency) + 32, 1024), 1e-5f);
+        block.mChanges.mQueues.clear();
+    }
+    instance->releaseResources();
+}
+
+TEST_F(Vst3Bundle, StateRoundTripsByteForByteIntoASecondInstance)
+{
+    auto a = Create(48000.0, 512);
+    auto b = Create(48000.0, 512);
+    ASSERT_TRUE(a && b);
+    const std::string first = GetState(*a);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.rfind("22 serialization::archive 10", 0), 0u);
+    EXPECT_EQ(SetState(*a, first), kResultOk);
+    EXPECT_EQ(GetState(*a), first);
+    EXPECT_EQ(SetState(*b, first), kResultOk);
+    EXPECT_EQ(GetState(*b), first);
+}
+
+TEST_F(Vst3Bundle, OlderRecordVersionLoads)
+{
+    std::ifstream file(std::string(HALX_PRESET_FIXTURES) + "/presetdata_v2.txt", std::ios::binary);
+    std::string old((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(old.empty());
+    // One of the product's own parameters in the old record.
+    const std::string from = "6 Cutoff 0.5";
+    const std::string to = "6 Volume 0.25";
+    ASSERT_NE(old.find(from), std::string::npos);
+    old.replace(old.find(from), from.size(), to);
+    auto instance = Create(48000.0, 512);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_EQ(SetState(*instance, old), kResultOk);
+    const std::string now = GetState(*instance);
+    EXPECT_NE(now.find(" 4 Deep "), std::string::npos);
+    EXPECT_NE(now.find(" 6 Volume 0.25 "), std::string::npos);
+}
+
+// A damaged or truncated chunk is refused, the previous state stays and the instance plays.
+TEST_F(Vst3Bundle, DamagedChunkIsRefusedAndTheInstanceKeepsPlaying)
+{
+    auto instance = Create(48000.0, 512);
+    ASSERT_NE(instance, nullptr);
+    instance->prepareToPlay(48000.0, 512);
+    const std::string good = GetState(*instance);
+    std::string damaged = good;
+    damaged.replace(damaged.find("archive 10 ") + 11, 3, "x?!");
+    const std::string truncated = good.substr(0, good.size() / 2);
+    // A readable record followed by more than the bound of the state chunk.
+    const std::string oversized = good + std::string(17u * 1024u * 1024u, ' ');
+    for (const std::string* chunk : std::vector<const std::string*>{&damaged, &truncated, &oversized})
+    {
+        EXPECT_EQ(SetState(*instance, *chunk), kResultFalse);
+        EXPECT_EQ(GetState(*instance), good);
+    }
+    juce::MidiBuffer on;
+    on.addEvent(juce::MidiMessage::noteOn(1, 64, 0.9f), 0);
+    const std::vector<float> out = Render(*instance, 20, 512, on);
+    EXPECT_GT(Peak(out, 0, out.size()), 0.01f);
+}
+
+// A restored project plays again as soon as the audio component and the edit controller have
+// both taken the state: well before the component would stop waiting on its own.
+TEST_F(Vst3Bundle, RestoredStatePlaysOnceBothSidesHaveIt)
+{
+    auto source = Create(48000.0, 512);
+    auto target = Create(48000.0, 512);
+    ASSERT_TRUE(source && target);
+    juce::MemoryBlock state;
+    source->getStateInformation(state);
+    target->prepareToPlay(48000.0, 512);
+    Render(*target, 8, 512);
+    target->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    const auto start = std::chrono::steady_clock::now();
+    float peak = 0.0f;
+    int note = 60;
+    while (peak <= 0.01f && std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
+        note = note == 60 ? 62 : 60;
+        midi.addEvent(juce::MidiMessage::noteOn(1, note, 0.9f), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::vector<float> out = Render(*target, 4, 512, midi);
+        peak = Peak(out, 0, out.size());
+    }
+    EXPECT_GT(peak, 0.01f);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
+}
+
+} // namespace

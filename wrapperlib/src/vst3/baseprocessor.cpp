@@ -1,0 +1,442 @@
+#include "wrapperlib/src/vst3/baseprocessor.h"
+
+#include "basictools/clog.h"
+#include "basictools/pathtools.h"
+#include "basictools/platform/module.h"
+#include "basictools/resources.h"
+#include "jucevelmoralib/src/preset/instrumentcatalogue.h"
+#include "wrapperlib/src/velmoraprocessor/contentloader.h"
+#include "wrapperlib/src/velmoraprocessor/pluginsmanager.h"
+#include "wrapperlib/src/velmoraprocessor/processdatamanager.h"
+
+#include <pluginterfaces/base/funknown.h>
+#include <pluginterfaces/base/ustring.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+#include <public.sdk/source/vst/hosting/hostclasses.h>
+
+#include <cmath>
+#include <fstream>
+#include <thread>
+
+namespace Velmora::WrapperLib {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+const char* const kControlNames[BaseProcessor::kCtlCount] = {
+    "PresetLoading", "EngineLoading", "SlotChoice1", "", "StateSynchronisation",
+    "MIDITakeOverMode", "VST_PresetLoading", "MIDI Controller", "Preview Mode"};
+
+bool CanOpen(const std::string& path)
+{
+    std::ifstream file(path);
+    return file.good();
+}
+
+} // namespace
+
+std::string GetHostApplicationName(FUnknown* context)
+{
+    if (context == nullptr)
+        return {};
+    FUnknownPtr<IHostApplication> host(context);
+    if (!host)
+        return {};
+    String128 name{};
+    if (host->getName(name) != kResultOk)
+        return {};
+    juce::String text(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(name)));
+    return text.toStdString();
+}
+
+FUnknown* BaseProcessor::CreateProcessorInstance(void* /*context*/)
+{
+    try
+    {
+        return static_cast<IAudioProcessor*>(new BaseProcessor());
+    }
+    catch (...)
+    {
+        VLOG("parameters", kLogError, "could not create instance of processor\n");
+        return nullptr;
+    }
+}
+
+BaseProcessor::BaseProcessor()
+{
+    for (auto& row : mSlotControls)
+        row.fill(kNoParamId);
+    mControlIds.fill(kNoParamId);
+    mMessageAttributes = new HostAttributeList();
+    mSyncTimer = std::make_unique<SyncTimer>(*this);
+    mProxy.InitMainSlot();
+    VLOG_IN("init", kLogDebug, this);
+    CLog::InitFromResources();
+    setControllerClass(FUID::fromTUID(reinterpret_cast<const TUID&>(*"kqzVLMRHALX3Ctrl")));
+
+    std::string module = Platform::GetOwnModulePath();
+    const auto slash = module.find_last_of("/\\");
+    if (slash != std::string::npos)
+        module = module.substr(slash + 1);
+    if (module.rfind("lib", 0) == 0)
+        module = module.substr(3);
+    LoadMidiControllerFiles(module);
+
+    mInternalValues.resize(1);
+    mVstValues.resize(1);
+    VLOG_IN("init", kLogDebug, this);
+}
+
+BaseProcessor::~BaseProcessor()
+{
+    VLOG_IN("exit", kLogDebug, this, " FirstCtorLastDtor::Id ", CLog::GetUserCount());
+    {
+        // The timers' callbacks run on the plug-in's message thread: none may run meanwhile.
+        PluginMessageThread::Lock lock;
+        mSyncTimer.reset();
+        mProcessDataManager.reset();
+        mPlugInsMixer.reset();
+        mPlugInsManager.reset();
+    }
+    if (mMessageAttributes != nullptr)
+        mMessageAttributes->release();
+    CLog::ExitFromResources();
+}
+
+void BaseProcessor::LoadMidiControllerFiles(const std::string& moduleName)
+{
+    std::string name = moduleName;
+    const auto dot = name.find_last_of('.');
+    if (dot != std::string::npos)
+        name = name.substr(0, dot);
+    name += ".xml";
+    std::string folder;
+    if (Resources::GetInstance()->FindFile(name, folder, false))
+        mParamXML = folder + name;
+    else
+        VLOG("description", kLogError, "assert fail  => fileStatus\nat file : ", LogDetail::FileBaseName(__FILE__),
+             " +", __LINE__, "\n[XML] File not found, unlock and exit.", VLOG_VAR(name), VLOG_VAR(mParamXML));
+
+    const std::string base = GetFolderOfPath(mParamXML);
+    mControllersMidiFile = base + "/controllers/controllers.prefmidi.xml";
+    if (!CanOpen(mControllersMidiFile))
+    {
+        mControllersMidiFile = base + "/controllers/controllers-common.prefmidi.xml";
+        if (!CanOpen(mControllersMidiFile))
+            mControllersMidiFile.clear();
+    }
+}
+
+tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
+{
+    PluginMessageThread::Lock lock;
+    VLOG_IN("init", kLogDebug);
+    try
+    {
+        const bool contextOk = getHostContext() == nullptr;
+        const tresult baseResult = contextOk ? AudioEffect::initialize(context) : kResultFalse;
+        const bool firstStepOk = contextOk && baseResult == kResultOk;
+        removeAllBusses();
+        addAudioOutput(STR16("Stereo Out"), SpeakerArr::kStereo);
+        addEventInput(STR16("Midi In"), 0);
+
+        mHostName = GetHostApplicationName(context);
+        ContentLoader loader(0, {});
+        if (loader.Load(mParamXML, mHostName) == ContentLoader::kReadFailed)
+            return kResultFalse;
+
+        mInitialised.store(false);
+        mInternalValues.assign(1, InternalParamValues());
+        mVstValues.assign(1, std::vector<float>());
+        if (!InitSlotParamValues(0))
+            return kResultFalse;
+
+        // The previous managers go only once the audio thread has left them.
+        WaitForEnginesIdle("[Processor] STILL PROCESSING - SHOULD NEVER HAPPENED");
+        mPlugInsMixer.reset();
+        mProcessDataManager.reset();
+        mPlugInsManager = std::make_unique<PlugInsManager>();
+        mPlugInsManager->GetProcessSetup().mSampleRate = 44100.0f;
+        mProcessDataManager = std::make_unique<ProcessDataManager>();
+
+        bool result = mPlugInsManager->Init(this) && mPlugInsManager->LoadPlugIns() && firstStepOk;
+        mProcessDataManager->SetUp(this);
+        mProcessDataManager->SetPlugInsManager(mPlugInsManager.get());
+        mPlugInsMixer = std::make_unique<PlugInsMixer>(mProcessDataManager.get(), mPlugInsManager.get());
+        mPlugInsMixer->GetProcessSetup().mSampleRate = 44100.0f;
+        mPlugInsMixer->SetTicksPerMicrosecond(PlugInsMixer::MeasureTicksPerMicrosecond());
+
+        if (mPlugInsManager->GetNbSlots() == 0)
+            VLOG("process", kLogError, "invalid processor slot id");
+        else if (PlugInHandler* main = mPlugInsManager->GetPlugInHandler(0))
+        {
+            mProcessDataManager->ResizeFeedbackStreams(0, main->GetProcessorInfo().mFeedbackNumber, 0.0f);
+            if (JuceVelmoraLib::GetProductInstrumentIndex() != 1 && main->GetProcessorInfo().mInputNumber > 0)
+                addAudioInput(STR16("Stereo In"), SpeakerArr::kStereo);
+        }
+        const std::uint32_t slots = std::max<std::uint32_t>(1, mPlugInsManager->GetNbSlots());
+        mInternalValues.resize(slots);
+        mVstValues.resize(slots);
+
+        mInitialised.store(true, std::memory_order_release);
+        VLOG_OUT("init", kLogDebug);
+        return result ? kResultOk : kResultFalse;
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("init", kLogError, "exception in initialize : ", error.what());
+        return kResultFalse;
+    }
+    catch (...)
+    {
+        VLOG("init", kLogError, "exception in initialize");
+        return kResultFalse;
+    }
+}
+
+tresult PLUGIN_API BaseProcessor::terminate()
+{
+    PluginMessageThread::Lock lock;
+    VLOG_IN("exit", kLogDebug);
+    tresult result = kResultOk;
+    try
+    {
+        mSyncTimer->stopTimer();
+        mInitialised.store(false, std::memory_order_seq_cst);
+        // Keep the audio thread away from the engines while they go.
+        mNbEnginesToLoad.fetch_add(1);
+        WaitForEnginesIdle("[Processor] STILL PROCESSING - SHOULD NEVER HAPPENED");
+        if (mPlugInsManager != nullptr)
+            for (std::uint32_t slot = 0; slot < mPlugInsManager->GetNbSlots(); ++slot)
+                WithdrawSlotStreamBuffers(slot);
+        mInternalValues.clear();
+        mVstValues.clear();
+        mProcessDataManager.reset();
+        mPlugInsMixer.reset();
+        mPlugInsManager.reset();
+        mNbEnginesToLoad.fetch_sub(1);
+        removeAllBusses();
+        result = AudioEffect::terminate();
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("exit", kLogError, "exception caught in ", VLOG_LOCATION_PARTS, " what : ", error.what());
+        result = kResultFalse;
+    }
+    catch (...)
+    {
+        VLOG("exit", kLogError, "unknown exception caught in ", VLOG_LOCATION_PARTS);
+        result = kResultFalse;
+    }
+    VLOG_OUT("exit", kLogDebug);
+    return result;
+}
+
+tresult PLUGIN_API BaseProcessor::connect(IConnectionPoint* other)
+{
+    PluginMessageThread::Lock lock;
+    return AudioEffect::connect(other);
+}
+
+tresult PLUGIN_API BaseProcessor::disconnect(IConnectionPoint* other)
+{
+    PluginMessageThread::Lock lock;
+    const tresult result = AudioEffect::disconnect(other);
+    mControllerMappingMgr.store(nullptr);
+    // Nobody waits for a controller that is gone.
+    if (mStateSyncStatus.load() == 4)
+        EndStateSyncWait("controller disconnected");
+    return result;
+}
+
+tresult PLUGIN_API BaseProcessor::setupProcessing(Steinberg::Vst::ProcessSetup& setup)
+{
+    PluginMessageThread::Lock lock;
+    VLOG_LOC("init", kLogNotice);
+    tresult result = kResultOk;
+    try
+    {
+        if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue)
+        {
+            VLOG_LOC("init", kLogError, "AudioEffect::setupProcessing failed ");
+            result = kResultFalse;
+        }
+        else
+            processSetup = setup;
+
+        // The engines and the stream rings are rebuilt: keep the audio thread out meanwhile.
+        mNbEnginesToLoad.fetch_add(1);
+        WaitForEnginesIdle("[Processor] STILL PROCESSING - SHOULD NEVER HAPPENED");
+        if (mPlugInsMixer != nullptr && result == kResultOk)
+        {
+            VLOG("init", kLogNotice, "PlugInsMixer : set sample rate to ", setup.sampleRate);
+            mPlugInsMixer->GetProcessSetup().mSampleRate = static_cast<float>(setup.sampleRate);
+            mPlugInsManager->GetProcessSetup().mSampleRate = static_cast<float>(setup.sampleRate);
+            mPlugInsManager->SetUpProcessing(&mPlugInsMixer->GetProcessSetup());
+        }
+        else if (mPlugInsMixer == nullptr)
+            VLOG_LOC("init", kLogError, "No plugin mixer at this stage ");
+
+        if (mProcessDataManager != nullptr && mPlugInsManager != nullptr && result == kResultOk)
+        {
+            for (std::uint32_t slot = 0; slot < mPlugInsManager->GetNbSlots(); ++slot)
+                WithdrawSlotStreamBuffers(slot);
+            for (std::uint32_t slot = 0; slot < ProcessDataManager::kNbSlots; ++slot)
+                for (AudioScopeBuffer& buffer : mProcessDataManager->GetSlotSet(slot).mFeedbackStreams)
+                    buffer.SetSampleRate(static_cast<float>(setup.sampleRate));
+            SendSlotStreamBuffers(0);
+            for (std::uint32_t slot = 1; slot < mPlugInsManager->GetNbSlots(); ++slot)
+                if (slot < mProxy.mSlotToDescriptorsIndex.size() && mProxy.mSlotToDescriptorsIndex[slot] >= 0)
+                    SendSlotStreamBuffers(slot);
+        }
+        mNbEnginesToLoad.fetch_sub(1);
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("init", kLogError, "exception in setupProcessing : ", error.what());
+        result = kResultFalse;
+    }
+    return result;
+}
+
+tresult PLUGIN_API BaseProcessor::setProcessing(TBool /*state*/)
+{
+    return kResultOk;
+}
+
+uint32 PLUGIN_API BaseProcessor::getLatencySamples()
+{
+    if (mPlugInsManager == nullptr)
+        return 0;
+    if (mPlugInsManager->GetNbSlots() == 0)
+    {
+        VLOG("process", kLogError, "invalid processor slot id");
+        return 0;
+    }
+    if (PlugInHandler* main = mPlugInsManager->GetPlugInHandler(0))
+        return main->GetProcessorInfo().mBlockSize;
+    return 0;
+}
+
+tresult PLUGIN_API BaseProcessor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                                                     SpeakerArrangement* outputs, int32 numOuts)
+{
+    if (numIns != 0 && (inputs == nullptr || CountSpeakers(inputs[0]) != 2))
+        return kResultFalse;
+    if (numOuts == 0)
+        return kResultOk;
+    return outputs != nullptr && CountSpeakers(outputs[0]) == 2 ? kResultOk : kResultFalse;
+}
+
+tresult PLUGIN_API BaseProcessor::process(ProcessData& data)
+{
+    mHasProcessed.store(true, std::memory_order_release);
+    try
+    {
+        if (data.numSamples > 0)
+            ProcessEngines(data);
+        ComputeSilenceFlags(data);
+    }
+    catch (...)
+    {
+        mIsProcessing.store(false);
+        VLOG("internal", kLogError, "assert fail  => false\nat file : ", LogDetail::FileBaseName(__FILE__), " +",
+             __LINE__, "\nUnknown error in BaseProcessr process");
+        return kResultFalse;
+    }
+    return kResultOk;
+}
+
+void BaseProcessor::ProcessEngines(ProcessData& data)
+{
+    // Paired with the message thread's flag-then-wait: either it sees this block in progress
+    // or this block sees its flag (both sides sequentially consistent).
+    mIsProcessing.store(true, std::memory_order_seq_cst);
+    const bool allowed = !mIsStateLoading.load(std::memory_order_seq_cst) &&
+                         mNbEnginesToLoad.load(std::memory_order_seq_cst) == 0 &&
+                         mInitialised.load(std::memory_order_seq_cst);
+    bool done = false;
+    bool slotsOk = true;
+    if (allowed)
+    {
+        if (mPlugInsMixer != nullptr)
+            done = mPlugInsMixer->Process(data);
+        else
+            done = true;
+        if (mPlugInsManager != nullptr && mPlugInsManager->GetNbSlots() > 1)
+        {
+            slotsOk = false;
+            for (std::uint32_t slot = 1; slot < mPlugInsManager->GetNbSlots(); ++slot)
+                if (mPlugInsManager->GetProcessorIdOfSlot(slot) != -1)
+                    slotsOk = true;
+        }
+    }
+    if (!done || !slotsOk || mIsPresetLoading.load(std::memory_order_acquire) || !allowed)
+        ClearOutputs(data);
+    mIsProcessing.store(false, std::memory_order_seq_cst);
+}
+
+void BaseProcessor::ClearOutputs(ProcessData& data)
+{
+    if (data.outputs == nullptr || data.numSamples <= 0)
+        return;
+    for (int32 bus = 0; bus < data.numOutputs; ++bus)
+    {
+        AudioBusBuffers& buffers = data.outputs[bus];
+        if (buffers.channelBuffers32 == nullptr)
+            continue;
+        for (int32 channel = 0; channel < buffers.numChannels; ++channel)
+            if (float* samples = buffers.channelBuffers32[channel])
+                std::fill(samples, samples + data.numSamples, 0.0f);
+    }
+}
+
+void BaseProcessor::ComputeSilenceFlags(ProcessData& data)
+{
+    if (data.outputs == nullptr)
+        return;
+    constexpr double kSilence = 0.000132184039;
+    for (int32 j = 0; j < data.numOutputs; ++j)
+    {
+        AudioBusBuffers& buffers = data.outputs[j];
+        buffers.silenceFlags = 0;
+        AudioBus* bus = getAudioOutput(j);
+        if (bus == nullptr || !bus->isActive())
+            continue;
+        for (int32 k = 0; k < buffers.numChannels && k < 64; ++k)
+        {
+            bool silent = true;
+            if (data.numSamples > 0)
+            {
+                const float* samples = buffers.channelBuffers32 != nullptr ? buffers.channelBuffers32[k] : nullptr;
+                if (samples == nullptr)
+                    continue;
+                // Every sample: a flag tells the host it may skip the channel.
+                for (int32 n = 0; n < data.numSamples && silent; ++n)
+                    silent = std::fabs(static_cast<double>(samples[n])) <= kSilence;
+            }
+            if (silent)
+                buffers.silenceFlags |= (uint64{1} << k);
+        }
+    }
+}
+
+void BaseProcessor::WaitForEnginesIdle(const char* logText)
+{
+    int steps = 0;
+    while (mIsProcessing.load(std::memory_order_seq_cst) && steps < 20)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ++steps;
+    }
+    if (!mIsProcessing.load(std::memory_order_seq_cst))
+        return;
+    VLOG("audio_engine", kLogError, logText);
+    // A block always ends; the engines must not change under it.
+    while (mIsProcessing.load(std::memory_order_seq_cst))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+} // namespace Velmora::WrapperLib

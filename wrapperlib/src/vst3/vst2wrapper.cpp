@@ -1,0 +1,820 @@
+#include "wrapperlib/src/vst3/vst2wrapper.h"
+
+#include "basictools/clog.h"
+
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/base/ustring.h>
+#include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <public.sdk/source/vst/hosting/hostclasses.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace Velmora::WrapperLib {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+std::string ToAscii(const TChar* text)
+{
+    std::string out;
+    for (int i = 0; text != nullptr && i < 128 && text[i] != 0; ++i)
+        out.push_back(text[i] < 128 ? static_cast<char>(text[i]) : '?');
+    return out;
+}
+
+void CopyText(void* target, const std::string& text, std::size_t width)
+{
+    if (target == nullptr || width == 0)
+        return;
+    auto* out = static_cast<char*>(target);
+    const std::size_t n = std::min(text.size(), width - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
+// A read-only or growable memory stream for chunks.
+class ChunkStream : public IBStream
+{
+public:
+    ChunkStream() = default;
+    ChunkStream(const void* data, std::size_t size) : mBytes(static_cast<const char*>(data), static_cast<const char*>(data) + size) {}
+    virtual ~ChunkStream() = default;
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, IBStream::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+        {
+            addRef();
+            *obj = static_cast<IBStream*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return ++mRef; }
+    uint32 PLUGIN_API release() override
+    {
+        const uint32 n = --mRef;
+        if (n == 0)
+            delete this;
+        return n;
+    }
+    tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numRead) override
+    {
+        const int64 available = static_cast<int64>(mBytes.size()) - mPos;
+        const auto n = static_cast<int32>(std::max<int64>(0, std::min<int64>(numBytes, available)));
+        if (n > 0)
+            std::memcpy(buffer, mBytes.data() + mPos, static_cast<std::size_t>(n));
+        mPos += n;
+        if (numRead != nullptr)
+            *numRead = n;
+        return kResultOk;
+    }
+    tresult PLUGIN_API write(void* buffer, int32 numBytes, int32* numWritten) override
+    {
+        if (numBytes < 0)
+            return kInvalidArgument;
+        if (static_cast<std::size_t>(mPos + numBytes) > mBytes.size())
+            mBytes.resize(static_cast<std::size_t>(mPos + numBytes));
+        std::memcpy(mBytes.data() + mPos, buffer, static_cast<std::size_t>(numBytes));
+        mPos += numBytes;
+        if (numWritten != nullptr)
+            *numWritten = numBytes;
+        return kResultOk;
+    }
+    tresult PLUGIN_API seek(int64 pos, int32 mode, int64* result) override
+    {
+        const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? mPos : static_cast<int64>(mBytes.size());
+        mPos = std::clamp<int64>(base + pos, 0, static_cast<int64>(mBytes.size()));
+        if (result != nullptr)
+            *result = mPos;
+        return kResultOk;
+    }
+    tresult PLUGIN_API tell(int64* pos) override
+    {
+        if (pos != nullptr)
+            *pos = mPos;
+        return kResultOk;
+    }
+    std::vector<char> mBytes;
+    int64 mPos = 0;
+
+private:
+    std::atomic<uint32> mRef{1};
+};
+
+// C entry points of the effect record.
+std::intptr_t DispatcherProc(AEffect* effect, int opcode, int index, std::intptr_t value, void* ptr, float opt)
+{
+    auto* wrapper = effect != nullptr ? static_cast<Vst2Wrapper*>(effect->object) : nullptr;
+    if (wrapper == nullptr)
+        return 0;
+    try
+    {
+        return wrapper->dispatcher(opcode, index, value, ptr, opt);
+    }
+    catch (...)
+    {
+        VLOG("internal", kLogError, "exception in the VST2 dispatcher, opcode ", opcode);
+        return 0;
+    }
+}
+
+void ProcessReplacingProc(AEffect* effect, float** inputs, float** outputs, int frames)
+{
+    if (auto* wrapper = effect != nullptr ? static_cast<Vst2Wrapper*>(effect->object) : nullptr)
+        wrapper->processReplacing(inputs, outputs, frames);
+}
+
+void SetParameterProc(AEffect* effect, int index, float value)
+{
+    if (auto* wrapper = effect != nullptr ? static_cast<Vst2Wrapper*>(effect->object) : nullptr)
+        wrapper->setParameter(index, value);
+}
+
+float GetParameterProc(AEffect* effect, int index)
+{
+    auto* wrapper = effect != nullptr ? static_cast<Vst2Wrapper*>(effect->object) : nullptr;
+    return wrapper != nullptr ? wrapper->getParameter(index) : 0.0f;
+}
+
+} // namespace
+
+// Host application for the two VST3 objects: creates messages and attribute lists.
+class Vst2Wrapper::HostContext : public IHostApplication
+{
+public:
+    virtual ~HostContext() = default;
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, IHostApplication::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+        {
+            addRef();
+            *obj = static_cast<IHostApplication*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return ++mRef; }
+    uint32 PLUGIN_API release() override
+    {
+        const uint32 n = --mRef;
+        if (n == 0)
+            delete this;
+        return n;
+    }
+    tresult PLUGIN_API getName(String128 name) override
+    {
+        UString(name, 128).fromAscii("VST2 host");
+        return kResultOk;
+    }
+    tresult PLUGIN_API createInstance(TUID cid, TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(cid, IMessage::iid) && FUnknownPrivate::iidEqual(iid, IMessage::iid))
+        {
+            *obj = static_cast<IMessage*>(new HostMessage());
+            return kResultOk;
+        }
+        if (FUnknownPrivate::iidEqual(cid, IAttributeList::iid) && FUnknownPrivate::iidEqual(iid, IAttributeList::iid))
+        {
+            *obj = static_cast<IAttributeList*>(new HostAttributeList());
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kResultFalse;
+    }
+
+private:
+    std::atomic<uint32> mRef{1};
+};
+
+// Edits of the controller reach the host as automation.
+class Vst2Wrapper::Handler : public IComponentHandler
+{
+public:
+    explicit Handler(Vst2Wrapper& owner) : mOwner(owner) {}
+    virtual ~Handler() = default;
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, IComponentHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+        {
+            addRef();
+            *obj = static_cast<IComponentHandler*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return ++mRef; }
+    uint32 PLUGIN_API release() override
+    {
+        const uint32 n = --mRef;
+        if (n == 0)
+            delete this;
+        return n;
+    }
+    tresult PLUGIN_API beginEdit(ParamID id) override { return Notify(audioMasterBeginEdit, id, 0.0f); }
+    tresult PLUGIN_API performEdit(ParamID id, ParamValue value) override
+    {
+        const int index = mOwner.IndexOf(id);
+        if (index >= 0)
+        {
+            mOwner.mParamValues[static_cast<std::size_t>(index)].store(static_cast<float>(value));
+            mOwner.mPending.push(Change{index, static_cast<float>(value)});
+        }
+        return Notify(audioMasterAutomate, id, static_cast<float>(value));
+    }
+    tresult PLUGIN_API endEdit(ParamID id) override { return Notify(audioMasterEndEdit, id, 0.0f); }
+    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
+
+private:
+    tresult Notify(int opcode, ParamID id, float value)
+    {
+        const int index = mOwner.IndexOf(id);
+        if (index < 0 || mOwner.mHost == nullptr)
+            return kResultFalse;
+        mOwner.mHost(&mOwner.mEffect, opcode, index, 0, nullptr, value);
+        return kResultOk;
+    }
+    Vst2Wrapper& mOwner;
+    std::atomic<uint32> mRef{1};
+};
+
+// Fixed-capacity event list filled by effProcessEvents and read by the next block.
+class Vst2Wrapper::EventList : public IEventList
+{
+public:
+    virtual ~EventList() = default;
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    int32 PLUGIN_API getEventCount() override { return mCount; }
+    tresult PLUGIN_API getEvent(int32 index, Event& e) override
+    {
+        if (index < 0 || index >= mCount)
+            return kResultFalse;
+        e = mEvents[static_cast<std::size_t>(index)];
+        return kResultOk;
+    }
+    tresult PLUGIN_API addEvent(Event& e) override
+    {
+        if (mCount >= kMaxEvents)
+            return kResultFalse;
+        mEvents[static_cast<std::size_t>(mCount++)] = e;
+        return kResultOk;
+    }
+    void Clear() { mCount = 0; }
+
+private:
+    std::array<Event, kMaxEvents> mEvents{};
+    int32 mCount = 0;
+};
+
+// Fixed-capacity parameter changes: one queue per parameter, one point each.
+class Vst2Wrapper::ParamChanges : public IParameterChanges
+{
+public:
+    class Queue : public IParamValueQueue
+    {
+    public:
+        virtual ~Queue() = default;
+        tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+        {
+            *obj = nullptr;
+            return kNoInterface;
+        }
+        uint32 PLUGIN_API addRef() override { return 1; }
+        uint32 PLUGIN_API release() override { return 1; }
+        ParamID PLUGIN_API getParameterId() override { return mId; }
+        int32 PLUGIN_API getPointCount() override { return 1; }
+        tresult PLUGIN_API getPoint(int32 index, int32& offset, ParamValue& value) override
+        {
+            if (index != 0)
+                return kResultFalse;
+            offset = 0;
+            value = mValue;
+            return kResultOk;
+        }
+        tresult PLUGIN_API addPoint(int32, ParamValue value, int32& index) override
+        {
+            mValue = value;
+            index = 0;
+            return kResultOk;
+        }
+        ParamID mId = 0;
+        ParamValue mValue = 0.0;
+    };
+
+    virtual ~ParamChanges() = default;
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    int32 PLUGIN_API getParameterCount() override { return mCount; }
+    IParamValueQueue* PLUGIN_API getParameterData(int32 index) override
+    {
+        return index >= 0 && index < mCount ? &mQueues[static_cast<std::size_t>(index)] : nullptr;
+    }
+    IParamValueQueue* PLUGIN_API addParameterData(const ParamID& id, int32& index) override
+    {
+        for (int32 i = 0; i < mCount; ++i)
+            if (mQueues[static_cast<std::size_t>(i)].mId == id)
+            {
+                index = i;
+                return &mQueues[static_cast<std::size_t>(i)];
+            }
+        if (mCount >= kMaxParamChanges)
+            return nullptr;
+        index = mCount;
+        mQueues[static_cast<std::size_t>(mCount)].mId = id;
+        return &mQueues[static_cast<std::size_t>(mCount++)];
+    }
+    void Clear() { mCount = 0; }
+
+private:
+    std::array<Queue, kMaxParamChanges> mQueues{};
+    int32 mCount = 0;
+};
+
+Vst2Wrapper::Vst2Wrapper(audioMasterCallback host, std::int32_t uniqueId)
+    : mHost(host), mNotifier(&mEffect, reinterpret_cast<Vst2HostCallback>(host)),
+      mEvents(std::make_unique<EventList>()), mChanges(std::make_unique<ParamChanges>())
+{
+    mEffect.magic = kEffectMagic;
+    mEffect.dispatcher = &DispatcherProc;
+    mEffect.process = &ProcessReplacingProc;
+    mEffect.processReplacing = &ProcessReplacingProc;
+    mEffect.setParameter = &SetParameterProc;
+    mEffect.getParameter = &GetParameterProc;
+    mEffect.object = this;
+    mEffect.uniqueID = uniqueId;
+    mEffect.version = 3311;
+    mEffect.numPrograms = 1;
+}
+
+Vst2Wrapper::~Vst2Wrapper()
+{
+    terminate();
+}
+
+Vst2Wrapper* Vst2Wrapper::create(IPluginFactory* factory, const char* processorCid, std::int32_t uniqueId,
+                                 audioMasterCallback host)
+{
+    if (factory == nullptr || processorCid == nullptr)
+        return nullptr;
+    auto wrapper = std::unique_ptr<Vst2Wrapper>(new Vst2Wrapper(host, uniqueId));
+    if (!wrapper->init(factory, processorCid))
+        return nullptr;
+    return wrapper.release();
+}
+
+int Vst2Wrapper::IndexOf(ParamID id) const
+{
+    const auto it = std::find(mParamIds.begin(), mParamIds.end(), id);
+    return it == mParamIds.end() ? -1 : static_cast<int>(it - mParamIds.begin());
+}
+
+bool Vst2Wrapper::init(IPluginFactory* factory, const char* processorCid)
+{
+    if (factory->createInstance(processorCid, IComponent::iid, reinterpret_cast<void**>(&mComponent)) != kResultOk ||
+        mComponent == nullptr)
+        return false;
+    mHostContext = new HostContext();
+    if (mComponent->initialize(mHostContext) != kResultOk)
+        return false;
+    if (mComponent->queryInterface(IAudioProcessor::iid, reinterpret_cast<void**>(&mProcessor)) != kResultOk)
+        return false;
+    if (mComponent->queryInterface(IEditController::iid, reinterpret_cast<void**>(&mController)) == kResultOk)
+        mControllerIsComponent = true;
+    else
+    {
+        TUID controllerCid{};
+        if (mComponent->getControllerClassId(controllerCid) == kResultOk)
+            factory->createInstance(reinterpret_cast<const char*>(controllerCid), IEditController::iid,
+                                    reinterpret_cast<void**>(&mController));
+        if (mController != nullptr && mController->initialize(mHostContext) != kResultOk)
+        {
+            mController->release();
+            mController = nullptr;
+        }
+    }
+    if (mController != nullptr)
+    {
+        mHandler = new Handler(*this);
+        mController->setComponentHandler(mHandler);
+        if (!mControllerIsComponent)
+        {
+            IConnectionPoint* componentPoint = nullptr;
+            IConnectionPoint* controllerPoint = nullptr;
+            mComponent->queryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&componentPoint));
+            mController->queryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&controllerPoint));
+            if (componentPoint != nullptr && controllerPoint != nullptr)
+            {
+                componentPoint->connect(controllerPoint);
+                controllerPoint->connect(componentPoint);
+            }
+            if (componentPoint != nullptr)
+                componentPoint->release();
+            if (controllerPoint != nullptr)
+                controllerPoint->release();
+        }
+        auto* state = new ChunkStream();
+        if (mComponent->getState(state) == kResultOk)
+        {
+            state->seek(0, IBStream::kIBSeekSet, nullptr);
+            mController->setComponentState(state);
+        }
+        state->release();
+        // An editor only when the controller gives one, whatever the host answers about the
+        // vendor extension: an editor flag without a view would leave the host an empty window.
+        if (IPlugView* view = mController->createView("editor"))
+        {
+            mHasEditor = true;
+            view->release();
+        }
+        const int32 count = mController->getParameterCount();
+        mParamIds.resize(static_cast<std::size_t>(std::max(0, count)));
+        mParamValues = std::make_unique<std::atomic<float>[]>(mParamIds.size());
+        for (int32 i = 0; i < count; ++i)
+        {
+            ParameterInfo info{};
+            mController->getParameterInfo(i, info);
+            mParamIds[static_cast<std::size_t>(i)] = info.id;
+            mParamValues[static_cast<std::size_t>(i)].store(static_cast<float>(mController->getParamNormalized(info.id)));
+        }
+        mEffect.numParams = count;
+    }
+    if (mProcessor->canProcessSampleSize(kSample32) != kResultTrue)
+        return false;
+    mEffect.initialDelay = static_cast<std::int32_t>(mProcessor->getLatencySamples());
+    mNumInputs = 0;
+    for (int32 i = 0; i < mComponent->getBusCount(kAudio, kInput); ++i)
+    {
+        BusInfo info{};
+        if (mComponent->getBusInfo(kAudio, kInput, i, info) == kResultOk)
+            mNumInputs += info.channelCount;
+    }
+    mNumOutputs = 0;
+    for (int32 i = 0; i < mComponent->getBusCount(kAudio, kOutput); ++i)
+    {
+        BusInfo info{};
+        if (mComponent->getBusInfo(kAudio, kOutput, i, info) == kResultOk)
+            mNumOutputs += info.channelCount;
+    }
+    mEffect.numInputs = mNumInputs;
+    mEffect.numOutputs = mNumOutputs;
+    mEffect.flags = effFlagsCanReplacing | effFlagsProgramChunks;
+    if (mComponent->getBusCount(kEvent, kInput) > 0)
+        mEffect.flags |= effFlagsIsSynth;
+    if (mHasEditor)
+        mEffect.flags |= effFlagsHasEditor;
+    return true;
+}
+
+void Vst2Wrapper::terminate()
+{
+    if (mActive)
+        suspend();
+    if (mController != nullptr && !mControllerIsComponent)
+    {
+        IConnectionPoint* componentPoint = nullptr;
+        IConnectionPoint* controllerPoint = nullptr;
+        mComponent->queryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&componentPoint));
+        mController->queryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&controllerPoint));
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->disconnect(controllerPoint);
+            controllerPoint->disconnect(componentPoint);
+        }
+        if (componentPoint != nullptr)
+            componentPoint->release();
+        if (controllerPoint != nullptr)
+            controllerPoint->release();
+    }
+    if (mController != nullptr)
+    {
+        mController->setComponentHandler(nullptr);
+        if (!mControllerIsComponent)
+            mController->terminate();
+        mController->release();
+        mController = nullptr;
+    }
+    if (mProcessor != nullptr)
+    {
+        mProcessor->release();
+        mProcessor = nullptr;
+    }
+    if (mComponent != nullptr)
+    {
+        mComponent->terminate();
+        mComponent->release();
+        mComponent = nullptr;
+    }
+    if (mHandler != nullptr)
+    {
+        mHandler->release();
+        mHandler = nullptr;
+    }
+    if (mHostContext != nullptr)
+    {
+        mHostContext->release();
+        mHostContext = nullptr;
+    }
+}
+
+void Vst2Wrapper::resume()
+{
+    if (mActive || mProcessor == nullptr)
+        return;
+    ProcessSetup setup{};
+    setup.processMode = kRealtime;
+    setup.symbolicSampleSize = kSample32;
+    setup.maxSamplesPerBlock = mBlockSize;
+    setup.sampleRate = mSampleRate;
+    mProcessor->setupProcessing(setup);
+    mComponent->setActive(true);
+    mProcessor->setProcessing(true);
+    mActive = true;
+}
+
+void Vst2Wrapper::suspend()
+{
+    if (!mActive)
+        return;
+    mProcessor->setProcessing(false);
+    mComponent->setActive(false);
+    mActive = false;
+}
+
+std::string Vst2Wrapper::paramTitle(int index) const
+{
+    if (mController == nullptr || index < 0 || index >= static_cast<int>(mParamIds.size()))
+        return {};
+    ParameterInfo info{};
+    if (mController->getParameterInfo(index, info) != kResultOk)
+        return {};
+    return ToAscii(info.title);
+}
+
+std::intptr_t Vst2Wrapper::dispatcher(int opcode, int index, std::intptr_t value, void* ptr, float opt)
+{
+    switch (opcode)
+    {
+    case effOpen:
+        return 0;
+    case effClose:
+        delete this;
+        return 0;
+    case effSetSampleRate:
+        mSampleRate = opt;
+        if (mActive)
+        {
+            suspend();
+            resume();
+        }
+        return 0;
+    case effSetBlockSize:
+        mBlockSize = static_cast<std::int32_t>(value);
+        if (mActive)
+        {
+            suspend();
+            resume();
+        }
+        return 0;
+    case effMainsChanged:
+        if (value != 0)
+            resume();
+        else
+            suspend();
+        return 0;
+    case effProcessEvents:
+        processEvents(static_cast<const VstEvents*>(ptr));
+        return 1;
+    case effGetParamName:
+        CopyText(ptr, paramTitle(index), 8);
+        return 0;
+    case effGetParamLabel:
+    {
+        ParameterInfo info{};
+        if (mController != nullptr && index >= 0 && index < static_cast<int>(mParamIds.size()) &&
+            mController->getParameterInfo(index, info) == kResultOk)
+            CopyText(ptr, ToAscii(info.units), 8);
+        else
+            CopyText(ptr, "", 8);
+        return 0;
+    }
+    case effGetParamDisplay:
+    {
+        String128 text{};
+        if (mController != nullptr && index >= 0 && index < static_cast<int>(mParamIds.size()) &&
+            mController->getParamStringByValue(mParamIds[static_cast<std::size_t>(index)],
+                                               mParamValues[static_cast<std::size_t>(index)].load(), text) == kResultOk)
+            CopyText(ptr, ToAscii(text), 8);
+        else
+            CopyText(ptr, "", 8);
+        return 0;
+    }
+    case effCanBeAutomated:
+    {
+        ParameterInfo info{};
+        return mController != nullptr && index >= 0 && index < static_cast<int>(mParamIds.size()) &&
+                       mController->getParameterInfo(index, info) == kResultOk &&
+                       (info.flags & ParameterInfo::kCanAutomate) != 0
+                   ? 1
+                   : 0;
+    }
+    case effGetChunk:
+        return getChunk(static_cast<void**>(ptr));
+    case effSetChunk:
+        return setChunk(ptr, value);
+    case effGetPlugCategory:
+        return kPlugCategSynth;
+    case effGetEffectName:
+    case effGetProductString:
+        CopyText(ptr, "Halx V3", 64);
+        return 1;
+    case effGetVendorString:
+        CopyText(ptr, "Velmora", 64);
+        return 1;
+    case effGetVendorVersion:
+        return 3311;
+    case effGetVstVersion:
+        return 2400;
+    case effCanDo:
+    {
+        const char* text = static_cast<const char*>(ptr);
+        if (text == nullptr)
+            return 0;
+        if (std::strcmp(text, "receiveVstEvents") == 0 || std::strcmp(text, "receiveVstMidiEvent") == 0)
+            return 1;
+        return -1;
+    }
+    case effGetProgram:
+        return 0;
+    case effGetProgramName:
+        CopyText(ptr, "Default", 24);
+        return 0;
+    case effVendorSpecific:
+        return vendorSpecific(index, value, ptr, opt);
+    default:
+        return 0;
+    }
+}
+
+std::intptr_t Vst2Wrapper::vendorSpecific(int index, std::intptr_t value, void* ptr, float /*opt*/)
+{
+    return HandleHostVendorCall(&mNotifier, index, value, ptr);
+}
+
+std::intptr_t Vst2Wrapper::getChunk(void** data)
+{
+    if (data == nullptr || mComponent == nullptr)
+        return 0;
+    auto* stream = new ChunkStream();
+    std::intptr_t size = 0;
+    if (mComponent->getState(stream) == kResultOk)
+    {
+        mChunk = stream->mBytes;
+        *data = mChunk.data();
+        size = static_cast<std::intptr_t>(mChunk.size());
+    }
+    stream->release();
+    return size;
+}
+
+std::intptr_t Vst2Wrapper::setChunk(const void* data, std::intptr_t size)
+{
+    if (data == nullptr || size <= 0 || mComponent == nullptr)
+        return 0;
+    auto* stream = new ChunkStream(data, static_cast<std::size_t>(size));
+    const bool ok = mComponent->setState(stream) == kResultOk;
+    if (ok && mController != nullptr)
+    {
+        stream->seek(0, IBStream::kIBSeekSet, nullptr);
+        mController->setComponentState(stream);
+    }
+    stream->release();
+    return ok ? 1 : 0;
+}
+
+void Vst2Wrapper::processEvents(const VstEvents* events)
+{
+    if (events == nullptr)
+        return;
+    for (int i = 0; i < events->numEvents; ++i)
+    {
+        const VstEvent* event = events->events[i];
+        if (event == nullptr || event->type != kVstMidiType)
+            continue;
+        const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
+        const std::uint8_t status = static_cast<std::uint8_t>(midi->midiData[0]) & 0xF0;
+        const auto channel = static_cast<int16>(static_cast<std::uint8_t>(midi->midiData[0]) & 0x0F);
+        const auto data1 = static_cast<std::uint8_t>(midi->midiData[1]) & 0x7F;
+        const auto data2 = static_cast<std::uint8_t>(midi->midiData[2]) & 0x7F;
+        Event e{};
+        e.busIndex = 0;
+        e.sampleOffset = midi->deltaFrames;
+        if (status == 0x90 && data2 > 0)
+        {
+            e.type = Event::kNoteOnEvent;
+            e.noteOn.channel = channel;
+            e.noteOn.pitch = static_cast<int16>(data1);
+            e.noteOn.velocity = static_cast<float>(data2) / 127.0f;
+            e.noteOn.noteId = -1;
+        }
+        else if (status == 0x80 || status == 0x90)
+        {
+            e.type = Event::kNoteOffEvent;
+            e.noteOff.channel = channel;
+            e.noteOff.pitch = static_cast<int16>(data1);
+            e.noteOff.velocity = static_cast<float>(data2) / 127.0f;
+            e.noteOff.noteId = -1;
+        }
+        else if (status == 0xA0)
+        {
+            e.type = Event::kPolyPressureEvent;
+            e.polyPressure.channel = channel;
+            e.polyPressure.pitch = static_cast<int16>(data1);
+            e.polyPressure.pressure = static_cast<float>(data2) / 127.0f;
+            e.polyPressure.noteId = -1;
+        }
+        else
+            continue;
+        mEvents->addEvent(e);
+    }
+}
+
+void Vst2Wrapper::processReplacing(float** inputs, float** outputs, int frames)
+{
+    if (mProcessor == nullptr || outputs == nullptr || frames <= 0)
+        return;
+    if (!mActive)
+    {
+        for (int c = 0; c < mNumOutputs; ++c)
+            if (outputs[c] != nullptr)
+                std::fill(outputs[c], outputs[c] + frames, 0.0f);
+        return;
+    }
+    mChanges->Clear();
+    Change change{};
+    while (mPending.pop(change))
+    {
+        if (change.mIndex < 0 || change.mIndex >= static_cast<int>(mParamIds.size()))
+            continue;
+        int32 index = 0;
+        if (IParamValueQueue* queue = mChanges->addParameterData(mParamIds[static_cast<std::size_t>(change.mIndex)], index))
+            queue->addPoint(0, change.mValue, index);
+    }
+    AudioBusBuffers outBus{};
+    outBus.numChannels = mNumOutputs;
+    outBus.channelBuffers32 = outputs;
+    AudioBusBuffers inBus{};
+    std::array<float*, 2> silentInputs{mSilence.data(), mSilence.data()};
+    if (mNumInputs > 0)
+    {
+        inBus.numChannels = mNumInputs;
+        inBus.channelBuffers32 = inputs != nullptr && frames <= static_cast<int>(mSilence.size()) ? inputs
+                                                                                                  : silentInputs.data();
+    }
+    ProcessData data{};
+    data.processMode = kRealtime;
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = frames;
+    data.numInputs = mNumInputs > 0 ? 1 : 0;
+    data.inputs = mNumInputs > 0 ? &inBus : nullptr;
+    data.numOutputs = 1;
+    data.outputs = &outBus;
+    data.inputParameterChanges = mChanges.get();
+    data.inputEvents = mEvents.get();
+    mProcessor->process(data);
+    mEvents->Clear();
+}
+
+void Vst2Wrapper::setParameter(int index, float value)
+{
+    if (index < 0 || index >= static_cast<int>(mParamIds.size()))
+        return;
+    mParamValues[static_cast<std::size_t>(index)].store(value);
+    mPending.push(Change{index, value});
+}
+
+float Vst2Wrapper::getParameter(int index)
+{
+    if (index < 0 || index >= static_cast<int>(mParamIds.size()))
+        return 0.0f;
+    return mParamValues[static_cast<std::size_t>(index)].load();
+}
+
+} // namespace Velmora::WrapperLib
