@@ -553,12 +553,13 @@ void MidiConfigManager::GetMIDICCAssigned(std::int32_t paramId, std::int32_t& ou
         }
 }
 
-std::int32_t MidiConfigManager::ControllerIndex(std::int32_t controller, std::int32_t channel) const
+std::int32_t MidiConfigManager::ControllerIndex(std::int32_t inMidiCC, std::int32_t channel) const
 {
-    VASSERT_THROW("internal", controller < kNbControllersPerChannel, "out of range CC");
-    VASSERT_THROW("internal", channel < kNbChannels, "out of range channel");
-    const std::int32_t result = channel * kNbControllersPerChannel + controller;
-    VASSERT_THROW("internal", result >= 0 && result < kNbAssignableControllers, "out of range controller index");
+    VASSERT_THROW("internal", inMidiCC < MidiAssignmentConfig::kNbControllersPerChannel, "out of range CC");
+    VASSERT_THROW("internal", channel < MidiAssignmentConfig::kNbChannels, "out of range channel");
+    const std::int32_t result = channel * MidiAssignmentConfig::kNbControllersPerChannel + inMidiCC;
+    VASSERT_THROW("internal", result >= 0 && result<MidiAssignmentConfig::kNbAssignableControllers,
+                  "out of range controller index");
     return result;
 }
 

@@ -91,6 +91,31 @@ TEST_F(MidiTableTest, AssignmentTableAcceptsControllers0To129OnChannels0To15)
     EXPECT_TRUE(mSink.Contains("assert fail  => false"));
 }
 
+TEST_F(MidiTableTest, ControllerIndexReportsCellsOutsideTheTable)
+{
+    EXPECT_EQ(mManager.ControllerIndex(129, 15), 2079);
+    EXPECT_TRUE(mSink.Lines().empty());
+    const struct
+    {
+        std::int32_t controller;
+        std::int32_t channel;
+        const char* condition;
+        const char* text;
+    } cases[] = {
+        {130, 0, "inMidiCC < MidiAssignmentConfig::kNbControllersPerChannel", "out of range CC"},
+        {3, 16, "channel < MidiAssignmentConfig::kNbChannels", "out of range channel"},
+        {-1, 0, "result >= 0 && result<MidiAssignmentConfig::kNbAssignableControllers", "out of range controller index"},
+    };
+    for (const auto& c : cases)
+    {
+        mSink.Clear();
+        // Logged at error level, then raised: the category is enabled at the except level.
+        EXPECT_THROW(mManager.ControllerIndex(c.controller, c.channel), std::logic_error);
+        EXPECT_TRUE(mSink.Contains(std::string("assert fail  => ") + c.condition)) << c.condition;
+        EXPECT_TRUE(mSink.Contains(c.text)) << c.text;
+    }
+}
+
 TEST_F(MidiTableTest, UnassignClearsOnlyTheFirstCellOfTheParameter)
 {
     ASSERT_TRUE(mManager.SetMIDICCAssigned(42, 7, 2));
