@@ -724,6 +724,32 @@ bool MidiConfigManager::ComputeParamValueFromIncomingCC(const MidiAssignmentEntr
     return true;
 }
 
+// --- MIDI learn --------------------------------------------------------------------------------
+
+std::int32_t MidiConfigManager::GetAssignedParamId(std::int32_t controller, std::int32_t channel) const
+{
+    if (!ValidCell(controller, channel))
+        return -1;
+    const MidiAssignmentEntry& cell = GetCurrentMIDIConfig().Cell(controller, channel);
+    return cell.IsAssigned() ? cell.paramId : -1;
+}
+
+bool MidiConfigManager::LearnAssignment(std::int32_t paramId, std::int32_t controller, std::int32_t channel)
+{
+    if (paramId == -1 || !ValidCell(controller, channel))
+        return false;
+    std::int32_t oldController = -1;
+    std::int32_t oldChannel = -1;
+    GetMIDICCAssigned(paramId, oldController, oldChannel);
+    if (oldController == controller && oldChannel == channel)
+        return false;
+    const std::int32_t holder = GetAssignedParamId(controller, channel);
+    if (holder != -1 && holder != paramId)
+        SetMIDICCAssigned(holder, -1, -1);
+    SetMIDICCAssigned(paramId, -1, -1);
+    return SetMIDICCAssigned(paramId, controller, channel);
+}
+
 // --- assignment messages -----------------------------------------------------------------------
 
 MidiAssignmentMessage MidiConfigManager::BuildAssignmentMessage(std::int32_t paramId, std::int32_t controller,

@@ -189,6 +189,15 @@ public:
     bool ComputeParamValueFromIncomingCC(const MidiAssignmentEntry& cell, std::int32_t controller,
                                          std::int32_t channel, float raw, float current, float& outValue);
 
+    // --- MIDI learn -------------------------------------------------------------------------
+    // The parameter of the current configuration's cell, -1 when the cell is unused or outside.
+    std::int32_t GetAssignedParamId(std::int32_t controller, std::int32_t channel) const;
+    // Binds paramId to the controller that just moved: the cell's other parameter is unassigned,
+    // then paramId itself, then paramId is assigned to the cell, each through SetMIDICCAssigned
+    // (so an override publishes every change). False when nothing changes (paramId -1, the cell
+    // outside the table, or paramId already on that cell).
+    bool LearnAssignment(std::int32_t paramId, std::int32_t controller, std::int32_t channel);
+
     // --- assignment messages ----------------------------------------------------------------
     // The message that tells the other side about paramId's cell at (controller, channel) of
     // the current configuration; controller -1 gives the unassignment message.

@@ -212,6 +212,52 @@ TEST_F(MidiTableTest, ControllerConfigurationIsTheFallback)
     EXPECT_EQ(mManager.FindIncomingAssignment(11, 0), nullptr);
 }
 
+TEST(MidiLearn, TheMovedControllerTakesTheSelectedParameter)
+{
+    // The host side overrides the assignment to tell the audio component: one record per change.
+    struct Publishing : MidiConfigManager
+    {
+        bool SetMIDICCAssigned(std::int32_t paramId, std::int32_t controller, std::int32_t channel) override
+        {
+            const bool done = MidiConfigManager::SetMIDICCAssigned(paramId, controller, channel);
+            if (done)
+                records.push_back(BuildAssignmentMessage(paramId, controller, channel));
+            return done;
+        }
+        std::vector<MidiAssignmentMessage> records;
+    } manager;
+    const std::int32_t p = 50;
+    const std::int32_t q = 60;
+    ASSERT_TRUE(manager.SetMIDICCAssigned(p, 1, 0));
+    ASSERT_TRUE(manager.SetMIDICCAssigned(q, 7, 0));
+    manager.records.clear();
+
+    EXPECT_TRUE(manager.LearnAssignment(p, 7, 0));
+    EXPECT_EQ(manager.GetAssignedParamId(7, 0), p);
+    EXPECT_EQ(manager.GetAssignedParamId(1, 0), -1);
+    std::int32_t controller = 0;
+    std::int32_t channel = 0;
+    manager.GetMIDICCAssigned(q, controller, channel);
+    EXPECT_EQ(controller, -1);
+    ASSERT_EQ(manager.records.size(), 3u); // q unassigned, p's old cell unassigned, p assigned
+    EXPECT_EQ(manager.records[0].paramId, q);
+    EXPECT_EQ(manager.records[0].controller, -1);
+    EXPECT_EQ(manager.records[1].paramId, p);
+    EXPECT_EQ(manager.records[1].controller, -1);
+    EXPECT_EQ(manager.records[2], (MidiAssignmentMessage{p, 7, 0, 0.0f, 1.0f, 0}));
+
+    // Moving the controller that already drives the parameter changes nothing.
+    manager.records.clear();
+    EXPECT_FALSE(manager.LearnAssignment(p, 7, 0));
+    EXPECT_TRUE(manager.records.empty());
+    EXPECT_FALSE(manager.LearnAssignment(-1, 3, 0));
+    EXPECT_FALSE(manager.LearnAssignment(p, 130, 0));
+    // A parameter that had no cell: one record.
+    EXPECT_TRUE(manager.LearnAssignment(70, 129, 15));
+    EXPECT_EQ(manager.records.size(), 1u);
+    EXPECT_EQ(manager.GetAssignedParamId(129, 15), 70);
+}
+
 // --- takeover ----------------------------------------------------------------------------------
 
 TEST(MidiTakeover, LegacyRelativeGivesTheCentredForm)
