@@ -534,6 +534,20 @@ std::string OutputMidiManager::GetSelectedInputName() const
     return controller.inputNames.front();
 }
 
+const OutputMidiController* OutputMidiManager::FindControllerByInputName(const std::string& inputName,
+                                                                        std::int32_t& outPosition) const
+{
+    outPosition = -1;
+    for (const auto& controller : mControllers)
+        for (std::size_t i = 0; i < controller->inputNames.size(); ++i)
+            if (controller->inputNames[i] == inputName)
+            {
+                outPosition = static_cast<std::int32_t>(i);
+                return controller.get();
+            }
+    return nullptr;
+}
+
 std::string OutputMidiManager::ScanOutputDevices()
 {
     const std::vector<std::string> devices = mDevices->GetDeviceNames();

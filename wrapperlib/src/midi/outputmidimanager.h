@@ -94,6 +94,9 @@ public:
     const OutputMidiController& FindController(const std::string& name) const;
     void SelectController(const OutputMidiController& controller, std::int32_t portIndex);
     std::string GetSelectedInputName() const;
+    // The first controller (list order) whose input names hold the name, with the name's
+    // position in that list; null when none does.
+    const OutputMidiController* FindControllerByInputName(const std::string& inputName, std::int32_t& outPosition) const;
     const std::string& GetCurrentControllerName() const { return mCurrentName; }
     // The current controller (the empty controller when none is listed under the current name).
     const OutputMidiController& GetCurrentController() const;

@@ -268,6 +268,15 @@ TEST_F(OutputMidiTest, LoadsControllersActionsAndSelectsTheDefault)
     EXPECT_EQ(mBus.Messages(), expected);
     EXPECT_EQ(mManager->ScanOutputDevices(), "Keys");
     EXPECT_TRUE(mLog.Contains("Device found : Some Synth"));
+
+    // A standalone host names the MIDI input in use.
+    std::int32_t position = -1;
+    EXPECT_EQ(mManager->FindControllerByInputName("In 2", position), &keys);
+    EXPECT_EQ(position, 1);
+    EXPECT_EQ(mManager->FindControllerByInputName("Pad Port", position), &mManager->FindController("Pads"));
+    EXPECT_EQ(position, 0);
+    EXPECT_EQ(mManager->FindControllerByInputName("HX Keys MIDI 2", position), nullptr);
+    EXPECT_EQ(position, -1);
 }
 
 TEST_F(OutputMidiTest, SelectionRules)
