@@ -98,7 +98,32 @@ void PresetLoader::timerCallback()
 {
     try
     {
-        Step();
+        mTimer->Stop();
+        if (mSlot == 0 && mPath.empty())
+            return;
+        if (!mReady)
+        {
+            ++mAttempts;
+            if (mAttempts >= kMaxAttempts)
+                VLOG_LOC("preset", kLogError, "Preload takes too much time to succeed");
+            else if (!mOwner->PreparePresetLoad(mPendingPreset, static_cast<std::uint32_t>(mSlot)))
+            {
+                mTimer->Start(kPollMilliseconds);
+                VLOG("preset", kLogInfo, "Waiting for preload to succeed");
+                return;
+            }
+        }
+        mAttempts = 0;
+        mReady = true;
+        if (mSlot == 0)
+            mLoadedPath = mPath;
+        mOwner->Load(mPendingPreset, static_cast<std::uint32_t>(mSlot));
+        if (mMarkModified)
+        {
+            mOwner->mState.mModified = true;
+            mOwner->NotifyListeners();
+        }
+        Clear();
     }
     catch (const std::exception& error)
     {
@@ -110,36 +135,6 @@ void PresetLoader::timerCallback()
         VLOG_LOC("preset", kLogError, "preset load failed");
         Clear();
     }
-}
-
-void PresetLoader::Step()
-{
-    mTimer->Stop();
-    if (mSlot == 0 && mPath.empty())
-        return;
-    if (!mReady)
-    {
-        ++mAttempts;
-        if (mAttempts >= kMaxAttempts)
-            VLOG_LOC("preset", kLogError, "Preload takes too much time to succeed");
-        else if (!mOwner->PreparePresetLoad(mPendingPreset, static_cast<std::uint32_t>(mSlot)))
-        {
-            mTimer->Start(kPollMilliseconds);
-            VLOG("preset", kLogInfo, "Waiting for preload to succeed");
-            return;
-        }
-    }
-    mAttempts = 0;
-    mReady = true;
-    if (mSlot == 0)
-        mLoadedPath = mPath;
-    mOwner->Load(mPendingPreset, static_cast<std::uint32_t>(mSlot));
-    if (mMarkModified)
-    {
-        mOwner->mState.mModified = true;
-        mOwner->NotifyListeners();
-    }
-    Clear();
 }
 
 } // namespace Velmora::JuceVelmoraLib

@@ -69,8 +69,6 @@ public:
     std::uint64_t GetAttempts() const { return mAttempts; }
 
 private:
-    void Step();
-
     IPresetManager* mOwner;
     PresetData mPendingPreset;
     std::string mLoadedPath;
