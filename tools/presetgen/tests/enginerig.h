@@ -96,7 +96,12 @@ public:
         }
         std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.sample < b.sample; });
 
-        const std::int64_t total = static_cast<std::int64_t>(seconds * kRate);
+        // The engine takes in a new sound during its first blocks, as after a preset load in
+        // a host: the notes start after a short lead-in that is not kept.
+        const std::int64_t leadIn = static_cast<std::int64_t>(0.1 * kRate) / 32 * 32;
+        for (Event& event : events)
+            event.sample += leadIn;
+        const std::int64_t total = static_cast<std::int64_t>(seconds * kRate) + leadIn;
         const int block = 32;
         std::vector<float> left(block), right(block);
         size_t next = 0;
@@ -125,7 +130,7 @@ public:
             Processor::ParameterPacket* changes = nullptr;
             std::uint32_t count = 0;
             processor->GetOutputParameterChanges(&changes, &count);
-            for (int i = 0; i < block; ++i)
+            for (int i = 0; i < block && done >= leadIn; ++i)
             {
                 out.push_back(left[static_cast<size_t>(i)]);
                 out.push_back(right[static_cast<size_t>(i)]);

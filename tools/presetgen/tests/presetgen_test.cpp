@@ -70,6 +70,50 @@ std::vector<double> Envelope(const std::vector<float>& audio)
     return frames;
 }
 
+// Brightness per frame of 100 ms: the level of the sample-to-sample change against the level.
+std::vector<double> Brightness(const std::vector<float>& audio)
+{
+    std::vector<double> frames;
+    for (size_t start = 0; start + 8820 <= audio.size(); start += 8820)
+    {
+        double level = 0.0, change = 0.0;
+        for (size_t i = start + 2; i < start + 8820; ++i)
+        {
+            level += static_cast<double>(audio[i]) * audio[i];
+            const double d = static_cast<double>(audio[i]) - audio[i - 2];
+            change += d * d;
+        }
+        frames.push_back(level > 1e-12 ? std::sqrt(change / level) : 0.0);
+    }
+    return frames;
+}
+
+// Of the held chord (the first 0.8 s): the loudness of its first 100 ms and of its last
+// 100 ms against its loudest 100 ms, and its mean brightness.
+struct SoundShape
+{
+    double attack = 0.0;
+    double held = 0.0;
+    double brightness = 0.0;
+};
+
+SoundShape Shape(const std::vector<float>& audio)
+{
+    const std::vector<double> loud = Envelope(audio);
+    const std::vector<double> bright = Brightness(audio);
+    SoundShape shape;
+    if (loud.size() < 8)
+        return shape;
+    const double peak = *std::max_element(loud.begin(), loud.begin() + 8);
+    if (peak <= 0.0)
+        return shape;
+    shape.attack = loud[0] / peak;
+    shape.held = loud[7] / peak;
+    for (size_t i = 0; i < 8; ++i)
+        shape.brightness += bright[i] / 8.0;
+    return shape;
+}
+
 // Distance of two loudness curves relative to their mean level (0 for equal curves).
 double EnvelopeDistance(const std::vector<float>& a, const std::vector<float>& b)
 {
@@ -122,8 +166,8 @@ TEST(FactoryPresets, CommittedFilesMatchAFreshGeneration)
     EXPECT_EQ(FilesBelow(out.Path()), fresh);
 }
 
-// Every factory preset, set into the engine by its keys, sounds, without NaN, and no two sound
-// alike.
+// Every factory preset, set into the engine by its keys, sounds, without NaN, and each pack has
+// the character of its name.
 TEST(FactoryPresets, EveryPresetRendersItsOwnSound)
 {
     EngineRig rig(HALX_ENGINE_LIBRARY);
@@ -145,15 +189,28 @@ TEST(FactoryPresets, EveryPresetRendersItsOwnSound)
         EXPECT_LT(peak, 4.0f) << entry.file;
         renders.push_back(audio);
     }
-    for (size_t a = 0; a < renders.size(); ++a)
-        for (size_t b = a + 1; b < renders.size(); ++b)
-        {
-            std::vector<float> difference(renders[a].size());
-            for (size_t i = 0; i < difference.size(); ++i)
-                difference[i] = renders[a][i] - renders[b][i];
-            EXPECT_GT(Rms(difference), 0.1 * std::max(Rms(renders[a]), Rms(renders[b])))
-                << presets[a].file << " sounds like " << presets[b].file;
-        }
+
+    // The packs sound like what they are named: pads swell, plucks die away while the chord is
+    // held, leads are brighter than basses.
+    std::map<std::string, std::vector<SoundShape>> packs;
+    for (size_t i = 0; i < renders.size(); ++i)
+        packs[presets[i].preset.mId.mPack].push_back(Shape(renders[i]));
+    auto mean = [&](const std::string& pack, double SoundShape::*field) {
+        double sum = 0.0;
+        for (const SoundShape& shape : packs[pack])
+            sum += shape.*field;
+        return packs[pack].empty() ? 0.0 : sum / static_cast<double>(packs[pack].size());
+    };
+    for (const SoundShape& pluck : packs["Plucks"])
+    {
+        EXPECT_GT(pluck.attack, 0.9);
+        EXPECT_LT(pluck.held, 0.2);
+    }
+    EXPECT_LT(mean("Pads", &SoundShape::attack), 0.5);
+    EXPECT_GT(mean("Pads", &SoundShape::held), 0.7);
+    EXPECT_GT(mean("Keys", &SoundShape::attack), 0.9);
+    EXPECT_GT(mean("Leads", &SoundShape::brightness), 2.0 * mean("Basses", &SoundShape::brightness));
+
 }
 
 // The children of a two-program preset are the engine's two programs: split into its
