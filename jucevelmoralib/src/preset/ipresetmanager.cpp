@@ -215,15 +215,17 @@ void IPresetManager::ReloadCurrentPreset(std::int32_t slot)
 void IPresetManager::PostNotification(std::int32_t code)
 {
     if (mMessageListener == nullptr)
-        mMessageListener = std::make_unique<IPresetManagerMessageListener>(this);
+        mMessageListener = std::make_shared<IPresetManagerMessageListener>(this);
     const std::shared_ptr<PresetMessageThread> thread = mMessageThread;
     if (thread == nullptr || thread->IsMessageThread())
     {
         mMessageListener->HandleMessage(code);
         return;
     }
-    IPresetManagerMessageListener* listener = mMessageListener.get();
-    thread->Post([listener, code] { listener->HandleMessage(code); });
+    thread->Post([weak = std::weak_ptr<IPresetManagerMessageListener>(mMessageListener), code] {
+        if (const std::shared_ptr<IPresetManagerMessageListener> listener = weak.lock())
+            listener->HandleMessage(code);
+    });
 }
 
 void IPresetManager::NotifyListeners()

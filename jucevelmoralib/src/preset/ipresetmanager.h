@@ -13,6 +13,8 @@
 #include "jucevelmoralib/src/preset/presetloader.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 
+#include "basictools/csingleton.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -200,11 +202,27 @@ protected:
     bool UserPresetExists(const PresetData& preset);
 
     std::set<IListener*> mListeners;
-    std::unique_ptr<IPresetManagerMessageListener> mMessageListener;
+    // Shared with the notifications posted to the message thread, which skip a manager that
+    // is gone by the time they run.
+    std::shared_ptr<IPresetManagerMessageListener> mMessageListener;
     std::unique_ptr<PresetBrowserController> mPresetBrowserController;
     std::unique_ptr<IPresetParamWrapper> mPresetParamWrapper;
     PresetBrowserAccess* mPresetBrowserAccess = nullptr;
     std::shared_ptr<PresetMessageThread> mMessageThread;
+};
+
+// The preset manager of the default UI builder: the base behaviour, never in sound design mode.
+class BasicPresetManager : public IPresetManager, public CSingleton<BasicPresetManager>
+{
+    friend class CSingleton<BasicPresetManager>;
+
+public:
+    ~BasicPresetManager() override = default;
+    bool IsSoundDesignMode() override { return mSoundDesignMode; }
+
+private:
+    BasicPresetManager() = default;
+    bool mSoundDesignMode = false;
 };
 
 // The shared presets folder: the ProgramData folder's "Velmora/Presets", created when missing.

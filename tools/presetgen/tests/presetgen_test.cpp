@@ -210,7 +210,6 @@ TEST(FactoryPresets, EveryPresetRendersItsOwnSound)
     EXPECT_GT(mean("Pads", &SoundShape::held), 0.7);
     EXPECT_GT(mean("Keys", &SoundShape::attack), 0.9);
     EXPECT_GT(mean("Leads", &SoundShape::brightness), 2.0 * mean("Basses", &SoundShape::brightness));
-
 }
 
 // The children of a two-program preset are the engine's two programs: split into its

@@ -168,6 +168,23 @@ TEST_F(PresetManagerTest, NotificationsReachListenersOnTheMessageThread)
     mManager.ReloadCurrentPreset(1);
     EXPECT_TRUE(mManager.mState.mModified);
     EXPECT_EQ(mManager.mPendingSlot, 2);
+
+    // A notification still on its way when its manager is destroyed is dropped.
+    RecordingListener late;
+    {
+        RecordingManager shortLived;
+        shortLived.SetMessageThread(thread);
+        shortLived.AddListener(&late);
+        thread->onMessageThread = false;
+        shortLived.PostNotification(1);
+    }
+    thread->Run();
+    EXPECT_THAT(late.events, IsEmpty());
+
+    // The basic manager of the default UI builder is one object and never designs sounds.
+    EXPECT_EQ(BasicPresetManager::GetInstance(), BasicPresetManager::GetInstance());
+    EXPECT_FALSE(BasicPresetManager::GetInstance()->IsSoundDesignMode());
+    BasicPresetManager::DestroyInstance();
 }
 
 TEST_F(PresetManagerTest, SaveWritesTheLiveValuesAndRegistersTheFile)
