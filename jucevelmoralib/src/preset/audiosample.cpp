@@ -30,23 +30,25 @@ ISamplesManager::AudioSample::AudioSample(const std::string& bytes)
         if (length > kMaxTextLength || std::memchr(text.data(), '\0', static_cast<size_t>(length) + 1) == nullptr)
         {
             const std::uint64_t stored = length;
-            *this = AudioSample();
             throw ArchiveException(ArchiveException::kDamagedArchive,
                                    "sample text length " + std::to_string(stored) + " does not fit its text");
         }
     }
     catch (const ArchiveException& error)
     {
+        *this = AudioSample();
         VLOG("parameters", kLogError,
              "[AudioSample]: Unable to deserialize audio sample data, boost exception: ", error.what());
     }
     catch (const std::exception& error)
     {
+        *this = AudioSample();
         VLOG("parameters", kLogError, "[AudioSample]: Unable to deserialize audio sample data with error : ",
              error.what());
     }
     catch (...)
     {
+        *this = AudioSample();
         VLOG("parameters", kLogError, "[AudioSample]: Unable to deserialize audio sample data");
     }
 }

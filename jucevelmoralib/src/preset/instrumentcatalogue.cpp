@@ -204,13 +204,23 @@ SlotNames GetSlotNames(int child, int instrumentIndex)
     case 4:
         return {"Patch" + number + "_", "Patch " + std::to_string(child + 1)};
     case 7:
-        return {"PROG" + number + "_", child == 0 ? "Upper" : "Lower"};
+        // The engine's programs: child 0 (Upper) is "PROG1_", child 1 (Lower) "PROG2_".
+        return {"PROG" + std::to_string(child + 1) + "_", child == 0 ? "Upper" : "Lower"};
     case 13:
     case 26:
         return {"Voice" + number + "_", "Voice " + std::to_string(child + 1)};
     default:
         return {};
     }
+}
+
+std::string GetChildKey(int child, int instrumentIndex)
+{
+    // This product numbers its keys from child 0; the other instruments' presets store
+    // child n under the key of number n + 1.
+    if (instrumentIndex == kHalxInstrumentIndex)
+        return GetSlotNames(child, instrumentIndex).key;
+    return GetSlotNames(child + 1, instrumentIndex).key;
 }
 
 int CountInstrumentVariations(const std::vector<std::string>& instrumentIndices)

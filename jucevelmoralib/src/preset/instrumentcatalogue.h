@@ -75,6 +75,9 @@ std::int32_t GetProductInstrumentIndex();
 
 // Key and label of child `child` of a preset of instrument `instrumentIndex`.
 SlotNames GetSlotNames(int child, int instrumentIndex);
+// Prefix of the parameter names of child `child` (0 the first) inside one instrument preset;
+// for this product the engine's program keys "PROG1_" and "PROG2_".
+std::string GetChildKey(int child, int instrumentIndex);
 
 // Number of browser variations over instrument 0 and the distinct instruments of the list
 // (decimal texts; a text that is not a number throws std::invalid_argument / std::out_of_range).

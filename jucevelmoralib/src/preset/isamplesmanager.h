@@ -16,8 +16,8 @@ public:
     struct AudioSample
     {
         AudioSample() = default;
-        // Reads the archive bytes; on failure logs under "parameters" and keeps what was read
-        // (a record whose text and length disagree is reset to the defaults). Never throws.
+        // Reads the archive bytes; on any failure logs under "parameters" and leaves the
+        // default record (empty text, no half-read field). Never throws.
         explicit AudioSample(const std::string& bytes);
 
         // Clears the text, then copies at most 255 characters of path and sets length.

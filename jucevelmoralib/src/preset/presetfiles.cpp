@@ -1,11 +1,14 @@
 #include "jucevelmoralib/src/preset/presetdata.h"
+#include "jucevelmoralib/src/preset/safefile.h"
 #include "jucevelmoralib/src/preset/textarchive.h"
 
 #include "basictools/clog.h"
 
-#include <atomic>
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
 #include <fstream>
+#include <sstream>
 
 #include <unistd.h>
 
@@ -28,50 +31,14 @@ std::string Quoted(const std::string& path)
     return text + "\"";
 }
 
-// A fresh name beside target for the new content. It starts with '.' and ends with ".tmp", so
-// a left-over file is never taken for a preset, and its length does not depend on the target's.
-fs::path TemporaryPathFor(const fs::path& target)
+std::string ArchiveBytes(const PresetData& preset)
 {
-    static std::atomic<unsigned> counter{0};
-    std::string name(".halx-save-");
-    name.append(std::to_string(::getpid()));
-    name.append(1, '-').append(std::to_string(counter.fetch_add(1)));
-    name.append(".tmp");
-    return target.parent_path() / name;
-}
-
-// Removes the temporary file unless it was moved into place.
-class TemporaryFile
-{
-public:
-    explicit TemporaryFile(fs::path path) : mPath(std::move(path)) {}
-    ~TemporaryFile()
-    {
-        if (!mCommitted)
-        {
-            std::error_code ignored;
-            fs::remove(mPath, ignored);
-        }
-    }
-    const fs::path& Path() const { return mPath; }
-    void CommitTo(const fs::path& target)
-    {
-        fs::rename(mPath, target);
-        mCommitted = true;
-    }
-
-private:
-    fs::path mPath;
-    bool mCommitted = false;
-};
-
-void WriteArchive(std::ofstream& stream, const PresetData& preset)
-{
+    std::ostringstream stream;
     PresetData::SaveToStream(stream, preset);
-    stream.close();
-    if (stream.fail())
-        throw ArchiveException(ArchiveException::kOutputStreamError);
+    return std::move(stream).str();
 }
+
+using SafeFile::TemporaryFile;
 
 } // namespace
 
@@ -93,21 +60,39 @@ bool PresetData::SaveToFile(const std::string& root) const
 
 bool PresetData::WritePresetFile(const std::string& path, const PresetData& preset)
 {
-    const fs::path target(path);
+    // A link is written through: the link stays, its target gets the new content.
+    const fs::path target = SafeFile::ResolveLinks(fs::path(path));
+    if (SafeFile::IsNameTooLong(target))
+    {
+        VLOG_LOC("preset", kLogError, "can not save a preset whose file name is longer than the file system allows: ",
+                 Quoted(path));
+        return false;
+    }
+    if (SafeFile::IsReadOnly(target))
+    {
+        VLOG_LOC("preset", kLogError, "can not save a preset over a read-only file: ", Quoted(path));
+        return false;
+    }
     if (fs::exists(target))
         VLOG_LOC("preset", kLogInfo, "Writing preset to a file that already exists.", Quoted(path));
-    if (target.has_parent_path())
-        fs::create_directories(target.parent_path());
 
-    TemporaryFile temporary(TemporaryPathFor(target));
+    std::optional<TemporaryFile> temporary;
     try
     {
-        std::ofstream stream(temporary.Path(), std::ios::binary | std::ios::trunc);
-        if (stream.fail())
+        if (target.has_parent_path())
+            fs::create_directories(target.parent_path());
+        temporary.emplace(SafeFile::TemporaryPathFor(target));
+        const std::string bytes = ArchiveBytes(preset);
+        try
+        {
+            SafeFile::WriteDurably(temporary->Path(), bytes, SafeFile::ExistingMode(target));
+        }
+        catch (const ArchiveException&)
+        {
             VLOG_LOC("preset", kLogError, "could not reopen preset for save for error checking permissions: ", path);
-        else
-            VLOG("preset", kLogNotice, "save preset to file : ", path);
-        WriteArchive(stream, preset);
+            throw;
+        }
+        VLOG("preset", kLogNotice, "save preset to file : ", path);
     }
     catch (const std::exception& error)
     {
@@ -122,7 +107,7 @@ bool PresetData::WritePresetFile(const std::string& path, const PresetData& pres
 
     try
     {
-        std::ifstream stream(temporary.Path(), std::ios::binary);
+        std::ifstream stream(temporary->Path(), std::ios::binary);
         if (stream.fail())
             VLOG_LOC("preset", kLogError, "could not reopen preset after save for error checking: ", path);
         PresetData written;
@@ -148,7 +133,7 @@ bool PresetData::WritePresetFile(const std::string& path, const PresetData& pres
 
     try
     {
-        temporary.CommitTo(target);
+        temporary->CommitTo(target);
     }
     catch (const std::exception& error)
     {
@@ -228,17 +213,23 @@ void PresetData::CheckPresetDataAgainstFileSystem(const std::string& path, Prese
     stored.mId.mName = name;
     stored.mId.mPack = pack;
 
-    // The corrected record goes to a new file that replaces the old one only once complete.
-    TemporaryFile temporary(TemporaryPathFor(file));
+    // A read-only file (a factory preset) is never rewritten: the record is corrected in memory.
+    if (SafeFile::IsReadOnly(SafeFile::ResolveLinks(file)))
     {
-        std::ofstream stream(temporary.Path(), std::ios::binary | std::ios::trunc);
-        if (stream.fail())
-            VLOG_LOC("preset", kLogError, "could not reopen preset for save for error checking permissions: ", path);
-        else
-            VLOG("preset", kLogNotice, "save preset to file : ", path);
-        WriteArchive(stream, stored);
+        VLOG("preset", kLogInfo, "read-only preset keeps its stored name and pack : ", path);
+        id.mName = name;
+        id.mPack = pack;
+        return;
     }
-    temporary.CommitTo(file);
+
+    // The corrected record goes to a new file that replaces the old one only once complete.
+    std::string error;
+    if (!SafeFile::ReplaceFile(file, ArchiveBytes(stored), error))
+    {
+        VLOG_LOC("preset", kLogError, "could not reopen preset for save for error checking permissions: ", path);
+        throw std::runtime_error("could not rewrite preset " + path + ": " + error);
+    }
+    VLOG("preset", kLogNotice, "save preset to file : ", path);
     id.mName = name;
     id.mPack = pack;
 }
@@ -291,13 +282,19 @@ bool PresetData::WriteInfoFile(const std::string& presetPath, const PresetDataId
         const std::string infoPath = GetInfoFilePath(presetPath);
         if (infoPath.empty())
             return false;
-        fs::create_directories(fs::path(infoPath).parent_path());
-        std::ofstream stream(infoPath, std::ios::binary | std::ios::trunc);
-        TextOArchive archive(stream);
-        WritePresetDataFactoryModifiedToArchive(archive, PresetDataFactoryModified{id.mIsFavorite});
-        archive.Close();
-        stream.close();
-        return !stream.fail();
+        std::ostringstream stream;
+        {
+            TextOArchive archive(stream);
+            WritePresetDataFactoryModifiedToArchive(archive, PresetDataFactoryModified{id.mIsFavorite});
+            archive.Close();
+        }
+        std::string error;
+        if (!SafeFile::ReplaceFile(fs::path(infoPath), stream.str(), error))
+        {
+            VLOG_LOC("preset", kLogError, "could not write favourite mark ", Quoted(infoPath), " : ", error);
+            return false;
+        }
+        return true;
     }
     catch (const std::exception&)
     {

@@ -196,8 +196,8 @@ bool PresetData::ConvertPresetChildXToChildY(PresetData& preset, std::int32_t ch
                  preset.mId.ToDebugString());
         return false;
     }
-    const std::string source = GetSlotNames(childX + 1, instrument).key;
-    const std::string target = GetSlotNames(childY + 1, instrument).key;
+    const std::string source = GetChildKey(childX, instrument);
+    const std::string target = GetChildKey(childY, instrument);
     std::map<std::string, float> values;
     for (const auto& [name, value] : preset.mValues)
         if (StartsWith(name, source))

@@ -124,14 +124,24 @@ TEST_F(AudioSampleTest, BadBytesGiveADefaultRecordAndOneErrorLine)
             << c.what;
     }
 
-    // A failure after the text keeps what was read before it.
+    // A failure after the text keeps nothing of what was read before it: no 256-byte text
+    // without its zero, no length that was never checked.
     mSink.Clear();
     const AudioSample partial(tooWide);
-    EXPECT_EQ(partial.GetText(), "Kick.wav");
-    EXPECT_EQ(partial.length, 8u);
-    EXPECT_EQ(partial.indexId, -1);
+    ExpectDefault(partial);
     EXPECT_THAT(mSink.Messages(), ElementsAre("[AudioSample]: Unable to deserialize audio sample data, boost "
                                               "exception: integer cannot be represented"));
+
+    std::string noZeroThenCut = valid.substr(0, kLength + 2);
+    for (size_t i = 0; i < 256; ++i)
+        noZeroThenCut[kText + i] = 'z';
+    for (const std::string& bytes : {noZeroThenCut, valid.substr(0, kLength + 3), valid.substr(0, valid.size() - 1)})
+    {
+        mSink.Clear();
+        const AudioSample cut(bytes);
+        ExpectDefault(cut);
+        EXPECT_EQ(mSink.Messages().size(), 1u);
+    }
 
     // Big-endian value bytes are read most significant first.
     std::string big = valid.substr(0, kLength);

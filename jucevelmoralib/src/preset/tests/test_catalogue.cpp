@@ -125,7 +125,7 @@ TEST(InstrumentCatalogue, SlotNamesPerInstrument)
     const Case cases[] = {
         {0, 1, "", ""},          {1, 1, "_Slot1_", "Part 1"},    {3, 1, "_Slot3_", "Part 3"},
         {0, 4, "Patch0_", "Patch 1"}, {2, 4, "Patch2_", "Patch 3"},
-        {0, 7, "PROG0_", "Upper"}, {1, 7, "PROG1_", "Lower"},   {5, 7, "PROG5_", "Lower"},
+        {0, 7, "PROG1_", "Upper"}, {1, 7, "PROG2_", "Lower"},   {5, 7, "PROG6_", "Lower"},
         {0, 13, "Voice0_", "Voice 1"}, {11, 13, "Voice11_", "Voice 12"},
         {9, 26, "Voice9_", "Voice 10"},
         {0, 0, "", ""},          {1, 2, "", ""},                {0, 37, "", ""},
@@ -136,6 +136,15 @@ TEST(InstrumentCatalogue, SlotNamesPerInstrument)
         EXPECT_EQ(names.key, c.key) << c.child << " " << c.instrument;
         EXPECT_EQ(names.label, c.label) << c.child << " " << c.instrument;
     }
+
+    // A child of this product carries the engine's program key and the label shown for it.
+    EXPECT_EQ(GetChildKey(0, 7), "PROG1_");
+    EXPECT_EQ(GetChildKey(1, 7), "PROG2_");
+    for (int child = 0; child < 2; ++child)
+        EXPECT_EQ(GetChildKey(child, 7), GetSlotNames(child, 7).key);
+    // Other instruments keep their stored numbering.
+    EXPECT_EQ(GetChildKey(0, 13), "Voice1_");
+    EXPECT_EQ(GetChildKey(0, 1), "_Slot1_");
 }
 
 TEST(InstrumentCatalogue, VariationCounts)

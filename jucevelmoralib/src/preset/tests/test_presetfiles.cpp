@@ -287,3 +287,112 @@ TEST_F(PresetFiles, ReadingAnOldFileRefreshesItsSlots)
     EXPECT_EQ(preset.mId.mMode, 0);
     EXPECT_EQ(ReadFile(path), Fixture("presetdata_v1.txt")) << "name and pack agreed: no rewrite";
 }
+
+namespace {
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+} // namespace
+
+// A save replaces the file's content only: its permission bits stay, a symbolic link stays a
+// link (its target gets the content), and a read-only file is refused, never replaced.
+TEST_F(PresetFiles, SavesKeepModeAndLinksAndRefuseReadOnlyFiles)
+{
+    const std::string path = Root() + "/User/Bass/Deep";
+    ASSERT_TRUE(PresetData::WritePresetFile(path, MakePreset("Deep", "Bass", 0.1f)));
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    ASSERT_TRUE(PresetData::WritePresetFile(path, MakePreset("Deep", "Bass", 0.2f)));
+    EXPECT_EQ(ModeOf(path), 0600u);
+    EXPECT_EQ(ReadFile(path), ArchiveText(MakePreset("Deep", "Bass", 0.2f)));
+
+    // Saved through a link (a relative one, in a chain of two).
+    const std::string stored = mPresets / "elsewhere/Stored";
+    WriteFile(stored, "old");
+    ASSERT_EQ(::chmod(stored.c_str(), 0640), 0);
+    fs::create_symlink("../../../elsewhere/Stored", Root() + "/User/Bass/Hop");
+    fs::create_symlink("Hop", Root() + "/User/Bass/Linked");
+    const std::string linked = Root() + "/User/Bass/Linked";
+    ASSERT_TRUE(PresetData::WritePresetFile(linked, MakePreset("Linked", "Bass", 0.3f)));
+    EXPECT_TRUE(fs::is_symlink(linked));
+    EXPECT_TRUE(fs::is_symlink(Root() + "/User/Bass/Hop"));
+    EXPECT_EQ(ReadFile(stored), ArchiveText(MakePreset("Linked", "Bass", 0.3f)));
+    EXPECT_EQ(ModeOf(stored), 0640u);
+    EXPECT_THAT(Listing(mPresets / "elsewhere"), ElementsAre("Stored")) << "no temporary file left";
+
+    // Read-only: refused with a clear line, the file and its folder unchanged.
+    const std::string factory = Root() + "/Factory/Bass/Deep";
+    ASSERT_TRUE(PresetData::WritePresetFile(factory, MakePreset("Deep", "Bass", 0.4f)));
+    ASSERT_EQ(::chmod(factory.c_str(), 0444), 0);
+    const std::string before = ReadFile(factory);
+    mSink.Clear();
+    EXPECT_FALSE(PresetData::WritePresetFile(factory, MakePreset("Deep", "Bass", 0.5f)));
+    EXPECT_TRUE(mSink.Contains("can not save a preset over a read-only file: \"" + factory + "\""));
+    EXPECT_EQ(ReadFile(factory), before);
+    EXPECT_EQ(ModeOf(factory), 0444u);
+
+    // The name and pack repair of a read-only file corrects the record in memory only.
+    const std::string misnamed = Root() + "/Factory/Keys/Bright";
+    WriteFile(misnamed, ArchiveText(MakePreset("Old", "Wrong")));
+    ASSERT_EQ(::chmod(misnamed.c_str(), 0444), 0);
+    PresetData read;
+    ASSERT_TRUE(PresetData::ReadPresetFile(misnamed, read, true, false));
+    EXPECT_EQ(read.mId.mName, "Bright");
+    EXPECT_EQ(read.mId.mPack, "Keys");
+    EXPECT_EQ(ReadFile(misnamed), ArchiveText(MakePreset("Old", "Wrong")));
+    EXPECT_THAT(Listing(Root() + "/Factory/Keys"), ElementsAre("Bright"));
+    // A writable one is repaired through its link, with its mode.
+    const std::string target = mPresets / "elsewhere/Misnamed";
+    WriteFile(target, ArchiveText(MakePreset("Old", "Wrong")));
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    fs::create_directories(Root() + "/User/Keys");
+    fs::create_symlink(target, Root() + "/User/Keys/Soft");
+    ASSERT_TRUE(PresetData::ReadPresetFile(Root() + "/User/Keys/Soft", read, true, false));
+    EXPECT_TRUE(fs::is_symlink(Root() + "/User/Keys/Soft"));
+    EXPECT_EQ(ReadFile(target), ArchiveText(MakePreset("Soft", "Keys")));
+    EXPECT_EQ(ModeOf(target), 0600u);
+
+    // A name the file system cannot hold: a clear refusal, no exception, nothing written.
+    mSink.Clear();
+    EXPECT_FALSE(MakePreset(std::string(300, 'n'), "Bass").SaveToFile(Root()));
+    EXPECT_TRUE(mSink.Contains("can not save a preset whose file name is longer than the file system allows: "));
+    EXPECT_FALSE(MakePreset("Deep", std::string(256, 'p')).SaveToFile(Root()));
+    std::vector<std::string> folders;
+    for (const auto& entry : fs::directory_iterator(Root() + "/User"))
+        folders.push_back(entry.path().filename().string());
+    std::sort(folders.begin(), folders.end());
+    EXPECT_THAT(folders, ElementsAre("Bass", "Keys"));
+}
+
+// The favourite mark is replaced as a whole (a second name of the old file keeps the old
+// content), keeps its mode and is never written over a read-only mark.
+TEST_F(PresetFiles, InfoFilesAreReplacedNotRewrittenInPlace)
+{
+    const std::string path = Root() + "/Factory/Bass/Deep";
+    const std::string infoPath = Presets() + "/FactoryEdit/Halx V3/Factory/Bass/Deep.info";
+    PresetDataId id = MakePreset("Deep", "Bass").mId;
+    id.mIsFavorite = true;
+    ASSERT_TRUE(PresetData::WriteInfoFile(path, id));
+    ASSERT_EQ(::chmod(infoPath.c_str(), 0600), 0);
+    fs::create_hard_link(infoPath, mPresets / "old.info");
+
+    id.mIsFavorite = false;
+    ASSERT_TRUE(PresetData::WriteInfoFile(path, id));
+    EXPECT_EQ(ReadFile(infoPath), "22 serialization::archive 10 0 7 0\n");
+    EXPECT_EQ(ReadFile(mPresets / "old.info"), "22 serialization::archive 10 0 7 1\n");
+    EXPECT_EQ(ModeOf(infoPath), 0600u);
+    EXPECT_THAT(Listing(Presets() + "/FactoryEdit/Halx V3/Factory/Bass"), ElementsAre("Deep.info"));
+
+    ASSERT_EQ(::chmod(infoPath.c_str(), 0444), 0);
+    id.mIsFavorite = true;
+    mSink.Clear();
+    EXPECT_FALSE(PresetData::WriteInfoFile(path, id));
+    EXPECT_TRUE(mSink.Contains("the file is read-only"));
+    EXPECT_EQ(ReadFile(infoPath), "22 serialization::archive 10 0 7 0\n");
+}

@@ -1,0 +1,514 @@
+#include "tools/presetgen/factorypresets.h"
+
+#include "jucevelmoralib/src/preset/instrumentcatalogue.h"
+#include "jucevelmoralib/src/preset/ipresetparamwrapper.h"
+#include "tools/contentsgen/paramtable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <set>
+#include <stdexcept>
+
+namespace Velmora::PresetGen {
+
+namespace fs = std::filesystem;
+using namespace JuceVelmoraLib;
+
+namespace {
+
+// --- units of the engine's mappings ------------------------------------------------------
+// Filter cutoffs: 20 Hz * e^(6.9 x).
+float Hz(double hz) { return static_cast<float>(std::clamp(std::log(hz / 20.0) / 6.9, 0.0, 1.0)); }
+// Envelope and glide times: 10 s * x^3.
+float Ms(double ms) { return static_cast<float>(std::clamp(std::cbrt(ms / 10000.0), 0.0, 1.0)); }
+// LFO rate: 0.05 Hz * e^(5.3 x).
+float LfoHz(double hz) { return static_cast<float>(std::clamp(std::log(hz / 0.05) / 5.3, 0.0, 1.0)); }
+// Percent of a 0..100 % range.
+float Pct(double percent) { return static_cast<float>(std::clamp(percent / 100.0, 0.0, 1.0)); }
+// A bipolar -100..100 % range.
+float Bipolar(double percent) { return static_cast<float>(std::clamp((percent + 100.0) / 200.0, 0.0, 1.0)); }
+// Fine tune, -50..50 cents.
+float Cents(double cents) { return static_cast<float>(std::clamp((cents + 50.0) / 100.0, 0.0, 1.0)); }
+
+// Switch positions.
+namespace Wave1 { constexpr float Triangle = 0.0f, Saw = 1.0f / 3, Rectangle = 2.0f / 3, Square = 1.0f; }
+namespace Wave2 { constexpr float Sine = 0.0f, Saw = 1.0f / 3, Rectangle = 2.0f / 3, Noise = 1.0f; }
+namespace Range1 { constexpr float Feet16 = 0.0f, Feet8 = 1.0f / 3, Feet4 = 2.0f / 3, Feet2 = 1.0f; }
+namespace Voices { constexpr float Mono = 0.25f, Unison = 0.5f, Poly = 0.75f; }
+constexpr float kOn = 1.0f;
+constexpr float k24dB = 1.0f;
+constexpr float k12dB = 0.0f;
+
+// One program's settings, written under "PROG<n>_".
+struct Program
+{
+    float osc1Wave = Wave1::Saw, osc1Range = Range1::Feet8;
+    float osc2Wave = Wave2::Saw, osc2Detune = 7, oscMix = 0; // cents; -100 osc 1 .. 100 osc 2
+    float sync = 0, pulseWidth = 50;
+    float cutoff = 2000, resonance = 0, slope = k24dB, envAmount = 30, keyFollow = 60;
+    float fAttack = 0, fDecay = 400, fSustain = 50, fRelease = 300;
+    float aAttack = 0, aDecay = 400, aSustain = 100, aRelease = 300;
+    float lfoRate = 4, lfoDelay = 0, vibrato = 0, lfoFilter = 0, tremolo = 0;
+    float hpf = 20;
+};
+
+struct Sound
+{
+    std::string pack, name, type;
+    std::vector<std::string> characteristics;
+    Program upper;
+    std::optional<Program> lower; // two-program sounds
+    float voiceMode = Voices::Poly, unisonVoices = 0, glide = 0, volume = 55, drift = 30;
+    float keyboardMode = 0;
+};
+
+void SetChecked(PresetData& preset, const std::string& key, float value)
+{
+    const auto found = preset.mValues.find(key);
+    if (found == preset.mValues.end())
+        throw std::runtime_error("the parameter table has no key " + key);
+    found->second = value;
+}
+
+void WriteProgram(PresetData& preset, const std::string& prefix, const Program& p)
+{
+    auto set = [&](const char* key, float value) { SetChecked(preset, prefix + key, value); };
+    set("Osc1Wav", p.osc1Wave);
+    set("Osc1Rng", p.osc1Range);
+    set("Osc2Wav", p.osc2Wave);
+    set("Osc2FiT", Cents(p.osc2Detune));
+    set("OscMix", Bipolar(p.oscMix));
+    set("Osc2Syn", p.sync);
+    set("OscPwmM", Pct(p.pulseWidth));
+    set("LpfCut", Hz(p.cutoff));
+    set("LpfRes", Pct(p.resonance));
+    set("LpfSlop", p.slope);
+    set("LpfEnvS", 0.0f); // envelope 1 shapes the filter
+    set("LpfEnvM", Pct(p.envAmount));
+    set("FiltKF", Pct(p.keyFollow));
+    set("HpfCut", Hz(p.hpf));
+    set("Env1Att", Ms(p.fAttack));
+    set("Env1Dec", Ms(p.fDecay));
+    set("Env1Sus", Pct(p.fSustain));
+    set("Env1Rel", Ms(p.fRelease));
+    set("Env2Att", Ms(p.aAttack));
+    set("Env2Dec", Ms(p.aDecay));
+    set("Env2Sus", Pct(p.aSustain));
+    set("Env2Rel", Ms(p.aRelease));
+    set("VcaEnv", 1.0f);
+    set("LfoRate", LfoHz(p.lfoRate));
+    set("LfoDeca", Ms(p.lfoDelay));
+    set("OscLfoM", Pct(p.vibrato));
+    set("LfoFilt", Pct(p.lfoFilter));
+    set("VcaLfo", Pct(p.tremolo));
+}
+
+PresetData MakePreset(const Sound& sound, const std::map<std::string, float>& defaults)
+{
+    PresetData preset;
+    preset.mValues = defaults;
+    PresetDataId& id = preset.mId;
+    id.mName = sound.name;
+    id.mPack = sound.pack;
+    id.mInstrumentIndex = kHalxInstrumentIndex;
+    id.mType = sound.type;
+    id.mCharacteristics = sound.characteristics;
+    id.mSoundDesigner = "Halcyon Sound Team";
+    id.mIsFactory = true;
+    id.mInstrumentVersion = kProductVersionText;
+    id.mVariationIndex = 0;
+    id.mMode = 0;
+    WriteProgram(preset, GetChildKey(0, kHalxInstrumentIndex), sound.upper);
+    WriteProgram(preset, GetChildKey(1, kHalxInstrumentIndex), sound.lower.value_or(sound.upper));
+    SetChecked(preset, "PolyMod", sound.voiceMode);
+    SetChecked(preset, "UniVPN", sound.unisonVoices);
+    SetChecked(preset, "Port", Ms(sound.glide));
+    SetChecked(preset, "Volume", Pct(sound.volume));
+    SetChecked(preset, "MasDTune", Pct(sound.drift));
+    SetChecked(preset, "MultiMod", sound.keyboardMode);
+    return preset;
+}
+
+// --- the sounds ---------------------------------------------------------------------------
+
+Program BassBase()
+{
+    Program p;
+    p.osc1Range = Range1::Feet16;
+    p.osc2Wave = Wave2::Rectangle;
+    p.oscMix = -20;
+    p.cutoff = 420;
+    p.resonance = 20;
+    p.envAmount = 55;
+    p.fDecay = 260;
+    p.fSustain = 15;
+    p.fRelease = 120;
+    p.aDecay = 500;
+    p.aSustain = 85;
+    p.aRelease = 90;
+    p.keyFollow = 40;
+    return p;
+}
+
+Program PadBase()
+{
+    Program p;
+    p.osc2Detune = 14;
+    p.cutoff = 1800;
+    p.resonance = 12;
+    p.envAmount = 20;
+    p.fAttack = 1200;
+    p.fDecay = 2500;
+    p.fSustain = 70;
+    p.fRelease = 2500;
+    p.aAttack = 900;
+    p.aDecay = 1500;
+    p.aSustain = 100;
+    p.aRelease = 2800;
+    p.lfoRate = 0.3f;
+    p.lfoFilter = 12;
+    return p;
+}
+
+Program LeadBase()
+{
+    Program p;
+    p.osc2Detune = 9;
+    p.cutoff = 3200;
+    p.resonance = 30;
+    p.envAmount = 35;
+    p.fDecay = 600;
+    p.fSustain = 60;
+    p.aSustain = 100;
+    p.aRelease = 180;
+    p.lfoRate = 5.5f;
+    p.lfoDelay = 400;
+    p.vibrato = 4;
+    return p;
+}
+
+Program PluckBase()
+{
+    Program p;
+    p.cutoff = 380;
+    p.resonance = 25;
+    p.envAmount = 85;
+    p.fDecay = 220;
+    p.fSustain = 0;
+    p.fRelease = 200;
+    p.aDecay = 700;
+    p.aSustain = 0;
+    p.aRelease = 350;
+    return p;
+}
+
+Program KeysBase()
+{
+    Program p;
+    p.osc1Wave = Wave1::Triangle;
+    p.osc2Wave = Wave2::Rectangle;
+    p.osc2Detune = 4;
+    p.oscMix = -30;
+    p.pulseWidth = 35;
+    p.cutoff = 2400;
+    p.resonance = 8;
+    p.envAmount = 30;
+    p.fDecay = 700;
+    p.fSustain = 30;
+    p.fRelease = 400;
+    p.aAttack = 2;
+    p.aDecay = 1800;
+    p.aSustain = 45;
+    p.aRelease = 450;
+    return p;
+}
+
+std::vector<Sound> Sounds()
+{
+    std::vector<Sound> sounds;
+    auto add = [&](std::string pack, std::string name, std::string type, std::vector<std::string> tags, Program p,
+                   const std::function<void(Sound&)>& extra = {}) {
+        Sound sound;
+        sound.pack = std::move(pack);
+        sound.name = std::move(name);
+        sound.type = std::move(type);
+        sound.characteristics = std::move(tags);
+        sound.upper = p;
+        if (extra)
+            extra(sound);
+        sounds.push_back(std::move(sound));
+    };
+    const auto mono = [](Sound& s) { s.voiceMode = Voices::Mono; };
+
+    // Basses: monophonic, 16', low filters.
+    {
+        const std::string pack = "Basses";
+        Program p = BassBase();
+        add(pack, "Round Sub", "Bass", {"Dark", "Simple"}, [p]() mutable {
+            p.osc1Wave = Wave1::Triangle; p.osc2Wave = Wave2::Sine; p.oscMix = 0; p.cutoff = 260; p.resonance = 0;
+            p.envAmount = 20; return p; }(), mono);
+        add(pack, "Acid Squelch", "Bass", {"Acid", "Funky"}, [p]() mutable {
+            p.osc2Wave = Wave2::Saw; p.oscMix = -100; p.slope = k24dB; p.cutoff = 240; p.resonance = 78;
+            p.envAmount = 80; p.fDecay = 180; p.fSustain = 0; return p; }(), [](Sound& s) { s.voiceMode = Voices::Mono; s.glide = 60; });
+        add(pack, "Deep Pulse", "Bass", {"Dark", "Soft"}, [p]() mutable {
+            p.osc1Wave = Wave1::Rectangle; p.pulseWidth = 30; p.cutoff = 520; p.envAmount = 30; return p; }(), mono);
+        add(pack, "Saw Punch", "Bass", {"Hard", "Short"}, [p]() mutable {
+            p.osc2Wave = Wave2::Saw; p.osc2Detune = 12; p.oscMix = 0; p.cutoff = 700; p.envAmount = 70;
+            p.fDecay = 140; return p; }(), mono);
+        add(pack, "Rubber Drop", "Bass", {"Funky", "Short"}, [p]() mutable {
+            p.osc1Wave = Wave1::Square; p.cutoff = 300; p.resonance = 45; p.envAmount = 90; p.fDecay = 320;
+            p.aSustain = 40; return p; }(), mono);
+        add(pack, "Octave Growl", "Bass", {"Aggressive", "Hard"}, [p]() mutable {
+            p.osc1Range = Range1::Feet8; p.osc2Wave = Wave2::Saw; p.osc2Detune = -8; p.oscMix = 10; p.cutoff = 900;
+            p.resonance = 35; p.lfoRate = 6; p.lfoFilter = 15; return p; }(), mono);
+        add(pack, "Soft Fretless", "Bass", {"Soft", "Quiet"}, [p]() mutable {
+            p.osc1Wave = Wave1::Triangle; p.osc2Wave = Wave2::Sine; p.cutoff = 600; p.resonance = 5;
+            p.envAmount = 15; p.aAttack = 25; p.lfoRate = 5; p.lfoDelay = 500; p.vibrato = 3; return p; }(),
+            [](Sound& s) { s.voiceMode = Voices::Mono; s.glide = 120; });
+        add(pack, "Sync Thump", "Bass", {"Aggressive", "Digital"}, [p]() mutable {
+            p.sync = kOn; p.osc2Wave = Wave2::Saw; p.oscMix = 60; p.cutoff = 800; p.envAmount = 60; return p; }(), mono);
+        add(pack, "Poly Bass", "Bass", {"Ensemble", "Bright"}, [p]() mutable {
+            p.osc2Wave = Wave2::Saw; p.osc2Detune = 10; p.oscMix = 0; p.cutoff = 1100; p.envAmount = 40;
+            p.aRelease = 200; return p; }());
+        add(pack, "Unison Wall", "Bass", {"Hard", "Ensemble"}, [p]() mutable {
+            p.osc2Wave = Wave2::Saw; p.cutoff = 650; p.resonance = 25; return p; }(),
+            [](Sound& s) { s.voiceMode = Voices::Unison; s.unisonVoices = 1.0f; s.volume = 45; });
+    }
+
+    // Pads: slow envelopes, detuned saws, moving filters.
+    {
+        const std::string pack = "Pads";
+        Program p = PadBase();
+        add(pack, "Warm Strings", "Strings", {"Ensemble", "Soft"}, p);
+        add(pack, "Glass Choir", "Pad", {"Bright", "Ambient"}, [p]() mutable {
+            p.osc1Wave = Wave1::Triangle; p.osc2Wave = Wave2::Sine; p.osc1Range = Range1::Feet4; p.cutoff = 5200;
+            p.resonance = 35; p.lfoFilter = 20; return p; }());
+        add(pack, "Slow Sweep", "Pad", {"Evolving", "Long"}, [p]() mutable {
+            p.cutoff = 500; p.envAmount = 65; p.fAttack = 4000; p.fDecay = 6000; p.fSustain = 40; p.resonance = 40;
+            return p; }());
+        add(pack, "Dark Drone", "Pad", {"Dark", "Soundtrack"}, [p]() mutable {
+            p.osc1Range = Range1::Feet16; p.cutoff = 420; p.osc2Detune = 22; p.lfoRate = 0.12f; p.lfoFilter = 25;
+            return p; }());
+        add(pack, "Pulse Haze", "Pad", {"Soft", "Ambient"}, [p]() mutable {
+            p.osc1Wave = Wave1::Rectangle; p.osc2Wave = Wave2::Rectangle; p.pulseWidth = 25; p.cutoff = 1300;
+            return p; }());
+        add(pack, "Bright Brass Pad", "Brass", {"Bright", "Ensemble"}, [p]() mutable {
+            p.cutoff = 900; p.envAmount = 55; p.fAttack = 180; p.fDecay = 900; p.fSustain = 55; p.aAttack = 120;
+            p.aRelease = 900; return p; }());
+        add(pack, "Tremolo Air", "Pad", {"Ambient", "Evolving"}, [p]() mutable {
+            p.osc1Wave = Wave1::Triangle; p.lfoRate = 3; p.lfoFilter = 0; p.tremolo = 35; p.cutoff = 2600;
+            return p; }());
+        add(pack, "Noise Wind", "SFX", {"Noise", "Soundtrack"}, [p]() mutable {
+            p.osc2Wave = Wave2::Noise; p.oscMix = 70; p.cutoff = 1500; p.resonance = 60; p.lfoRate = 0.2f;
+            p.lfoFilter = 40; return p; }());
+        add(pack, "Octave Strings", "Strings", {"Ensemble", "Long"}, [p]() mutable {
+            p.osc1Range = Range1::Feet4; p.osc2Detune = -10; p.cutoff = 3200; p.aAttack = 400; return p; }());
+        add(pack, "Lush Unison", "Pad", {"Ensemble", "Complex"}, p,
+            [](Sound& s) { s.voiceMode = Voices::Unison; s.unisonVoices = 0.5f; s.volume = 45; });
+    }
+
+    // Leads: monophonic or unison, vibrato after a delay, glide on some.
+    {
+        const std::string pack = "Leads";
+        Program p = LeadBase();
+        add(pack, "Classic Mono", "Lead", {"Bright", "Simple"}, p, mono);
+        add(pack, "Sync Scream", "Lead", {"Aggressive", "Hard"}, [p]() mutable {
+            p.sync = kOn; p.oscMix = 60; p.osc2Detune = 30; p.cutoff = 5000; p.resonance = 20; return p; }(), mono);
+        add(pack, "Square Whistle", "Lead", {"Soft", "Simple"}, [p]() mutable {
+            p.osc1Wave = Wave1::Square; p.osc1Range = Range1::Feet4; p.oscMix = -100; p.cutoff = 2200;
+            p.resonance = 10; p.vibrato = 6; return p; }(), mono);
+        add(pack, "Glide Saw", "Lead", {"Bright", "Funky"}, p,
+            [](Sound& s) { s.voiceMode = Voices::Mono; s.glide = 150; });
+        add(pack, "Fat Unison", "Lead", {"Hard", "Ensemble"}, [p]() mutable {
+            p.osc2Detune = 18; p.cutoff = 4200; return p; }(),
+            [](Sound& s) { s.voiceMode = Voices::Unison; s.unisonVoices = 1.0f; s.volume = 42; });
+        add(pack, "Reso Pipe", "Lead", {"Digital", "Bright"}, [p]() mutable {
+            p.osc1Wave = Wave1::Triangle; p.osc2Wave = Wave2::Sine; p.cutoff = 1400; p.resonance = 70;
+            p.envAmount = 20; return p; }(), mono);
+        add(pack, "Hollow Pulse", "Lead", {"Soft", "Quiet"}, [p]() mutable {
+            p.osc1Wave = Wave1::Rectangle; p.pulseWidth = 15; p.osc2Wave = Wave2::Rectangle; p.cutoff = 2600;
+            return p; }(), mono);
+        add(pack, "Wah Lead", "Lead", {"Funky", "Complex"}, [p]() mutable {
+            p.cutoff = 700; p.resonance = 55; p.envAmount = 60; p.fAttack = 90; p.fDecay = 500; p.fSustain = 20;
+            return p; }(), mono);
+        add(pack, "Soft Poly Lead", "Lead", {"Soft", "Ensemble"}, [p]() mutable {
+            p.cutoff = 2000; p.aAttack = 40; p.aRelease = 500; return p; }());
+        add(pack, "Piercing Fifth", "Lead", {"Hard", "Bright"}, [p]() mutable {
+            p.osc1Range = Range1::Feet4; p.osc2Detune = -3; p.cutoff = 6500; p.resonance = 15; return p; }(), mono);
+    }
+
+    // Plucks: percussive filter and amplifier envelopes.
+    {
+        const std::string pack = "Plucks";
+        Program p = PluckBase();
+        add(pack, "Pluck Saw", "Sequence", {"Short", "Bright"}, p);
+        add(pack, "Harp Drops", "Percussion", {"Soft", "Short"}, [p]() mutable {
+            p.osc1Wave = Wave1::Triangle; p.osc2Wave = Wave2::Sine; p.cutoff = 900; p.envAmount = 50;
+            p.aDecay = 1400; p.aRelease = 900; return p; }());
+        add(pack, "Reso Blip", "Sequence", {"Digital", "Short"}, [p]() mutable {
+            p.resonance = 70; p.cutoff = 600; p.fDecay = 160; p.aDecay = 450; return p; }());
+        add(pack, "Square Stab", "Percussion", {"Hard", "Short"}, [p]() mutable {
+            p.osc1Wave = Wave1::Square; p.osc2Wave = Wave2::Rectangle; p.cutoff = 600; p.fDecay = 180;
+            p.aDecay = 250; return p; }());
+        add(pack, "Kalimba", "Percussion", {"Soft", "Quiet"}, [p]() mutable {
+            p.osc1Wave = Wave1::Triangle; p.osc1Range = Range1::Feet4; p.osc2Wave = Wave2::Sine; p.cutoff = 1600;
+            p.envAmount = 30; p.aDecay = 500; return p; }());
+        add(pack, "Sync Pluck", "Sequence", {"Aggressive", "Digital"}, [p]() mutable {
+            p.sync = kOn; p.oscMix = 50; p.cutoff = 1200; return p; }());
+        add(pack, "Echo Pluck", "Sequence", {"Ambient", "Long"}, [p]() mutable {
+            p.aRelease = 1800; p.fRelease = 1800; p.cutoff = 500; return p; }());
+        add(pack, "Muted Guitar", "Keys", {"Short", "Funky"}, [p]() mutable {
+            p.osc1Wave = Wave1::Rectangle; p.pulseWidth = 40; p.cutoff = 320; p.resonance = 10; p.fDecay = 90;
+            p.aDecay = 180; return p; }());
+        add(pack, "Bell Pluck", "Percussion", {"Bright", "Digital"}, [p]() mutable {
+            p.osc1Wave = Wave1::Triangle; p.osc1Range = Range1::Feet2; p.osc2Wave = Wave2::Sine; p.osc2Detune = 50;
+            p.oscMix = 20; p.cutoff = 3500; p.aDecay = 1600; p.aRelease = 1400; return p; }());
+        add(pack, "Low Thump", "Percussion", {"Dark", "Short"}, [p]() mutable {
+            p.osc1Range = Range1::Feet16; p.cutoff = 200; p.envAmount = 70; p.fDecay = 150; return p; }());
+    }
+
+    // Keys: velocity-free electric and organ-like keys.
+    {
+        const std::string pack = "Keys";
+        Program p = KeysBase();
+        add(pack, "Soft Electric", "Keys", {"Soft", "Simple"}, p);
+        add(pack, "Bright Clav", "Keys", {"Funky", "Bright"}, [p]() mutable {
+            p.osc1Wave = Wave1::Rectangle; p.pulseWidth = 20; p.cutoff = 1800; p.resonance = 25; p.envAmount = 55;
+            p.fDecay = 250; p.aDecay = 700; p.aSustain = 20; return p; }());
+        add(pack, "Organ Drawbar", "Organ", {"Simple", "Bright"}, [p]() mutable {
+            p.osc1Wave = Wave1::Square; p.osc2Wave = Wave2::Sine; p.osc2Detune = 0; p.oscMix = 0; p.cutoff = 5000;
+            p.envAmount = 0; p.aDecay = 100; p.aSustain = 100; p.aRelease = 60; return p; }());
+        add(pack, "Vibe Keys", "Keys", {"Soft", "Ambient"}, [p]() mutable {
+            p.osc2Wave = Wave2::Sine; p.tremolo = 25; p.lfoRate = 4.5f; p.aDecay = 2500; return p; }());
+        add(pack, "Poly Brass", "Brass", {"Bright", "Hard"}, [p]() mutable {
+            p.osc1Wave = Wave1::Saw; p.osc2Wave = Wave2::Saw; p.osc2Detune = 8; p.oscMix = 0; p.cutoff = 800;
+            p.envAmount = 60; p.fAttack = 60; p.fDecay = 600; p.fSustain = 50; p.aSustain = 90; return p; }());
+        add(pack, "Hollow Piano", "Keys", {"Thin", "Mellow"}, [p]() mutable {
+            p.osc1Wave = Wave1::Rectangle; p.pulseWidth = 10; p.cutoff = 3000; p.aDecay = 2200; p.aSustain = 10;
+            return p; }());
+        add(pack, "Dark Organ", "Organ", {"Dark", "Long"}, [p]() mutable {
+            p.osc1Wave = Wave1::Square; p.osc1Range = Range1::Feet16; p.osc2Wave = Wave2::Rectangle; p.cutoff = 900;
+            p.envAmount = 0; p.aSustain = 100; p.aRelease = 200; return p; }());
+        add(pack, "Chime Keys", "Keys", {"Bright", "Digital"}, [p]() mutable {
+            p.osc1Range = Range1::Feet4; p.osc2Wave = Wave2::Sine; p.osc2Detune = 35; p.cutoff = 4500;
+            p.aDecay = 1500; p.aSustain = 20; return p; }());
+        add(pack, "Synth Harpsichord", "Keys", {"Thin", "Short"}, [p]() mutable {
+            p.osc1Wave = Wave1::Saw; p.osc1Range = Range1::Feet4; p.cutoff = 2800; p.resonance = 15;
+            p.aDecay = 900; p.aSustain = 0; p.aRelease = 200; return p; }());
+        add(pack, "Warm Pad Keys", "Keys", {"Soft", "Long"}, [p]() mutable {
+            p.aAttack = 30; p.aSustain = 70; p.aRelease = 1200; p.cutoff = 1600; return p; }());
+    }
+
+    // Two programs: the upper and the lower carry different sounds.
+    {
+        const std::string pack = "Layers";
+        // Split: the lower program plays below the split key.
+        add(pack, "Bass And Pad", "Pad", {"Multi/Split", "Ensemble"}, PadBase(),
+            [](Sound& s) { s.lower = BassBase(); s.keyboardMode = 1.0f; });
+        // Dual: both programs play every key.
+        add(pack, "Keys Over Strings", "Keys", {"Multi/Split", "Soft"}, KeysBase(),
+            [](Sound& s) { s.lower = PadBase(); s.keyboardMode = 0.5f; s.volume = 45; });
+    }
+    return sounds;
+}
+
+std::uint32_t Mix(std::uint32_t value)
+{
+    value ^= value >> 16;
+    value *= 0x7feb352dU;
+    value ^= value >> 15;
+    value *= 0x846ca68bU;
+    value ^= value >> 16;
+    return value;
+}
+
+} // namespace
+
+std::map<std::string, float> EngineDefaults(const std::vector<ContentsGen::EngineParam>& engine)
+{
+    std::map<std::string, const ContentsGen::EngineParam*> byName;
+    for (const ContentsGen::EngineParam& param : engine)
+        byName.emplace(param.mName, &param);
+    std::map<std::string, float> defaults;
+    for (const ContentsGen::TableRow& row : ContentsGen::GetParameterTable())
+    {
+        if (row.mKey.empty() || row.mMapperClass == "None")
+            continue; // ids without a parameter
+        // Performance controls and the tuning tone belong to the player, not to a sound.
+        static const std::set<std::string> kPlayerControls = {"PWheel", "HoldPedal", "AFTERTOUCH", "PANIC",
+                                                              "A440on"};
+        if (kPlayerControls.count(row.mKey) != 0)
+            continue;
+        const auto found = byName.find(row.mKey);
+        if (found == byName.end())
+            throw std::runtime_error("the engine has no parameter " + row.mKey);
+        if (!found->second->mIsData)
+            defaults[row.mKey] = found->second->mDefault;
+    }
+    return defaults;
+}
+
+std::vector<PresetData> MakeFactoryPresets(const std::vector<ContentsGen::EngineParam>& engine)
+{
+    const std::map<std::string, float> defaults = EngineDefaults(engine);
+    std::vector<PresetData> presets;
+    for (const Sound& sound : Sounds())
+        presets.push_back(MakePreset(sound, defaults));
+    return presets;
+}
+
+std::vector<PresetData> MakeBulkPresets(std::size_t count, const std::vector<ContentsGen::EngineParam>& engine)
+{
+    const std::map<std::string, float> defaults = EngineDefaults(engine);
+    const std::vector<Sound> sounds = Sounds();
+    std::vector<PresetData> presets;
+    presets.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        Sound sound = sounds[i % sounds.size()];
+        const std::uint32_t bits = Mix(static_cast<std::uint32_t>(i));
+        sound.upper.cutoff *= 0.5f + static_cast<float>(bits & 0xFF) / 255.0f;
+        sound.upper.resonance = static_cast<float>((bits >> 8) & 0x3F);
+        sound.upper.aRelease += static_cast<float>((bits >> 14) & 0x1FF);
+        char pack[32];
+        std::snprintf(pack, sizeof pack, "Bench %03zu", i / 100);
+        sound.pack = pack;
+        sound.name.append(1, ' ').append(std::to_string(i));
+        presets.push_back(MakePreset(sound, defaults));
+    }
+    return presets;
+}
+
+bool WriteFactoryTree(const std::vector<PresetData>& presets, const std::string& root, std::string& error)
+{
+    const std::string instrumentFolder = root + "/" + GetInstrumentDisplayName(kHalxInstrumentIndex);
+    std::set<fs::path> written;
+    for (const PresetData& preset : presets)
+    {
+        if (!preset.SaveToFile(instrumentFolder))
+        {
+            error = "could not write " + preset.mId.GetFilePath(instrumentFolder);
+            return false;
+        }
+        written.insert(fs::path(preset.mId.GetFilePath(instrumentFolder)).lexically_normal());
+    }
+    std::error_code failure;
+    const fs::path factory = fs::path(instrumentFolder) / "Factory";
+    std::vector<fs::path> stale;
+    for (const auto& entry : fs::recursive_directory_iterator(factory, failure))
+        if (entry.is_regular_file() && written.count(entry.path().lexically_normal()) == 0)
+            stale.push_back(entry.path());
+    for (const fs::path& path : stale)
+        fs::remove(path, failure);
+    // Folders of packs no longer made.
+    for (const auto& entry : fs::directory_iterator(factory, failure))
+        if (entry.is_directory() && fs::is_empty(entry.path(), failure))
+            fs::remove(entry.path(), failure);
+    return true;
+}
+
+} // namespace Velmora::PresetGen

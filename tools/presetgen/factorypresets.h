@@ -1,0 +1,32 @@
+#pragma once
+
+// The product's factory presets, made from the engine's parameter table: every engine
+// parameter of the table at its engine default, then the settings of each sound.
+
+#include "jucevelmoralib/src/preset/presetdata.h"
+#include "tools/contentsgen/engineprobe.h"
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Velmora::PresetGen {
+
+using JuceVelmoraLib::PresetData;
+
+// Values of the table's parameters in a freshly initialised engine, by key.
+std::map<std::string, float> EngineDefaults(const std::vector<ContentsGen::EngineParam>& engine);
+
+// The factory packs: a few packs of about ten sounds each (basses, pads, leads, plucks, keys,
+// and two-program splits). Throws std::runtime_error when a setting names a key the table lacks.
+std::vector<PresetData> MakeFactoryPresets(const std::vector<ContentsGen::EngineParam>& engine);
+
+// Many presets for measurements: packs of 100 ("Bench 000" ...) of varied settings.
+std::vector<PresetData> MakeBulkPresets(std::size_t count, const std::vector<ContentsGen::EngineParam>& engine);
+
+// Writes each preset to root / "Halx V3" / "Factory" / pack / name and removes any other file
+// below root / "Halx V3" / "Factory" (a sound no longer made). False, with error, on failure.
+bool WriteFactoryTree(const std::vector<PresetData>& presets, const std::string& root, std::string& error);
+
+} // namespace Velmora::PresetGen

@@ -1,0 +1,268 @@
+#include "enginerig.h"
+
+#include "jucevelmoralib/src/preset/instrumentcatalogue.h"
+#include "tools/presetgen/factorypresets.h"
+
+#include "basictools/tests/testutil.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+using namespace Velmora;
+using namespace Velmora::JuceVelmoraLib;
+using namespace PresetGenTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kCommitted = HALX_COMMITTED_PRESETS;
+
+std::vector<std::string> FilesBelow(const std::string& folder)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files.push_back(fs::relative(entry.path(), folder).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+const std::vector<ContentsGen::EngineParam>& Engine()
+{
+    static const std::vector<ContentsGen::EngineParam> params = ContentsGen::ProbeEngine(HALX_ENGINE_LIBRARY);
+    return params;
+}
+
+struct FactoryPreset
+{
+    std::string file;
+    PresetData preset;
+};
+
+std::vector<FactoryPreset> CommittedPresets()
+{
+    std::vector<FactoryPreset> presets;
+    for (const std::string& file : FilesBelow(kCommitted))
+    {
+        FactoryPreset entry{file, {}};
+        EXPECT_TRUE(PresetData::ReadPresetFile(kCommitted + "/" + file, entry.preset, false, true)) << file;
+        presets.push_back(std::move(entry));
+    }
+    return presets;
+}
+
+// A chord in the middle, then one low and one high note, then the release.
+const std::vector<EngineRig::Note> kPhrase = {
+    {48, 0.0, 0.8}, {55, 0.0, 0.8}, {60, 0.0, 0.8}, {63, 0.0, 0.8}, {36, 0.9, 0.5}, {72, 1.45, 0.5}};
+constexpr double kSeconds = 2.6;
+
+// Loudness per frame of 100 ms.
+std::vector<double> Envelope(const std::vector<float>& audio)
+{
+    std::vector<double> frames;
+    for (size_t start = 0; start + 8820 <= audio.size(); start += 8820)
+        frames.push_back(Rms(std::vector<float>(audio.begin() + static_cast<std::ptrdiff_t>(start),
+                                                audio.begin() + static_cast<std::ptrdiff_t>(start + 8820))));
+    return frames;
+}
+
+// Brightness per frame of 100 ms: the level of the sample-to-sample change against the level.
+std::vector<double> Brightness(const std::vector<float>& audio)
+{
+    std::vector<double> frames;
+    for (size_t start = 0; start + 8820 <= audio.size(); start += 8820)
+    {
+        double level = 0.0, change = 0.0;
+        for (size_t i = start + 2; i < start + 8820; ++i)
+        {
+            level += static_cast<double>(audio[i]) * audio[i];
+            const double d = static_cast<double>(audio[i]) - audio[i - 2];
+            change += d * d;
+        }
+        frames.push_back(level > 1e-12 ? std::sqrt(change / level) : 0.0);
+    }
+    return frames;
+}
+
+// Of the held chord (the first 0.8 s): the loudness of its first 100 ms and of its last
+// 100 ms against its loudest 100 ms, and its mean brightness.
+struct SoundShape
+{
+    double attack = 0.0;
+    double held = 0.0;
+    double brightness = 0.0;
+};
+
+SoundShape Shape(const std::vector<float>& audio)
+{
+    const std::vector<double> loud = Envelope(audio);
+    const std::vector<double> bright = Brightness(audio);
+    SoundShape shape;
+    if (loud.size() < 8)
+        return shape;
+    const double peak = *std::max_element(loud.begin(), loud.begin() + 8);
+    if (peak <= 0.0)
+        return shape;
+    shape.attack = loud[0] / peak;
+    shape.held = loud[7] / peak;
+    for (size_t i = 0; i < 8; ++i)
+        shape.brightness += bright[i] / 8.0;
+    return shape;
+}
+
+// Distance of two loudness curves relative to their mean level (0 for equal curves).
+double EnvelopeDistance(const std::vector<float>& a, const std::vector<float>& b)
+{
+    const std::vector<double> x = Envelope(a), y = Envelope(b);
+    double difference = 0.0, level = 0.0;
+    for (size_t i = 0; i < std::min(x.size(), y.size()); ++i)
+    {
+        difference += std::fabs(x[i] - y[i]);
+        level += (x[i] + y[i]) / 2.0;
+    }
+    return level > 0.0 ? difference / level : 1.0;
+}
+
+} // namespace
+
+// The committed factory presets are exactly what the generator writes from the current
+// parameter table and engine (regenerate with the target presetgen_update).
+TEST(FactoryPresets, CommittedFilesMatchAFreshGeneration)
+{
+    BtTest::TempDir out;
+    std::string error;
+    const std::vector<PresetData> presets = PresetGen::MakeFactoryPresets(Engine());
+    ASSERT_TRUE(PresetGen::WriteFactoryTree(presets, out.Path(), error)) << error;
+    const std::vector<std::string> fresh = FilesBelow(out.Path());
+    ASSERT_EQ(fresh, FilesBelow(kCommitted));
+    for (const std::string& file : fresh)
+        EXPECT_EQ(BtTest::ReadFile(out / file), BtTest::ReadFile(kCommitted + "/" + file)) << file;
+
+    // A few packs of about ten presets, all under the product's factory folder.
+    std::map<std::string, int> packs;
+    for (const PresetData& preset : presets)
+    {
+        ++packs[preset.mId.mPack];
+        EXPECT_TRUE(preset.mId.mIsFactory);
+        EXPECT_EQ(preset.mId.mInstrumentIndex, kHalxInstrumentIndex);
+    }
+    EXPECT_GE(packs.size(), 5u);
+    for (const auto& [pack, count] : packs)
+    {
+        if (pack != "Layers")
+        {
+            EXPECT_EQ(count, 10) << pack;
+        }
+    }
+    EXPECT_EQ(fresh.front().rfind("Halx V3/Factory/", 0), 0u);
+
+    // A second generation removes what is no longer made.
+    BtTest::WriteFile(out / "Halx V3/Factory/Old Pack/Gone", "x");
+    ASSERT_TRUE(PresetGen::WriteFactoryTree(presets, out.Path(), error));
+    EXPECT_EQ(FilesBelow(out.Path()), fresh);
+}
+
+// Every factory preset, set into the engine by its keys, sounds, without NaN, and each pack has
+// the character of its name.
+TEST(FactoryPresets, EveryPresetRendersItsOwnSound)
+{
+    EngineRig rig(HALX_ENGINE_LIBRARY);
+    const std::vector<FactoryPreset> presets = CommittedPresets();
+    ASSERT_FALSE(presets.empty());
+    std::vector<std::vector<float>> renders;
+    for (const FactoryPreset& entry : presets)
+    {
+        const std::vector<float> audio = rig.Render(entry.preset.mValues, kPhrase, kSeconds);
+        bool finite = true;
+        float peak = 0.0f;
+        for (float sample : audio)
+        {
+            finite = finite && std::isfinite(sample);
+            peak = std::max(peak, std::fabs(sample));
+        }
+        EXPECT_TRUE(finite) << entry.file;
+        EXPECT_GT(Rms(audio), 0.002) << entry.file << " is silent";
+        EXPECT_LT(peak, 4.0f) << entry.file;
+        renders.push_back(audio);
+    }
+
+    // The packs sound like what they are named: pads swell, plucks die away while the chord is
+    // held, leads are brighter than basses.
+    std::map<std::string, std::vector<SoundShape>> packs;
+    for (size_t i = 0; i < renders.size(); ++i)
+        packs[presets[i].preset.mId.mPack].push_back(Shape(renders[i]));
+    auto mean = [&](const std::string& pack, double SoundShape::*field) {
+        double sum = 0.0;
+        for (const SoundShape& shape : packs[pack])
+            sum += shape.*field;
+        return packs[pack].empty() ? 0.0 : sum / static_cast<double>(packs[pack].size());
+    };
+    for (const SoundShape& pluck : packs["Plucks"])
+    {
+        EXPECT_GT(pluck.attack, 0.9);
+        EXPECT_LT(pluck.held, 0.2);
+    }
+    EXPECT_LT(mean("Pads", &SoundShape::attack), 0.5);
+    EXPECT_GT(mean("Pads", &SoundShape::held), 0.7);
+    EXPECT_GT(mean("Keys", &SoundShape::attack), 0.9);
+    EXPECT_GT(mean("Leads", &SoundShape::brightness), 2.0 * mean("Basses", &SoundShape::brightness));
+}
+
+// The children of a two-program preset are the engine's two programs: split into its
+// children, the upper child plays the keys sound and the lower child the string sound, each
+// exactly as the single presets that hold those programs.
+TEST(FactoryPresets, ChildrenOfATwoProgramPresetAreTheEnginePrograms)
+{
+    PresetData layered;
+    ASSERT_TRUE(PresetData::ReadPresetFile(kCommitted + "/Halx V3/Factory/Layers/Keys Over Strings", layered, false,
+                                           true));
+    PresetData keys;
+    ASSERT_TRUE(PresetData::ReadPresetFile(kCommitted + "/Halx V3/Factory/Keys/Soft Electric", keys, false, true));
+    PresetData strings;
+    ASSERT_TRUE(PresetData::ReadPresetFile(kCommitted + "/Halx V3/Factory/Pads/Warm Strings", strings, false, true));
+
+    std::set<std::string> engineKeys;
+    for (const ContentsGen::EngineParam& param : Engine())
+        engineKeys.insert(param.mName);
+
+    // Child c, moved to child 0 (the program a single preset plays).
+    auto child = [&](const PresetData& preset, int c) {
+        PresetData copy = preset;
+        if (c == 0)
+            std::erase_if(copy.mValues, [](const auto& entry) {
+                return entry.first.rfind(GetChildKey(0, kHalxInstrumentIndex), 0) != 0;
+            });
+        else
+            EXPECT_TRUE(PresetData::ConvertPresetChildXToChildY(copy, c, 0));
+        EXPECT_FALSE(copy.mValues.empty());
+        // The table keys the hold switch "PROG1_Hhold" but "PROG2_Hold"; it is a setting of
+        // the multi, not of a program, and stays out of the comparison.
+        copy.mValues.erase("PROG1_Hhold");
+        copy.mValues.erase("PROG1_Hold");
+        for (const auto& [key, value] : copy.mValues)
+            EXPECT_EQ(engineKeys.count(key), 1u) << key << " is no engine parameter";
+        return copy.mValues;
+    };
+    EXPECT_EQ(GetSlotNames(0, kHalxInstrumentIndex).label, "Upper");
+    EXPECT_EQ(GetSlotNames(1, kHalxInstrumentIndex).label, "Lower");
+
+    EngineRig rig(HALX_ENGINE_LIBRARY);
+    const std::vector<EngineRig::Note> phrase = {{57, 0.0, 0.6}, {64, 0.0, 0.6}, {45, 0.7, 0.4}};
+    const std::vector<float> upper = rig.Render(child(layered, 0), phrase, 1.5);
+    const std::vector<float> lower = rig.Render(child(layered, 1), phrase, 1.5);
+    EXPECT_GT(Rms(upper), 0.005);
+    EXPECT_GT(Rms(lower), 0.005);
+    // Oscillators start at free phases (detuned saws beat differently each time), so equal
+    // programs are compared by their loudness over time: the same program stays within a
+    // third of its level, the other program is about 0.7 away.
+    const std::vector<float> keysSound = rig.Render(child(keys, 0), phrase, 1.5);
+    const std::vector<float> stringsSound = rig.Render(child(strings, 0), phrase, 1.5);
+    EXPECT_LT(EnvelopeDistance(upper, keysSound), 0.35) << "the upper child is the keys program";
+    EXPECT_LT(EnvelopeDistance(lower, stringsSound), 0.35) << "the lower child is the strings program";
+    EXPECT_GT(EnvelopeDistance(upper, stringsSound), 0.5);
+    EXPECT_GT(EnvelopeDistance(lower, keysSound), 0.5);
+}
