@@ -351,7 +351,7 @@ TEST(AudioFilter, HostWritesDuringALoadRunAfterIt) {
     }
 }
 
-TEST(AudioFilter, AFullQueueOfWaitingWritesHoldsOtherThreadsBackAndLosesOnlyAudioThreadWrites) {
+TEST(AudioFilter, AFullQueueOfWaitingWritesHoldsOtherThreadsBackAndKeepsTheAudioThreadsLatestValues) {
     struct Probe : SpyFilter {
         // A state load that lasts until released.
         void HoldLoad(std::atomic<bool>& inside, std::atomic<bool>& release) {
@@ -366,9 +366,9 @@ TEST(AudioFilter, AFullQueueOfWaitingWritesHoldsOtherThreadsBackAndLosesOnlyAudi
     struct Case {
         const char* what;
         bool audioThreadWrites;
-        std::uint64_t lost;
     };
-    for (const Case& c : {Case{"message thread", false, 0}, Case{"audio thread", true, 500}}) {
+    // The audio thread never waits: past a full queue the latest value of each parameter is kept.
+    for (const Case& c : {Case{"message thread", false}, Case{"audio thread", true}}) {
         auto p = std::make_unique<Probe>();
         p->Initialise();
         std::atomic<bool> inside{false}, release{false};
@@ -399,9 +399,13 @@ TEST(AudioFilter, AFullQueueOfWaitingWritesHoldsOtherThreadsBackAndLosesOnlyAudi
         release.store(true);
         loader.join();
         writer.join();
-        EXPECT_EQ(p->DroppedHostWrites(), c.lost) << c.what;
-        const float last = c.audioThreadWrites ? value(static_cast<int>(HostWriteQueue::kCapacity)) : value(kTotal);
-        EXPECT_EQ(p->Parameters()->Value(10), last) << c.what;
+        EXPECT_EQ(p->Parameters()->Value(10), value(kTotal)) << c.what;
+        if (c.audioThreadWrites) {
+            // Once applied, later writes take the queue again and still end on the newest value.
+            p->SetParameterFromHost(10, 0.125f);
+            p->SetParameterFromHost(10, 0.375f);
+            EXPECT_EQ(p->Parameters()->Value(10), 0.375f) << c.what;
+        }
     }
 }
 

@@ -214,10 +214,15 @@ bool SharedText::Empty() const { return (mWords[0].load(std::memory_order_acquir
 // --- VelmoraAudioFilter ------------------------------------------------------------
 
 VelmoraAudioFilter::VelmoraAudioFilter()
-    : mReadBack(new std::atomic<float>[ParameterMapping::kNumEngineParameters]),
+    : mLatest(new std::atomic<float>[ParameterMapping::kNumEngineParameters]),
+      mLatestPending(new std::atomic<bool>[ParameterMapping::kNumEngineParameters]),
+      mReadBack(new std::atomic<float>[ParameterMapping::kNumEngineParameters]),
       mTextSlots(new SharedText[ParameterMapping::kNumEngineParameters]) {
-    for (int id = 0; id < ParameterMapping::kNumEngineParameters; ++id)
+    for (int id = 0; id < ParameterMapping::kNumEngineParameters; ++id) {
         mReadBack[id].store(0.0f, std::memory_order_relaxed);
+        mLatest[id].store(0.0f, std::memory_order_relaxed);
+        mLatestPending[id].store(false, std::memory_order_relaxed);
+    }
 }
 
 VelmoraAudioFilter::~VelmoraAudioFilter() {
@@ -301,18 +306,35 @@ bool VelmoraAudioFilter::SetParameterFromHost(int id, float value) {
     if (!ParameterMapping::Valid(id) || !std::isfinite(value))
         return false;
     // Queued first, then run by whoever edits: this thread when no one else does.
-    while (!mHostWrites.Push(id, value)) {
-        const bool mayWait = mEditor.load(std::memory_order_relaxed) != std::this_thread::get_id() &&
-                             !(mKernel && mKernel->IsRenderingThread());
-        if (!mayWait) {
-            mDroppedHostWrites.fetch_add(1, std::memory_order_relaxed);
-            return false;
+    const bool mayWait = mEditor.load(std::memory_order_relaxed) != std::this_thread::get_id() &&
+                         !(mKernel && mKernel->IsRenderingThread());
+    if (!mayWait) {
+        if (mLatestCount.load(std::memory_order_acquire) > 0 || !mHostWrites.Push(id, value)) {
+            mLatest[id].store(value, std::memory_order_relaxed);
+            if (!mLatestPending[id].exchange(true, std::memory_order_acq_rel))
+                mLatestCount.fetch_add(1, std::memory_order_acq_rel);
         }
-        { const EditScope drain(*this, false); }   // runs the queue when no one edits
-        std::this_thread::yield();
+    } else {
+        while (!mHostWrites.Push(id, value)) {
+            { const EditScope drain(*this, false); }   // runs the queue when no one edits
+            std::this_thread::yield();
+        }
     }
     const EditScope edit(*this, false);
     return true;
+}
+
+void VelmoraAudioFilter::ApplyLatestWrites() {
+    if (mLatestCount.load(std::memory_order_acquire) == 0)
+        return;
+    for (int id = 0; id < ParameterMapping::kNumEngineParameters; ++id) {
+        if (!mLatestPending[id].load(std::memory_order_relaxed) ||
+            !mLatestPending[id].exchange(false, std::memory_order_acq_rel))
+            continue;
+        SetParameter(id, mLatest[id].load(std::memory_order_relaxed));
+        // Counted down only once applied: a later write of this id may then take the queue.
+        mLatestCount.fetch_sub(1, std::memory_order_acq_rel);
+    }
 }
 
 bool VelmoraAudioFilter::TryBeginEdit() {
@@ -328,10 +350,11 @@ void VelmoraAudioFilter::EndEdit() {
         HostWriteQueue::Write w;
         while (mHostWrites.Pop(w))
             SetParameter(w.id, w.value);
+        ApplyLatestWrites();
         mEditor.store(std::thread::id{}, std::memory_order_relaxed);
         mEditing.store(false, std::memory_order_seq_cst);
         // A write queued after the last look, by a thread that found the edit taken.
-        if (mHostWrites.Empty() || !TryBeginEdit())
+        if ((mHostWrites.Empty() && mLatestCount.load(std::memory_order_acquire) == 0) || !TryBeginEdit())
             return;
     }
 }

@@ -146,7 +146,6 @@ public:
     }
     bool IsLoading() const { return mLoading.load(); }
     // Host writes refused because the waiting queue was full.
-    std::uint64_t DroppedHostWrites() const { return mDroppedHostWrites.load(std::memory_order_relaxed); }
     void SetLogSink(FilterLogSink sink, void* context) {
         mLogSink = sink;
         mLogContext = context;
@@ -179,6 +178,7 @@ protected:
             mLogSink(mLogContext, text, severity);
     }
     bool TryBeginEdit();
+    void ApplyLatestWrites();
     void EndEdit();
     // Reads every value back into the table that readers on other threads see
     // (the stored values stay as they are).
@@ -207,7 +207,12 @@ protected:
     std::atomic<bool> mEditing{false};
     std::atomic<std::thread::id> mEditor{};   // the thread that holds the edit
     HostWriteQueue mHostWrites;
-    std::atomic<std::uint64_t> mDroppedHostWrites{0};
+    // Writes of threads that may not wait (the rendering thread, the editor itself) once the
+    // queue is full: the latest value per parameter, applied after the queue. While any is
+    // pending those threads write here only, so a value never overtakes a newer one.
+    std::unique_ptr<std::atomic<float>[]> mLatest;
+    std::unique_ptr<std::atomic<bool>[]> mLatestPending;
+    std::atomic<int> mLatestCount{0};
     std::unique_ptr<std::atomic<float>[]> mReadBack;
     float mCacheLeft[halcyonx::kBlockSamples] = {};
     float mCacheRight[halcyonx::kBlockSamples] = {};

@@ -142,14 +142,6 @@ void HalcyonXProcessor::ReportAudioThreadEvents() {
         mReportedUnknownReplies = unknown;
         Log(line, 1);
     }
-    const std::uint64_t dropped = mFilter.DroppedHostWrites();
-    if (dropped != mReportedDroppedWrites) {
-        char line[96];
-        std::snprintf(line, sizeof line, "Parameter writes lost: queue full (%llu so far)",
-                      static_cast<unsigned long long>(dropped));
-        mReportedDroppedWrites = dropped;
-        Log(line, 1);
-    }
 }
 
 bool HalcyonXProcessor::GetParameter(std::uint32_t id, float* value) {

@@ -92,7 +92,6 @@ private:
     std::atomic<int> mPendingPressure{-1};
     std::atomic<bool> mPendingPanic{false};
     std::uint32_t mReportedUnknownReplies = 0;
-    std::uint64_t mReportedDroppedWrites = 0;
 
     ParameterPacket mChanges[16];
     ParameterPacket mKeyColourRecords[kNumKeyColours];
