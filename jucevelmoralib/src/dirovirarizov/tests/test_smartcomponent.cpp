@@ -220,6 +220,52 @@ TEST_F(Built, PaintsBackgroundBorderOverlayAndDrawableChildren)
     EXPECT_EQ(GuiTest::Pixel(frozen, 250, 150), 0xFFFF0000u);
 }
 
+TEST_F(Built, FrozenComponentShowsItsSnapshotUntilReleased)
+{
+    Build(R"(<c title="panel" x="0" y="0" w="40" h="40" bg-color="ff0000"/>)");
+    SmartComponent* panel = Child("panel");
+    panel->SetFrozen(true, true);
+    mRoot.RefreshFrozenSnapshot();
+    EXPECT_FALSE(panel->IsSnapshotPending());
+    ASSERT_TRUE(panel->GetSnapshot().isValid());
+    panel->SetBackgroundColour(juce::Colours::blue);
+    EXPECT_EQ(GuiTest::Pixel(GuiTest::PaintToImage(mRoot), 20, 20), 0xFFFF0000u);
+    panel->SetFrozen(false, true);
+    EXPECT_EQ(GuiTest::Pixel(GuiTest::PaintToImage(mRoot), 20, 20), 0xFF0000FFu);
+    EXPECT_FALSE(panel->GetSnapshot().isValid());
+}
+
+TEST_F(Built, FlagsAndTextsOfTheElement)
+{
+    mContext.mSlotGui = true;
+    mContext.mStringConstants["TIP"] = "Cutoff";
+    Build(R"(<c title="a" x="0" y="0" w="40" h="40" tooltip="TIP" url="http://127.0.0.1/" intercept-mouse="0" )"
+          R"(allow-click-on-children="1" alpha-hit-test="0" alpha-hit-test-threshold=" 0.5x" dropshadow="1" )"
+          R"(hover-color="20ffffff" disable-color="ff112233" should-save-bounds="0" bg-gradient="1"/>)"
+          R"(<c title="b" x="0" y="0" w="40" h="40" hide-if-hosted="1" intercept-mouse="1"/>)"
+          R"(<c title="c" x="0" y="0" w="40" h="40" disable-if-hosted="1"/>)");
+    SmartComponent* a = Child("a");
+    EXPECT_EQ(a->GetTooltip(), "Cutoff");
+    EXPECT_EQ(a->GetUrl(), "http://127.0.0.1/");
+    bool self = true;
+    bool children = false;
+    a->getInterceptsMouseClicks(self, children);
+    EXPECT_FALSE(self);
+    EXPECT_TRUE(children);
+    EXPECT_FALSE(a->IsAlphaHitTest());
+    EXPECT_FLOAT_EQ(a->GetAlphaHitTestThreshold(), 0.5f);
+    ASSERT_NE(a->GetDropShadow(), nullptr);
+    EXPECT_EQ(a->getComponentEffect(), a->GetDropShadow());
+    EXPECT_EQ(a->GetHoverColour().getARGB(), 0x20FFFFFFu);
+    EXPECT_EQ(a->GetDisabledColour().getARGB(), 0xFF112233u);
+    EXPECT_FALSE(a->GetShouldSaveBounds());
+    EXPECT_TRUE(a->HasBackgroundGradient());
+    EXPECT_FALSE(Child("b")->isVisible());
+    Child("b")->getInterceptsMouseClicks(self, children);
+    EXPECT_TRUE(self);
+    EXPECT_FALSE(Child("c")->isEnabled());
+}
+
 TEST_F(Built, ResizeRestoresRatiosWithinOnePixel)
 {
     Build(R"(<c title="a" x="13" y="7" w="101" h="37"/><c title="b" x="133" y="91" w="77" h="203"/>)"
