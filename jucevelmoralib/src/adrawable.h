@@ -45,6 +45,16 @@ public:
     // A copy of the same kind, or null when the kind cannot be copied.
     virtual std::unique_ptr<IDrawable> Clone() const { return nullptr; }
 
+    // The owner's bounds become (0, 0, width, height); returns 0.
+    int SetParentSize(int width, int height)
+    {
+        mX = 0;
+        mY = 0;
+        mWidth = width;
+        mHeight = height;
+        return 0;
+    }
+
     // Throws when the owner's width or height is 0.
     void CheckParentBounds() const;
 
