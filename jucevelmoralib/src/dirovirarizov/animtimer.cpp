@@ -46,6 +46,26 @@ AnimTimerFactory& Factory()
 
 } // namespace
 
+namespace {
+std::function<std::int64_t()>& Clock()
+{
+    static std::function<std::int64_t()> clock;
+    return clock;
+}
+} // namespace
+
+std::int64_t AnimNowNs()
+{
+    if (Clock())
+        return Clock()();
+    return static_cast<std::int64_t>(juce::Time::highResolutionTicksToSeconds(juce::Time::getHighResolutionTicks()) * 1e9);
+}
+
+void SetAnimClock(std::function<std::int64_t()> clock)
+{
+    Clock() = std::move(clock);
+}
+
 std::unique_ptr<AnimTimer> MakeAnimTimer()
 {
     if (Factory())

@@ -3,6 +3,7 @@
 // The timer of the animated elements, behind a seam: JUCE's message-thread timer in the
 // product, a hand-driven one in tests. The callback never lets an exception out.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -26,6 +27,11 @@ protected:
 private:
     std::function<void()> mCallback;
 };
+
+// The clock of the animated elements in nanoseconds (high-resolution); tests install their own
+// (empty restores JUCE's).
+std::int64_t AnimNowNs();
+void SetAnimClock(std::function<std::int64_t()> clock);
 
 using AnimTimerFactory = std::function<std::unique_ptr<AnimTimer>()>;
 
