@@ -37,6 +37,7 @@ IViewControlled::IViewControlled(IParameterControllerGenerator* generator, std::
 
 IViewControlled::~IViewControlled()
 {
+    mAlive.reset();
     if (mOwner != nullptr && mOwner->GetSignalSlotListener() == this)
         mOwner->SetSignalSlotListener(nullptr);
 }
@@ -90,29 +91,33 @@ bool IViewControlled::GetSlotLazily(SmartComponent* /*component*/, const std::st
     if (mOwner == nullptr)
         return false;
     if (name == "SwitchParam")
-        mOwner->RegisterSlotInt(name, [this](int index) { SetActiveParamIdx(index); });
+        mOwner->RegisterSlotInt(name, WhileAlive<int>([this](int index) { SetActiveParamIdx(index); }));
     else if (name == "ResetParam")
-        mOwner->RegisterSlotString(name, [this](const std::string&) { SetValueOnActiveParams(GetDefaultValue(kNoParam), true); });
+        mOwner->RegisterSlotString(name, WhileAlive<const std::string&>([this](const std::string&) {
+            SetValueOnActiveParams(GetDefaultValue(kNoParam), true);
+        }));
     else if (name == "SetParamValue")
-        mOwner->RegisterSlotDouble(name, [this](double value) { SetValueOnActiveParams(static_cast<float>(value), true); });
+        mOwner->RegisterSlotDouble(name, WhileAlive<double>([this](double value) {
+            SetValueOnActiveParams(static_cast<float>(value), true);
+        }));
     else if (name == "Parameter_NotifyAll")
-        mOwner->RegisterSlot(name, std::function<void()>([this] {
+        mOwner->RegisterSlot(name, WhileAlive<>([this] {
             for (ParamEntry& entry : mEntries)
                 entry.mActive = true;
         }));
     else if (name == "Parameter_NotifyFirst")
-        mOwner->RegisterSlot(name, std::function<void()>([this] {
+        mOwner->RegisterSlot(name, WhileAlive<>([this] {
             for (std::size_t i = 0; i < mEntries.size(); ++i)
                 mEntries[i].mActive = i == 0;
         }));
     else if (name == "Parameter_NotifyIdx")
-        mOwner->RegisterSlotIntInt(name, [this](int index, int flag) { SetParamActive(index, flag); });
+        mOwner->RegisterSlotIntInt(name, WhileAlive<int, int>([this](int index, int flag) { SetParamActive(index, flag); }));
     else if (name == "SetParamIdForIndex")
-        mOwner->RegisterSlotIntInt(name, [this](int index, int id) {
+        mOwner->RegisterSlotIntInt(name, WhileAlive<int, int>([this](int index, int id) {
             SetParamIdForIndex(index, static_cast<std::uint32_t>(id));
             OnParamIdChanged(index, static_cast<std::uint32_t>(id));
             UpdateViewFromModel(static_cast<std::uint32_t>(id));
-        });
+        }));
     else
         return false;
     return true;

@@ -124,6 +124,18 @@ protected:
     bool mParamTooltip = true;
     IParameterControllerGenerator* mGenerator = nullptr;
     SmartComponent* mOwner = nullptr;
+
+private:
+    // Wraps a slot body so that it does nothing once this binding is gone (the owner may live on).
+    template <class... Args, class Body>
+    std::function<void(Args...)> WhileAlive(Body body)
+    {
+        return [alive = std::weak_ptr<char>(mAlive), body](Args... args) {
+            if (!alive.expired())
+                body(args...);
+        };
+    }
+    std::shared_ptr<char> mAlive = std::make_shared<char>(0);
 };
 
 } // namespace Velmora::JuceVelmoraLib

@@ -236,6 +236,40 @@ TEST_F(Binding, SignalsAndSlotsOfTheOwnerComeFirst)
     EXPECT_EQ(entry.mType, e_void_int_float);
 }
 
+// A binding that is not its owner: the owner outlives it.
+class DetachedBinding : public IViewControlled
+{
+public:
+    DetachedBinding(IParameterControllerGenerator* generator, SmartComponent* owner, std::vector<std::uint32_t>& updates)
+        : IViewControlled(generator, {1, 2}, owner)
+        , mUpdates(updates)
+    {
+    }
+    void UpdateViewFromModel(std::uint32_t id) override { mUpdates.push_back(id); }
+
+private:
+    std::vector<std::uint32_t>& mUpdates;
+};
+
+TEST_F(Binding, SlotsOfADestroyedBindingDoNothing)
+{
+    SmartComponent owner("owner");
+    std::vector<std::uint32_t> updates;
+    auto binding = std::make_unique<DetachedBinding>(&generator, &owner, updates);
+    Signals source;
+    SignalInt pick;
+    source.RegisterSignal("Pick", &pick);
+    ASSERT_TRUE(SignalConnector(&source, &owner).Connect("Pick", "SwitchParam"));
+    pick(1);
+    EXPECT_THAT(updates, ElementsAre(2u));
+    binding.reset();
+    EXPECT_EQ(owner.GetSignalSlotListener(), nullptr);
+    pick(0);
+    EXPECT_THAT(updates, ElementsAre(2u));
+    SignalSlotEntry entry;
+    EXPECT_FALSE(owner.GetSlot("ResetParam", entry)); // no binding answers any more
+}
+
 TEST_F(Binding, FailuresOfConstructionAndDiscreteness)
 {
     try
