@@ -2,17 +2,51 @@
 
 #include "basictools/cexception.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+
 namespace GuiTest {
 
 namespace {
-// JUCE's GUI objects exist for the whole test run.
+XErrorHandler gDefaultXErrorHandler = nullptr;
+
+// A window of another test program may vanish while the toolkit walks the window tree.
+int TolerantXErrorHandler(Display* display, XErrorEvent* event)
+{
+    if (event->error_code == BadWindow && event->request_code == X_QueryTree)
+        return 0;
+    return gDefaultXErrorHandler != nullptr ? gDefaultXErrorHandler(display, event) : 0;
+}
+
+// JUCE's GUI objects exist for the whole test run. A bare Xvfb has no window manager, so the
+// atoms a window manager would create are made first (and kept by an open connection), else
+// the toolkit's property calls on desktop windows fail.
 class JuceEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override { mInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { mInit.reset(); }
+    void SetUp() override
+    {
+        mDisplay = XOpenDisplay(nullptr);
+        if (mDisplay != nullptr)
+        {
+            gDefaultXErrorHandler = XSetErrorHandler(TolerantXErrorHandler);
+            for (const char* name : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                                     "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                                     "_NET_WM_STATE_ABOVE"})
+                XInternAtom(mDisplay, name, False);
+            XSync(mDisplay, False);
+        }
+        mInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+    void TearDown() override
+    {
+        mInit.reset();
+        if (mDisplay != nullptr)
+            XCloseDisplay(mDisplay);
+    }
 
 private:
+    Display* mDisplay = nullptr;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mInit;
 };
 [[maybe_unused]] ::testing::Environment* const kJuceEnvironment =
