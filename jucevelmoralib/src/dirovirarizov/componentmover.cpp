@@ -134,6 +134,13 @@ void SmartComponentMover::onSmartComponentMouseDrag(SmartComponent* component, c
 
 bool SmartComponentMover::keyPressed(const juce::KeyPress& key)
 {
+    bool handled = false;
+    Guarded("keyPressed", [&] { handled = MoveSelectionWithKey(key); });
+    return handled;
+}
+
+bool SmartComponentMover::MoveSelectionWithKey(const juce::KeyPress& key)
+{
     if (mSelected == nullptr)
         return false;
     int x = mSelected->getX();

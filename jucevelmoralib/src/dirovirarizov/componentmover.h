@@ -45,6 +45,8 @@ public:
     void RefreshFields();
 
 private:
+    bool MoveSelectionWithKey(const juce::KeyPress& key);
+
     juce::Component* mSelected = nullptr;
     juce::Point<int> mDragStart;
     std::vector<std::unique_ptr<ComponentAttributeEditor>> mEditors;
