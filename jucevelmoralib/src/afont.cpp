@@ -1,0 +1,91 @@
+#include "jucevelmoralib/src/afont.h"
+
+#include "basictools/cexception.h"
+#include "basictools/clog.h"
+#include "basictools/resources.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace Velmora::JuceVelmoraLib {
+
+namespace {
+// TrueType, OpenType, Apple TrueType and collection signatures.
+bool IsFontData(const std::vector<char>& data)
+{
+    if (data.size() < 12)
+        return false;
+    const std::string tag(data.data(), 4);
+    return tag == std::string("\0\1\0\0", 4) || tag == "OTTO" || tag == "true" || tag == "ttcf" || tag == "typ1";
+}
+} // namespace
+
+AFont::AFont()
+    : mSystemTypefaceNames(juce::Font::findAllTypefaceNames())
+{
+}
+
+const std::vector<std::string>& AFont::PackageFontFolders()
+{
+    static const std::vector<std::string> folders = {
+        "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/",
+        "/usr/share/fonts/truetype/roboto/unhinted/",
+        "/usr/share/fonts/truetype/font-awesome/",
+        "/usr/share/fonts/opentype/font-awesome/",
+    };
+    return folders;
+}
+
+juce::Font AFont::LoadFont(const std::string& name)
+{
+    if (const auto cached = mFonts.find(name); cached != mFonts.end())
+        return cached->second;
+
+    juce::Font font;
+    if (mSystemTypefaceNames.contains(juce::String(name), false))
+    {
+        font.setTypefaceName(juce::String(name));
+    }
+    else
+    {
+        CLog::GetInstance()->Log("gui", kLogInfo, "Font ", name, " not available on the system");
+        std::string folder;
+        std::string path;
+        if (Resources::GetInstance()->FindFile("fonts/" + name, folder, false))
+        {
+            path = folder + "fonts/" + name;
+        }
+        else if (name.find('/') == std::string::npos && name.find("..") == std::string::npos)
+        {
+            for (const std::string& packageFolder : PackageFontFolders())
+            {
+                std::error_code error;
+                if (std::filesystem::is_regular_file(packageFolder + name, error))
+                {
+                    path = packageFolder + name;
+                    break;
+                }
+            }
+        }
+        if (path.empty())
+            throw CException("Font " + name + " not existing on folder fonts/", "Velmora::JuceVelmoraLib::AFont::LoadFont", 91);
+        std::ifstream file(path, std::ios::binary);
+        if (!file.is_open())
+            throw CException("Failed to open file " + path, "Velmora::JuceVelmoraLib::AFont::LoadFont", 96);
+        std::vector<char> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // JUCE's font engine does not survive data that is no font: check the file signature.
+        if (!IsFontData(data))
+            throw CException("Failed to open file " + path, "Velmora::JuceVelmoraLib::AFont::LoadFont", 96);
+        juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor(data.data(), data.size());
+        // Data that is no font gives a typeface without family.
+        if (typeface == nullptr || typeface->getName().isEmpty())
+            throw CException("Failed to open file " + path, "Velmora::JuceVelmoraLib::AFont::LoadFont", 96);
+        font = juce::Font(typeface);
+    }
+    mFonts.emplace(name, font);
+    return font;
+}
+
+} // namespace Velmora::JuceVelmoraLib

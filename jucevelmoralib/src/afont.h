@@ -1,0 +1,38 @@
+#pragma once
+
+// The GUI's fonts by name: a typeface installed on the system, or a font file shipped under
+// "fonts/" in the resource folders, loaded into memory once. One font per name is kept for the
+// life of the library.
+
+#include "basictools/csingleton.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <map>
+#include <string>
+
+namespace Velmora::JuceVelmoraLib {
+
+class AFont : public CSingleton<AFont>
+{
+    friend class CSingleton<AFont>;
+
+public:
+    // A copy of the font for the name. A system typeface name (exact) names the typeface;
+    // any other name is a file below "fonts/" (resource folders first, then the folders of
+    // the Debian font packages the product uses); a name found nowhere throws.
+    juce::Font LoadFont(const std::string& name);
+
+    const juce::StringArray& GetSystemTypefaceNames() const { return mSystemTypefaceNames; }
+
+    // Where the bundled font files come from when the resources do not hold them.
+    static const std::vector<std::string>& PackageFontFolders();
+
+private:
+    AFont();
+
+    std::map<std::string, juce::Font> mFonts;
+    juce::StringArray mSystemTypefaceNames;
+};
+
+} // namespace Velmora::JuceVelmoraLib

@@ -1,0 +1,141 @@
+#include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
+
+#include "basictools/cexception.h"
+#include "basictools/expr/arithmeticexpression.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace Velmora::JuceVelmoraLib::DirovirarizOV {
+
+std::string ResolveConstants(const std::string& text, const StringConstants& constants)
+{
+    if (const auto exact = constants.find(text); exact != constants.end())
+        return exact->second;
+    std::string result = text;
+    bool replaced = false;
+    for (const auto& [key, value] : constants)
+    {
+        if (key.empty())
+            continue;
+        std::size_t position = result.find(key);
+        while (position != std::string::npos)
+        {
+            result.replace(position, key.size(), value);
+            replaced = true;
+            position = result.find(key, position + value.size());
+        }
+    }
+    if (replaced)
+        if (const auto exact = constants.find(result); exact != constants.end())
+            return exact->second;
+    return result;
+}
+
+XmlAttribute* GetNodeAttribute(const std::string& name, const XmlNode* node, const XmlNode* style)
+{
+    if (node == nullptr)
+        VTHROW("Node null when accessing to attribute " + name);
+    if (XmlAttribute* attribute = node->first_attribute(name.c_str(), name.size()))
+        return attribute;
+    if (style != nullptr)
+        return style->first_attribute(name.c_str(), name.size());
+    return nullptr;
+}
+
+XmlNode* GetPredefinedStyleNode(const XmlAttribute* styleAttribute, const std::map<std::string, XmlNode*>& styles,
+                                const StringConstants& constants)
+{
+    if (styleAttribute == nullptr)
+        return nullptr;
+    const std::string value(styleAttribute->value(), styleAttribute->value_size());
+    if (const auto it = styles.find(value); it != styles.end())
+        return it->second;
+    if (const auto it = styles.find(ResolveConstants(value, constants)); it != styles.end())
+        return it->second;
+    VTHROW("Style " + value + " not existing");
+}
+
+XmlNode* GetPredefinedStyleNode(const XmlNode* node, const UIBuilderContext& context)
+{
+    if (node == nullptr)
+        return nullptr;
+    return GetPredefinedStyleNode(node->first_attribute("predefined-style"), context.mPredefinedStyles,
+                                  context.mStringConstants);
+}
+
+std::string GetAttributeStringOrDefault(const std::string& name, const XmlNode* node, const XmlNode* style,
+                                        const std::string& defaultValue, const StringConstants& constants)
+{
+    if (const XmlAttribute* attribute = GetNodeAttribute(name, node, style))
+        return ResolveConstants(std::string(attribute->value(), attribute->value_size()), constants);
+    return defaultValue;
+}
+
+OptionalNumber GetOptionalNumberAttribute(const std::string& name, const XmlNode* node, const XmlNode* style,
+                                          const NumberConstants& constants)
+{
+    if (const XmlAttribute* attribute = GetNodeAttribute(name, node, style))
+        return {true, ArithmeticExpression::evaluate(std::string(attribute->value(), attribute->value_size()), constants)};
+    return {};
+}
+
+std::uint64_t ParseAttributeWithMax(const std::string& name, const XmlNode* node, const XmlNode* style,
+                                    std::uint64_t defaultValue, const NumberConstants& constants, std::uint64_t maximum)
+{
+    const OptionalNumber number = GetOptionalNumberAttribute(name, node, style, constants);
+    if (!number.mPresent)
+        return defaultValue;
+    const double truncated = std::trunc(number.mValue);
+    std::uint64_t value = 0;
+    if (truncated < 0.0)
+        value = static_cast<std::uint64_t>(static_cast<std::int64_t>(truncated));
+    else if (truncated >= 18446744073709551615.0)
+        value = ~std::uint64_t{0};
+    else
+        value = static_cast<std::uint64_t>(truncated);
+    if (value > maximum)
+        VTHROW("attribute " + name + " too big: " + std::to_string(value) + " (max " + std::to_string(maximum) + ")");
+    return value;
+}
+
+XmlNode* CopyNodeResolvingConstants(XmlDocument* document, const std::string& elementName, XmlNode* parent,
+                                    const XmlNode* source, StringConstants constants)
+{
+    XmlNode* copy = XmlTools::AppendNode(document, elementName, parent);
+    for (const XmlAttribute* attribute = source->first_attribute(); attribute != nullptr;
+         attribute = attribute->next_attribute())
+    {
+        const std::string value(attribute->value(), attribute->value_size());
+        XmlTools::AppendAttribute(document, copy, std::string(attribute->name(), attribute->name_size()),
+                                  constants.empty() ? value : ResolveConstants(value, constants));
+    }
+    for (const XmlNode* child = source->first_node(); child != nullptr; child = child->next_sibling())
+        CopyNodeResolvingConstants(document, std::string(child->name(), child->name_size()), copy, child, constants);
+    return copy;
+}
+
+} // namespace Velmora::JuceVelmoraLib::DirovirarizOV
+
+namespace Velmora::XmlTools {
+
+bool ReadBoolAttributeResolved(const XmlAttribute* attribute, const std::string& nodeName,
+                               const JuceVelmoraLib::DirovirarizOV::UIBuilderContext& context,
+                               const std::map<std::string, std::string>& substitutions)
+{
+    if (attribute == nullptr)
+        throw CException("Attribute empty for node " + nodeName, "basictools/xml_tools", __LINE__);
+    const std::string value(attribute->value(), attribute->value_size());
+    const std::string attributeName(attribute->name(), attribute->name_size());
+    if (value == "0")
+        return false;
+    if (value == "1")
+        return true;
+    const std::string resolved = JuceVelmoraLib::DirovirarizOV::ResolveConstants(value, substitutions);
+    if (const auto it = context.mNumberConstants.find(resolved); it != context.mNumberConstants.end())
+        return StringToBool(std::to_string(static_cast<long long>(std::llround(it->second))), nodeName, attributeName);
+    return StringToBool(value, nodeName, attributeName);
+}
+
+} // namespace Velmora::XmlTools

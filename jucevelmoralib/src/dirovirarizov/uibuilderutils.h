@@ -1,0 +1,65 @@
+#pragma once
+
+// Attribute access of the GUI description: the node's own attribute first, then its predefined
+// style's; texts resolved through the string constants, numbers evaluated over the number
+// constants.
+
+#include "basictools/xmltools.h"
+#include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace Velmora::JuceVelmoraLib::DirovirarizOV {
+
+using StringConstants = std::map<std::string, std::string>;
+using NumberConstants = std::map<std::string, double>;
+
+// The constant's value when the text is exactly a constant name, else the text with every
+// constant name inside it replaced by its value (keys walked once in ascending order).
+std::string ResolveConstants(const std::string& text, const StringConstants& constants);
+
+// The node's attribute of that exact name, else the style's, else null; a null node throws.
+XmlAttribute* GetNodeAttribute(const std::string& name, const XmlNode* node, const XmlNode* style);
+
+// The style named by the attribute (as written, then resolved); null for a null attribute;
+// throws "Style <value> not existing" for an unknown name.
+XmlNode* GetPredefinedStyleNode(const XmlAttribute* styleAttribute, const std::map<std::string, XmlNode*>& styles,
+                                const StringConstants& constants);
+// The node's own "predefined-style" resolved through the context.
+XmlNode* GetPredefinedStyleNode(const XmlNode* node, const UIBuilderContext& context);
+
+std::string GetAttributeStringOrDefault(const std::string& name, const XmlNode* node, const XmlNode* style,
+                                        const std::string& defaultValue, const StringConstants& constants);
+
+struct OptionalNumber
+{
+    bool mPresent = false;
+    double mValue = 0.0;
+};
+OptionalNumber GetOptionalNumberAttribute(const std::string& name, const XmlNode* node, const XmlNode* style,
+                                          const NumberConstants& constants);
+
+// The attribute as a number truncated to unsigned 64 bits, or the default when absent; a value
+// above the maximum throws.
+std::uint64_t ParseAttributeWithMax(const std::string& name, const XmlNode* node, const XmlNode* style,
+                                    std::uint64_t defaultValue, const NumberConstants& constants, std::uint64_t maximum);
+
+// A copy of source named elementName in the document (appended to parent when given), every
+// attribute value passed through ResolveConstants when constants are given, children copied
+// the same way.
+XmlNode* CopyNodeResolvingConstants(XmlDocument* document, const std::string& elementName, XmlNode* parent,
+                                    const XmlNode* source, StringConstants constants);
+
+} // namespace Velmora::JuceVelmoraLib::DirovirarizOV
+
+namespace Velmora::XmlTools {
+
+// "0" false, "1" true; otherwise the value resolved through the substitution constants names a
+// number constant (rounded, then read as "0"/"1"), or the text as written is read as a boolean.
+bool ReadBoolAttributeResolved(const XmlAttribute* attribute, const std::string& nodeName,
+                               const JuceVelmoraLib::DirovirarizOV::UIBuilderContext& context,
+                               const std::map<std::string, std::string>& substitutions);
+
+} // namespace Velmora::XmlTools
