@@ -2,6 +2,8 @@
 
 #include "basictools/clog.h"
 
+#include <algorithm>
+
 namespace Velmora::WrapperLib {
 
 namespace {
@@ -94,9 +96,20 @@ bool SoundFileReader::Read(const std::string& path, SoundFileData& data, std::st
     }
     else
     {
+        // Grown with what is decoded, not with what the header claims.
+        constexpr std::int64_t kChunkFrames = 65536;
         data.mInfo = {sf.frames, sf.samplerate, sf.channels, sf.format};
-        data.mSamples.assign(static_cast<std::size_t>(sf.frames * sf.channels), 0.0f);
-        const std::int64_t read = mReadFloat(file, data.mSamples.data(), sf.frames);
+        std::int64_t read = 0;
+        while (read < sf.frames)
+        {
+            const std::int64_t want = std::min(kChunkFrames, sf.frames - read);
+            data.mSamples.resize(static_cast<std::size_t>((read + want) * sf.channels));
+            const std::int64_t got = mReadFloat(file, data.mSamples.data() + read * sf.channels, want);
+            if (got <= 0)
+                break;
+            read += got;
+        }
+        data.mSamples.resize(static_cast<std::size_t>(read * sf.channels));
         if (read != sf.frames)
             error = path + ": read " + std::to_string(read) + " of " + std::to_string(sf.frames) + " frames";
         else
