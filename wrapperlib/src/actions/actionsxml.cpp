@@ -229,9 +229,8 @@ std::string FindParamActionsFile(std::uint32_t slot, const std::string& productA
 }
 
 bool ReadParamActionsFile(const std::string& path, std::uint32_t slot, IParamActionHost& host,
-                          std::int32_t instrumentIndex, const std::string& instrumentName, SlotParamActions& out)
+                          std::int32_t instrumentIndex, SlotParamActions& out)
 {
-    (void)instrumentName;
     if (slot >= InstrumentParamDescProxy::kSlotCount)
     {
         VLOG_LOC("internal", kLogError, "Bad slot id ", slot);

@@ -62,8 +62,9 @@ struct SlotParamActions
 // (nothing logged); a malformed file, a missing "rootnode" or a refused action element is
 // logged ("[XML] Error on parse file " + path + " : " + text) and raised again; the actions
 // built before the failing element stay in out.
+// instrumentIndex is the slot's catalogue index (the samples manager's folder is named after it).
 bool ReadParamActionsFile(const std::string& path, std::uint32_t slot, IParamActionHost& host,
-                          std::int32_t instrumentIndex, const std::string& instrumentName, SlotParamActions& out);
+                          std::int32_t instrumentIndex, SlotParamActions& out);
 
 // The path of a slot's actions file: slot 0 the given product path ("<stem>_actions.xml"),
 // slots 1 and 2 "<instrument>_actions.xml" found in the resources folders; empty when none.

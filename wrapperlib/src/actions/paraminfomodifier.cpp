@@ -3,6 +3,7 @@
 #include "basictools/cexception.h"
 
 #include <cstring>
+#include <stdexcept>
 
 namespace Velmora::WrapperLib {
 
@@ -54,8 +55,15 @@ void ParamInfoModifier::OnParamValueChanged(std::uint32_t id, const ParamValue* 
 {
     if (id != mSourceId || value == nullptr || !value->IsFloat() || mEntries.empty())
         return;
-    ParamInterface* source = mHost.GetParamManager().GetParamInterface(mSourceId);
-    const std::size_t n = source->GetNbValueNames();
+    std::size_t n = 0;
+    try
+    {
+        n = mHost.GetParamManager().GetParamInterface(mSourceId)->GetNbValueNames();
+    }
+    catch (const std::out_of_range&)
+    {
+        return;
+    }
     // An entry list shorter than the source's values uses its last entry for the values beyond.
     std::size_t index = NormalizedToListIndex(value->GetFloat(), n);
     if (index >= mEntries.size())

@@ -565,7 +565,22 @@ int SamplesManager::LoadSample(const std::string& path, std::uint32_t samplePara
     return SetProcessorPath(path, mProcessorParams[static_cast<std::size_t>(k)]);
 }
 
-void SamplesManager::OnParamValueChanged(std::uint32_t id, const ParamValue* value, std::int32_t /*kind*/)
+void SamplesManager::OnParamValueChanged(std::uint32_t id, const ParamValue* value, std::int32_t kind)
+{
+    // Runs inside the parameter's notification: nothing may escape into the caller.
+    const bool applying = mApplying;
+    try
+    {
+        HandleParamChange(id, value, kind);
+    }
+    catch (const std::exception& error)
+    {
+        mApplying = applying;
+        VLOG_LOC("internal", kLogError, "[SAMPLES MANAGER] change of parameter ", id, " failed: ", error.what());
+    }
+}
+
+void SamplesManager::HandleParamChange(std::uint32_t id, const ParamValue* value, std::int32_t /*kind*/)
 {
     if (IndexOf(mSampleParams, id) >= 0)
     {

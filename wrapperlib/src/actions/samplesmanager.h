@@ -128,6 +128,7 @@ private:
     void WriteValue(std::uint32_t id, const void* data, std::uint64_t size);
     void NotifySample(std::uint32_t sampleParamId, int code, const std::string& path);
     void LoadIndexers();
+    void HandleParamChange(std::uint32_t id, const ParamValue* value, std::int32_t kind);
 
     IParamActionHost& mHost;
     std::set<ISampleListener*> mListeners;

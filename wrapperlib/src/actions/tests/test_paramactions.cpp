@@ -27,7 +27,7 @@ protected:
     {
         const std::string path = dir / ("actions" + std::to_string(++files) + ".xml");
         WrapperTest::WriteFile(path, body);
-        ReadParamActionsFile(path, 0, rig.host, 7, "", actions);
+        ReadParamActionsFile(path, 0, rig.host, 7, actions);
     }
     // The message of the exception the file raises.
     std::string Failure(const std::string& body)
@@ -37,7 +37,7 @@ protected:
         WrapperTest::WriteFile(path, body);
         try
         {
-            ReadParamActionsFile(path, 0, rig.host, 7, "", scratch);
+            ReadParamActionsFile(path, 0, rig.host, 7, scratch);
         }
         catch (const std::exception& error)
         {
@@ -169,9 +169,9 @@ TEST_F(ResetTest, ReaderSkipsUnknownElementsAndChecksTheSlot)
     ReadFile(R"(<rootnode><param_resetter src="Mode"/><param_info_modifier src="Mode" dest="Cut">
         <child name="x"/></param_info_modifier></rootnode>)");
     EXPECT_EQ(actions.mActions.size(), 1u);
-    EXPECT_FALSE(ReadParamActionsFile(dir / "none.xml", 3, rig.host, 7, "", actions));
+    EXPECT_FALSE(ReadParamActionsFile(dir / "none.xml", 3, rig.host, 7, actions));
     EXPECT_TRUE(log.Contains("Bad slot id 3"));
-    EXPECT_FALSE(ReadParamActionsFile("", 0, rig.host, 7, "", actions));
+    EXPECT_FALSE(ReadParamActionsFile("", 0, rig.host, 7, actions));
     EXPECT_EQ(FindParamActionsFile(1, "", "NoSuchInstrument"), "");
     actions.Clear();
     EXPECT_EQ(rig.pm.mParams.at(rig.pm.Id("Mode"))->GetListeners().size(), 0u);
@@ -366,7 +366,7 @@ TEST_F(ResetTest, SecondSamplesManagerReplacesTheFirst)
         <samplesmanager><indexer param="Index0" extension=".aif"/><sample param="Sample0" processor_param="Path0"/></samplesmanager>
         </rootnode>)");
     SlotParamActions slot;
-    ReadParamActionsFile(path, 0, samples.host, 7, "", slot);
+    ReadParamActionsFile(path, 0, samples.host, 7, slot);
     ASSERT_NE(slot.mSamplesManager, nullptr);
     EXPECT_EQ(slot.mSamplesManager->GetExtensions(), (std::vector<std::string>{".aif"}));
     EXPECT_EQ(samples.pm.mParams.at(samples.pm.Id("Sample0"))->GetListeners().size(), 1u);
@@ -392,7 +392,7 @@ TEST(ProductActionsFileTest, BuildsAndRenamesTheEffectKnobs)
     rig.pm.BuildParams();
     SlotParamActions slot;
     const std::string path = FindParamActionsFile(0, std::string(HALX_RESOURCES_DIR) + "/halcyonx_vst3_actions.xml", "");
-    ASSERT_TRUE(ReadParamActionsFile(path, 0, rig.host, 7, "", slot)) << log.All();
+    ASSERT_TRUE(ReadParamActionsFile(path, 0, rig.host, 7, slot)) << log.All();
     ASSERT_EQ(slot.mActions.size(), 80u);
 
     // Every kind the file uses is built, every entry list has one entry per effect type, and
