@@ -29,7 +29,8 @@ void PathNode::SetName(const std::string& text)
 }
 
 FilePathIndexer::FilePathIndexer(std::int32_t recordId, std::int32_t size)
-    : id(recordId), bucketSize(size > 0 ? size : kDefaultBucketSize), nodes(static_cast<std::size_t>(bucketSize))
+    : id(recordId), bucketSize(size > 0 ? std::min(size, kMaxBucketSize) : kDefaultBucketSize),
+      nodes(static_cast<std::size_t>(bucketSize))
 {
 }
 

@@ -55,7 +55,8 @@ struct PathNode
 class FilePathIndexer
 {
 public:
-    // count 0, parentId -1; a bucket size <= 0 gives kDefaultBucketSize nodes.
+    // count 0, parentId -1; a bucket size <= 0 gives kDefaultBucketSize nodes, one above
+    // kMaxBucketSize gives kMaxBucketSize.
     FilePathIndexer(std::int32_t id, std::int32_t bucketSize);
     // Loads a serialised record. Damaged or implausible data (bad archive, bucket size out of
     // range, count beyond the table, a name without terminator, a negative or self parent) is

@@ -160,8 +160,30 @@ TEST_F(ResetTest, RefusedElements)
         EXPECT_TRUE(StartsWith(Failure(std::string("<rootnode>") + c.body + "</rootnode>"), c.message)) << c.message;
     EXPECT_TRUE(StartsWith(Failure("<other/>"), "Node (rootnode) required not defined "));
     EXPECT_TRUE(StartsWith(Failure(""), "Node (rootnode) required not defined "));
+    // Names without a parameter fail when the action registers.
+    EXPECT_TRUE(StartsWith(Failure(R"(<rootnode><param_linked link="Nope"><param name="Depth"/></param_linked></rootnode>)"),
+                           "ParamInterface 4294967295 not found"));
+    EXPECT_TRUE(StartsWith(Failure(R"(<rootnode><param_linked link="Cut"><param name="Nope"/></param_linked></rootnode>)"),
+                           "ParamInterface 4294967295 not found"));
+    EXPECT_TRUE(StartsWith(Failure(R"(<rootnode><param_info_modifier src="Nope" dest="Cut"/></rootnode>)"),
+                           "ParamInterface 4294967295 not found"));
     // Nothing of a refused element stays registered.
-    EXPECT_EQ(rig.pm.mParams.at(rig.pm.Id("Mode"))->GetListeners().size(), 0u);
+    for (const char* name : {"Mode", "Cut", "Depth"})
+        EXPECT_EQ(rig.pm.mParams.at(rig.pm.Id(name))->GetListeners().size(), 0u) << name;
+}
+
+TEST_F(ResetTest, LookupGivesSlotIds)
+{
+    const ParamIdLookup slot0(rig.pm.mProxy, 0);
+    EXPECT_EQ(slot0("Cut"), rig.pm.Id("Cut"));
+    EXPECT_EQ(slot0("Depth"), rig.pm.Id("Depth"));
+    EXPECT_NE(slot0("Depth") & kInternalParamFlag, 0u);
+    EXPECT_EQ(slot0("Nope"), kUnknownParamId);
+    EXPECT_EQ(ParamIdLookup(rig.pm.mProxy, 1)("Cut"), kUnknownParamId); // empty slot
+    EXPECT_EQ(ParamIdLookup(rig.pm.mProxy, 3)("Cut"), kUnknownParamId);
+    InstrumentParamDescProxy proxy;
+    proxy.SetInstrumentIndexForSlot(2, static_cast<std::int32_t>(rig.pm.mIndex));
+    EXPECT_EQ(ParamIdLookup(proxy, 2)("Depth"), 2u * 60000u + (rig.pm.Id("Depth") & ~kInternalParamFlag) + kInternalParamFlag);
 }
 
 TEST_F(ResetTest, ReaderSkipsUnknownElementsAndChecksTheSlot)
