@@ -213,8 +213,6 @@ std::string NormalizePath(const std::string& path)
     std::string out = fs::path(WidePathToGenericUtf8(path)).lexically_normal().generic_string();
     while (out.size() > 1 && out.back() == '/')
         out.pop_back();
-    if (out == ".")
-        return path.empty() ? out : std::string(".");
     return out;
 }
 
