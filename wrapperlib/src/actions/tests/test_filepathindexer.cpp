@@ -188,3 +188,40 @@ TEST(FilePathIndexerTest, PathHelpers)
     EXPECT_TRUE(IsAbsolutePath("/x"));
     EXPECT_FALSE(IsAbsolutePath("x/y"));
 }
+
+TEST(FilePathIndexerTest, MutatedBytesNeverBreakTheRecordsInvariants)
+{
+    WrapperTest::LogCapture log;
+    FilePathIndexer record = MakeRecord(1, 0, {{-1, "/root"}, {0, "child"}}, 4);
+    const std::string valid = SerializeFilePathIndexer(record);
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    IndexerList list;
+    for (int round = 0; round < 3000; ++round)
+    {
+        std::string bytes = valid;
+        const int flips = 1 + static_cast<int>(next() % 4);
+        for (int f = 0; f < flips; ++f)
+            bytes[next() % bytes.size()] = static_cast<char>(next());
+        if (next() % 8 == 0)
+            bytes.resize(next() % bytes.size());
+        auto loaded = std::make_unique<FilePathIndexer>(bytes);
+        ASSERT_EQ(loaded->nodes.size(), static_cast<std::size_t>(loaded->bucketSize)) << round;
+        ASSERT_GE(loaded->count, 0) << round;
+        ASSERT_LE(loaded->count, loaded->bucketSize) << round;
+        for (const PathNode& node : loaded->nodes)
+            ASSERT_LT(node.GetName().size(), kPathNodeNameSize) << round;
+        list.push_back(std::move(loaded));
+        if (list.size() > 4)
+            list.erase(list.begin());
+        for (const auto& candidate : list)
+            for (std::int32_t n = -1; n <= candidate->count; ++n)
+            {
+                std::string path;
+                ResolveNodePath(list, *candidate, n, path); // ends, whatever the links
+            }
+    }
+}
