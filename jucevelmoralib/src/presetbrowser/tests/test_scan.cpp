@@ -278,3 +278,25 @@ TEST(Scan, TwoProcessesShareTheDatabase)
     EXPECT_EQ(Text(db, "SELECT COUNT(*) FROM Preset_Id WHERE name LIKE 'Child%'"), "20");
     EXPECT_EQ(Text(db, "SELECT COUNT(*) FROM Preset_Id WHERE name LIKE 'F%'"), "600");
 }
+
+TEST(Scan, TheProductsFactoryPresetsBecomeRows)
+{
+    TempDir dir;
+    std::filesystem::copy(std::filesystem::path(HALX_FACTORY_PRESETS) / "Halx V3", dir / "Halx V3",
+                          std::filesystem::copy_options::recursive);
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "Halx V3"))
+        files += entry.is_regular_file() && entry.path().filename().string()[0] != '.' ? 1 : 0;
+    ASSERT_GT(files, 0u);
+    PresetBrowserController controller(dir / "db.db3", nullptr, Instruments());
+    WaitForUpdate(controller);
+    Database& db = controller.GetDatabase();
+    EXPECT_EQ(Text(db, "SELECT COUNT(*) FROM Preset_Id pi JOIN Packs p ON p.key_id = pi.pack WHERE p.factory = 1"),
+              std::to_string(files));
+    EXPECT_EQ(Texts(db, "SELECT DISTINCT p.name FROM Preset_Id pi JOIN Packs p ON p.key_id = pi.pack ORDER BY p.name"),
+              (std::vector<std::string>{"Basses", "Keys", "Layers", "Leads", "Pads", "Plucks"}));
+    // Every row has its type; the sounds carry characteristics.
+    EXPECT_EQ(Text(db, "SELECT COUNT(*) FROM Preset_Id pi JOIN Types t ON t.key_id = pi.type WHERE t.name <> ''"),
+              std::to_string(files));
+    EXPECT_NE(Text(db, "SELECT COUNT(DISTINCT preset_key) FROM Preset_Characteristics"), "0");
+}
