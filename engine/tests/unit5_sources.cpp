@@ -66,7 +66,8 @@ TEST(Unit5Noise, WhiteNoiseFollowsTheCongruentialSequence) {
                 EXPECT_EQ(state, 970633518u);
             }
             const float expected = static_cast<float>(static_cast<double>(state) / 4294967296.0 + 0.5);
-            ASSERT_NEAR(out[i], std::min(expected, 1.4999999f), 1e-7f);
+            // Bit for bit: the conversion is exact up to the one rounding to float.
+            ASSERT_EQ(out[i], std::min(expected, 1.4999999f)) << "block " << b << " sample " << i;
             lo = std::min(lo, out[i]);
             hi = std::max(hi, out[i]);
         }

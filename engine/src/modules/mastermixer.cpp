@@ -95,8 +95,10 @@ FxPassThroughRecord* StandardPassUnit(const MasterRecord& rec, int u) {
         return nullptr;
     auto* pass = static_cast<FxPassThroughRecord*>(inner);
     for (int side = 0; side < 2; ++side) {
-        const float* to = pass->outputs[side].Buffer();
-        if (to == nullptr || to == rec.outputs[2 * u + side].Buffer())
+        const AudioOutput& to = pass->outputs[side];
+        const AudioOutput& from = rec.outputs[2 * u + side];
+        // Both hold their own buffer of the same pool.
+        if (!to.HasBuffer() || to.pool == nullptr || to.pool != from.pool || to.BufferIndex() == from.BufferIndex())
             return nullptr;
     }
     return pass;
@@ -105,14 +107,21 @@ FxPassThroughRecord* StandardPassUnit(const MasterRecord& rec, int u) {
 // Silent inputs and three pass-through units: every buffer of the chain holds one
 // value, so the chain is worked out once per buffer, in the order and with the
 // operations of the sample loops, and each buffer is filled with its value.
-bool RenderSilentPassChain(MasterRecord& rec, const float* p, const float (&g)[4][3]) {
+bool RenderSilentPassChain(MasterRecord& rec, const float* p, const float (&g)[4][3], float* const* busBuffer,
+                           float* const* outBuffer) {
     FxPassThroughRecord* pass[3];
     for (int u = 0; u < 3; ++u)
         if ((pass[u] = StandardPassUnit(rec, u)) == nullptr)
             return false;
-    for (const AudioOutput& o : rec.outputs)
-        if (o.Buffer() == nullptr)
+    for (int k = 0; k < 6; ++k)
+        if (busBuffer[k] == nullptr)
             return false;
+    if (outBuffer[0] == nullptr || outBuffer[1] == nullptr)
+        return false;
+    float* unitBuffer[3][2];
+    for (int u = 0; u < 3; ++u)
+        for (int side = 0; side < 2; ++side)
+            unitBuffer[u][side] = pass[u]->outputs[side].Buffer();
     float bus[6];
     for (int b = 0; b < 3; ++b)
         bus[2 * b] = bus[2 * b + 1] = g[0][b] * 0.0f + g[1][b] * 0.0f + g[2][b] * 0.0f + g[3][b] * 0.0f;
@@ -131,12 +140,12 @@ bool RenderSilentPassChain(MasterRecord& rec, const float* p, const float (&g)[4
     }
     auto fill = [](float* dst, float v) { std::fill(dst, dst + kBlockSamples, v); };
     for (int k = 0; k < 6; ++k)
-        fill(rec.outputs[k].Buffer(), bus[k]);
+        fill(busBuffer[k], bus[k]);
     for (int side = 0; side < 2; ++side) {
-        fill(pass[0]->outputs[side].Buffer(), u1[side]);
-        fill(pass[1]->outputs[side].Buffer(), u2[side]);
-        fill(pass[2]->outputs[side].Buffer(), u3[side]);
-        fill(rec.outputs[6 + side].Buffer(), out[side]);
+        fill(unitBuffer[0][side], u1[side]);
+        fill(unitBuffer[1][side], u2[side]);
+        fill(unitBuffer[2][side], u3[side]);
+        fill(outBuffer[side], out[side]);
     }
     return true;
 }
@@ -165,7 +174,7 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* 
         for (int b = 0; b < 3; ++b)
             g[s][b] = p[4 * s] * p[4 * s + 1 + b];
     const bool silent = AllPositiveZero(in);
-    if (silent && RenderSilentPassChain(*rec, p, g))
+    if (silent && RenderSilentPassChain(*rec, p, g, bus, out))
         return;
     for (int b = 0; b < 3; ++b)
         for (int side = 0; side < 2; ++side) {

@@ -185,7 +185,10 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const*,
             std::uint32_t states[kBlockSamples];
             BlockOfSteps(r->whiteState, states);
             for (int i = 0; i < kBlockSamples; ++i) {
-                float u = static_cast<float>(static_cast<double>(states[i]) * (1.0 / 4294967296.0) + 0.5);
+                // s / 2^32 + 0.5 is exact in double, and so is (s - 2^31) / 2^32 + 1: the
+                // same value from a signed conversion, which vectorises.
+                const auto centred = static_cast<std::int32_t>(states[i] ^ 0x80000000u);
+                float u = static_cast<float>(static_cast<double>(centred) * (1.0 / 4294967296.0) + 1.0);
                 if (u >= 1.5f)
                     u = 1.4999999f;   // the float rounding must not reach the top of the range
                 out[i] = u * g;
