@@ -779,8 +779,10 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
                       static_cast<double>(c.invSampleRate));
 
     // 13-14. Free finished voices; publish the block's replies.
-    for (Voice& v : mVoices)
-        if (v.State() == kVoiceFinished)
+    // Only rendering finishes a voice, so the finished ones are in the render list
+    // (in voice order, as the voices themselves).
+    for (int i = 0; i < renderCount; ++i)
+        if (Voice& v = *renderList[i]; v.State() == kVoiceFinished)
             if (Program* owner = GetProgram(v.Owner()))
                 owner->FreeVoice(v);
     PublishReplies();
