@@ -97,6 +97,73 @@ TEST(MasterMixer, SumsFromProgramBusesAndFxReturns) {
     }
 }
 
+// Silent buses after sound: every buffer of the chain (the buses, the units'
+// outputs, the engine output) holds the zero that the sample sums give, with its
+// sign, whatever it held before.
+TEST(MasterMixer, SilentBusesGiveTheSignedZerosOfTheSums) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, float>> changes;
+    };
+    const Case cases[] = {
+        {"initial settings", {}},
+        {"negative level of source 1", {{7, -0.5f}}},
+        {"negative levels of sources 1 and 2", {{7, -0.5f}, {11, -1.0f}}},
+        {"negative sends and returns", {{7, -0.5f}, {11, -1.0f}, {8, 1.0f}, {12, 1.0f}, {23, -1.0f}, {24, -0.25f}}},
+        {"negative output level", {{28, -0.5f}}},
+        {"negative shares", {{7, -0.5f}, {11, -1.0f}, {25, -1.0f}, {26, 0.5f}, {27, -1.0f}}},
+    };
+    auto bits = [](float v) {
+        std::uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto k = halxtest::MakeSpyKernel();
+        MasterSettings s;
+        for (auto [parameter, value] : c.changes)
+            s[parameter] = value;
+        LoadMaster(*k, s);
+        RenderWithBuses(*k, 0.1f, 0.2f, 0.3f, 0.4f);
+        RenderWithBuses(*k, 0.0f, 0.0f, 0.0f, 0.0f);
+        // The sums as the sample loops form them, on +0 inputs.
+        const float* p = k->GlobalBlock(34).As<MasterParameters>().p;
+        float bus[3];
+        for (int b = 0; b < 3; ++b) {
+            float sum = 0.0f;
+            for (int src = 0; src < 4; ++src)
+                sum = src == 0 ? (p[4 * src] * p[4 * src + 1 + b]) * 0.0f
+                               : sum + (p[4 * src] * p[4 * src + 1 + b]) * 0.0f;
+            bus[b] = sum;
+        }
+        const float u1 = bus[0];
+        bus[1] += p[16] * u1;
+        const float u2 = bus[1];
+        bus[2] += p[17] * u2;
+        const float u3 = bus[2];
+        const float out = p[21] * (p[18] * u1 + p[19] * u2 + p[20] * u3);
+        ModuleRecord* master = k->GlobalRecord(34);
+        const float unitValue[3] = {u1, u2, u3};
+        for (int side = 0; side < 2; ++side) {
+            for (int b = 0; b < 3; ++b) {
+                const float* busBuffer = OutputBuffer(GetModuleOutput(master, 2 * b + side));
+                const float* unitBuffer = OutputBuffer(GetModuleOutput(k->GlobalRecord(35 + b), side));
+                ASSERT_NE(busBuffer, nullptr);
+                ASSERT_NE(unitBuffer, nullptr);
+                for (int i = 0; i < 32; ++i) {
+                    ASSERT_EQ(bits(busBuffer[i]), bits(bus[b])) << "bus " << b << " side " << side << " sample " << i;
+                    ASSERT_EQ(bits(unitBuffer[i]), bits(unitValue[b])) << "unit " << b << " side " << side;
+                }
+            }
+            const float* o = OutputBuffer(GetModuleOutput(master, 6 + side));
+            ASSERT_NE(o, nullptr);
+            for (int i = 0; i < 32; ++i)
+                ASSERT_EQ(bits(o[i]), bits(out)) << "output side " << side << " sample " << i;
+        }
+    }
+}
+
 TEST(MasterMixer, EngineOutputThroughProcessCarriesTheGain) {
     auto k = halxtest::MakeSpyKernel();
     LoadMaster(*k, MasterSettings{});

@@ -5,6 +5,7 @@
 #include "engine/src/modules/noisemodule.h"
 #include "engine/src/modules/voiceoutputmodule.h"
 
+#include <cstring>
 #include <xmmintrin.h>
 
 using namespace halcyonx;
@@ -66,13 +67,48 @@ TEST(Unit5Noise, WhiteNoiseFollowsTheCongruentialSequence) {
                 EXPECT_EQ(state, 970633518u);
             }
             const float expected = static_cast<float>(static_cast<double>(state) / 4294967296.0 + 0.5);
-            ASSERT_NEAR(out[i], std::min(expected, 1.4999999f), 1e-7f);
+            // Bit for bit: the conversion is exact up to the one rounding to float.
+            ASSERT_EQ(out[i], std::min(expected, 1.4999999f)) << "block " << b << " sample " << i;
             lo = std::min(lo, out[i]);
             hi = std::max(hi, out[i]);
         }
     }
     EXPECT_GE(lo, 0.5f);
     EXPECT_LT(hi, 1.5f);
+}
+
+// A block rendered for its first sample only leaves the source where a full
+// render leaves it: the next full blocks match sample for sample, through the
+// loops' wrap points and with outputs sharing a table.
+TEST(Unit5Noise, FirstSampleRenderKeepsTheFullRendersSequence) {
+    const std::vector<std::vector<int>> cases = {{0}, {1}, {2}, {3}, {0, 3, 2, 0, 1}};
+    auto bits = [](float v) {
+        std::uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (const auto& modes : cases) {
+        SCOPED_TRACE(::testing::Message() << "modes of " << modes.size() << " outputs, first " << modes[0]);
+        Harness full(44, NoiseParams(modes), 48000.0f, 0, 26);
+        Harness part(44, NoiseParams(modes), 48000.0f, 0, 26);
+        float* a[5] = {};
+        float* b[5] = {};
+        for (std::size_t k = 0; k < modes.size(); ++k) {
+            a[k] = full.Connect(static_cast<int>(k));
+            b[k] = part.Connect(static_cast<int>(k));
+        }
+        for (int block = 0; block < 3000; ++block) {
+            full.Render();
+            const bool firstOnly = block % 7 < 4;
+            if (firstOnly)
+                NoiseRenderFirstSample(part.record);
+            else
+                part.Render();
+            for (std::size_t k = 0; k < modes.size(); ++k)
+                for (int i = 0; i < (firstOnly ? 1 : 32); ++i)
+                    ASSERT_EQ(bits(a[k][i]), bits(b[k][i])) << "block " << block << " output " << k << " sample " << i;
+        }
+    }
 }
 
 TEST(Unit5Noise, TablesLoopsAndSharedPositions) {

@@ -228,10 +228,16 @@ void HalcyonXKernel::BindGlobalSources(int sourceSlot) {
 }
 
 void HalcyonXKernel::GetProgramOutputs(float** outputs) {
+    // The collector's record lives as long as the kernel: its outputs are looked up once.
     ModuleRecord* collector = GlobalRecord(39);
+    if (collector != mCollector) {
+        mCollector = collector;
+        for (int k = 0; k < 4; ++k)
+            mCollectorOutputs[k] = GetModuleOutput(collector, k);
+    }
     static constexpr int kPositions[4] = {0, 1, 8, 9};
     for (int k = 0; k < 4; ++k)
-        outputs[kPositions[k]] = OutputBuffer(GetModuleOutput(collector, k));
+        outputs[kPositions[k]] = OutputBuffer(mCollectorOutputs[k]);
 }
 
 std::uint32_t HalcyonXKernel::GlobalGateCode() const {

@@ -722,17 +722,23 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
         }
     }
 
+    // The voices that render this block (program modules change no voice state).
+    Voice* renderList[kNumVoices];
+    int renderCount = 0;
+    bool sounding[32] = {};
+    static_assert(kNumPrograms <= 32);
+    for (Voice& v : mVoices)
+        if (v.State() == kVoicePlaying || v.State() == kVoiceReleased) {
+            renderList[renderCount++] = &v;
+            sounding[v.Owner()] = true;
+        }
+
     // 7. Program modules of phase 0.
     for (int p = 0; p < kNumPrograms; ++p)
         if (Program* prog = GetProgram(p); prog != nullptr && prog->built)
-            prog->RenderModules(0);
+            prog->RenderModules(0, sounding[p]);
 
     // 8-9. Voices into the program buses.
-    Voice* renderList[kNumVoices];
-    int renderCount = 0;
-    for (Voice& v : mVoices)
-        if (v.State() == kVoicePlaying || v.State() == kVoiceReleased)
-            renderList[renderCount++] = &v;
     float* buses[kNumPrograms * kNumBusesPerProgram] = {};
     GetProgramOutputs(buses);
     for (int k = 0; k < 16; ++k)
@@ -773,8 +779,10 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
                       static_cast<double>(c.invSampleRate));
 
     // 13-14. Free finished voices; publish the block's replies.
-    for (Voice& v : mVoices)
-        if (v.State() == kVoiceFinished)
+    // Only rendering finishes a voice, so the finished ones are in the render list
+    // (in voice order, as the voices themselves).
+    for (int i = 0; i < renderCount; ++i)
+        if (Voice& v = *renderList[i]; v.State() == kVoiceFinished)
             if (Program* owner = GetProgram(v.Owner()))
                 owner->FreeVoice(v);
     PublishReplies();

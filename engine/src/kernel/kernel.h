@@ -250,6 +250,8 @@ private:
     ModuleOutput* mGlobalSources[kMaxConnections] = {};
     ConnectionManager mGlobalConnections;
     ModuleParameterBlock mFxInnerBlocks[3] = {};   // the blocks of the FX units' inner modules
+    ModuleRecord* mCollector = nullptr;
+    ModuleOutput* mCollectorOutputs[4] = {};
 
     void BindGlobalSources(int sourceSlot);
 };

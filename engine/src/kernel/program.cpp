@@ -2,6 +2,8 @@
 
 #include "engine/src/modules/envelopemodule.h"
 #include "engine/src/modules/filtermodule.h"
+#include "engine/src/modules/lfomodule.h"
+#include "engine/src/modules/noisemodule.h"
 #include "engine/src/modules/oscillatormodule.h"
 #include "engine/src/modules/voicecontrolmodule.h"
 #include "engine/src/modules/voiceoutputmodule.h"
@@ -601,12 +603,46 @@ void RenderWith(const ConnectionManager& manager, ModuleRecord* record, int slot
 
 } // namespace
 
-void Program::RenderModules(int renderPhase) {
+bool Program::VoicesSound() const {
+    if (voices != nullptr)
+        for (int i = 0; i < kNumVoices; ++i)
+            if (voices[i].Owner() == index &&
+                (voices[i].State() == kVoicePlaying || voices[i].State() == kVoiceReleased))
+                return true;
+    return false;
+}
+
+bool Program::OnlySampleAndHoldReads(int slot) const {
+    for (int i = connections.VoiceConnectionCount(); i < connections.Count(); ++i) {
+        const ConnectionDescriptor d = connections.RecordAt(i).descriptor;
+        if (d.SourceSlot() != slot)
+            continue;
+        const int dest = d.DestSlot();
+        if (dest >= kNumSlots || kModuleSlots[dest].type != kLfoType || d.DestInput() != kLfoSampleAndHoldInput)
+            return false;
+    }
+    return true;
+}
+
+void Program::RenderModules(int renderPhase) { RenderModules(renderPhase, renderPhase != 0 || VoicesSound()); }
+
+void Program::RenderModules(int renderPhase, bool voicesSound) {
     const BandCounts& b = connections.Bands();
+    // Voices start only between blocks, and the modules of phase 0 render before
+    // the voices. In a block without a sounding voice, a noise source of phase 0
+    // read only by LFOs' sample-and-hold inputs (which take sample 0) renders just
+    // that sample: the voices of a later block find it rendered in full again.
     for (int pos = b.voiceModules; pos < b.voiceModules + b.programModules; ++pos) {
         const int slot = connections.RenderSlot(pos);
-        if (slot < kNumProgramSlots && phase[slot] == renderPhase)
-            RenderWith(connections, mRecords[pos], slot, mInputs);
+        if (slot >= kNumProgramSlots || phase[slot] != renderPhase)
+            continue;
+        ModuleRecord* rec = mRecords[pos];
+        if (!voicesSound && renderPhase == 0 && rec != nullptr && rec->Type() == kNoiseType &&
+            OnlySampleAndHoldReads(slot)) {
+            NoiseRenderFirstSample(rec);
+            continue;
+        }
+        RenderWith(connections, rec, slot, mInputs);
     }
 }
 

@@ -93,6 +93,12 @@ public:
     void KeyPressure(int key, int pressure);
     void SetProgramGate(std::uint32_t code);
     void RenderModules(int phase);
+    // The same, told whether a voice of the program is playing or releasing.
+    void RenderModules(int phase, bool voicesSound);
+    // A voice of the program is playing or releasing.
+    bool VoicesSound() const;
+    // Outside the voice range, only LFOs' sample-and-hold inputs take the slot's outputs.
+    bool OnlySampleAndHoldReads(int slot) const;
     void RenderVoice(Voice& voice, float* const* buses);
     // The program's voices of `list` (in that order), module position by position.
     void RenderVoices(Voice* const* list, int count, float* const* buses);

@@ -92,9 +92,9 @@ ModuleOutput* LfoOutput(ModuleRecord* record, int index) {
 }
 
 float SampleAndHoldInput(const ConnectionRecord*, ModuleOutput* const* sources, const std::uint8_t* counts) {
-    if (counts[5] == 0)
+    if (counts[kLfoSampleAndHoldInput] == 0)
         return 0.0f;
-    const ModuleOutput* src = sources[FirstRecordOfInput(counts, 5)];
+    const ModuleOutput* src = sources[FirstRecordOfInput(counts, kLfoSampleAndHoldInput)];
     if (src == nullptr)
         return 0.0f;
     if (src->Kind() == kOutputAudio) {

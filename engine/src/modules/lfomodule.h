@@ -8,6 +8,8 @@
 namespace halcyonx {
 
 inline constexpr int kLfoType = 8;
+// The input whose first sample the sample-and-hold waveform takes.
+inline constexpr int kLfoSampleAndHoldInput = 5;
 inline constexpr int kLfoDelayType = 59;
 
 struct LfoParameters {

@@ -1,6 +1,7 @@
 #include "mastermixer.h"
 
 #include "engine/src/kernel/moduletypes.h"
+#include "fxunit.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -74,6 +75,81 @@ void RenderUnit(const MasterRecord& rec, int u, const float*& left, const float*
         right = b;
 }
 
+
+// A unit whose effect is the pass-through, fed from the master's buses 2u and
+// 2u + 1 by the fixed routing, with both output buffers: the pass-through of
+// that unit copies buses into its outputs, nothing else.
+FxPassThroughRecord* StandardPassUnit(const MasterRecord& rec, int u) {
+    ModuleRecord* unit = rec.units[u];
+    if (unit == nullptr || unit->Type() != 49 || rec.global == nullptr || rec.globalSources == nullptr)
+        return nullptr;
+    ModuleRecord* inner = static_cast<FxUnitRecord*>(unit)->inner;
+    if (inner == nullptr || inner->Type() != 22)
+        return nullptr;
+    const int first = rec.global->FirstRecordOf(rec.unitSlots[u]);
+    const std::uint8_t* counts = rec.global->InputCountsOf(rec.unitSlots[u]);
+    if (first < 0 || counts == nullptr || counts[0] == 0 || counts[1] == 0)
+        return nullptr;
+    ModuleOutput* const* sources = rec.globalSources + first;
+    if (sources[0] != &rec.outputs[2 * u] || sources[counts[0]] != &rec.outputs[2 * u + 1])
+        return nullptr;
+    auto* pass = static_cast<FxPassThroughRecord*>(inner);
+    for (int side = 0; side < 2; ++side) {
+        const AudioOutput& to = pass->outputs[side];
+        const AudioOutput& from = rec.outputs[2 * u + side];
+        // Both hold their own buffer of the same pool.
+        if (!to.HasBuffer() || to.pool == nullptr || to.pool != from.pool || to.BufferIndex() == from.BufferIndex())
+            return nullptr;
+    }
+    return pass;
+}
+
+// Silent inputs and three pass-through units: every buffer of the chain holds one
+// value, so the chain is worked out once per buffer, in the order and with the
+// operations of the sample loops, and each buffer is filled with its value.
+bool RenderSilentPassChain(MasterRecord& rec, const float* p, const float (&g)[4][3], float* const* busBuffer,
+                           float* const* outBuffer) {
+    FxPassThroughRecord* pass[3];
+    for (int u = 0; u < 3; ++u)
+        if ((pass[u] = StandardPassUnit(rec, u)) == nullptr)
+            return false;
+    for (int k = 0; k < 6; ++k)
+        if (busBuffer[k] == nullptr)
+            return false;
+    if (outBuffer[0] == nullptr || outBuffer[1] == nullptr)
+        return false;
+    float* unitBuffer[3][2];
+    for (int u = 0; u < 3; ++u)
+        for (int side = 0; side < 2; ++side)
+            unitBuffer[u][side] = pass[u]->outputs[side].Buffer();
+    float bus[6];
+    for (int b = 0; b < 3; ++b)
+        bus[2 * b] = bus[2 * b + 1] = g[0][b] * 0.0f + g[1][b] * 0.0f + g[2][b] * 0.0f + g[3][b] * 0.0f;
+    float u1[2], u2[2], u3[2], out[2];
+    for (int side = 0; side < 2; ++side) {
+        u1[side] = bus[side];
+        bus[2 + side] += p[16] * u1[side];
+    }
+    for (int side = 0; side < 2; ++side) {
+        u2[side] = bus[2 + side];
+        bus[4 + side] += p[17] * u2[side];
+    }
+    for (int side = 0; side < 2; ++side) {
+        u3[side] = bus[4 + side];
+        out[side] = p[21] * (p[18] * u1[side] + p[19] * u2[side] + p[20] * u3[side]);
+    }
+    auto fill = [](float* dst, float v) { std::fill(dst, dst + kBlockSamples, v); };
+    for (int k = 0; k < 6; ++k)
+        fill(busBuffer[k], bus[k]);
+    for (int side = 0; side < 2; ++side) {
+        fill(unitBuffer[0][side], u1[side]);
+        fill(unitBuffer[1][side], u2[side]);
+        fill(unitBuffer[2][side], u3[side]);
+        fill(outBuffer[side], out[side]);
+    }
+    return true;
+}
+
 void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* sources, const std::uint8_t* counts) {
     if (counts == nullptr)
         return;
@@ -98,6 +174,8 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* 
         for (int b = 0; b < 3; ++b)
             g[s][b] = p[4 * s] * p[4 * s + 1 + b];
     const bool silent = AllPositiveZero(in);
+    if (silent && RenderSilentPassChain(*rec, p, g, bus, out))
+        return;
     for (int b = 0; b < 3; ++b)
         for (int side = 0; side < 2; ++side) {
             float* dst = bus[2 * b + side];

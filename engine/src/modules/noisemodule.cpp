@@ -185,7 +185,10 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const*,
             std::uint32_t states[kBlockSamples];
             BlockOfSteps(r->whiteState, states);
             for (int i = 0; i < kBlockSamples; ++i) {
-                float u = static_cast<float>(static_cast<double>(states[i]) * (1.0 / 4294967296.0) + 0.5);
+                // s / 2^32 + 0.5 is exact in double, and so is (s - 2^31) / 2^32 + 1: the
+                // same value from a signed conversion, which vectorises.
+                const auto centred = static_cast<std::int32_t>(states[i] ^ 0x80000000u);
+                float u = static_cast<float>(static_cast<double>(centred) * (1.0 / 4294967296.0) + 1.0);
                 if (u >= 1.5f)
                     u = 1.4999999f;   // the float rounding must not reach the top of the range
                 out[i] = u * g;
@@ -223,6 +226,63 @@ bool Set(std::int16_t value, int parameter, float*, int*, ModuleParameterBlock* 
         P.mode[parameter - 12] = value;
     return false;
 }
+
+} // namespace
+
+void NoiseRenderFirstSample(ModuleRecord* record) {
+    auto* r = static_cast<NoiseRecord*>(record);
+    auto& P = r->block->As<NoiseParameters>();
+    ChooseTables(P, r->context);
+    // The outputs in Render's order, each with Render's first sample and its
+    // table position or generator moved on by a block.
+    for (int k = 0; k < 5; ++k) {
+        AudioOutput& o = r->outputs[k];
+        const int mode = P.mode[k];
+        if (o.Users() == 0 || mode == -1)
+            continue;
+        float* out = o.Buffer();
+        if (out == nullptr)
+            continue;
+        const float g = P.gain[k];
+        switch (mode) {
+        case 0:
+        case 1:
+        case 3: {
+            const int which = mode == 3 ? 2 : mode;
+            const float* table = P.tables[which];
+            if (table == nullptr) {
+                out[0] = 0.0f;
+                break;
+            }
+            const std::uint32_t loop = static_cast<std::uint32_t>(NoiseTableLength(which));
+            const std::uint32_t pos = r->position[which] % loop;
+            if (mode == 3) {
+                const std::uint32_t first = kJumps.a[0] * r->ditherState + kJumps.c[0];
+                const float dither = static_cast<float>(first) * 2.3283064e-15f + 5e-6f;
+                out[0] = g * table[pos] + dither;
+                r->ditherState = kJumps.a[kBlockSamples - 1] * r->ditherState + kJumps.c[kBlockSamples - 1];
+            } else {
+                out[0] = g * table[pos];
+            }
+            r->position[which] = (pos + kBlockSamples) % loop;
+            break;
+        }
+        case 2: {
+            const std::uint32_t first = kJumps.a[0] * r->whiteState + kJumps.c[0];
+            float u = static_cast<float>(static_cast<double>(first) * (1.0 / 4294967296.0) + 0.5);
+            if (u >= 1.5f)
+                u = 1.4999999f;
+            out[0] = u * g;
+            r->whiteState = kJumps.a[kBlockSamples - 1] * r->whiteState + kJumps.c[kBlockSamples - 1];
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+namespace {
 
 ModuleTypeOps MakeOps() {
     ModuleTypeOps ops;

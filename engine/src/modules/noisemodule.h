@@ -7,6 +7,7 @@
 
 namespace halcyonx {
 
+inline constexpr int kNoiseType = 44;
 inline constexpr int kNoiseLoopLong = 88100;
 inline constexpr int kNoiseLoopShort = 15938;
 
@@ -31,5 +32,10 @@ struct NoiseRecord : ModuleRecord {
     std::uint32_t whiteState;
     std::uint32_t ditherState;
 };
+
+// Renders only the first sample of each output, and moves the generators and loop
+// positions on by one block exactly as a full render does. For a block in which
+// only a sample-and-hold (which reads sample 0) takes the outputs.
+void NoiseRenderFirstSample(ModuleRecord* record);
 
 } // namespace halcyonx
