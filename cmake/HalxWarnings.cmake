@@ -7,7 +7,7 @@ endfunction()
 #   halx_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [GUI])
 # GUI tests get the label "gui"; the test command runs them under xvfb-run.
 function(halx_add_test name)
-  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   halx_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
@@ -20,11 +20,18 @@ function(halx_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     TEST_LIST ${name}_TESTS)
-  if(labels)
+  if(labels OR T_ENVIRONMENT)
     set(label_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+    set(properties "")
+    if(labels)
+      string(APPEND properties " LABELS \"${labels}\"")
+    endif()
+    if(T_ENVIRONMENT)
+      string(APPEND properties " ENVIRONMENT \"${T_ENVIRONMENT}\"")
+    endif()
     file(WRITE "${label_script}"
       "if(${name}_TESTS)\n"
-      "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES${properties})\n"
       "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_script}")
   endif()

@@ -50,6 +50,9 @@ TEST(ArdourScanner, BundlePassesTheVst3AndVst2Scanners)
 {
     if (!std::filesystem::exists(kArdour + "/ardour-vst3-scanner"))
         GTEST_SKIP() << "Ardour 7 is not installed";
+#ifdef HALX_SANITIZED
+    GTEST_SKIP() << "Ardour's scanners cannot load a module built with sanitizers";
+#endif
     const std::string bundle = std::filesystem::absolute(HALX_BUNDLE_DIR).string();
     const ScanCase cases[] = {
         {"ardour-vst3-scanner", bundle, "Found Plugin: Halx V3",
