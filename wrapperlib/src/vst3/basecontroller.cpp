@@ -4,6 +4,7 @@
 #include "basictools/platform/module.h"
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
+#include "wrapperlib/src/midi/outputhwdisplay.h"
 #include "wrapperlib/src/midi/outputmidimanager.h"
 #include "wrapperlib/src/velmoraprocessor/contentloader.h"
 #include "wrapperlib/src/velmoraprocessor/controllermessages.h"
@@ -160,6 +161,46 @@ private:
     BaseController& mOwner;
 };
 
+// What the hardware display needs of the controller.
+class BaseController::DisplayHost final : public OutputHWDisplay::Host
+{
+public:
+    explicit DisplayHost(BaseController& owner) : mOwner(owner) {}
+    IParamManager* GetParamManager() override { return &mOwner; }
+    const ParamDescriptor* FindParamDescriptor(std::uint32_t paramId) override
+    {
+        const std::int32_t slot = InternalParamIds::GetSlot(paramId);
+        if (slot < 0 || slot > 2)
+            return nullptr;
+        const auto index = static_cast<std::uint32_t>(InternalParamIds::GetIndexInSlot(paramId));
+        const bool internal = InternalParamIds::IsInternalParam(paramId);
+        const std::uint32_t count = internal ? mOwner.mProxy.GetNbInternalParams(static_cast<std::uint32_t>(slot))
+                                             : mOwner.mProxy.GetNbVstParams(static_cast<std::uint32_t>(slot));
+        return index < count ? &mOwner.mProxy.GetDescriptor(paramId) : nullptr;
+    }
+    // The controller holds no parameter mapping manager yet: mapped parameters show themselves.
+    bool FollowMapping(std::uint32_t, std::string&, std::uint32_t&) override { return false; }
+    bool GetHardwareDisplayParamId(std::uint32_t& outId) override
+    {
+        const std::int32_t id = mOwner.GetReservedInternalId(3);
+        if (id == -1)
+            return false;
+        outId = static_cast<std::uint32_t>(id);
+        return true;
+    }
+    void PostParamToMessageThread(std::int32_t kind, std::int32_t changeKind, std::uint32_t paramId,
+                                  const ParamValue& value) override
+    {
+        mOwner.PostParamToMessageThread(kind, changeKind, paramId, value);
+    }
+    std::int32_t GetProductInstrumentIndex() override { return mOwner.mSlots[0].mInstrumentIndex; }
+    // No preset browser controller in this build.
+    bool GetPresetBrowserState(bool&, std::string&) override { return false; }
+
+private:
+    BaseController& mOwner;
+};
+
 // --- construction ------------------------------------------------------------------------
 
 std::string BaseController::ModuleBaseName(const std::string& modulePath)
@@ -242,6 +283,8 @@ BaseController::~BaseController()
     if (std::find(gLiveControllers.begin(), gLiveControllers.end(), this) != gLiveControllers.end())
         JuceGuiShutdown(this);
     mOutputMidiManager.reset();
+    mHWDisplay.reset();
+    mDisplayHost.reset();
     for (auto& slot : mSlots)
     {
         slot.mInternalParameters.clear();
@@ -336,6 +379,9 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         PostParamToMessageThread(kPostSetParam, kOriginController, kParamIdMidiAssignmentChanged, empty);
 
         Services().ApplyPreferences();
+
+        mDisplayHost = std::make_unique<DisplayHost>(*this);
+        mHWDisplay = std::make_unique<OutputHWDisplay>(*mDisplayHost);
 
         mListenedIds = ControlListenerIds();
         if (FindParam(kParamIdMidiAssign) != nullptr)
@@ -444,6 +490,18 @@ tresult PLUGIN_API BaseController::terminate()
     };
     VLOG_IN("exit", kLogDebug, " [ Velmora::WrapperLib::BaseController::terminate ] ");
 
+    step("hardware display", [this] {
+        // At once: the parameter goes later in this call, a posted change would find nothing.
+        std::uint32_t id = 0;
+        if (mDisplayHost != nullptr && mDisplayHost->GetHardwareDisplayParamId(id))
+            if (BaseParameter* param = FindParam(id))
+            {
+                ParamValue empty;
+                const char nothing = 0;
+                empty.SetData(&nothing, 0);
+                param->SetValueAndNotify(empty, kOriginController);
+            }
+    });
     step("control listeners", [this] {
         for (std::uint32_t id : mListenedIds)
             if (id != kParamIdMidiAssign)
@@ -477,6 +535,8 @@ tresult PLUGIN_API BaseController::terminate()
             param->RemoveListener(this);
         mListenedIds.clear();
         mOutputMidiManager.reset();
+        mHWDisplay.reset();
+        mDisplayHost.reset();
         for (auto& slot : mSlots)
         {
             slot.mVstParameters.clear();

@@ -24,6 +24,7 @@
 namespace Velmora::WrapperLib {
 
 class OutputMidiManager;
+class OutputHWDisplay;
 
 // Services the controller calls during start-up and shut-down that are built elsewhere (the
 // wrapper preset manager, the start-up services, the parameter actions, the browser
@@ -150,6 +151,8 @@ public:
     bool IsInitialised() const { return mInitialised.load(); }
     void SetServices(std::unique_ptr<IControllerServices> services);
     JuceVelmoraLib::MidiConfigManager& GetMidiConfigManager() { return mMidiConfig; }
+    // The hardware controllers' display (null before initialize and after terminate).
+    OutputHWDisplay* GetHardwareDisplay() { return mHWDisplay.get(); }
     // Where terminate saves the user's MIDI-learn table and the next start-up reads it last.
     static std::string GetUserMidiLearnPath();
 
@@ -184,6 +187,7 @@ public:
 
 protected:
     class MessageListener;
+    class DisplayHost;
     struct SlotRecord
     {
         std::int32_t mInstrumentIndex = -1;
@@ -220,6 +224,8 @@ protected:
     std::unique_ptr<IControllerServices> mServices;
     std::unique_ptr<MessageListener> mListener;
     std::unique_ptr<OutputMidiManager> mOutputMidiManager;
+    std::unique_ptr<DisplayHost> mDisplayHost;
+    std::unique_ptr<OutputHWDisplay> mHWDisplay;
     std::vector<std::uint32_t> mOutputMidiParamIds;
     std::vector<std::uint32_t> mListenedIds;
     bool mReactionsLogged = false;

@@ -4,6 +4,7 @@
 
 #include "basictools/resources.h"
 #include "wrapperlib/src/velmoraprocessor/controllermessages.h"
+#include "wrapperlib/src/midi/outputhwdisplay.h"
 #include "wrapperlib/src/vst3/basecontroller.h"
 
 #include <pluginterfaces/gui/iplugview.h>
@@ -288,6 +289,21 @@ public:
     }
     std::mutex mMutex;
     std::vector<Seen> mSeen;
+};
+
+// The data values a parameter was given, as texts.
+class TextWatcher final : public IParamListener
+{
+public:
+    void OnParamValueChanged(std::uint32_t, const ParamValue* value, std::int32_t) override
+    {
+        const void* data = nullptr;
+        std::uint32_t size = 0;
+        if (value != nullptr)
+            value->GetRawData(data, size);
+        mTexts.emplace_back(static_cast<const char*>(data), size);
+    }
+    std::vector<std::string> mTexts;
 };
 
 std::uint32_t IdOf(TestController& c, const std::string& name)
@@ -693,11 +709,25 @@ TEST(ControllerShutDown, EveryStepRunsAndTheUsersMidiLearnTableIsKept)
         c.GetMidiConfigManager().SetCurrentMIDIConfig("Mine");
         c.mServicesView->mThrowOnActions = true;
         c.mServicesView->mThrowOnSave = true;
+        // The hardware display shows a text, and is cleared at the end.
+        ASSERT_NE(c.GetReservedInternalId(3), -1) << "the reader adds the \"Hardware Display\" parameter";
+        const auto display = static_cast<std::uint32_t>(c.GetReservedInternalId(3));
+        ASSERT_NE(c.GetHardwareDisplay(), nullptr);
+        OnMessageThread([&] { c.GetHardwareDisplay()->DisplayText("Halx V3"); });
+        const ParamValue shown = c.GetInternalValue(display);
+        const void* bytes = nullptr;
+        std::uint32_t size = 0;
+        shown.GetRawData(bytes, size);
+        EXPECT_EQ(std::string(static_cast<const char*>(bytes), size), "Halx V3");
+        TextWatcher hardware;
+        c.RegisterController(display, &hardware);
+
         const std::size_t live = BaseController::GetLiveControllerCount();
         c.mCalls.clear();
         EXPECT_EQ(c.terminate(), kResultFalse) << "failed steps are reported";
         EXPECT_EQ(c.mCalls, (std::vector<std::string>{"DeleteParamActions", "SavePreferences", "DeletePresetManager"}))
             << "the steps after a failure still run";
+        EXPECT_EQ(hardware.mTexts, std::vector<std::string>{""}) << "the display is cleared";
         EXPECT_EQ(view.mRef, 2) << "only the controller's own reference is released";
         EXPECT_EQ(c.GetPlugView(), nullptr);
         EXPECT_EQ(BaseController::GetLiveControllerCount(), live - 1);
