@@ -331,7 +331,9 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
             loader.Load(mParamXML, GetHostApplicationName(context)) == ContentLoader::kReadFailed)
             return kResultFalse;
 
-        const std::int32_t product = JuceVelmoraLib::GetInstrumentIndexFromName("Halx V3");
+        std::int32_t product = JuceVelmoraLib::GetInstrumentIndexFromName("Halx V3");
+        if (product < 0)
+            product = JuceVelmoraLib::GetInstrumentIndexFromDisplayName("Halx V3");
         mSlots[0].mInstrumentIndex = product;
         mSlots[0].mDisplayName = "Halx V3";
         Services().LoadInitPreset();
@@ -567,6 +569,12 @@ void BaseController::SetPlugView(Steinberg::IPlugView* view)
 
 void BaseController::JuceGuiInit(BaseController* controller)
 {
+    if (std::find(gLiveControllers.begin(), gLiveControllers.end(), controller) != gLiveControllers.end())
+    {
+        // A repeated initialize: listed once, or the last shut-down would never come.
+        VLOG("gui", kLogError, "JUCE already initialized for this controller, ", gLiveControllers.size(), " running.");
+        return;
+    }
     if (!gLiveControllers.empty())
     {
         VLOG("gui", kLogError, "JUCE already initialized, ", gLiveControllers.size(), " running.");

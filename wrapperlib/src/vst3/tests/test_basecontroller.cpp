@@ -411,8 +411,11 @@ TEST(ControllerStartUp, ProductContentsFileGivesTheIdsAndTablesOfTheController)
         EXPECT_EQ(c.getUnitByBus(Vst::kAudio, Vst::kOutput, 0, 0, unit), kResultOk);
         EXPECT_EQ(unit, 0);
 
+        const std::size_t live = BaseController::GetLiveControllerCount();
         EXPECT_EQ(c.initialize(host), kResultFalse) << "a second initialize is refused";
+        EXPECT_EQ(BaseController::GetLiveControllerCount(), live) << "and leaves the controller listed once";
         EXPECT_EQ(c.terminate(), kResultOk);
+        EXPECT_EQ(BaseController::GetLiveControllerCount(), live - 1);
     }
     host->release();
 }
