@@ -1136,8 +1136,17 @@ tresult PLUGIN_API BaseController::setParamNormalized(ParamID id, Vst::ParamValu
 
 Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(ParamID id)
 {
+    // Values change on the message thread.
+    PluginMessageThread::Lock lock;
     Parameter* param = parameters.getParameter(id);
     return param != nullptr ? param->getNormalized() : 0.0;
+}
+
+tresult PLUGIN_API BaseController::getParameterInfo(int32 paramIndex, ParameterInfo& info)
+{
+    // Flags change on the message thread (mono).
+    PluginMessageThread::Lock lock;
+    return EditControllerEx1::getParameterInfo(paramIndex, info);
 }
 
 tresult PLUGIN_API BaseController::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID& unitId)
