@@ -378,7 +378,9 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         std::memcpy(record.data() + 16, &one, 4);
         ParamValue empty;
         empty.SetData(record.data(), record.size());
-        PostParamToMessageThread(kPostSetParam, kOriginController, kParamIdMidiAssignmentChanged, empty);
+        // Applied in this call (the lock is held): before the controller is initialised, so the
+        // record stays on the plug-in side, and before the host connects the audio component.
+        ApplyPosted(kPostSetParam, kOriginController, kParamIdMidiAssignmentChanged, empty);
 
         Services().ApplyPreferences();
 
@@ -416,8 +418,8 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
                     {
                         const auto i = static_cast<float>(found - items.begin());
                         const float value = items.size() > 1 ? i / static_cast<float>(items.size() - 1) : 0.0f;
-                        PostParamToMessageThread(kPostStore, kOriginController,
-                                                 static_cast<std::uint32_t>(midiController), ParamValue(value));
+                        ApplyPosted(kPostStore, kOriginController, static_cast<std::uint32_t>(midiController),
+                                    ParamValue(value));
                     }
                 }
             }

@@ -371,8 +371,26 @@ TEST(ControllerStartUp, ProductContentsFileGivesTheIdsAndTablesOfTheController)
         EXPECT_NE(c.FindParam(first + 15 * 130 + 129), nullptr) << "last helper: channel 16, controller 129";
         EXPECT_EQ(first + 16 * 130, static_cast<std::uint32_t>(count)) << "helpers end the host list";
 
-        // Internal ids carry the top bit; the learn record is 0x80000004.
+        // Internal ids carry the top bit; the learn record is 0x80000004, set at start-up to the
+        // empty target (no parameter, controller or channel; full range).
         ASSERT_NE(c.FindParam(kParamIdMidiAssignmentChanged), nullptr);
+        {
+            const ParamValue record = c.GetInternalValue(kParamIdMidiAssignmentChanged);
+            const void* bytes = nullptr;
+            std::uint32_t size = 0;
+            record.GetRawData(bytes, size);
+            ASSERT_EQ(size, 24u);
+            std::int32_t ints[4] = {};
+            float range = 0.0f;
+            std::memcpy(ints, bytes, 16);
+            std::memcpy(&range, static_cast<const char*>(bytes) + 16, 4);
+            EXPECT_EQ(ints[0], -1);
+            EXPECT_EQ(ints[1], -1);
+            EXPECT_EQ(ints[2], -1);
+            EXPECT_EQ(ints[3], 0);
+            EXPECT_EQ(range, 1.0f);
+            EXPECT_EQ(static_cast<const char*>(bytes)[20], 0);
+        }
         EXPECT_EQ(c.FindParam(kParamIdMidiAssignmentChanged)->GetName(), "ParamIdMidiAssignmentChanged");
         EXPECT_EQ(c.FindParam(0x80000000u + 60000u), nullptr) << "slot 1 is empty";
         EXPECT_EQ(c.FindParam(3u * 60000u), nullptr) << "no slot 3";
