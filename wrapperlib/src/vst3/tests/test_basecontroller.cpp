@@ -622,6 +622,21 @@ TEST(ControllerRouting, SetParamNormalizedEdgeValues)
     c.mServicesView->mBankAnswer = false;
     EXPECT_EQ(c.setParamNormalized(first, 0.0), kResultFalse) << "a refused bank";
 
+    // A host value for a MIDI-learned parameter first releases the controller's helper.
+    EXPECT_EQ(c.setParamNormalized(first + 130 + 7, 0.5), kResultOk);
+    JuceVelmoraLib::MidiConfigRecord learned;
+    learned.SetName("Learned");
+    learned.Cell(7, 1).assigned = true;
+    learned.Cell(7, 1).paramId = static_cast<std::int32_t>(level);
+    c.GetMidiConfigManager().SetMIDIConfig("Learned", learned);
+    c.GetMidiConfigManager().SetCurrentMIDIConfig("Learned");
+    Drain();
+    EXPECT_NEAR(c.getParamNormalized(first + 130 + 7), 0.5, 1e-6);
+    EXPECT_EQ(c.setParamNormalized(level, 0.3), kResultOk);
+    Drain();
+    EXPECT_NEAR(c.getParamNormalized(level), 0.3, 1e-6);
+    EXPECT_NEAR(c.getParamNormalized(first + 130 + 7), 0.0, 1e-6) << "channel 2, controller 7 released";
+
     // Program change: value x 127, half away from zero.
     struct Rounding
     {
