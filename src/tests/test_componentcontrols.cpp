@@ -51,7 +51,17 @@ struct FixtureBundle
         std::string text = ReadFile(mContents);
         if (withControls)
         {
-            text.insert(text.find("  </internal>"), kInternalControls);
+            // Only the controls the contents file does not carry already.
+            std::istringstream lines(kInternalControls);
+            std::string added;
+            for (std::string line; std::getline(lines, line);)
+            {
+                const std::size_t from = line.find("name=\"");
+                const std::string name = line.substr(from, line.find('"', from + 6) + 1 - from);
+                if (text.find(name) == std::string::npos)
+                    added += line + "\n";
+            }
+            text.insert(text.find("  </internal>"), added);
         }
         if (twoEngines)
         {

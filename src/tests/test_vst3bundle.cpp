@@ -365,3 +365,49 @@ TEST_F(Vst3Bundle, RestoredStatePlaysOnceBothSidesHaveIt)
 }
 
 } // namespace
+
+namespace {
+
+// The edit controller's parameters as JUCE's VST3 hosting lists them, in two instances of one
+// process: ids are the slot-0 indexes, the reserved block and the MIDI CC helpers end the list,
+// and either instance can go first while the other keeps answering.
+TEST_F(Vst3Bundle, TwoInstancesListTheControllerParametersAndEndInEitherOrder)
+{
+    for (const bool firstGoesFirst : {true, false})
+    {
+        SCOPED_TRACE(firstGoesFirst ? "first ends first" : "second ends first");
+        auto a = Create(48000.0, 512);
+        auto b = Create(48000.0, 512);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        const auto& list = a->getParameters();
+        ASSERT_EQ(list.size(), b->getParameters().size());
+        ASSERT_GT(list.size(), 17 + 2080);
+        int programChange = -1;
+        int position = 0;
+        for (auto* parameter : list)
+        {
+            auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
+            ASSERT_NE(hosted, nullptr);
+            EXPECT_EQ(hosted->getParameterID().getIntValue(), position) << "host id = index in slot 0";
+            if (parameter->getName(64) == "VST_ProgramChange")
+                programChange = position;
+            ++position;
+        }
+        EXPECT_EQ(programChange, list.size() - 2080 - 17) << "the program change sits 17 below the first helper";
+
+        a->prepareToPlay(48000.0, 512);
+        b->prepareToPlay(48000.0, 512);
+        juce::MidiBuffer note;
+        note.addEvent(juce::MidiMessage::noteOn(1, 60, 0.9f), 0);
+        std::unique_ptr<juce::AudioPluginInstance>& gone = firstGoesFirst ? a : b;
+        std::unique_ptr<juce::AudioPluginInstance>& kept = firstGoesFirst ? b : a;
+        gone->releaseResources();
+        gone.reset();
+        const auto samples = Render(*kept, 20, 512, note);
+        EXPECT_GT(Peak(samples, 0, samples.size()), 0.01f) << "the other instance still plays";
+        kept->releaseResources();
+    }
+}
+
+} // namespace

@@ -3,21 +3,60 @@
 #include "basictools/clog.h"
 #include "basictools/platform/module.h"
 #include "basictools/resources.h"
+#include "jucevelmoralib/src/preset/instrumentcatalogue.h"
+#include "wrapperlib/src/midi/outputhwdisplay.h"
+#include "wrapperlib/src/midi/outputmidimanager.h"
 #include "wrapperlib/src/velmoraprocessor/contentloader.h"
+#include "wrapperlib/src/velmoraprocessor/controllermessages.h"
 #include "wrapperlib/src/vst3/baseprocessor.h"
 
-#include "wrapperlib/src/velmoraprocessor/controllermessages.h"
-
 #include <pluginterfaces/base/ustring.h>
+#include <pluginterfaces/gui/iplugview.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <set>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
 
 namespace Velmora::WrapperLib {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
+const std::array<const char*, BaseController::kNbCommonControlParams> BaseController::kCommonControlParams = {
+    "KeyboardNote1", "NoteColor1", "SlotChoice1", "ControllerTabSelect1", "PresetLoading", "BuildNumber",
+    "PresetMode", "EngineLoading", "StateSynchronisation", "ProductLite", "GUI Size", "Anti-aliasing", "Mono",
+    "MapAssignModeOn", "MapControllerTab", "Macro Edited", "MacroAssignIndex", "CurrentMapAssignTargetParamId",
+    "FirstPlayableNote", "MIDITakeOverMode", "Split Mode", "Split Point", "Bass On/Off", "Grey Keys", "Lower Split",
+    "Upper Split", "MIDI Mode", "Slot1_LowNote", "Slot1_HighNote", "Slot1_MidiChannel", "Slot1_Transpose",
+    "Slot1_TransposeOctave", "Slot2_LowNote", "Slot2_HighNote", "Slot2_MidiChannel", "Slot2_Transpose",
+    "Slot2_TransposeOctave"};
+
+const std::array<const char*, BaseController::kNbReservedVstParams> BaseController::kReservedVstParams = {
+    "VST_ProgramChange", "VST_PresetLoading", "Select Preset Timeout", "Browse Preset", "Validate Preset",
+    "Browse Filter", "Validate Filter", "Select Multi Filter", "Clear Filters", "Active Filter Preset",
+    "Active Filter Category", "SendValuesToMIDIController", "Previous Preset", "Next Preset", "Oct Minus",
+    "Oct Plus", "Select ClavoraMk2 Filter"};
+
+const std::array<const char*, BaseController::kNbReservedInternalParams> BaseController::kReservedInternalParams = {
+    "__Mapped__0", "__HW_Mapped__0", "MIDI Controller", "Hardware Display", "Hardware ClavoraMk2 Filter Display",
+    "ShowLegacy"};
+
+int BaseController::sPresetLoadEditCount = 0;
+
 namespace {
+
+constexpr const char* kHostWrapperName = "Velmora AAX Wrapper";
+constexpr const char* kMidiLearnFileName = "plugin.prefmidi.xml";
+
+// Index of "StateSynchronisation" and "Mono" in the common control table.
+constexpr std::size_t kCommonStateSynchronisation = 8;
+constexpr std::size_t kCommonMono = 12;
+constexpr std::size_t kReservedMidiController = 2;
 
 // One change for the message thread; owns a copy of the value.
 class PostParamMessage : public juce::Message
@@ -32,6 +71,66 @@ public:
     std::uint32_t mId;
     ParamValue mValue;
 };
+
+// The services of the preset manager, the start-up services, the parameter actions and the
+// browser controller while they are not part of the plug-in: each says so once in the log.
+class UnavailableServices final : public IControllerServices
+{
+public:
+    void LoadInitPreset() override { Missing("init preset"); }
+    void CheckParamXmlInstrumentIds() override { Missing("instrument id check of the contents file"); }
+    void CreatePresetManager(const std::string&) override { Missing("wrapper preset manager"); }
+    void CheckInstrumentsDatabase() override { Missing("instruments database and preset browser controller"); }
+    void CreateAndAddAllParamActions(std::uint32_t, const std::string&) override { Missing("parameter actions"); }
+    void ApplyPreferences() override { Missing("preferences"); }
+    void FinishPresetManagerSetUp() override {}
+    void ResetHardwareFilterDisplay() override { Missing("hardware filter display"); }
+    void SendUsageReport() override { Missing("usage report"); }
+    void SavePreferences() override {}
+    void DeleteParamActions() override {}
+    void DeletePresetManager() override {}
+    bool SelectPreset(std::int32_t) override
+    {
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    }
+    bool SelectBank(std::int32_t) override
+    {
+        Missing("preset browser controller (bank select)");
+        return false;
+    }
+    bool IsPreloading() const override { return false; }
+    bool IsLoadingPreset() const override { return false; }
+
+private:
+    void Missing(const char* what)
+    {
+        if (mLogged.insert(what).second)
+            VLOG("init", kLogWarning, "[Controller] not available in this build: ", what);
+    }
+    std::set<std::string> mLogged;
+};
+
+std::vector<BaseController*> gLiveControllers;
+std::unique_ptr<juce::LookAndFeel_V4> gLookAndFeel;
+
+bool CanOpen(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return file.good();
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string ValueText(const ParamValue& value)
+{
+    if (value.IsFloat())
+        return std::to_string(value.GetFloat());
+    return value.GetDataSize() == 4 ? std::string("4 bytes") : std::string("Data");
+}
 
 } // namespace
 
@@ -62,93 +161,1032 @@ private:
     BaseController& mOwner;
 };
 
-BaseController::BaseController() : mListener(std::make_unique<MessageListener>(*this))
+// What the hardware display needs of the controller.
+class BaseController::DisplayHost final : public OutputHWDisplay::Host
 {
+public:
+    explicit DisplayHost(BaseController& owner) : mOwner(owner) {}
+    IParamManager* GetParamManager() override { return &mOwner; }
+    const ParamDescriptor* FindParamDescriptor(std::uint32_t paramId) override
+    {
+        const std::int32_t slot = InternalParamIds::GetSlot(paramId);
+        if (slot < 0 || slot > 2)
+            return nullptr;
+        const auto index = static_cast<std::uint32_t>(InternalParamIds::GetIndexInSlot(paramId));
+        const bool internal = InternalParamIds::IsInternalParam(paramId);
+        const std::uint32_t count = internal ? mOwner.mProxy.GetNbInternalParams(static_cast<std::uint32_t>(slot))
+                                             : mOwner.mProxy.GetNbVstParams(static_cast<std::uint32_t>(slot));
+        return index < count ? &mOwner.mProxy.GetDescriptor(paramId) : nullptr;
+    }
+    // The controller holds no parameter mapping manager yet: mapped parameters show themselves.
+    bool FollowMapping(std::uint32_t, std::string&, std::uint32_t&) override { return false; }
+    bool GetHardwareDisplayParamId(std::uint32_t& outId) override
+    {
+        const std::int32_t id = mOwner.GetReservedInternalId(3);
+        if (id == -1)
+            return false;
+        outId = static_cast<std::uint32_t>(id);
+        return true;
+    }
+    void PostParamToMessageThread(std::int32_t kind, std::int32_t changeKind, std::uint32_t paramId,
+                                  const ParamValue& value) override
+    {
+        mOwner.PostParamToMessageThread(kind, changeKind, paramId, value);
+    }
+    std::int32_t GetProductInstrumentIndex() override { return mOwner.mSlots[0].mInstrumentIndex; }
+    // No preset browser controller in this build.
+    bool GetPresetBrowserState(bool&, std::string&) override { return false; }
+
+private:
+    BaseController& mOwner;
+};
+
+// --- construction ------------------------------------------------------------------------
+
+std::string BaseController::ModuleBaseName(const std::string& modulePath)
+{
+    std::string name = modulePath;
+    const auto slash = name.find_last_of("/\\");
+    if (slash != std::string::npos)
+        name = name.substr(slash + 1);
+    if (name.rfind("lib", 0) == 0)
+        name = name.substr(3);
+    return name;
+}
+
+BaseController::BaseController()
+    : mServices(std::make_unique<UnavailableServices>()), mListener(std::make_unique<MessageListener>(*this))
+{
+    VLOG_IN("init", kLogDebug, " [ Velmora::WrapperLib::BaseController::BaseController ] ");
     CLog::InitFromResources();
     mProxy.InitMainSlot();
-    std::string module = Platform::GetOwnModulePath();
-    const auto slash = module.find_last_of('/');
-    if (slash != std::string::npos)
-        module = module.substr(slash + 1);
-    if (module.rfind("lib", 0) == 0)
-        module = module.substr(3);
-    const auto dot = module.find_last_of('.');
-    if (dot != std::string::npos)
-        module = module.substr(0, dot);
+    for (auto& row : mCommonIds)
+        row.fill(-1);
+    for (auto& row : mReservedVstIds)
+        row.fill(-1);
+    for (auto& row : mReservedInternalIds)
+        row.fill(-1);
+    InitFileNames(ModuleBaseName(Platform::GetOwnModulePath()));
+}
+
+void BaseController::InitFileNames(const std::string& baseName)
+{
+    std::string stem = baseName;
+    const auto dot = stem.find_last_of('.');
+    const auto slash = stem.find_last_of("/\\");
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        stem = stem.substr(0, dot);
+    Resources* resources = Resources::GetInstance();
     std::string folder;
-    if (Resources::GetInstance()->FindFile(module + ".xml", folder, false))
-        mParamXML = folder + module + ".xml";
+    mParamXML.clear();
+    mActionsXML.clear();
+    mControllersFile.clear();
+    mGUIXML.clear();
+    if (resources->FindFile(stem + ".xml", folder, true))
+        mParamXML = folder + stem + ".xml";
+    else
+        VLOG("description", kLogError, "assert fail  => fileStatus\n", "at file : ", __FILE__, " +", __LINE__,
+             "\n[XML] File not found, unlock and exit.\n[LOG] ## filename = ", stem + ".xml",
+             "\n[LOG] ## mParamXML = ", mParamXML);
+    if (resources->FindFile(stem + "_actions.xml", folder, false))
+        mActionsXML = folder + stem + "_actions.xml";
+    else
+        VLOG("description", kLogNotice, "There's no parameter actions XML.");
+    const std::string paramFolder = FolderOf(mParamXML);
+    if (!mParamXML.empty())
+    {
+        mControllersFile = paramFolder + "/controllers/controllers.prefmidi.xml";
+        if (!CanOpen(mControllersFile))
+            mControllersFile = paramFolder + "/controllers/controllers-common.prefmidi.xml";
+        if (!CanOpen(mControllersFile))
+            mControllersFile.clear();
+    }
+    if (resources->FindFile(stem + "_gui.xml", folder, true))
+        mGUIXML = folder + stem + "_gui.xml";
+    else
+        VLOG("description", kLogError, "assert fail  => fileStatus\n", "at file : ", __FILE__, " +", __LINE__,
+             "\n[XML] File not found, unlock and exit.\n[LOG] ## filename_gui = ", stem + "_gui.xml",
+             "\n[LOG] ## mGUIXML = ", mGUIXML);
 }
 
 BaseController::~BaseController()
 {
+    PluginMessageThread::Lock lock;
+    VLOG_IN("exit", kLogDebug, " [ Velmora::WrapperLib::BaseController::~BaseController ] ",
+            " FirstCtorLastDtor::Id ", CLog::GetUserCount());
+    if (mPlugView != nullptr)
+        VLOG("internal", kLogError, "assert fail  => mPlugView == 0\nat file : ", __FILE__, " +", __LINE__,
+             "\nPlugView should have been reset in terminate");
+    // No posted change may run into a controller that is going.
+    mListener.reset();
+    // A controller destroyed without terminate must not stay counted as running.
+    if (std::find(gLiveControllers.begin(), gLiveControllers.end(), this) != gLiveControllers.end())
+        JuceGuiShutdown(this);
+    mOutputMidiManager.reset();
+    mHWDisplay.reset();
+    mDisplayHost.reset();
+    for (auto& slot : mSlots)
     {
-        // No posted change may run into a controller that is going.
-        PluginMessageThread::Lock lock;
-        mListener.reset();
+        slot.mInternalParameters.clear();
+        slot.mVstParameters.clear();
     }
     CLog::ExitFromResources();
 }
+
+void BaseController::SetServices(std::unique_ptr<IControllerServices> services)
+{
+    mServices = services != nullptr ? std::move(services) : std::make_unique<UnavailableServices>();
+}
+
+IControllerServices& BaseController::Services()
+{
+    return *mServices;
+}
+
+std::string BaseController::GetUserMidiLearnPath()
+{
+    Resources* resources = Resources::GetInstance();
+    return resources->GetProgramDataFolder() + "/Velmora/" + resources->GetProductName() + "/tmp/" +
+           kMidiLearnFileName;
+}
+
+// --- start-up ------------------------------------------------------------------------------
 
 tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 {
     PluginMessageThread::Lock lock;
     try
     {
-        const tresult result = EditControllerEx1::initialize(context);
-        if (result != kResultOk)
-            return result;
-        ContentLoader loader(0, {});
-        if (loader.Load(mParamXML, GetHostApplicationName(context)) == ContentLoader::kReadFailed)
+        VLOG_IN("init", kLogDebug, " [ Velmora::WrapperLib::BaseController::initialize ] ");
+        VLOG("description", kLogNotice, "VST3 64 bits");
+        JuceGuiInit(this);
+        if (EditControllerEx1::initialize(context) != kResultOk)
             return kResultFalse;
-        const std::uint32_t count = mProxy.GetNbVstParams(0);
-        for (std::uint32_t i = 0; i < count; ++i)
+
+        std::vector<std::string> controllerNames;
+        if (!mControllersFile.empty())
+            controllerNames = OutputMidiManager::ParseControllerNames(mControllersFile);
+        ContentLoader loader(0, controllerNames);
+        if (mParamXML.empty() ||
+            loader.Load(mParamXML, GetHostApplicationName(context)) == ContentLoader::kReadFailed)
+            return kResultFalse;
+
+        std::int32_t product = JuceVelmoraLib::GetInstrumentIndexFromName("Halx V3");
+        if (product < 0)
+            product = JuceVelmoraLib::GetInstrumentIndexFromDisplayName("Halx V3");
+        mSlots[0].mInstrumentIndex = product;
+        mSlots[0].mDisplayName = "Halx V3";
+        Services().LoadInitPreset();
+        CreateAndAddAllParameters(0, product);
+        CreateUnitsAndProgramList();
+        Services().CheckParamXmlInstrumentIds();
+
+        const std::string resourcesFolder = FolderOf(mParamXML);
+        VLOG("description", kLogNotice, "Set Resources Folder to : ", resourcesFolder);
+        Resources::GetInstance()->SetResourcesFolder(resourcesFolder);
+        // The plug-in writes only into the user's data folder, never into the bundle.
+        std::error_code error;
+        std::filesystem::create_directories(FolderOf(GetUserMidiLearnPath()), error);
+
+        Services().CreatePresetManager(std::string());
+        Services().CheckInstrumentsDatabase();
+        Services().CreateAndAddAllParamActions(0, std::string());
+
+        // MIDI learn: the shipped table, then the user's own, read last.
+        const std::string shipped = resourcesFolder + "/" + kMidiLearnFileName;
+        if (CanOpen(shipped))
+            mMidiConfig.LoadMIDIConfigs(shipped);
+        const std::string user = GetUserMidiLearnPath();
+        if (CanOpen(user))
+            mMidiConfig.LoadMIDIConfigs(user);
+
+        if (FindParam(kParamIdMidiAssignmentChanged) == nullptr)
         {
-            const ParamDescriptor& desc = mProxy.GetDescriptorInSlot(0, i);
-            ParameterInfo info{};
-            info.id = i;
-            const std::string title = desc.mDisplayName.empty() ? desc.mName : desc.mDisplayName;
-            UString(info.title, 128).fromAscii(title.c_str());
-            UString(info.shortTitle, 128).fromAscii(title.c_str());
-            UString(info.units, 128).fromAscii(desc.mUnitName.c_str());
-            info.stepCount = desc.mIsDiscrete && desc.mDiscreteValues.size() > 1
-                                 ? static_cast<int32>(desc.mDiscreteValues.size() - 1)
-                                 : 0;
-            info.defaultNormalizedValue = desc.mData.IsFloat() ? desc.mData.GetFloat() : 0.0;
-            info.flags = desc.mVstFlags;
-            parameters.addParameter(info);
+            VLOG("internal", kLogError,
+                 "The parameter kParamIdMidiAssignmentChanged could not be retrieved. param file = ", mParamXML);
+            return kResultFalse;
         }
-        try
+        // The empty learn target: no parameter, controller or channel, full range.
+        std::array<std::uint8_t, kMidiAssignmentRecordSize> record{};
+        const std::int32_t none = -1;
+        const std::int32_t zero = 0;
+        const float one = 1.0f;
+        std::memcpy(record.data(), &none, 4);
+        std::memcpy(record.data() + 4, &none, 4);
+        std::memcpy(record.data() + 8, &none, 4);
+        std::memcpy(record.data() + 12, &zero, 4);
+        std::memcpy(record.data() + 16, &one, 4);
+        ParamValue empty;
+        empty.SetData(record.data(), record.size());
+        // Applied in this call (the lock is held): before the controller is initialised, so the
+        // record stays on the plug-in side, and before the host connects the audio component.
+        ApplyPosted(kPostSetParam, kOriginController, kParamIdMidiAssignmentChanged, empty);
+
+        Services().ApplyPreferences();
+
+        mDisplayHost = std::make_unique<DisplayHost>(*this);
+        mHWDisplay = std::make_unique<OutputHWDisplay>(*mDisplayHost);
+
+        mListenedIds = ControlListenerIds();
+        if (FindParam(kParamIdMidiAssign) != nullptr)
+            mListenedIds.push_back(kParamIdMidiAssign);
+        for (std::uint32_t id : mListenedIds)
+            if (BaseParameter* param = FindParam(id))
+                param->AddListener(this);
+
+        if (!mControllersFile.empty())
         {
-            mInternalValues.Fill(mProxy.GetInstrumentParamDesc(0).mInternalParamDescriptors);
+            mOutputMidiManager = std::make_unique<OutputMidiManager>(this);
+            const JuceVelmoraLib::ParamIdFromName lookup = [this](const std::string& name) -> std::int32_t {
+                std::uint32_t index = 0;
+                return mProxy.GetParamIdFromName(0, name, index) ? static_cast<std::int32_t>(index) : -1;
+            };
+            mOutputMidiManager->LoadControllersFile(mControllersFile, lookup);
+            mOutputMidiParamIds = mOutputMidiManager->GetActionParamIds();
+            for (std::uint32_t id : mOutputMidiParamIds)
+                if (BaseParameter* param = FindParam(id))
+                    param->AddListener(mOutputMidiManager.get());
+            std::string name = mOutputMidiManager->ScanOutputDevices();
+            const std::int32_t midiController = GetReservedInternalId(kReservedMidiController);
+            if (midiController != -1 && !name.empty())
+            {
+                if (BaseParameter* param = FindParam(static_cast<std::uint32_t>(midiController)))
+                {
+                    const auto& items = param->GetValueNames();
+                    const auto found = std::find(items.begin(), items.end(), name);
+                    if (found != items.end())
+                    {
+                        const auto i = static_cast<float>(found - items.begin());
+                        const float value = items.size() > 1 ? i / static_cast<float>(items.size() - 1) : 0.0f;
+                        ApplyPosted(kPostStore, kOriginController, static_cast<std::uint32_t>(midiController),
+                                    ParamValue(value));
+                    }
+                }
+            }
         }
-        catch (const std::out_of_range&)
-        {
-        }
-        std::uint32_t index = 0;
-        if (mProxy.GetParamIdFromName(0, "StateSynchronisation", index) && InternalParamIds::IsInternalParam(index))
-            mStateSyncId = index;
+
+        Services().FinishPresetManagerSetUp();
+        Services().ResetHardwareFilterDisplay();
         mInitialised.store(true);
+        Services().SendUsageReport();
+        VLOG_OUT("init", kLogDebug, " [ Velmora::WrapperLib::BaseController::initialize ] ");
         return kResultOk;
     }
     catch (const std::exception& error)
     {
-        VLOG("internal", kLogError, "exception in controller initialize : ", error.what());
+        VLOG("internal", kLogError, "assert fail  => ", error.what(), "\nat file : ", __FILE__, " +", __LINE__);
+        return kResultFalse;
+    }
+    catch (...)
+    {
+        VLOG("internal", kLogError, "assert fail  => false\nat file : ", __FILE__, " +", __LINE__);
         return kResultFalse;
     }
 }
 
+void BaseController::CreateUnitsAndProgramList()
+{
+    auto* root = new Unit(reinterpret_cast<const TChar*>(u"Root"), kRootUnitId, kNoParentUnitId);
+    addUnit(root);
+}
+
+std::vector<std::uint32_t> BaseController::ControlListenerIds() const
+{
+    std::vector<std::uint32_t> ids;
+    const auto addRun = [&ids](std::int32_t first, std::uint32_t count) {
+        if (first == -1)
+            return;
+        for (std::uint32_t k = 0; k < count; ++k)
+            ids.push_back(static_cast<std::uint32_t>(first) + k);
+    };
+    const std::uint32_t commonRuns[4] = {128, 128, 2, 3};
+    for (std::size_t i = 0; i < kNbCommonControlParams; ++i)
+        addRun(mCommonIds[0][i], i < 4 ? commonRuns[i] : 1);
+    for (std::size_t i = 0; i < kNbReservedVstParams; ++i)
+        addRun(mReservedVstIds[0][i], 1);
+    for (std::size_t i = 0; i < kNbReservedInternalParams; ++i)
+        addRun(mReservedInternalIds[0][i], i < 2 ? 20 : 1);
+    return ids;
+}
+
+// --- shut-down ----------------------------------------------------------------------------
+
 tresult PLUGIN_API BaseController::terminate()
 {
     PluginMessageThread::Lock lock;
+    bool failed = false;
+    // Every step runs; a failing one is logged and makes the answer kResultFalse.
+    const auto step = [&failed](const char* what, auto&& action) {
+        try
+        {
+            action();
+        }
+        catch (const std::exception& error)
+        {
+            VLOG("internal", kLogError, "could not terminate (", what, ") : ", error.what());
+            failed = true;
+        }
+        catch (...)
+        {
+            VLOG("internal", kLogError, "could not terminate (", what, ")");
+            failed = true;
+        }
+    };
+    VLOG_IN("exit", kLogDebug, " [ Velmora::WrapperLib::BaseController::terminate ] ");
+
+    step("hardware display", [this] {
+        // At once: the parameter goes later in this call, a posted change would find nothing.
+        std::uint32_t id = 0;
+        if (mDisplayHost != nullptr && mDisplayHost->GetHardwareDisplayParamId(id))
+            if (BaseParameter* param = FindParam(id))
+            {
+                ParamValue empty;
+                const char nothing = 0;
+                empty.SetData(&nothing, 0);
+                param->SetValueAndNotify(empty, kOriginController);
+            }
+    });
+    step("control listeners", [this] {
+        for (std::uint32_t id : mListenedIds)
+            if (id != kParamIdMidiAssign)
+                if (BaseParameter* param = FindParam(id))
+                    param->RemoveListener(this);
+    });
+    step("hardware controller listeners", [this] {
+        if (mOutputMidiManager != nullptr)
+            for (std::uint32_t id : mOutputMidiParamIds)
+                if (BaseParameter* param = FindParam(id))
+                    param->RemoveListener(mOutputMidiManager.get());
+        mOutputMidiParamIds.clear();
+    });
+    step("parameter actions", [this] { Services().DeleteParamActions(); });
+    step("editor view", [this] {
+        // The host owns the view; only the controller's own reference goes.
+        if (Steinberg::IPlugView* view = std::exchange(mPlugView, nullptr))
+            view->release();
+    });
+    step("MIDI-learn file", [this] {
+        const std::string path = GetUserMidiLearnPath();
+        std::error_code error;
+        std::filesystem::create_directories(FolderOf(path), error);
+        if (!mMidiConfig.SaveMIDIConfigs(path))
+            throw std::runtime_error("could not write " + path);
+    });
+    step("preferences", [this] { Services().SavePreferences(); });
+    step("preset manager", [this] { Services().DeletePresetManager(); });
+    step("slot parameters", [this] {
+        if (BaseParameter* param = FindParam(kParamIdMidiAssign))
+            param->RemoveListener(this);
+        mListenedIds.clear();
+        mOutputMidiManager.reset();
+        mHWDisplay.reset();
+        mDisplayHost.reset();
+        for (auto& slot : mSlots)
+        {
+            slot.mVstParameters.clear();
+            slot.mInternalParameters.clear();
+        }
+    });
+    VLOG_OUT("exit", kLogDebug, " [ Velmora::WrapperLib::BaseController::terminate ] ");
+    tresult result = kResultFalse;
+    step("SDK", [this, &result] {
+        parameters.removeAll();
+        result = EditControllerEx1::terminate();
+    });
     mInitialised.store(false);
-    parameters.removeAll();
-    return EditControllerEx1::terminate();
+    step("GUI", [this] { JuceGuiShutdown(this); });
+    return failed ? kResultFalse : result;
+}
+
+void BaseController::SetPlugView(Steinberg::IPlugView* view)
+{
+    if (view != nullptr)
+        view->addRef();
+    if (mPlugView != nullptr)
+        mPlugView->release();
+    mPlugView = view;
+}
+
+// --- process-wide GUI bookkeeping ------------------------------------------------------------
+
+void BaseController::JuceGuiInit(BaseController* controller)
+{
+    if (std::find(gLiveControllers.begin(), gLiveControllers.end(), controller) != gLiveControllers.end())
+    {
+        // A repeated initialize: listed once, or the last shut-down would never come.
+        VLOG("gui", kLogError, "JUCE already initialized for this controller, ", gLiveControllers.size(), " running.");
+        return;
+    }
+    if (!gLiveControllers.empty())
+    {
+        VLOG("gui", kLogError, "JUCE already initialized, ", gLiveControllers.size(), " running.");
+    }
+    else
+    {
+        VLOG("gui", kLogNotice, "JUCE INITIALIZE GUI");
+        if (gLookAndFeel == nullptr)
+            gLookAndFeel = std::make_unique<juce::LookAndFeel_V4>();
+        juce::Desktop::getInstance();
+        juce::LookAndFeel::setDefaultLookAndFeel(gLookAndFeel.get());
+    }
+    gLiveControllers.push_back(controller);
+}
+
+void BaseController::JuceGuiShutdown(BaseController* controller)
+{
+    const auto found = std::find(gLiveControllers.begin(), gLiveControllers.end(), controller);
+    if (found != gLiveControllers.end())
+        gLiveControllers.erase(found);
+    if (!gLiveControllers.empty())
+    {
+        VLOG("gui", kLogError, "JUCE shutdowned asked, still ", gLiveControllers.size(), " running.");
+        return;
+    }
+    VLOG("gui", kLogNotice, "JUCE SHUTDOWN GUI ", 0, " instance");
+    if (gLookAndFeel != nullptr)
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        gLookAndFeel.reset();
+    }
+}
+
+std::size_t BaseController::GetLiveControllerCount()
+{
+    return gLiveControllers.size();
+}
+
+juce::LookAndFeel* BaseController::GetSharedLookAndFeel()
+{
+    return gLookAndFeel.get();
+}
+
+// --- parameters ------------------------------------------------------------------------------
+
+void BaseController::CreateAndAddAllParameters(std::uint32_t slot, std::int32_t instrumentIndex)
+{
+    if (slot >= 3)
+    {
+        VLOG_LOC("internal", kLogError, " [ Velmora::WrapperLib::BaseController::CreateAndAddAllParameters ] ",
+                 "Bad slot id ", slot);
+        return;
+    }
+    if (instrumentIndex == 0)
+        instrumentIndex = -1;
+    if (slot > 0)
+        mProxy.SetInstrumentIndexForSlot(slot, instrumentIndex);
+    SlotRecord& record = mSlots[slot];
+    record.mInternalParameters.clear();
+    for (std::uint32_t i = 0; i < mProxy.GetNbInternalParams(slot); ++i)
+    {
+        const std::uint32_t id = InternalParamIds::MakeParamId(slot, i, true);
+        const ParamDescriptor& desc = mProxy.GetDescriptor(id);
+        if (desc.mName.empty())
+            VLOG("internal", kLogError, "descriptor is not initialized");
+        record.mInternalParameters.push_back(std::make_unique<InternalParam>(id, desc));
+    }
+    if (slot == 0)
+        parameters.removeAll();
+    else
+        record.mVstParameters.clear();
+    const bool wrapperHost = GetHostApplicationName(hostContext) == kHostWrapperName;
+    (void)wrapperHost; // the featured preset's defaults come with the preset services
+    for (std::uint32_t i = 0; i < mProxy.GetNbVstParams(slot); ++i)
+    {
+        const std::uint32_t id = InternalParamIds::MakeParamId(slot, i, false);
+        const ParamDescriptor& desc = mProxy.GetDescriptor(id);
+        if (desc.mName.empty())
+            VLOG("internal", kLogError, "descriptor is not initialized");
+        const float def = desc.mData.IsFloat() ? desc.mData.GetFloat() : 0.0f;
+        const std::string title = desc.mDisplayName.empty() ? desc.mName : desc.mDisplayName;
+        auto param = std::make_unique<VstParam>(id, desc.mIsDiscrete, title, desc.mUnitName, def, desc.mVstFlags,
+                                                desc.mDiscreteValues, desc.mVstUnitId, desc.mMapping);
+        if (slot == 0)
+            parameters.addParameter(param.release());
+        else
+            record.mVstParameters.push_back(std::move(param));
+    }
+    if (mInitialised.load() && !mApplyingState.load() && slot > 0)
+    {
+        const std::string prefix = "Part" + std::to_string(slot);
+        for (std::uint32_t i = 0; i < mProxy.GetNbVstParams(0); ++i)
+        {
+            const ParamDescriptor& desc = mProxy.GetDescriptorInSlot(0, i);
+            if (desc.mMappable && desc.mNbMapping == 1 && desc.mMapAssignable && desc.mName.compare(0, 5, prefix) == 0)
+                if (BaseParameter* param = FindParam(i))
+                    param->SetValueAndNotify(desc.mData, kOriginProcessor);
+        }
+    }
+    ResolveSlotControlParamIds(slot);
+}
+
+void BaseController::ResolveSlotControlParamIds(std::uint32_t slot)
+{
+    if (slot > 2)
+        return;
+    const std::int32_t instrument = mProxy.GetInstrumentIndexForSlot(slot);
+    const bool empty = instrument < 0 || static_cast<std::size_t>(instrument) >= InstrumentParamDescArray::GetInstance()->Size();
+    const auto resolve = [&](const char* name) -> std::int32_t {
+        std::uint32_t index = 0;
+        if (empty || !mProxy.GetParamIdFromName(slot, name, index))
+            return -1;
+        const std::uint32_t id = slot * kParamIdSlotStride + index;
+        std::uint32_t back = 0;
+        if (!mProxy.GetSlotIdFromParamId(id, back) || back != slot)
+            return -1;
+        return static_cast<std::int32_t>(id);
+    };
+    for (std::size_t i = 0; i < kNbCommonControlParams; ++i)
+        mCommonIds[slot][i] = resolve(kCommonControlParams[i]);
+    for (std::size_t i = 0; i < kNbReservedVstParams; ++i)
+        mReservedVstIds[slot][i] = resolve(kReservedVstParams[i]);
+    for (std::size_t i = 0; i < kNbReservedInternalParams; ++i)
+        mReservedInternalIds[slot][i] = resolve(kReservedInternalParams[i]);
+}
+
+std::int32_t BaseController::GetCommonControlId(std::size_t index, std::uint32_t slot) const
+{
+    return index < kNbCommonControlParams && slot < 3 ? mCommonIds[slot][index] : -1;
+}
+
+std::int32_t BaseController::GetReservedVstId(std::size_t index, std::uint32_t slot) const
+{
+    return index < kNbReservedVstParams && slot < 3 ? mReservedVstIds[slot][index] : -1;
+}
+
+std::int32_t BaseController::GetReservedInternalId(std::size_t index, std::uint32_t slot) const
+{
+    return index < kNbReservedInternalParams && slot < 3 ? mReservedInternalIds[slot][index] : -1;
+}
+
+BaseParameter* BaseController::FindParam(std::uint32_t id)
+{
+    const std::int32_t slot = InternalParamIds::GetSlot(id);
+    const std::int32_t index = InternalParamIds::GetIndexInSlot(id);
+    BaseParameter* found = nullptr;
+    if (slot >= 0 && slot < 3 && index >= 0)
+    {
+        SlotRecord& record = mSlots[static_cast<std::size_t>(slot)];
+        const auto at = static_cast<std::size_t>(index);
+        if (InternalParamIds::IsInternalParam(id))
+            found = at < record.mInternalParameters.size() ? record.mInternalParameters[at].get() : nullptr;
+        else if (slot == 0)
+            found = dynamic_cast<VstParam*>(parameters.getParameter(id));
+        else
+            found = at < record.mVstParameters.size() ? record.mVstParameters[at].get() : nullptr;
+    }
+    if (found == nullptr)
+        VLOG("internal", kLogError, "Error on read parameters \n[LOG] ## inParamId = ", id,
+             "\n[LOG] ## InternalParamIds::GetParamIndex(inParamId) = ", InternalParamIds::GetParamIndex(id),
+             "\n[LOG] ## mSlots[0].mInternalParameters.size() = ", mSlots[0].mInternalParameters.size(),
+             "\n[LOG] ## parameters.getParameterCount() = ", parameters.getParameterCount());
+    return found;
+}
+
+VstParam* BaseController::GetVstParam(std::uint32_t id)
+{
+    if (InternalParamIds::IsInternalParam(id))
+    {
+        VLOG("internal", kLogError, "assert fail  => This id is Not a vst ParamId\n[LOG] ## id = ", id);
+        return nullptr;
+    }
+    return dynamic_cast<VstParam*>(FindParam(id));
+}
+
+BaseParameter* BaseController::GetCommonControlParam(std::size_t index)
+{
+    const std::int32_t id = GetCommonControlId(index);
+    return id == -1 ? nullptr : FindParam(static_cast<std::uint32_t>(id));
+}
+
+BaseParameter* BaseController::GetReservedVstParam(std::size_t index, std::uint32_t slot)
+{
+    const std::int32_t id = GetReservedVstId(index, slot);
+    BaseParameter* param = id == -1 ? nullptr : FindParam(static_cast<std::uint32_t>(id));
+    if (param == nullptr)
+        throw std::out_of_range(std::string("ParamInterface for reserved vst ") +
+                                (index < kNbReservedVstParams ? kReservedVstParams[index] : "") + " not found");
+    return param;
+}
+
+BaseParameter* BaseController::GetReservedInternalParam(std::size_t index, std::uint32_t slot)
+{
+    const std::int32_t id = GetReservedInternalId(index, slot);
+    BaseParameter* param = id == -1 ? nullptr : FindParam(static_cast<std::uint32_t>(id));
+    if (param == nullptr)
+        throw std::out_of_range(std::string("ParamInterface for reserved internal ") +
+                                (index < kNbReservedInternalParams ? kReservedInternalParams[index] : "") +
+                                " not found");
+    return param;
+}
+
+std::uint32_t BaseController::GetFirstMidiCCHelperId() const
+{
+    if (mSlots[0].mInstrumentIndex < 0 && mProxy.GetInstrumentIndexForSlot(0) < 0)
+        return kNoId;
+    const std::uint32_t first = mProxy.GetFirstMIDICCHelperVstIndex();
+    if (first == kNoId || first + kMidiCCHelperCount > mProxy.GetNbVstParams(0) || first < 17)
+        return kNoId;
+    return first;
+}
+
+std::uint32_t BaseController::GetProgramChangeId() const
+{
+    const std::uint32_t first = GetFirstMidiCCHelperId();
+    return first == kNoId ? kNoId : first - 17;
+}
+
+void BaseController::SetParamName(std::uint32_t id, const std::string& name)
+{
+    BaseParameter* param = FindParam(id);
+    if (param == nullptr || param->GetName() == name)
+        return;
+    param->SetName(name);
+    if (!InternalParamIds::IsInternalParam(id) && componentHandler != nullptr && mInitialised.load())
+        componentHandler->restartComponent(kParamTitlesChanged);
+}
+
+void BaseController::SetParamDefaultValue(std::uint32_t id, double value)
+{
+    if (BaseParameter* param = FindParam(id))
+    {
+        param->SetDefaultValue(static_cast<float>(value));
+        if (auto* vst = dynamic_cast<VstParam*>(param))
+            vst->getInfo().defaultNormalizedValue = value;
+    }
+}
+
+float BaseController::GetVstValue(std::uint32_t id)
+{
+    BaseParameter* param = FindParam(id);
+    const ParamValue* value = param != nullptr ? param->GetValue() : nullptr;
+    return value != nullptr && value->IsFloat() ? value->GetFloat() : -1.0f;
+}
+
+bool BaseController::GetInternalValue(std::uint32_t id, std::uint32_t& size, const void*& data)
+{
+    size = 0;
+    data = nullptr;
+    BaseParameter* param = FindParam(id);
+    if (param == nullptr || param->GetValue() == nullptr)
+        return false;
+    param->GetValue()->GetRawData(data, size);
+    return true;
+}
+
+ParamValue BaseController::GetInternalValue(std::uint32_t id)
+{
+    if (!InternalParamIds::IsInternalParam(id))
+        return ParamValue();
+    BaseParameter* param = FindParam(id);
+    return param != nullptr && param->GetValue() != nullptr ? *param->GetValue() : ParamValue();
+}
+
+void BaseController::SetVstValue(std::uint32_t id, float value, std::int32_t kind)
+{
+    const ParamDescriptor& desc = mProxy.GetDescriptor(id);
+    if (desc.mName.empty())
+    {
+        VLOG("internal", kLogError, "[ Velmora::WrapperLib::BaseController::SetVstValue ] descriptor is not initialized");
+        return;
+    }
+    if (FindParam(id) == nullptr)
+    {
+        VLOG("internal", kLogError, "local value not initialized");
+        return;
+    }
+    PostParamToMessageThread(kPostSetParam, kind, id, ParamValue(value));
+}
+
+bool BaseController::SetInternalValue(std::uint32_t id, std::uint32_t size, const void* data, std::int32_t kind)
+{
+    const ParamDescriptor& desc = mProxy.GetDescriptor(id);
+    if (desc.mName.empty())
+    {
+        VLOG("internal", kLogError,
+             "[ Velmora::WrapperLib::BaseController::SetInternalValue ] descriptor is not initialized");
+        return false;
+    }
+    if (!desc.HasFlag(kVariableSize) && size > desc.mData.GetDataSize())
+    {
+        VLOG("state", kLogError, " desc size shorter than param size received \n[LOG] ## inByteSize = ", size,
+             "\n[LOG] ## desc.mData.GetDataSize() = ", desc.mData.GetDataSize(), "\n[LOG] ## inParamId = ", id);
+        return false;
+    }
+    ParamValue value;
+    if (desc.mData.IsFloat())
+    {
+        float f = 0.0f;
+        if (data != nullptr && size >= 4)
+            std::memcpy(&f, data, 4);
+        value.SetFloat(f);
+    }
+    else
+    {
+        value.SetData(data, size);
+    }
+    PostParamToMessageThread(kPostSetParam, kind, id, value);
+    return true;
+}
+
+// --- IParamManager -------------------------------------------------------------------------
+
+JuceVelmoraLib::IMidiAssignmentManager* BaseController::GetMidiAssignmentManager()
+{
+    // The controller's MIDI-learn face comes with MIDI learn in the controller.
+    return nullptr;
+}
+
+void BaseController::SetLastSelectedParameterId(std::uint32_t paramId, bool, JuceVelmoraLib::SmartComponent*)
+{
+    VLOG("midi", kLogWarning, "[Controller] MIDI learn selection not available in this build, id ", paramId);
+}
+
+void BaseController::BeginEdit(std::int32_t, std::uint32_t paramId)
+{
+    beginEdit(paramId);
+}
+
+void BaseController::EndEdit(std::int32_t, std::uint32_t paramId)
+{
+    endEdit(paramId);
+}
+
+std::int32_t BaseController::AddListener(std::uint32_t paramId, IParamListener* listener)
+{
+    if (BaseParameter* param = FindParam(paramId))
+        param->AddListener(listener);
+    else
+        VLOG("internal", kLogError, "assert fail  => param != nullptr\n[LOG] ## paramId = ", paramId);
+    const std::uint32_t current = mRegistrationCounter;
+    // Advances by 2 and never reaches the values below 9 again.
+    mRegistrationCounter = static_cast<std::uint32_t>((static_cast<std::uint64_t>(current) - 7u) % 0xFFFFFFF7u) + 9u;
+    return static_cast<std::int32_t>(current);
+}
+
+void BaseController::RemoveListener(std::uint32_t paramId, IParamListener* listener)
+{
+    if (BaseParameter* param = FindParam(paramId))
+        param->RemoveListener(listener);
+    else
+        VLOG("internal", kLogError, "assert fail  => param != nullptr\n[LOG] ## paramId = ", paramId);
+}
+
+void BaseController::ChangeListenerParam(IParamListener* listener, std::uint32_t oldParamId, std::uint32_t newParamId)
+{
+    BaseParameter* oldParam = FindParam(oldParamId);
+    if (oldParam == nullptr)
+        VLOG("internal", kLogError, "assert fail  => oldparam != nullptr");
+    else if (!oldParam->RemoveListener(listener))
+        VLOG("internal", kLogError, "assert fail  => was_registered\nChangeRegisteredController: must be registered previously");
+    BaseParameter* newParam = FindParam(newParamId);
+    if (newParam == nullptr)
+        VLOG("internal", kLogError, "assert fail  => newparam != nullptr");
+    else
+        newParam->AddListener(listener);
+}
+
+ParamInterface* BaseController::GetParamInterface(std::uint32_t paramId)
+{
+    BaseParameter* param = FindParam(paramId);
+    if (param == nullptr)
+    {
+        VLOG("internal", kLogError, "paraminterface is null \n[LOG] ## inParamId = ", paramId,
+             "\n[LOG] ## InternalParamIds::IsInternalParam(inParamId) = ", InternalParamIds::IsInternalParam(paramId));
+        throw std::out_of_range("ParamInterface " + std::to_string(paramId) + " not found");
+    }
+    return param;
+}
+
+BaseParameter* BaseController::GetReservedParam(int index)
+{
+    return index < 0 ? nullptr : GetCommonControlParam(static_cast<std::size_t>(index));
+}
+
+BaseParameter* BaseController::GetReservedSlotInternalParam(int index, int slot)
+{
+    if (index < 0 || slot < 0)
+        throw std::out_of_range("ParamInterface for reserved internal not found");
+    return GetReservedInternalParam(static_cast<std::size_t>(index), static_cast<std::uint32_t>(slot));
+}
+
+void BaseController::OnParamValueChanged(std::uint32_t paramId, const ParamValue*, std::int32_t)
+{
+    // The controller's reactions to its control parameters (keyboard parts, slot choice, MIDI
+    // assign mode ...) are built with the GUI slots.
+    if (!mReactionsLogged)
+    {
+        mReactionsLogged = true;
+        VLOG("parameters", kLogNotice, "[Controller] reactions to control parameters not available in this build (id ",
+             paramId, ")");
+    }
+}
+
+// --- change routing ----------------------------------------------------------------------
+
+bool BaseController::SetParamFromX(std::int32_t kind, std::uint32_t id, const ParamValue& value)
+{
+    juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager != nullptr && !manager->currentThreadHasLockedMessageManager())
+    {
+        // Parameters belong to the message thread: run the change there.
+        VLOG("message", kLogError,
+             "AIE AIE AIE : BaseController::SetParamFromX should always be called from gui thread");
+        PostParamToMessageThread(kPostSetParam, kind, id, value);
+        return true;
+    }
+    const ParamDescriptor& desc = mProxy.GetDescriptor(id);
+    if (value.IsFloat() != desc.mData.IsFloat())
+        return false;
+    if (!desc.HasFlag(kVariableSize) && value.GetDataSize() > desc.mData.GetDataSize())
+        return false;
+    BaseParameter* param = FindParam(id);
+    if (param == nullptr)
+        return false;
+    const std::uint32_t slot = static_cast<std::uint32_t>(InternalParamIds::GetSlot(id));
+
+    const bool marksModified = kind == 0 || kind == 5 || kind == 7 || kind >= 8;
+    if (marksModified && !desc.HasFlag(kNotSetModified) &&
+        (desc.HasFlag(kSavedInState) || desc.HasFlag(kSavedInPreset) || desc.HasFlag(kSavedInPrefFile)) &&
+        !Services().IsLoadingPreset() && param->GetValue() != nullptr && !(*param->GetValue() == value))
+        VLOG("parameters", kLogDebug, "preset modified by ", id);
+
+    if (kind == kOriginNotifyOnly)
+        param->NotifyChange(&value, kind);
+    else
+        param->SetValueAndNotify(value, kind);
+
+    // Slot parameters that follow a slot 0 control: only loaded slots have any.
+    if (slot == 0 && (mProxy.GetInstrumentIndexForSlot(1) > 0 || mProxy.GetInstrumentIndexForSlot(2) > 0))
+        VLOG("parameters", kLogWarning, "[Controller] slot control fan-out not available in this build");
+
+    const std::uint32_t programChange = GetProgramChangeId();
+    if (programChange != kNoId && id == programChange && value.IsFloat())
+    {
+        const auto preset = static_cast<std::int32_t>(std::lround(static_cast<double>(value.GetFloat()) * 127.0));
+        VLOG("midi", kLogNotice, " Program Change message catch to select a preset ", preset);
+        if (!Services().SelectPreset(preset))
+            return false;
+    }
+    if (kind == kOriginNotifyOnly)
+        return false;
+    if (kind != kOriginProcessor && desc.HasFlag(kSavedInPrefFile) && mInitialised.load())
+        Services().SavePreferences();
+
+    const bool tells = kind == 1 || kind == 2 || kind == 4 || kind == 7 || kind >= 8;
+    if (!tells || !mInitialised.load())
+        return true;
+    if (!InternalParamIds::IsInternalParam(id) && slot == 0)
+    {
+        if (Services().IsPreloading())
+        {
+            VLOG("message", kLogNotice, "no need to inform the host on the preload step");
+            return true;
+        }
+        VLOG("parameters", kLogInfo, "send vst ", id, " (", param->GetName(), ") to host ", ValueText(value));
+        if (performEdit(id, static_cast<double>(value.GetFloat())) != kResultOk)
+        {
+            VLOG("message", kLogWarning, "could not send vst param perform edit : id ", id, " name ", param->GetName());
+            return false;
+        }
+        if (kind == kOriginProcessor && sPresetLoadEditCount++ > 50)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            sPresetLoadEditCount = 0;
+        }
+        return true;
+    }
+    if (!desc.HasFlag(kTransmittedToProcessor))
+        return true;
+    if (mApplyingState.load())
+    {
+        const std::int32_t sync = GetCommonControlId(kCommonStateSynchronisation);
+        if (slot != 0 || (sync != -1 && static_cast<std::uint32_t>(sync) != id))
+            return true;
+    }
+    VLOG("parameters", kLogInfo, "send internal ", id, " to processor - val = ", ValueText(value));
+    const void* bytes = nullptr;
+    std::uint32_t size = 0;
+    value.GetRawData(bytes, size);
+    return SendParamToProcessor(id, bytes, size);
+}
+
+tresult PLUGIN_API BaseController::setParamNormalized(ParamID id, Vst::ParamValue value)
+{
+    PluginMessageThread::Lock lock;
+    try
+    {
+        if (Services().IsPreloading())
+        {
+            VLOG("parameters", kLogWarning, "Engine is loading : do not process host event. [State status:",
+                 mStateSyncStep.load(), "]");
+            return kResultFalse;
+        }
+        VLOG("parameters", kLogInfo, "Velmora::WrapperLib::BaseController::setParamNormalized[", __LINE__,
+             "] receive id : ", id, " - value : ", value);
+        if (!(value >= 0.0 && value <= 1.0))
+            return value == -1.0 ? kResultOk : kResultFalse;
+        const std::uint32_t first = GetFirstMidiCCHelperId();
+        if (first != kNoId && IsParamIdInBlock(first, id))
+        {
+            EditControllerEx1::setParamNormalized(id, value);
+            const std::uint32_t channel = (id - first) / 130;
+            const std::uint32_t controller = (id - first) % 130;
+            VLOG("midi", kLogInfo, "MidiAssignment Parameter: midi cc ", controller, " chan ", channel, " val ", value);
+            if (controller == 0)
+            {
+                const auto bank = static_cast<std::int32_t>(std::lround(value * 127.0));
+                VLOG("midi", kLogNotice, " Midi message catch to select a bank ", bank, " chan ", channel, " val ",
+                     value);
+                return Services().SelectBank(bank) ? kResultOk : kResultFalse;
+            }
+            if (controller == 32)
+                return kResultOk;
+            VLOG("midi", kLogInfo, "[Controller] MIDI-assigned controller values are applied by the audio component");
+            return kResultOk;
+        }
+        if (first != kNoId)
+        {
+            const JuceVelmoraLib::MidiConfigRecord& table = mMidiConfig.GetCurrentMIDIConfig();
+            bool unassigned = false;
+            for (std::int32_t channel = 0; channel < 16 && !unassigned; ++channel)
+                for (std::int32_t cc = 0; cc < 130 && !unassigned; ++cc)
+                {
+                    const auto& cell = table.Cell(cc, channel);
+                    if (cell.IsAssigned() && static_cast<std::uint32_t>(cell.paramId) == id)
+                    {
+                        VLOG("midi", kLogInfo, "Unassigned param id ", id, " cc ", cc, " chan ", channel);
+                        PostParamToMessageThread(kPostStore, kOriginController,
+                                                 first + static_cast<std::uint32_t>(channel * 130 + cc),
+                                                 ParamValue(-1.0f));
+                        unassigned = true;
+                    }
+                }
+        }
+        Parameter* param = parameters.getParameter(id);
+        if (param == nullptr)
+            return kResultFalse;
+        param->setNormalized(value);
+        PostParamToMessageThread(kPostSetParam, 0, id, ParamValue(static_cast<float>(value)));
+        return kResultOk;
+    }
+    catch (...)
+    {
+        VLOG("internal", kLogError, "assert fail  => false\nat file : ", __FILE__, " +", __LINE__);
+        return kResultFalse;
+    }
+}
+
+Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(ParamID id)
+{
+    // Values change on the message thread.
+    PluginMessageThread::Lock lock;
+    Parameter* param = parameters.getParameter(id);
+    return param != nullptr ? param->getNormalized() : 0.0;
+}
+
+tresult PLUGIN_API BaseController::getParameterInfo(int32 paramIndex, ParameterInfo& info)
+{
+    // Flags change on the message thread (mono).
+    PluginMessageThread::Lock lock;
+    return EditControllerEx1::getParameterInfo(paramIndex, info);
+}
+
+tresult PLUGIN_API BaseController::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID& unitId)
+{
+    unitId = kRootUnitId;
+    return kResultOk;
+}
+
+IPlugView* PLUGIN_API BaseController::createView(FIDString name)
+{
+    VLOG("gui", kLogNotice, "[Controller] no editor in this build (view ", name != nullptr ? name : "", ")");
+    return nullptr;
+}
+
+tresult PLUGIN_API BaseController::openAboutBox(TBool)
+{
+    return kResultOk;
 }
 
 tresult PLUGIN_API BaseController::setComponentState(IBStream* /*state*/)
 {
     return kResultOk;
+}
+
+// --- the link with the audio component ------------------------------------------------------
+
+tresult PLUGIN_API BaseController::connect(IConnectionPoint* other)
+{
+    PluginMessageThread::Lock lock;
+    VLOG("init", kLogDebug, "[ Velmora::WrapperLib::BaseController::connect ] BaseController connect()\n");
+    return EditControllerEx1::connect(other);
+}
+
+tresult PLUGIN_API BaseController::disconnect(IConnectionPoint* other)
+{
+    PluginMessageThread::Lock lock;
+    VLOG("exit", kLogDebug, "[ Velmora::WrapperLib::BaseController::disconnect ] BaseController::disconnect()\n");
+    return EditControllerEx1::disconnect(other);
 }
 
 tresult PLUGIN_API BaseController::notify(IMessage* message)
@@ -196,10 +1234,11 @@ bool BaseController::ApplyParameterFromProcessor(const void* data, std::uint64_t
     float value = 0.0f;
     if (size >= 4)
         std::memcpy(&value, data, 4);
-    if (mStateSyncId != 0xFFFFFFFFu && id == mStateSyncId && size == 4 && value == 0.4f)
+    const std::int32_t sync = GetCommonControlId(kCommonStateSynchronisation);
+    if (sync != -1 && id == static_cast<std::uint32_t>(sync) && size == 4 && value == 0.4f)
     {
-        // The audio component has applied a state. This controller keeps no chunk of its own
-        // yet, so it is done unless it is applying one (step 1).
+        // The audio component has applied a state. Until the controller keeps a chunk of its
+        // own, it is done whenever it is not applying one (status 1).
         int step = mStateSyncStep.load();
         if (step != 1 && mStateSyncStep.compare_exchange_strong(step, 5))
         {
@@ -218,16 +1257,25 @@ bool BaseController::ApplyParameterFromProcessor(const void* data, std::uint64_t
     const ParamDescriptor& desc = mProxy.GetDescriptor(id);
     if (mApplyingState.load() && !desc.mIsStream)
     {
-        VLOG("internal", kLogNotice, "[P->C] do not process as Controller is loading its state [Id:", id,
+        VLOG("state", kLogNotice, "[P->C] do not process as Controller is loading its state [Id:", id,
              "][State Status ", mStateSyncStep.load(), "]");
         return true;
     }
+    if (Services().IsPreloading() && slot > 0 && !desc.mIsStream)
+    {
+        VLOG("state", kLogNotice, "[P->C] do not process other parameter than slot 0 during engine loading [Id:", id,
+             "][SlotId:", slot, "]");
+        return true;
+    }
+    VLOG("parameters", kLogDebug, "BaseController::Apply internal parameter (Proc->Cont) ", id, " name:", desc.mName);
     ParamValue posted;
     if (desc.mData.IsFloat())
         posted.SetFloat(value);
     else
         posted.SetData(data, size);
-    PostParamToMessageThread(kPostStore, 2, id, posted);
+    PostParamToMessageThread(kPostStore, kOriginController, id, posted);
+    if (id == GetProgramChangeId())
+        PostParamToMessageThread(kPostSetParam, kOriginController, id, posted);
     return true;
 }
 
@@ -243,48 +1291,93 @@ void BaseController::PostParamToMessageThread(int kind, int changeKind, std::uin
     mListener->postMessage(new PostParamMessage(kind, changeKind, id, value));
 }
 
-void BaseController::ApplyPosted(int kind, int /*changeKind*/, std::uint32_t id, const ParamValue& value)
+void BaseController::ApplyPosted(int kind, int changeKind, std::uint32_t id, const ParamValue& value)
 {
-    if (kind != kPostStore)
-        return;
-    if (InternalParamIds::IsInternalParam(id))
+    switch (kind)
     {
-        if (InternalParamIds::GetSlot(id) == 0 &&
-            static_cast<std::size_t>(InternalParamIds::GetIndexInSlot(id)) < mInternalValues.GetValues().size())
+    case kPostStore:
+    {
+        BaseParameter* param = FindParam(id);
+        if (param == nullptr)
         {
-            const void* bytes = nullptr;
-            std::uint32_t size = 0;
-            value.GetRawData(bytes, size);
-            mInternalValues.SetValue(id, static_cast<std::int32_t>(size), bytes);
+            VLOG("process", kLogError, "can' t apply param \n[LOG] ## inId = ", id,
+                 " as parameter is not found [ Velmora::WrapperLib::BaseController::ApplyParameterFromProcessor ]");
+            return;
         }
+        param->SetValueAndNotify(value, changeKind);
+        const std::int32_t mono = GetCommonControlId(kCommonMono);
+        const ParamDescriptor& desc = mProxy.GetDescriptor(id);
+        if (((mono != -1 && id == static_cast<std::uint32_t>(mono)) || desc.mName == "Mono") && value.IsFloat() &&
+            value.GetFloat() == 1.0f)
+            RefreshSlotParams(static_cast<std::uint32_t>(InternalParamIds::GetSlot(id)));
         return;
     }
-    if (value.IsFloat())
-        EditControllerEx1::setParamNormalized(id, value.GetFloat());
+    case kPostSetParam:
+        SetParamFromX(changeKind, id, value);
+        return;
+    case kPostApplyPreset:
+        VLOG("state", kLogWarning, "[Controller] pending preset: wrapper preset manager not available in this build");
+        return;
+    default:
+        return;
+    }
 }
 
-ParamValue BaseController::GetInternalValue(std::uint32_t id) const
+void BaseController::RefreshSlotParams(std::uint32_t slot)
 {
-    const auto index = static_cast<std::size_t>(InternalParamIds::GetIndexInSlot(id));
-    if (!InternalParamIds::IsInternalParam(id) || index >= mInternalValues.GetValues().size())
-        return ParamValue();
-    return mInternalValues.GetValues()[index];
+    if (slot > 2)
+        return;
+    for (std::uint32_t i = 0; i < mProxy.GetNbVstParams(slot); ++i)
+    {
+        const std::uint32_t id = InternalParamIds::MakeParamId(slot, i, false);
+        if (!mProxy.GetDescriptor(id).HasFlag(kHideOnMono))
+            continue;
+        if (slot == 0)
+            if (Parameter* param = parameters.getParameter(id))
+            {
+                ParameterInfo& info = param->getInfo();
+                info.flags = (info.flags & ~ParameterInfo::kCanAutomate) | ParameterInfo::kIsReadOnly;
+            }
+    }
+    for (auto& param : mSlots[slot].mInternalParameters)
+        if (mProxy.GetDescriptor(param->GetId()).mName == "Variations")
+            param->SetValueAndNotify(ParamValue(1.0f), kOriginController);
+    if (componentHandler != nullptr && mInitialised.load())
+        componentHandler->restartComponent(kParamTitlesChanged);
 }
 
 bool BaseController::SendParamToProcessor(std::uint32_t id, const void* data, std::uint32_t size)
 {
+    const ParamDescriptor& desc = mProxy.GetDescriptor(id);
+    const auto index = InternalParamIds::GetParamIndex(id);
+    if (desc.mName.empty())
+    {
+        VLOG("description", kLogError, "BC::paramid descriptor not found - idx = ", index, " name : ", desc.mName);
+        return false;
+    }
+    if (data == nullptr || (!desc.HasFlag(kVariableSize) && size > desc.mData.GetDataSize()))
+    {
+        VLOG("description", kLogError, "BC::incoherent datasizeof no data - idx = ", index, " name : ", desc.mName);
+        return false;
+    }
+    if (!desc.HasFlag(kTransmittedToProcessor))
+    {
+        VLOG("message", kLogError, "BC::this message should not be send to the processor - idx = ", index,
+             " name : ", desc.mName);
+        return false;
+    }
     IMessage* message = allocateMessage();
     IConnectionPoint* peer = getPeer();
     bool sent = false;
-    if (message != nullptr && peer != nullptr)
-    {
-        sent = WrapperMessage::Send(id, data, size, message, nullptr) && peer->notify(message) == kResultOk;
-    }
+    if (message != nullptr && !WrapperMessage::Send(id, data, size, message, nullptr))
+        VLOG("message", kLogError, "BC::could not convert data to steinberg msg - idx = ", index, " name : ",
+             desc.mName);
+    else if (message != nullptr && peer != nullptr)
+        sent = peer->notify(message) == kResultOk;
     if (message != nullptr)
         message->release();
     if (!sent)
-        VLOG("message", kLogError, "BC::could not send steinberg msg - idx = ", InternalParamIds::GetParamIndex(id),
-             " internal = ", InternalParamIds::IsInternalParam(id) ? 1 : 0);
+        VLOG("message", kLogError, "BC::could not send steinberg msg - idx = ", index, " name : ", desc.mName);
     return sent;
 }
 

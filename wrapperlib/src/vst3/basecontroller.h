@@ -1,7 +1,11 @@
 #pragma once
 
+#include "wrapperlib/src/params/baseparameter.h"
 #include "wrapperlib/src/params/parameterdescriptors.h"
+#include "wrapperlib/src/vst3/iparammanager.h"
 #include "wrapperlib/src/vst3/pluginmessagethread.h"
+
+#include "jucevelmoralib/src/midi/midiconfigmanager.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,62 +14,223 @@
 #include "wrapperlib/src/params/internalparamvalues.h"
 #include "wrapperlib/src/params/paramvalue.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Velmora::WrapperLib {
 
-// The edit controller as far as the host and the audio component need it: slot 0's
-// host-visible parameters from the processor contents file (id = index), the internal values,
-// the message link with the audio component and its state hand-shake.
+class OutputMidiManager;
+class OutputHWDisplay;
+
+// Services the controller calls during start-up and shut-down that are built elsewhere (the
+// wrapper preset manager, the start-up services, the parameter actions, the browser
+// controller). The default answers log, once per controller, that the service is not there.
+class IControllerServices
+{
+public:
+    virtual ~IControllerServices() = default;
+    virtual void LoadInitPreset() = 0;
+    virtual void CheckParamXmlInstrumentIds() = 0;
+    virtual void CreatePresetManager(const std::string& presetsFolder) = 0;
+    virtual void CheckInstrumentsDatabase() = 0;
+    virtual void CreateAndAddAllParamActions(std::uint32_t slot, const std::string& instrumentName) = 0;
+    virtual void ApplyPreferences() = 0;
+    virtual void FinishPresetManagerSetUp() = 0;
+    virtual void ResetHardwareFilterDisplay() = 0;
+    virtual void SendUsageReport() = 0;
+    virtual void SavePreferences() = 0;
+    virtual void DeleteParamActions() = 0;
+    virtual void DeletePresetManager() = 0;
+    // Program change / bank select: false when no browser controller answers.
+    virtual bool SelectPreset(std::int32_t presetNumber) = 0;
+    virtual bool SelectBank(std::int32_t bank) = 0;
+    // True while the preset manager applies a preset's preload step or loads a preset.
+    virtual bool IsPreloading() const = 0;
+    virtual bool IsLoadingPreset() const = 0;
+};
+
+// The wrapper's VST3 edit controller: the parameters of the three slots (slot 0's host
+// parameters registered with the host), change routing between host, plug-in and audio
+// component, the message link with the audio component, start-up and shut-down.
 //
-// Threads: the host may call notify on any thread; values from the audio component are applied
-// on the plug-in's message thread only (posted there, in order, from any other thread).
-class BaseController : public Steinberg::Vst::EditControllerEx1
+// Threads: every parameter change runs on JUCE's message thread. Host calls take the
+// message-manager lock (PluginMessageThread::Lock); calls from any other thread are posted to
+// the message thread and run there in posting order. The flags read from other threads
+// (initialised, applying-state, state status) are atomic.
+class BaseController : public Steinberg::Vst::EditControllerEx1, public IParamManager, public IParamListener
 {
 public:
     // Message kinds of PostParamToMessageThread.
     enum PostKind : int
     {
-        kPostStore = 0, // store the value, nothing goes back to the host or the audio component
+        kPostStore = 0,     // store the value, nothing goes back to the host or the audio component
+        kPostSetParam = 1,  // the full route of SetParamFromX
+        kPostApplyPreset = 2 // the preset manager's pending preset
     };
+
+    static constexpr std::size_t kNbCommonControlParams = 37;
+    static constexpr std::size_t kNbReservedVstParams = 17;
+    static constexpr std::size_t kNbReservedInternalParams = 6;
+    static const std::array<const char*, kNbCommonControlParams> kCommonControlParams;
+    static const std::array<const char*, kNbReservedVstParams> kReservedVstParams;
+    static const std::array<const char*, kNbReservedInternalParams> kReservedInternalParams;
+    static constexpr std::uint32_t kNoId = 0xFFFFFFFFu;
 
     BaseController();
     ~BaseController() override;
 
+    // --- the host ------------------------------------------------------------------------
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
     Steinberg::tresult PLUGIN_API terminate() override;
     Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
     Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override;
+    Steinberg::tresult PLUGIN_API connect(Steinberg::Vst::IConnectionPoint* other) override;
+    Steinberg::tresult PLUGIN_API disconnect(Steinberg::Vst::IConnectionPoint* other) override;
+    Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
+                                                     Steinberg::Vst::ParamValue value) override;
+    Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID id) override;
+    Steinberg::tresult PLUGIN_API getParameterInfo(Steinberg::int32 paramIndex,
+                                                   Steinberg::Vst::ParameterInfo& info) override;
+    Steinberg::tresult PLUGIN_API getUnitByBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                               Steinberg::int32 busIndex, Steinberg::int32 channel,
+                                               Steinberg::Vst::UnitID& unitId) override;
+    // No editor yet: the host is told there is none.
+    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
+    Steinberg::tresult PLUGIN_API openAboutBox(Steinberg::TBool onlyCheck) override;
 
+    // --- names of the description files --------------------------------------------------
+    virtual void InitFileNames(const std::string& baseName);
+    const std::string& GetParamXml() const { return mParamXML; }
+    const std::string& GetActionsXml() const { return mActionsXML; }
+    const std::string& GetControllersFile() const { return mControllersFile; }
+    const std::string& GetGuiXml() const { return mGUIXML; }
+    // "libfoo.so" -> "foo.so"; other names unchanged.
+    static std::string ModuleBaseName(const std::string& modulePath);
+
+    // --- parameters ----------------------------------------------------------------------
+    virtual void CreateAndAddAllParameters(std::uint32_t slot, std::int32_t instrumentIndex);
+    BaseParameter* FindParam(std::uint32_t id);
+    VstParam* GetVstParam(std::uint32_t id);
+    BaseParameter* GetCommonControlParam(std::size_t index);
+    // std::out_of_range when the name is not resolved or the index or slot is out of range.
+    BaseParameter* GetReservedVstParam(std::size_t index, std::uint32_t slot);
+    BaseParameter* GetReservedInternalParam(std::size_t index, std::uint32_t slot);
+    // Resolved ids (-1 when the slot's instrument lacks the name).
+    std::int32_t GetCommonControlId(std::size_t index, std::uint32_t slot = 0) const;
+    std::int32_t GetReservedVstId(std::size_t index, std::uint32_t slot = 0) const;
+    std::int32_t GetReservedInternalId(std::size_t index, std::uint32_t slot = 0) const;
+    void ResolveSlotControlParamIds(std::uint32_t slot);
+    // First MIDI CC helper host id of slot 0 (kNoId without helpers).
+    std::uint32_t GetFirstMidiCCHelperId() const;
+    std::uint32_t GetProgramChangeId() const;
+    std::int32_t RegisterController(std::uint32_t id, IParamListener* listener) { return AddListener(id, listener); }
+    void SetParamName(std::uint32_t id, const std::string& name);
+    void SetParamDefaultValue(std::uint32_t id, double value);
+
+    // IParametersModifier-style value access.
+    float GetVstValue(std::uint32_t id);
+    void SetVstValue(std::uint32_t id, float value, std::int32_t kind);
+    bool GetInternalValue(std::uint32_t id, std::uint32_t& size, const void*& data);
+    bool SetInternalValue(std::uint32_t id, std::uint32_t size, const void* data, std::int32_t kind);
+    // The stored value of an internal parameter (empty when unknown).
+    ParamValue GetInternalValue(std::uint32_t id);
+
+    // --- change routing and the link with the audio component ----------------------------
+    bool SetParamFromX(std::int32_t kind, std::uint32_t id, const ParamValue& value) override;
+    bool SendParamToProcessor(std::uint32_t id, const void* data, std::uint32_t size);
     // A value from the audio component ("setInternalParam"); false when refused.
     bool ApplyParameterFromProcessor(const void* data, std::uint64_t size, std::uint32_t id);
     // Runs the change on the message thread: at once when called there, else posted (FIFO).
     void PostParamToMessageThread(int kind, int changeKind, std::uint32_t id, const ParamValue& value);
-    bool SendParamToProcessor(std::uint32_t id, const void* data, std::uint32_t size);
+    void RefreshSlotParams(std::uint32_t slot);
 
-    const std::string& GetParamXml() const { return mParamXML; }
     int GetStateSyncStep() const { return mStateSyncStep.load(); }
     bool IsApplyingState() const { return mApplyingState.load(); }
-    // The stored value of an internal parameter of slot 0 (empty when unknown).
-    ParamValue GetInternalValue(std::uint32_t id) const;
+    bool IsInitialised() const { return mInitialised.load(); }
+    void SetServices(std::unique_ptr<IControllerServices> services);
+    JuceVelmoraLib::MidiConfigManager& GetMidiConfigManager() { return mMidiConfig; }
+    // The hardware controllers' display (null before initialize and after terminate).
+    OutputHWDisplay* GetHardwareDisplay() { return mHWDisplay.get(); }
+    // Where terminate saves the user's MIDI-learn table and the next start-up reads it last.
+    static std::string GetUserMidiLearnPath();
+
+    // --- IParamManager -------------------------------------------------------------------
+    JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() override;
+    void SetLastSelectedParameterId(std::uint32_t paramId, bool pressed, JuceVelmoraLib::SmartComponent* owner) override;
+    void BeginEdit(std::int32_t originCode, std::uint32_t paramId) override;
+    void EndEdit(std::int32_t originCode, std::uint32_t paramId) override;
+    void NotifyPerformEdit(std::uint32_t, JuceVelmoraLib::SmartComponent*) override {}
+    void NotifyBeginEdit(std::uint32_t, JuceVelmoraLib::SmartComponent*) override {}
+    void NotifyEndEdit(std::uint32_t, JuceVelmoraLib::SmartComponent*) override {}
+    void SetParamTitle(std::uint32_t paramId, const std::string& title) override { SetParamName(paramId, title); }
+    std::int32_t AddListener(std::uint32_t paramId, IParamListener* listener) override;
+    void RemoveListener(std::uint32_t paramId, IParamListener* listener) override;
+    void ChangeListenerParam(IParamListener* listener, std::uint32_t oldParamId, std::uint32_t newParamId) override;
+    ParamInterface* GetParamInterface(std::uint32_t paramId) override;
+    BaseParameter* GetReservedParam(int index) override;
+    BaseParameter* GetReservedSlotInternalParam(int index, int slot) override;
+
+    // IParamListener: the controller's reactions to its control parameters.
+    void OnParamValueChanged(std::uint32_t paramId, const ParamValue* value, std::int32_t originCode) override;
+
+    // --- process-wide GUI bookkeeping ------------------------------------------------------
+    static void JuceGuiInit(BaseController* controller);
+    static void JuceGuiShutdown(BaseController* controller);
+    static std::size_t GetLiveControllerCount();
+    // The look and feel shared by every controller of the process (null when none runs).
+    static juce::LookAndFeel* GetSharedLookAndFeel();
+
+    // The number of performEdit calls of preset loads since the last pause (all controllers).
+    static int sPresetLoadEditCount;
 
 protected:
     class MessageListener;
+    class DisplayHost;
+    struct SlotRecord
+    {
+        std::int32_t mInstrumentIndex = -1;
+        std::string mDisplayName;
+        std::vector<std::unique_ptr<InternalParam>> mInternalParameters;
+        std::vector<std::unique_ptr<VstParam>> mVstParameters; // slots 1 and 2
+    };
+
     void ApplyPosted(int kind, int changeKind, std::uint32_t id, const ParamValue& value);
+    // Keeps one reference of an editor view; terminate gives it back.
+    void SetPlugView(Steinberg::IPlugView* view);
+    Steinberg::IPlugView* GetPlugView() const { return mPlugView; }
+    std::vector<std::uint32_t> ControlListenerIds() const;
+    virtual void CreateUnitsAndProgramList();
+    IControllerServices& Services();
 
     PluginMessageThread::User mMessageThreadUser;
     juce::ScopedJuceInitialiser_GUI mJuceInitialiser;
+    JuceVelmoraLib::MidiConfigManager mMidiConfig;
     InstrumentParamDescProxy mProxy;
+    std::array<std::array<std::int32_t, kNbCommonControlParams>, 3> mCommonIds{};
+    std::array<std::array<std::int32_t, kNbReservedVstParams>, 3> mReservedVstIds{};
+    std::array<std::array<std::int32_t, kNbReservedInternalParams>, 3> mReservedInternalIds{};
     std::string mParamXML;
-    InternalParamValues mInternalValues;
-    std::uint32_t mStateSyncId = 0xFFFFFFFFu;
+    std::string mActionsXML;
+    std::string mControllersFile;
+    std::string mGUIXML;
     std::atomic<bool> mInitialised{false};
     std::atomic<bool> mApplyingState{false};
     std::atomic<int> mStateSyncStep{0};
+    Steinberg::IPlugView* mPlugView = nullptr;
+    std::uint32_t mRegistrationCounter = 8;
+    std::array<SlotRecord, 3> mSlots;
+    std::unique_ptr<IControllerServices> mServices;
     std::unique_ptr<MessageListener> mListener;
+    std::unique_ptr<OutputMidiManager> mOutputMidiManager;
+    std::unique_ptr<DisplayHost> mDisplayHost;
+    std::unique_ptr<OutputHWDisplay> mHWDisplay;
+    std::vector<std::uint32_t> mOutputMidiParamIds;
+    std::vector<std::uint32_t> mListenedIds;
+    bool mReactionsLogged = false;
 };
 
 } // namespace Velmora::WrapperLib

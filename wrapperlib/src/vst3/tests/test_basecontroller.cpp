@@ -1,0 +1,826 @@
+// The edit controller linked into the test: start-up against the product's contents file and
+// small fixtures, parameter ids, change routing, the message link and shut-down.
+#include "src/tests/plugintesthost.h"
+
+#include "basictools/resources.h"
+#include "wrapperlib/src/velmoraprocessor/controllermessages.h"
+#include "wrapperlib/src/midi/outputhwdisplay.h"
+#include "wrapperlib/src/vst3/basecontroller.h"
+
+#include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace Steinberg;
+using namespace Velmora;
+using namespace Velmora::WrapperLib;
+namespace fs = std::filesystem;
+
+// The user's data folder of this test process (read once by the resources singleton).
+const fs::path kUserData = [] {
+    const fs::path path = fs::temp_directory_path() / ("halx_ctrl_user_" + std::to_string(::getpid()));
+    fs::remove_all(path);
+    fs::create_directories(path);
+    ::setenv("VELMORA_PROGRAMDATA_DIR", path.c_str(), 1);
+    return path;
+}();
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Runs work on JUCE's message thread and waits for it; everything posted before runs first.
+void OnMessageThread(std::function<void()> work)
+{
+    juce::WaitableEvent done;
+    juce::MessageManager::callAsync([&] {
+        work();
+        done.signal();
+    });
+    ASSERT_TRUE(done.wait(5000));
+}
+
+void Drain()
+{
+    OnMessageThread([] {});
+}
+
+// A small instrument: host parameters "Level" and "Cutoff", internal parameters, and the
+// controls the test asks for.
+std::string SmallContents(bool withLearnRecord, bool withSync, bool withHideOnMono)
+{
+    // Engine instances are process-wide: each file names its own.
+    static int files = 0;
+    std::string text = R"(<?xml version="1.0" encoding="utf-8"?>
+<rootnode version="1.0.0">
+  <processor instance="Main)" + std::to_string(++files) + R"(" libname="halcyonxProcessor" libpath="unused" libpath64="../x86_64-linux"/>
+  <vst>
+    <param name="Level" defaultvalnorm="0.25" unit="%"/>
+    <param name="Cutoff" defaultvalnorm="0.5")";
+    text += withHideOnMono ? R"( hide-on-mono="1"/>)" : "/>";
+    text += R"(
+    <param name="Prefs" defaultvalnorm="0.5" savedinpreffile="1" processor_paramname="DONT_TRANSMIT_TO_ENGINE"/>
+  </vst>
+  <internal>
+    <param name="PluginEnabled" processor_paramname="DONT_TRANSMIT_TO_ENGINE" defaultvalnorm="1"/>
+    <param name="MIDI Assign" processor_paramname="DONT_TRANSMIT_TO_ENGINE" defaultvalnorm="0" notsetmodified="1"/>
+    <param name="CurrentParamIdSelectedForMidiCCAssignment" processor_paramname="DONT_TRANSMIT_TO_ENGINE" defaultvalnorm="-1"/>
+    <param name="MIDI Channel" processor_paramname="DONT_TRANSMIT_TO_ENGINE"><item text="All"/><item from="1" to="16"/></param>
+)";
+    if (withLearnRecord)
+        text += R"(    <param name="ParamIdMidiAssignmentChanged" datasize="24" notsetmodified="1" processor_paramname="DONT_TRANSMIT_TO_ENGINE"/>
+)";
+    text += R"(    <param name="CPU" defaultvalnorm="0" notsetmodified="1"/>
+)";
+    text += R"(    <param name="Link" defaultvalnorm="0.5"/>
+    <param name="Blob" datasize="8"/>
+    <param name="Mono" processor_paramname="DONT_TRANSMIT_TO_ENGINE" notsetmodified="1"><item text="Off"/><item text="On"/></param>
+)";
+    if (withSync)
+        text += R"(    <param name="StateSynchronisation" defaultvalnorm="0" processor_paramname="DONT_TRANSMIT_TO_ENGINE" notsetmodified="1"/>
+)";
+    text += "  </internal>\n</rootnode>\n";
+    return text;
+}
+
+// A folder with one contents file, put first among the resource folders.
+struct ContentsFolder
+{
+    ContentsFolder(const std::string& name, const std::string& text)
+    {
+        mFolder = fs::temp_directory_path() / ("halx_ctrl_" + name + "_" + std::to_string(::getpid()));
+        fs::remove_all(mFolder);
+        fs::create_directories(mFolder);
+        std::ofstream(mFolder / (name + ".xml")) << text;
+        Resources::GetInstance()->AddNewResourcesPath(mFolder.string() + "/");
+        mName = name;
+        // Each file describes the product afresh (one process reads many here).
+        auto* descriptions = InstrumentParamDescArray::GetInstance();
+        if (descriptions->Size() > 0)
+            descriptions->At(0) = InstrumentParamDesc();
+    }
+    ~ContentsFolder() { fs::remove_all(mFolder); }
+    fs::path mFolder;
+    std::string mName;
+};
+
+// Records what the controller tells the start-up services.
+class RecordingServices final : public IControllerServices
+{
+public:
+    explicit RecordingServices(std::vector<std::string>& calls) : mCalls(calls) {}
+    void LoadInitPreset() override { mCalls.push_back("LoadInitPreset"); }
+    void CheckParamXmlInstrumentIds() override { mCalls.push_back("CheckParamXmlInstrumentIds"); }
+    void CreatePresetManager(const std::string&) override { mCalls.push_back("CreatePresetManager"); }
+    void CheckInstrumentsDatabase() override { mCalls.push_back("CheckInstrumentsDatabase"); }
+    void CreateAndAddAllParamActions(std::uint32_t, const std::string&) override
+    {
+        mCalls.push_back("CreateAndAddAllParamActions");
+    }
+    void ApplyPreferences() override { mCalls.push_back("ApplyPreferences"); }
+    void FinishPresetManagerSetUp() override { mCalls.push_back("FinishPresetManagerSetUp"); }
+    void ResetHardwareFilterDisplay() override { mCalls.push_back("ResetHardwareFilterDisplay"); }
+    void SendUsageReport() override { mCalls.push_back("SendUsageReport"); }
+    void SavePreferences() override
+    {
+        mCalls.push_back("SavePreferences");
+        if (mThrowOnSave)
+            throw std::runtime_error("disk full");
+    }
+    void DeleteParamActions() override
+    {
+        mCalls.push_back("DeleteParamActions");
+        if (mThrowOnActions)
+            throw std::runtime_error("broken action");
+    }
+    void DeletePresetManager() override { mCalls.push_back("DeletePresetManager"); }
+    bool SelectPreset(std::int32_t n) override
+    {
+        mCalls.push_back("SelectPreset " + std::to_string(n));
+        return true;
+    }
+    bool SelectBank(std::int32_t n) override
+    {
+        mCalls.push_back("SelectBank " + std::to_string(n));
+        return mBankAnswer;
+    }
+    bool IsPreloading() const override { return false; }
+    bool IsLoadingPreset() const override { return false; }
+
+    std::vector<std::string>& mCalls;
+    bool mThrowOnActions = false;
+    bool mThrowOnSave = false;
+    bool mBankAnswer = true;
+};
+
+class TestController : public BaseController
+{
+public:
+    using BaseController::GetPlugView;
+    using BaseController::SetPlugView;
+    explicit TestController(const std::string& baseName, bool recording = true)
+    {
+        InitFileNames(baseName + ".xml");
+        if (recording)
+        {
+            auto services = std::make_unique<RecordingServices>(mCalls);
+            mServicesView = services.get();
+            SetServices(std::move(services));
+        }
+    }
+    std::vector<std::string> mCalls;
+    RecordingServices* mServicesView = nullptr;
+};
+
+// Host side: records performEdit and restartComponent.
+class ComponentHandler final : public Vst::IComponentHandler
+{
+public:
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        return PluginTest::QueryOne<Vst::IComponentHandler>(this, iid, obj);
+    }
+    PLUGINTEST_REFCOUNT
+    tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue value) override
+    {
+        mEdits.emplace_back(id, value);
+        return kResultOk;
+    }
+    tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent(int32 flags) override
+    {
+        mRestarts.push_back(flags);
+        return kResultOk;
+    }
+    std::vector<std::pair<Vst::ParamID, double>> mEdits;
+    std::vector<int32> mRestarts;
+};
+
+// Audio component side of the connection: decodes each message with the wrapper's reader.
+class Peer final : public Vst::IConnectionPoint
+{
+public:
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        return PluginTest::QueryOne<Vst::IConnectionPoint>(this, iid, obj);
+    }
+    PLUGINTEST_REFCOUNT
+    tresult PLUGIN_API connect(Vst::IConnectionPoint*) override { return kResultOk; }
+    tresult PLUGIN_API disconnect(Vst::IConnectionPoint*) override { return kResultOk; }
+    tresult PLUGIN_API notify(Vst::IMessage* message) override
+    {
+        std::uint32_t id = 0;
+        const void* payload = nullptr;
+        std::uint64_t size = 0;
+        mIds.push_back(message->getMessageID());
+        const void* raw = nullptr;
+        uint32 rawSize = 0;
+        message->getAttributes()->getBinary(WrapperMessage::kParamAttribute, raw, rawSize);
+        mRaw.emplace_back(static_cast<const char*>(raw), rawSize);
+        if (WrapperMessage::ReadParamData(message, id, payload, size))
+            mValues.emplace_back(id, std::string(static_cast<const char*>(payload), size));
+        return kResultOk;
+    }
+    std::vector<std::string> mIds;
+    std::vector<std::string> mRaw;
+    std::vector<std::pair<std::uint32_t, std::string>> mValues;
+};
+
+// A view the host holds: the controller keeps one more reference.
+class HostView final : public IPlugView
+{
+public:
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        return PluginTest::QueryOne<IPlugView>(this, iid, obj);
+    }
+    uint32 PLUGIN_API addRef() override { return ++mRef; }
+    uint32 PLUGIN_API release() override { return --mRef; }
+    tresult PLUGIN_API isPlatformTypeSupported(FIDString) override { return kResultOk; }
+    tresult PLUGIN_API attached(void*, FIDString) override { return kResultOk; }
+    tresult PLUGIN_API removed() override { return kResultOk; }
+    tresult PLUGIN_API onWheel(float) override { return kResultOk; }
+    tresult PLUGIN_API onKeyDown(char16, int16, int16) override { return kResultOk; }
+    tresult PLUGIN_API onKeyUp(char16, int16, int16) override { return kResultOk; }
+    tresult PLUGIN_API getSize(ViewRect*) override { return kResultOk; }
+    tresult PLUGIN_API onSize(ViewRect*) override { return kResultOk; }
+    tresult PLUGIN_API onFocus(TBool) override { return kResultOk; }
+    tresult PLUGIN_API setFrame(IPlugFrame*) override { return kResultOk; }
+    tresult PLUGIN_API canResize() override { return kResultFalse; }
+    tresult PLUGIN_API checkSizeConstraint(ViewRect*) override { return kResultOk; }
+    int mRef = 1;
+};
+
+// Where each change was seen: the value and whether on the message thread.
+class Watcher final : public IParamListener
+{
+public:
+    void OnParamValueChanged(std::uint32_t, const ParamValue* value, std::int32_t kind) override
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mSeen.push_back({value != nullptr && value->IsFloat() ? value->GetFloat() : -2.0f, kind,
+                         juce::MessageManager::existsAndIsCurrentThread()});
+    }
+    struct Seen
+    {
+        float value;
+        std::int32_t kind;
+        bool onMessageThread;
+    };
+    std::vector<Seen> Get()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mSeen;
+    }
+    std::mutex mMutex;
+    std::vector<Seen> mSeen;
+};
+
+// The data values a parameter was given, as texts.
+class TextWatcher final : public IParamListener
+{
+public:
+    void OnParamValueChanged(std::uint32_t, const ParamValue* value, std::int32_t) override
+    {
+        const void* data = nullptr;
+        std::uint32_t size = 0;
+        if (value != nullptr)
+            value->GetRawData(data, size);
+        mTexts.emplace_back(static_cast<const char*>(data), size);
+    }
+    std::vector<std::string> mTexts;
+};
+
+std::uint32_t IdOf(TestController& c, const std::string& name)
+{
+    for (std::uint32_t i = 0; i < 60000; ++i)
+    {
+        for (const bool internal : {false, true})
+        {
+            const std::uint32_t id = InternalParamIds::MakeParamId(0, i, internal);
+            BaseParameter* p = c.FindParam(id);
+            if (p != nullptr && p->GetName() == name)
+                return id;
+        }
+        if (c.FindParam(i) == nullptr && c.FindParam(i | kInternalParamFlag) == nullptr)
+            break;
+    }
+    ADD_FAILURE() << "no parameter " << name;
+    return 0;
+}
+
+std::string UnitName(TestController& c, int32 index)
+{
+    Vst::UnitInfo info{};
+    EXPECT_EQ(c.getUnitInfo(index, info), kResultOk);
+    return juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(info.name)))
+        .toStdString();
+}
+
+// --- start-up ----------------------------------------------------------------------------
+
+TEST(ControllerStartUp, ProductContentsFileGivesTheIdsAndTablesOfTheController)
+{
+    const std::string text = ReadFile(HALX_PRODUCT_CONTENTS);
+    ASSERT_FALSE(text.empty());
+    ContentsFolder folder("halx_product", text);
+    auto* host = new PluginTest::HostApplication();
+    {
+        TestController c("halx_product");
+        ASSERT_EQ(c.initialize(host), kResultOk);
+        EXPECT_TRUE(c.IsInitialised());
+
+        // Start-up services in their order.
+        const std::vector<std::string> order = {"LoadInitPreset",          "CheckParamXmlInstrumentIds",
+                                                "CreatePresetManager",     "CheckInstrumentsDatabase",
+                                                "CreateAndAddAllParamActions", "ApplyPreferences",
+                                                "FinishPresetManagerSetUp", "ResetHardwareFilterDisplay",
+                                                "SendUsageReport"};
+        EXPECT_EQ(c.mCalls, order);
+
+        // Host parameters are slot 0's, id = index; every one is listed with the host.
+        const int32 count = c.getParameterCount();
+        ASSERT_GT(count, 2080 + 17);
+        for (int32 i = 0; i < count; i += 97)
+        {
+            Vst::ParameterInfo info{};
+            ASSERT_EQ(c.getParameterInfo(i, info), kResultOk);
+            EXPECT_EQ(info.id, static_cast<Vst::ParamID>(i));
+        }
+        // MIDI CC helpers and the program change below them.
+        const std::uint32_t first = c.GetFirstMidiCCHelperId();
+        ASSERT_NE(first, BaseController::kNoId);
+        EXPECT_EQ(c.GetProgramChangeId(), first - 17);
+        EXPECT_EQ(c.FindParam(c.GetProgramChangeId())->GetName(), "VST_ProgramChange");
+        EXPECT_EQ(c.GetReservedVstId(0), static_cast<std::int32_t>(first - 17));
+        EXPECT_NE(c.FindParam(first + 15 * 130 + 129), nullptr) << "last helper: channel 16, controller 129";
+        EXPECT_EQ(first + 16 * 130, static_cast<std::uint32_t>(count)) << "helpers end the host list";
+
+        // Internal ids carry the top bit; the learn record is 0x80000004, set at start-up to the
+        // empty target (no parameter, controller or channel; full range).
+        ASSERT_NE(c.FindParam(kParamIdMidiAssignmentChanged), nullptr);
+        {
+            const ParamValue record = c.GetInternalValue(kParamIdMidiAssignmentChanged);
+            const void* bytes = nullptr;
+            std::uint32_t size = 0;
+            record.GetRawData(bytes, size);
+            ASSERT_EQ(size, 24u);
+            std::int32_t ints[4] = {};
+            float range = 0.0f;
+            std::memcpy(ints, bytes, 16);
+            std::memcpy(&range, static_cast<const char*>(bytes) + 16, 4);
+            EXPECT_EQ(ints[0], -1);
+            EXPECT_EQ(ints[1], -1);
+            EXPECT_EQ(ints[2], -1);
+            EXPECT_EQ(ints[3], 0);
+            EXPECT_EQ(range, 1.0f);
+            EXPECT_EQ(static_cast<const char*>(bytes)[20], 0);
+        }
+        EXPECT_EQ(c.FindParam(kParamIdMidiAssignmentChanged)->GetName(), "ParamIdMidiAssignmentChanged");
+        EXPECT_EQ(c.FindParam(0x80000000u + 60000u), nullptr) << "slot 1 is empty";
+        EXPECT_EQ(c.FindParam(3u * 60000u), nullptr) << "no slot 3";
+        const std::int32_t sync = c.GetCommonControlId(8);
+        ASSERT_NE(sync, -1);
+        EXPECT_NE(static_cast<std::uint32_t>(sync) & kInternalParamFlag, 0u);
+        EXPECT_EQ(c.FindParam(static_cast<std::uint32_t>(sync))->GetName(), "State Synchronisation");
+
+        // The name tables in their order.
+        EXPECT_STREQ(BaseController::kCommonControlParams[0], "KeyboardNote1");
+        EXPECT_STREQ(BaseController::kCommonControlParams[8], "StateSynchronisation");
+        EXPECT_STREQ(BaseController::kCommonControlParams[36], "Slot2_TransposeOctave");
+        EXPECT_STREQ(BaseController::kReservedVstParams[0], "VST_ProgramChange");
+        EXPECT_STREQ(BaseController::kReservedVstParams[16], "Select ClavoraMk2 Filter");
+        EXPECT_STREQ(BaseController::kReservedInternalParams[2], "MIDI Controller");
+        EXPECT_STREQ(BaseController::kReservedInternalParams[5], "ShowLegacy");
+        EXPECT_EQ(c.GetCommonControlParam(37), nullptr);
+        EXPECT_THROW(c.GetReservedVstParam(17, 0), std::out_of_range);
+        EXPECT_THROW(c.GetReservedVstParam(0, 3), std::out_of_range);
+        EXPECT_NE(c.GetReservedVstParam(0, 0), nullptr);
+        EXPECT_THROW(c.GetParamInterface(0x7FFFFFF0u), std::out_of_range);
+
+        // Registration numbers.
+        Watcher watcher;
+        EXPECT_EQ(c.RegisterController(0, &watcher), 8);
+        EXPECT_EQ(c.RegisterController(0, &watcher), 10);
+        EXPECT_EQ(c.RegisterController(1, &watcher), 12);
+        c.RemoveListener(0, &watcher);
+        c.RemoveListener(0, &watcher);
+        c.RemoveListener(1, &watcher);
+
+        // One unit, the root; every bus belongs to it.
+        EXPECT_EQ(c.getUnitCount(), 1);
+        EXPECT_EQ(UnitName(c, 0), "Root");
+        Vst::UnitID unit = 99;
+        EXPECT_EQ(c.getUnitByBus(Vst::kAudio, Vst::kOutput, 0, 0, unit), kResultOk);
+        EXPECT_EQ(unit, 0);
+
+        const std::size_t live = BaseController::GetLiveControllerCount();
+        EXPECT_EQ(c.initialize(host), kResultFalse) << "a second initialize is refused";
+        EXPECT_EQ(BaseController::GetLiveControllerCount(), live) << "and leaves the controller listed once";
+        EXPECT_EQ(c.terminate(), kResultOk);
+        EXPECT_EQ(BaseController::GetLiveControllerCount(), live - 1);
+    }
+    host->release();
+}
+
+TEST(ControllerStartUp, SmallContentsFiles)
+{
+    struct Case
+    {
+        const char* name;
+        bool learnRecord;
+        bool sync;
+        tresult expected;
+    } cases[] = {
+        {"complete", true, true, kResultOk},
+        {"nolearn", false, true, kResultFalse},
+        {"nosync", true, false, kResultOk},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        ContentsFolder folder(std::string("small_") + k.name, SmallContents(k.learnRecord, k.sync, false));
+        auto* host = new PluginTest::HostApplication();
+        {
+            TestController c(folder.mName);
+            EXPECT_EQ(c.initialize(host), k.expected);
+            if (k.expected == kResultOk)
+            {
+                EXPECT_EQ(c.getParameterCount(), 3 + 17 + 2080) << "three own, reserved and helpers";
+                EXPECT_EQ(c.GetCommonControlId(8) != -1, k.sync);
+                EXPECT_FALSE(c.FindParam(IdOf(c, "Level"))->GetName().empty());
+                EXPECT_EQ(IdOf(c, "Level"), 0u);
+                EXPECT_NEAR(c.getParamNormalized(0), 0.25, 1e-6);
+            }
+            else
+            {
+                // The contents reader already refuses a file without the learn record.
+                EXPECT_FALSE(c.IsInitialised());
+                EXPECT_EQ(c.getParameterCount(), 0);
+                EXPECT_TRUE(c.mCalls.empty());
+            }
+            c.terminate();
+        }
+        host->release();
+    }
+}
+
+// --- change routing ------------------------------------------------------------------------
+
+struct Linked
+{
+    explicit Linked(const std::string& name, bool hideOnMono = false)
+        : folder(name, SmallContents(true, true, hideOnMono)), controller(name)
+    {
+        host = new PluginTest::HostApplication();
+        EXPECT_EQ(controller.initialize(host), kResultOk);
+        handler = new ComponentHandler();
+        controller.setComponentHandler(handler);
+        peer = new Peer();
+        EXPECT_EQ(controller.connect(peer), kResultOk);
+        Drain();
+    }
+    ~Linked()
+    {
+        controller.disconnect(peer);
+        controller.terminate();
+        peer->release();
+        handler->release();
+        host->release();
+    }
+    ContentsFolder folder;
+    TestController controller;
+    PluginTest::HostApplication* host = nullptr;
+    ComponentHandler* handler = nullptr;
+    Peer* peer = nullptr;
+};
+
+TEST(ControllerRouting, ChangeKindsStoreTellTheHostOrTheProcessor)
+{
+    Linked l("routing");
+    TestController& c = l.controller;
+    const std::uint32_t level = IdOf(c, "Level");
+    const std::uint32_t link = IdOf(c, "Link");
+    struct Row
+    {
+        std::int32_t kind;
+        bool stores;
+        bool tells;
+    } rows[] = {{0, true, false}, {1, true, true},  {2, true, true}, {3, true, false}, {4, true, true},
+                {5, true, false}, {6, false, false}, {7, true, true}, {8, true, true},  {12, true, true}};
+    float value = 0.1f;
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE("kind " + std::to_string(r.kind));
+        value += 0.05f;
+        l.handler->mEdits.clear();
+        l.peer->mValues.clear();
+        Watcher watcher;
+        c.RegisterController(level, &watcher);
+        c.RegisterController(link, &watcher);
+        OnMessageThread([&] {
+            c.SetParamFromX(r.kind, level, ParamValue(value));
+            c.SetParamFromX(r.kind, link, ParamValue(value));
+        });
+        EXPECT_EQ(std::fabs(c.getParamNormalized(level) - value) < 1e-6, r.stores);
+        EXPECT_EQ(std::fabs(c.GetInternalValue(link).GetFloat() - value) < 1e-6, r.stores);
+        const auto seen = watcher.Get();
+        ASSERT_EQ(seen.size(), 2u) << "the listeners hear every kind";
+        EXPECT_EQ(seen[0].kind, r.kind);
+        EXPECT_NEAR(seen[1].value, value, 1e-6);
+        ASSERT_EQ(l.handler->mEdits.size(), r.tells ? 1u : 0u) << "host";
+        if (r.tells)
+        {
+            EXPECT_EQ(l.handler->mEdits[0].first, level);
+            EXPECT_NEAR(l.handler->mEdits[0].second, value, 1e-6);
+        }
+        ASSERT_EQ(l.peer->mValues.size(), r.tells ? 1u : 0u) << "processor";
+        if (r.tells)
+        {
+            EXPECT_EQ(l.peer->mValues[0].first, link);
+        }
+        c.RemoveListener(level, &watcher);
+        c.RemoveListener(link, &watcher);
+    }
+    // Values of the wrong type or size are refused.
+    OnMessageThread([&] {
+        ParamValue data;
+        const char bytes[12] = {};
+        data.SetData(bytes, sizeof bytes);
+        EXPECT_FALSE(c.SetParamFromX(1, level, data));
+        EXPECT_FALSE(c.SetParamFromX(1, IdOf(c, "Blob"), data)) << "more bytes than the default";
+        data.SetData(bytes, 8);
+        EXPECT_TRUE(c.SetParamFromX(1, IdOf(c, "Blob"), data));
+        EXPECT_FALSE(c.SetParamFromX(1, 0x7FFFFFF0u, ParamValue(0.5f)));
+    });
+    // The value travels as "velmorawrapperlibmsg" / "setInternalParam": id, size, bytes.
+    ASSERT_FALSE(l.peer->mRaw.empty());
+    EXPECT_EQ(l.peer->mIds.back(), "velmorawrapperlibmsg");
+    const std::string& raw = l.peer->mRaw.back();
+    ASSERT_EQ(raw.size(), 16u);
+    std::uint32_t id = 0, size = 0;
+    std::memcpy(&id, raw.data(), 4);
+    std::memcpy(&size, raw.data() + 4, 4);
+    EXPECT_EQ(id, IdOf(c, "Blob"));
+    EXPECT_EQ(size, 8u);
+}
+
+TEST(ControllerRouting, SetParamNormalizedEdgeValues)
+{
+    Linked l("edges");
+    TestController& c = l.controller;
+    const std::uint32_t level = IdOf(c, "Level");
+    const std::uint32_t first = c.GetFirstMidiCCHelperId();
+    const std::uint32_t programChange = c.GetProgramChangeId();
+    struct Case
+    {
+        const char* what;
+        std::uint32_t id;
+        double value;
+        tresult result;
+        double levelAfter;
+        const char* call;
+    } cases[] = {
+        {"-1 is accepted and ignored", level, -1.0, kResultOk, 0.25, nullptr},
+        {"above 1", level, 1.5, kResultFalse, 0.25, nullptr},
+        {"below 0", level, -0.5, kResultFalse, 0.25, nullptr},
+        {"NaN", level, std::nan(""), kResultFalse, 0.25, nullptr},
+        {"unknown id", 59999u, 0.5, kResultFalse, 0.25, nullptr},
+        {"bank select", first + 2 * 130 + 0, 3.0 / 127.0, kResultOk, 0.25, "SelectBank 3"},
+        {"CC32 only moves its helper", first + 32, 0.7, kResultOk, 0.25, nullptr},
+        {"a host value", level, 0.75, kResultOk, 0.75, nullptr},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        c.mCalls.clear();
+        EXPECT_EQ(c.setParamNormalized(k.id, k.value), k.result);
+        Drain();
+        EXPECT_NEAR(c.getParamNormalized(level), k.levelAfter, 1e-6);
+        if (k.call != nullptr)
+        {
+            EXPECT_EQ(c.mCalls, std::vector<std::string>{k.call});
+        }
+    }
+    EXPECT_NEAR(c.getParamNormalized(first + 32), 0.7, 1e-6);
+    EXPECT_TRUE(l.handler->mEdits.empty()) << "the host's own changes are not sent back";
+    c.mServicesView->mBankAnswer = false;
+    EXPECT_EQ(c.setParamNormalized(first, 0.0), kResultFalse) << "a refused bank";
+
+    // A host value for a MIDI-learned parameter first releases the controller's helper.
+    EXPECT_EQ(c.setParamNormalized(first + 130 + 7, 0.5), kResultOk);
+    JuceVelmoraLib::MidiConfigRecord learned;
+    learned.SetName("Learned");
+    learned.Cell(7, 1).assigned = true;
+    learned.Cell(7, 1).paramId = static_cast<std::int32_t>(level);
+    c.GetMidiConfigManager().SetMIDIConfig("Learned", learned);
+    c.GetMidiConfigManager().SetCurrentMIDIConfig("Learned");
+    Drain();
+    EXPECT_NEAR(c.getParamNormalized(first + 130 + 7), 0.5, 1e-6);
+    EXPECT_EQ(c.setParamNormalized(level, 0.3), kResultOk);
+    Drain();
+    EXPECT_NEAR(c.getParamNormalized(level), 0.3, 1e-6);
+    EXPECT_NEAR(c.getParamNormalized(first + 130 + 7), 0.0, 1e-6) << "channel 2, controller 7 released";
+
+    // Program change: value x 127, half away from zero.
+    struct Rounding
+    {
+        float value;
+        int preset;
+    } roundings[] = {{0.0f, 0}, {63.5f / 127.0f, 64}, {63.49f / 127.0f, 63}, {1.0f, 127}, {0.5f, 64}};
+    for (const Rounding& r : roundings)
+    {
+        c.mCalls.clear();
+        OnMessageThread([&] { c.SetParamFromX(1, programChange, ParamValue(r.value)); });
+        EXPECT_EQ(c.mCalls, std::vector<std::string>{"SelectPreset " + std::to_string(r.preset)}) << r.value;
+    }
+}
+
+TEST(ControllerRouting, WithoutABrowserAProgramChangeIsLoggedAndTheDispatchGoesOn)
+{
+    ContentsFolder folder("nobrowser", SmallContents(true, true, false));
+    auto* host = new PluginTest::HostApplication();
+    {
+        TestController c(folder.mName, false);
+        ASSERT_EQ(c.initialize(host), kResultOk);
+        // The host's program change reaches SetParamFromX on the message thread, which throws
+        // there; the dispatch loop must survive it and run the next change.
+        EXPECT_EQ(c.setParamNormalized(c.GetProgramChangeId(), 0.5), kResultOk);
+        EXPECT_EQ(c.setParamNormalized(0, 0.9), kResultOk);
+        Drain();
+        EXPECT_NEAR(c.getParamNormalized(0), 0.9, 1e-6);
+        c.terminate();
+    }
+    host->release();
+}
+
+// --- the link with the audio component --------------------------------------------------------
+
+TEST(ControllerLink, ProcessorValuesAndOffThreadChangesRunOnTheMessageThreadInOrder)
+{
+    Linked l("link", true);
+    TestController& c = l.controller;
+    const std::uint32_t link = IdOf(c, "Link");
+    const std::uint32_t level = IdOf(c, "Level");
+    Watcher watcher;
+    c.RegisterController(link, &watcher);
+    c.RegisterController(level, &watcher);
+    std::thread sender([&] {
+        for (int k = 1; k <= 50; ++k)
+        {
+            const float v = static_cast<float>(k) / 100.0f;
+            auto* message = PluginTest::MakeParamMessage(link, &v, 4);
+            EXPECT_EQ(c.notify(message), kResultOk);
+            message->release();
+            // An off-thread change of the controller's own: routed to the message thread too.
+            EXPECT_TRUE(c.SetParamFromX(3, level, ParamValue(v)));
+        }
+    });
+    sender.join();
+    Drain();
+    const auto seen = watcher.Get();
+    ASSERT_EQ(seen.size(), 100u);
+    for (std::size_t i = 0; i < seen.size(); ++i)
+    {
+        EXPECT_TRUE(seen[i].onMessageThread) << i;
+        EXPECT_NEAR(seen[i].value, static_cast<float>(i / 2 + 1) / 100.0f, 1e-6) << "posting order " << i;
+    }
+    EXPECT_TRUE(l.peer->mValues.empty()) << "nothing goes back to the audio component";
+    EXPECT_TRUE(l.handler->mEdits.empty());
+
+    // "Mono" = 1 from the audio component: hide-on-mono parameters become read-only.
+    const std::uint32_t cutoff = IdOf(c, "Cutoff");
+    const float on = 1.0f;
+    auto* message = PluginTest::MakeParamMessage(IdOf(c, "Mono"), &on, 4);
+    EXPECT_EQ(c.notify(message), kResultOk);
+    message->release();
+    Drain();
+    Vst::ParameterInfo info{};
+    ASSERT_EQ(c.getParameterInfo(static_cast<int32>(cutoff), info), kResultOk);
+    EXPECT_EQ(info.flags & Vst::ParameterInfo::kCanAutomate, 0);
+    EXPECT_NE(info.flags & Vst::ParameterInfo::kIsReadOnly, 0);
+    ASSERT_EQ(c.getParameterInfo(static_cast<int32>(level), info), kResultOk);
+    EXPECT_NE(info.flags & Vst::ParameterInfo::kCanAutomate, 0);
+    EXPECT_FALSE(l.handler->mRestarts.empty());
+    c.RemoveListener(link, &watcher);
+    c.RemoveListener(level, &watcher);
+}
+
+// --- shut-down -------------------------------------------------------------------------------
+
+TEST(ControllerShutDown, EveryStepRunsAndTheUsersMidiLearnTableIsKept)
+{
+    ContentsFolder folder("shutdown", SmallContents(true, true, false));
+    const std::string learnFile = BaseController::GetUserMidiLearnPath();
+    EXPECT_EQ(learnFile.rfind(kUserData.string(), 0), 0u) << learnFile << " is in the user's data folder";
+    fs::remove(learnFile);
+    auto* host = new PluginTest::HostApplication();
+    HostView view;
+    {
+        TestController c(folder.mName);
+        ASSERT_EQ(c.initialize(host), kResultOk);
+        c.SetPlugView(&view);
+        view.addRef(); // the host's second reference
+        EXPECT_EQ(view.mRef, 3);
+        JuceVelmoraLib::MidiConfigRecord record;
+        record.SetName("Mine");
+        record.Cell(7, 0).assigned = true;
+        record.Cell(7, 0).paramId = 1;
+        c.GetMidiConfigManager().SetMIDIConfig("Mine", record);
+        c.GetMidiConfigManager().SetCurrentMIDIConfig("Mine");
+        c.mServicesView->mThrowOnActions = true;
+        c.mServicesView->mThrowOnSave = true;
+        // The hardware display shows a text, and is cleared at the end.
+        ASSERT_NE(c.GetReservedInternalId(3), -1) << "the reader adds the \"Hardware Display\" parameter";
+        const auto display = static_cast<std::uint32_t>(c.GetReservedInternalId(3));
+        ASSERT_NE(c.GetHardwareDisplay(), nullptr);
+        OnMessageThread([&] { c.GetHardwareDisplay()->DisplayText("Halx V3"); });
+        const ParamValue shown = c.GetInternalValue(display);
+        const void* bytes = nullptr;
+        std::uint32_t size = 0;
+        shown.GetRawData(bytes, size);
+        EXPECT_EQ(std::string(static_cast<const char*>(bytes), size), "Halx V3");
+        TextWatcher hardware;
+        c.RegisterController(display, &hardware);
+
+        const std::size_t live = BaseController::GetLiveControllerCount();
+        c.mCalls.clear();
+        EXPECT_EQ(c.terminate(), kResultFalse) << "failed steps are reported";
+        EXPECT_EQ(c.mCalls, (std::vector<std::string>{"DeleteParamActions", "SavePreferences", "DeletePresetManager"}))
+            << "the steps after a failure still run";
+        EXPECT_EQ(hardware.mTexts, std::vector<std::string>{""}) << "the display is cleared";
+        EXPECT_EQ(view.mRef, 2) << "only the controller's own reference is released";
+        EXPECT_EQ(c.GetPlugView(), nullptr);
+        EXPECT_EQ(BaseController::GetLiveControllerCount(), live - 1);
+        EXPECT_FALSE(c.IsInitialised());
+        EXPECT_EQ(c.getParameterCount(), 0);
+    }
+    host->release();
+    ASSERT_TRUE(fs::exists(learnFile));
+    // The next start-up reads it back.
+    host = new PluginTest::HostApplication();
+    {
+        TestController c(folder.mName);
+        ASSERT_EQ(c.initialize(host), kResultOk);
+        ASSERT_TRUE(c.GetMidiConfigManager().ExistsMIDIConfig("Mine"));
+        EXPECT_EQ(c.GetMidiConfigManager().GetMIDIConfig("Mine").Cell(7, 0).paramId, 1);
+        EXPECT_EQ(c.terminate(), kResultOk);
+    }
+    host->release();
+}
+
+TEST(ControllerShutDown, TwoControllersShareTheLookAndFeelUntilTheLastEnds)
+{
+    ContentsFolder folder("two", SmallContents(true, true, false));
+    auto* host = new PluginTest::HostApplication();
+    {
+        ASSERT_EQ(BaseController::GetLiveControllerCount(), 0u);
+        TestController a(folder.mName);
+        TestController b(folder.mName);
+        ASSERT_EQ(a.initialize(host), kResultOk);
+        juce::LookAndFeel* shared = BaseController::GetSharedLookAndFeel();
+        ASSERT_NE(shared, nullptr);
+        ASSERT_EQ(b.initialize(host), kResultOk);
+        EXPECT_EQ(BaseController::GetLiveControllerCount(), 2u);
+        EXPECT_EQ(BaseController::GetSharedLookAndFeel(), shared) << "the second does not replace it";
+        EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), shared);
+        // Both run: a change of one does not reach the other.
+        EXPECT_EQ(a.setParamNormalized(0, 0.6), kResultOk);
+        Drain();
+        EXPECT_NEAR(a.getParamNormalized(0), 0.6, 1e-6);
+        EXPECT_NEAR(b.getParamNormalized(0), 0.25, 1e-6);
+        EXPECT_EQ(a.terminate(), kResultOk);
+        EXPECT_EQ(BaseController::GetSharedLookAndFeel(), shared) << "kept while one runs";
+        EXPECT_EQ(b.setParamNormalized(0, 0.4), kResultOk);
+        Drain();
+        EXPECT_NEAR(b.getParamNormalized(0), 0.4, 1e-6);
+        EXPECT_EQ(b.terminate(), kResultOk);
+        EXPECT_EQ(BaseController::GetSharedLookAndFeel(), nullptr);
+        EXPECT_EQ(BaseController::GetLiveControllerCount(), 0u);
+    }
+    {
+        // A controller destroyed without terminate is not left counted.
+        TestController c(folder.mName);
+        ASSERT_EQ(c.initialize(host), kResultOk);
+        EXPECT_EQ(BaseController::GetLiveControllerCount(), 1u);
+    }
+    EXPECT_EQ(BaseController::GetLiveControllerCount(), 0u);
+    host->release();
+}
+
+} // namespace
