@@ -115,6 +115,9 @@ TEST(ArdourSession, PluginLoadsIsAutomatedAndASavedSessionReopensWithItsAutomati
 {
     if (!fs::exists(kLua) || !fs::exists(kScanner))
         GTEST_SKIP() << "Ardour 7's session tool is not installed";
+#ifdef HALX_SANITIZED
+    GTEST_SKIP() << "Ardour cannot load a module built with sanitizers";
+#endif
     std::string created, reopened;
     CreateAndReopen(created, reopened);
     ASSERT_NE(created.find("saved"), std::string::npos) << created;
@@ -132,6 +135,9 @@ TEST(ArdourSession, DISABLED_AValueSetBeforeSavingComesBack)
 {
     if (!fs::exists(kLua) || !fs::exists(kScanner))
         GTEST_SKIP() << "Ardour 7's session tool is not installed";
+#ifdef HALX_SANITIZED
+    GTEST_SKIP() << "Ardour cannot load a module built with sanitizers";
+#endif
     std::string created, reopened;
     CreateAndReopen(created, reopened);
     const double setValue = std::stod(Field(created, "set", 0));
