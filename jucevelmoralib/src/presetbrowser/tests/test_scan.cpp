@@ -252,7 +252,7 @@ TEST(Scan, TwoProcessesShareTheDatabase)
             ::_exit(10);
         int failures = 0;
         {
-            // Whichever instance marks the update first scans; the other one saves.
+            // The first process marked the update and scans; this one saves.
             PresetBrowserController controller(dir / "db.db3", nullptr, Instruments());
             for (int i = 0; i < 20; ++i)
             {
@@ -267,8 +267,11 @@ TEST(Scan, TwoProcessesShareTheDatabase)
         }
         ::_exit(failures);
     }
-    ASSERT_EQ(::write(ready[1], "g", 1), 1);
+    // Created before the other process goes on, so this instance scans (a child that scanned
+    // would stop its scan when it ends).
     PresetBrowserController controller(dir / "db.db3", nullptr, Instruments());
+    ASSERT_TRUE(controller.IsBackgroundUpdatePending());
+    ASSERT_EQ(::write(ready[1], "g", 1), 1);
     WaitForUpdate(controller);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
