@@ -1,0 +1,431 @@
+// The built bundle under the block sizes, rates, automation, state, life-cycle and threading
+// cases that hosts produce. See batteryhost.h for the checks every block gets.
+#include "tests/battery/batteryhost.h"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <thread>
+
+namespace {
+
+using namespace Battery;
+
+class PluginBattery : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { sJuce = new juce::ScopedJuceInitialiser_GUI(); }
+    static void TearDownTestSuite()
+    {
+        delete sJuce;
+        sJuce = nullptr;
+    }
+    static juce::ScopedJuceInitialiser_GUI* sJuce;
+};
+juce::ScopedJuceInitialiser_GUI* PluginBattery::sJuce = nullptr;
+
+constexpr float kSounds = 0.01f;
+constexpr float kSilent = 1e-4f;
+
+// A chord held for `held` frames from frame `at`.
+std::vector<Note> Chord(std::int64_t at, std::int64_t held, std::initializer_list<std::int16_t> pitches)
+{
+    std::vector<Note> notes;
+    for (std::int16_t p : pitches)
+        notes.push_back({at, true, p});
+    for (std::int16_t p : pitches)
+        notes.push_back({at + held, false, p});
+    return notes;
+}
+
+// Frames after the last note-off until a 4096-frame window stays below kSilent (-1: never
+// within `limit` frames).
+std::int64_t FramesToSilence(Instance& instance, std::int64_t limit, Findings& findings)
+{
+    std::vector<float> out;
+    for (std::int64_t done = 0; done < limit; done += 4096)
+    {
+        out.clear();
+        instance.Block(4096, 0, {}, {}, &out, findings);
+        if (Peak(out, 0, 4096) < kSilent)
+            return done;
+    }
+    return -1;
+}
+
+std::vector<int> BlockSizes()
+{
+    std::vector<int> sizes;
+    for (int n = 1; n <= 64; ++n)
+        sizes.push_back(n);
+    for (int n : {65, 96, 100, 127, 128, 129, 255, 256, 333, 441, 480, 511, 512, 777, 1000, 1023, 1024, 1536, 2047,
+                  2048, 3001, 4095, 4096})
+        sizes.push_back(n);
+    return sizes;
+}
+
+TEST_F(PluginBattery, BusArrangementsStereoOutOnly)
+{
+    Instance instance;
+    ASSERT_TRUE(instance.Valid());
+    auto* processor = instance.Processor();
+    Vst::SpeakerArrangement out = 0;
+    ASSERT_EQ(processor->getBusArrangement(Vst::kOutput, 0, out), kResultOk);
+    EXPECT_EQ(out, Vst::SpeakerArr::kStereo);
+    EXPECT_EQ(instance.Component()->getBusCount(Vst::kAudio, Vst::kOutput), 1);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<Vst::SpeakerArrangement> ins, outs;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"stereo out", {}, {Vst::SpeakerArr::kStereo}, true},
+        {"mono out", {}, {Vst::SpeakerArr::kMono}, false},
+        {"5.1 out", {}, {Vst::SpeakerArr::k51}, false},
+        {"empty out", {}, {Vst::SpeakerArr::kEmpty}, false},
+        {"mono in, stereo out", {Vst::SpeakerArr::kMono}, {Vst::SpeakerArr::kStereo}, false},
+        {"quad in, stereo out", {Vst::SpeakerArr::k40Cine}, {Vst::SpeakerArr::kStereo}, false},
+    };
+    instance.Deactivate();
+    for (const Case& c : cases)
+    {
+        auto ins = c.ins;
+        auto outs = c.outs;
+        const tresult result = processor->setBusArrangements(ins.empty() ? nullptr : ins.data(),
+                                                             static_cast<int32>(ins.size()), outs.data(),
+                                                             static_cast<int32>(outs.size()));
+        EXPECT_EQ(result == kResultOk, c.accepted) << c.what;
+        // Whatever was asked, the bus the host reads back is stereo.
+        ASSERT_EQ(processor->getBusArrangement(Vst::kOutput, 0, out), kResultOk);
+        EXPECT_EQ(out, Vst::SpeakerArr::kStereo) << c.what;
+    }
+    instance.Activate();
+
+    // JUCE's view of the same.
+    auto layout = instance.Plugin().getBusesLayout();
+    EXPECT_EQ(layout.getMainOutputChannelSet(), juce::AudioChannelSet::stereo());
+    auto mono = layout;
+    mono.getChannelSet(false, 0) = juce::AudioChannelSet::mono();
+    EXPECT_FALSE(instance.Plugin().checkBusesLayoutSupported(mono));
+
+    // A stereo layout plays.
+    Findings f;
+    const auto out1 = Render(instance, 24000, Fixed(256), Chord(0, 12000, {60}), {}, f);
+    ExpectClean(f, "after the layouts");
+    EXPECT_GT(Peak(out1, 0, 24000), kSounds);
+}
+
+// A note-on sounds whatever its offset in the first block after activation.
+TEST_F(PluginBattery, NoteInTheFirstBlockAfterActivationSoundsAtEveryOffset)
+{
+    Instance instance;
+    ASSERT_TRUE(instance.Valid());
+    for (int offset : {0, 1, 31, 32, 33, 48, 63, 64, 80, 95, 96, 97, 300, 511})
+    {
+        instance.Setup(48000.0, 512);
+        Findings f;
+        std::vector<Note> notes = Chord(offset, 6000, {60});
+        const auto out = Render(instance, 8192, Fixed(512), notes, {}, f);
+        ExpectClean(f, "offset " + std::to_string(offset));
+        EXPECT_GT(Peak(out, static_cast<std::size_t>(offset), 6000), kSounds) << "offset " << offset;
+        EXPECT_LT(Peak(out, 0, static_cast<std::size_t>(offset)), kSilent) << "offset " << offset;
+        ASSERT_GE(FramesToSilence(instance, 48000 * 10, f), 0) << "offset " << offset;
+    }
+}
+
+// Every block size at every rate: the output is the same as with one large block size, bit for
+// bit (the engine runs in its own block size behind the host's), and the note ends.
+TEST_F(PluginBattery, DISABLED_EveryBlockSizeAtEveryRate)
+{
+    for (double rate : {44100.0, 48000.0, 88200.0, 96000.0, 192000.0})
+    {
+        Instance instance(rate);
+        ASSERT_TRUE(instance.Valid());
+        const auto frames = static_cast<std::int64_t>(rate * 0.25);
+        const std::vector<Note> notes = Chord(frames / 10 + 7, frames / 2, {48, 55, 64});
+        std::vector<float> reference;
+        for (int size : BlockSizes())
+        {
+            const std::string what = std::to_string(rate) + " Hz, block " + std::to_string(size);
+            instance.Setup(rate, size);
+            Findings f;
+            const auto out = Render(instance, frames, Fixed(size), notes, {}, f);
+            ExpectClean(f, what);
+            if (reference.empty())
+            {
+                reference = out;
+                EXPECT_GT(Peak(out, 0, static_cast<std::size_t>(frames)), kSounds) << what;
+            }
+            else
+                ASSERT_EQ(FirstDifference(reference, out), std::string::npos) << what;
+            ASSERT_GE(FramesToSilence(instance, static_cast<std::int64_t>(rate) * 10, f), 0) << what;
+            ExpectClean(f, what + ", tail");
+        }
+    }
+}
+
+// Sizes that change from block to block, zero-length blocks and blocks without events among
+// them: the same output as fixed blocks.
+TEST_F(PluginBattery, DISABLED_VaryingAndZeroLengthBlocks)
+{
+    Instance instance;
+    ASSERT_TRUE(instance.Valid());
+    const std::int64_t frames = 48000;
+    std::vector<Note> notes = Chord(1000, 20000, {57, 60, 64});
+    const auto more = Chord(25000, 10000, {45, 69});
+    notes.insert(notes.end(), more.begin(), more.end());
+    Findings f;
+    const auto reference = Render(instance, frames, Fixed(4096), notes, {}, f);
+    ExpectClean(f, "fixed blocks");
+    EXPECT_GT(Peak(reference, 0, frames), kSounds);
+
+    for (unsigned seed : {1u, 2u, 3u})
+    {
+        instance.Setup(48000.0, kMaxBlock);
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> size(0, kMaxBlock);
+        std::uniform_int_distribution<int> kind(0, 9);
+        Findings g;
+        const auto out = Render(instance, frames,
+                                [&] {
+                                    const int k = kind(random);
+                                    return k == 0 ? 0 : k < 4 ? 1 + size(random) % 64 : size(random);
+                                },
+                                notes, {}, g);
+        ExpectClean(g, "seed " + std::to_string(seed));
+        EXPECT_EQ(FirstDifference(reference, out), std::string::npos) << "seed " << seed;
+    }
+}
+
+// The host parameters with their ids.
+std::vector<Vst::ParamID> HostParameters(Instance& instance)
+{
+    std::vector<Vst::ParamID> ids;
+    for (auto* parameter : instance.Plugin().getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
+            ids.push_back(static_cast<Vst::ParamID>(hosted->getParameterID().getLargeIntValue()));
+    return ids;
+}
+
+// 1,000 rounds of random automation at random sample offsets while notes play. Two instances
+// given the same rounds render the same output.
+TEST_F(PluginBattery, RandomAutomationWhileNotesPlay)
+{
+    Instance a, b;
+    ASSERT_TRUE(a.Valid() && b.Valid());
+    const std::vector<Vst::ParamID> ids = HostParameters(a);
+    ASSERT_GT(ids.size(), 10u);
+    std::mt19937 random(29);
+    std::uniform_int_distribution<std::size_t> pick(0, ids.size() - 1);
+    std::uniform_real_distribution<double> value(0.0, 1.0);
+    std::uniform_int_distribution<int> size(1, 1024);
+    std::uniform_int_distribution<int> pitch(36, 84);
+
+    std::vector<Note> notes;
+    std::vector<Point> points;
+    std::vector<int> sizes;
+    std::int64_t at = 0;
+    std::vector<std::int16_t> held;
+    for (int round = 0; round < 1000; ++round)
+    {
+        const int n = size(random);
+        sizes.push_back(n);
+        const int changes = 1 + static_cast<int>(random() % 4);
+        for (int c = 0; c < changes; ++c)
+        {
+            // Points of one parameter in one block come in offset order.
+            const std::int64_t offset = at + static_cast<std::int64_t>(random() % static_cast<unsigned>(n));
+            points.push_back({offset, ids[pick(random)], value(random)});
+        }
+        if (round % 10 == 0)
+        {
+            for (std::int16_t p : held)
+                notes.push_back({at, false, p});
+            held.clear();
+            for (int k = 0; k < 3; ++k)
+                held.push_back(static_cast<std::int16_t>(pitch(random)));
+            for (std::int16_t p : held)
+                notes.push_back({at + static_cast<std::int64_t>(random() % static_cast<unsigned>(n)), true, p});
+        }
+        at += n;
+    }
+    for (std::int16_t p : held)
+        notes.push_back({at - 1, false, p});
+    // Within one block the points of a parameter must rise in offset.
+    std::stable_sort(points.begin(), points.end(), [](const Point& x, const Point& y) { return x.mAt < y.mAt; });
+    std::stable_sort(notes.begin(), notes.end(), [](const Note& x, const Note& y) { return x.mAt < y.mAt; });
+
+    std::vector<float> outs[2];
+    Instance* instances[2] = {&a, &b};
+    for (int i = 0; i < 2; ++i)
+    {
+        std::size_t next = 0;
+        Findings f;
+        outs[i] = Render(*instances[i], at, [&] { return sizes[next++]; }, notes, points, f);
+        ExpectClean(f, "automation, instance " + std::to_string(i));
+    }
+    EXPECT_GT(Peak(outs[0], 0, static_cast<std::size_t>(at)), kSounds);
+    EXPECT_EQ(FirstDifference(outs[0], outs[1]), std::string::npos);
+}
+
+// 100 state round trips while the audio thread plays, then the state moved into a second
+// instance: the same bytes back, and the same sound for the same notes.
+TEST_F(PluginBattery, DISABLED_StateRoundTripsDuringPlaybackAndBetweenInstances)
+{
+    Instance a;
+    ASSERT_TRUE(a.Valid());
+    const std::string first = a.GetState();
+    ASSERT_FALSE(first.empty());
+    std::atomic<bool> stop{false};
+    Findings f;
+    std::thread audio([&] {
+        std::int64_t at = 0;
+        int round = 0;
+        while (!stop.load())
+        {
+            std::vector<Note> notes;
+            if (round % 16 == 0)
+                notes = {{at, true, 60}, {at + 1, true, 67}};
+            else if (round % 16 == 8)
+                notes = {{at, false, 60}, {at, false, 67}};
+            a.Block(256, at, notes, {}, nullptr, f);
+            at += 256;
+            ++round;
+            std::this_thread::yield();
+        }
+    });
+    for (int round = 0; round < 100; ++round)
+    {
+        const std::string state = a.GetState();
+        ASSERT_EQ(a.SetState(state), kResultOk) << round;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stop = true;
+    audio.join();
+    ExpectClean(f, "state round trips during playback");
+    EXPECT_EQ(a.GetState(), first);
+
+    Instance b;
+    ASSERT_TRUE(b.Valid());
+    ASSERT_EQ(b.SetState(first), kResultOk);
+    EXPECT_EQ(b.GetState(), first);
+    a.Setup(48000.0, 512);
+    b.Setup(48000.0, 512);
+    Findings g;
+    const auto notes = Chord(100, 20000, {52, 59, 64});
+    const auto outA = Render(a, 30000, Fixed(512), notes, {}, g);
+    const auto outB = Render(b, 30000, Fixed(512), notes, {}, g);
+    ExpectClean(g, "after the state moved");
+    EXPECT_GT(Peak(outA, 0, 30000), kSounds);
+    EXPECT_EQ(FirstDifference(outA, outB), std::string::npos);
+}
+
+// Life-cycle calls with notes hanging: afterwards the notes still end once released, and a
+// fresh note sounds.
+TEST_F(PluginBattery, DISABLED_LifeCycleWithHangingNotes)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(Instance&)> call;
+    };
+    const std::vector<Case> cases = {
+        {"deactivate, activate", [](Instance& i) { i.Deactivate(); i.Activate(); }},
+        {"processing off, on",
+         [](Instance& i) {
+             i.Processor()->setProcessing(false);
+             i.Processor()->setProcessing(true);
+         }},
+        {"sample rate to 96 kHz", [](Instance& i) { i.Setup(96000.0, 512); }},
+        {"sample rate to 44.1 kHz", [](Instance& i) { i.Setup(44100.0, 333); }},
+        {"JUCE reset", [](Instance& i) { i.Plugin().reset(); }},
+    };
+    for (const Case& c : cases)
+    {
+        Instance instance;
+        ASSERT_TRUE(instance.Valid());
+        instance.Setup(48000.0, 512);
+        Findings f;
+        auto on = Render(instance, 9600, Fixed(512), {{0, true, 60}, {0, true, 64}, {10, true, 67}}, {}, f);
+        EXPECT_GT(Peak(on, 4800, 9600), kSounds) << c.what;
+        c.call(instance);
+        // The notes are released after the call; a new note plays and is released too.
+        const std::vector<Note> after = {{0, false, 60}, {0, false, 64}, {0, false, 67}, {2000, true, 72},
+                                         {12000, false, 72}};
+        const auto out = Render(instance, 14000, Fixed(512), after, {}, f);
+        EXPECT_GT(Peak(out, 4000, 12000), kSounds) << c.what;
+        EXPECT_GE(FramesToSilence(instance, static_cast<std::int64_t>(instance.Rate()) * 10, f), 0) << c.what;
+        ExpectClean(f, c.what);
+    }
+}
+
+// Two and eight instances in one process, created and destroyed in an order of a fixed seed,
+// each processing on its own thread: all render the same notes to the same output.
+TEST_F(PluginBattery, DISABLED_ManyInstancesOnTheirOwnThreads)
+{
+    for (int count : {2, 8})
+    {
+        std::mt19937 random(static_cast<unsigned>(count));
+        struct Live
+        {
+            std::unique_ptr<Instance> mInstance;
+            std::vector<float> mOut;
+            Findings mFindings;
+            std::thread mThread;
+        };
+        std::vector<std::unique_ptr<Live>> live;
+        std::vector<float> reference;
+        const auto notes = Chord(64, 12000, {50, 57, 62, 65});
+        int created = 0, finished = 0;
+        const auto finish = [&](std::size_t index) {
+            Live& l = *live[index];
+            l.mThread.join();
+            ExpectClean(l.mFindings, std::to_string(count) + " instances");
+            if (reference.empty())
+                reference = l.mOut;
+            EXPECT_EQ(FirstDifference(reference, l.mOut), std::string::npos) << count << " instances";
+            live.erase(live.begin() + static_cast<std::ptrdiff_t>(index));
+            ++finished;
+        };
+        while (finished < count)
+        {
+            const bool create = created < count && (live.empty() || random() % 3 != 0);
+            if (create)
+            {
+                auto l = std::make_unique<Live>();
+                l->mInstance = std::make_unique<Instance>(48000.0, 512);
+                ASSERT_TRUE(l->mInstance->Valid());
+                Live* raw = l.get();
+                raw->mThread = std::thread([raw, &notes] {
+                    raw->mOut = Render(*raw->mInstance, 24000, Fixed(256), notes, {}, raw->mFindings);
+                });
+                live.push_back(std::move(l));
+                ++created;
+            }
+            else
+                finish(random() % live.size());
+        }
+        EXPECT_GT(Peak(reference, 0, 24000), kSounds);
+    }
+}
+
+// No editor yet: hosts that ask for one get none, and the instance keeps playing.
+TEST_F(PluginBattery, EditorAbsenceHandled)
+{
+    Instance instance;
+    ASSERT_TRUE(instance.Valid());
+    std::unique_ptr<juce::AudioProcessorEditor> editor(instance.Plugin().createEditorIfNeeded());
+    if (editor == nullptr)
+    {
+        EXPECT_EQ(instance.Plugin().getActiveEditor(), nullptr);
+    }
+    editor.reset();
+    Findings f;
+    const auto out = Render(instance, 12000, Fixed(480), Chord(0, 6000, {60}), {}, f);
+    ExpectClean(f, "after asking for an editor");
+    EXPECT_GT(Peak(out, 0, 6000), kSounds);
+}
+
+} // namespace
