@@ -118,6 +118,9 @@ public:
     void Setup(double rate, int maxBlock)
     {
         Deactivate();
+        // The buses a host of an instrument turns on: the stereo output and the event input.
+        mComponent->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
+        mComponent->activateBus(Vst::kEvent, Vst::kInput, 0, true);
         Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, maxBlock, rate};
         EXPECT_EQ(mProcessor->setupProcessing(setup), kResultOk) << rate << " Hz, " << maxBlock;
         mRate = rate;
@@ -196,7 +199,7 @@ public:
         Vst::ProcessContext context{};
         context.sampleRate = mRate;
         context.tempo = 120.0;
-        context.state = Vst::ProcessContext::kTempoValid | Vst::ProcessContext::kPlaying;
+        context.state = Vst::ProcessContext::kTempoValid | (mTransport ? Vst::ProcessContext::kPlaying : 0);
         context.projectTimeSamples = mPosition;
         context.projectTimeMusic = static_cast<double>(mPosition) / mRate * 2.0;
         context.state |= Vst::ProcessContext::kProjectTimeMusicValid;
@@ -232,6 +235,8 @@ public:
             }
     }
 
+    // Whether the host's transport plays (and its musical position counts).
+    void SetTransport(bool playing) { mTransport = playing; }
     EventList& Events() { return mEvents; }
     ParamChanges& Changes() { return mChanges; }
 
@@ -242,6 +247,8 @@ private:
     bool mActive = false;
     double mRate = 48000.0;
     std::int64_t mPosition = 0;
+    bool mTransport = true;
+
     std::vector<float> mLeft, mRight;
     float* mPtrs[2]{};
     EventList mEvents;
