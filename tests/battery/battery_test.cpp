@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
 
@@ -330,6 +332,28 @@ TEST_F(PluginBattery, StateRoundTripsDuringPlaybackAndBetweenInstances)
     ExpectClean(g, "after the state moved");
     for (const auto* out : {&outA, &outB, &outC})
         EXPECT_GT(Peak(*out, 0, 30000), kSounds);
+}
+
+// A state stored by the previous release of the record format (fixtures/make_state_v6.py)
+// loads, is written back in the current format with its value, and plays.
+TEST_F(PluginBattery, StateOfThePreviousRecordVersionLoadsAndPlays)
+{
+    std::ifstream file(std::string(HALX_BATTERY_FIXTURES) + "/state_v6.txt", std::ios::binary);
+    const std::string old((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(old.rfind("22 serialization::archive 10 0 6 ", 0), 0u);
+    Instance instance;
+    ASSERT_TRUE(instance.Valid());
+    ASSERT_EQ(instance.SetState(old), kResultOk);
+    const std::string now = instance.GetState();
+    EXPECT_EQ(now.rfind("22 serialization::archive 10 0 7 ", 0), 0u) << now.substr(0, 40);
+    EXPECT_NE(now.find(" 11 Battery Pad "), std::string::npos);
+    EXPECT_NE(now.find(" 6 Volume 0.25 "), std::string::npos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1800));   // the state hand-shake
+    Findings f;
+    const auto out = Render(instance, 24000, Fixed(256), Chord(0, 12000, {60, 64}), {}, f);
+    ExpectClean(f, "after the old state");
+    EXPECT_GT(Peak(out, 0, 12000), kSounds);
+    EXPECT_GE(FramesToSilence(instance, 48000 * 10, f), 0);
 }
 
 // Life-cycle calls with notes hanging: afterwards the notes still end once released, and a
