@@ -323,8 +323,8 @@ TEST_F(RenderTest, RendersTheDemoThroughThePluginBundle) {
     EXPECT_EQ(wav.rate, 44100);
     EXPECT_EQ(wav.left.size(), 20u * 44100u);
     EXPECT_LT(Rms(wav.left, 0, 16), 1e-3);
-    // From the second bar on (a new instance is silent for its first 1.8 s: see the battery).
-    for (int bar = 1; bar < 9; ++bar) {
+    // Every bar sounds, the first one too (its notes come in the first block after activation).
+    for (int bar = 0; bar < 9; ++bar) {
         const auto from = static_cast<std::size_t>(bar * 2 * 44100);
         EXPECT_GT(Rms(wav.left, from, from + 44100), 0.005) << "bar " << bar;
     }
