@@ -356,6 +356,54 @@ TEST_F(PluginBattery, StateOfThePreviousRecordVersionLoadsAndPlays)
     EXPECT_GE(FramesToSilence(instance, 48000 * 10, f), 0);
 }
 
+// The arpeggiator turned on by a restored state: a note in the first block after the state
+// plays; and where the state's values come as the host's parameter changes (what a host
+// passes on from its controller), a note in the very block that carries them plays too.
+TEST_F(PluginBattery, NoteInTheBlockOfARestoredArpeggiatorStatePlays)
+{
+    Instance source;
+    ASSERT_TRUE(source.Valid());
+    Vst::ParamID voiceMode = 0;
+    bool found = false;
+    for (auto* parameter : source.Plugin().getParameters())
+        if (parameter->getName(64) == "Voice Mode")
+            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
+            {
+                voiceMode = static_cast<Vst::ParamID>(hosted->getParameterID().getLargeIntValue());
+                found = true;
+            }
+    ASSERT_TRUE(found);
+    Findings f;
+    Render(source, 4096, Fixed(512), {}, {{0, voiceMode, 0.0}}, f);   // "Arpeggiator"
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));      // the store takes the value
+    const std::string state = source.GetState();
+    const std::string defaults = Instance().GetState();
+    ASSERT_NE(state, defaults) << "the arpeggiator value is not in the state";
+
+    for (std::int64_t at : {0, 10, 5000})
+    {
+        Instance target;
+        ASSERT_TRUE(target.Valid());
+        ASSERT_EQ(target.SetState(state), kResultOk);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1800));   // the state hand-shake
+        const auto out = Render(target, 48000, Fixed(512), Chord(at, 30000, {60, 64, 67}), {}, f);
+        EXPECT_GT(Peak(out, static_cast<std::size_t>(at), 30000), kSounds) << "note at " << at;
+        EXPECT_GE(FramesToSilence(target, 48000 * 10, f), 0) << "note at " << at;
+    }
+    // The same values as a host's controller sends them, as parameter changes of the block that
+    // carries the note.
+    for (std::int64_t at : {0, 10, 100, 300})
+    {
+        Instance target;
+        ASSERT_TRUE(target.Valid());
+        Render(target, 8192, Fixed(512), {}, {}, f);
+        const auto out = Render(target, 48000, Fixed(512), Chord(at, 30000, {60, 64, 67}), {{0, voiceMode, 0.0}}, f);
+        EXPECT_GT(Peak(out, static_cast<std::size_t>(at), 30000), kSounds) << "note at " << at << " with the change";
+        EXPECT_GE(FramesToSilence(target, 48000 * 10, f), 0) << "note at " << at;
+    }
+    ExpectClean(f, "arpeggiator state");
+}
+
 // Life-cycle calls with notes hanging: afterwards the notes still end once released, and a
 // fresh note sounds.
 TEST_F(PluginBattery, LifeCycleWithHangingNotes)
