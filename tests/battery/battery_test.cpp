@@ -67,6 +67,28 @@ std::vector<int> BlockSizes()
     return sizes;
 }
 
+// The hooks see inside the plug-in module: a state save (not an audio call) allocates and
+// locks there, and the clock stands still inside a scope.
+TEST_F(PluginBattery, HooksSeeThePluginModule)
+{
+    Instance instance;
+    ASSERT_TRUE(instance.Valid());
+    const long allocations = AllocationCounter::Total();
+    const long locks = AudioThreadHooks::Locks();
+    std::chrono::steady_clock::time_point first, second;
+    {
+        AudioThreadHooks::Scope hooks;
+        AllocationCounter::Scope counting;
+        first = std::chrono::steady_clock::now();
+        EXPECT_FALSE(instance.GetState().empty());
+        second = std::chrono::steady_clock::now();
+    }
+    EXPECT_GT(AllocationCounter::Total() - allocations, 0);
+    EXPECT_GT(AudioThreadHooks::Locks() - locks, 0);
+    EXPECT_EQ(first, second);
+    EXPECT_GT(std::chrono::steady_clock::now(), first) << "the clock runs again outside";
+}
+
 TEST_F(PluginBattery, BusArrangementsStereoOutOnly)
 {
     Instance instance;
