@@ -293,6 +293,24 @@ TEST_F(PluginBattery, RandomAutomationWhileNotesPlay)
     }
     EXPECT_GT(Peak(outs[0], 0, static_cast<std::size_t>(at)), kSounds);
     EXPECT_EQ(FirstDifference(outs[0], outs[1]), std::string::npos);
+
+    // Every parameter back at its default: the released notes end.
+    std::map<Vst::ParamID, double> defaults;
+    for (auto* parameter : a.Plugin().getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
+            defaults[static_cast<Vst::ParamID>(hosted->getParameterID().getLargeIntValue())] =
+                parameter->getDefaultValue();
+    std::vector<Point> reset;
+    for (const Point& p : points)
+        if (defaults.count(p.mId) != 0)
+            reset.push_back({0, p.mId, defaults[p.mId]});
+    std::sort(reset.begin(), reset.end(), [](const Point& x, const Point& y) { return x.mId < y.mId; });
+    reset.erase(std::unique(reset.begin(), reset.end(), [](const Point& x, const Point& y) { return x.mId == y.mId; }),
+                reset.end());
+    Findings g;
+    Render(a, 4096, Fixed(4096), {}, reset, g);
+    EXPECT_GE(FramesToSilence(a, 48000 * 20, g), 0) << "notes still sound after the automation";
+    ExpectClean(g, "after the automation");
 }
 
 // 100 state round trips while the audio thread plays, then the state moved into a second
