@@ -18,11 +18,16 @@ if [ -d "$build/halcyonx_vst3.vst3" ]; then
   echo "plug-in installed: $target -> $build/halcyonx_vst3.vst3"
 fi
 
-# Main job: render the engine's demo to a WAV file once the renderer exists.
+# Main job: render the built-in demo through the engine alone and through the installed
+# plug-in bundle (32-bit float WAV files).
 demo="$build/tools/render/halx_render"
 if [ -x "$demo" ]; then
-  "$demo" --out "$build/demo.wav"
-  echo "demo written to $build/demo.wav"
+  "$demo" --out "$build/demo-engine.wav"
+  echo "demo through the engine written to $build/demo-engine.wav"
+  if [ -d "${target:-}" ]; then
+    "$demo" --plugin "$target" --out "$build/demo-plugin.wav"
+    echo "demo through the plug-in $target written to $build/demo-plugin.wav"
+  fi
 else
   echo "built into $build (no demo renderer yet)"
 fi

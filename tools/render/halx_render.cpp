@@ -1,23 +1,33 @@
 // halx_render: plays a Standard MIDI File, or the built-in demo phrase, through the
 // engine library and writes the result to a WAV file.
 //
-//   halx_render --out FILE [--midi FILE] [--engine FILE] [--rate HZ] [--tail SECONDS]
+//   halx_render --out FILE [--midi FILE] [--engine FILE | --plugin BUNDLE] [--rate HZ]
+//               [--tail SECONDS] [--format float|int16|int24]
 //
 // The engine is loaded as the plug-in loads it: the library by path, its factory
 // from GetProcessorFactory, one processor created, initialised and set up for the
 // sample rate, then driven in blocks of the engine's preferred size with MIDI
-// messages delivered before the block they fall in.
+// messages delivered before the block they fall in. With --plugin the VST3 bundle is
+// loaded through JUCE's VST3 hosting instead and played in host blocks with the MIDI
+// at its sample offsets; its latency is taken off the start.
+//
+// The file is 32-bit float by default, so nothing clips; integer formats report the
+// peak and whether samples were clipped.
 #include "basictools/platform/library.h"
 #include "engine/include/halcyonx/processorinterface.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
+#if HALX_RENDER_VST3
+#include <juce_audio_processors/juce_audio_processors.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -30,7 +40,8 @@ namespace {
 namespace Processor = Velmora::Processor;
 
 constexpr const char* kUsage =
-    "usage: halx_render --out FILE [--midi FILE] [--engine FILE] [--rate HZ] [--tail SECONDS]";
+    "usage: halx_render --out FILE [--midi FILE] [--engine FILE | --plugin BUNDLE] [--rate HZ] [--tail SECONDS]"
+    " [--format float|int16|int24]";
 constexpr double kMaxSeconds = 30.0 * 60.0;   // refuse to render more than half an hour
 constexpr float kTempo = 120.0f;
 
@@ -47,6 +58,8 @@ struct Options {
     std::string out;
     std::string midi;
     std::string engine = HALX_RENDER_ENGINE;
+    std::string plugin;
+    int bits = 32;   // 32: float; 16 and 24: integer
     double rate = 44100.0;
     double tail = 2.0;
 };
@@ -68,7 +81,8 @@ Options ParseArguments(int argc, char** argv) {
             std::printf("%s\n", kUsage);
             std::exit(0);
         }
-        if (arg != "--out" && arg != "--midi" && arg != "--engine" && arg != "--rate" && arg != "--tail")
+        if (arg != "--out" && arg != "--midi" && arg != "--engine" && arg != "--rate" && arg != "--tail" &&
+            arg != "--plugin" && arg != "--format")
             Usage("unknown argument \"" + arg + "\"");
         if (i + 1 >= argc)
             Usage(arg + " needs a value");
@@ -79,6 +93,18 @@ Options ParseArguments(int argc, char** argv) {
             o.midi = value;
         else if (arg == "--engine")
             o.engine = value;
+        else if (arg == "--plugin")
+            o.plugin = value;
+        else if (arg == "--format") {
+            if (value == "float")
+                o.bits = 32;
+            else if (value == "int16")
+                o.bits = 16;
+            else if (value == "int24")
+                o.bits = 24;
+            else
+                Usage("--format takes float, int16 or int24, not \"" + value + "\"");
+        }
         else if (arg == "--rate")
             o.rate = ParseNumber(arg, value, 8000.0, 192000.0);
         else
@@ -86,6 +112,10 @@ Options ParseArguments(int argc, char** argv) {
     }
     if (o.out.empty())
         Usage("no output file given (--out FILE)");
+#if !HALX_RENDER_VST3
+    if (!o.plugin.empty())
+        Usage("this build has no VST3 hosting for --plugin");
+#endif
     return o;
 }
 
@@ -271,7 +301,7 @@ private:
 // render leaves any earlier file as it was.
 class WavOutput {
 public:
-    WavOutput(const std::string& path, double rate) : mPath(path) {
+    WavOutput(const std::string& path, double rate, int bits) : mPath(path), mBits(bits) {
         const juce::File target(Absolute(path));
         if (target.isDirectory())
             Fail("cannot write " + path + ": it is a folder");
@@ -283,7 +313,7 @@ public:
         if (!stream->openedOk())
             Fail("cannot write " + path + ": " + stream->getStatus().getErrorMessage().toStdString());
         juce::WavAudioFormat wav;
-        mWriter.reset(wav.createWriterFor(stream.get(), rate, 2, 24, {}, 0));
+        mWriter.reset(wav.createWriterFor(stream.get(), rate, 2, bits, {}, 0));
         if (mWriter == nullptr)
             Fail("cannot write " + path + ": no WAV writer for " + std::to_string(rate) + " Hz");
         stream.release();   // the writer owns it now
@@ -292,7 +322,11 @@ public:
     void Write(const float* left, const float* right, int samples) {
         const float* channels[2] = {left, right};
         for (int i = 0; i < samples; ++i)
-            mPeak = std::max({mPeak, std::fabs(left[i]), std::fabs(right[i])});
+            for (float v : {left[i], right[i]}) {
+                if (!std::isfinite(v))
+                    Fail("the rendered audio holds a sample that is not a number");
+                mPeak = std::max(mPeak, std::fabs(v));
+            }
         if (!mWriter->writeFromFloatArrays(channels, 2, samples))
             Fail("cannot write " + mPath + ": writing failed (disk full?)");
     }
@@ -304,22 +338,115 @@ public:
     }
 
     float Peak() const { return mPeak; }
+    bool Clipped() const { return mBits != 32 && mPeak > 1.0f; }
+    std::string FormatName() const { return mBits == 32 ? "32-bit float" : std::to_string(mBits) + "-bit"; }
 
 private:
     std::string mPath;
+    int mBits;
     std::unique_ptr<juce::TemporaryFile> mTemporary;
     std::unique_ptr<juce::AudioFormatWriter> mWriter;
     float mPeak = 0.0f;
 };
 
+#if HALX_RENDER_VST3
+// The VST3 bundle hosted by JUCE as a host loads it.
+class PluginHost {
+public:
+    PluginHost(const std::string& bundle, double rate, int block) : mBlock(block) {
+        const std::string path = Absolute(bundle);
+        if (!std::filesystem::is_directory(path))
+            Fail("cannot load the plug-in " + bundle + ": no such bundle");
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile(types, juce::String(path));
+        if (types.isEmpty())
+            Fail("cannot load the plug-in " + bundle + ": no VST3 instrument in it");
+        juce::String error;
+        mInstance = format.createInstanceFromDescription(*types[0], rate, block, error);
+        if (mInstance == nullptr)
+            Fail("cannot load the plug-in " + bundle + ": " + error.toStdString());
+        mInstance->setNonRealtime(true);
+        mInstance->prepareToPlay(rate, block);
+        mBuffer.setSize(std::max(2, mInstance->getTotalNumOutputChannels()), block);
+        mLatency = std::max(0, mInstance->getLatencySamples());
+    }
+    ~PluginHost() {
+        if (mInstance != nullptr)
+            mInstance->releaseResources();
+    }
+    PluginHost(const PluginHost&) = delete;
+    PluginHost& operator=(const PluginHost&) = delete;
+
+    int BlockSize() const { return mBlock; }
+    int Latency() const { return mLatency; }
+
+    void Render(float* left, float* right, int samples, juce::MidiBuffer& midi) {
+        mBuffer.clear();
+        juce::AudioBuffer<float> view(mBuffer.getArrayOfWritePointers(), mBuffer.getNumChannels(), samples);
+        mInstance->processBlock(view, midi);
+        std::memcpy(left, view.getReadPointer(0), sizeof(float) * static_cast<std::size_t>(samples));
+        std::memcpy(right, view.getReadPointer(1), sizeof(float) * static_cast<std::size_t>(samples));
+    }
+
+private:
+    std::unique_ptr<juce::AudioPluginInstance> mInstance;
+    juce::AudioBuffer<float> mBuffer;
+    int mBlock;
+    int mLatency = 0;
+};
+
+// Host blocks of 512 with each message at its sample offset.
+void RenderPlugin(const Options& options, const std::vector<Event>& events, std::int64_t total, WavOutput& output) {
+    const juce::ScopedJuceInitialiser_GUI juce;
+    PluginHost host(options.plugin, options.rate, 512);
+    const int block = host.BlockSize();
+    const std::int64_t length = total + host.Latency();
+    std::vector<float> left(static_cast<std::size_t>(block)), right(static_cast<std::size_t>(block));
+    std::int64_t skip = host.Latency();   // the plug-in's delay, taken off the start
+    std::size_t next = 0;
+    for (std::int64_t done = 0; done < length; done += block) {
+        const int n = static_cast<int>(std::min<std::int64_t>(block, length - done));
+        juce::MidiBuffer midi;
+        while (next < events.size() &&
+               static_cast<std::int64_t>(std::floor(events[next].seconds * options.rate)) < done + n) {
+            const Event& e = events[next++];
+            const std::int64_t at =
+                std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(e.seconds * options.rate)) - done);
+            const int size = (e.bytes[0] & 0xE0) == 0xC0 ? 2 : 3;   // program change and pressure: two bytes
+            midi.addEvent(e.bytes, size, static_cast<int>(at));
+        }
+        host.Render(left.data(), right.data(), n, midi);
+        const std::int64_t drop = std::min<std::int64_t>(skip, n);
+        skip -= drop;
+        if (n > drop)
+            output.Write(left.data() + drop, right.data() + drop, static_cast<int>(n - drop));
+    }
+}
+#endif
+
+int Report(const Options& options, std::int64_t total, WavOutput& output) {
+    output.Finish();
+    const double peakDb = output.Peak() > 0.0f ? 20.0 * std::log10(output.Peak()) : -144.0;
+    std::printf("halx_render: wrote %s (%.2f s, %.0f Hz, stereo %s, peak %.1f dBFS%s)\n",
+                Absolute(options.out).c_str(), static_cast<double>(total) / options.rate, options.rate,
+                output.FormatName().c_str(), peakDb, output.Clipped() ? ", clipped" : "");
+    return 0;
+}
+
 int Run(int argc, char** argv) {
     const Options options = ParseArguments(argc, argv);
     const std::vector<Event> events = options.midi.empty() ? DemoPhrase() : ReadMidiFile(options.midi);
-    WavOutput output(options.out, options.rate);   // before rendering: a bad path fails at once
-    Engine engine(options.engine, options.rate);
-
+    WavOutput output(options.out, options.rate, options.bits);   // before rendering: a bad path fails at once
     const double seconds = events.back().seconds + options.tail;
     const auto total = static_cast<std::int64_t>(std::ceil(seconds * options.rate));
+    if (!options.plugin.empty()) {
+#if HALX_RENDER_VST3
+        RenderPlugin(options, events, total, output);
+#endif
+        return Report(options, total, output);
+    }
+    Engine engine(options.engine, options.rate);
     const int block = engine.BlockSize();
     std::vector<float> left(static_cast<std::size_t>(block)), right(static_cast<std::size_t>(block));
     std::size_t next = 0;
@@ -332,13 +459,7 @@ int Run(int argc, char** argv) {
         engine.Render(left.data(), right.data(), n);
         output.Write(left.data(), right.data(), n);
     }
-    output.Finish();
-
-    const double peakDb = output.Peak() > 0.0f ? 20.0 * std::log10(output.Peak()) : -144.0;
-    std::printf("halx_render: wrote %s (%.2f s, %.0f Hz, stereo 24-bit, peak %.1f dBFS%s)\n",
-                Absolute(options.out).c_str(), static_cast<double>(total) / options.rate, options.rate, peakDb,
-                output.Peak() > 1.0f ? ", clipped" : "");
-    return 0;
+    return Report(options, total, output);
 }
 
 } // namespace

@@ -27,7 +27,9 @@ constexpr int kPoolCapacity[kNumPoolClasses] = {64, 170, 170, 170, 170, 68, 5};
 
 constexpr float kOutputGain = 2.818383f;   // +9 dB
 
-thread_local const KernelMessenger* tLoaderMessenger = nullptr;
+// Initial-exec: the audio thread reads it, and a dlopen'ed module's dynamic TLS block would be
+// allocated on a thread's first access.
+__attribute__((tls_model("initial-exec"))) thread_local const KernelMessenger* tLoaderMessenger = nullptr;
 
 std::int32_t TagOf(std::uint16_t low, std::uint16_t high) {
     const std::int32_t lo = static_cast<std::int16_t>(low);
@@ -525,6 +527,14 @@ void SoftwareKernel::ExecutePacked(std::uint32_t packed) {
 }
 
 void SoftwareKernel::HandleNoteMessage(int status, int key, int velocity) {
+    // Messages posted before the note (a program still being built after set-up or a state
+    // load) take effect first: the note plays on the program they leave, not on one they
+    // then tear down, and is not skipped while the program is half built.
+    if (MayTouchKernelHere()) {
+        KernelMessage pending;
+        while (TakeNextMessage(pending))
+            ExecuteMessage(pending.words, pending.wordCount);
+    }
     for (int p = 0; p < kNumPrograms; ++p) {
         Program* prog = GetProgram(p);
         if (prog == nullptr || !prog->built || !prog->enabled)

@@ -55,6 +55,10 @@ public:
     // there kernel state may be touched directly between blocks.
     bool MayTouchKernelHere() const;
     bool IsRenderingThread() const { return OnRenderingThread(); }
+    // The audio thread claims the kernel before it hands over a block's parameters and notes:
+    // a host may move processing to another thread, and a post from the thread that renders
+    // never allocates.
+    void ClaimRenderingThread() { MarkRenderingThread(); }
     const MessageInbox& HostInbox() const { return mHostInbox; }
     const MessageInbox& LoaderInbox() const { return mLoaderInbox; }
 

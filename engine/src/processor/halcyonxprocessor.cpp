@@ -338,6 +338,13 @@ bool HalcyonXProcessor::GetParameterIdAndInfo(std::uint32_t index, std::uint32_t
     return true;
 }
 
+// Called on the audio thread at the start of each engine block.
+bool HalcyonXProcessor::BeginParameterChanges() {
+    if (mFilter.Kernel() != nullptr)
+        mFilter.Kernel()->ClaimRenderingThread();
+    return true;
+}
+
 bool HalcyonXProcessor::ProcessMidiMessage(const MidiPacket* packet) {
     if (packet == nullptr)
         return true;

@@ -39,7 +39,7 @@ public:
     bool DoInitialize() override { return true; }
     bool DoTerminate() override { return true; }
     bool ReservedV2B() override { return false; }
-    bool BeginParameterChanges() override { return true; }
+    bool BeginParameterChanges() override;
     bool EndParameterChanges() override { return true; }
     bool GetOutputParameterChanges(ParameterPacket** list, std::uint32_t* count) override;
     bool GetOutputParameterData(DataPacket** list, std::uint32_t* count) override;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -78,7 +79,8 @@ struct Wav {
     int channels = 0;
     int rate = 0;
     int bits = 0;
-    std::vector<double> left;   // samples of channel 0 in [-1, 1)
+    int format = 0;             // 1: integer PCM, 3: float
+    std::vector<double> left;   // samples of channel 0, full scale 1
 };
 
 std::uint32_t U32(const std::string& b, std::size_t at) {
@@ -106,10 +108,26 @@ bool ReadWav(const fs::path& p, Wav& wav) {
         if (body + size > b.size())
             return false;
         if (id == "fmt ") {
+            wav.format = U16(b, body);
             wav.channels = U16(b, body + 2);
             wav.rate = static_cast<int>(U32(b, body + 4));
             wav.bits = U16(b, body + 14);
             haveFormat = true;
+        } else if (id == "data" && haveFormat && (wav.bits == 32 || wav.bits == 16) && wav.channels > 0) {
+            // 32-bit: IEEE float; 16-bit: integer
+            const std::size_t bytes = static_cast<std::size_t>(wav.bits / 8);
+            const std::size_t frame = bytes * static_cast<std::size_t>(wav.channels);
+            for (std::size_t f = 0; f + frame <= size; f += frame) {
+                if (wav.bits == 32) {
+                    const std::uint32_t u = U32(b, body + f);
+                    float v;
+                    std::memcpy(&v, &u, 4);
+                    wav.left.push_back(static_cast<double>(v));
+                } else {
+                    wav.left.push_back(static_cast<double>(static_cast<std::int16_t>(U16(b, body + f))) / 32768.0);
+                }
+            }
+            return true;
         } else if (id == "data" && haveFormat && wav.bits == 24 && wav.channels > 0) {
             const std::size_t frame = 3u * static_cast<std::size_t>(wav.channels);
             for (std::size_t f = 0; f + frame <= size; f += frame) {
@@ -196,7 +214,9 @@ TEST_F(RenderTest, RendersAMidiFileToAWavOfTheRightLength) {
     ASSERT_TRUE(ReadWav(wavPath, wav));
     EXPECT_EQ(wav.channels, 2);
     EXPECT_EQ(wav.rate, 48000);
-    EXPECT_EQ(wav.bits, 24);
+    EXPECT_EQ(wav.bits, 32);
+    EXPECT_EQ(wav.format, 3);
+    EXPECT_NE(r.out.find("32-bit float"), std::string::npos) << r.out;
     EXPECT_EQ(wav.left.size(), 72000u);   // 1 s of notes and 0.5 s of tail
     // Silence before the first note, sound while the notes are held, decay after their release.
     EXPECT_LT(Rms(wav.left, 0, 11900), 1e-5);
@@ -220,6 +240,99 @@ TEST_F(RenderTest, RendersTheDemoPhraseWithoutAMidiFile) {
         EXPECT_GT(Rms(wav.left, from, from + 44100), 0.005) << "bar " << bar;
     }
 }
+
+// A loud sustained chord: the float file keeps what lies above full scale, the integer
+// formats clip it and say so.
+std::string LoudChordFile() {
+    std::string track;
+    track += '\0';
+    track += "\xFF\x51\x03\x07\xA1\x20";
+    for (int key : {36, 43, 48, 52, 55, 60, 64, 67, 72, 76, 79, 84}) {
+        track += '\0';
+        track += '\x90';
+        track += static_cast<char>(key);
+        track += '\x7F';
+    }
+    // 2 s later (1920 ticks = 0x8F 0x00), all off
+    bool first = true;
+    for (int key : {36, 43, 48, 52, 55, 60, 64, 67, 72, 76, 79, 84}) {
+        if (first) {
+            track += "\x8F";
+            track += '\0';
+        } else {
+            track += '\0';
+        }
+        first = false;
+        track += '\x80';
+        track += static_cast<char>(key);
+        track += '\0';
+    }
+    track += '\0';
+    track += "\xFF\x2F";
+    track += '\0';
+    std::string file = "MThd";
+    Put32(file, 6);
+    Put16(file, 0);
+    Put16(file, 1);
+    Put16(file, 480);
+    file += "MTrk";
+    Put32(file, static_cast<std::uint32_t>(track.size()));
+    return file + track;
+}
+
+TEST_F(RenderTest, FloatByDefaultAndClippingOfIntegerFormatsReported) {
+    const fs::path midi = dir / "loud.mid";
+    WriteFile(midi, LoudChordFile());
+    const fs::path floatPath = dir / "loud.wav";
+    const Result f = Run({"--midi", midi.string(), "--out", floatPath.string(), "--tail", "0.5"});
+    ASSERT_EQ(f.exitCode, 0) << f.err;
+    Wav wav;
+    ASSERT_TRUE(ReadWav(floatPath, wav));
+    ASSERT_EQ(wav.format, 3);
+    double peak = 0.0;
+    for (double v : wav.left)
+        peak = std::max(peak, std::fabs(v));
+    ASSERT_GT(peak, 0.01);
+    EXPECT_EQ(f.out.find("clipped"), std::string::npos) << f.out;
+    EXPECT_NE(f.out.find("peak "), std::string::npos) << f.out;
+
+    for (const char* format : {"int16", "int24"}) {
+        const fs::path intPath = dir / (std::string(format) + ".wav");
+        const Result r = Run({"--midi", midi.string(), "--out", intPath.string(), "--tail", "0.5", "--format", format});
+        ASSERT_EQ(r.exitCode, 0) << format << ": " << r.err;
+        EXPECT_NE(r.out.find(std::string(format).substr(3) + "-bit"), std::string::npos) << r.out;
+        // A peak above full scale is reported as clipped, one at or below it is not.
+        const std::size_t at = f.out.find("peak ");
+        const double db = std::strtod(f.out.c_str() + at + 5, nullptr);
+        if (db > 0.05) {
+            EXPECT_NE(r.out.find(", clipped"), std::string::npos) << format << ": " << r.out;
+        } else if (db < -0.05) {
+            EXPECT_EQ(r.out.find("clipped"), std::string::npos) << format << ": " << r.out;
+        }
+    }
+}
+
+#if HALX_RENDER_HAS_VST3
+// The demo through the VST3 bundle: the same length, every bar sounds.
+TEST_F(RenderTest, RendersTheDemoThroughThePluginBundle) {
+    const fs::path wavPath = dir / "demo-plugin.wav";
+    const Result r = Run({"--plugin", HALX_RENDER_BUNDLE_DIR, "--out", wavPath.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    Wav wav;
+    ASSERT_TRUE(ReadWav(wavPath, wav));
+    EXPECT_EQ(wav.rate, 44100);
+    EXPECT_EQ(wav.left.size(), 20u * 44100u);
+    EXPECT_LT(Rms(wav.left, 0, 16), 1e-3);
+    // Every bar sounds, the first one too (its notes come in the first block after activation).
+    for (int bar = 0; bar < 9; ++bar) {
+        const auto from = static_cast<std::size_t>(bar * 2 * 44100);
+        EXPECT_GT(Rms(wav.left, from, from + 44100), 0.005) << "bar " << bar;
+    }
+    const Result bad = Run({"--plugin", (dir / "absent.vst3").string(), "--out", wavPath.string()});
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_NE(bad.err.find("cannot load the plug-in"), std::string::npos) << bad.err;
+}
+#endif
 
 TEST_F(RenderTest, BadInputGivesOneLineAndANonZeroExit) {
     const fs::path text = dir / "notes.mid";
@@ -272,6 +385,7 @@ TEST_F(RenderTest, BadInputGivesOneLineAndANonZeroExit) {
         {"option without value", {"--out"}, "needs a value"},
         {"bad rate", {"--out", keep.string(), "--rate", "fast"}, "--rate"},
         {"rate out of range", {"--out", keep.string(), "--rate", "1000000"}, "--rate"},
+        {"unknown format", {"--out", keep.string(), "--format", "int8"}, "--format"},
     };
     for (const Case& c : cases) {
         const Result r = Run(c.args);

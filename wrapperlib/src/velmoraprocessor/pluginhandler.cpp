@@ -14,8 +14,9 @@ namespace Velmora::WrapperLib {
 
 namespace {
 
-// Set while this thread runs an engine block.
-thread_local bool tInProcess = false;
+// Set while this thread runs an engine block. Initial-exec: in the dlopen'ed plug-in a dynamic
+// TLS block would be allocated on a new audio thread's first block.
+__attribute__((tls_model("initial-exec"))) thread_local bool tInProcess = false;
 
 struct InProcessScope
 {
