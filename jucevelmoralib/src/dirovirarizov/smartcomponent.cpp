@@ -2,7 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
-#include "jucevelmoralib/src/dirovirarizov/velmoraimagemanager.h"
+#include "jucevelmoralib/src/velmoraimagemanager.h"
 
 #include <algorithm>
 #include <cmath>
