@@ -64,8 +64,8 @@ TEST_F(DialogTest, ButtonRowIsRightAligned)
     for (const Case& c : cases)
     {
         VelmoraDialog dialog("d", c.mWidth, 120, nullptr);
-        for (int i = 0; i < 3; ++i)
-            dialog.AddButton("b" + std::to_string(i), [](VelmoraDialog&) { return true; });
+        for (const char* text : {"b0", "b1", "b2"})
+            dialog.AddButton(text, [](VelmoraDialog&) { return true; });
         for (std::size_t i = 0; i < 3; ++i)
         {
             EXPECT_EQ(dialog.GetButton(i)->getBounds(), juce::Rectangle<int>(c.mX[i], 120 - 32 + 5, c.mButtonWidth, 22))
@@ -130,6 +130,21 @@ TEST_F(DialogTest, ModalResultsThroughTheSeam)
         EXPECT_EQ(dialog.GetWindow(), nullptr) << c.mLabel;
         EXPECT_FALSE(dialog.isVisible()) << c.mLabel;
     }
+}
+
+TEST_F(DialogTest, ToolkitModalLoopReturnsTheButtonIndex)
+{
+    VelmoraDialog dialog("d", 300, 120, nullptr);
+    dialog.AddButton("No", [](VelmoraDialog&) { return false; });
+    dialog.AddButton("Yes", [](VelmoraDialog&) { return true; });
+    juce::MessageManager::callAsync([&] {
+        dialog.GetButton(0)->triggerClick();
+        juce::MessageManager::callAsync([&] { dialog.GetButton(1)->triggerClick(); });
+    });
+    EXPECT_EQ(dialog.ShowInWindow(), 1);
+    EXPECT_EQ(dialog.GetWindow(), nullptr);
+    juce::MessageManager::callAsync([&] { dialog.GetWindow()->closeButtonPressed(); });
+    EXPECT_EQ(dialog.ShowInWindow(), -1);
 }
 
 TEST_F(DialogTest, ValuesAreCollectedOnClose)

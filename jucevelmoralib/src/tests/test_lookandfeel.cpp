@@ -221,6 +221,15 @@ TEST_F(LookAndFeelTest, ScrollbarThumbPixels)
     horizontal.setLookAndFeel(nullptr);
 }
 
+TEST_F(LookAndFeelTest, TextFontFollowsTheItemHeight)
+{
+    Apply(R"(<lookandfeel><constants name="popupmenu-item-height" value="20"/></lookandfeel>)");
+    EXPECT_NEAR(laf->GetTextFont().getHeightInPoints(), 20.0f, 0.01f); // loaded or fallen back
+    EXPECT_GT(laf->GetIconFont().getHeight(), 0.0f);
+    laf->SetPopupMenuFont(juce::Font(23.0f));
+    EXPECT_FLOAT_EQ(laf->getPopupMenuFont().getHeight(), 23.0f);
+}
+
 TEST_F(LookAndFeelTest, TooltipDrawsNothingAndLogsEveryCall)
 {
     juce::Image image(juce::Image::ARGB, 20, 20, true);
