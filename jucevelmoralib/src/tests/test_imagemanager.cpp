@@ -87,7 +87,8 @@ TEST_F(ImageManagerTest, HandlesOutliveReloadsClearsAndTheCacheItself)
     const juce::Image* raw = handle.get();
     images->ReloadAllImages();
     images->SetSkin("light");
-    EXPECT_EQ(handle.get(), raw);
+    EXPECT_EQ(images->FindNamedImage(mRes + "__SKIN__/knob.png").get(), raw); // the holder stays
+    EXPECT_EQ(First(*raw), 0xFF00FF00u);
     images->ClearNamedImagesAndStrips();
     EXPECT_EQ(images->FindNamedImage(mRes + "__SKIN__/knob.png"), nullptr);
     VelmoraImageManager::DestroyInstance();
@@ -263,3 +264,50 @@ TEST_F(ImageManagerTest, CaseCheckMessages)
 }
 
 } // namespace
+
+#ifdef HALX_IMAGEGEN
+namespace {
+
+TEST_F(ImageManagerTest, GeneratedImagesCoverThePredefinedTableAndEverySkinAndSize)
+{
+    const std::string command = std::string("\"") + HALX_IMAGEGEN + "\" --out \"" + mRes + "\"";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (int id = 0; id <= 14; ++id)
+    {
+        const std::string path = images->GetPredefinedImagePath(id);
+        if (path.empty())
+            continue;
+        if (Velmora::JuceVelmoraLib::IsSvgPath(path))
+        {
+            EXPECT_NE(images->GetDrawable(path), nullptr) << path;
+            continue;
+        }
+        const auto image = images->GetImage(id);
+        ASSERT_NE(image, nullptr) << path;
+        EXPECT_TRUE(image->isValid()) << path;
+        EXPECT_FALSE(Velmora::JuceVelmoraLib::IsImageTransparent(*image)) << path;
+    }
+    std::string full;
+    for (const char* skin : {"dark", "light"})
+    {
+        images->SetSkin(skin);
+        for (const auto& [size, pixels] : std::vector<std::pair<std::string, int>>{{"100", 32}, {"200", 64}})
+        {
+            images->SetSize(size);
+            ASSERT_TRUE(images->FindImagePath("bitmap/__SKIN__/__SIZE__/knob.png", full, true, 1)) << skin << size;
+            for (std::uint32_t frame : {1u, 16u})
+            {
+                const juce::Image image = images->GetImageFromStrip(full, frame);
+                EXPECT_EQ(image.getWidth(), pixels) << skin << size << frame;
+                int w = 0;
+                int h = 0;
+                EXPECT_TRUE(VelmoraImageManager::ReadImageFileSize(
+                    images->GetImageFullPath("bitmap/__SKIN__/__SIZE__/knob" + std::to_string(frame) + ".png"), w, h));
+                EXPECT_EQ(h, pixels);
+            }
+        }
+    }
+}
+
+} // namespace
+#endif
