@@ -338,8 +338,9 @@ bool SmartComponent::GetNumberedImageSize(const std::string& name, int index, in
 {
     for (auto it = mNamedImages.rbegin(); it != mNamedImages.rend(); ++it)
         if (it->mName == name)
-            return VelmoraImageManager::ReadImageFileSize(VelmoraImageManager::NumberedPath(it->mPath, index), width,
-                                                          height);
+            return VelmoraImageManager::ReadImageFileSize(
+                VelmoraImageManager::GetInstance()->GetImageFullPath(VelmoraImageManager::NumberedPath(it->mPath, index)),
+                width, height);
     return false;
 }
 

@@ -131,6 +131,27 @@ TEST_F(ImageManagerTest, SeriesResolveAsBasePlusNumberPlusExtension)
     EXPECT_EQ(VelmoraImageManager::NumberedPath("a.b/led", 3), "a.b/led3");
 }
 
+TEST_F(ImageManagerTest, ComponentStripsFollowTheSkin)
+{
+    Png("dark/led1.png", juce::Colours::red, 4, 4);
+    Png("dark/led3.png", juce::Colours::red, 5, 6);
+    Png("light/led1.png", juce::Colours::lime, 8, 8);
+    Png("light/led3.png", juce::Colours::lime, 9, 10);
+    images->SetSkin("dark");
+    GuiTest::SmartComponent component("c");
+    ASSERT_TRUE(component.LoadNamedImageStrip("strip", mRes + "__SKIN__/led.png"));
+    int w = 0;
+    int h = 0;
+    ASSERT_TRUE(component.GetNumberedImageSize("strip", 3, w, h));
+    EXPECT_EQ(w, 5);
+    EXPECT_EQ(h, 6);
+    EXPECT_EQ(First(component.GetNamedStripImage("strip", 3)), 0xFFFF0000u);
+    images->SetSkin("light");
+    ASSERT_TRUE(component.GetNumberedImageSize("strip", 3, w, h));
+    EXPECT_EQ(w, 9);
+    EXPECT_EQ(First(component.GetNamedStripImage("strip", 3)), 0xFF00FF00u);
+}
+
 TEST_F(ImageManagerTest, PredefinedImagesAndDrawables)
 {
     EXPECT_EQ(images->GetImage(15), nullptr);
