@@ -68,7 +68,9 @@ TEST_F(LookAndFeelTest, ChildrenApplyInOrderAndErrorsStopAtTheFailingChild)
         <constants name="scrollbar-thumbindent" value="3.5px"/>
         <colour name="combobox-bg" value="ff00ff00"/>
         <user_togglebutton/>
+        <skin name="night"><style name="title" color="ff112233"/></skin>
       </lookandfeel>)");
+    EXPECT_EQ(AColour::GetInstance()->GetStyleColour("night", "title").getARGB(), 0xff112233u);
     EXPECT_EQ(laf->GetAttribute("combo-roundedcorner"), 0.0f);
     EXPECT_EQ(laf->GetAttribute("scrollbar-thumbindent"), 3.5f);
     EXPECT_EQ(laf->findColour(juce::ComboBox::backgroundColourId).getARGB(), 0xff00ff00u);
