@@ -223,6 +223,30 @@ TEST_F(LookAndFeelTest, ScrollbarThumbPixels)
     horizontal.setLookAndFeel(nullptr);
 }
 
+TEST_F(LookAndFeelTest, UserToggleDrawingSwitchesTheTickBox)
+{
+    AColour::GetInstance()->SetColour("glint-blue", juce::Colour(0xff00aaffu));
+    juce::ToggleButton button("t");
+    button.setSize(20, 20);
+    const auto draw = [&] {
+        juce::Image image(juce::Image::ARGB, 20, 20, true);
+        juce::Graphics g(image);
+        laf->drawTickBox(g, button, 0.0f, 0.0f, 20.0f, 20.0f, true, true, false, false);
+        return image;
+    };
+    const juce::Image toolkit = draw();
+    Apply(R"(<lookandfeel><constants name="combo-txt-padding" value="2"/><user_togglebutton/></lookandfeel>)");
+    const juce::Image own = draw();
+    EXPECT_EQ(GuiTest::Pixel(own, 10, 2), 0xff2a2a2au);  // the box
+    EXPECT_EQ(GuiTest::Pixel(own, 0, 0), 0u);           // rounded corner left clear
+    int tickPixels = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            tickPixels += GuiTest::Pixel(own, x, y) == 0xff00aaffu ? 1 : 0;
+    EXPECT_GT(tickPixels, 5);
+    EXPECT_NE(GuiTest::Pixel(toolkit, 10, 2), 0xff2a2a2au);
+}
+
 TEST_F(LookAndFeelTest, TextFontFollowsTheItemHeight)
 {
     Apply(R"(<lookandfeel><constants name="popupmenu-item-height" value="20"/></lookandfeel>)");
