@@ -2,7 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
-#include "jucevelmoralib/src/dirovirarizov/velmoraimagemanager.h"
+#include "jucevelmoralib/src/velmoraimagemanager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -338,8 +338,9 @@ bool SmartComponent::GetNumberedImageSize(const std::string& name, int index, in
 {
     for (auto it = mNamedImages.rbegin(); it != mNamedImages.rend(); ++it)
         if (it->mName == name)
-            return VelmoraImageManager::ReadImageFileSize(VelmoraImageManager::NumberedPath(it->mPath, index), width,
-                                                          height);
+            return VelmoraImageManager::ReadImageFileSize(
+                VelmoraImageManager::GetInstance()->GetImageFullPath(VelmoraImageManager::NumberedPath(it->mPath, index)),
+                width, height);
     return false;
 }
 

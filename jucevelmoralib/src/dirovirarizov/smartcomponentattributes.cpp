@@ -5,7 +5,7 @@
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
-#include "jucevelmoralib/src/dirovirarizov/velmoraimagemanager.h"
+#include "jucevelmoralib/src/velmoraimagemanager.h"
 
 #include <cmath>
 #include <cstdio>

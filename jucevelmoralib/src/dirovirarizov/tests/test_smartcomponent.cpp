@@ -3,7 +3,7 @@
 #include "basictools/cexception.h"
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/acolour.h"
-#include "jucevelmoralib/src/dirovirarizov/velmoraimagemanager.h"
+#include "jucevelmoralib/src/velmoraimagemanager.h"
 
 #include <optional>
 
