@@ -676,6 +676,16 @@ void UIBuilder::WriteUsedElementNames()
 
 bool UIBuilder::SaveComponentBoundsInFile(SmartComponent* component, const std::string& file)
 {
+    std::set<std::string> visited;
+    return SaveComponentBoundsInFile(component, file, visited);
+}
+
+bool UIBuilder::SaveComponentBoundsInFile(SmartComponent* component, const std::string& file,
+                                          std::set<std::string>& visited)
+{
+    // A file that includes itself, directly or not, is searched once.
+    if (!visited.insert(file).second)
+        return false;
     constexpr const char* kLocation = "Velmora::JuceVelmoraLib::DirovirarizOV::UIBuilder::SaveComponentBoundsInFile";
     if (component == nullptr)
         return false;
@@ -728,7 +738,7 @@ bool UIBuilder::SaveComponentBoundsInFile(SmartComponent* component, const std::
     std::vector<std::string> included;
     CollectIncludedXmlFiles(components, included);
     for (const std::string& path : included)
-        if (SaveComponentBoundsInFile(component, path))
+        if (SaveComponentBoundsInFile(component, path, visited))
             return true;
     return false;
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,7 @@ protected:
 
 private:
     void ReleaseSharedComponents();
+    bool SaveComponentBoundsInFile(SmartComponent* component, const std::string& file, std::set<std::string>& visited);
     void EnsureSizeController();
     void AddCheckedConstant(const XmlNode* child, const std::string& name);
     double ReadNumberConstantFromParam(const XmlNode* element, const std::string& name);

@@ -477,6 +477,28 @@ TEST_F(UIBuilderTest, OutsideDescriptionsStayInTheirFolderAndWriteNothing)
     }
 }
 
+TEST_F(UIBuilderTest, SelfIncludingFilesFailCleanly)
+{
+    WriteFile(Gui("loop/main.xml"), "<rootnode><components x='0' y='0' w='PW' h='PH'>"
+                                    "<xmlfile_component title='Again' filename='self.xml'/></components></rootnode>");
+    WriteFile(Gui("loop/self.xml"), "<rootnode><components><xmlfile_component title='Again' filename='self.xml'/>"
+                                    "</components></rootnode>");
+    TestBuilder builder(mRoot.get(), 0);
+    EXPECT_FALSE(builder.BuildUI(Gui("loop/main.xml"), "", true));
+    EXPECT_THAT(builder.GetLastError(), HasSubstr("nested too deeply"));
+    SmartComponent stranger("Stranger");
+    EXPECT_FALSE(builder.SaveComponentBoundsInFile(&stranger, Gui("loop/main.xml")));
+}
+
+TEST_F(UIBuilderTest, UsedNamesFileSitsBesideTheGuiFile)
+{
+    TestBuilder builder(mRoot.get(), 0);
+    EXPECT_FALSE(builder.BuildUI("C:\\R\\gui\\editor_gui.xml", "", false));
+    EXPECT_EQ(builder.GetUsedNamesFilePath(), "C:\\R\\gui/usedcomponents_editor_gui.csv");
+    EXPECT_FALSE(builder.BuildUI("/r/gui/editor_gui.xml", "", false));
+    EXPECT_EQ(builder.GetUsedNamesFilePath(), "/r/gui/usedcomponents_editor_gui.csv");
+}
+
 TEST_F(UIBuilderTest, SharedComponentsLeaveNoDanglingReferences)
 {
     WriteFile(Gui("mm.xml"), "<rootnode><sharedcomponents><messagemanager/><mywidget/></sharedcomponents>"
@@ -611,6 +633,59 @@ TEST_F(UIBuilderTest, ParametersAttributes)
     }
     EXPECT_EQ(FindStringIndex({"a", "b"}, "b"), 1);
     EXPECT_EQ(FindStringIndex({}, "b"), -1);
+}
+
+TEST_F(UIBuilderTest, AttributeReadersAndSingleConstants)
+{
+    UIBuilderContext context;
+    context.mNumberConstants["W"] = 10;
+    context.mStringConstants["NAME"] = "knob";
+    GuiTest::XmlFragment style("<s x='7' label='NAME_style'/>");
+    GuiTest::XmlFragment node("<n x='2*W' big='3.5' neg='-1'/>");
+    EXPECT_EQ(GetRequiredAttributeString("label", node.Root(), style.Root(), context.mStringConstants, ""), "knob_style");
+    try
+    {
+        GetRequiredAttributeString("missing", node.Root(), style.Root(), context.mStringConstants, "Knob1");
+        ADD_FAILURE();
+    }
+    catch (const Velmora::CException& error)
+    {
+        EXPECT_EQ(std::string(error.what()).rfind("Knob1: Attribute (missing) required not defined(", 0), 0u);
+    }
+    EXPECT_EQ(GetAttributeNumberWithMax("x", node.Root(), style.Root(), context.mNumberConstants, 1e300), 20.0);
+    EXPECT_EQ(GetAttributeNumberWithMax("none", node.Root(), nullptr, context.mNumberConstants, 0.5), 1.0);
+    try
+    {
+        GetAttributeNumberWithMax("big", node.Root(), nullptr, context.mNumberConstants, 3.0);
+        ADD_FAILURE();
+    }
+    catch (const Velmora::CException& error)
+    {
+        EXPECT_EQ(std::string(error.what()).rfind("attribute big too big: 3.500000 (max 3.000000)(", 0), 0u);
+    }
+    EXPECT_EQ(GetConstStringAlias(context, "NAME"), "knob");
+    EXPECT_THROW(GetConstStringAlias(context, "NAM"), Velmora::CException);
+    EXPECT_FLOAT_EQ(GetConstFloatAlias(context, "W"), 10.0f);
+    try
+    {
+        GetConstFloatAlias(context, "FONT");
+        ADD_FAILURE();
+    }
+    catch (const Velmora::CException& error)
+    {
+        EXPECT_EQ(std::string(error.what()).rfind("Font size constant is missing : FONT(", 0), 0u);
+    }
+
+    // A skin set by the constants is applied, never stored.
+    TestBuilder builder(mRoot.get(), 0);
+    std::string skin;
+    UIBuilderServices::Get().setSkin = [&](const std::string& s) { skin = s; };
+    GuiTest::XmlFragment constants("<c><string name='__SKIN__' value='Dark'/></c>");
+    ASSERT_TRUE(builder.BuildConstantsAndMacrosNode(constants.Root(), true));
+    EXPECT_EQ(skin, "Dark");
+    EXPECT_EQ(builder.GetContext().mCurrentSkin, "Dark");
+    EXPECT_THROW(GetConstStringAlias(builder.GetContext(), "__SKIN__"), Velmora::CException);
+    EXPECT_EQ(CountMessages("[XML] Set Current skin to Dark"), 1);
 }
 
 } // namespace
