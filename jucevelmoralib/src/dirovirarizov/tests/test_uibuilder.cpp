@@ -434,6 +434,13 @@ TEST_F(UIBuilderTest, BoundsWriteBackGoesIntoTheDescribingFileSafely)
 
     SmartComponent stranger("Stranger");
     EXPECT_FALSE(builder.SaveComponentBoundsInFile(&stranger, Gui("gui/editor_gui.xml")));
+
+    // A write that cannot complete leaves the file as it was.
+    std::filesystem::create_directories(Gui("gui/gui_xml/pads.xml.tmp-write"));
+    const std::string written = ReadFile(Gui("gui/gui_xml/pads.xml"));
+    pad->setTopLeftPosition(30, 30);
+    EXPECT_FALSE(builder.SaveComponentBoundsInFile(pad, Gui("gui/editor_gui.xml")));
+    EXPECT_EQ(ReadFile(Gui("gui/gui_xml/pads.xml")), written);
 }
 
 TEST_F(UIBuilderTest, OutsideDescriptionsStayInTheirFolderAndWriteNothing)
@@ -477,7 +484,7 @@ TEST_F(UIBuilderTest, OutsideDescriptionsStayInTheirFolderAndWriteNothing)
     }
 }
 
-TEST_F(UIBuilderTest, SelfIncludingFilesFailCleanly)
+TEST_F(UIBuilderTest, RunawayDescriptionsFailCleanly)
 {
     WriteFile(Gui("loop/main.xml"), "<rootnode><components x='0' y='0' w='PW' h='PH'>"
                                     "<xmlfile_component title='Again' filename='self.xml'/></components></rootnode>");
@@ -488,6 +495,16 @@ TEST_F(UIBuilderTest, SelfIncludingFilesFailCleanly)
     EXPECT_THAT(builder.GetLastError(), HasSubstr("nested too deeply"));
     SmartComponent stranger("Stranger");
     EXPECT_FALSE(builder.SaveComponentBoundsInFile(&stranger, Gui("loop/main.xml")));
+
+    WriteFile(Gui("loop/range.xml"), "<rootnode><components x='0' y='0' w='PW' h='PH'><for src='Q' from='0' "
+                                     "to='999999999'><component title='C_Q' x='0' y='0' w='1' h='1'/></for>"
+                                     "</components></rootnode>");
+    SmartComponent root("root");
+    root.setSize(100, 100);
+    TestBuilder ranged(&root, 0);
+    EXPECT_FALSE(ranged.BuildUI(Gui("loop/range.xml"), "", false));
+    EXPECT_THAT(ranged.GetLastError(), HasSubstr("<for>: too many copies (1000000000, at most"));
+    EXPECT_EQ(ranged.FindComponent("C_0"), nullptr);
 }
 
 TEST_F(UIBuilderTest, UsedNamesFileSitsBesideTheGuiFile)
