@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
+#include "jucevelmoralib/src/midi/imidiassignmentmanager.h"
 
 #include <filesystem>
 #include <fstream>
@@ -76,8 +77,8 @@ private:
 class TestBuilder : public UIBuilder
 {
 public:
-    TestBuilder(SmartComponent* root, int slot)
-        : UIBuilder(nullptr, nullptr, root, slot)
+    TestBuilder(SmartComponent* root, int slot, IMidiAssignmentManager* midi = nullptr)
+        : UIBuilder(nullptr, midi, root, slot)
     {
     }
     IParameterController* CreateParameterController(std::uint32_t paramId, SmartComponent*, IViewControlled*) override
@@ -93,6 +94,24 @@ public:
     }
     std::vector<std::string> mSizeNames{"50%", "75%", "100%"};
     int mSizeIndex = 0;
+};
+
+class MidiManager : public IMidiAssignmentManager
+{
+public:
+    explicit MidiManager(int channels)
+        : mChannels(channels)
+    {
+    }
+    bool CheckAssignmentDimensions(std::int32_t channels, std::int32_t controllers) override
+    {
+        return channels == mChannels && controllers == 130;
+    }
+    bool IsMidiLearnActive() override { return false; }
+    std::uint32_t GetMidiAssignmentParamId() override { return 0; }
+
+private:
+    int mChannels;
 };
 
 void WriteFile(const std::string& path, const std::string& text)
@@ -505,6 +524,68 @@ TEST_F(UIBuilderTest, RunawayDescriptionsFailCleanly)
     EXPECT_FALSE(ranged.BuildUI(Gui("loop/range.xml"), "", false));
     EXPECT_THAT(ranged.GetLastError(), HasSubstr("<for>: too many copies (1000000000, at most"));
     EXPECT_EQ(ranged.FindComponent("C_0"), nullptr);
+}
+
+TEST_F(UIBuilderTest, ConstructionAndLookups)
+{
+    MidiManager matching(16);
+    TestBuilder plain(mRoot.get(), 0);
+    EXPECT_EQ(plain.FindComponent("View Component"), mRoot.get());
+    EXPECT_NO_THROW(TestBuilder(mRoot.get(), 0, &matching));
+    MidiManager other(8);
+    try
+    {
+        TestBuilder refused(mRoot.get(), 0, &other);
+        ADD_FAILURE();
+    }
+    catch (const Velmora::CException& error)
+    {
+        EXPECT_THAT(error.what(),
+                    HasSubstr("MidiAssignmentConfig NbChannels/kNbControllersPerChannel not linked to values on VST3 "
+                              "side(Velmora::JuceVelmoraLib::DirovirarizOV::UIBuilder::UIBuilder"));
+    }
+
+    plain.GetContext().mStringConstants["TARGET"] = "View Component";
+    GuiTest::XmlFragment node("<n target='TARGET' other='Nobody'/>");
+    EXPECT_EQ(plain.GetComponentFromAttribute(node.Root()->first_attribute("target"), "target", "n", true), mRoot.get());
+    EXPECT_EQ(plain.GetComponentFromAttribute(nullptr, "target", "n", false), nullptr);
+    EXPECT_THROW(plain.GetComponentFromAttribute(nullptr, "target", "n", true), Velmora::CException);
+    try
+    {
+        plain.GetComponentFromAttribute(node.Root()->first_attribute("other"), "other", "n", true);
+        ADD_FAILURE();
+    }
+    catch (const Velmora::CException& error)
+    {
+        EXPECT_THAT(error.what(), HasSubstr("Widget (Nobody) not found on node n"));
+    }
+    EXPECT_NO_THROW(plain.OpenAboutBox());
+    EXPECT_EQ(CountMessages("No component called AboutPanel"), 1);
+}
+
+TEST_F(UIBuilderTest, WidgetsComeFromTheOneRegistry)
+{
+    WriteFile(Gui("knob.xml"), "<rootnode><components x='0' y='0' w='PW' h='PH'>"
+                               "<knob title='K1' x='1' y='1' w='5' h='5'/></components></rootnode>");
+    {
+        TestBuilder builder(mRoot.get(), 0);
+        EXPECT_FALSE(builder.BuildUI(Gui("knob.xml"), "", false));
+        EXPECT_THAT(builder.GetLastError(), HasSubstr("Component node not existing knob title = K1"));
+    }
+    int made = 0;
+    ComponentRegistry::Instance().Register("knob", [&](const Velmora::XmlNode*, const std::string& name, UIBuilderContext&) {
+        ++made;
+        return std::make_unique<SmartComponent>(name);
+    });
+    SmartComponent root("root");
+    root.setSize(100, 100);
+    TestBuilder builder(&root, 0);
+    EXPECT_TRUE(builder.BuildUI(Gui("knob.xml"), "", false)) << builder.GetLastError();
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(builder.FindComponent("K1")->getParentComponent(), &root);
+    ComponentRegistry::Instance().ResetToStandIns();
+    EXPECT_FALSE(ComponentRegistry::Instance().Has("knob"));
+    EXPECT_TRUE(ComponentRegistry::Instance().Has("messagemanager"));
 }
 
 TEST_F(UIBuilderTest, UsedNamesFileSitsBesideTheGuiFile)
