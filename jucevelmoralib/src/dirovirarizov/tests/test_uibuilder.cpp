@@ -588,6 +588,42 @@ TEST_F(UIBuilderTest, WidgetsComeFromTheOneRegistry)
     EXPECT_TRUE(ComponentRegistry::Instance().Has("messagemanager"));
 }
 
+TEST_F(UIBuilderTest, ImageSetFollowsTheDisplayScale)
+{
+    WriteFile(Gui("img.xml"), "<rootnode><resolutions><r name='100%' w='100' h='100'/><r name='200%' w='200' h='200'/>"
+                              "</resolutions><components x='0' y='0' w='PW' h='PH'/></rootnode>");
+    for (const auto& [scale, expected] : {std::pair{2.0f, "200%"}, std::pair{1.0f, "100%"}})
+    {
+        mDisplayScale = scale;
+        mImageSize = "none";
+        TestBuilder builder(mRoot.get(), 0);
+        ASSERT_TRUE(builder.BuildUI(Gui("img.xml"), "", false));
+        builder.SetResolution("100%");
+        EXPECT_EQ(mImageSize, expected) << scale;
+        EXPECT_FLOAT_EQ(builder.GetContext().mScale, 0.5f);
+    }
+}
+
+TEST_F(UIBuilderTest, GeneratedFilesInASlotViewKeepTheirActionsOut)
+{
+    WriteFile(Gui("slotgen/main.xml"), "<rootnode><components x='0' y='0' w='PW' h='PH'>"
+                                       "<xmlfile_component title='Bar' filename='gui_xml/gui-toolbar-generated.xml'/>"
+                                       "</components></rootnode>");
+    WriteFile(Gui("slotgen/gui_xml/gui-toolbar-generated.xml"),
+              "<rootnode><components><component title='Play' x='0' y='0' w='5' h='5'/></components>"
+              "<actions/></rootnode>");
+    for (int slot : {0, 1})
+    {
+        SmartComponent root("root");
+        root.setSize(100, 100);
+        TestBuilder builder(&root, slot);
+        ASSERT_TRUE(builder.BuildUI(Gui("slotgen/main.xml"), "", true)) << builder.GetLastError();
+        EXPECT_NE(builder.FindComponent("Play"), nullptr);
+        EXPECT_EQ(builder.FindComponent("Bar"), nullptr);
+        EXPECT_EQ(root.FindSmartChild("Bar", false) != nullptr, slot == 1) << slot;
+    }
+}
+
 TEST_F(UIBuilderTest, UsedNamesFileSitsBesideTheGuiFile)
 {
     TestBuilder builder(mRoot.get(), 0);
