@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 
+#include "basictools/clog.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 
 #include <algorithm>
@@ -105,17 +106,32 @@ bool TooltipManagerBase::IsRecorded(const SmartComponent* component) const
                        [component](const auto& p) { return p.getComponent() == component; });
 }
 
-void TooltipManagerBase::onSmartComponentMouseEnter(SmartComponent* component, const juce::MouseEvent&)
+void TooltipManagerBase::ShowText(const std::string& text)
 {
-    if (mDisplay != nullptr && component != nullptr)
-        mDisplay->SetText(component->GetTooltip());
+    if (mDisplay == nullptr)
+        return;
+    // Called from mouse callbacks: nothing thrown by the display may leave here.
+    try
+    {
+        mDisplay->SetText(text);
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("gui", kLogError, "Tooltip display failed: ", error.what());
+    }
+    catch (...)
+    {
+        VLOG("gui", kLogError, "Tooltip display failed");
+    }
 }
 
-void TooltipManagerBase::onSmartComponentMouseExit(SmartComponent*, const juce::MouseEvent&)
+void TooltipManagerBase::onSmartComponentMouseEnter(SmartComponent* component, const juce::MouseEvent&)
 {
-    if (mDisplay != nullptr)
-        mDisplay->SetText({});
+    if (component != nullptr)
+        ShowText(component->GetTooltip());
 }
+
+void TooltipManagerBase::onSmartComponentMouseExit(SmartComponent*, const juce::MouseEvent&) { ShowText({}); }
 
 void TooltipManagerBase::onSmartComponentDeleted(SmartComponent* component)
 {

@@ -75,6 +75,8 @@ public:
     void onSmartComponentDeleted(SmartComponent* component) override;
 
 private:
+    void ShowText(const std::string& text);
+
     SmartComponent* mDisplay; // not owned
     std::vector<juce::Component::SafePointer<juce::Component>> mRecorded;
 };

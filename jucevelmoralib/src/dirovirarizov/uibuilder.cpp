@@ -6,6 +6,7 @@
 #include "basictools/expr/arithmeticexpression.h"
 #include "basictools/pathtools.h"
 #include "basictools/resources.h"
+#include "jucevelmoralib/src/acolour.h"
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 #include "jucevelmoralib/src/dirovirarizov/ismartcomponentlistener.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
@@ -844,17 +845,7 @@ bool UIBuilder::BuildConstantsAndMacrosNode(const XmlNode* element, bool macros)
                                   "Conflict in color constant names (one is a substring of the other): ");
                 const XmlAttribute* v = Attr(child, "value");
                 XmlTools::RequireAttribute(v, __FILE__, __LINE__, "value");
-                const std::string text = Value(v);
-                juce::Colour colour;
-                if (const auto it = mContext.mColourConstants.find(text); it != mContext.mColourConstants.end())
-                    colour = it->second;
-                else
-                {
-                    const std::string resolved = ResolveConstants(text, mContext.mStringConstants);
-                    colour = juce::Colour::fromString(juce::String(resolved).trimCharactersAtStart("#"));
-                    if (resolved.size() == 7 && resolved[0] == '#')
-                        colour = juce::Colour::fromString("ff" + juce::String(resolved.substr(1)));
-                }
+                const juce::Colour colour = AColour::ParseColourString(mContext, Value(v));
                 mContext.mColourConstants[name] = colour;
             }
             else if (kind == "string")

@@ -195,7 +195,8 @@ protected:
   <constants>
     <double name="COLW" value="200"/>
     <string name="TIP" value="footer tip"/>
-    <color name="GREEN" value="#00ff00"/>
+    <color name="GREEN" value="ff00ff00"/>
+    <color name="LEAF" value="GREEN"/>
   </constants>
 </rootnode>
 )");
@@ -256,6 +257,7 @@ TEST_F(UIBuilderTest, BuildsEverySectionInItsFixedOrder)
     EXPECT_TRUE(builder.GetContext().mDebugToolbar);
     EXPECT_EQ(builder.GetResolutions().size(), 3u);
     EXPECT_EQ(builder.GetContext().mColourConstants.at("GREEN"), juce::Colour(0xff00ff00));
+    EXPECT_EQ(builder.GetContext().mColourConstants.at("LEAF"), juce::Colour(0xff00ff00));
     EXPECT_TRUE(builder.GetTextTooltipManager()->IsRecorded(builder.FindComponent("Footer")));
     EXPECT_FALSE(builder.GetTextTooltipManager()->IsRecorded(builder.FindComponent("Host")));
 
