@@ -726,6 +726,36 @@ TEST_F(UIBuilderTest, ConstantsAndStyles)
     EXPECT_THROW(builder.BuildPredefinedStylesNode(duplicate.Root()), Velmora::CException);
 }
 
+TEST_F(UIBuilderTest, ConstantsBoundToADiscreteParameter)
+{
+    TestBuilder builder(mRoot.get(), 0);
+    builder.mSizeIndex = 1;
+    GuiTest::XmlFragment good("<c><double name='KNOBW' value='4'/><double name='BOUND' param='p3'><v val='1'/>"
+                              "<v val='KNOBW*2'/><v val='3'/></double><string name='LABEL' param='p3'><v val='a'/>"
+                              "<v val='KNOBW'/><v val='c'/></string></c>");
+    ASSERT_TRUE(builder.BuildConstantsAndMacrosNode(good.Root(), false));
+    EXPECT_EQ(builder.GetContext().mNumberConstants.at("BOUND"), 8.0);
+    EXPECT_EQ(builder.GetContext().mStringConstants.at("LABEL"), "KNOBW") << "a text is taken as written";
+
+    GuiTest::XmlFragment shortList("<c><double name='SHORT' param='p3'><v val='1'/><v val='2'/></double></c>");
+    try
+    {
+        builder.BuildConstantsAndMacrosNode(shortList.Root(), false);
+        ADD_FAILURE();
+    }
+    catch (const Velmora::CException& error)
+    {
+        EXPECT_EQ(std::string(error.what())
+                      .rfind("Number of values node of constant SHORT doesn't match with nb of discrete values of param "
+                             "Size : 2 vs 3 (",
+                             0),
+                  0u)
+            << error.what();
+    }
+    GuiTest::XmlFragment noVal("<c><double name='NOVAL' param='p3'><v/><v/><v/></double></c>");
+    EXPECT_THROW(builder.BuildConstantsAndMacrosNode(noVal.Root(), false), Velmora::CException);
+}
+
 TEST_F(UIBuilderTest, ParametersAttributes)
 {
     TestBuilder builder(mRoot.get(), 0);
