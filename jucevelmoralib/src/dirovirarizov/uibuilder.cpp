@@ -1205,9 +1205,10 @@ void UIBuilder::BuildComponentNode(const XmlNode* element, SmartComponent* paren
 
 bool UIBuilder::ResolveIncludedFile(const std::string& fileName, std::string& fullPath)
 {
-    if (mContext.mExternalDescription)
+    if (mContext.mExternalDescription && kGeneratedGuiXmlFiles.count(fileName) == 0)
     {
-        // Outside descriptions read only files of their own folder.
+        // Outside descriptions read only files of their own folder, besides the product's
+        // generated parts, which come from the resources folders.
         if (!IsContainedRelativeName(fileName))
             return false;
         const std::string candidate = mContext.mDescriptionFolder + "/" + fileName;

@@ -495,6 +495,19 @@ TEST_F(UIBuilderTest, OutsideDescriptionsStayInTheirFolderAndWriteNothing)
         EXPECT_THAT(builder.GetLastError(), HasSubstr("File not found ../../../../secret.xml"));
         EXPECT_EQ(builder.FindComponent("Stolen"), nullptr);
     }
+    {
+        // The product's generated parts still come from the resources folders.
+        WriteFile(Gui("Slots/Inst/gui/gen.xml"),
+                  "<rootnode><components x='0' y='0' w='PW' h='PH'>"
+                  "<xmlfile_component title='Bar' filename='gui_xml/gui-toolbar-generated.xml'/></components></rootnode>");
+        WriteFile(Gui("Slots/Inst/resources/gui_xml/gui-toolbar-generated.xml"),
+                  "<rootnode><components><component title='Play' x='0' y='0' w='5' h='5'/></components></rootnode>");
+        SmartComponent root("root");
+        root.setSize(1000, 700);
+        TestBuilder builder(&root, 1);
+        ASSERT_TRUE(builder.BuildUI(Gui("Slots/Inst/gui/gen.xml"), "Inst", true)) << builder.GetLastError();
+        EXPECT_NE(builder.FindComponent("Play"), nullptr);
+    }
     for (const char* name : {"../Other", "a/b", "..", "x\\y"})
     {
         SmartComponent root("root");
