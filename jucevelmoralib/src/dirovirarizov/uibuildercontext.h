@@ -9,9 +9,11 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace Velmora::JuceVelmoraLib {
 class SmartComponent;
@@ -21,6 +23,17 @@ class IParameterControllerGenerator;
 namespace Velmora::JuceVelmoraLib::DirovirarizOV {
 
 class ISmartComponentListener;
+class UIBuilder;
+class TooltipManagerBase;
+
+// One size the editor can be shown in: "90%"-style name, image-set value, root size.
+struct UIResolution
+{
+    std::string name;
+    std::string path;
+    int width = 0;
+    int height = 0;
+};
 
 struct UIBuilderContext
 {
@@ -55,6 +68,34 @@ struct UIBuilderContext
     bool mSlotGui = false;
     // Bounds of components are checked against their parents.
     bool mCheckPositions = true;
+
+    // Builder state shared with the readers.
+    std::vector<UIResolution> mResolutions;
+    std::string mCurrentResolution;
+    float mScale = 1.0f;
+    std::int32_t mSlotIndex = 0;
+    std::string mCurrentSize;
+    std::int32_t mSizeParamId = -1;
+    bool mDebugToolbar = false;
+    bool mNksHost = false;
+    bool mStrictParamIds = false;
+    SmartComponent* mMessageManager = nullptr;          // the builder owns it
+    TooltipManagerBase* mParamTooltipManager = nullptr; // the builder owns it
+    void* mSamplesManager = nullptr;                    // the edit controller's
+    UIBuilder* mBuilder = nullptr;
+    // Parameter text -> id (all bits set when unknown); bound to the builder.
+    std::function<std::uint32_t(const std::string&, const std::string&, bool&)> mParamIdLookup;
+
+    // A description from outside the install (a slot instrument's or a downloaded pack's
+    // files): no file-writing elements, included files stay inside mDescriptionFolder.
+    bool mExternalDescription = false;
+    std::string mDescriptionFolder;
+    // Limits on the template language and nesting, for every description.
+    int mMaxExpansionDepth = 48;
+    long long mMaxLoopValues = 20000;
+    long long mMaxTotalExpansions = 500000;
+    int mExpansionDepth = 0;
+    long long mExpansionCount = 0;
 };
 
 } // namespace Velmora::JuceVelmoraLib::DirovirarizOV

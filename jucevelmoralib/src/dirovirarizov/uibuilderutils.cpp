@@ -65,6 +65,47 @@ XmlNode* GetPredefinedStyleNode(const XmlNode* node, const UIBuilderContext& con
                                   context.mStringConstants);
 }
 
+std::string GetRequiredAttributeString(const std::string& name, const XmlNode* node, const XmlNode* style,
+                                       const StringConstants& constants, const std::string& context)
+{
+    const XmlAttribute* attribute = GetNodeAttribute(name, node, style);
+    XmlTools::RequireAttribute(attribute, __FILE__, __LINE__, name, context);
+    return ResolveConstants(std::string(attribute->value(), attribute->value_size()), constants);
+}
+
+double GetAttributeNumberWithMax(const std::string& name, const XmlNode* node, const XmlNode* style,
+                                 const NumberConstants& constants, double maximum)
+{
+    const OptionalNumber number = GetOptionalNumberAttribute(name, node, style, constants);
+    if (!number.mPresent)
+        return 1.0;
+    if (number.mValue > maximum)
+    {
+        char text[128];
+        std::snprintf(text, sizeof(text), "%f (max %f)", number.mValue, maximum);
+        VTHROW("attribute " + name + " too big: " + text);
+    }
+    return number.mValue;
+}
+
+std::string GetConstStringAlias(const UIBuilderContext& context, const std::string& name)
+{
+    const auto it = context.mStringConstants.find(name);
+    if (it == context.mStringConstants.end())
+        throw CException("String constant is missing : " + name, "Velmora::JuceVelmoraLib::GetConstStringAlias",
+                         __LINE__);
+    return it->second;
+}
+
+float GetConstFloatAlias(const UIBuilderContext& context, const std::string& name)
+{
+    const auto it = context.mNumberConstants.find(name);
+    if (it == context.mNumberConstants.end())
+        throw CException("Font size constant is missing : " + name, "Velmora::JuceVelmoraLib::GetConstFloatAlias",
+                         __LINE__);
+    return static_cast<float>(it->second);
+}
+
 std::string GetAttributeStringOrDefault(const std::string& name, const XmlNode* node, const XmlNode* style,
                                         const std::string& defaultValue, const StringConstants& constants)
 {

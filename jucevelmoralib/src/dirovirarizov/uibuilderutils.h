@@ -30,6 +30,11 @@ XmlNode* GetPredefinedStyleNode(const XmlAttribute* styleAttribute, const std::m
 // The node's own "predefined-style" resolved through the context.
 XmlNode* GetPredefinedStyleNode(const XmlNode* node, const UIBuilderContext& context);
 
+// The attribute resolved through the constants; a missing one raises the required-attribute
+// error with the context text in front (when not empty).
+std::string GetRequiredAttributeString(const std::string& name, const XmlNode* node, const XmlNode* style,
+                                       const StringConstants& constants, const std::string& context);
+
 std::string GetAttributeStringOrDefault(const std::string& name, const XmlNode* node, const XmlNode* style,
                                         const std::string& defaultValue, const StringConstants& constants);
 
@@ -40,6 +45,15 @@ struct OptionalNumber
 };
 OptionalNumber GetOptionalNumberAttribute(const std::string& name, const XmlNode* node, const XmlNode* style,
                                           const NumberConstants& constants);
+
+// The attribute's number, 1.0 when absent; a value above the maximum throws.
+double GetAttributeNumberWithMax(const std::string& name, const XmlNode* node, const XmlNode* style,
+                                 const NumberConstants& constants, double maximum);
+
+// The value of a string constant of exactly that name; a missing one throws.
+std::string GetConstStringAlias(const UIBuilderContext& context, const std::string& name);
+// The number constant of exactly that name as a float; a missing one throws.
+float GetConstFloatAlias(const UIBuilderContext& context, const std::string& name);
 
 // The attribute as a number truncated to unsigned 64 bits, or the default when absent; a value
 // above the maximum throws.

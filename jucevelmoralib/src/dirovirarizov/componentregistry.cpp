@@ -1,0 +1,145 @@
+#include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+
+#include "basictools/clog.h"
+#include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
+
+#include <algorithm>
+
+namespace Velmora::JuceVelmoraLib::DirovirarizOV {
+
+namespace {
+
+// The stand-ins: plain components under the element's role name, until the widget libraries
+// register the real ones.
+ComponentCreator PlainCreator(std::string fixedName)
+{
+    return [fixedName](const XmlNode*, const std::string& name, UIBuilderContext&) {
+        return std::make_unique<SmartComponent>(fixedName.empty() ? name : fixedName);
+    };
+}
+
+} // namespace
+
+ComponentRegistry& ComponentRegistry::Instance()
+{
+    static ComponentRegistry registry;
+    return registry;
+}
+
+ComponentRegistry::ComponentRegistry() { RegisterStandIns(); }
+
+void ComponentRegistry::RegisterStandIns()
+{
+    mCreators[kTooltipBubble] = PlainCreator("Tooltip");
+    mCreators[kMessageManager] = PlainCreator({});
+    mCreators[kMidiAssignDialog] = PlainCreator("ParamMidiAssignDialog");
+    mCreators[kColorSelector] = PlainCreator("Color Selector : MyColor");
+    mCreators[kPlainComponent] = PlainCreator({});
+}
+
+void ComponentRegistry::Register(const std::string& elementName, ComponentCreator creator)
+{
+    const std::lock_guard<std::mutex> lock(mMutex);
+    mCreators[elementName] = std::move(creator);
+}
+
+bool ComponentRegistry::Has(const std::string& elementName) const
+{
+    const std::lock_guard<std::mutex> lock(mMutex);
+    return mCreators.count(elementName) != 0;
+}
+
+std::unique_ptr<SmartComponent> ComponentRegistry::Create(const std::string& elementName, const XmlNode* element,
+                                                          const std::string& name, UIBuilderContext& context) const
+{
+    ComponentCreator creator;
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        const auto it = mCreators.find(elementName);
+        if (it == mCreators.end())
+            return nullptr;
+        creator = it->second;
+    }
+    return creator(element, name, context);
+}
+
+std::vector<std::string> ComponentRegistry::GetNames() const
+{
+    const std::lock_guard<std::mutex> lock(mMutex);
+    std::vector<std::string> names;
+    for (const auto& entry : mCreators)
+        names.push_back(entry.first);
+    return names;
+}
+
+void ComponentRegistry::ResetToStandIns()
+{
+    const std::lock_guard<std::mutex> lock(mMutex);
+    mCreators.clear();
+    RegisterStandIns();
+}
+
+TooltipManagerBase::TooltipManagerBase(SmartComponent* display)
+    : mDisplay(display)
+{
+}
+
+TooltipManagerBase::~TooltipManagerBase()
+{
+    for (auto& recorded : mRecorded)
+        if (auto* component = dynamic_cast<SmartComponent*>(recorded.getComponent()))
+            component->RemoveSmartComponentListener(this);
+}
+
+bool TooltipManagerBase::RecordComponent(SmartComponent* component)
+{
+    if (IsRecorded(component))
+        return false;
+    component->AddSmartComponentListener(this);
+    mRecorded.emplace_back(component);
+    return true;
+}
+
+bool TooltipManagerBase::IsRecorded(const SmartComponent* component) const
+{
+    return std::any_of(mRecorded.begin(), mRecorded.end(),
+                       [component](const auto& p) { return p.getComponent() == component; });
+}
+
+void TooltipManagerBase::ShowText(const std::string& text)
+{
+    if (mDisplay == nullptr)
+        return;
+    // Called from mouse callbacks: nothing thrown by the display may leave here.
+    try
+    {
+        mDisplay->SetText(text);
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("gui", kLogError, "Tooltip display failed: ", error.what());
+    }
+    catch (...)
+    {
+        VLOG("gui", kLogError, "Tooltip display failed");
+    }
+}
+
+void TooltipManagerBase::onSmartComponentMouseEnter(SmartComponent* component, const juce::MouseEvent&)
+{
+    if (component != nullptr)
+        ShowText(component->GetTooltip());
+}
+
+void TooltipManagerBase::onSmartComponentMouseExit(SmartComponent*, const juce::MouseEvent&) { ShowText({}); }
+
+void TooltipManagerBase::onSmartComponentDeleted(SmartComponent* component)
+{
+    mRecorded.erase(std::remove_if(mRecorded.begin(), mRecorded.end(),
+                                   [component](const auto& p) {
+                                       return p.getComponent() == nullptr || p.getComponent() == component;
+                                   }),
+                    mRecorded.end());
+}
+
+} // namespace Velmora::JuceVelmoraLib::DirovirarizOV

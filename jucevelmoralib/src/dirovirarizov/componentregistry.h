@@ -1,0 +1,96 @@
+#pragma once
+
+// One name-to-creator table for every widget that GUI descriptions create by element name:
+// the shared components and the component factory ask it. Small stand-ins are registered
+// first; the widget libraries register their real creators under the same names, replacing
+// them.
+
+#include "basictools/xmltools.h"
+#include "jucevelmoralib/src/dirovirarizov/ismartcomponentlistener.h"
+#include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Velmora::JuceVelmoraLib::DirovirarizOV {
+
+using ComponentCreator = std::function<std::unique_ptr<SmartComponent>(const XmlNode* element,
+                                                                       const std::string& name,
+                                                                       UIBuilderContext& context)>;
+
+class ComponentRegistry
+{
+public:
+    static ComponentRegistry& Instance();
+
+    // Replaces any creator of that element name.
+    void Register(const std::string& elementName, ComponentCreator creator);
+    bool Has(const std::string& elementName) const;
+    // The new component, or null when no creator has that name.
+    std::unique_ptr<SmartComponent> Create(const std::string& elementName, const XmlNode* element,
+                                           const std::string& name, UIBuilderContext& context) const;
+    std::vector<std::string> GetNames() const;
+    // Back to the stand-ins only (tests).
+    void ResetToStandIns();
+
+    // Element names of shared components the builder asks the registry for.
+    static constexpr const char* kTooltipBubble = "text_tooltip";
+    static constexpr const char* kMessageManager = "messagemanager";
+    static constexpr const char* kMidiAssignDialog = "dialog_midi_assign";
+    static constexpr const char* kColorSelector = "color_selector";
+    // A plain container component.
+    static constexpr const char* kPlainComponent = "component";
+
+private:
+    ComponentRegistry();
+    void RegisterStandIns();
+
+    mutable std::mutex mMutex;
+    std::map<std::string, ComponentCreator> mCreators;
+};
+
+// Shows the tooltip of the components recorded with it in a display component; stops
+// listening to every recorded component that still exists when destroyed.
+class TooltipManagerBase : public ISmartComponentListener
+{
+public:
+    explicit TooltipManagerBase(SmartComponent* display);
+    ~TooltipManagerBase() override;
+
+    // False when the component was recorded already.
+    bool RecordComponent(SmartComponent* component);
+    bool IsRecorded(const SmartComponent* component) const;
+    std::size_t GetRecordedCount() const { return mRecorded.size(); }
+    SmartComponent* GetDisplay() const { return mDisplay; }
+
+    void onSmartComponentClicked(SmartComponent*, const juce::MouseEvent&) override {}
+    void onSmartComponentMouseEnter(SmartComponent* component, const juce::MouseEvent&) override;
+    void onSmartComponentMouseExit(SmartComponent* component, const juce::MouseEvent&) override;
+    void onSmartComponentDeleted(SmartComponent* component) override;
+
+private:
+    void ShowText(const std::string& text);
+
+    SmartComponent* mDisplay; // not owned
+    std::vector<juce::Component::SafePointer<juce::Component>> mRecorded;
+};
+
+class TextTooltipManager : public TooltipManagerBase
+{
+public:
+    using TooltipManagerBase::TooltipManagerBase;
+};
+
+class ParamTooltipManager : public TooltipManagerBase
+{
+public:
+    using TooltipManagerBase::TooltipManagerBase;
+};
+
+} // namespace Velmora::JuceVelmoraLib::DirovirarizOV

@@ -1,0 +1,870 @@
+#include "guitestsupport.h"
+
+#include "basictools/cexception.h"
+#include "basictools/resources.h"
+#include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/dirovirarizov/iviewcontrolled.h"
+#include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
+#include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
+#include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
+#include "jucevelmoralib/src/midi/imidiassignmentmanager.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace Velmora::JuceVelmoraLib;
+using namespace Velmora::JuceVelmoraLib::DirovirarizOV;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// A discrete parameter (the size parameter of the resolutions).
+class SizeController : public IParameterController
+{
+public:
+    SizeController(std::uint32_t id, std::vector<std::string> names, int& index)
+        : IParameterController(id, nullptr)
+        , mNames(std::move(names))
+        , mIndex(index)
+    {
+    }
+    float GetValue() override
+    {
+        return mNames.size() > 1 ? static_cast<float>(mIndex) / static_cast<float>(mNames.size() - 1) : 0.0f;
+    }
+    void GetData(const void*& data, std::uint32_t& size) override { data = nullptr, size = 0; }
+    std::string GetDataAsString() override { return {}; }
+    bool HasName() const override { return true; }
+    bool IsDiscrete() const override { return true; }
+    int GetNbDiscreteValues() const override { return static_cast<int>(mNames.size()); }
+    int GetDiscreteIndex() override { return mIndex; }
+    bool IsResetable() const override { return false; }
+    float GetDefaultValue() override { return 0.0f; }
+    int GetProcessorParamId() const override { return static_cast<int>(mControllerParamId); }
+    std::string GetName() const override { return "Size"; }
+    std::string GetDisplayName() override { return "Size"; }
+    std::string GetValueText() override
+    {
+        return mIndex >= 0 && mIndex < static_cast<int>(mNames.size()) ? mNames[static_cast<std::size_t>(mIndex)] : "";
+    }
+    std::string GetUnitName() const override { return {}; }
+    std::vector<std::string> GetDiscreteValues() const override { return mNames; }
+    const Velmora::MappingTools::Mapping& GetMapping() const override { return mMapping; }
+    bool IsMidiAssignable() const override { return false; }
+    bool IsMappable() const override { return false; }
+    bool IsAutomatable() const override { return false; }
+    bool MarksPresetModified() const override { return false; }
+    bool IsDataParam() const override { return false; }
+    bool BeginEdit() override { return true; }
+    bool EndEdit() override { return true; }
+    bool Select(bool) override { return false; }
+    void SetValue(float value, bool) override
+    {
+        mIndex = static_cast<int>(value * static_cast<float>(mNames.size() - 1) + 0.5f);
+    }
+    void SetData(const void*, std::uint32_t, bool) override {}
+
+private:
+    std::vector<std::string> mNames;
+    int& mIndex;
+    Velmora::MappingTools::Mapping mMapping{};
+};
+
+// A builder whose parameters are named "p<N>" (id N) and whose size parameter has the given
+// value names.
+class TestBuilder : public UIBuilder
+{
+public:
+    TestBuilder(SmartComponent* root, int slot, IMidiAssignmentManager* midi = nullptr)
+        : UIBuilder(nullptr, midi, root, slot)
+    {
+    }
+    IParameterController* CreateParameterController(std::uint32_t paramId, SmartComponent*, IViewControlled*) override
+    {
+        return new SizeController(paramId, mSizeNames, mSizeIndex);
+    }
+    void Rebind(IParameterController* controller, std::uint32_t id) override { controller->SetParamId(id); }
+    std::uint32_t GetParamIdFromName(const std::string&, const std::string& text, bool&) override
+    {
+        if (text.size() > 1 && text[0] == 'p')
+            return static_cast<std::uint32_t>(std::stoi(text.substr(1)));
+        return 0xFFFFFFFFu;
+    }
+    std::vector<std::string> mSizeNames{"50%", "75%", "100%"};
+    int mSizeIndex = 0;
+};
+
+class MidiManager : public IMidiAssignmentManager
+{
+public:
+    explicit MidiManager(int channels)
+        : mChannels(channels)
+    {
+    }
+    bool CheckAssignmentDimensions(std::int32_t channels, std::int32_t controllers) override
+    {
+        return channels == mChannels && controllers == 130;
+    }
+    bool IsMidiLearnActive() override { return false; }
+    std::uint32_t GetMidiAssignmentParamId() override { return 0; }
+
+private:
+    int mChannels;
+};
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class UIBuilderTest : public GuiTest::LoggedTest
+{
+protected:
+    void SetUp() override
+    {
+        GuiTest::LoggedTest::SetUp();
+        Velmora::CLog::DestroyInstance();
+        BtTest::WriteFile(mDir / "log.conf", "internal debug\ndescription debug\ngui debug\ntiming debug\ninit debug\n");
+        {
+            BtTest::CoutCapture quiet;
+            Velmora::CLog::GetInstance()->Configure(mDir / "log.conf", "");
+        }
+        Velmora::CLog::GetInstance()->SetOutput(&mSink);
+        mRoot = std::make_unique<SmartComponent>("root");
+        mRoot->setSize(1000, 700);
+        auto& services = UIBuilderServices::Get();
+        mSaved = services;
+        services.initLookAndFeel = [this](Velmora::XmlNode*, UIBuilderContext& context) {
+            ++mLookAndFeelCalls;
+            mConstantsSeenByLookAndFeel = context.mNumberConstants.count("COLW") != 0;
+            return true;
+        };
+        services.getImageSize = [this] { return mImageSize; };
+        services.setImageSize = [this](const std::string& size) { mImageSize = size; };
+        services.getDisplayScale = [this](juce::Point<int>) { return mDisplayScale; };
+        services.setPopupMenuScale = {};
+        services.setSkin = [](const std::string&) {};
+    }
+    void TearDown() override
+    {
+        UIBuilderServices::Get() = mSaved;
+        GuiTest::LoggedTest::TearDown();
+    }
+    std::string Gui(const std::string& relative) const { return mDir / relative; }
+
+    // The main file (sections in an unusual order), two included files and a component
+    // described in the second include.
+    void WriteFixture()
+    {
+        WriteFile(Gui("gui/editor_gui.xml"), R"(<?xml version="1.0" encoding="utf-8"?>
+<rootnode>
+  <actions/>
+  <components x="0" y="0" w="1000" h="700">
+    <component title="Panel" x="10" y="20" w="COLW" h="100" predefined-style="PanelStyle">
+      <for src="N" from="1" to="2"><component title="Knob_N" x="N*10" y="0" w="5" h="5"/></for>
+    </component>
+    <xmlfile_component title="Toolbar" filename="gui_xml/toolbar.xml"/>
+    <xmlfile_component title="Pads" filename="gui_xml/pads.xml"/>
+    <component title="Footer" x="0" y="600" w="FOOTER_W" h="20" tooltip="TIP"/>
+    <component title="Host" x="0" y="650" w="50" h="20"/>
+  </components>
+  <sharedcomponents>
+    <messagemanager parent="Host"/>
+    <debugtoolbar/>
+  </sharedcomponents>
+  <predefined-styles>
+    <predefined-style title="PanelStyle" tooltip="panel tip"/>
+  </predefined-styles>
+  <resolutions>
+    <r name="50%" w="500" h="350"/>
+    <r name="75%" w="750" h="525"/>
+    <r name="100%" w="1000" h="700"/>
+  </resolutions>
+  <lookandfeel/>
+  <constants>
+    <double name="COLW" value="200"/>
+    <string name="TIP" value="footer tip"/>
+    <color name="GREEN" value="ff00ff00"/>
+    <color name="LEAF" value="GREEN"/>
+  </constants>
+</rootnode>
+)");
+        WriteFile(Gui("gui/gui_xml/toolbar.xml"), R"(<rootnode>
+  <constants><double name="FOOTER_W" value="300"/></constants>
+  <predefined-styles><predefined-style title="ToolStyle" w="40"/></predefined-styles>
+  <components x="0" y="200" w="400" h="50">
+    <component title="Save"
+      x="0" y="0" h="10" predefined-style="ToolStyle"/>
+  </components>
+</rootnode>
+)");
+        WriteFile(Gui("gui/gui_xml/pads.xml"), R"(<rootnode>
+  <components>
+    <component title="Pad"
+               x="120" y="45" w="10" h="10"/>
+  </components>
+</rootnode>
+)");
+    }
+
+    std::unique_ptr<SmartComponent> mRoot;
+    UIBuilderServices mSaved;
+    int mLookAndFeelCalls = 0;
+    bool mConstantsSeenByLookAndFeel = true;
+    std::string mImageSize;
+    float mDisplayScale = 1.0f;
+};
+
+TEST_F(UIBuilderTest, BuildsEverySectionInItsFixedOrder)
+{
+    WriteFixture();
+    TestBuilder builder(mRoot.get(), 0);
+    builder.SetBuildFlags(UIBuilder::kBuildFlagStrictParamIds | UIBuilder::kBuildFlagRecordNames);
+    ASSERT_TRUE(builder.BuildUI(Gui("gui/editor_gui.xml"), "", true)) << builder.GetLastError();
+    EXPECT_EQ(builder.GetLastError(), "");
+
+    std::vector<std::string> names;
+    for (const auto& entry : builder.GetContext().mComponents)
+        names.push_back(entry.first);
+    EXPECT_THAT(names, ElementsAre("Footer", "Host", "Knob_1", "Knob_2", "Message Manager", "Pad", "Panel", "Save",
+                                   "Toolbar", "View Component"));
+    EXPECT_EQ(CountMessages("[XML] Parse file OK. (10 Components)"), 1);
+
+    // Constants read before the components although written after them, look and feel first.
+    EXPECT_EQ(mLookAndFeelCalls, 1);
+    EXPECT_FALSE(mConstantsSeenByLookAndFeel);
+    EXPECT_EQ(builder.FindComponent("Panel")->getWidth(), 200);
+    EXPECT_EQ(builder.FindComponent("Knob_2")->getX(), 20);
+    EXPECT_EQ(builder.FindComponent("Footer")->getWidth(), 300) << "a constant of an include serves later components";
+    EXPECT_EQ(builder.FindComponent("Footer")->GetTooltip(), "footer tip");
+    EXPECT_EQ(builder.FindComponent("Panel")->GetTooltip(), "panel tip");
+    EXPECT_EQ(builder.FindComponent("Save")->getWidth(), 40) << "the include's own style";
+    EXPECT_EQ(builder.FindComponent("Toolbar")->getParentComponent(), mRoot.get());
+    EXPECT_EQ(builder.FindComponent("Save")->getParentComponent(), builder.FindComponent("Toolbar"));
+    EXPECT_EQ(builder.FindComponent("Pad")->getParentComponent(), mRoot.get());
+    EXPECT_EQ(builder.FindComponent("Message Manager")->getParentComponent(), builder.FindComponent("Host"));
+    EXPECT_TRUE(builder.GetContext().mDebugToolbar);
+    EXPECT_EQ(builder.GetResolutions().size(), 3u);
+    EXPECT_EQ(builder.GetContext().mColourConstants.at("GREEN"), juce::Colour(0xff00ff00));
+    EXPECT_EQ(builder.GetContext().mColourConstants.at("LEAF"), juce::Colour(0xff00ff00));
+    EXPECT_TRUE(builder.GetTextTooltipManager()->IsRecorded(builder.FindComponent("Footer")));
+    EXPECT_FALSE(builder.GetTextTooltipManager()->IsRecorded(builder.FindComponent("Host")));
+
+    // Styles pointed into the released documents: none is left.
+    EXPECT_TRUE(builder.GetContext().mPredefinedStyles.empty());
+
+    const std::string csv = ReadFile(Gui("gui/usedcomponents_editor_gui.csv"));
+    EXPECT_EQ(csv.back(), ',');
+    EXPECT_THAT(csv, HasSubstr("color,"));
+    EXPECT_THAT(csv, HasSubstr("component,"));
+    EXPECT_THAT(csv, HasSubstr("messagemanager,"));
+    EXPECT_THAT(csv, HasSubstr("xmlfile_component,"));
+    EXPECT_EQ(csv.find('\n'), std::string::npos);
+}
+
+TEST_F(UIBuilderTest, SlotBuilderSkipsTheLookAndFeel)
+{
+    WriteFixture();
+    SmartComponent host("host");
+    host.setSize(1000, 700);
+    host.addChildComponent(mRoot.get());
+    TestBuilder builder(mRoot.get(), 1);
+    ASSERT_TRUE(builder.BuildUI(Gui("gui/editor_gui.xml"), "", true)) << builder.GetLastError();
+    EXPECT_EQ(mLookAndFeelCalls, 0);
+    host.removeChildComponent(mRoot.get());
+}
+
+TEST_F(UIBuilderTest, FailureTextsAndTheirClearing)
+{
+    WriteFile(Gui("empty.xml"), "");
+    WriteFile(Gui("brackets.xml"), "<rootnode><components x='0' y='0' w='PW' h='PH'/></rootnode></x>");
+    WriteFile(Gui("nocomponents.xml"), "<rootnode><constants/></rootnode>");
+    WriteFile(Gui("parent.xml"), "<rootnode><sharedcomponents><messagemanager parent='Nowhere'/></sharedcomponents>"
+                                 "<components x='0' y='0' w='PW' h='PH'/></rootnode>");
+    WriteFile(Gui("good.xml"), "<rootnode><components x='0' y='0' w='PW' h='PH'/></rootnode>");
+    struct Case
+    {
+        std::string file;
+        std::string error;
+        std::string extraLine;
+    };
+    const std::vector<Case> cases = {
+        {"missing.xml", "[XML] File not existing " + Gui("missing.xml"), ""},
+        {"empty.xml", "[XML] Error on parse file " + Gui("empty.xml") + " : Node (rootnode) required not defined (",
+         " Error on opening XML document " + Gui("empty.xml")},
+        {"brackets.xml", "[XML] Error on parse file " + Gui("brackets.xml") + " : expected element name",
+         " Error parsing the XML document, you might have too many closing brackets " + Gui("brackets.xml")},
+        {"nocomponents.xml",
+         "[XML] Error on parse file " + Gui("nocomponents.xml") + " : Node (components) required not defined (", ""},
+        {"parent.xml",
+         "[XML] Error on parse file " + Gui("parent.xml") +
+             " : Couldn't find component Nowhere (parent of messagemanager)(",
+         ""},
+    };
+    for (const Case& c : cases)
+    {
+        SmartComponent root("root");
+        root.setSize(1000, 700);
+        TestBuilder builder(&root, 0);
+        EXPECT_FALSE(builder.BuildUI(Gui(c.file), "", false)) << c.file;
+        EXPECT_EQ(builder.GetLastError().rfind(c.error, 0), 0u) << builder.GetLastError();
+        if (!c.extraLine.empty())
+            EXPECT_EQ(CountMessages(c.extraLine), 1) << c.file;
+        // A good build afterwards leaves no stale failure text.
+        EXPECT_TRUE(builder.BuildUI(Gui("good.xml"), "", false));
+        EXPECT_EQ(builder.GetLastError(), "") << c.file;
+    }
+}
+
+TEST_F(UIBuilderTest, ResolutionsAndRootSize)
+{
+    WriteFile(Gui("res.xml"), "<rootnode><resolutions><r name='50%' w='600' h='400'/><r name='75%' w='900' h='600'/>"
+                              "<r name='100%' w='1200' h='800'/></resolutions><components x='0' y='0' w='PW' h='PH'/></rootnode>");
+    TestBuilder builder(mRoot.get(), 0);
+    ASSERT_TRUE(builder.BuildUI(Gui("res.xml"), "", false));
+
+    struct Case
+    {
+        int width, height;
+        float scale;
+        const char* chosen;
+    };
+    for (const Case& c : {Case{1000, 700, 1.0f, "75%"}, Case{500, 300, 1.0f, "50%"}, Case{1000, 700, 1.5f, "75%"}})
+    {
+        builder.ChooseResolutionForScreen(c.width, c.height, c.scale);
+        EXPECT_EQ(builder.GetContext().mCurrentResolution, c.chosen) << c.width << "x" << c.height;
+    }
+    builder.SetResolution("75%");
+    EXPECT_FLOAT_EQ(builder.GetContext().mScale, 0.75f);
+    EXPECT_EQ(mRoot->getWidth(), 900);
+    EXPECT_EQ(mRoot->getHeight(), 600);
+
+    builder.SetResolution("huge");
+    EXPECT_EQ(CountMessages("Resolution huge not found in UIBuilder"), 1);
+    EXPECT_EQ(mRoot->getWidth(), 1200);
+
+    SmartComponent slotRoot("slot");
+    slotRoot.setSize(10, 10);
+    TestBuilder slot(&slotRoot, 1);
+    ASSERT_TRUE(slot.BuildUI(Gui("res.xml"), "", false));
+    slot.SetResolution("75%");
+    EXPECT_FLOAT_EQ(slot.GetContext().mScale, 1.0f);
+    EXPECT_EQ(slotRoot.getWidth(), 10);
+}
+
+TEST_F(UIBuilderTest, BadResolutionNamesNeitherCrashNorThrow)
+{
+    struct Case
+    {
+        const char* entries;
+        const char* apply;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"<r name='50%' w='5' h='5'/><r name='0%' w='1' h='1'/>", "50%", "Resolution 0% Invalid name"},
+        {"<r name='large' w='5' h='5'/><r name='100%' w='1' h='1'/>", "large", "Resolution large Invalid name"},
+        {"<r name='50%' w='5' h='5'/><r name='big' w='1' h='1'/>", "50%", "Resolution big Invalid name"},
+    };
+    for (const Case& c : cases)
+    {
+        WriteFile(Gui("bad.xml"), std::string("<rootnode><resolutions>") + c.entries + "</resolutions><components x='0' y='0' w='PW' h='PH'/></rootnode>");
+        SmartComponent root("root");
+        root.setSize(1000, 700);
+        TestBuilder builder(&root, 0);
+        ASSERT_TRUE(builder.BuildUI(Gui("bad.xml"), "", false));
+        EXPECT_NO_THROW(builder.SetResolution(c.apply));
+        EXPECT_NO_THROW(builder.ChooseResolutionForScreen(100, 100, 1.0f));
+        EXPECT_FLOAT_EQ(builder.GetContext().mScale, 1.0f) << c.entries;
+        EXPECT_GE(CountMessages(c.logged), 1) << c.entries;
+    }
+}
+
+TEST_F(UIBuilderTest, SizeParameterMustMatchTheResolutions)
+{
+    const std::string size = "<constants><string name='__SIZE__' param='p7'/></constants>";
+    const std::string list = "<resolutions><r name='50%' w='5' h='5'/><r name='75%' w='6' h='6'/>"
+                             "<r name='100%' w='7' h='7'/></resolutions><components x='0' y='0' w='PW' h='PH'/>";
+    WriteFile(Gui("size.xml"), "<rootnode>" + size + list + "</rootnode>");
+    {
+        TestBuilder builder(mRoot.get(), 0);
+        builder.mSizeNames = {"50%", "100%"};
+        EXPECT_FALSE(builder.BuildUI(Gui("size.xml"), "", false));
+        EXPECT_THAT(builder.GetLastError(), HasSubstr("The resolutions node doesn't match the size parameter: The "
+                                                      "number of resolutions is not the same."));
+        // The parameter names an index the list never had.
+        builder.mSizeIndex = 1;
+        EXPECT_NO_THROW(builder.ChooseResolutionForScreen(100, 100, 1.0f));
+    }
+    {
+        TestBuilder builder(mRoot.get(), 0);
+        builder.mSizeNames = {"50%", "80%", "100%"};
+        EXPECT_FALSE(builder.BuildUI(Gui("size.xml"), "", false));
+        EXPECT_THAT(builder.GetLastError(), HasSubstr("The resolutions node doesn't match the size parameter: Got "
+                                                      "\"80%\" in param, \"75%\" in resolution node."));
+    }
+    {
+        TestBuilder builder(mRoot.get(), 0);
+        builder.mSizeIndex = 0;
+        ASSERT_TRUE(builder.BuildUI(Gui("size.xml"), "", false)) << builder.GetLastError();
+        EXPECT_EQ(builder.GetContext().mSizeParamId, 7);
+        EXPECT_EQ(builder.GetContext().mCurrentSize, "50%");
+        EXPECT_EQ(mImageSize, "100%");
+        builder.ChooseResolutionForScreen(1000, 1000, 1.0f);
+        EXPECT_EQ(builder.GetContext().mCurrentResolution, "50%") << "the parameter's size fits and wins";
+        builder.SetResolution("100%");
+        EXPECT_EQ(builder.mSizeIndex, 2);
+    }
+}
+
+TEST_F(UIBuilderTest, BoundsWriteBackGoesIntoTheDescribingFileSafely)
+{
+    WriteFixture();
+    TestBuilder builder(mRoot.get(), 0);
+    ASSERT_TRUE(builder.BuildUI(Gui("gui/editor_gui.xml"), "", true)) << builder.GetLastError();
+    builder.GetContext().mScale = 0.75f;
+    SmartComponent* pad = builder.FindComponent("Pad");
+    ASSERT_NE(pad, nullptr);
+    const std::string mainBefore = ReadFile(Gui("gui/editor_gui.xml"));
+    ASSERT_TRUE(builder.SaveComponentBoundsInFile(pad, Gui("gui/editor_gui.xml")));
+    EXPECT_EQ(ReadFile(Gui("gui/editor_gui.xml")), mainBefore);
+    const std::string pads = ReadFile(Gui("gui/gui_xml/pads.xml"));
+    EXPECT_THAT(pads, HasSubstr("x=\"160\""));
+    EXPECT_THAT(pads, HasSubstr("y=\"60\""));
+    EXPECT_THAT(pads, HasSubstr("w=\"10\""));
+    for (const auto& entry : std::filesystem::directory_iterator(Gui("gui/gui_xml")))
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+
+    // The written file reads back whole; attributes on separate lines stayed apart.
+    SmartComponent root2("root2");
+    root2.setSize(1000, 700);
+    TestBuilder again(&root2, 0);
+    ASSERT_TRUE(again.BuildUI(Gui("gui/editor_gui.xml"), "", true)) << again.GetLastError();
+    EXPECT_EQ(again.FindComponent("Pad")->getX(), 160);
+    EXPECT_EQ(again.FindComponent("Save")->getWidth(), 40);
+
+    SmartComponent stranger("Stranger");
+    EXPECT_FALSE(builder.SaveComponentBoundsInFile(&stranger, Gui("gui/editor_gui.xml")));
+
+    // A write that cannot complete leaves the file as it was.
+    std::filesystem::create_directories(Gui("gui/gui_xml/pads.xml.tmp-write"));
+    const std::string written = ReadFile(Gui("gui/gui_xml/pads.xml"));
+    pad->setTopLeftPosition(30, 30);
+    EXPECT_FALSE(builder.SaveComponentBoundsInFile(pad, Gui("gui/editor_gui.xml")));
+    EXPECT_EQ(ReadFile(Gui("gui/gui_xml/pads.xml")), written);
+}
+
+TEST_F(UIBuilderTest, OutsideDescriptionsStayInTheirFolderAndWriteNothing)
+{
+    WriteFile(Gui("secret.xml"), "<rootnode><components x='0' y='0' w='PW' h='PH'><component title='Stolen' x='0' y='0' w='1' h='1'/>"
+                                 "</components></rootnode>");
+    WriteFile(Gui("Slots/Inst/gui/Inst_gui.xml"),
+              "<rootnode><sharedcomponents><debugtoolbar/></sharedcomponents><components x='0' y='0' w='10' h='10'>"
+              "<xmlfile_component title='Part' filename='part.xml'/></components></rootnode>");
+    WriteFile(Gui("Slots/Inst/gui/part.xml"),
+              "<rootnode><components x='0' y='0' w='PW' h='PH'><component title='Inner' x='0' y='0' w='1' h='1'/></components></rootnode>");
+    WriteFile(Gui("Slots/Inst/gui/escape.xml"),
+              "<rootnode><components x='0' y='0' w='PW' h='PH'><xmlfile_component title='Up' filename='../../../../secret.xml'/>"
+              "</components></rootnode>");
+    {
+        SmartComponent root("root");
+        root.setSize(1000, 700);
+        TestBuilder builder(&root, 1);
+        ASSERT_TRUE(builder.BuildUI(Gui("Slots/Inst/gui/Inst_gui.xml"), "Inst", false)) << builder.GetLastError();
+        EXPECT_NE(builder.FindComponent("Inner"), nullptr);
+        EXPECT_FALSE(builder.GetContext().mDebugToolbar);
+        const std::string before = ReadFile(Gui("Slots/Inst/gui/part.xml"));
+        EXPECT_FALSE(builder.SaveComponentBoundsInFile(builder.FindComponent("Inner"), Gui("Slots/Inst/gui/Inst_gui.xml")));
+        EXPECT_EQ(ReadFile(Gui("Slots/Inst/gui/part.xml")), before);
+    }
+    {
+        SmartComponent root("root");
+        root.setSize(1000, 700);
+        TestBuilder builder(&root, 1);
+        EXPECT_FALSE(builder.BuildUI(Gui("Slots/Inst/gui/escape.xml"), "Inst", false));
+        EXPECT_THAT(builder.GetLastError(), HasSubstr("File not found ../../../../secret.xml"));
+        EXPECT_EQ(builder.FindComponent("Stolen"), nullptr);
+    }
+    {
+        // The product's generated parts still come from the resources folders.
+        WriteFile(Gui("Slots/Inst/gui/gen.xml"),
+                  "<rootnode><components x='0' y='0' w='PW' h='PH'>"
+                  "<xmlfile_component title='Bar' filename='gui_xml/gui-toolbar-generated.xml'/></components></rootnode>");
+        WriteFile(Gui("Slots/Inst/resources/gui_xml/gui-toolbar-generated.xml"),
+                  "<rootnode><components><component title='Play' x='0' y='0' w='5' h='5'/></components></rootnode>");
+        SmartComponent root("root");
+        root.setSize(1000, 700);
+        TestBuilder builder(&root, 1);
+        ASSERT_TRUE(builder.BuildUI(Gui("Slots/Inst/gui/gen.xml"), "Inst", true)) << builder.GetLastError();
+        EXPECT_NE(builder.FindComponent("Play"), nullptr);
+    }
+    for (const char* name : {"../Other", "a/b", "..", "x\\y"})
+    {
+        SmartComponent root("root");
+        root.setSize(1000, 700);
+        TestBuilder builder(&root, 1);
+        EXPECT_FALSE(builder.BuildUI(Gui("Slots/Inst/gui/Inst_gui.xml"), name, true)) << name;
+        EXPECT_THAT(builder.GetLastError(), HasSubstr("Invalid instrument name")) << name;
+    }
+}
+
+TEST_F(UIBuilderTest, RunawayDescriptionsFailCleanly)
+{
+    WriteFile(Gui("loop/main.xml"), "<rootnode><components x='0' y='0' w='PW' h='PH'>"
+                                    "<xmlfile_component title='Again' filename='self.xml'/></components></rootnode>");
+    WriteFile(Gui("loop/self.xml"), "<rootnode><components><xmlfile_component title='Again' filename='self.xml'/>"
+                                    "</components></rootnode>");
+    TestBuilder builder(mRoot.get(), 0);
+    EXPECT_FALSE(builder.BuildUI(Gui("loop/main.xml"), "", true));
+    EXPECT_THAT(builder.GetLastError(), HasSubstr("nested too deeply"));
+    SmartComponent stranger("Stranger");
+    EXPECT_FALSE(builder.SaveComponentBoundsInFile(&stranger, Gui("loop/main.xml")));
+
+    WriteFile(Gui("loop/range.xml"), "<rootnode><components x='0' y='0' w='PW' h='PH'><for src='Q' from='0' "
+                                     "to='999999999'><component title='C_Q' x='0' y='0' w='1' h='1'/></for>"
+                                     "</components></rootnode>");
+    SmartComponent root("root");
+    root.setSize(100, 100);
+    TestBuilder ranged(&root, 0);
+    EXPECT_FALSE(ranged.BuildUI(Gui("loop/range.xml"), "", false));
+    EXPECT_THAT(ranged.GetLastError(), HasSubstr("<for>: too many copies (1000000000, at most"));
+    EXPECT_EQ(ranged.FindComponent("C_0"), nullptr);
+}
+
+TEST_F(UIBuilderTest, ConstructionAndLookups)
+{
+    MidiManager matching(16);
+    TestBuilder plain(mRoot.get(), 0);
+    EXPECT_EQ(plain.FindComponent("View Component"), mRoot.get());
+    EXPECT_NO_THROW(TestBuilder(mRoot.get(), 0, &matching));
+    MidiManager other(8);
+    try
+    {
+        TestBuilder refused(mRoot.get(), 0, &other);
+        ADD_FAILURE();
+    }
+    catch (const Velmora::CException& error)
+    {
+        EXPECT_THAT(error.what(),
+                    HasSubstr("MidiAssignmentConfig NbChannels/kNbControllersPerChannel not linked to values on VST3 "
+                              "side(Velmora::JuceVelmoraLib::DirovirarizOV::UIBuilder::UIBuilder"));
+    }
+
+    plain.GetContext().mStringConstants["TARGET"] = "View Component";
+    GuiTest::XmlFragment node("<n target='TARGET' other='Nobody'/>");
+    EXPECT_EQ(plain.GetComponentFromAttribute(node.Root()->first_attribute("target"), "target", "n", true), mRoot.get());
+    EXPECT_EQ(plain.GetComponentFromAttribute(nullptr, "target", "n", false), nullptr);
+    EXPECT_THROW(plain.GetComponentFromAttribute(nullptr, "target", "n", true), Velmora::CException);
+    try
+    {
+        plain.GetComponentFromAttribute(node.Root()->first_attribute("other"), "other", "n", true);
+        ADD_FAILURE();
+    }
+    catch (const Velmora::CException& error)
+    {
+        EXPECT_THAT(error.what(), HasSubstr("Widget (Nobody) not found on node n"));
+    }
+    EXPECT_NO_THROW(plain.OpenAboutBox());
+    EXPECT_EQ(CountMessages("No component called AboutPanel"), 1);
+}
+
+TEST_F(UIBuilderTest, WidgetsComeFromTheOneRegistry)
+{
+    WriteFile(Gui("knob.xml"), "<rootnode><components x='0' y='0' w='PW' h='PH'>"
+                               "<knob title='K1' x='1' y='1' w='5' h='5'/></components></rootnode>");
+    {
+        TestBuilder builder(mRoot.get(), 0);
+        EXPECT_FALSE(builder.BuildUI(Gui("knob.xml"), "", false));
+        EXPECT_THAT(builder.GetLastError(), HasSubstr("Component node not existing knob title = K1"));
+    }
+    int made = 0;
+    ComponentRegistry::Instance().Register("knob", [&](const Velmora::XmlNode*, const std::string& name, UIBuilderContext&) {
+        ++made;
+        return std::make_unique<SmartComponent>(name);
+    });
+    SmartComponent root("root");
+    root.setSize(100, 100);
+    TestBuilder builder(&root, 0);
+    EXPECT_TRUE(builder.BuildUI(Gui("knob.xml"), "", false)) << builder.GetLastError();
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(builder.FindComponent("K1")->getParentComponent(), &root);
+    ComponentRegistry::Instance().ResetToStandIns();
+    EXPECT_FALSE(ComponentRegistry::Instance().Has("knob"));
+    EXPECT_TRUE(ComponentRegistry::Instance().Has("messagemanager"));
+}
+
+TEST_F(UIBuilderTest, ImageSetFollowsTheDisplayScale)
+{
+    WriteFile(Gui("img.xml"), "<rootnode><resolutions><r name='100%' w='100' h='100'/><r name='200%' w='200' h='200'/>"
+                              "</resolutions><components x='0' y='0' w='PW' h='PH'/></rootnode>");
+    for (const auto& [scale, expected] : {std::pair{2.0f, "200%"}, std::pair{1.0f, "100%"}})
+    {
+        mDisplayScale = scale;
+        mImageSize = "none";
+        TestBuilder builder(mRoot.get(), 0);
+        ASSERT_TRUE(builder.BuildUI(Gui("img.xml"), "", false));
+        builder.SetResolution("100%");
+        EXPECT_EQ(mImageSize, expected) << scale;
+        EXPECT_FLOAT_EQ(builder.GetContext().mScale, 0.5f);
+    }
+}
+
+TEST_F(UIBuilderTest, GeneratedFilesInASlotViewKeepTheirActionsOut)
+{
+    WriteFile(Gui("slotgen/main.xml"), "<rootnode><components x='0' y='0' w='PW' h='PH'>"
+                                       "<xmlfile_component title='Bar' filename='gui_xml/gui-toolbar-generated.xml'/>"
+                                       "</components></rootnode>");
+    WriteFile(Gui("slotgen/gui_xml/gui-toolbar-generated.xml"),
+              "<rootnode><components><component title='Play' x='0' y='0' w='5' h='5'/></components>"
+              "<actions/></rootnode>");
+    for (int slot : {0, 1})
+    {
+        SmartComponent root("root");
+        root.setSize(100, 100);
+        TestBuilder builder(&root, slot);
+        ASSERT_TRUE(builder.BuildUI(Gui("slotgen/main.xml"), "", true)) << builder.GetLastError();
+        EXPECT_NE(builder.FindComponent("Play"), nullptr);
+        EXPECT_EQ(builder.FindComponent("Bar"), nullptr);
+        EXPECT_EQ(root.FindSmartChild("Bar", false) != nullptr, slot == 1) << slot;
+    }
+}
+
+TEST_F(UIBuilderTest, UsedNamesFileSitsBesideTheGuiFile)
+{
+    TestBuilder builder(mRoot.get(), 0);
+    EXPECT_FALSE(builder.BuildUI("C:\\R\\gui\\editor_gui.xml", "", false));
+    EXPECT_EQ(builder.GetUsedNamesFilePath(), "C:\\R\\gui/usedcomponents_editor_gui.csv");
+    EXPECT_FALSE(builder.BuildUI("/r/gui/editor_gui.xml", "", false));
+    EXPECT_EQ(builder.GetUsedNamesFilePath(), "/r/gui/usedcomponents_editor_gui.csv");
+}
+
+TEST_F(UIBuilderTest, SharedComponentsLeaveNoDanglingReferences)
+{
+    WriteFile(Gui("mm.xml"), "<rootnode><sharedcomponents><messagemanager/><mywidget/></sharedcomponents>"
+                             "<components x='0' y='0' w='PW' h='PH'/></rootnode>");
+    TestBuilder builder(mRoot.get(), 0);
+    ASSERT_TRUE(builder.BuildUI(Gui("mm.xml"), "", false)) << builder.GetLastError();
+    EXPECT_NE(builder.GetContext().mMessageManager, nullptr);
+    EXPECT_NE(builder.GetContext().mParamTooltipManager, nullptr);
+    EXPECT_NE(builder.FindComponent("Message Manager"), nullptr);
+
+    builder.BuildSharedComponentsNode(nullptr);
+    EXPECT_EQ(builder.GetContext().mMessageManager, nullptr);
+    EXPECT_EQ(builder.GetContext().mParamTooltipManager, nullptr);
+    EXPECT_EQ(builder.FindComponent("Message Manager"), nullptr);
+    EXPECT_EQ(mRoot->getNumChildComponents(), 0);
+
+    GuiTest::XmlFragment both("<sharedcomponents><text_tooltip/><messagemanager/></sharedcomponents>");
+    try
+    {
+        builder.BuildSharedComponentsNode(both.Root());
+        ADD_FAILURE();
+    }
+    catch (const Velmora::CException& error)
+    {
+        EXPECT_THAT(error.what(), HasSubstr("Can't have both \"text_tooltip\" and \"messagemanager\"."));
+    }
+}
+
+TEST_F(UIBuilderTest, ConstantsAndStyles)
+{
+    TestBuilder builder(mRoot.get(), 0);
+    struct Case
+    {
+        const char* xml;
+        const char* error; // empty: accepted
+    };
+    const Case cases[] = {
+        {"<c><double name='P' value='1'/></c>", "Conflict in constant names (one is a substring of the other): P vs PH "},
+        {"<c><string name='S' value='a'/><string name='S' value='b'/></c>",
+         "Conflict in constant names (one is a substring of the other): S vs S "},
+        {"<c><string name='IDX' value='a'/></c>",
+         "Constant IDX conflicts with macro BLOCK_IDX reserved by ParamBlockSelector."},
+        {"<c><double name='9A' value='1'/></c>", "Constants can't begin with a '-' or a number: 9A"},
+        {"<c><double name='NOVALUE'/></c>", "Attribute (value) required not defined"},
+    };
+    for (const Case& c : cases)
+    {
+        GuiTest::XmlFragment fragment(c.xml);
+        try
+        {
+            builder.BuildConstantsAndMacrosNode(fragment.Root(), false);
+            ADD_FAILURE() << c.xml;
+        }
+        catch (const Velmora::CException& error)
+        {
+            EXPECT_EQ(std::string(error.what()).rfind(c.error, 0), 0u) << error.what();
+        }
+    }
+    GuiTest::XmlFragment good("<c><double name='DBL' value='2*3'/><string name='XX' value='DARK'/>"
+                              "<string name='DARK_BG' value='deep'/><string name='XX' value='other' ignore-if-exists='1'/>"
+                              "<int name='SKIPPED' value='1'/><double name='AFTER' value='1'/></c>");
+    EXPECT_FALSE(builder.BuildConstantsAndMacrosNode(good.Root(), false));
+    const auto& context = builder.GetContext();
+    EXPECT_EQ(context.mNumberConstants.at("DBL"), 2.0) << "a double's value is no expression";
+    EXPECT_EQ(context.mStringConstants.at("XX"), "DARK");
+    EXPECT_EQ(context.mNumberConstants.count("AFTER"), 0u);
+    EXPECT_EQ(CountMessages("[XML] Constants Node not existing int title = SKIPPED"), 1);
+    EXPECT_EQ(ResolveConstants("XX", context.mStringConstants), "DARK");
+    EXPECT_EQ(ResolveConstants("XX_BG", context.mStringConstants), "deep");
+    EXPECT_EQ(ResolveConstants("[XX_BG]", context.mStringConstants), "[DARK_BG]");
+
+    // Styles: a loop of titles, duplicates refused, an array family, and the lookup order.
+    builder.GetContext().mStringConstants["KIND"] = "";
+    GuiTest::XmlFragment styles("<predefined-styles><for src='Q' from='1' to='3'><predefined-style title='Knob_Q' w='Q'/>"
+                                "</for><array><replace src='KIND' from='a' to='b'/><predefined-styles>"
+                                "<predefined-style title='Pad_KIND' x='7'/></predefined-styles></array>"
+                                "</predefined-styles>");
+    ASSERT_TRUE(builder.BuildPredefinedStylesNode(styles.Root()));
+    std::vector<std::string> titles;
+    for (const auto& entry : builder.GetContext().mPredefinedStyles)
+        titles.push_back(entry.first);
+    EXPECT_THAT(titles, ElementsAre("Knob_1", "Knob_2", "Knob_3", "Pad_a", "Pad_b"));
+    GuiTest::XmlFragment node("<component x='5' predefined-style='Pad_a'/>");
+    const Velmora::XmlNode* style = GetPredefinedStyleNode(node.Root(), builder.GetContext());
+    EXPECT_STREQ(GetNodeAttribute("x", node.Root(), style)->value(), "5");
+    GuiTest::XmlFragment bare("<component predefined-style='Pad_a'/>");
+    EXPECT_STREQ(GetNodeAttribute("x", bare.Root(), style)->value(), "7");
+    GuiTest::XmlFragment duplicate("<predefined-styles><predefined-style title='Knob_2'/></predefined-styles>");
+    EXPECT_THROW(builder.BuildPredefinedStylesNode(duplicate.Root()), Velmora::CException);
+}
+
+TEST_F(UIBuilderTest, ConstantsBoundToADiscreteParameter)
+{
+    TestBuilder builder(mRoot.get(), 0);
+    builder.mSizeIndex = 1;
+    GuiTest::XmlFragment good("<c><double name='KNOBW' value='4'/><double name='BOUND' param='p3'><v val='1'/>"
+                              "<v val='KNOBW*2'/><v val='3'/></double><string name='LABEL' param='p3'><v val='a'/>"
+                              "<v val='KNOBW'/><v val='c'/></string></c>");
+    ASSERT_TRUE(builder.BuildConstantsAndMacrosNode(good.Root(), false));
+    EXPECT_EQ(builder.GetContext().mNumberConstants.at("BOUND"), 8.0);
+    EXPECT_EQ(builder.GetContext().mStringConstants.at("LABEL"), "KNOBW") << "a text is taken as written";
+
+    GuiTest::XmlFragment shortList("<c><double name='SHORT' param='p3'><v val='1'/><v val='2'/></double></c>");
+    try
+    {
+        builder.BuildConstantsAndMacrosNode(shortList.Root(), false);
+        ADD_FAILURE();
+    }
+    catch (const Velmora::CException& error)
+    {
+        EXPECT_EQ(std::string(error.what())
+                      .rfind("Number of values node of constant SHORT doesn't match with nb of discrete values of param "
+                             "Size : 2 vs 3 (",
+                             0),
+                  0u)
+            << error.what();
+    }
+    GuiTest::XmlFragment noVal("<c><double name='NOVAL' param='p3'><v/><v/><v/></double></c>");
+    EXPECT_THROW(builder.BuildConstantsAndMacrosNode(noVal.Root(), false), Velmora::CException);
+}
+
+TEST_F(UIBuilderTest, ParametersAttributes)
+{
+    TestBuilder builder(mRoot.get(), 0);
+    UIBuilderContext& context = builder.GetContext();
+    context.mStringConstants["PARAM_IDX"] = "";
+    context.mStringConstants["OSC"] = "p4";
+    GuiTest::XmlFragment single("<w param='OSC' internal='1' param-tooltip='0'/>");
+    ParametersAttributes one = GetParametersAttributes(single.Root(), "w", context);
+    EXPECT_EQ(one.name, "p4");
+    EXPECT_EQ(one.id, 4);
+    EXPECT_TRUE(one.internal);
+    EXPECT_FALSE(one.paramTooltip);
+    EXPECT_TRUE(one.ids.empty());
+
+    GuiTest::XmlFragment multi("<w multi-param='pPARAM_IDX0' param-idx-min='1' param-idx-max='3'/>");
+    ParametersAttributes many = GetParametersAttributes(multi.Root(), "w", context);
+    EXPECT_EQ(many.ids, (std::vector<std::uint32_t>{10, 20, 30}));
+    EXPECT_THAT(many.titles, ElementsAre("p10", "p20", "p30"));
+    EXPECT_EQ(many.id, 10);
+    EXPECT_EQ(context.mStringConstants.at("PARAM_IDX"), "3");
+
+    GuiTest::XmlFragment grouped("<w><multiple_params param='p1' title='One'/><params><multiple_params param='p2'/>"
+                                 "<for src='Q' from='3' to='4'><multiple_params param='pQ' title='TQ'/></for></params></w>");
+    ParametersAttributes group = GetParametersAttributes(grouped.Root(), "w", context);
+    EXPECT_EQ(group.ids, (std::vector<std::uint32_t>{1, 2, 3, 4}));
+    EXPECT_THAT(group.titles, ElementsAre("One", "T3", "T4"));
+    EXPECT_EQ(group.id, 1);
+
+    context.mStrictParamIds = true;
+    GuiTest::XmlFragment unknown("<w param='Cutoff'/>");
+    EXPECT_THROW(GetParametersAttributes(unknown.Root(), "w", context), Velmora::CException);
+    GuiTest::XmlFragment none("<w/>");
+    try
+    {
+        GetParametersAttributes(none.Root(), "w", context);
+        ADD_FAILURE();
+    }
+    catch (const Velmora::CException& error)
+    {
+        EXPECT_EQ(std::string(error.what()).rfind("No parameter passed to component: w(", 0), 0u);
+    }
+    EXPECT_EQ(FindStringIndex({"a", "b"}, "b"), 1);
+    EXPECT_EQ(FindStringIndex({}, "b"), -1);
+}
+
+TEST_F(UIBuilderTest, AttributeReadersAndSingleConstants)
+{
+    UIBuilderContext context;
+    context.mNumberConstants["W"] = 10;
+    context.mStringConstants["NAME"] = "knob";
+    GuiTest::XmlFragment style("<s x='7' label='NAME_style'/>");
+    GuiTest::XmlFragment node("<n x='2*W' big='3.5' neg='-1'/>");
+    EXPECT_EQ(GetRequiredAttributeString("label", node.Root(), style.Root(), context.mStringConstants, ""), "knob_style");
+    try
+    {
+        GetRequiredAttributeString("missing", node.Root(), style.Root(), context.mStringConstants, "Knob1");
+        ADD_FAILURE();
+    }
+    catch (const Velmora::CException& error)
+    {
+        EXPECT_EQ(std::string(error.what()).rfind("Knob1: Attribute (missing) required not defined(", 0), 0u);
+    }
+    EXPECT_EQ(GetAttributeNumberWithMax("x", node.Root(), style.Root(), context.mNumberConstants, 1e300), 20.0);
+    EXPECT_EQ(GetAttributeNumberWithMax("none", node.Root(), nullptr, context.mNumberConstants, 0.5), 1.0);
+    try
+    {
+        GetAttributeNumberWithMax("big", node.Root(), nullptr, context.mNumberConstants, 3.0);
+        ADD_FAILURE();
+    }
+    catch (const Velmora::CException& error)
+    {
+        EXPECT_EQ(std::string(error.what()).rfind("attribute big too big: 3.500000 (max 3.000000)(", 0), 0u);
+    }
+    EXPECT_EQ(GetConstStringAlias(context, "NAME"), "knob");
+    EXPECT_THROW(GetConstStringAlias(context, "NAM"), Velmora::CException);
+    EXPECT_FLOAT_EQ(GetConstFloatAlias(context, "W"), 10.0f);
+    try
+    {
+        GetConstFloatAlias(context, "FONT");
+        ADD_FAILURE();
+    }
+    catch (const Velmora::CException& error)
+    {
+        EXPECT_EQ(std::string(error.what()).rfind("Font size constant is missing : FONT(", 0), 0u);
+    }
+
+    // A skin set by the constants is applied, never stored.
+    TestBuilder builder(mRoot.get(), 0);
+    std::string skin;
+    UIBuilderServices::Get().setSkin = [&](const std::string& s) { skin = s; };
+    GuiTest::XmlFragment constants("<c><string name='__SKIN__' value='Dark'/></c>");
+    ASSERT_TRUE(builder.BuildConstantsAndMacrosNode(constants.Root(), true));
+    EXPECT_EQ(skin, "Dark");
+    EXPECT_EQ(builder.GetContext().mCurrentSkin, "Dark");
+    EXPECT_THROW(GetConstStringAlias(builder.GetContext(), "__SKIN__"), Velmora::CException);
+    EXPECT_EQ(CountMessages("[XML] Set Current skin to Dark"), 1);
+}
+
+} // namespace
