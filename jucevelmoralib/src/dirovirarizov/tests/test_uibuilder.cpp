@@ -320,7 +320,9 @@ TEST_F(UIBuilderTest, FailureTextsAndTheirClearing)
         EXPECT_FALSE(builder.BuildUI(Gui(c.file), "", false)) << c.file;
         EXPECT_EQ(builder.GetLastError().rfind(c.error, 0), 0u) << builder.GetLastError();
         if (!c.extraLine.empty())
+        {
             EXPECT_EQ(CountMessages(c.extraLine), 1) << c.file;
+        }
         // A good build afterwards leaves no stale failure text.
         EXPECT_TRUE(builder.BuildUI(Gui("good.xml"), "", false));
         EXPECT_EQ(builder.GetLastError(), "") << c.file;
