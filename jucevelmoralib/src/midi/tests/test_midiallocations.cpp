@@ -1,45 +1,10 @@
-// The incoming-controller path runs on the audio thread: it must not allocate. This binary
-// replaces the global operator new to count allocations while the path runs.
+// The incoming-controller path runs on the audio thread: it must not allocate (counted by the
+// shared allocation counter linked into this binary).
 #include "jucevelmoralib/src/midi/midiconfigmanager.h"
 
+#include "wrapperlib/tests/allocationcounter.h"
+
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-thread_local bool tCounting = false;
-std::atomic<long> gAllocations{0};
-
-void* Allocate(std::size_t size)
-{
-    if (tCounting)
-        ++gAllocations;
-    if (void* p = std::malloc(size > 0 ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (tCounting)
-        ++gAllocations;
-    return std::malloc(size > 0 ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (tCounting)
-        ++gAllocations;
-    return std::malloc(size > 0 ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace Velmora::JuceVelmoraLib;
 
@@ -60,8 +25,8 @@ TEST(MidiAudioPath, IncomingControllerValuesAllocateNothing)
     manager.SetMIDIConfig("Keys", hardware, MidiConfigList::kController);
     manager.SetCurrentControllerMIDIConfig("Keys");
 
-    gAllocations = 0;
-    tCounting = true;
+    const long before = AllocationCounter::Total();
+    AllocationCounter::Begin();
     float parameter = 0.5f;
     int applied = 0;
     for (int round = 0; round < 200; ++round)
@@ -79,7 +44,7 @@ TEST(MidiAudioPath, IncomingControllerValuesAllocateNothing)
                     ++applied;
                 }
             }
-    tCounting = false;
-    EXPECT_EQ(gAllocations.load(), 0);
+    AllocationCounter::End();
+    EXPECT_EQ(AllocationCounter::Total() - before, 0);
     EXPECT_GT(applied, 1000);
 }
