@@ -128,10 +128,9 @@ TEST(ArdourSession, PluginLoadsIsAutomatedAndASavedSessionReopensWithItsAutomati
     EXPECT_EQ(Field(reopened, "reopened", 4), "true");
 }
 
-// The edit controller does not read the component state yet (setComponentState keeps its
-// defaults), so Ardour shows a plain value set before saving as its default after reopening.
-// Enable once the controller applies the state.
-TEST(ArdourSession, DISABLED_AValueSetBeforeSavingComesBack)
+// A plain value set before saving is the value after reopening: the edit controller restores
+// its own state chunk.
+TEST(ArdourSession, AValueSetBeforeSavingComesBack)
 {
     if (!fs::exists(kLua) || !fs::exists(kScanner))
         GTEST_SKIP() << "Ardour 7's session tool is not installed";

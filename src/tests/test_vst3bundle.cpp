@@ -364,6 +364,59 @@ TEST_F(Vst3Bundle, RestoredStatePlaysOnceBothSidesHaveIt)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
 }
 
+// A value set in one instance comes back in a second one from the saved project: the edit
+// controller's chunk restores it, the handshake with the audio component ends before the
+// component's own wait would, and the restored instance plays.
+TEST_F(Vst3Bundle, ARestoredProjectKeepsTheControllersValuesAndPlays)
+{
+    auto source = Create(48000.0, 512);
+    auto target = Create(48000.0, 512);
+    ASSERT_TRUE(source && target);
+    const auto volumeOf = [](juce::AudioPluginInstance& instance) -> juce::AudioProcessorParameter* {
+        for (auto* parameter : instance.getParameters())
+            if (parameter->getName(64) == "Volume")
+                return parameter;
+        return nullptr;
+    };
+    auto* sourceVolume = volumeOf(*source);
+    auto* targetVolume = volumeOf(*target);
+    ASSERT_TRUE(sourceVolume != nullptr && targetVolume != nullptr);
+    const float set = targetVolume->getValue() > 0.5f ? 0.3125f : 0.6875f;
+    sourceVolume->setValue(set);
+    source->prepareToPlay(48000.0, 512);
+    Render(*source, 2, 512);
+    juce::MemoryBlock state;
+    source->getStateInformation(state);
+
+    target->prepareToPlay(48000.0, 512);
+    Render(*target, 4, 512);
+    target->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    const auto start = std::chrono::steady_clock::now();
+    float peak = 0.0f;
+    int note = 60;
+    while (peak <= 0.01f && std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
+        note = note == 60 ? 62 : 60;
+        midi.addEvent(juce::MidiMessage::noteOn(1, note, 0.9f), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::vector<float> out = Render(*target, 4, 512, midi);
+        peak = Peak(out, 0, out.size());
+    }
+    EXPECT_GT(peak, 0.01f);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700))
+        << "the audio component waited for its time-out: the controller did not confirm";
+    EXPECT_NEAR(targetVolume->getValue(), set, 1e-4);
+    // The restored state is saved again as it came.
+    juce::MemoryBlock again;
+    target->getStateInformation(again);
+    auto* againVolume = volumeOf(*target);
+    EXPECT_NEAR(againVolume->getValue(), set, 1e-4);
+    target->releaseResources();
+    source->releaseResources();
+}
+
 } // namespace
 
 namespace {

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -279,6 +280,7 @@ BaseController::~BaseController()
              "\nPlugView should have been reset in terminate");
     // No posted change may run into a controller that is going.
     mListener.reset();
+    mStateSyncTimer.reset();
     // A controller destroyed without terminate must not stay counted as running.
     if (std::find(gLiveControllers.begin(), gLiveControllers.end(), this) != gLiveControllers.end())
         JuceGuiShutdown(this);
@@ -1237,16 +1239,14 @@ bool BaseController::ApplyParameterFromProcessor(const void* data, std::uint64_t
     const std::int32_t sync = GetCommonControlId(kCommonStateSynchronisation);
     if (sync != -1 && id == static_cast<std::uint32_t>(sync) && size == 4 && value == 0.4f)
     {
-        // The audio component has applied a state. Until the controller keeps a chunk of its
-        // own, it is done whenever it is not applying one (status 1).
-        int step = mStateSyncStep.load();
-        if (step != 1 && mStateSyncStep.compare_exchange_strong(step, 5))
+        // The audio component has loaded its state: a restored controller state is done.
+        int step = 2;
+        if (mStateSyncStep.compare_exchange_strong(step, 5))
         {
             VLOG("state", kLogNotice, "[SYNCHRO] C<-P : Processor done");
-            mApplyingState.store(false);
-            const float done = 0.2f;
-            SendParamToProcessor(id, &done, 4);
+            EndStateSync(nullptr);
         }
+        return true;
     }
     std::uint32_t slot = 0;
     if (!mProxy.GetSlotIdFromParamId(id, slot))
@@ -1379,6 +1379,344 @@ bool BaseController::SendParamToProcessor(std::uint32_t id, const void* data, st
     if (!sent)
         VLOG("message", kLogError, "BC::could not send steinberg msg - idx = ", index, " name : ", desc.mName);
     return sent;
+}
+
+} // namespace Velmora::WrapperLib
+
+// --- the controller's state chunk -----------------------------------------------------------
+
+namespace Velmora::WrapperLib {
+
+namespace {
+
+const char* const kModifiedKey = "__STATE__RESERVED__MODIFIED";
+
+// setState calls of every controller of the process; names the debug copies.
+int gControllerSetStateCounter = 0;
+
+bool IsSavedInState(const ParamDescriptor& desc)
+{
+    return !desc.mName.empty() && desc.HasFlag(kSavedInState) && !desc.mIsStream && !desc.mEngineListener;
+}
+
+void WriteControllerStateDump(const JuceVelmoraLib::PresetData& record, const std::string& name)
+{
+    if (!CLog::GetInstance()->IsEnabled("state", kLogDebug))
+        return;
+    try
+    {
+        std::ostringstream text;
+        JuceVelmoraLib::PresetData::SaveToStream(text, record);
+        // The bundle may be read-only: the copy goes to the log.
+        VLOG("state", kLogDebug, "state record ", name, ":\n", text.str());
+    }
+    catch (...)
+    {
+    }
+}
+
+} // namespace
+
+// Ends a restored state that the audio component never confirmed.
+class BaseController::StateSyncTimer final : public juce::Timer
+{
+public:
+    explicit StateSyncTimer(BaseController& owner) : mOwner(owner) {}
+    void timerCallback() override
+    {
+        try
+        {
+            stopTimer();
+            if (mOwner.mStateSyncStep.load() == 2)
+                mOwner.EndStateSync("no confirmation from the audio component (time-out)");
+        }
+        catch (...)
+        {
+            VLOG("state", kLogError, "exception in the state synchronisation timer");
+        }
+    }
+
+private:
+    BaseController& mOwner;
+};
+
+float BaseController::PresetLoadingStatusToValue(int status)
+{
+    switch (status)
+    {
+    case 1:
+        return 0.1f;
+    case 2:
+        return 0.2f;
+    case 3:
+        return 0.3f;
+    case 4:
+        return 0.4f;
+    case 5:
+        return 1.0f;
+    default:
+        return 0.0f;
+    }
+}
+
+bool BaseController::IsStateControl(std::uint32_t id) const
+{
+    // Loading states belong to the running instance, not to a saved state.
+    for (const std::size_t index : {std::size_t{4}, std::size_t{5}, std::size_t{7}, kCommonStateSynchronisation})
+        if (mCommonIds[0][index] != -1 && static_cast<std::uint32_t>(mCommonIds[0][index]) == id)
+            return true;
+    return mReservedVstIds[0][1] != -1 && static_cast<std::uint32_t>(mReservedVstIds[0][1]) == id;
+}
+
+void BaseController::FillStateRecord(JuceVelmoraLib::PresetData& record)
+{
+    const std::uint32_t firstHelper = GetFirstMidiCCHelperId();
+    for (std::uint32_t i = 0; i < mProxy.GetNbVstParams(0); ++i)
+    {
+        const std::uint32_t id = InternalParamIds::MakeParamId(0, i, false);
+        if (firstHelper != kNoId && id >= firstHelper)
+            break;
+        const ParamDescriptor& desc = mProxy.GetDescriptor(id);
+        if (IsSavedInState(desc) && !IsStateControl(id) && parameters.getParameter(id) != nullptr)
+            record.mValues[desc.mName] = static_cast<float>(getParamNormalized(id));
+    }
+    for (std::uint32_t i = 0; i < mProxy.GetNbInternalParams(0); ++i)
+    {
+        const std::uint32_t id = InternalParamIds::MakeParamId(0, i, true);
+        const ParamDescriptor& desc = mProxy.GetDescriptor(id);
+        if (!IsSavedInState(desc) || desc.HasFlag(kIgnoreOnLoad) || IsStateControl(id) || FindParam(id) == nullptr)
+            continue;
+        const ParamValue value = GetInternalValue(id);
+        if (value.IsFloat())
+            record.mValues[desc.mName] = value.GetFloat();
+        else if (value.GetDataSize() > 0)
+            record.mStrings[desc.mName] = std::string(reinterpret_cast<const char*>(value.GetBytes()),
+                                                      static_cast<std::size_t>(value.GetDataSize()));
+    }
+}
+
+void BaseController::ApplyStateRecord(const JuceVelmoraLib::PresetData& record)
+{
+    const std::uint32_t firstHelper = GetFirstMidiCCHelperId();
+    for (std::uint32_t i = 0; i < mProxy.GetNbVstParams(0); ++i)
+    {
+        const std::uint32_t id = InternalParamIds::MakeParamId(0, i, false);
+        if (firstHelper != kNoId && id >= firstHelper)
+            break;
+        const ParamDescriptor& desc = mProxy.GetDescriptor(id);
+        if (!IsSavedInState(desc) || desc.HasFlag(kIgnoreOnLoad) || IsStateControl(id))
+            continue;
+        const auto it = record.mValues.find(desc.mName);
+        if (it == record.mValues.end() || std::isnan(it->second))
+            continue;
+        SetParamFromX(0, id, ParamValue(std::clamp(it->second, 0.0f, 1.0f)));
+    }
+    for (std::uint32_t i = 0; i < mProxy.GetNbInternalParams(0); ++i)
+    {
+        const std::uint32_t id = InternalParamIds::MakeParamId(0, i, true);
+        const ParamDescriptor& desc = mProxy.GetDescriptor(id);
+        if (!IsSavedInState(desc) || desc.HasFlag(kIgnoreOnLoad) || IsStateControl(id))
+            continue;
+        if (desc.mData.IsFloat())
+        {
+            const auto it = record.mValues.find(desc.mName);
+            if (it != record.mValues.end() && !std::isnan(it->second))
+                SetParamFromX(0, id, ParamValue(it->second));
+        }
+        else
+        {
+            const auto it = record.mStrings.find(desc.mName);
+            if (it == record.mStrings.end())
+                continue;
+            if (!desc.HasFlag(kVariableSize) && it->second.size() > desc.mData.GetDataSize())
+            {
+                VLOG("state", kLogWarning, "state value of ", desc.mName, " is larger than the parameter: ignored");
+                continue;
+            }
+            ParamValue value;
+            value.SetData(it->second.data(), static_cast<std::uint32_t>(it->second.size()));
+            SetParamFromX(0, id, value);
+        }
+    }
+    if (componentHandler != nullptr && mInitialised.load())
+        componentHandler->restartComponent(kParamValuesChanged);
+}
+
+bool BaseController::SendStateSyncStatus(int status)
+{
+    const std::int32_t sync = GetCommonControlId(kCommonStateSynchronisation);
+    if (sync == -1)
+        return false;
+    const auto id = static_cast<std::uint32_t>(sync);
+    const float value = PresetLoadingStatusToValue(status);
+    if (BaseParameter* param = FindParam(id))
+        param->SetValueAndNotify(ParamValue(value), kOriginController);
+    // A control of the link, not an engine value: it goes to the audio component whatever
+    // the parameter's transmission flag says.
+    IMessage* message = allocateMessage();
+    IConnectionPoint* peer = getPeer();
+    bool sent = false;
+    if (message != nullptr && peer != nullptr && WrapperMessage::Send(id, &value, 4, message, nullptr))
+        sent = peer->notify(message) == kResultOk;
+    if (message != nullptr)
+        message->release();
+    if (!sent)
+        VLOG("state", kLogWarning, "[SYNCHRO] status ", status, " could not be sent to the audio component");
+    return sent;
+}
+
+void BaseController::EndStateSync(const char* reason)
+{
+    if (mStateSyncTimer != nullptr)
+        mStateSyncTimer->stopTimer();
+    if (reason != nullptr)
+        VLOG("state", kLogWarning, "[SYNCHRO] controller state ends: ", reason);
+    mStateSyncStep.store(5);
+    mApplyingState.store(false);
+    SendStateSyncStatus(2);
+}
+
+tresult PLUGIN_API BaseController::getState(IBStream* state)
+{
+    PluginMessageThread::Lock lock;
+    VLOG_LOC("state", kLogInfo, " [ Velmora::WrapperLib::BaseController::getState ] ");
+    if (state == nullptr)
+        return kResultFalse;
+    try
+    {
+        JuceVelmoraLib::PresetData record;
+        FillStateRecord(record);
+        record.mId = mCurrentPresetId;
+        record.mSlotLists = mSlotLists;
+        record.mStrings[kModifiedKey] = mPresetModified ? "1" : "0";
+        if (!WritePresetDataToStream(state, record))
+            return kResultFalse;
+        WriteControllerStateDump(record, "debug_getStateController.bin");
+        return kResultOk;
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("state", kLogError, "assert fail  => false\nat file : ", LogDetail::FileBaseName(__FILE__), " +",
+             __LINE__, "\n", error.what());
+    }
+    catch (...)
+    {
+        VLOG("state", kLogError, "assert fail  => false\nat file : ", LogDetail::FileBaseName(__FILE__), " +",
+             __LINE__, "\n");
+    }
+    return kResultFalse;
+}
+
+tresult PLUGIN_API BaseController::setState(IBStream* state)
+{
+    PluginMessageThread::Lock lock;
+    VLOG_LOC("state", kLogInfo, " [ Velmora::WrapperLib::BaseController::setState ] ");
+    if (state == nullptr)
+    {
+        VLOG_LOC("state", kLogNotice, " [ Velmora::WrapperLib::BaseController::setState ] Empty state");
+        return kResultOk;
+    }
+    bool syncStarted = false;
+    try
+    {
+        std::string bytes;
+        char buffer[65536];
+        for (;;)
+        {
+            int32 read = 0;
+            if (state->read(buffer, sizeof(buffer), &read) != kResultOk || read <= 0)
+                break;
+            bytes.append(buffer, static_cast<std::size_t>(read));
+            if (bytes.size() > BaseProcessor::kMaxStateChunkSize)
+            {
+                VLOG("state", kLogError, "controller state refused: larger than ", BaseProcessor::kMaxStateChunkSize,
+                     " bytes; the previous state is kept");
+                return kResultFalse;
+            }
+        }
+        if (bytes.empty())
+        {
+            VLOG_LOC("state", kLogNotice, " [ Velmora::WrapperLib::BaseController::setState ] Size null");
+            return kResultOk;
+        }
+        // Read into a scratch record: a damaged chunk leaves everything as it was.
+        JuceVelmoraLib::PresetData record;
+        try
+        {
+            std::istringstream text(bytes);
+            JuceVelmoraLib::PresetData::LoadFromStream(record, text);
+        }
+        catch (const std::exception& error)
+        {
+            VLOG("state", kLogError, "controller state refused: damaged or truncated (", bytes.size(),
+                 " bytes): ", error.what(), "; the previous state is kept");
+            return kResultFalse;
+        }
+        JuceVelmoraLib::PresetData::RefreshAllSlots(record);
+        mStateReceived = true;
+        mCachedState = std::move(record);
+        WriteControllerStateDump(mCachedState,
+                                 "debug_setStateController" + std::to_string(gControllerSetStateCounter++) + ".bin");
+
+        if (GetCommonControlId(kCommonStateSynchronisation) == -1)
+            return setStateFromPresetData(mCachedState, true, true);
+
+        VLOG("state", kLogNotice, "[SYNCHRO] Controller state received host= ", GetHostApplicationName(hostContext));
+        if (mStateSyncTimer != nullptr)
+            mStateSyncTimer->stopTimer();
+        mStateSyncStep.store(1);
+        syncStarted = true;
+        SendStateSyncStatus(1);
+        const tresult result = setStateFromPresetData(mCachedState, false, true);
+        mStateSyncStep.store(2);
+        if (mStateSyncTimer == nullptr)
+            mStateSyncTimer = std::make_unique<StateSyncTimer>(*this);
+        mStateSyncTimer->startTimer(kStateSyncTimeoutMs);
+        return result;
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("state", kLogError, "assert fail  => false\nat file : ", LogDetail::FileBaseName(__FILE__), " +",
+             __LINE__, "\n", error.what());
+    }
+    catch (...)
+    {
+        VLOG("state", kLogError, "assert fail  => false\nat file : ", LogDetail::FileBaseName(__FILE__), " +",
+             __LINE__, "\n");
+    }
+    // No loading state outlives a failed restore: the audio component is released too.
+    mApplyingState.store(false);
+    if (syncStarted)
+        EndStateSync("the state could not be applied");
+    return kResultFalse;
+}
+
+tresult BaseController::setStateFromPresetData(const JuceVelmoraLib::PresetData& record, bool clearApplying,
+                                               bool checkModified)
+{
+    VLOG_IN("state", kLogInfo, " [ Velmora::WrapperLib::BaseController::setStateFromPresetData ] ");
+    mApplyingState.store(true);
+    try
+    {
+        ApplyStateRecord(record);
+        mCurrentPresetId = record.mId;
+        mSlotLists = record.mSlotLists;
+        if (checkModified)
+        {
+            const auto it = record.mStrings.find(kModifiedKey);
+            if (it != record.mStrings.end() && it->second == "1")
+                mPresetModified = true;
+        }
+    }
+    catch (...)
+    {
+        mApplyingState.store(false);
+        throw;
+    }
+    if (clearApplying)
+        mApplyingState.store(false);
+    VLOG("state", kLogInfo, "Out : [ Velmora::WrapperLib::BaseController::setStateFromPresetData ] ");
+    return kResultOk;
 }
 
 } // namespace Velmora::WrapperLib

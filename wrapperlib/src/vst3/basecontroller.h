@@ -6,6 +6,7 @@
 #include "wrapperlib/src/vst3/pluginmessagethread.h"
 
 #include "jucevelmoralib/src/midi/midiconfigmanager.h"
+#include "jucevelmoralib/src/preset/presetdata.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -87,6 +88,11 @@ public:
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
     Steinberg::tresult PLUGIN_API terminate() override;
     Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
+    // The controller's chunk: one preset record as a text archive (values of slot 0, the
+    // preset's identity, the slot lists and the modified mark).
+    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
+    // A damaged, cut or oversized chunk is refused and leaves every value as it was.
+    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
     Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override;
     Steinberg::tresult PLUGIN_API connect(Steinberg::Vst::IConnectionPoint* other) override;
     Steinberg::tresult PLUGIN_API disconnect(Steinberg::Vst::IConnectionPoint* other) override;
@@ -148,6 +154,22 @@ public:
     void PostParamToMessageThread(int kind, int changeKind, std::uint32_t id, const ParamValue& value);
     void RefreshSlotParams(std::uint32_t slot);
 
+    // Applies a preset record to slot 0. clearApplying ends the applying-state flag afterwards;
+    // checkModified takes the record's modified mark over. Exceptions go to the caller; the
+    // applying-state flag is cleared on that path too.
+    virtual Steinberg::tresult setStateFromPresetData(const JuceVelmoraLib::PresetData& record, bool clearApplying,
+                                                      bool checkModified);
+    // The controller's view of the current preset (kept until a preset manager owns it).
+    const JuceVelmoraLib::PresetDataId& GetCurrentPresetId() const { return mCurrentPresetId; }
+    void SetCurrentPresetId(const JuceVelmoraLib::PresetDataId& id) { mCurrentPresetId = id; }
+    bool IsPresetModified() const { return mPresetModified; }
+    void SetPresetModified(bool modified) { mPresetModified = modified; }
+    // Normalised value of a state synchronisation status (1 -> 0.1, 2 -> 0.2, 3 -> 0.3,
+    // 4 -> 0.4, 5 -> 1.0, anything else 0).
+    static float PresetLoadingStatusToValue(int status);
+    // How long a restored state waits for the audio component's confirmation.
+    static constexpr int kStateSyncTimeoutMs = 3000;
+
     int GetStateSyncStep() const { return mStateSyncStep.load(); }
     bool IsApplyingState() const { return mApplyingState.load(); }
     bool IsInitialised() const { return mInitialised.load(); }
@@ -189,6 +211,12 @@ public:
 
 protected:
     class MessageListener;
+    class StateSyncTimer;
+    void FillStateRecord(JuceVelmoraLib::PresetData& record);
+    void ApplyStateRecord(const JuceVelmoraLib::PresetData& record);
+    bool IsStateControl(std::uint32_t id) const;
+    bool SendStateSyncStatus(int status);
+    void EndStateSync(const char* reason);
     class DisplayHost;
     struct SlotRecord
     {
@@ -231,6 +259,12 @@ protected:
     std::vector<std::uint32_t> mOutputMidiParamIds;
     std::vector<std::uint32_t> mListenedIds;
     bool mReactionsLogged = false;
+    JuceVelmoraLib::PresetData mCachedState;
+    bool mStateReceived = false;
+    JuceVelmoraLib::PresetDataId mCurrentPresetId;
+    std::vector<std::vector<JuceVelmoraLib::PresetDataId>> mSlotLists;
+    bool mPresetModified = false;
+    std::unique_ptr<StateSyncTimer> mStateSyncTimer;
 };
 
 } // namespace Velmora::WrapperLib

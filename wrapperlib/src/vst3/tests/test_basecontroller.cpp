@@ -721,6 +721,226 @@ TEST(ControllerLink, ProcessorValuesAndOffThreadChangesRunOnTheMessageThreadInOr
     c.RemoveListener(level, &watcher);
 }
 
+// --- the state chunk -------------------------------------------------------------------------
+
+// Accepts only the first half of what it is given.
+class ShortStream final : public IBStream
+{
+public:
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        return PluginTest::QueryOne<IBStream>(this, iid, obj);
+    }
+    PLUGINTEST_REFCOUNT
+    tresult PLUGIN_API read(void*, int32, int32* numRead) override
+    {
+        if (numRead != nullptr)
+            *numRead = 0;
+        return kResultOk;
+    }
+    tresult PLUGIN_API write(void*, int32 numBytes, int32* numWritten) override
+    {
+        if (numWritten != nullptr)
+            *numWritten = numBytes / 2;
+        return kResultOk;
+    }
+    tresult PLUGIN_API seek(int64, int32, int64* result) override
+    {
+        if (result != nullptr)
+            *result = 0;
+        return kResultOk;
+    }
+    tresult PLUGIN_API tell(int64* pos) override
+    {
+        if (pos != nullptr)
+            *pos = 0;
+        return kResultOk;
+    }
+};
+
+std::string ControllerChunk(TestController& c)
+{
+    PluginTest::ByteStream stream;
+    EXPECT_EQ(c.getState(&stream), kResultOk);
+    return stream.mBytes;
+}
+
+tresult RestoreController(TestController& c, const std::string& chunk)
+{
+    PluginTest::ByteStream stream(chunk);
+    return c.setState(&stream);
+}
+
+// The statuses of the state synchronisation parameter the audio component was sent.
+std::vector<float> SyncStatuses(Linked& l, std::uint32_t sync)
+{
+    std::vector<float> statuses;
+    for (const auto& [id, bytes] : l.peer->mValues)
+        if (id == sync && bytes.size() == 4)
+        {
+            float v = 0.0f;
+            std::memcpy(&v, bytes.data(), 4);
+            statuses.push_back(v);
+        }
+    return statuses;
+}
+
+void SendFromProcessor(TestController& c, std::uint32_t id, float value)
+{
+    auto* message = PluginTest::MakeParamMessage(id, &value, 4);
+    EXPECT_EQ(c.notify(message), kResultOk);
+    message->release();
+    Drain();
+}
+
+TEST(ControllerState, ChunkRoundTripsAndTheHandshakeHoldsProcessorValuesUntilConfirmed)
+{
+    Linked l("statechunk");
+    TestController& c = l.controller;
+    const std::uint32_t level = IdOf(c, "Level");
+    const std::uint32_t link = IdOf(c, "Link");
+    const std::uint32_t blob = IdOf(c, "Blob");
+    const std::uint32_t sync = IdOf(c, "StateSynchronisation");
+    JuceVelmoraLib::PresetDataId id;
+    id.mName = "Warm Pad";
+    id.mPack = "Strings";
+    OnMessageThread([&] {
+        c.SetParamFromX(3, level, ParamValue(0.75f));
+        c.SetParamFromX(3, link, ParamValue(0.125f));
+        ParamValue data;
+        data.SetData("abcdefgh", 8);
+        c.SetParamFromX(3, blob, data);
+        c.SetCurrentPresetId(id);
+        c.SetPresetModified(true);
+    });
+    const std::string chunk = ControllerChunk(c);
+    EXPECT_EQ(chunk.rfind("22 serialization::archive 10", 0), 0u);
+    EXPECT_NE(chunk.find("__STATE__RESERVED__MODIFIED 1 1"), std::string::npos) << chunk;
+    EXPECT_EQ(chunk.find("StateSynchronisation"), std::string::npos) << "loading states are not saved";
+
+    // Everything changes, then the chunk comes back.
+    OnMessageThread([&] {
+        c.SetParamFromX(3, level, ParamValue(0.1f));
+        c.SetParamFromX(3, link, ParamValue(0.9f));
+        ParamValue data;
+        data.SetData("zzzzzzzz", 8);
+        c.SetParamFromX(3, blob, data);
+        c.SetCurrentPresetId(JuceVelmoraLib::PresetDataId());
+        c.SetPresetModified(false);
+    });
+    l.peer->mValues.clear();
+    l.handler->mEdits.clear();
+    l.handler->mRestarts.clear();
+    ASSERT_EQ(RestoreController(c, chunk), kResultOk);
+    EXPECT_NEAR(c.getParamNormalized(level), 0.75, 1e-6);
+    EXPECT_NEAR(c.GetInternalValue(link).GetFloat(), 0.125f, 1e-6);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(c.GetInternalValue(blob).GetBytes()), 8), "abcdefgh");
+    EXPECT_EQ(c.GetCurrentPresetId().mName, "Warm Pad");
+    EXPECT_EQ(c.GetCurrentPresetId().mPack, "Strings");
+    EXPECT_TRUE(c.IsPresetModified());
+    EXPECT_EQ(ControllerChunk(c), chunk);
+    EXPECT_TRUE(l.handler->mEdits.empty()) << "a restored state is not an edit";
+    EXPECT_FALSE(l.handler->mRestarts.empty()) << "the host rereads the values";
+
+    // Received (0.1) went out; until the audio component confirms, its values are refused.
+    EXPECT_EQ(SyncStatuses(l, sync), std::vector<float>{0.1f});
+    EXPECT_EQ(c.GetStateSyncStep(), 2);
+    EXPECT_TRUE(c.IsApplyingState());
+    SendFromProcessor(c, link, 0.5f);
+    EXPECT_NEAR(c.GetInternalValue(link).GetFloat(), 0.125f, 1e-6);
+
+    // Loaded (0.4) from the audio component: confirmed (0.2), values flow again.
+    SendFromProcessor(c, sync, 0.4f);
+    EXPECT_EQ(c.GetStateSyncStep(), 5);
+    EXPECT_FALSE(c.IsApplyingState());
+    EXPECT_EQ(SyncStatuses(l, sync), (std::vector<float>{0.1f, 0.2f}));
+    SendFromProcessor(c, link, 0.5f);
+    EXPECT_NEAR(c.GetInternalValue(link).GetFloat(), 0.5f, 1e-6);
+    // A late repetition changes nothing.
+    SendFromProcessor(c, sync, 0.4f);
+    EXPECT_EQ(SyncStatuses(l, sync).size(), 2u);
+}
+
+TEST(ControllerState, DamagedCutOrUnwritableChunksAreReportedAndChangeNothing)
+{
+    Linked l("statebad");
+    TestController& c = l.controller;
+    const std::uint32_t level = IdOf(c, "Level");
+    const std::uint32_t sync = IdOf(c, "StateSynchronisation");
+    OnMessageThread([&] { c.SetParamFromX(3, level, ParamValue(0.6f)); });
+    const std::string good = ControllerChunk(c);
+    OnMessageThread([&] { c.SetParamFromX(3, level, ParamValue(0.3f)); });
+    std::string damaged = good;
+    damaged.replace(damaged.find("archive 10 ") + 11, 3, "x?!");
+    const std::string cut = good.substr(0, good.size() / 2);
+    l.peer->mValues.clear();
+    for (const std::string* chunk : std::vector<const std::string*>{&damaged, &cut})
+    {
+        EXPECT_EQ(RestoreController(c, *chunk), kResultFalse);
+        EXPECT_NEAR(c.getParamNormalized(level), 0.3, 1e-6);
+        EXPECT_FALSE(c.IsApplyingState());
+        EXPECT_EQ(c.GetStateSyncStep(), 0);
+    }
+    EXPECT_TRUE(SyncStatuses(l, sync).empty()) << "the audio component is not held back";
+    // No stream or an empty one: nothing to restore.
+    EXPECT_EQ(c.setState(nullptr), kResultOk);
+    EXPECT_EQ(RestoreController(c, ""), kResultOk);
+    EXPECT_NEAR(c.getParamNormalized(level), 0.3, 1e-6);
+
+    auto* shortStream = new ShortStream();
+    EXPECT_EQ(c.getState(shortStream), kResultFalse) << "a short write is a failure";
+    shortStream->release();
+    EXPECT_EQ(c.getState(nullptr), kResultFalse);
+}
+
+TEST(ControllerState, OnlyTheExactModifiedMarkSetsTheModifiedFlag)
+{
+    Linked l("statemodified");
+    TestController& c = l.controller;
+    struct Case
+    {
+        const char* mark; // null: no entry
+        bool before;
+        bool after;
+    } cases[] = {{"1", false, true}, {"0", false, false}, {"0", true, true},   {"true", false, false},
+                 {nullptr, false, false}, {nullptr, true, true}, {"11", false, false}};
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.mark != nullptr ? k.mark : "(none)");
+        JuceVelmoraLib::PresetData record;
+        if (k.mark != nullptr)
+            record.mStrings["__STATE__RESERVED__MODIFIED"] = k.mark;
+        OnMessageThread([&] {
+            c.SetPresetModified(k.before);
+            EXPECT_EQ(c.setStateFromPresetData(record, true, true), kResultOk);
+        });
+        EXPECT_EQ(c.IsPresetModified(), k.after);
+        EXPECT_FALSE(c.IsApplyingState());
+    }
+}
+
+// An audio component that never confirms does not keep the controller's values refused.
+TEST(ControllerState, AnUnconfirmedStateEndsAfterTheWait)
+{
+    Linked l("statewait");
+    TestController& c = l.controller;
+    const std::uint32_t link = IdOf(c, "Link");
+    const std::uint32_t sync = IdOf(c, "StateSynchronisation");
+    const std::string chunk = ControllerChunk(c);
+    l.peer->mValues.clear();
+    ASSERT_EQ(RestoreController(c, chunk), kResultOk);
+    EXPECT_TRUE(c.IsApplyingState());
+    const auto start = std::chrono::steady_clock::now();
+    while (c.IsApplyingState() &&
+           std::chrono::steady_clock::now() - start < std::chrono::milliseconds(BaseController::kStateSyncTimeoutMs + 3000))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(c.IsApplyingState());
+    EXPECT_EQ(c.GetStateSyncStep(), 5);
+    EXPECT_EQ(SyncStatuses(l, sync), (std::vector<float>{0.1f, 0.2f})) << "the audio component is released too";
+    SendFromProcessor(c, link, 0.25f);
+    EXPECT_NEAR(c.GetInternalValue(link).GetFloat(), 0.25f, 1e-6);
+}
+
 // --- shut-down -------------------------------------------------------------------------------
 
 TEST(ControllerShutDown, EveryStepRunsAndTheUsersMidiLearnTableIsKept)
