@@ -76,15 +76,27 @@ int PluginMessageThread::GetUserCount()
 
 struct PluginMessageThread::Lock::Impl
 {
-    std::optional<juce::MessageManagerLock> mLock;
+    std::shared_ptr<juce::MessageManager::Lock> mLock;
 };
 
 PluginMessageThread::Lock::Lock() : mImpl(std::make_unique<Impl>())
 {
     if (gRunning.load() && !juce::MessageManager::existsAndIsCurrentThread())
-        mImpl->mLock.emplace();
+    {
+        mImpl->mLock = std::make_shared<juce::MessageManager::Lock>();
+        mImpl->mLock->enter();
+    }
 }
 
-PluginMessageThread::Lock::~Lock() = default;
+PluginMessageThread::Lock::~Lock()
+{
+    if (mImpl->mLock == nullptr)
+        return;
+    mImpl->mLock->exit();
+    // The dispatch thread can still be signalling the lock from the message that granted it
+    // after this thread was let through: a later message keeps it alive until that one has
+    // returned (or until the queue is dropped at shut-down).
+    juce::MessageManager::callAsync([keep = std::move(mImpl->mLock)] {});
+}
 
 } // namespace Velmora::WrapperLib
