@@ -2,6 +2,8 @@
 
 #include "basictools/clog.h"
 #include "basictools/tests/testutil.h"
+#include "jucevelmoralib/src/dirovirarizov/animtimer.h"
+#include "jucevelmoralib/src/dirovirarizov/iparametercontroller.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
 
@@ -18,6 +20,62 @@ namespace GuiTest {
 
 using Velmora::JuceVelmoraLib::SmartComponent;
 using Velmora::JuceVelmoraLib::DirovirarizOV::UIBuilderContext;
+
+// An animation timer that fires only when the test says so.
+class HandTimer : public Velmora::JuceVelmoraLib::AnimTimer
+{
+public:
+    void Start(int intervalMs) override
+    {
+        mInterval = intervalMs;
+        mRunning = true;
+    }
+    void Stop() override { mRunning = false; }
+    bool IsRunning() const override { return mRunning; }
+    void FireNow() { Fire(); }
+
+    int mInterval = 0;
+    bool mRunning = false;
+};
+
+// A parameter controller that answers "nothing" to everything; tests override what they use.
+class InertParameterController : public Velmora::JuceVelmoraLib::IParameterController
+{
+public:
+    InertParameterController(std::uint32_t id, Velmora::JuceVelmoraLib::IViewControlled* view = nullptr)
+        : IParameterController(id, view)
+    {
+    }
+    float GetValue() override { return 0.0f; }
+    void GetData(const void*&, std::uint32_t&) override {}
+    std::string GetDataAsString() override { return {}; }
+    bool HasName() const override { return false; }
+    bool IsDiscrete() const override { return false; }
+    int GetNbDiscreteValues() const override { return 0; }
+    int GetDiscreteIndex() override { return 0; }
+    bool IsResetable() const override { return false; }
+    float GetDefaultValue() override { return 0.0f; }
+    int GetProcessorParamId() const override { return -1; }
+    std::string GetName() const override { return {}; }
+    std::string GetDisplayName() override { return {}; }
+    std::string GetValueText() override { return {}; }
+    std::string GetUnitName() const override { return {}; }
+    std::vector<std::string> GetDiscreteValues() const override { return {}; }
+    const Velmora::MappingTools::Mapping& GetMapping() const override { return mMapping; }
+    bool IsMidiAssignable() const override { return false; }
+    bool IsMappable() const override { return false; }
+    bool IsAutomatable() const override { return false; }
+    bool MarksPresetModified() const override { return false; }
+    bool IsDataParam() const override { return false; }
+    bool BeginEdit() override { return false; }
+    bool EndEdit() override { return false; }
+    bool Select(bool) override { return false; }
+    void SetValue(float, bool) override {}
+    void SetData(const void*, std::uint32_t, bool) override {}
+
+protected:
+    Velmora::MappingTools::Mapping mMapping{};
+};
 
 // Every GUI library category enabled down to debug; a fresh logger per test whose lines are
 // recorded.

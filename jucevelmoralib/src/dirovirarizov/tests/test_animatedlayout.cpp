@@ -12,16 +12,7 @@ using namespace Velmora::JuceVelmoraLib;
 using namespace Velmora::JuceVelmoraLib::DirovirarizOV;
 using ::testing::HasSubstr;
 
-class StepTimer : public AnimTimer
-{
-public:
-    void Start(int intervalMs) override { mInterval = intervalMs, mRunning = true; }
-    void Stop() override { mRunning = false; }
-    bool IsRunning() const override { return mRunning; }
-    void FireNow() { Fire(); }
-    int mInterval = 0;
-    bool mRunning = false;
-};
+using StepTimer = GuiTest::HandTimer;
 
 class Sliding : public GuiTest::LoggedTest
 {

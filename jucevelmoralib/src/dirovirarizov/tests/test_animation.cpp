@@ -12,21 +12,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 // A timer driven by the test: Advance runs it while it is running, on a clock of its own.
-class ManualTimer : public AnimTimer
-{
-public:
-    void Start(int intervalMs) override
-    {
-        mInterval = intervalMs;
-        mRunning = true;
-    }
-    void Stop() override { mRunning = false; }
-    bool IsRunning() const override { return mRunning; }
-    void FireNow() { Fire(); }
-
-    int mInterval = 0;
-    bool mRunning = false;
-};
+using ManualTimer = GuiTest::HandTimer;
 
 class Animations : public GuiTest::LoggedTest
 {

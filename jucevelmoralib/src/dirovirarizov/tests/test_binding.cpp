@@ -23,17 +23,16 @@ struct FakeParameters
     std::map<std::uint32_t, int> discrete;
 };
 
-class FakeController : public IParameterController
+class FakeController : public GuiTest::InertParameterController
 {
 public:
     FakeController(std::uint32_t id, IViewControlled* view, FakeParameters& parameters)
-        : IParameterController(id, view)
+        : InertParameterController(id, view)
         , mParameters(parameters)
     {
     }
     float GetValue() override { return mParameters.values[mControllerParamId]; }
     void GetData(const void*& data, std::uint32_t& size) override { data = nullptr, size = 0; }
-    std::string GetDataAsString() override { return {}; }
     bool HasName() const override { return true; }
     bool IsDiscrete() const override { return GetNbDiscreteValues() > 0; }
     int GetNbDiscreteValues() const override
@@ -41,7 +40,6 @@ public:
         const auto it = mParameters.discrete.find(mControllerParamId);
         return it != mParameters.discrete.end() ? it->second : 0;
     }
-    int GetDiscreteIndex() override { return 0; }
     bool IsResetable() const override { return true; }
     float GetDefaultValue() override { return mParameters.defaults[mControllerParamId]; }
     int GetProcessorParamId() const override { return static_cast<int>(mControllerParamId) + 1000; }
@@ -49,27 +47,20 @@ public:
     std::string GetDisplayName() override { return "Param " + std::to_string(mControllerParamId); }
     std::string GetValueText() override { return std::to_string(static_cast<int>(GetValue() * 100)) + " %"; }
     std::string GetUnitName() const override { return "%"; }
-    std::vector<std::string> GetDiscreteValues() const override { return {}; }
-    const Velmora::MappingTools::Mapping& GetMapping() const override { return mMapping; }
     bool IsMidiAssignable() const override { return true; }
-    bool IsMappable() const override { return false; }
     bool IsAutomatable() const override { return true; }
     bool MarksPresetModified() const override { return true; }
-    bool IsDataParam() const override { return false; }
     bool BeginEdit() override { return true; }
     bool EndEdit() override { return true; }
-    bool Select(bool) override { return false; }
     void SetValue(float value, bool notify) override
     {
         mParameters.values[mControllerParamId] = value;
         if (notify && mView != nullptr)
             mView->UpdateViewFromModel(mControllerParamId);
     }
-    void SetData(const void*, std::uint32_t, bool) override {}
 
 private:
     FakeParameters& mParameters;
-    Velmora::MappingTools::Mapping mMapping{};
 };
 
 class FakeGenerator : public IParameterControllerGenerator

@@ -24,45 +24,20 @@ public:
 class Store : public IParameterControllerGenerator
 {
 public:
-    class Controller : public IParameterController
+    class Controller : public GuiTest::InertParameterController
     {
     public:
-        Controller(std::uint32_t id, Store& store) : IParameterController(id, nullptr), mStore(store) {}
+        Controller(std::uint32_t id, Store& store) : InertParameterController(id, nullptr), mStore(store) {}
         float GetValue() override { return mStore.values[mControllerParamId]; }
-        void GetData(const void*&, std::uint32_t&) override {}
-        std::string GetDataAsString() override { return {}; }
-        bool HasName() const override { return false; }
-        bool IsDiscrete() const override { return false; }
-        int GetNbDiscreteValues() const override { return 0; }
-        int GetDiscreteIndex() override { return 0; }
-        bool IsResetable() const override { return false; }
-        float GetDefaultValue() override { return 0.0f; }
-        int GetProcessorParamId() const override { return -1; }
-        std::string GetName() const override { return {}; }
-        std::string GetDisplayName() override { return {}; }
-        std::string GetValueText() override { return {}; }
-        std::string GetUnitName() const override { return {}; }
-        std::vector<std::string> GetDiscreteValues() const override { return {}; }
-        const Velmora::MappingTools::Mapping& GetMapping() const override { return mMapping; }
-        bool IsMidiAssignable() const override { return false; }
-        bool IsMappable() const override { return false; }
-        bool IsAutomatable() const override { return false; }
-        bool MarksPresetModified() const override { return false; }
-        bool IsDataParam() const override { return false; }
-        bool BeginEdit() override { return false; }
-        bool EndEdit() override { return false; }
-        bool Select(bool) override { return false; }
         void SetValue(float value, bool notify) override
         {
             mStore.values[mControllerParamId] = value;
             if (notify)
                 mStore.written.push_back(value);
         }
-        void SetData(const void*, std::uint32_t, bool) override {}
 
     private:
         Store& mStore;
-        Velmora::MappingTools::Mapping mMapping{};
     };
     IParameterController* CreateParameterController(std::uint32_t id, SmartComponent*, IViewControlled*) override
     {

@@ -13,16 +13,7 @@ using namespace Velmora::JuceVelmoraLib::DirovirarizOV;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-class CountingTimer : public AnimTimer
-{
-public:
-    void Start(int intervalMs) override { mInterval = intervalMs, mRunning = true; }
-    void Stop() override { mRunning = false; }
-    bool IsRunning() const override { return mRunning; }
-    void FireNow() { Fire(); }
-    int mInterval = 0;
-    bool mRunning = false;
-};
+using CountingTimer = GuiTest::HandTimer;
 
 class TestSlider : public SmartComponent, public ISliderFace
 {

@@ -12,54 +12,19 @@ using namespace Velmora::JuceVelmoraLib;
 using namespace Velmora::JuceVelmoraLib::DirovirarizOV;
 using ::testing::HasSubstr;
 
-class HandTimer : public AnimTimer
-{
-public:
-    void Start(int intervalMs) override { mInterval = intervalMs, mRunning = true; }
-    void Stop() override { mRunning = false; }
-    bool IsRunning() const override { return mRunning; }
-    void FireNow() { Fire(); }
-    int mInterval = 0;
-    bool mRunning = false;
-};
+using HandTimer = GuiTest::HandTimer;
 
 class ValueGenerator : public IParameterControllerGenerator
 {
 public:
-    class Controller : public IParameterController
+    class Controller : public GuiTest::InertParameterController
     {
     public:
-        Controller(std::uint32_t id, std::map<std::uint32_t, float>& values) : IParameterController(id, nullptr), mValues(values) {}
+        Controller(std::uint32_t id, std::map<std::uint32_t, float>& values) : InertParameterController(id, nullptr), mValues(values) {}
         float GetValue() override { return mValues[mControllerParamId]; }
-        void GetData(const void*&, std::uint32_t&) override {}
-        std::string GetDataAsString() override { return {}; }
-        bool HasName() const override { return false; }
-        bool IsDiscrete() const override { return false; }
-        int GetNbDiscreteValues() const override { return 0; }
-        int GetDiscreteIndex() override { return 0; }
-        bool IsResetable() const override { return false; }
-        float GetDefaultValue() override { return 0.0f; }
-        int GetProcessorParamId() const override { return -1; }
-        std::string GetName() const override { return {}; }
-        std::string GetDisplayName() override { return {}; }
-        std::string GetValueText() override { return {}; }
-        std::string GetUnitName() const override { return {}; }
-        std::vector<std::string> GetDiscreteValues() const override { return {}; }
-        const Velmora::MappingTools::Mapping& GetMapping() const override { return mMapping; }
-        bool IsMidiAssignable() const override { return false; }
-        bool IsMappable() const override { return false; }
-        bool IsAutomatable() const override { return false; }
-        bool MarksPresetModified() const override { return false; }
-        bool IsDataParam() const override { return false; }
-        bool BeginEdit() override { return false; }
-        bool EndEdit() override { return false; }
-        bool Select(bool) override { return false; }
-        void SetValue(float, bool) override {}
-        void SetData(const void*, std::uint32_t, bool) override {}
 
     private:
         std::map<std::uint32_t, float>& mValues;
-        Velmora::MappingTools::Mapping mMapping{};
     };
     IParameterController* CreateParameterController(std::uint32_t id, SmartComponent*, IViewControlled*) override
     {

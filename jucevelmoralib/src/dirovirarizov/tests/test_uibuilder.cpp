@@ -21,11 +21,11 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 // A discrete parameter (the size parameter of the resolutions).
-class SizeController : public IParameterController
+class SizeController : public GuiTest::InertParameterController
 {
 public:
     SizeController(std::uint32_t id, std::vector<std::string> names, int& index)
-        : IParameterController(id, nullptr)
+        : InertParameterController(id, nullptr)
         , mNames(std::move(names))
         , mIndex(index)
     {
@@ -35,13 +35,10 @@ public:
         return mNames.size() > 1 ? static_cast<float>(mIndex) / static_cast<float>(mNames.size() - 1) : 0.0f;
     }
     void GetData(const void*& data, std::uint32_t& size) override { data = nullptr, size = 0; }
-    std::string GetDataAsString() override { return {}; }
     bool HasName() const override { return true; }
     bool IsDiscrete() const override { return true; }
     int GetNbDiscreteValues() const override { return static_cast<int>(mNames.size()); }
     int GetDiscreteIndex() override { return mIndex; }
-    bool IsResetable() const override { return false; }
-    float GetDefaultValue() override { return 0.0f; }
     int GetProcessorParamId() const override { return static_cast<int>(mControllerParamId); }
     std::string GetName() const override { return "Size"; }
     std::string GetDisplayName() override { return "Size"; }
@@ -49,27 +46,17 @@ public:
     {
         return mIndex >= 0 && mIndex < static_cast<int>(mNames.size()) ? mNames[static_cast<std::size_t>(mIndex)] : "";
     }
-    std::string GetUnitName() const override { return {}; }
     std::vector<std::string> GetDiscreteValues() const override { return mNames; }
-    const Velmora::MappingTools::Mapping& GetMapping() const override { return mMapping; }
-    bool IsMidiAssignable() const override { return false; }
-    bool IsMappable() const override { return false; }
-    bool IsAutomatable() const override { return false; }
-    bool MarksPresetModified() const override { return false; }
-    bool IsDataParam() const override { return false; }
     bool BeginEdit() override { return true; }
     bool EndEdit() override { return true; }
-    bool Select(bool) override { return false; }
     void SetValue(float value, bool) override
     {
         mIndex = static_cast<int>(value * static_cast<float>(mNames.size() - 1) + 0.5f);
     }
-    void SetData(const void*, std::uint32_t, bool) override {}
 
 private:
     std::vector<std::string> mNames;
     int& mIndex;
-    Velmora::MappingTools::Mapping mMapping{};
 };
 
 // A builder whose parameters are named "p<N>" (id N) and whose size parameter has the given

@@ -18,40 +18,16 @@ juce::MouseEvent EventOn(juce::Component& component)
 class Generator : public IParameterControllerGenerator
 {
 public:
-    class Controller : public IParameterController
+    class Controller : public GuiTest::InertParameterController
     {
     public:
-        Controller(std::uint32_t id, IViewControlled* view, float& value) : IParameterController(id, view), mValue(value) {}
+        Controller(std::uint32_t id, IViewControlled* view, float& value) : InertParameterController(id, view), mValue(value) {}
         float GetValue() override { return mValue; }
-        void GetData(const void*&, std::uint32_t&) override {}
-        std::string GetDataAsString() override { return {}; }
-        bool HasName() const override { return false; }
-        bool IsDiscrete() const override { return false; }
-        int GetNbDiscreteValues() const override { return 0; }
-        int GetDiscreteIndex() override { return 0; }
-        bool IsResetable() const override { return false; }
-        float GetDefaultValue() override { return 0.0f; }
-        int GetProcessorParamId() const override { return -1; }
         std::string GetName() const override { return "cpu"; }
         std::string GetDisplayName() override { return "cpu"; }
-        std::string GetValueText() override { return {}; }
-        std::string GetUnitName() const override { return {}; }
-        std::vector<std::string> GetDiscreteValues() const override { return {}; }
-        const Velmora::MappingTools::Mapping& GetMapping() const override { return mMapping; }
-        bool IsMidiAssignable() const override { return false; }
-        bool IsMappable() const override { return false; }
-        bool IsAutomatable() const override { return false; }
-        bool MarksPresetModified() const override { return false; }
-        bool IsDataParam() const override { return false; }
-        bool BeginEdit() override { return false; }
-        bool EndEdit() override { return false; }
-        bool Select(bool) override { return false; }
-        void SetValue(float, bool) override {}
-        void SetData(const void*, std::uint32_t, bool) override {}
 
     private:
         float& mValue;
-        Velmora::MappingTools::Mapping mMapping{};
     };
     IParameterController* CreateParameterController(std::uint32_t id, SmartComponent*, IViewControlled* view) override
     {
