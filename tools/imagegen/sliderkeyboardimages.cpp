@@ -8,6 +8,7 @@
 #include "sliderkeyboardimages.h"
 
 #include <cmath>
+#include <vector>
 
 namespace ImageGen {
 
@@ -85,40 +86,58 @@ bool IsBlack(int note)
     return n == 1 || n == 3 || n == 6 || n == 8 || n == 10;
 }
 
-juce::Image Key(bool black, bool down, int width, int height)
+juce::Image Key(bool black, bool down, int width, int height, int bodyHeight = -1)
 {
     juce::Image image(juce::Image::ARGB, width, height, true);
     juce::Graphics g(image);
     const juce::Colour body = black ? juce::Colour(down ? 0xff3a3a3a : 0xff111111) : juce::Colour(down ? 0xffc8ccd2 : 0xfff6f6f4);
+    const int h = bodyHeight < 0 ? height : bodyHeight;
     g.setColour(body);
-    g.fillRect(0, 0, width, height);
+    g.fillRect(0, 0, width, h);
     g.setColour(juce::Colour(black ? 0xff000000 : 0xff8a8a8a));
-    g.drawRect(0, 0, width, height, 1);
+    g.drawRect(0, 0, width, h, 1);
     return image;
 }
 
+// Image keyboards: every key image has the keyboard's height; a black key's picture fills its
+// top part and the white keys leave the black keys' places transparent, so that the keys'
+// alpha hit test finds the key under the pointer whatever their stacking.
 bool KeyboardFolder(const juce::File& folder, const Size& size)
 {
     bool ok = folder.createDirectory() && folder.getChildFile("info.txt").replaceWithText("key image folder\n");
     const int whiteW = Px(20.0f, size);
-    const int whiteH = Px(100.0f, size);
+    const int height = Px(100.0f, size);
     const int blackW = Px(12.0f, size);
     const int blackH = Px(62.0f, size);
     const int pitch = whiteW + Px(1.0f, size);
+    struct Placed
+    {
+        int note;
+        int x;
+        int w;
+    };
+    std::vector<Placed> keys;
     int white = 0;
     for (int note = kKeyboardFirstNote; note < kKeyboardFirstNote + kKeyboardKeys; ++note)
     {
         const bool black = IsBlack(note);
-        const int x = black ? white * pitch - blackW / 2 : white * pitch;
-        const int w = black ? blackW : whiteW;
-        const int h = black ? blackH : whiteH;
+        keys.push_back({note, black ? white * pitch - blackW / 2 : white * pitch, black ? blackW : whiteW});
         if (!black)
             ++white;
+    }
+    for (const Placed& key : keys)
+    {
+        const bool black = IsBlack(key.note);
         for (const bool down : {false, true})
         {
-            const juce::String name = juce::String("key_") + (down ? "down" : "up") + "_" + juce::String(note) + "_bounds_"
-                                      + juce::String(x) + "_" + juce::String(x + w) + ".png";
-            ok &= Png(folder.getChildFile(name), Key(black, down, w, h));
+            juce::Image image = Key(black, down, key.w, height, black ? blackH : -1);
+            if (!black)
+                for (const Placed& other : keys)
+                    if (IsBlack(other.note))
+                        image.clear(juce::Rectangle<int>(other.x - key.x, 0, other.w, blackH));
+            const juce::String name = juce::String("key_") + (down ? "down" : "up") + "_" + juce::String(key.note)
+                                      + "_bounds_" + juce::String(key.x) + "_" + juce::String(key.x + key.w) + ".png";
+            ok &= Png(folder.getChildFile(name), image);
         }
     }
     return ok;

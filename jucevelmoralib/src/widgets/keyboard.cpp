@@ -100,7 +100,6 @@ KeyboardKey::KeyboardKey(const std::string& name, IParameterControllerGenerator*
                          "Velmora::JuceVelmoraLib::KeyboardKey::KeyboardKey", __LINE__);
     mHoverColour = juce::Colours::transparentBlack;
     SetClickOnMouseDown(true);
-    mAlphaHitTest = false;
     mState = GetParamController(kNoParam)->GetValue() > 0.0f;
 }
 
@@ -131,6 +130,20 @@ void KeyboardKey::Paint(juce::Graphics& graphics)
     const juce::Image image = GetNamedImage(mState ? "img-on" : "img-off");
     if (image.isValid())
         graphics.drawImage(image, 0, 0, getWidth(), getHeight(), 0, 0, image.getWidth(), image.getHeight());
+}
+
+bool KeyboardKey::hitTest(int x, int y)
+{
+    if (!mAlphaHitTest)
+        return true;
+    const juce::Image image = GetNamedImage(mState ? "img-on" : "img-off");
+    if (!image.isValid() || getWidth() <= 0 || getHeight() <= 0)
+        return true;
+    const int px = static_cast<int>(static_cast<double>(x) * image.getWidth() / getWidth());
+    const int py = static_cast<int>(static_cast<double>(y) * image.getHeight() / getHeight());
+    if (px < 0 || py < 0 || px >= image.getWidth() || py >= image.getHeight())
+        return false;
+    return static_cast<float>(image.getPixelAt(px, py).getAlpha()) > mAlphaHitTestThreshold * 255.0f - 1.0f;
 }
 
 // ---- Keyboard -----------------------------------------------------------------------------

@@ -48,6 +48,8 @@ public:
 
     void UpdateViewFromModel(std::uint32_t paramId) override;
     void Paint(juce::Graphics& graphics) override;
+    // With alpha hit testing (the default), only the opaque pixels of the shown image are the key.
+    bool hitTest(int x, int y) override;
 
 private:
     int mNote;
