@@ -110,7 +110,10 @@ juce::Image SoftKeyboard::GetKeyImage(int index)
 void SoftKeyboard::UpdateAfterChildrenLoading()
 {
     if (getWidth() > 0)
+    {
         mWidthScale = 1.0f / static_cast<float>(getWidth());
+        mLoadingWidth = getWidth();
+    }
     LayoutKeys();
 }
 
@@ -128,7 +131,10 @@ void SoftKeyboard::LayoutKeys()
         span = {};
     if (mWhiteCount == 0)
         return;
-    const int margin = static_cast<int>(static_cast<float>(mWhiteMargin) * mWidthScale * static_cast<float>(W));
+    // The margin scales with the width relative to the loading width (integer arithmetic, so
+    // the loading width itself gives the margin exactly).
+    const int margin = mLoadingWidth > 0 ? static_cast<int>(static_cast<long long>(mWhiteMargin) * W / mLoadingWidth)
+                                         : static_cast<int>(static_cast<float>(mWhiteMargin) * mWidthScale * static_cast<float>(W));
     const float d = static_cast<float>(W) / static_cast<float>(mWhiteCount);
     int whiteW = 0, whiteH = 0, blackW = 0, blackH = 0;
     GetNamedImageSize(kWhiteReleased, whiteW, whiteH);

@@ -68,6 +68,7 @@ private:
     void SetKeyValue(int index, float value);
 
     float mWidthScale = 1.0f;
+    int mLoadingWidth = 0;
     std::vector<std::uint32_t> mParamIds;
     int mFirstMidiNote;
     int mFirstActiveMidiNote;
