@@ -1,7 +1,10 @@
 #include "slidertestsupport.h"
 
 #include "basictools/cexception.h"
+#include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/widgets/doubleslider.h"
 #include "jucevelmoralib/src/widgets/slider.h"
+#include "jucevelmoralib/src/widgets/sliderregistration.h"
 
 #include <cmath>
 
@@ -406,6 +409,25 @@ TEST_F(SliderTest, ValueSignalsCarryTheParameterIdAndTheDisplayValue)
     ASSERT_EQ(scaled.size(), 1u);
     EXPECT_EQ(scaled[0].first, 7.0);
     EXPECT_NEAR(scaled[0].second, 6.0, 1e-5);
+}
+
+TEST_F(SliderTest, TheRegistryCreatesSlidersByElementName)
+{
+    auto& registry = Velmora::JuceVelmoraLib::DirovirarizOV::ComponentRegistry::Instance();
+    Velmora::JuceVelmoraLib::RegisterSliderAndKeyboardWidgets(registry);
+    for (const char* name : {"knob", "fader", "double_knob", "double_fader", "keyboard", "soft-keyboard"})
+        EXPECT_TRUE(registry.Has(name)) << name;
+    context.mParamControllerGenerator = &generator;
+    GuiTest::XmlFragment fader("<fader title=\"f\" param=\"7\" style=\"kVerticalBar\"/>");
+    auto built = registry.Create("fader", fader.Root(), "f", context);
+    auto* slider = dynamic_cast<Slider*>(built.get());
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->GetKind(), K::kVerticalBar);
+    GuiTest::XmlFragment twice("<double_fader title=\"d\" style=\"kVerticalBar\"><multiple_params param=\"7\"/>"
+                               "<multiple_params param=\"8\"/></double_fader>");
+    built = registry.Create("double_fader", twice.Root(), "d", context);
+    EXPECT_NE(dynamic_cast<Velmora::JuceVelmoraLib::DoubleSlider*>(built.get()), nullptr);
+    registry.ResetToStandIns();
 }
 
 } // namespace
