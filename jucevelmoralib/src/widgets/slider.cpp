@@ -186,7 +186,9 @@ std::unique_ptr<SmartComponent> Slider::Create(const XmlNode* node, const std::s
     slider->SetSizeFromImage("image");
     ApplyParametersAttributes(node, name, context, parameters, slider.get(), false);
     slider->SetParamTooltip(parameters.paramTooltip);
-    // The MIDI-learn records are attached by the builder's MIDI assignment manager when it has one.
+    // The learn records know their owner and flags; the build context carries no MIDI assignment
+    // manager, so none is attached here.
+    slider->InitMidiAssignables(nullptr, slider.get());
     if (context.mParamTooltipManager != nullptr && parameters.paramTooltip)
         context.mParamTooltipManager->RecordComponent(slider.get());
     return slider;
