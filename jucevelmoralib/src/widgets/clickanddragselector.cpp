@@ -180,6 +180,12 @@ void ClickAndDragSelector::onSmartComponentMouseDrag(SmartComponent* component, 
         {
             candidate->SetDragDisabled(true);
             candidate->SetJumpOnlyOutsideCursor(false);
+            const auto open = std::find_if(mOpenGestures.begin(), mOpenGestures.end(),
+                                           [&](const auto& pointer) { return pointer.getComponent() == candidate; });
+            if (open != mOpenGestures.end())
+                candidate->EndParameterGesture();
+            else
+                mOpenGestures.emplace_back(candidate);
             candidate->mouseDown(event.getEventRelativeTo(candidate));
         }
         mLastSlider = candidate;
@@ -190,8 +196,26 @@ void ClickAndDragSelector::onSmartComponentMouseDrag(SmartComponent* component, 
     }
 }
 
+void ClickAndDragSelector::EndOpenGestures()
+{
+    for (const auto& pointer : mOpenGestures)
+        if (auto* slider = dynamic_cast<Slider*>(pointer.getComponent()))
+        {
+            try
+            {
+                slider->EndParameterGesture();
+            }
+            catch (const std::exception& error)
+            {
+                VLOG_LOC("gui", kLogError, GetListenerName(), ": ", error.what());
+            }
+        }
+    mOpenGestures.clear();
+}
+
 void ClickAndDragSelector::onSmartComponentMouseUp(SmartComponent* component, const juce::MouseEvent&)
 {
+    EndOpenGestures();
     mValue = -1.0f;
     mSwitchedSlider = false;
     if (auto* slider = dynamic_cast<Slider*>(component))
@@ -205,6 +229,7 @@ void ClickAndDragSelector::onSmartComponentDeleted(SmartComponent*)
     mParent = nullptr;
     mChildren.clear();
     mLastSlider = nullptr;
+    EndOpenGestures();
 }
 
 } // namespace Velmora::JuceVelmoraLib

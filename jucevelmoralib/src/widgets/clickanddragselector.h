@@ -8,6 +8,8 @@
 #include "jucevelmoralib/src/dirovirarizov/ismartcomponentlistener.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,12 +59,16 @@ public:
 private:
     SmartComponent* SmartAt(juce::Point<int> point) const;
     Slider* SliderAt(juce::Point<int> point) const;
+    void EndOpenGestures();
 
     SmartComponent* mParent;
     std::vector<SmartComponent*> mChildren;
     bool mSwitchedSlider = false;
     float mValue = -1.0f;
     Slider* mLastSlider = nullptr;
+    // Sliders whose parameter gesture a synthetic press opened: each is ended before the next
+    // press on it and at the release, so the host sees balanced gestures.
+    std::vector<juce::Component::SafePointer<juce::Component>> mOpenGestures;
 };
 
 } // namespace Velmora::JuceVelmoraLib

@@ -216,13 +216,15 @@ Keyboard::~Keyboard()
 void Keyboard::ReadKeyImageFolder(const std::string& folder, int nbKeys, int midiFirst)
 {
     mRecords.clear();
+    std::error_code error;
     std::vector<std::filesystem::path> entries;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        entries.push_back(entry.path());
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        entries.push_back(it->path());
+    if (error)
+        VTHROW("Can't read the key image folder " + folder + " of keyboard " + GetName() + ": " + error.message());
     std::sort(entries.begin(), entries.end());
     for (const std::filesystem::path& path : entries)
     {
-        std::error_code error;
         if (std::filesystem::is_directory(path, error))
             continue;
         const std::vector<std::string> parts = Split(path.stem().string(), '_');

@@ -149,6 +149,8 @@ public:
     // The binding flag that the click-and-drag selector clears while a drag passes over sliders.
     void SetBindingEnabled(bool enabled) { mBindingEnabled = enabled; }
     bool IsBindingEnabled() const { return mBindingEnabled; }
+    // Ends the active parameter's gesture that a press opened (for presses made by other widgets).
+    void EndParameterGesture() { Active()->EndEdit(); }
     void SetFocusedColours(juce::Colour background, juce::Colour border);
     void SetTypeValue(bool typeValue) { mTypeValue = typeValue; }
     bool IsMidiLearnShowing();

@@ -137,6 +137,12 @@ TEST_F(ClickAndDragTest, AFaderDraggedAcrossARowFindsTheNeighboursAtThePressHeig
     EXPECT_EQ(selector.GetLastSlider(), second);
     EXPECT_NEAR(parameters.values[2], 0.75f, 1e-5f);
     first->mouseUp(DragTo(*first, 300, 75));
+    // Every gesture opened by a press, real or synthetic, is ended.
+    for (std::uint32_t id : {1u, 2u, 3u})
+    {
+        EXPECT_GE(parameters.begins[id], 1) << id;
+        EXPECT_EQ(parameters.begins[id], parameters.ends[id]) << id;
+    }
     EXPECT_TRUE(first->IsBindingEnabled());
     EXPECT_FALSE(selector.IsSwitchedSlider());
 }

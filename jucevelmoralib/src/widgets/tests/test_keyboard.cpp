@@ -162,6 +162,15 @@ TEST_F(KeyboardTest, FolderErrorsNameTheirCause)
     {
         EXPECT_THAT(error.what(), HasSubstr("Nb keys in xml (26) is different of nb resources files (25)"));
     }
+    try
+    {
+        Build(mDir / "nowhere");
+        FAIL();
+    }
+    catch (const CException& error)
+    {
+        EXPECT_THAT(error.what(), HasSubstr("Can't read the key image folder " + (mDir / "nowhere")));
+    }
     const std::string odd = mDir / "odd";
     fs::copy(folder, odd);
     BtTest::WriteFile(fs::path(odd) / "key_up_60.png", "x");
