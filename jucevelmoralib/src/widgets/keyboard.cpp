@@ -136,7 +136,16 @@ bool KeyboardKey::hitTest(int x, int y)
 {
     if (!mAlphaHitTest)
         return true;
-    const juce::Image image = GetNamedImage(mState ? "img-on" : "img-off");
+    juce::Image image;
+    try
+    {
+        image = GetNamedImage(mState ? "img-on" : "img-off");
+    }
+    catch (const std::exception& error)
+    {
+        LogException("KeyboardKey::hitTest", error.what());
+        return true;
+    }
     if (!image.isValid() || getWidth() <= 0 || getHeight() <= 0)
         return true;
     const int px = static_cast<int>(static_cast<double>(x) * image.getWidth() / getWidth());

@@ -542,6 +542,10 @@ void TimerReset::timerCallback()
     {
         VLOG_LOC("gui", kLogError, "reset glide of ", mOwner.SmartComponent::GetName(), " stopped: ", error.what());
     }
+    catch (...)
+    {
+        VLOG_LOC("gui", kLogError, "reset glide of ", mOwner.SmartComponent::GetName(), " stopped");
+    }
 }
 
 void Slider::mouseDoubleClick(const juce::MouseEvent& event)

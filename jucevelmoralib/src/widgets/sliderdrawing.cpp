@@ -61,7 +61,16 @@ bool Slider::hitTest(int x, int y)
 {
     if (!mAlphaHitTest || (mKind != kRotaryKnob && mKind != kVerticalFader))
         return true;
-    const juce::Image image = CurrentImage(mFrame);
+    juce::Image image;
+    try
+    {
+        image = CurrentImage(mFrame);
+    }
+    catch (const std::exception& error)
+    {
+        LogException("Slider::hitTest", error.what());
+        return true;
+    }
     if (!image.isValid() || getWidth() <= 0 || getHeight() <= 0)
         return true;
     const int px = Trunc(static_cast<double>(x) * image.getWidth() / getWidth());

@@ -259,6 +259,21 @@ TEST_F(KeyboardTest, AKeySetFromOutsideShowsItsPressedRectangle)
     EXPECT_FALSE(key->GetState());
 }
 
+TEST_F(KeyboardTest, TransparencyStacksTheLowerHalfUpwardsAndTheUpperHalfDownwards)
+{
+    // Child index 0 is the back, 24 the front.
+    auto plain = Build(folder);
+    EXPECT_EQ(plain->getIndexOfChildComponent(plain->GetKey(48)), 24);
+    EXPECT_EQ(plain->getIndexOfChildComponent(plain->GetKey(72)), 0);
+    auto layered = std::make_unique<Keyboard>("kbd", folder, kFirstId, kFirstNote, kKeys, 1.0f, &generator, true, false);
+    layered->setBounds(0, 0, 400, 100);
+    layered->BuildKeys();
+    EXPECT_EQ(layered->getIndexOfChildComponent(layered->GetKey(59)), 24); // last of the lower 12
+    EXPECT_EQ(layered->getIndexOfChildComponent(layered->GetKey(48)), 13);
+    EXPECT_EQ(layered->getIndexOfChildComponent(layered->GetKey(60)), 12);
+    EXPECT_EQ(layered->getIndexOfChildComponent(layered->GetKey(72)), 0);
+}
+
 TEST_F(KeyboardTest, AdjustSpacingMakesEveryWhiteGapTheSmallest)
 {
     const std::string uneven = mDir / "uneven";

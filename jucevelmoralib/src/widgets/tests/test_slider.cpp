@@ -371,6 +371,36 @@ TEST_F(SliderTest, TypingIntoADiscreteTextSliderSubtractsTheShownOffset)
     EXPECT_EQ(slider->GetValueAsText(Slider::kNoParam), "3");
 }
 
+TEST_F(SliderTest, ADiscreteTextSliderShowsTheValueName)
+{
+    parameters.discrete[7] = 5;
+    SliderAttributes attributes;
+    attributes.mKind = K::kDraggableText;
+    auto slider = Make(attributes, 60, 20);
+    EXPECT_EQ(slider->GetText(), "v0");
+    slider->SetValueOfParam(7, 0.5f, true);
+    EXPECT_EQ(slider->GetText(), "v2");
+    slider->SetValueOfParam(7, 1.0f, true);
+    EXPECT_EQ(slider->GetText(), "v4");
+}
+
+TEST_F(SliderTest, TheGhostFollowsTheSecondaryValueOnlyWhenShown)
+{
+    SliderAttributes attributes;
+    attributes.mImageCount = 16;
+    auto hidden = Make(attributes);
+    hidden->UpdateSecondaryValue(7, 0.5f);
+    EXPECT_EQ(hidden->GetGhostFrame(), 1);
+    attributes.mShowGhost = true;
+    auto shown = Make(attributes);
+    shown->UpdateSecondaryValue(7, 0.5f);
+    EXPECT_EQ(shown->GetGhostFrame(), 9);
+    shown->UpdateSecondaryValue(7, 1.0f);
+    EXPECT_EQ(shown->GetGhostFrame(), 16);
+    shown->UpdateSecondaryValue(7, -1.0f); // no ghost: the frame stays
+    EXPECT_EQ(shown->GetGhostFrame(), 16);
+}
+
 TEST_F(SliderTest, APressDuringMidiLearnOpensAGestureButMovesNothing)
 {
     auto slider = Make({});
