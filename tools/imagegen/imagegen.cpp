@@ -2,7 +2,10 @@
 //   bitmap/predefined/CrossBtn_{Pressed,Hover,Inactive}.png, PenCursor.png, EraserCursor.png
 //   bitmap/predefined/{Export,Import,Infos,Save,Settings,Zoom,Choice,Firmware}.svg
 //   bitmap/<skin>/<size>/knob<n>.png, n = 1..kKnobFrames, for the skins and sizes below
+//   and the slider and keyboard images of sliderkeyboardimages.cpp
 // Usage: imagegen --out <resources folder>
+
+#include "sliderkeyboardimages.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -155,6 +158,7 @@ int main(int argc, char** argv)
                 ok &= WritePng(root.getChildFile(juce::String("bitmap/") + skin.mName + "/" + size.mName + "/knob"
                                                  + juce::String(frame) + ".png"),
                                KnobFrame(skin, size, frame));
+    ok &= ImageGen::DrawSliderAndKeyboardImages(root);
     if (!ok)
     {
         std::fprintf(stderr, "imagegen: could not write below %s\n", root.getFullPathName().toRawUTF8());

@@ -1,0 +1,22 @@
+#include "jucevelmoralib/src/widgets/sliderregistration.h"
+
+#include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/widgets/doubleslider.h"
+#include "jucevelmoralib/src/widgets/keyboard.h"
+#include "jucevelmoralib/src/widgets/slider.h"
+#include "jucevelmoralib/src/widgets/softkeyboard.h"
+
+namespace Velmora::JuceVelmoraLib {
+
+void RegisterSliderAndKeyboardWidgets(DirovirarizOV::ComponentRegistry& registry)
+{
+    // The element name does not choose the look of a slider: its "style" attribute does.
+    for (const char* name : {"knob", "fader"})
+        registry.Register(name, &Slider::Create);
+    for (const char* name : {"double_knob", "double_fader"})
+        registry.Register(name, &DoubleSlider::Create);
+    registry.Register("keyboard", &Keyboard::Create);
+    registry.Register("soft-keyboard", &SoftKeyboard::Create);
+}
+
+} // namespace Velmora::JuceVelmoraLib
