@@ -239,7 +239,7 @@ void PresetBrowserController::Highlight(const HardwareBrowseItem& item, bool on)
 {
     if (item.column != nullptr)
         item.column->SetHighlightedIndex(on ? item.index : -1);
-    else if (item.entry != nullptr && item.entry->highlighted != on)
+    else if (item.entry != nullptr && (on || item.entry->highlighted))
     {
         // Only a button that shows the cursor is told that it leaves.
         item.entry->highlighted = on;
