@@ -1,6 +1,7 @@
 // Result list query, look-ups and playlists of the browser controller.
 
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
+#include "jucevelmoralib/src/preset/ipresetmanager.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 #include "jucevelmoralib/src/presetbrowser/presetqueries.h"
 
@@ -85,7 +86,9 @@ void PresetBrowserController::RunFilterQuery()
     if (!mSearchText.empty())
     {
         // The typed text is bound: quotes and zero bytes stay text, % and _ keep their meaning.
-        f.search = " LOWER(pi.name) LIKE LOWER('%' || ? || '%') ";
+        // LIKE ignores the case of ASCII letters, the only ones LOWER folds, so the names are
+        // matched without lower-casing each of them first.
+        f.search = " pi.name LIKE '%' || ? || '%' ";
         f.searchParams.emplace_back(mSearchText);
     }
     const std::string joins = std::string(kStandardJoins) + f.extraJoins;
@@ -196,7 +199,9 @@ void PresetBrowserController::FilterBySoundDesignExpression()
     const char delimiter = expression[at];
     const std::string name = trim(expression.substr(0, at));
     const std::string valueText = trim(expression.substr(at + 1));
-    const std::string key = mPresetParamName ? mPresetParamName(name) : std::string();
+    const std::string key = mPresetParamName ? mPresetParamName(name)
+        : mManager != nullptr                 ? mManager->GetPresetParamName(name)
+                                              : std::string();
     if (key.empty())
     {
         VLOG("preset", kLogError, prefix, ". Invalid param name conversion");
