@@ -439,6 +439,7 @@ private:
     BrowserToolbar* mToolbar = nullptr;
     bool mScreenMissLogged = false;
     bool mToolbarMissLogged = false;
+    bool mPlaylistFileMissLogged = false;
     int mInstrumentCategory = 0;
     bool mPlaylistMode = false;
     bool mModeSwitchInProgress = false;

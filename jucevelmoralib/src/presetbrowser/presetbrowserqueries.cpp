@@ -682,8 +682,15 @@ void PresetBrowserController::SavePlaylists()
 {
     // While the full update runs, the file is written once it has been taken in (or when the
     // controller goes).
-    if (mBackgroundUpdate.valid() || !mPlaylistHooks.saveToFile)
+    if (mBackgroundUpdate.valid())
         return;
+    if (!mPlaylistHooks.saveToFile)
+    {
+        if (!mPlaylistFileMissLogged)
+            VLOG("gui", kLogInfo, "No playlist file attached: the playlists are kept in the database only");
+        mPlaylistFileMissLogged = true;
+        return;
+    }
     try
     {
         mPlaylistHooks.saveToFile();
