@@ -534,6 +534,15 @@ void PresetBrowserController::SelectCurrentPresetInList(bool skipLookup)
         toolbar->RefreshPresetDisplay();
 }
 
+void PresetBrowserController::ReserveResultRows()
+{
+    if (mModel == nullptr)
+        return;
+    const std::uint64_t wanted = CountInstrumentPresets() + 5;
+    if (mModel->mResultRows.capacity() < wanted)
+        mModel->mResultRows.reserve(static_cast<size_t>(wanted));
+}
+
 std::int32_t PresetBrowserController::FillDisplayRows(SRows<SBrowserRow>& rows, bool playlistMode,
                                                       bool restoreSelection)
 {

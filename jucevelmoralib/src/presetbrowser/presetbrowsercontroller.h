@@ -371,6 +371,9 @@ public:
     // The display rows of the result rows (detail after the column types); answers the row to
     // select again with restoreSelection: the current preset's or the playlist entry's, -1.
     std::int32_t FillDisplayRows(SRows<SBrowserRow>& rows, bool playlistMode, bool restoreSelection);
+    // Room in the result rows for every preset of the instrument and five more (the screen
+    // asks once its children are loaded).
+    void ReserveResultRows();
 
     // Edits, deletion, favourites.
     // Refuses (false, message set) a name that cannot be a file name or a target that exists;
