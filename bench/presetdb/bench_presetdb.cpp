@@ -194,6 +194,10 @@ enum FilterState
     kBankAndType,
     kFavouritesFirstByName,
     kMultiMode,
+    kCategory,
+    kByDesigner,
+    kByBankDescending,
+    kByInstrument,
 };
 
 void BM_FilterState(benchmark::State& state)
@@ -219,6 +223,10 @@ void BM_FilterState(benchmark::State& state)
         controller.OnSortColumnClicked(false, 1, true);
         break;
     case kMultiMode: controller.SetMultiMode(1); break;
+    case kCategory: controller.SetCategory(1); break;
+    case kByDesigner: controller.OnSortColumnClicked(true, 1, true); break;
+    case kByBankDescending: controller.OnSortColumnClicked(true, 2, false); break;
+    case kByInstrument: controller.OnSortColumnClicked(true, 3, true); break;
     default: break;
     }
     for (auto _ : state)
@@ -228,6 +236,7 @@ void BM_FilterState(benchmark::State& state)
     }
     state.counters["rows"] = static_cast<double>(controller.GetResultRows().size());
     controller.SetMultiMode(0);
+    controller.SetCategory(0);
     controller.OnSortColumnClicked(false, 0, true);
 }
 BENCHMARK(BM_FilterState)
@@ -239,6 +248,10 @@ BENCHMARK(BM_FilterState)
     ->Arg(kBankAndType)
     ->Arg(kFavouritesFirstByName)
     ->Arg(kMultiMode)
+    ->Arg(kCategory)
+    ->Arg(kByDesigner)
+    ->Arg(kByBankDescending)
+    ->Arg(kByInstrument)
     ->Unit(benchmark::kMillisecond);
 
 // One keystroke in the search bar: the query of the new text.
@@ -257,5 +270,22 @@ void BM_SearchKeystroke(benchmark::State& state)
     controller.SetSearchText("");
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
+
+// The same keystroke through the browser's entry point: the query, then the filter columns.
+void BM_SearchKeystrokeRefilter(benchmark::State& state)
+{
+    PresetBrowserController& controller = Filters().Controller();
+    controller.ClearAllFilters(false);
+    const std::string typed = "Preset 123";
+    size_t length = 1;
+    for (auto _ : state)
+    {
+        controller.SetSearchText(typed.substr(0, length));
+        controller.filterResultList(true, true);
+        length = length % typed.size() + 1;
+    }
+    controller.SetSearchText("");
+}
+BENCHMARK(BM_SearchKeystrokeRefilter)->Unit(benchmark::kMillisecond);
 
 } // namespace

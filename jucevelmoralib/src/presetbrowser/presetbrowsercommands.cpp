@@ -20,6 +20,27 @@ std::optional<int> BrowserEncoderStep(float value)
     return position > 64 ? 1 : position < 64 ? -1 : 0;
 }
 
+int PresetBrowserController::StartLoad(std::int32_t slot, const std::string& path, std::int32_t readOption)
+{
+    int code = 0;
+    if (mLoadPreset)
+        code = mLoadPreset(slot, path, mMultiMode);
+    else
+    {
+        PresetLoader& loader = mManager->mPresetLoader;
+        code = loader.InitPresetToLoad(slot, path, mMultiMode, mInstrumentIndex, readOption != 0, false);
+        // A preset ready at once is handed over without waiting for the loader's timer.
+        const PresetDataId& pending = loader.GetPendingPreset().mId;
+        if (code == 0 && !pending.mName.empty() && !pending.mPack.empty())
+            loader.timerCallback();
+    }
+    if (code != 0)
+        VLOG("preset", kLogWarning, "Load of ", path, " refused with code ", code);
+    if (BrowserToolbar* toolbar = Toolbar())
+        toolbar->ShowLoadResult(code);
+    return code;
+}
+
 bool PresetBrowserController::LoadResultRow(std::int32_t row)
 {
     if (mModel == nullptr || row < 0 || row >= static_cast<std::int32_t>(mModel->mResultRows.size()))
@@ -30,29 +51,40 @@ bool PresetBrowserController::LoadResultRow(std::int32_t row)
     mModel->SetCurrentPreset(result.id, result.path, row);
     if (mPlaylistMode)
         mPlaylistsColumn.mSelectedEntry = row;
-    if (!mLoadPreset)
+    if (PresetBrowserScreen* browser = Screen())
+        browser->SetSelectedRow(row);
+    if (!mLoadPreset && mManager == nullptr)
         return false;
-    const int code = mLoadPreset(0, mModel->mCurrentPresetPath, mMultiMode);
-    if (code != 0)
-        VLOG("preset", kLogWarning, "Load of ", mModel->mCurrentPresetPath, " refused with code ", code);
+    StartLoad(0, mModel->mCurrentPresetPath, 1);
     return true;
 }
 
 bool PresetBrowserController::LoadPresetFile(std::int32_t slot, const std::string& path)
 {
+    return LoadPresetFile(slot, path, 1);
+}
+
+bool PresetBrowserController::LoadPresetFile(std::int32_t slot, const std::string& path, std::int32_t readOption)
+{
     if (slot == 0 && path.empty())
         return false;
+    if (mManager != nullptr && mManager->mInfoEditFlag)
+    {
+        VLOG("preset", kLogWarning, "Do not load the preset when we changed its info through the info panel");
+        return false;
+    }
     std::string file = path;
     std::error_code error;
     if (!file.empty() && !std::filesystem::exists(file, error) && mModel != nullptr)
     {
-        // A path relative to the presets folder begins with its separator.
+        // A path relative to the presets folder (the database's folder) begins with its
+        // separator.
         const std::string& databasePath = mModel->mDatabasePath;
         file = databasePath.substr(0, databasePath.find_last_of('/')) + file;
     }
-    if (!mLoadPreset)
+    if (!mLoadPreset && mManager == nullptr)
         return false;
-    mLoadPreset(slot, file, mMultiMode);
+    StartLoad(slot, file, readOption);
     return true;
 }
 
@@ -70,6 +102,7 @@ void PresetBrowserController::EnterPlaylistMode()
 
 bool PresetBrowserController::SelectPlaylistViaCC(std::int32_t position)
 {
+    ReportUsage("Playlist", "SelectPlaylistViaCC");
     const std::vector<PlaylistSummary> playlists = GetPlaylists();
     if (std::none_of(playlists.begin(), playlists.end(),
                      [&](const PlaylistSummary& playlist) { return playlist.idx == position; }))
@@ -81,6 +114,7 @@ bool PresetBrowserController::SelectPlaylistViaCC(std::int32_t position)
 
 bool PresetBrowserController::SelectPresetViaCC(std::int32_t entry)
 {
+    ReportUsage("Playlist", "SelectPresetViaCC");
     if (GetPlaylists().empty())
         return false;
     SelectPlaylist(mShownPlaylist != -1 ? mShownPlaylist : 0);
@@ -110,6 +144,8 @@ BrowsedRow PresetBrowserController::StepBrowsePosition(std::int32_t step)
         if (!browsed.name.empty())
             break;
     }
+    if (PresetBrowserScreen* browser = Screen())
+        browser->FocusResultRow(mModel->mBrowsePosition);
     return browsed;
 }
 
@@ -194,7 +230,7 @@ FilterItemDescription PresetBrowserController::Describe(const HardwareBrowseItem
     {
         description.itemName = item.entry->name;
         description.columnTitle = item.entry->group;
-        description.selected = item.entry->category == mInstrumentCategory && item.entry->category != 0;
+        description.selected = item.entry->button != nullptr && item.entry->button->GetToggleState();
     }
     return description;
 }
@@ -203,8 +239,24 @@ void PresetBrowserController::Highlight(const HardwareBrowseItem& item, bool on)
 {
     if (item.column != nullptr)
         item.column->SetHighlightedIndex(on ? item.index : -1);
-    else if (item.entry != nullptr)
+    else if (item.entry != nullptr && (on || item.entry->highlighted))
+    {
+        // Only a button that shows the cursor is told that it leaves.
         item.entry->highlighted = on;
+        ShowCategoryButtonHighlight(*item.entry, on);
+    }
+}
+
+void PresetBrowserController::ShowCategoryButtonHighlight(CategoryEntry& entry, bool on)
+{
+    if (entry.button == nullptr)
+        return;
+    entry.button->SetHighlighted(on);
+    if (on)
+        entry.button->NotifyMouseEnter();
+    else
+        entry.button->NotifyMouseExit();
+    entry.button->RepaintButton();
 }
 
 FilterItemDescription PresetBrowserController::BrowseFilterItems(std::int32_t step)
@@ -220,6 +272,17 @@ FilterItemDescription PresetBrowserController::BrowseFilterItems(std::int32_t st
     const std::int32_t index = std::clamp(cursor + step, 0, count - 1);
     const HardwareBrowseItem& item = items[static_cast<size_t>(index)];
     Highlight(item, true);
+    if (PresetBrowserScreen* browser = Screen(); browser != nullptr && item.column != nullptr)
+    {
+        int itemY = 0;
+        int itemHeight = 0;
+        int visibleX = 0;
+        int visibleY = 0;
+        SmartFilledView* view = item.column->GetView();
+        if (view != nullptr && view->GetItemBounds(item.index, itemY, itemHeight)
+            && browser->GetFilterViewPosition(visibleX, visibleY))
+            browser->AutoScrollFilterArea(-visibleX, itemY - visibleY, 2 * itemHeight, 10000);
+    }
     mPlaylistsColumn.SetShown(item.column == &mPlaylistsColumn);
     return Describe(item);
 }
@@ -241,6 +304,11 @@ FilterItemDescription PresetBrowserController::ToggleFilterItem(bool pressed)
         item.column->ClearSelection(false);
     if (item.column != nullptr)
         item.column->ToggleHighlightedItem();
+    else if (item.entry->button != nullptr)
+    {
+        item.entry->button->SetHighlighted(false);
+        item.entry->button->RepaintButton();
+    }
     Highlight(item, true);
     OnColumnSelectionChanged(item.column);
     if (item.entry != nullptr)
@@ -248,6 +316,8 @@ FilterItemDescription PresetBrowserController::ToggleFilterItem(bool pressed)
         if (item.entry->category == 0)
         {
             mSearchText.clear();
+            if (PresetBrowserScreen* browser = Screen())
+                browser->ClearSearchBar();
             mBanksColumn.ClearSelection(false);
         }
         SetCategory(on ? item.entry->category : 0);
@@ -299,10 +369,16 @@ bool PresetBrowserController::SelectHardwareCategory(unsigned choice)
 {
     mBanksColumn.ClearSelection(false);
     mSearchText.clear();
+    mSoundDesignExpression.clear();
     mPrimarySortKey = kSortFeatured;
     mPrimaryDescending = false;
     mSecondarySortKey = kSortType;
     mSecondaryDescending = false;
+    if (PresetBrowserScreen* browser = Screen())
+    {
+        browser->ClearSearchBar();
+        browser->ResetColumnOptions();
+    }
     // The instruments offered for the keyboard categories: the catalogue's piano instruments.
     std::vector<std::string> pianos;
     for (std::uint32_t i = 1; i < kInstrumentCatalogueSize; ++i)
@@ -408,26 +484,116 @@ std::string PresetBrowserController::FormatBrowseDisplay(const BrowsedRow& row) 
     return GetDisplayTitle(row.instrumentName) + ":\n" + (row.name == loaded ? "*" : "") + row.name;
 }
 
+bool PresetBrowserController::SelectPartOrLive(std::int32_t part, std::string& text)
+{
+    if (mManager == nullptr)
+        return true;
+    ReportUsage("HW", "Select Part/Live");
+    if (mManager->mState.mPreset.mId.mMode != 0)
+        SetMultiMode(part);
+    else if (part == 1)
+        part = 0;
+    else if (part == 2)
+    {
+        mManager->ConvertSingleToMulti();
+        SetMultiMode(2);
+    }
+    else if (part != 0)
+        return false;
+    text = GetPresetDisplayName(static_cast<unsigned>(std::max(part, 0)));
+    return true;
+}
+
 void PresetBrowserController::SelectCurrentPresetInList(bool skipLookup)
 {
-    if (skipLookup || mManager == nullptr || mModel == nullptr)
-        return;
-    const PresetDataId& id = mManager->mState.mPreset.mId;
-    const std::string path = GetPresetFilePath(id);
-    std::int32_t row = -1;
-    for (size_t i = 0; i < mModel->mResultRows.size(); ++i)
-        if (mModel->mResultRows[i].path == path)
+    if (!skipLookup && mManager != nullptr && mModel != nullptr)
+    {
+        const PresetDataId& id = mManager->mState.mPreset.mId;
+        const std::string path = GetPresetFilePath(id);
+        std::int32_t row = -1;
+        for (size_t i = 0; i < mModel->mResultRows.size(); ++i)
+            if (mModel->mResultRows[i].path == path)
+            {
+                row = static_cast<std::int32_t>(i);
+                break;
+            }
+        if (id.mInstrumentIndex != 0 && !path.empty())
         {
-            row = static_cast<std::int32_t>(i);
+            mModel->mCurrentPreset = id;
+            mModel->mCurrentPresetPath = path;
+            mModel->mCurrentRow = row;
+            mModel->mBrowsePosition = -1;
+        }
+    }
+    if (PresetBrowserScreen* browser = Screen())
+    {
+        browser->ShowCurrentPreset();
+        browser->EmitSearchText("");
+    }
+    if (BrowserToolbar* toolbar = Toolbar())
+        toolbar->RefreshPresetDisplay();
+}
+
+void PresetBrowserController::ReserveResultRows()
+{
+    if (mModel == nullptr)
+        return;
+    const std::uint64_t wanted = CountInstrumentPresets() + 5;
+    if (mModel->mResultRows.capacity() < wanted)
+        mModel->mResultRows.reserve(static_cast<size_t>(wanted));
+}
+
+std::int32_t PresetBrowserController::FillDisplayRows(SRows<SBrowserRow>& rows, bool playlistMode,
+                                                      bool restoreSelection)
+{
+    rows.mRows.clear();
+    if (mModel == nullptr)
+        return -1;
+    // The detail column is the one of the two column types that is not the name column.
+    const std::int32_t kind = mPrimarySortKey == kSortName || mPrimarySortKey == kSortFeatured ? mSecondarySortKey
+                                                                                                : mPrimarySortKey;
+    const auto& variations = InstrumentVariationTable();
+    rows.mRows.reserve(mModel->mResultRows.size());
+    for (const PresetResultRow& result : mModel->mResultRows)
+    {
+        const PresetDataId& id = result.id;
+        SBrowserRow& row = rows.mRows.emplace_back();
+        row.name = id.mName;
+        switch (kind)
+        {
+        case kSortDesigner: row.detail = id.mSoundDesigner; break;
+        case kSortType: row.detail = id.mType; break;
+        case kSortBank: row.detail = id.mPack; break;
+        case kSortInstrument:
+        {
+            const auto entry = variations.find(id.mInstrumentIndex);
+            if (entry != variations.end() && entry->second.expands && id.mVariationIndex >= 0
+                && static_cast<size_t>(id.mVariationIndex) < entry->second.variationNames.size())
+                row.detail = entry->second.variationNames[static_cast<size_t>(id.mVariationIndex)];
+            else if (id.mInstrumentIndex > 0)
+                row.detail = GetInstrumentName(static_cast<std::uint32_t>(id.mInstrumentIndex));
             break;
         }
-    if (id.mInstrumentIndex != 0 && !path.empty())
-    {
-        mModel->mCurrentPreset = id;
-        mModel->mCurrentPresetPath = path;
-        mModel->mCurrentRow = row;
-        mModel->mBrowsePosition = -1;
+        default: break;
+        }
+        row.multi = id.mMode == 1 && id.mInstrumentIndex == kSonariumInstrumentIndex;
+        row.favourite = id.mIsFavorite;
+        row.featured = result.featured;
     }
+    if (!restoreSelection)
+        return -1;
+    if (playlistMode)
+    {
+        const std::int32_t entry = mPlaylistsColumn.mSelectedEntry;
+        return entry >= 0 && static_cast<size_t>(entry) < rows.mRows.size() ? entry : -1;
+    }
+    const std::string path = GetPresetFilePath(mModel->mCurrentPreset);
+    if (path.empty())
+        return -1;
+    for (size_t i = 0; i < mModel->mResultRows.size(); ++i)
+        if (mModel->mResultRows[i].path == path)
+            return static_cast<std::int32_t>(i);
+    return -1;
 }
 
 } // namespace Velmora::JuceVelmoraLib

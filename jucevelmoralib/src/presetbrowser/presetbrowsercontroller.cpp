@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
+#include "jucevelmoralib/src/preset/ipresetmanager.h"
 #include "jucevelmoralib/src/preset/presetdata.h"
 
 #include "basictools/clog.h"
@@ -14,6 +15,7 @@
 #include <optional>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include <sys/stat.h>
@@ -120,6 +122,11 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
 {
     mEffectProduct = mInstrumentIndex == 24 || (mInstrumentIndex >= 29 && mInstrumentIndex <= 33);
     ConfigureColumns();
+    float column = 0.0f;
+    if (Preference("Pref_presetbrowserresultlist_column1_type", column))
+        mPrimarySortKey = static_cast<std::int32_t>(column);
+    if (Preference("Pref_presetbrowserresultlist_column2_type", column))
+        mSecondarySortKey = static_cast<std::int32_t>(column);
     std::string value = "1";
     std::uint64_t previousTimestamp = 0;
     const int code = MarkDatabaseUpdate(mModel->mDatabase, value, previousTimestamp);
@@ -163,6 +170,85 @@ void PresetBrowserController::ConfigureColumns()
                                  this);
     mPlaylistsColumn.Configure({"Playlists", "", "Playlists", "", "", 0, true, false}, this);
     mStylesColumn.Configure({"Characteristics", "", "Styles", "", "", 0, true, true}, this);
+    mStoreBanksColumn.Configure(
+        {"Purchasable_Packs", "", "Banks", "instrument_id", std::to_string(GetProductInstrumentIndex()), 0, true, false},
+        this);
+}
+
+bool PresetBrowserController::Preference(const std::string& name, float& value)
+{
+    return mManager != nullptr && mManager->GetPreference(name, value);
+}
+
+void PresetBrowserController::ReportUsage(const std::string& event, const std::string& property)
+{
+    if (mManager != nullptr)
+        mManager->ReportUsage(event, {{property, "1"}});
+}
+
+PresetBrowserScreen* PresetBrowserController::Screen()
+{
+    if (mBrowser == nullptr && !mScreenMissLogged)
+    {
+        mScreenMissLogged = true;
+        VLOG("gui", kLogInfo, "No preset browser screen attached: the browser controller skips the screen's steps");
+    }
+    return mBrowser;
+}
+
+BrowserToolbar* PresetBrowserController::Toolbar()
+{
+    if (mToolbar == nullptr && !mToolbarMissLogged)
+    {
+        mToolbarMissLogged = true;
+        VLOG("gui", kLogInfo, "No browser toolbar registered: load results are only logged");
+    }
+    return mToolbar;
+}
+
+bool PresetBrowserController::OnRowClicked(std::int32_t row)
+{
+    ReportUsage("Preset", "Clicked");
+    return LoadResultRow(row);
+}
+
+void PresetBrowserController::OnRowsChanged()
+{
+    if (PresetBrowserScreen* browser = Screen())
+    {
+        browser->SetResultCount(mModel != nullptr ? mModel->mResultRows.size() : 0);
+        browser->EmitRowsChanged();
+    }
+}
+
+void PresetBrowserController::AttachBrowser(PresetBrowserScreen* browser)
+{
+    if (browser == nullptr)
+        throw std::runtime_error("Failed to load preset browser");
+    mBrowser = browser;
+    mBrowserAttached = true;
+    const std::pair<const char*, SmartFilledController*> columns[] = {{"Packs Filter", &mBanksColumn},
+                                                                      {"Types Filter", &mTypesColumn},
+                                                                      {"Characteristics Filter", &mStylesColumn},
+                                                                      {"Variations Filter", &mInstrumentsColumn},
+                                                                      {"Playlists Filter", &mPlaylistsColumn}};
+    for (const auto& [name, column] : columns)
+    {
+        SmartFilledView* view = browser->FindFilterColumn(name);
+        if (view == nullptr)
+        {
+            VLOG("gui", kLogWarning, "Preset browser without the filter column ", name);
+            continue;
+        }
+        view->SetController(column);
+        column->SetView(view);
+        view->SetItems(column->GetItems(), 0);
+    }
+    mPlaylistsColumn.mZoomArea = browser->FindZoomArea("Playlists Zoomable");
+    mCategoryEntries[0].button = browser->FindCategoryButton("clear_filter_button");
+    for (size_t c = 1; c < mCategoryEntries.size(); ++c)
+        mCategoryEntries[c].button = browser->FindCategoryButton("Category " + BrowserCategoryNames()[c]);
+    filterResultList(false, false);
 }
 
 PresetBrowserController::~PresetBrowserController()
@@ -199,6 +285,10 @@ void PresetBrowserController::OnColumnTypeChosen(bool secondColumn, int choice)
         kind = choice == 0 ? kSortFeatured : kSortName;
         firstColumnWritten = true;
     }
+    if (mManager != nullptr)
+        mManager->SetPreference(firstColumnWritten ? "Pref_presetbrowserresultlist_column1_type"
+                                                   : "Pref_presetbrowserresultlist_column2_type",
+                                static_cast<float>(kind));
     if (firstColumnWritten == IsFirstColumnKind(mPrimarySortKey))
         mPrimarySortKey = kind;
     else
@@ -235,12 +325,12 @@ void PresetBrowserController::OnFavouritesButton(int value)
     filterResultList(true, true);
 }
 
-bool PresetBrowserController::SelectPartFromHardware(int /*part*/, std::string& /*text*/)
+bool PresetBrowserController::SelectPartFromHardware(int part, std::string& text)
 {
-    return false;
+    return SelectPartOrLive(part, text);
 }
 
-void PresetBrowserController::filterResultList(bool requery, bool /*restoreSelection*/)
+void PresetBrowserController::filterResultList(bool requery, bool restoreSelection)
 {
     if (mFiltering || mModel == nullptr)
         return;
@@ -249,17 +339,26 @@ void PresetBrowserController::filterResultList(bool requery, bool /*restoreSelec
     try
     {
         CTiming timing("filterResultList", kLogNotice, true);
-        SetPlaylistMode(mPlaylistsColumn.mSelectedPlaylist != -1);
+        const std::int32_t playlist = mPlaylistsColumn.mSelectedPlaylist;
+        SetPlaylistMode(playlist != -1);
         if (mPlaylistMode)
         {
             if (requery)
             {
-                mSearchText.clear();
-                ShowPlaylistContent(mPlaylistsColumn.mSelectedPlaylist);
+                // The other filters go; the shown playlist and its selected entry stay.
+                ClearFilters(false, true);
+                ShowPlaylistContent(playlist);
             }
         }
-        else if (requery)
-            RunFilterQuery();
+        else
+        {
+            mPlaylistsColumn.ClearSelection(false);
+            if (requery)
+                RunFilterQuery();
+        }
+        if (PresetBrowserScreen* browser = Screen())
+            browser->RebuildDisplayRows(mPlaylistMode, restoreSelection);
+        UpdateFilterColumns();
     }
     catch (const std::exception& error)
     {
@@ -276,6 +375,7 @@ void PresetBrowserController::timerCallback(int timerId)
             return;
         if (timerId == 1)
         {
+            ReportUsage("HW", "Select Preset");
             // The deferred load: the browse position, else the current row.
             std::int32_t row = mModel->mBrowsePosition != -1 ? mModel->mBrowsePosition : mModel->mCurrentRow;
             const auto count = static_cast<std::int32_t>(mModel->mResultRows.size());
@@ -373,6 +473,8 @@ void PresetBrowserController::SetCategory(int category)
     mTypesColumn.ClearSelection(false);
     mStylesColumn.ClearSelection(false);
     mInstrumentCategory = category;
+    if (mBrowser != nullptr)
+        mBrowser->EmitCategory(category);
     UpdateSmartFilledControllers(false);
     if (!mModeSwitchInProgress)
         SetPlaylistMode(false);
@@ -395,6 +497,8 @@ void PresetBrowserController::SetMultiMode(int mode)
         mMultiCategoryParked = false;
         restored = true;
     }
+    if (mBrowser != nullptr)
+        mBrowser->EmitMultiMode(mode);
     if (!mModeSwitchInProgress)
         filterResultList(true, restored);
 }

@@ -7,6 +7,8 @@
 #include "jucevelmoralib/src/preset/playlistarchive.h"
 #include "jucevelmoralib/src/preset/presetdata.h"
 #include "jucevelmoralib/src/preset/presetdataid.h"
+#include "jucevelmoralib/src/presetbrowser/browserrows.h"
+#include "jucevelmoralib/src/presetbrowser/presetbrowserscreen.h"
 #include "jucevelmoralib/src/presetbrowser/presetdatabase.h"
 #include "jucevelmoralib/src/presetbrowser/smartfilledcontroller.h"
 
@@ -131,7 +133,7 @@ struct PlaylistFileHooks
 // Browser categories: 0 "All", 1 "Synths", 2 "Pianos", 3 "Organs", 4 "Multi".
 struct CategoryEntry
 {
-    void* button = nullptr; // the browser's category button, once a browser is attached
+    BrowserCategoryButton* button = nullptr; // the browser's category button, once a browser is attached
     std::int32_t category = 0;
     std::string group;
     std::string name;
@@ -152,7 +154,8 @@ enum PresetSortMode : std::int32_t
 };
 
 // The road of a load: hands slot, path and multi mode to the preset loader and answers its
-// code (0 loading, 1 file missing, 2 made by a newer version).
+// code (0 loading, 1 file missing, 2 made by a newer version). Without one the controller
+// uses the preset loader of its preset manager.
 using PresetLoadFunction = std::function<int(int slot, const std::string& path, int multiMode)>;
 
 // Position of the hardware cursor: a category entry or an item of a filter column.
@@ -185,7 +188,8 @@ struct BrowserControllerOptions
 {
     std::string libraryName = Database::kDefaultLibrary;
     PresetLoadFunction loadPreset;
-    // Key under which preset files store the parameter shown under a name ("" for none).
+    // Key under which preset files store the parameter shown under a name ("" for none);
+    // without one the preset manager answers.
     std::function<std::string(const std::string&)> presetParamName;
     std::shared_ptr<BrowserTimers> timers;
     PlaylistFileHooks playlists;
@@ -208,6 +212,8 @@ public:
     int GetMultiMode() const { return mMultiMode; }
     // Selects part 0..2 from a hardware button; the display text of the part goes to text.
     virtual bool SelectPartFromHardware(int part, std::string& text);
+    // The same: a multi switches its part, a single becomes a multi for part 2.
+    bool SelectPartOrLive(std::int32_t part, std::string& text);
 
     void SetCategory(int category);
     int GetCategory() const { return mInstrumentCategory; }
@@ -218,14 +224,16 @@ public:
 
     // Result list: a row clicked (loads it), rows cleared or moved in the shown playlist, a
     // favourite toggled on a row.
-    bool OnRowClicked(std::int32_t row) { return LoadResultRow(row); }
+    bool OnRowClicked(std::int32_t row);
     void OnRowsCleared(const std::vector<std::int32_t>& rows) { ClearPlaylistEntries(rows); }
     void OnRowMoved(std::int32_t target, std::int32_t source, bool swap) { MovePlaylistEntry(target, source, swap); }
     void OnFavouriteClicked(std::int32_t row, bool favourite);
+    void OnRowsChanged();
     // Result list header: a column's type chosen, a sort click, the favourites button.
     void OnColumnTypeChosen(bool secondColumn, int choice);
     void OnSortColumnClicked(bool secondColumn, int choice, bool ascending);
     void OnFavouritesButton(int value);
+    void OnConcatenateCommand() { ConcatenatePlaylistItems(); }
     std::int32_t GetPrimarySortKey() const { return mPrimarySortKey; }
     std::int32_t GetSecondarySortKey() const { return mSecondarySortKey; }
     bool IsPrimaryDescending() const { return mPrimaryDescending; }
@@ -302,6 +310,10 @@ public:
     FilterCharacteristicsController& GetStylesColumn() { return mStylesColumn; }
     PlaylistsController& GetPlaylistsColumn() { return mPlaylistsColumn; }
     SmartFilledController& GetInstrumentsColumn() { return mInstrumentsColumn; }
+    PurchasablePacksController& GetStoreBanksColumn() { return mStoreBanksColumn; }
+    // The sound store's controller answers true, and true while it shows the store's packs.
+    virtual bool IsSoundStoreController() const { return false; }
+    virtual bool IsStoreBrowsing() const { return false; }
     virtual void OnColumnSelectionChanged(SmartFilledController* column);
     virtual std::vector<SmartFilledController*> GetNavigableColumns();
     void UpdateFilterColumns();
@@ -326,6 +338,7 @@ public:
     // Commands from hardware controls and MIDI, and the display texts.
     bool LoadResultRow(std::int32_t row);
     bool LoadPresetFile(std::int32_t slot, const std::string& path);
+    bool LoadPresetFile(std::int32_t slot, const std::string& path, std::int32_t readOption);
     bool SelectPlaylistViaCC(std::int32_t position);
     bool SelectPresetViaCC(std::int32_t entry);
     void ScheduleRefresh(std::int32_t step);
@@ -347,6 +360,20 @@ public:
     std::string FormatBrowseDisplay(const BrowsedRow& row) const;
     void SelectCurrentPresetInList(bool skipLookup);
     virtual std::vector<CategoryEntry*> GetAvailableCategories();
+
+    // The browser screen: links its filter columns, zoom area and category buttons (a null
+    // screen throws std::runtime_error). The toolbar registers itself when it is built.
+    void AttachBrowser(PresetBrowserScreen* browser);
+    PresetBrowserScreen* GetBrowser() const { return mBrowser; }
+    bool IsBrowserAttached() const { return mBrowserAttached; }
+    void SetToolbar(BrowserToolbar* toolbar) { mToolbar = toolbar; }
+    BrowserToolbar* GetToolbar() const { return mToolbar; }
+    // The display rows of the result rows (detail after the column types); answers the row to
+    // select again with restoreSelection: the current preset's or the playlist entry's, -1.
+    std::int32_t FillDisplayRows(SRows<SBrowserRow>& rows, bool playlistMode, bool restoreSelection);
+    // Room in the result rows for every preset of the instrument and five more (the screen
+    // asks once its children are loaded).
+    void ReserveResultRows();
 
     // Edits, deletion, favourites.
     // Refuses (false, message set) a name that cannot be a file name or a target that exists;
@@ -398,9 +425,24 @@ private:
     void Highlight(const HardwareBrowseItem& item, bool on);
     void EnterPlaylistMode();
     std::vector<PresetDataId> PresetList(const std::string& conditions, const SqlParams& params);
+    void ClearFilters(bool refilter, bool keepPlaylist);
+    // The browser screen and toolbar when there is one; the first miss is logged once.
+    PresetBrowserScreen* Screen();
+    BrowserToolbar* Toolbar();
+    int StartLoad(std::int32_t slot, const std::string& path, std::int32_t readOption);
+    void ReportUsage(const std::string& event, const std::string& property);
+    bool Preference(const std::string& name, float& value);
+    void ShowCategoryButtonHighlight(CategoryEntry& entry, bool on);
 
     IPresetManager* mManager = nullptr;
+    PurchasablePacksController mStoreBanksColumn;
     std::unique_ptr<PresetBrowserModel> mModel;
+    bool mBrowserAttached = false;
+    PresetBrowserScreen* mBrowser = nullptr;
+    BrowserToolbar* mToolbar = nullptr;
+    bool mScreenMissLogged = false;
+    bool mToolbarMissLogged = false;
+    bool mPlaylistFileMissLogged = false;
     int mInstrumentCategory = 0;
     bool mPlaylistMode = false;
     bool mModeSwitchInProgress = false;

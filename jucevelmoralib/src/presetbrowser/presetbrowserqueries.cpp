@@ -1,6 +1,7 @@
 // Result list query, look-ups and playlists of the browser controller.
 
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
+#include "jucevelmoralib/src/preset/ipresetmanager.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 #include "jucevelmoralib/src/presetbrowser/presetqueries.h"
 
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <optional>
 #include <set>
+#include <utility>
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -34,6 +36,7 @@ struct FilterClauses
     std::string styles;
     std::string instruments;
     std::string instrumentClause;
+    std::string storeBanks;
     std::string search;
     std::string extraJoins;
     SqlParams searchParams;
@@ -61,7 +64,7 @@ void PresetBrowserController::RunFilterQuery()
     FilterClauses f;
     {
         std::ostringstream base;
-        if (mMultiMode != 0)
+        if (mMultiMode != 0 && !IsStoreBrowsing())
             AppendCondition(base, "(instrument_key!='1')");
         AppendCondition(base, GetBaseCondition(false));
         AppendCondition(base, BuildLegacyClause(mInstrumentIndex, mShowLegacyProducts));
@@ -71,21 +74,26 @@ void PresetBrowserController::RunFilterQuery()
     mTypesColumn.BuildFilterClause(" OR ", f.types, f.extraJoins);
     mStylesColumn.BuildFilterClause(" AND ", f.styles, f.extraJoins);
     mInstrumentsColumn.BuildFilterClause(" OR ", f.instruments, f.extraJoins);
+    const bool storeBrowsing = IsStoreBrowsing();
+    if (storeBrowsing)
+        mStoreBanksColumn.BuildFilterClause(" OR ", f.storeBanks, f.extraJoins);
     std::vector<std::string> keys;
     for (const std::string& key : mModel->mInstrumentKeys)
         if (mInstrumentCategory == 0
             || GetInstrumentCategory(static_cast<std::uint32_t>(std::stoi(key))) == mInstrumentCategory)
             keys.push_back(key);
-    f.instrumentClause = BuildInstrumentClause(keys, true, mShowLegacyProducts);
+    f.instrumentClause = BuildInstrumentClause(keys, true, mShowLegacyProducts || storeBrowsing);
     if (!mSearchText.empty())
     {
         // The typed text is bound: quotes and zero bytes stay text, % and _ keep their meaning.
-        f.search = " LOWER(pi.name) LIKE LOWER('%' || ? || '%') ";
+        // LIKE ignores the case of ASCII letters, the only ones LOWER folds, so the names are
+        // matched without lower-casing each of them first.
+        f.search = " pi.name LIKE '%' || ? || '%' ";
         f.searchParams.emplace_back(mSearchText);
     }
     const std::string joins = std::string(kStandardJoins) + f.extraJoins;
     const std::string where =
-        Where(f.base, {&f.banks, &f.types, &f.styles, &f.instrumentClause, &f.instruments, &f.search});
+        Where(f.base, {&f.banks, &f.types, &f.styles, &f.instrumentClause, &f.instruments, &f.storeBanks, &f.search});
     std::string grouping;
     const size_t styles = mStylesColumn.GetSelectedItems().size();
     if (mStylesColumn.IsEnabled() && styles > 0)
@@ -95,7 +103,7 @@ void PresetBrowserController::RunFilterQuery()
     // its grouping by preset: the rows are distinct without sorting them for it.
     const std::string query = std::string("SELECT pi.key_id,") + kFilterColumns + " FROM Preset_Id pi "
         + joins + where + grouping
-        + BuildOrderBy(mFavouritesFirst != 0, mPrimarySortKey, mPrimaryDescending, mSecondarySortKey,
+        + BuildOrderBy(mFavouritesFirst != 0 && !storeBrowsing, mPrimarySortKey, mPrimaryDescending, mSecondarySortKey,
                        mSecondaryDescending);
     VLOG("database", kLogDebug, "[Filter Query] ", query);
     mModel->mResultRows.clear();
@@ -136,6 +144,12 @@ void PresetBrowserController::RunFilterQuery()
         refresh(mBanksColumn, Where(f.base, {&f.types, &f.styles, &f.instrumentClause, &f.instruments, &f.search}),
                 "p", true);
 
+    if (storeBrowsing)
+    {
+        std::vector<std::string> names;
+        db.execute(mStoreBanksColumn.BuildItemsQuery(joins, where + grouping, "pp"), CollectFirstValues, &names);
+        mStoreBanksColumn.SetAvailableItems(names);
+    }
     if (mSoundDesignMode)
         FilterBySoundDesignExpression();
     // Only the host player offers categories; the other products list every preset as "All".
@@ -185,7 +199,9 @@ void PresetBrowserController::FilterBySoundDesignExpression()
     const char delimiter = expression[at];
     const std::string name = trim(expression.substr(0, at));
     const std::string valueText = trim(expression.substr(at + 1));
-    const std::string key = mPresetParamName ? mPresetParamName(name) : std::string();
+    const std::string key = mPresetParamName ? mPresetParamName(name)
+        : mManager != nullptr                 ? mManager->GetPresetParamName(name)
+                                              : std::string();
     if (key.empty())
     {
         VLOG("preset", kLogError, prefix, ". Invalid param name conversion");
@@ -247,6 +263,7 @@ void PresetBrowserController::UpdateSmartFilledControllers(bool refilter)
     const std::string whereB = Where(base.str(), {&hostClause});
     mBanksColumn.LoadItems(mBanksColumn.BuildItemsQueryFactoryFirst(joins, whereB, "p"));
     mPlaylistsColumn.LoadItems(mPlaylistsColumn.BuildItemsQuery(joins, whereB, "Playlists"));
+    mStoreBanksColumn.LoadItems(mStoreBanksColumn.BuildItemsQuery(joins, whereB, "pp"));
     UpdateFilterColumns();
     if (refilter)
         filterResultList(true, true);
@@ -255,37 +272,84 @@ void PresetBrowserController::UpdateSmartFilledControllers(bool refilter)
 void PresetBrowserController::UpdateFilterColumns()
 {
     const bool host = mInstrumentIndex == kSonariumInstrumentIndex;
+    bool instruments = true;
+    bool types = true;
+    bool styles = true;
     if (host)
     {
-        mInstrumentsColumn.SetEnabled(mInstrumentCategory != 0 && mInstrumentCategory != 4);
-        mTypesColumn.SetEnabled(mInstrumentCategory != 0);
-        mStylesColumn.SetEnabled(mInstrumentCategory != 0);
+        instruments = mInstrumentCategory != 0 && mInstrumentCategory != 4;
+        types = mInstrumentCategory != 0;
+        styles = mInstrumentCategory != 0;
     }
     else
     {
         const auto& table = InstrumentVariationTable();
         const auto entry = table.find(mInstrumentIndex);
-        mInstrumentsColumn.SetEnabled(entry != table.end() && entry->second.expands);
-        mTypesColumn.SetEnabled(true);
-        mStylesColumn.SetEnabled(true);
+        instruments = entry != table.end() && entry->second.expands;
+    }
+    for (const auto& [column, enabled] : {std::pair<SmartFilledController*, bool>{&mInstrumentsColumn, instruments},
+                                          {&mTypesColumn, types},
+                                          {&mStylesColumn, styles}})
+    {
+        column->SetEnabled(enabled);
+        SmartFilledView* view = column->GetView();
+        if (view != nullptr && view->IsViewEnabled() && view->IsContainerEnabled())
+            view->SetContainerVisible(enabled);
+    }
+
+    // Folded columns, from the preferences (a value above 0 counts as shown).
+    float value = 0.0f;
+    if (Preference("Pref_PresetBrowserFilter_FoldCharacteristics", value))
+        mStylesColumn.SetShown(value > 0.0f);
+    else
+        mStylesColumn.SetShown(!host);
+    mTypesColumn.SetShown(Preference("Pref_PresetBrowserFilter_FoldTypes", value) ? value > 0.0f : true);
+    if (mInstrumentCategory == 2 || mInstrumentCategory == 3)
+        mInstrumentsColumn.SetShown(Preference("Pref_PresetBrowserFilter_FoldVariations", value) ? value > 0.0f : true);
+    else if (mInstrumentCategory == 1)
+        mInstrumentsColumn.SetShown(Preference("Pref_PresetBrowserFilter_FoldVariationsSynths", value) ? value > 0.0f
+                                                                                                       : false);
+    mPlaylistsColumn.SetShown(mPlaylistsColumn.IsShown());
+
+    if (!host)
         for (size_t c = 1; c < mCategoryEntries.size(); ++c)
             mCategoryEntries[c].available = false;
-    }
+    for (CategoryEntry& entry : mCategoryEntries)
+        if (entry.button != nullptr)
+            entry.button->SetButtonEnabled(entry.available);
 }
 
 void PresetBrowserController::ClearAllFilters(bool refilter)
 {
+    ClearFilters(refilter, false);
+}
+
+void PresetBrowserController::ClearFilters(bool refilter, bool keepPlaylist)
+{
     mSearchText.clear();
-    mPlaylistsColumn.ClearSelection(false);
+    mSoundDesignExpression.clear();
+    if (!keepPlaylist)
+        mPlaylistsColumn.ClearSelection(false);
     mBanksColumn.ClearSelection(false);
+    mStoreBanksColumn.ClearSelection(false);
     mTypesColumn.ClearSelection(false);
     mStylesColumn.ClearSelection(false);
     mInstrumentsColumn.ClearSelection(false);
     if (mInstrumentCategory != 0)
         SetCategory(0);
+    // Only the member: a category parked for multi mode stays parked.
     mMultiMode = 0;
+    PresetBrowserScreen* browser = Screen();
+    if (browser != nullptr)
+    {
+        browser->ClearSearchBar();
+        browser->ClearSoundDesignSearch();
+        browser->SetFavouriteButton(false);
+    }
     if (refilter)
         filterResultList(true, true);
+    if (browser != nullptr && mModel != nullptr)
+        browser->SetSelectedRow(mModel->mCurrentRow);
 }
 
 void PresetBrowserController::OnColumnSelectionChanged(SmartFilledController* column)
@@ -618,8 +682,15 @@ void PresetBrowserController::SavePlaylists()
 {
     // While the full update runs, the file is written once it has been taken in (or when the
     // controller goes).
-    if (mBackgroundUpdate.valid() || !mPlaylistHooks.saveToFile)
+    if (mBackgroundUpdate.valid())
         return;
+    if (!mPlaylistHooks.saveToFile)
+    {
+        if (!mPlaylistFileMissLogged)
+            VLOG("gui", kLogInfo, "No playlist file attached: the playlists are kept in the database only");
+        mPlaylistFileMissLogged = true;
+        return;
+    }
     try
     {
         mPlaylistHooks.saveToFile();

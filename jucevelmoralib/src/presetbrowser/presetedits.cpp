@@ -148,6 +148,12 @@ void PresetBrowserController::SetFavorites(const std::vector<std::int64_t>& keys
     mModel->mDatabase.execute(sql + ")", params);
     for (std::int64_t key : keys)
         SetFavorite(key, favorite);
+    if (PresetBrowserScreen* browser = Screen())
+    {
+        for (std::int32_t row : browser->GetSelectedRows())
+            browser->SetRowFavourite(row, favorite);
+        browser->RepaintResultList();
+    }
 }
 
 std::int32_t PresetBrowserController::FindResultRow(const PresetDataId& id, std::int32_t hint) const
@@ -331,6 +337,9 @@ bool PresetBrowserController::updatePreset(const PresetInfoEditData& info, std::
         mModel->mCurrentRow = -1;
         mModel->mBrowsePosition = -1;
     }
+    if (isCurrent && mBrowser != nullptr)
+        if (IPresetManager* manager = mBrowser->GetPresetManager())
+            manager->SetCurrentPresetId(id, mInstrumentIndex);
     struct stat status{};
     const std::uint64_t time =
         ::stat(written.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_mtime) : id.mTimeLastSave;

@@ -328,6 +328,59 @@ void PlaylistsController::SelectPlaylist(std::int32_t position)
     ReloadPlaylistColumn();
 }
 
+std::string PurchasablePacksController::BuildItemsQuery(const std::string&, const std::string&, const std::string& alias)
+{
+    std::string query = "SELECT DISTINCT " + alias + ".name FROM " + mTableName + " " + alias;
+    if (!mConditionColumn.empty())
+        query += " WHERE " + alias + "." + mConditionColumn + " = " + mConditionValue;
+    return query + " ORDER BY " + alias + ".product_id DESC";
+}
+
+bool PurchasablePacksController::IsEnabled() const
+{
+    return mOwner != nullptr && mOwner->IsSoundStoreController() && mOwner->IsStoreBrowsing();
+}
+
+void PurchasablePacksController::SetHighlightedIndex(std::int32_t index)
+{
+    SmartFilledController::SetHighlightedIndex(index);
+    if (mView == nullptr)
+        return;
+    int itemY = 0;
+    int itemHeight = 0;
+    int visibleX = 0;
+    int visibleY = 0;
+    if (mView->GetItemBounds(index, itemY, itemHeight) && mView->GetZoomViewPosition(visibleX, visibleY))
+        mView->AutoScrollZoomArea(-visibleX, itemY - visibleY, itemHeight, 10000);
+}
+
+void PurchasablePacksController::BuildFilterClause(const std::string& separator, std::string& where,
+                                                   std::string& joins)
+{
+    if (mOwner == nullptr || !mOwner->IsSoundStoreController())
+        return;
+    where.clear();
+    if (mSelectedItems.empty())
+    {
+        if (mOwner->IsStoreBrowsing())
+            where = "1=0";
+        return;
+    }
+    std::string sql = "SELECT product_id FROM " + mTableName + " WHERE name IN (" + Placeholders(mSelectedItems.size())
+        + ")";
+    if (!mConditionColumn.empty())
+        sql += " AND " + mConditionColumn + " = " + mConditionValue;
+    std::vector<std::string> ids;
+    mOwner->GetDatabase().execute(sql, SqlParams(mSelectedItems.begin(), mSelectedItems.end()), CollectTexts, &ids);
+    if (ids.empty())
+        return;
+    joins += " LEFT OUTER JOIN Preset_ProductIds prod_ids ON pi.key_id = prod_ids.preset_key ";
+    where = "(";
+    for (size_t i = 0; i < ids.size(); ++i)
+        where += (i == 0 ? "" : separator) + "prod_ids.product_id=" + std::to_string(std::atoll(ids[i].c_str()));
+    where += ")";
+}
+
 void PlaylistsController::ReloadPlaylistColumn()
 {
     if (mView != nullptr)

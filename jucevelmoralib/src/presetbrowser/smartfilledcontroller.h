@@ -11,6 +11,7 @@
 namespace Velmora::JuceVelmoraLib {
 
 class PresetBrowserController;
+class SmartFilledController;
 
 // The column's widget, once a browser screen is open.
 class SmartFilledView
@@ -24,6 +25,17 @@ public:
     virtual bool IsViewEnabled() const { return true; }
     // Playlist column: forget a pending deletion and rebuild from the controller.
     virtual void ResetPlaylistItems() {}
+    // The other half of the link made when the browser screen attaches.
+    virtual void SetController(SmartFilledController* controller) = 0;
+    // Vertical position (in the filter area) and height of an item; false outside the items.
+    virtual bool GetItemBounds(int index, int& y, int& height) const = 0;
+    // The container that holds the column in the filter area.
+    virtual bool IsContainerEnabled() const = 0;
+    virtual void SetContainerVisible(bool visible) = 0;
+    // The scrolling container around the column (the store's banks): its visible position and
+    // auto-scroll; false without one.
+    virtual bool GetZoomViewPosition(int& x, int& y) const = 0;
+    virtual void AutoScrollZoomArea(int x, int y, int activeBorder, int maximumSpeed) = 0;
 };
 
 struct SmartFilledConfig
@@ -128,6 +140,17 @@ public:
 
 private:
     std::vector<std::int32_t> mPositions;
+};
+
+// The sound store's banks, selected by product id. Takes part only in the sound store's
+// controller while it shows the store's packs.
+class PurchasablePacksController : public SmartFilledController
+{
+public:
+    std::string BuildItemsQuery(const std::string& joins, const std::string& where, const std::string& alias) override;
+    bool IsEnabled() const override;
+    void SetHighlightedIndex(std::int32_t index) override;
+    void BuildFilterClause(const std::string& separator, std::string& where, std::string& joins) override;
 };
 
 } // namespace Velmora::JuceVelmoraLib

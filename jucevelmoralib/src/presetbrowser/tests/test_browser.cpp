@@ -407,3 +407,72 @@ TEST_F(BrowserTestBase, EverySortKeyOrdersTheRows)
         EXPECT_EQ(controller->GetSecondarySortKey(), kSortFeatured);
     }
 }
+
+// Presets of several instruments: the category keeps the instruments of its kind, multi mode
+// leaves out the host's multis; the types column offers what the rows hold.
+TEST(FilterStates, CategoriesAndMultiModeAcrossInstruments)
+{
+    TempDir dir;
+    struct Fixture
+    {
+        std::string name;
+        std::int32_t instrument;
+        std::int32_t mode;
+        std::string type;
+        std::string pack;
+    };
+    for (const Fixture& f : {Fixture{"Lead A", kHalxInstrumentIndex, 0, "Lead", "Factory"},
+                             Fixture{"Pad B", kHalxInstrumentIndex, 0, "Pad", "Mine"}, Fixture{"Grand", 9, 0, "Standard", "Keys"},
+                             Fixture{"Drawbar", 11, 0, "Standard", "Organs"},
+                             Fixture{"Stack", kSonariumInstrumentIndex, 1, "Lead", "Factory"}})
+    {
+        PresetData preset;
+        preset.mId.mName = f.name;
+        preset.mId.mPack = f.pack;
+        preset.mId.mIsFactory = f.pack != "Mine";
+        preset.mId.mType = f.type;
+        preset.mId.mMode = f.mode;
+        preset.mId.mInstrumentIndex = f.instrument;
+        preset.mId.mInstrumentVersion = std::to_string(GetInstrumentVersionNumber(static_cast<std::uint32_t>(f.instrument)));
+        ASSERT_TRUE(preset.SaveToFile(dir / GetInstrumentDisplayName(static_cast<std::uint32_t>(f.instrument))));
+    }
+    PresetBrowserController controller(dir / "db.db3", nullptr,
+                                       {kProductDisplayName, GetInstrumentDisplayName(9), GetInstrumentDisplayName(11),
+                                        GetInstrumentDisplayName(kSonariumInstrumentIndex)});
+    WaitForUpdate(controller);
+    controller.OnSortColumnClicked(false, 1, true);
+
+    struct Case
+    {
+        int category;
+        int multiMode;
+        std::string search;
+        std::vector<std::string> names;
+        std::vector<std::string> types;
+    };
+    for (const Case& c : {Case{0, 0, "", {"Drawbar", "Grand", "Lead A", "Pad B", "Stack"}, {"Lead", "Pad", "Standard"}},
+                          Case{1, 0, "", {"Lead A", "Pad B"}, {"Lead", "Pad"}},
+                          Case{2, 0, "", {"Grand"}, {"Standard"}},
+                          Case{3, 0, "", {"Drawbar"}, {"Standard"}},
+                          Case{4, 0, "", {"Stack"}, {"Lead"}},
+                          Case{0, 1, "", {"Drawbar", "Grand", "Lead A", "Pad B"}, {"Lead", "Pad", "Standard"}},
+                          Case{1, 0, "a", {"Lead A", "Pad B"}, {"Lead", "Pad"}},
+                          Case{0, 0, "r", {"Drawbar", "Grand"}, {"Standard"}}})
+    {
+        controller.SetMultiMode(0);
+        controller.SetSearchText(c.search);
+        controller.SetCategory(c.category);
+        controller.SetMultiMode(c.multiMode);
+        controller.filterResultList(true, false);
+        std::vector<std::string> names;
+        for (const PresetResultRow& row : controller.GetResultRows())
+            names.push_back(row.id.mName);
+        EXPECT_EQ(names, c.names) << c.category << "/" << c.multiMode << "/" << c.search;
+        const auto& available = controller.GetTypesColumn().GetAvailableItems();
+        EXPECT_EQ(std::vector<std::string>(available.begin(), available.end()), c.types)
+            << c.category << "/" << c.multiMode << "/" << c.search;
+    }
+    // The banks list "Factory" first whatever the other banks are called.
+    controller.SetCategory(0);
+    EXPECT_EQ(controller.GetBanksColumn().GetItems().front(), "Factory");
+}

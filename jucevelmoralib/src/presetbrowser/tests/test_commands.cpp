@@ -2,6 +2,8 @@
 
 #include "jucevelmoralib/src/preset/ipresetmanager.h"
 
+#include <array>
+
 using namespace BrowserTest;
 
 TEST(Commands, EncoderSteps)
@@ -241,4 +243,68 @@ TEST_F(CommandsTest, FavouriteClickedOnARow)
     manager.RemoveListener(&listener);
     EXPECT_TRUE(controller->OnRowClicked(3));
     EXPECT_EQ(loads.back(), "0:P3");
+}
+
+namespace {
+
+// Timers on a hand-driven clock: a started timer fires once its interval has passed since it
+// was (re)started.
+class ClockTimers : public BrowserTimers
+{
+public:
+    void startTimer(int id, int milliseconds) override
+    {
+        BrowserTimers::startTimer(id, milliseconds);
+        mDue[id & 1] = mNow + milliseconds;
+    }
+    void stopTimer(int id) override
+    {
+        BrowserTimers::stopTimer(id);
+        mDue[id & 1] = -1;
+    }
+    // Moves the clock on, firing timer 1 when it is due.
+    void AdvanceTo(long now, PresetBrowserController& controller)
+    {
+        mNow = now;
+        if (mDue[1] >= 0 && mDue[1] <= mNow)
+            controller.timerCallback(1);
+    }
+    long mNow = 0;
+
+private:
+    std::array<long, 2> mDue{-1, -1};
+};
+
+} // namespace
+
+TEST(CommandsClock, ThreeQuickStepsLoadOnceASecondAfterTheLast)
+{
+    TempDir dir;
+    for (int i = 0; i < 6; ++i)
+        WritePreset(dir.Path(), {"P" + std::to_string(i), "Pack"});
+    auto timers = std::make_shared<ClockTimers>();
+    std::vector<std::string> loads;
+    BrowserControllerOptions options;
+    options.timers = timers;
+    options.loadPreset = [&](int, const std::string& path, int) {
+        loads.push_back(std::to_string(timers->mNow) + ":" + fs::path(path).filename().string());
+        return 0;
+    };
+    PresetBrowserController controller(dir / "db.db3", nullptr, Instruments(), options);
+    WaitForUpdate(controller);
+    controller.OnSortColumnClicked(false, 1, true);
+    timers->stopTimer(0);
+
+    for (long at : {0L, 300L, 600L})
+    {
+        timers->AdvanceTo(at, controller);
+        controller.ScheduleRefresh(1);
+    }
+    timers->AdvanceTo(1000, controller); // a second after the first step: postponed
+    timers->AdvanceTo(1599, controller);
+    EXPECT_TRUE(loads.empty());
+    timers->AdvanceTo(1600, controller);
+    EXPECT_EQ(loads, std::vector<std::string>{"1600:P3"});
+    timers->AdvanceTo(5000, controller);
+    EXPECT_EQ(loads.size(), 1u);
 }
