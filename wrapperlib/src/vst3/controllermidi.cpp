@@ -109,10 +109,9 @@ tresult ControllerMidi::GetMidiControllerAssignment(int32 busIndex, int16 channe
                                                     Vst::ParamID& outId)
 {
     VLOG("midi", kLogInfo, "BaseController::getMidiControllerAssignment : Move a midi controller");
-    if (BaseParameter* channelParam = mOwner.FindParam(kMidiChannelId))
+    if (mOwner.FindParam(kMidiChannelId) != nullptr)
     {
         const std::int32_t selection = SelectionOf(static_cast<std::int32_t>(kMidiChannelId));
-        (void)channelParam;
         if (selection != 0 && selection != channel + 1)
         {
             VLOG("midi", kLogWarning, "[ Velmora::WrapperLib::BaseController::getMidiControllerAssignment ] ", __LINE__,
@@ -417,6 +416,8 @@ void ControllerMidi::ReactToTable(std::uint32_t id, float value, std::int32_t ki
     if (is(mOwner.GetReservedInternalId(kReservedMidiController)))
     {
         BaseParameter* param = mOwner.FindParam(id);
+        if (param == nullptr)
+            return;
         const auto& names = param->GetValueNames();
         const std::string name =
             names.empty() ? std::string()
