@@ -140,6 +140,7 @@ public:
     bool NotifyKeyColor(std::uint8_t key, std::uint8_t colour) override
     {
         mColours[key] = colour;
+        ++mColourCalls;
         return true;
     }
     bool NotifyKeyState(std::uint8_t note, std::uint8_t on) override
@@ -148,6 +149,7 @@ public:
         return true;
     }
     std::array<int, 128> mColours{};
+    int mColourCalls = 0;
     std::vector<std::pair<int, int>> mStates;
 };
 
@@ -486,6 +488,12 @@ TEST_F(MidiLearn, KeyColoursFollowSplitAndMidiMode)
     Store(Id("Split Mode"), 0.0f);
     for (int key = 0; key < 128; ++key)
         ASSERT_EQ(notifier.mColours[key], 16) << key;
+    // Only changes go to the host; a replay sends every key.
+    const int calls = notifier.mColourCalls;
+    Store(Id("Split Point"), 0.25f); // split off: every key stays neutral
+    EXPECT_EQ(notifier.mColourCalls, calls);
+    Midi().ResendKeyColours();
+    EXPECT_EQ(notifier.mColourCalls, calls + 128);
 
     // MIDI mode 2 (m = 1) with both splits at 0: keys 36-84 upper part, the rest outside.
     Store(Id("Lower Split"), 0.0f);

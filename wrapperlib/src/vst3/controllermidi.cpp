@@ -70,6 +70,7 @@ bool InRun(std::int32_t first, std::uint32_t count, std::uint32_t id)
 ControllerMidi::ControllerMidi(BaseController& owner) : mOwner(owner)
 {
     mKeyColours.fill(Keys::kColourNeutral);
+    mSentColours.fill(-1);
 }
 
 BaseParameter* ControllerMidi::Param(std::int32_t id) const
@@ -536,7 +537,17 @@ void ControllerMidi::SendKeyColours()
     if (mKeyNotifier == nullptr)
         return;
     for (std::size_t key = 0; key < mKeyColours.size(); ++key)
-        mKeyNotifier->NotifyKeyColor(static_cast<std::uint8_t>(key), mKeyColours[key]);
+        if (mSentColours[key] != mKeyColours[key])
+        {
+            mKeyNotifier->NotifyKeyColor(static_cast<std::uint8_t>(key), mKeyColours[key]);
+            mSentColours[key] = mKeyColours[key];
+        }
+}
+
+void ControllerMidi::ResendKeyColours()
+{
+    mSentColours.fill(-1);
+    SendKeyColours();
 }
 
 // --- keyboard parts on the hardware display ---------------------------------------------------------

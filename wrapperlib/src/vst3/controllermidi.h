@@ -13,6 +13,7 @@
 #include <pluginterfaces/base/funknown.h>
 #include <pluginterfaces/vst/vsttypes.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -88,8 +89,16 @@ public:
     bool IsPartSelectorPressed(std::int32_t part) const { return part == 1 ? mPart1Pressed : mPart2Pressed; }
     bool GetPartActionMarker() const { return mPartActionMarker; }
     // Where key states and key colours go (the host's keyboard display); null: nowhere.
-    void SetKeyStateNotifier(NKSHostNotifier* notifier) { mKeyNotifier = notifier; }
+    void SetKeyStateNotifier(NKSHostNotifier* notifier)
+    {
+        mKeyNotifier = notifier;
+        mSentColours.fill(-1);
+    }
     const HardwareKeyboard::KeyColours& GetKeyColours() const { return mKeyColours; }
+    // Every key's colour again (after the host starts listening); changes alone go otherwise.
+    void ResendKeyColours();
+    // True once a played key set or cleared the split.
+    bool WasSplitLearned() const { return mSplitLearned; }
 
 private:
     BaseParameter* Param(std::int32_t id) const;
@@ -107,6 +116,7 @@ private:
     BaseController& mOwner;
     HardwareKeyboard::SplitLearnRecord mSplit;
     HardwareKeyboard::KeyColours mKeyColours{};
+    std::array<std::int32_t, HardwareKeyboard::kNbKeys> mSentColours{};
     NKSHostNotifier* mKeyNotifier = nullptr;
     bool mSplitLearning = false;
     bool mOctaveSlot1 = false;
