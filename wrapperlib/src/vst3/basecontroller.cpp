@@ -392,6 +392,8 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         mListenedIds = ControlListenerIds();
         if (FindParam(kParamIdMidiAssign) != nullptr)
             mListenedIds.push_back(kParamIdMidiAssign);
+        if (FindParam(kMidiChannelParamId) != nullptr)
+            mListenedIds.push_back(kMidiChannelParamId);
         for (std::uint32_t id : mListenedIds)
             if (BaseParameter* param = FindParam(id))
                 param->AddListener(this);
@@ -1161,7 +1163,8 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
 tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 busIndex, int16 channel,
                                                               CtrlNumber midiControllerNumber, ParamID& id)
 {
-    PluginMessageThread::Lock lock;
+    // Answered from a table the message thread keeps: hosts ask for every controller at once,
+    // from any thread.
     try
     {
         return mMidiConfig.GetMidiControllerAssignment(busIndex, channel, midiControllerNumber, id);

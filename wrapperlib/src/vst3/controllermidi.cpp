@@ -6,6 +6,7 @@
 #include "wrapperlib/src/params/baseparameter.h"
 #include "wrapperlib/src/vst3/basecontroller.h"
 #include "wrapperlib/src/vst3/nkshostnotifier.h"
+#include "wrapperlib/src/vst3/pluginmessagethread.h"
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
@@ -110,33 +111,67 @@ tresult ControllerMidi::GetMidiControllerAssignment(int32 busIndex, int16 channe
                                                     Vst::ParamID& outId)
 {
     VLOG("midi", kLogInfo, "BaseController::getMidiControllerAssignment : Move a midi controller");
-    if (mOwner.FindParam(kMidiChannelId) != nullptr)
+    if (!mAnswersReady.load(std::memory_order_acquire))
     {
-        const std::int32_t selection = SelectionOf(static_cast<std::int32_t>(kMidiChannelId));
-        if (selection != 0 && selection != channel + 1)
-        {
-            VLOG("midi", kLogWarning, "[ Velmora::WrapperLib::BaseController::getMidiControllerAssignment ] ", __LINE__,
-                 "] MidiChannel not enabled : received = ", channel, " midichannel activated : ", selection);
-            return kResultFalse;
-        }
+        PluginMessageThread::Lock lock;
+        if (!mAnswersReady.load(std::memory_order_acquire))
+            RefreshMappingAnswers();
     }
-    std::uint32_t reserved = 0;
-    if (busIndex != 0 || mOwner.mProxy.GetParamIdForMidiCC(controller, reserved) != 0)
+    const std::int32_t selection = mChannelSelection.load(std::memory_order_acquire);
+    if (selection != 0 && selection != channel + 1)
     {
-        if (controller < 0 || controller >= kNbControllersPerChannel || channel < 0 || channel >= kNbChannels)
-            return kResultFalse;
-        const std::uint32_t first = mOwner.GetFirstMidiCCHelperId();
+        VLOG("midi", kLogWarning, "[ Velmora::WrapperLib::BaseController::getMidiControllerAssignment ] ", __LINE__,
+             "] MidiChannel not enabled : received = ", channel, " midichannel activated : ", selection);
+        return kResultFalse;
+    }
+    if (controller < 0 || controller >= kNbControllersPerChannel || channel < 0 || channel >= kNbChannels)
+        return kResultFalse;
+    const std::size_t place = static_cast<std::size_t>(channel) * kNbControllersPerChannel +
+                              static_cast<std::size_t>(controller);
+    if (busIndex != 0)
+    {
+        const std::uint32_t first = mFirstHelper.load(std::memory_order_acquire);
         if (first == BaseController::kNoId)
             return kResultFalse;
-        outId = first + static_cast<std::uint32_t>(channel) * kNbControllersPerChannel +
-                static_cast<std::uint32_t>(controller);
+        outId = first + static_cast<std::uint32_t>(place);
         return kResultOk;
     }
-    outId = reserved;
+    const std::uint64_t answer = mAnswers[place].load(std::memory_order_acquire);
+    if ((answer & kAnswerOk) == 0)
+        return kResultFalse;
+    outId = static_cast<Vst::ParamID>(answer & 0xFFFFFFFFu);
+    return kResultOk;
+}
+
+void ControllerMidi::RefreshMappingAnswers()
+{
+    mFirstHelper.store(mOwner.GetFirstMidiCCHelperId(), std::memory_order_release);
+    mChannelSelection.store(mOwner.FindParam(kMidiChannelId) != nullptr
+                                ? SelectionOf(static_cast<std::int32_t>(kMidiChannelId))
+                                : 0,
+                            std::memory_order_release);
+    for (std::int32_t channel = 0; channel < kNbChannels; ++channel)
+        for (std::int32_t controller = 0; controller < kNbControllersPerChannel; ++controller)
+            mAnswers[static_cast<std::size_t>(channel * kNbControllersPerChannel + controller)].store(
+                ComputeAnswer(channel, controller), std::memory_order_release);
+    // Before start-up ends the parameters are not all there: asked again next time.
+    mAnswersReady.store(mOwner.IsInitialised(), std::memory_order_release);
+}
+
+std::uint64_t ControllerMidi::ComputeAnswer(std::int32_t channel, std::int32_t controller) const
+{
+    std::uint32_t reserved = 0;
+    if (mOwner.mProxy.GetParamIdForMidiCC(controller, reserved) != 0)
+    {
+        const std::uint32_t first = mOwner.GetFirstMidiCCHelperId();
+        if (first == BaseController::kNoId)
+            return 0;
+        return kAnswerOk | (first + static_cast<std::uint32_t>(channel * kNbControllersPerChannel + controller));
+    }
     const std::int32_t slot1 = mOwner.GetCommonControlId(kSlot1MidiChannel);
     const std::int32_t slot2 = mOwner.GetCommonControlId(kSlot2MidiChannel);
     if (slot1 == -1 || slot2 == -1)
-        return kResultOk;
+        return kAnswerOk | reserved;
     const auto listens = [this, channel](std::int32_t id) {
         BaseParameter* param = Param(id);
         if (param == nullptr || param->GetValueNames().empty())
@@ -147,14 +182,13 @@ tresult ControllerMidi::GetMidiControllerAssignment(int32 busIndex, int16 channe
     const bool first = listens(slot1);
     const bool second = listens(slot2);
     if (first && second)
-        return kResultOk;
+        return kAnswerOk | reserved;
     if (!first && !second)
-        return kResultFalse;
+        return 0;
     const std::string name = std::string(first ? "OnlySlot1_" : "OnlySlot2_") +
                              mOwner.mProxy.GetDescriptor(reserved).mName;
     std::uint32_t only = 0;
-    outId = mOwner.mProxy.GetParamIdFromName(0, name, only) ? only : Vst::kNoParamId;
-    return kResultOk;
+    return kAnswerOk | (mOwner.mProxy.GetParamIdFromName(0, name, only) ? only : Vst::kNoParamId);
 }
 
 tresult ControllerMidi::OnIncomingControllerValue(std::uint32_t helperId, std::int32_t controller,
@@ -387,6 +421,9 @@ void ControllerMidi::OnParamChanged(std::uint32_t paramId, const ParamValue* val
         ReactToKey(static_cast<std::int32_t>(paramId - static_cast<std::uint32_t>(mOwner.GetCommonControlId(kKeyboardNote1))), v);
         return;
     }
+    if (paramId == kMidiChannelId || paramId == static_cast<std::uint32_t>(mOwner.GetCommonControlId(kSlot1MidiChannel)) ||
+        paramId == static_cast<std::uint32_t>(mOwner.GetCommonControlId(kSlot2MidiChannel)))
+        RefreshMappingAnswers();
     ReactToTable(paramId, v, kind);
     UpdateKeyColours(paramId, v);
 }

@@ -14,6 +14,7 @@
 #include <pluginterfaces/vst/vsttypes.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -42,10 +43,14 @@ public:
     // --- the host's MIDI mapping --------------------------------------------------------------
     // The parameter that stands for a controller on a channel: slot 0's reserved parameter of
     // that controller number, else the MIDI CC helper; kResultFalse when the channel is not
-    // received or the address is outside the table.
+    // received or the address is outside the table. Any thread: answered from the table below
+    // (made under the message-manager lock on the first call).
     Steinberg::tresult GetMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
                                                    Steinberg::Vst::CtrlNumber controller,
                                                    Steinberg::Vst::ParamID& outId);
+    // Rebuilds the answers (message thread): after start-up and whenever a receive channel
+    // changes.
+    void RefreshMappingAnswers();
     // A helper parameter moved by the host (controllers other than 0 and 32): the learn step,
     // then the value goes to the assigned parameter.
     Steinberg::tresult OnIncomingControllerValue(std::uint32_t helperId, std::int32_t controller,
@@ -101,6 +106,10 @@ public:
     bool WasSplitLearned() const { return mSplitLearned; }
 
 private:
+    // One answer per channel and controller: bit 32 set when the answer is kResultOk.
+    static constexpr std::uint64_t kAnswerOk = 1ull << 32;
+    std::uint64_t ComputeAnswer(std::int32_t channel, std::int32_t controller) const;
+
     BaseParameter* Param(std::int32_t id) const;
     float FloatValue(std::int32_t id, float fallback) const;
     std::int32_t SelectionOf(std::int32_t id) const;
@@ -114,6 +123,10 @@ private:
     void SendKeyColours();
 
     BaseController& mOwner;
+    std::array<std::atomic<std::uint64_t>, JuceVelmoraLib::MidiAssignmentConfig::kNbAssignableControllers> mAnswers{};
+    std::atomic<std::int32_t> mChannelSelection{0}; // 0 = every channel
+    std::atomic<std::uint32_t> mFirstHelper{0xFFFFFFFFu};
+    std::atomic<bool> mAnswersReady{false};
     HardwareKeyboard::SplitLearnRecord mSplit;
     HardwareKeyboard::KeyColours mKeyColours{};
     std::array<std::int32_t, HardwareKeyboard::kNbKeys> mSentColours{};
