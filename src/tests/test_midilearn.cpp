@@ -6,6 +6,8 @@
 
 #include "basictools/clog.h"
 #include "basictools/resources.h"
+#include "wrapperlib/src/midi/outputhwdisplay.h"
+#include "wrapperlib/src/midi/outputmidimanager.h"
 #include "wrapperlib/src/params/parameterdescriptors.h"
 #include "wrapperlib/src/velmoraprocessor/controllermessages.h"
 #include "wrapperlib/src/vst3/basecontroller.h"
@@ -157,6 +159,7 @@ class TestController : public BaseController
 {
 public:
     explicit TestController(const std::string& baseName) { InitFileNames(baseName + ".xml"); }
+    OutputMidiManager* Output() { return mOutputMidiManager.get(); }
 };
 
 MidiAssignmentMessage Record(std::int32_t paramId, std::int32_t controller, std::int32_t channel)
@@ -191,6 +194,8 @@ protected:
         fs::remove_all(mFolder);
         fs::create_directories(mFolder);
         std::ofstream(mFolder / (mName + ".xml")) << ProductText();
+        fs::copy(fs::path(HALX_BUNDLE_DIR) / "Contents/Resources/controllers", mFolder / "controllers",
+                 fs::copy_options::recursive);
         if (const char* log = std::getenv("HALX_MIDILEARN_LOG"))
             std::ofstream(mFolder / "log.conf") << "OutputFile " << log
                                                 << "\nExtendedFilename 0\ninternal debug\nmidi debug\ndescription info\n"
@@ -559,6 +564,39 @@ TEST_F(MidiLearn, OctaveStepsPartTextsTakeOverModeAndStepControls)
     EXPECT_FLOAT_EQ(Value(browse), ControllerMidi::kStepRest);
     Store(browse, 0.0f);
     EXPECT_FLOAT_EQ(Value(browse), 0.0f);
+}
+
+TEST_F(MidiLearn, HardwareControllerChoiceAndItsValueDisplay)
+{
+    ASSERT_NE(c->Output(), nullptr) << "the bundle's controllers file";
+    const auto choice = static_cast<std::uint32_t>(c->GetReservedInternalId(2));
+    const auto& names = c->FindParam(choice)->GetValueNames();
+    const auto at = std::find(names.begin(), names.end(), "Velmora Keys 49");
+    ASSERT_NE(at, names.end());
+    const auto position = static_cast<float>(at - names.begin());
+    const auto n = static_cast<float>(names.size());
+
+    // "MIDI Controller" chooses the hardware controller.
+    Store(choice, (position + 0.5f) / n);
+    EXPECT_EQ(c->Output()->GetCurrentControllerName(), "Velmora Keys 49");
+
+    // It shows the values its knobs give: an incoming controller puts the parameter on the display.
+    const auto P = static_cast<std::int32_t>(Id("Volume"));
+    ASSERT_TRUE(Midi().SetMIDICCAssigned(P, 20, 0));
+    Move(20, 0, 1.0);
+    EXPECT_EQ(c->GetHardwareDisplay()->GetStoredText().rfind("Volume:\n", 0), 0u) << c->GetHardwareDisplay()->GetStoredText();
+
+    // A standalone host's MIDI input picks the controller that has it and "MIDI Controller" follows.
+    const float other = position == 0.0f ? 1.0f : 0.0f;
+    Store(choice, other);
+    EXPECT_NE(c->Output()->GetCurrentControllerName(), "Velmora Keys 49");
+    Midi().OnStandaloneMidiInputChanged(1, "Velmora Keys 49 DAW");
+    Drain();
+    EXPECT_EQ(InternalFloat(choice), other) << "only flag 0 counts";
+    Midi().OnStandaloneMidiInputChanged(0, "Velmora Keys 49 DAW");
+    Drain();
+    EXPECT_EQ(c->Output()->GetCurrentControllerName(), "Velmora Keys 49");
+    EXPECT_FLOAT_EQ(InternalFloat(choice), position / (n - 1.0f));
 }
 
 } // namespace

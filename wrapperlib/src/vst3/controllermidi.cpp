@@ -51,6 +51,7 @@ enum Common : std::size_t
 enum ReservedVst : std::size_t
 {
     kPresetLoading = 1,
+    kSelectFilterDisplay = 16,
     kSelectPresetTimeout = 2,
     kBrowsePreset = 3,
     kBrowseFilter = 5,
@@ -60,6 +61,7 @@ enum ReservedVst : std::size_t
 };
 
 constexpr std::size_t kReservedMidiController = 2;
+constexpr std::size_t kReservedFilterDisplay = 4;
 
 bool InRun(std::int32_t first, std::uint32_t count, std::uint32_t id)
 {
@@ -508,6 +510,21 @@ void ControllerMidi::ReactToTable(std::uint32_t id, float value, std::int32_t ki
             mOwner.mOutputMidiManager->SendCurrentValues();
         return;
     }
+    if (is(mOwner.GetReservedVstId(kSelectFilterDisplay)))
+    {
+        // Odd values select: w = int(value x 128) / 2 names the entry after the current one,
+        // the display's predecessor wraps to the first.
+        const auto raw = static_cast<std::int32_t>(std::clamp(value, 0.0f, 1.0f) * 128.0f);
+        const std::int32_t display = mOwner.GetReservedInternalId(kReservedFilterDisplay);
+        BaseParameter* param = Param(display);
+        if (kind != kOriginMacroCopy || raw % 2 == 0 || param == nullptr)
+            return;
+        const auto n = static_cast<std::int32_t>(param->GetValueNames().size());
+        const std::int32_t next = Keys::NextFilterSelection(value, n, SelectionOf(display));
+        Post(BaseController::kPostSetParam, kOriginController, static_cast<std::uint32_t>(display),
+             ParamValue(Keys::SelectionValue(next, n)));
+        return;
+    }
     if (is(mOwner.GetReservedVstId(kPresetLoading)))
     {
         // The current preset's text comes from the browser controller, which this build lacks.
@@ -585,6 +602,36 @@ void ControllerMidi::ResendKeyColours()
 {
     mSentColours.fill(-1);
     SendKeyColours();
+}
+
+void ControllerMidi::OnStandaloneMidiInputChanged(std::int32_t flag, const std::string& inputName)
+{
+    OutputMidiManager* output = mOwner.mOutputMidiManager.get();
+    if (flag != 0 || inputName.empty() || output == nullptr)
+        return;
+    std::int32_t position = -1;
+    if (const OutputMidiController* found = output->FindControllerByInputName(inputName, position))
+    {
+        const OutputMidiController& current = output->GetCurrentController();
+        if (found->name != current.name || current.selectedPort != position)
+            output->SelectController(*found, position);
+    }
+    const std::int32_t id = mOwner.GetReservedInternalId(kReservedMidiController);
+    BaseParameter* param = Param(id);
+    if (param == nullptr)
+        return;
+    const std::string& name = output->GetCurrentControllerName();
+    float value = -0.0f;
+    if (!name.empty())
+    {
+        const auto& names = param->GetValueNames();
+        const auto at = std::find(names.begin(), names.end(), name);
+        if (at == names.end())
+            return;
+        value = Keys::SelectionValue(static_cast<std::int32_t>(at - names.begin()),
+                                     static_cast<std::int32_t>(names.size()));
+    }
+    Post(BaseController::kPostStore, 0, static_cast<std::uint32_t>(id), ParamValue(value));
 }
 
 // --- keyboard parts on the hardware display ---------------------------------------------------------

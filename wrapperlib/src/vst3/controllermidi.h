@@ -81,6 +81,9 @@ public:
 
     // --- reactions to the controller's own parameters -----------------------------------------
     void OnParamChanged(std::uint32_t paramId, const ParamValue* value, std::int32_t kind);
+    // A standalone host reports the MIDI input it opened (flag 0): the hardware controller that
+    // has that input becomes current and "MIDI Controller" follows.
+    void OnStandaloneMidiInputChanged(std::int32_t flag, const std::string& inputName);
     // A touched control is routed to the parts whose selector is held; the display tells which.
     void ShowKeyboardPartMode(std::uint32_t paramId);
     // Steps the octave of part 1 or 2.
