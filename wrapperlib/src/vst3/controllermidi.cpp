@@ -418,13 +418,15 @@ void ControllerMidi::OnParamChanged(std::uint32_t paramId, const ParamValue* val
     if (kind == kOriginNotifyOnly || value == nullptr || !value->IsFloat())
         return;
     const float v = value->GetFloat();
-    if (InRun(mOwner.GetCommonControlId(kKeyboardNote1), Keys::kNbKeys, paramId))
+    const std::int32_t firstKey = mOwner.GetCommonControlId(kKeyboardNote1);
+    if (InRun(firstKey, Keys::kNbKeys, paramId))
     {
-        ReactToKey(static_cast<std::int32_t>(paramId - static_cast<std::uint32_t>(mOwner.GetCommonControlId(kKeyboardNote1))), v);
+        ReactToKey(static_cast<std::int32_t>(paramId - static_cast<std::uint32_t>(firstKey)), v);
         return;
     }
-    if (paramId == kMidiChannelId || paramId == static_cast<std::uint32_t>(mOwner.GetCommonControlId(kSlot1MidiChannel)) ||
-        paramId == static_cast<std::uint32_t>(mOwner.GetCommonControlId(kSlot2MidiChannel)))
+    const auto is = [paramId](std::int32_t id) { return id != -1 && paramId == static_cast<std::uint32_t>(id); };
+    if (paramId == kMidiChannelId || is(mOwner.GetCommonControlId(kSlot1MidiChannel)) ||
+        is(mOwner.GetCommonControlId(kSlot2MidiChannel)))
         RefreshMappingAnswers();
     ReactToTable(paramId, v, kind);
     UpdateKeyColours(paramId, v);
@@ -444,13 +446,14 @@ void ControllerMidi::ReactToKey(std::int32_t key, float value)
         return;
     const float values[4] = {change.slot1Low, change.slot1High, change.slot2Low, change.slot2High};
     for (int i = 0; i < 4; ++i)
-        Post(BaseController::kPostSetParam, kOriginController, static_cast<std::uint32_t>(ids[i]), ParamValue(values[i]));
+        Post(BaseController::kPostSetParam, kOriginController, static_cast<std::uint32_t>(ids[i]),
+             ParamValue(values[i]));
     DisplayText(change.text);
 }
 
 void ControllerMidi::ReactToTable(std::uint32_t id, float value, std::int32_t kind)
 {
-    const auto is = [id](std::int32_t candidate) { return candidate != -1 && id == static_cast<std::uint32_t>(candidate); };
+    const auto is = [id](std::int32_t other) { return other != -1 && id == static_cast<std::uint32_t>(other); };
     const bool stepMoved = value != 0.0f && value != kStepRest;
 
     if (is(mOwner.GetReservedInternalId(kReservedMidiController)))
@@ -459,9 +462,8 @@ void ControllerMidi::ReactToTable(std::uint32_t id, float value, std::int32_t ki
         if (param == nullptr)
             return;
         const auto& names = param->GetValueNames();
-        const std::string name =
-            names.empty() ? std::string()
-                          : names[static_cast<std::size_t>(Keys::Selection(static_cast<std::int32_t>(names.size()), value))];
+        const auto n = static_cast<std::int32_t>(names.size());
+        const std::string name = n == 0 ? std::string() : names[static_cast<std::size_t>(Keys::Selection(n, value))];
         SetCurrentControllerMIDIConfig(name);
         if (mOwner.mOutputMidiManager != nullptr)
         {
@@ -534,7 +536,7 @@ void ControllerMidi::ReactToTable(std::uint32_t id, float value, std::int32_t ki
 
 void ControllerMidi::UpdateKeyColours(std::uint32_t id, float value)
 {
-    const auto is = [id](std::int32_t candidate) { return candidate != -1 && id == static_cast<std::uint32_t>(candidate); };
+    const auto is = [id](std::int32_t other) { return other != -1 && id == static_cast<std::uint32_t>(other); };
     bool changed = false;
 
     const std::int32_t firstPlayable = mOwner.GetCommonControlId(kFirstPlayableNote);
