@@ -23,7 +23,7 @@ public:
     // The whole incoming-controller rule for the cell at place: the value that the host's raw
     // value gives the parameter whose value is current (relative and legacy-relative encoders
     // step from it); false when there is no cell or the takeover still waits.
-    bool ComputeParamValue(std::uint32_t place, float raw, float current, float& outValue);
+    bool ComputeParamValue(std::uint32_t place, float raw, float current, float& outValue) override;
 
 private:
     JuceVelmoraLib::MidiConfigManager& mManager;

@@ -17,6 +17,15 @@ namespace {
 constexpr std::uint32_t kFlushMarker = 0xFFFFFFFEu;
 constexpr std::uint64_t kMidiFlushMarker = ~0ull;
 
+// A normalised velocity or pressure (value / 127) back to its MIDI byte: rounded, so that every
+// value 1..127 comes back unchanged; NaN and negatives give 0, values above 1 give 127.
+std::uint8_t ToMidiDataByte(float value)
+{
+    if (!(value > 0.0f))
+        return 0;
+    return static_cast<std::uint8_t>(std::min(std::lround(value * 127.0f), 127L));
+}
+
 ParameterPacket EmptyParamPacket()
 {
     ParameterPacket packet;
@@ -522,7 +531,7 @@ bool ProcessDataManager::PushParamDataFromProcessorNotify(std::uint32_t paramId,
         {
             float value = 0.0f;
             std::memcpy(&value, data, 4);
-            const auto velocity = static_cast<std::uint8_t>(static_cast<int>(value * 127.0f));
+            const std::uint8_t velocity = ToMidiDataByte(value);
             MidiPacket packet;
             packet.mStatus = velocity != 0 ? 0x90 : 0x80;
             packet.mData1 = static_cast<std::uint8_t>((paramId - base) & 0x7F);
@@ -759,20 +768,15 @@ void ProcessDataManager::ReadHostParameters(Steinberg::Vst::ProcessData& host, E
         bool helper = firstHelper != 0xFFFFFFFFu && IsParamIdInBlock(firstHelper, id);
         std::uint32_t effective = id;
         std::uint32_t place = 0;
-        MidiAssignmentEntry entry;
-        float minValue = 0.0f;
-        float maxValue = 1.0f;
         if (helper)
         {
             if (!mIsSetUp || assignments == nullptr)
                 continue;
             place = id - firstHelper;
-            entry = assignments->GetAssignment(place);
+            const MidiAssignmentEntry entry = assignments->GetAssignment(place);
             if (entry.mTarget == kNoParamId)
                 continue;
             effective = entry.mTarget;
-            minValue = static_cast<float>(entry.mMin) / 127.0f;
-            maxValue = static_cast<float>(entry.mMax) / 127.0f;
         }
         const ParamDescriptor& desc = QuietDescriptor(*proxy, effective);
         if (desc.mName.empty())
@@ -815,30 +819,10 @@ void ProcessDataManager::ReadHostParameters(Steinberg::Vst::ProcessData& host, E
             else
                 continue;
             float x = static_cast<float>(value);
-            if (helper)
-            {
-                const std::int32_t controller = static_cast<std::int32_t>(place % 130);
-                const std::int32_t channel = static_cast<std::int32_t>(place / 130);
-                x = (maxValue - minValue) * static_cast<float>(value) + minValue;
-                if (entry.mTakeoverMode == 3)
-                {
-                    float converted = x;
-                    if (assignments->ComputeValueFromCC(controller, channel, 3, x, converted))
-                        x = converted;
-                }
-                else if (entry.mRelative == 1)
-                {
-                    x = GetAudioValue(effective) +
-                        (static_cast<float>(value) - 64.0f / 127.0f) * (maxValue - minValue);
-                    x = std::clamp(x, minValue, maxValue);
-                }
-                else if (entry.mTakeoverMode != 0)
-                {
-                    float current = GetAudioValue(effective);
-                    if (assignments->ComputeValueFromCC(controller, channel, entry.mTakeoverMode, x, current))
-                        x = current;
-                }
-            }
+            // The assignment's whole rule on the raw value: range, relative and legacy-relative
+            // steps from the current value, take-over (nothing to apply while it waits).
+            if (helper && !assignments->ComputeParamValue(place, static_cast<float>(value), GetAudioValue(effective), x))
+                continue;
             AddParameterPacketOnAudioEngineQueue(record, manager, effective, x, engineOffset, false);
 
             bool selectHeld = false;
@@ -992,19 +976,19 @@ bool ProcessDataManager::SteinbergToVelmoraMIDIPacket(const Steinberg::Vst::Even
     case Event::kNoteOnEvent:
         packet.mStatus = static_cast<std::uint8_t>(0x90 + (event.noteOn.channel & 0x0F));
         packet.mData1 = static_cast<std::uint8_t>(event.noteOn.pitch);
-        packet.mData2 = static_cast<std::uint8_t>(static_cast<int>(event.noteOn.velocity * 127.0f));
+        packet.mData2 = ToMidiDataByte(event.noteOn.velocity);
         packet.mLength = 3;
         return true;
     case Event::kNoteOffEvent:
         packet.mStatus = static_cast<std::uint8_t>(0x80 + (event.noteOff.channel & 0x0F));
         packet.mData1 = static_cast<std::uint8_t>(event.noteOff.pitch);
-        packet.mData2 = static_cast<std::uint8_t>(static_cast<int>(event.noteOff.velocity * 127.0f));
+        packet.mData2 = ToMidiDataByte(event.noteOff.velocity);
         packet.mLength = 3;
         return true;
     case Event::kPolyPressureEvent:
         packet.mStatus = static_cast<std::uint8_t>(0xA0 + (event.polyPressure.channel & 0x0F));
         packet.mData1 = static_cast<std::uint8_t>(event.polyPressure.pitch);
-        packet.mData2 = static_cast<std::uint8_t>(static_cast<int>(event.polyPressure.pressure * 127.0f));
+        packet.mData2 = ToMidiDataByte(event.polyPressure.pressure);
         packet.mLength = 3;
         return true;
     default:

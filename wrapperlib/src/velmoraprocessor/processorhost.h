@@ -5,6 +5,7 @@
 
 #include "wrapperlib/src/params/parameterdescriptors.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -74,6 +75,40 @@ public:
     // Take-over conversion of a controller value; true when inOutValue was set.
     virtual bool ComputeValueFromCC(std::int32_t controller, std::int32_t channel, std::int32_t mode, float value,
                                     float& inOutValue) = 0;
+    // The value that the host's raw controller value (0..1) gives the place's parameter whose
+    // value is current: the range, relative and legacy-relative encoders (which step from the
+    // current value; take-over mode 3 decodes the raw value first) and the take-over; false
+    // when there is no assignment or the take-over still waits.
+    virtual bool ComputeParamValue(std::uint32_t place, float raw, float current, float& outValue)
+    {
+        const MidiAssignmentEntry entry = GetAssignment(place);
+        if (!entry.mAssigned || entry.mTarget == kNoParamId)
+            return false;
+        const auto controller = static_cast<std::int32_t>(place % 130);
+        const auto channel = static_cast<std::int32_t>(place / 130);
+        const float low = static_cast<float>(entry.mMin) / 127.0f;
+        const float high = static_cast<float>(entry.mMax) / 127.0f;
+        if (entry.mTakeoverMode == 3 || entry.mRelative == 1)
+        {
+            float centred = raw;
+            if (entry.mTakeoverMode == 3)
+                ComputeValueFromCC(controller, channel, 3, raw, centred);
+            const float stepped = current + (centred - 64.0f / 127.0f) * (high - low);
+            outValue = std::clamp(stepped, std::min(low, high), std::max(low, high));
+            return true;
+        }
+        const float target = low + raw * (high - low);
+        if (entry.mTakeoverMode == 0)
+        {
+            outValue = target;
+            return true;
+        }
+        float value = current;
+        if (!ComputeValueFromCC(controller, channel, entry.mTakeoverMode, target, value))
+            return false;
+        outValue = value;
+        return true;
+    }
 };
 
 // The audio component as the process data manager and the mixer see it.

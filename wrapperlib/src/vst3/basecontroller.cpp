@@ -392,6 +392,8 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         mListenedIds = ControlListenerIds();
         if (FindParam(kParamIdMidiAssign) != nullptr)
             mListenedIds.push_back(kParamIdMidiAssign);
+        if (FindParam(kMidiChannelParamId) != nullptr)
+            mListenedIds.push_back(kMidiChannelParamId);
         for (std::uint32_t id : mListenedIds)
             if (BaseParameter* param = FindParam(id))
                 param->AddListener(this);
@@ -894,13 +896,13 @@ bool BaseController::SetInternalValue(std::uint32_t id, std::uint32_t size, cons
 
 JuceVelmoraLib::IMidiAssignmentManager* BaseController::GetMidiAssignmentManager()
 {
-    // The controller's MIDI-learn face comes with MIDI learn in the controller.
-    return nullptr;
+    return &mMidiConfig;
 }
 
-void BaseController::SetLastSelectedParameterId(std::uint32_t paramId, bool, JuceVelmoraLib::SmartComponent*)
+void BaseController::SetLastSelectedParameterId(std::uint32_t paramId, bool unassign,
+                                                JuceVelmoraLib::SmartComponent* component)
 {
-    VLOG("midi", kLogWarning, "[Controller] MIDI learn selection not available in this build, id ", paramId);
+    mMidiConfig.SetLastSelectedParameterId(paramId, unassign, component);
 }
 
 void BaseController::BeginEdit(std::int32_t, std::uint32_t paramId)
@@ -971,16 +973,9 @@ BaseParameter* BaseController::GetReservedSlotInternalParam(int index, int slot)
     return GetReservedInternalParam(static_cast<std::size_t>(index), static_cast<std::uint32_t>(slot));
 }
 
-void BaseController::OnParamValueChanged(std::uint32_t paramId, const ParamValue*, std::int32_t)
+void BaseController::OnParamValueChanged(std::uint32_t paramId, const ParamValue* value, std::int32_t originCode)
 {
-    // The controller's reactions to its control parameters (keyboard parts, slot choice, MIDI
-    // assign mode ...) are built with the GUI slots.
-    if (!mReactionsLogged)
-    {
-        mReactionsLogged = true;
-        VLOG("parameters", kLogNotice, "[Controller] reactions to control parameters not available in this build (id ",
-             paramId, ")");
-    }
+    mMidiConfig.OnParamChanged(paramId, value, originCode);
 }
 
 // --- change routing ----------------------------------------------------------------------
@@ -1103,8 +1098,8 @@ tresult PLUGIN_API BaseController::setParamNormalized(ParamID id, Vst::ParamValu
             }
             if (controller == 32)
                 return kResultOk;
-            VLOG("midi", kLogInfo, "[Controller] MIDI-assigned controller values are applied by the audio component");
-            return kResultOk;
+            return mMidiConfig.OnIncomingControllerValue(id, static_cast<std::int32_t>(controller),
+                                                         static_cast<std::int32_t>(channel), value);
         }
         if (first != kNoId)
         {
@@ -1163,6 +1158,33 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
 {
     VLOG("gui", kLogNotice, "[Controller] no editor in this build (view ", name != nullptr ? name : "", ")");
     return nullptr;
+}
+
+tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 busIndex, int16 channel,
+                                                              CtrlNumber midiControllerNumber, ParamID& id)
+{
+    // Answered from a table the message thread keeps: hosts ask for every controller at once,
+    // from any thread.
+    try
+    {
+        return mMidiConfig.GetMidiControllerAssignment(busIndex, channel, midiControllerNumber, id);
+    }
+    catch (...)
+    {
+        VLOG("internal", kLogError, "assert fail  => false\nat file : ", __FILE__, " +", __LINE__);
+        return kResultFalse;
+    }
+}
+
+tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
+{
+    if (FUnknownPrivate::iidEqual(iid, IMidiMapping::iid))
+    {
+        addRef();
+        *obj = static_cast<IMidiMapping*>(this);
+        return kResultOk;
+    }
+    return EditControllerEx1::queryInterface(iid, obj);
 }
 
 tresult PLUGIN_API BaseController::openAboutBox(TBool)

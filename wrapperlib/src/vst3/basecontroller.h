@@ -3,6 +3,7 @@
 #include "wrapperlib/src/params/baseparameter.h"
 #include "wrapperlib/src/params/parameterdescriptors.h"
 #include "wrapperlib/src/vst3/iparammanager.h"
+#include "wrapperlib/src/vst3/controllermidi.h"
 #include "wrapperlib/src/vst3/pluginmessagethread.h"
 
 #include "jucevelmoralib/src/midi/midiconfigmanager.h"
@@ -10,6 +11,7 @@
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <public.sdk/source/vst/vsteditcontroller.h>
 
 #include "wrapperlib/src/params/internalparamvalues.h"
@@ -62,8 +64,13 @@ public:
 // message-manager lock (PluginMessageThread::Lock); calls from any other thread are posted to
 // the message thread and run there in posting order. The flags read from other threads
 // (initialised, applying-state, state status) are atomic.
-class BaseController : public Steinberg::Vst::EditControllerEx1, public IParamManager, public IParamListener
+class BaseController : public Steinberg::Vst::EditControllerEx1,
+                       public Steinberg::Vst::IMidiMapping,
+                       public IParamManager,
+                       public IParamListener
 {
+    friend class ControllerMidi;
+
 public:
     // Message kinds of PostParamToMessageThread.
     enum PostKind : int
@@ -106,6 +113,13 @@ public:
                                                Steinberg::Vst::UnitID& unitId) override;
     // No editor yet: the host is told there is none.
     Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
+    // IMidiMapping: the parameter that stands for a MIDI controller on a channel.
+    Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
+                                                              Steinberg::Vst::CtrlNumber midiControllerNumber,
+                                                              Steinberg::Vst::ParamID& id) override;
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return EditControllerEx1::addRef(); }
+    Steinberg::uint32 PLUGIN_API release() override { return EditControllerEx1::release(); }
     Steinberg::tresult PLUGIN_API openAboutBox(Steinberg::TBool onlyCheck) override;
 
     // --- names of the description files --------------------------------------------------
@@ -175,6 +189,8 @@ public:
     bool IsInitialised() const { return mInitialised.load(); }
     void SetServices(std::unique_ptr<IControllerServices> services);
     JuceVelmoraLib::MidiConfigManager& GetMidiConfigManager() { return mMidiConfig; }
+    // MIDI learn, the mapping answer and the reactions to the control parameters.
+    ControllerMidi& GetControllerMidi() { return mMidiConfig; }
     // The hardware controllers' display (null before initialize and after terminate).
     OutputHWDisplay* GetHardwareDisplay() { return mHWDisplay.get(); }
     // Where terminate saves the user's MIDI-learn table and the next start-up reads it last.
@@ -236,7 +252,7 @@ protected:
 
     PluginMessageThread::User mMessageThreadUser;
     juce::ScopedJuceInitialiser_GUI mJuceInitialiser;
-    JuceVelmoraLib::MidiConfigManager mMidiConfig;
+    ControllerMidi mMidiConfig{*this};
     InstrumentParamDescProxy mProxy;
     std::array<std::array<std::int32_t, kNbCommonControlParams>, 3> mCommonIds{};
     std::array<std::array<std::int32_t, kNbReservedVstParams>, 3> mReservedVstIds{};

@@ -99,10 +99,10 @@ TEST(HostEvents, ConversionTable)
     Event other{};
     other.type = Event::kNoteExpressionValueEvent;
     const Case cases[] = {
-        {noteOn(0, 60, 0.5f), true, 0x90, 60, 63},
+        {noteOn(0, 60, 0.5f), true, 0x90, 60, 64}, // 63.5 rounded
         {noteOn(3, 60, 1.0f), true, 0x93, 60, 127},
         {off, true, 0x81, 61, 127},
-        {pressure, true, 0xA2, 62, 31},
+        {pressure, true, 0xA2, 62, 32},           // 31.75 rounded
         {data, false, 0, 0, 0},
         {other, false, 0, 0, 0},
     };
@@ -217,7 +217,7 @@ TEST(HostParameters, MidiHelpersWithRangeRelativeAndTakeOver)
         {{true, gain, 0, 32, 96, 0}, 0.5, (96.0f / 127 - 32.0f / 127) * 0.5f + 32.0f / 127},
         {{true, gain, 1, 0, 127, 0}, 74.0 / 127.0, 0.5f + 10.0f / 127},  // relative, from 0.5
         {{true, gain, 1, 0, 127, 0}, 1.0, 0.5f + 63.0f / 127},           // clamped at max only if beyond
-        {{true, gain, 0, 0, 127, 3}, 0.2, 0.8f},                          // converted by the take-over
+        {{true, gain, 0, 0, 127, 3}, 0.2, 0.5f + 0.8f - 64.0f / 127},     // legacy encoder: decoded, steps from 0.5
         {{true, gain, 0, 0, 127, 1}, 0.45, 0.45f},                        // pick-up near the current value
     };
     const std::uint32_t place = 2 * 130 + 7; // channel 2, controller 7

@@ -209,7 +209,7 @@ TEST(ProcessDataManager, OnScreenKeysAndStateSynchronisation)
         ASSERT_TRUE(queue.pop(packet));
         EXPECT_EQ(packet.mStatus, 0x90);
         EXPECT_EQ(packet.mData1, 60);
-        EXPECT_EQ(packet.mData2, 63);
+        EXPECT_EQ(packet.mData2, 64); // 0.5 x 127 rounded
         ASSERT_TRUE(queue.pop(packet));
         EXPECT_EQ(packet.mStatus, 0x80);
         EXPECT_EQ(packet.mData2, 0);
