@@ -405,7 +405,9 @@ TEST_F(Vst3Bundle, ARestoredProjectKeepsTheControllersValuesAndPlays)
         peak = Peak(out, 0, out.size());
     }
     EXPECT_GT(peak, 0.01f);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700))
+    // The component gives up waiting for the controller after 1.5 s; playing before that means the
+    // controller confirmed (the margin is for loaded machines).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400))
         << "the audio component waited for its time-out: the controller did not confirm";
     EXPECT_NEAR(targetVolume->getValue(), set, 1e-4);
     // The restored state is saved again as it came.
