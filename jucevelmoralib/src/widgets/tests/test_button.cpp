@@ -1,0 +1,7 @@
+#include "widgettestsupport.h"
+
+#include "jucevelmoralib/src/widgets/button.h"
+
+namespace {
+TEST(ButtonSmoke, Builds) { SUCCEED(); }
+}
