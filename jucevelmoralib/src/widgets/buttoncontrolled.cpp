@@ -168,7 +168,15 @@ void ButtonControlled::ApplyStateToParameter()
     if (mInvert)
         target = mState ? mStateOffValue : mStateOnValue;
     IParameterController* controller = GetParamController(kNoParam);
-    if (target == ClampedValue())
+    if (mMidiOnly)
+    {
+        // Nothing is written, so the parameter never follows: each state change is reported
+        // once, compared with the last state reported rather than with the parameter.
+        if (mMidiReportedState == mState)
+            return;
+        mMidiReportedState = mState;
+    }
+    else if (target == ClampedValue())
         return;
     if (!mMidiOnly)
     {

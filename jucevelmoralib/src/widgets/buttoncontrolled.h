@@ -81,6 +81,7 @@ protected:
     float mStateOnValue = 1.0f;
     float mStateOffValue = 0.0f;
     bool mMidiOnly = false;
+    bool mMidiReportedState = false;
     ButtonTimerReset mReset{this};
 };
 

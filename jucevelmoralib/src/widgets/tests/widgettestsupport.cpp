@@ -1,6 +1,10 @@
 #include "widgettestsupport.h"
 
+#include "basictools/resources.h"
+#include "jucevelmoralib/src/velmoraimagemanager.h"
+
 #include <cstdio>
+#include <filesystem>
 
 namespace WidgetTest {
 
@@ -105,6 +109,44 @@ juce::MouseEvent MouseAt(juce::Component& component, float x, float y, juce::Mod
     const juce::Point<float> position(x, y);
     return juce::MouseEvent(source, position, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
                             juce::Time::getCurrentTime(), position, juce::Time::getCurrentTime(), 1, false);
+}
+
+void WidgetFixture::SetUp()
+{
+    LoggedTest::SetUp();
+    Velmora::JuceVelmoraLib::VelmoraImageManager::DestroyInstance();
+    Velmora::Resources::DestroyInstance();
+    mRes = mDir / "res/";
+    std::filesystem::create_directories(mRes);
+    Velmora::Resources::GetInstance()->AddNewResourcesPath(mRes);
+    mContext.mParamControllerGenerator = &mGenerator;
+}
+
+void WidgetFixture::TearDown()
+{
+    Velmora::JuceVelmoraLib::VelmoraImageManager::DestroyInstance();
+    Velmora::Resources::DestroyInstance();
+    LoggedTest::TearDown();
+}
+
+void WidgetFixture::Png(const std::string& relative, int width, int height,
+                        const std::function<juce::Colour(int, int)>& pixel)
+{
+    const juce::File file(mRes + relative);
+    file.getParentDirectory().createDirectory();
+    juce::Image image(juce::Image::ARGB, width, height, true);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt(x, y, pixel(x, y));
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    juce::PNGImageFormat png;
+    ASSERT_TRUE(stream.openedOk() && png.writeImageToStream(image, stream)) << relative;
+}
+
+void WidgetFixture::Png(const std::string& relative, int width, int height, juce::Colour colour)
+{
+    Png(relative, width, height, [colour](int, int) { return colour; });
 }
 
 void SaveReference(const juce::Image& image, const std::string& fileName)

@@ -7,6 +7,7 @@
 
 #include <boost/any.hpp>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,6 +73,22 @@ void Record(SmartComponent& component, const std::string& signalName, std::vecto
 // A mouse event on the component at (x, y) with the modifiers (left button by default).
 juce::MouseEvent MouseAt(juce::Component& component, float x, float y,
                          juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier));
+
+// A logged test with its own resources folder (images written there resolve by name).
+class WidgetFixture : public GuiTest::LoggedTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Writes a PNG below the resources folder; the pixel function gives each pixel's colour.
+    void Png(const std::string& relative, int width, int height, const std::function<juce::Colour(int, int)>& pixel);
+    void Png(const std::string& relative, int width, int height, juce::Colour colour);
+
+    std::string mRes;
+    Velmora::JuceVelmoraLib::DirovirarizOV::UIBuilderContext mContext;
+    FakeParameterManager mParams;
+    FakeGenerator mGenerator{mParams};
+};
 
 // Writes the image as PNG into the test output folder (for a person to look at).
 void SaveReference(const juce::Image& image, const std::string& fileName);
