@@ -206,9 +206,10 @@ void AWindow::UpdateAfterChildrenLoading()
         mCloseButton->SetFont(closeFont);
     }
     mCloseButton->SetAlphaHitTest(false);
-    const int d = (mTitleHeight - mCloseButton->getHeight()) / 2;
-    mCloseButton->setBounds(getWidth() - d - mCloseButton->getWidth(), d, mCloseButton->getWidth(),
-                            mCloseButton->getHeight());
+    // The square size given at construction (a layout before loading may have scaled it away).
+    const int side = std::max(mTitleHeight - 10, 40);
+    const int d = (mTitleHeight - side) / 2;
+    mCloseButton->setBounds(getWidth() - d - side, d, side, side);
     SetChildRelativeBounds(mCloseButton, mCloseButton->getX(), mCloseButton->getY(), mCloseButton->getWidth(),
                            mCloseButton->getHeight());
     if (getHeight() > 0)
