@@ -200,6 +200,12 @@ void ButtonControlled::ApplyLevel(float level)
 
 void ButtonControlled::UpdateViewFromModel(std::uint32_t /*paramId*/)
 {
+    // Parameter notifications come from the host, timers and posted messages.
+    Guarded("UpdateViewFromModel", [&] { ShowParameter(); });
+}
+
+void ButtonControlled::ShowParameter()
+{
     IParameterController* controller = GetParamController(kNoParam);
     const float v = ClampedValue();
     bool isOn = false;

@@ -76,6 +76,7 @@ protected:
     void DoMouseDown(const juce::MouseEvent& event) override;
     void DoMouseUp(const juce::MouseEvent& event) override;
     float ClampedValue();
+    void ShowParameter();
 
     bool mInvert = false;
     float mStateOnValue = 1.0f;

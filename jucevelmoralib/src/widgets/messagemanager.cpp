@@ -220,9 +220,11 @@ void MessageManagerControlled::UpdateViewFromModel(std::uint32_t paramId)
 {
     if (mWatchedCode == -1 || mEntries.size() < 2 || paramId != GetParamIdFromIdx(1))
         return;
-    mValueText = GetParamController(paramId)->GetDataAsString();
-    if (!mValueText.empty() && mValueText.back() != '@')
-        ShowNotificationScaled(mNameText + ": " + mValueText);
+    Guarded("UpdateViewFromModel", [&] {
+        mValueText = GetParamController(paramId)->GetDataAsString();
+        if (!mValueText.empty() && mValueText.back() != '@')
+            ShowNotificationScaled(mNameText + ": " + mValueText);
+    });
 }
 
 void MessageManagerControlled::ShowNotification(const std::string& text)
