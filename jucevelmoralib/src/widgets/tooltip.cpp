@@ -89,6 +89,26 @@ void Tooltip::paintContent(juce::Graphics& graphics, int width, int height)
     layout.draw(graphics, juce::Rectangle<float>(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)));
 }
 
+// ---- the builder's display ---------------------------------------------------------------
+
+std::unique_ptr<SmartComponent> TooltipDisplay::Create(const XmlNode*, const std::string& name,
+                                                       DirovirarizOV::UIBuilderContext&)
+{
+    return std::make_unique<TooltipDisplay>(name);
+}
+
+void TooltipDisplay::SetText(const std::string& text)
+{
+    SmartComponent::SetText(text);
+    if (text.empty())
+    {
+        mBubble.HideAfter(50);
+        return;
+    }
+    juce::Component* target = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    mBubble.Show(target, text);
+}
+
 // ---- text tooltips ------------------------------------------------------------------------
 
 void TextTooltipManager::ShowTooltip(SmartComponent* component)

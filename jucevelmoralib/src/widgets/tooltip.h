@@ -55,6 +55,22 @@ private:
     juce::uint32 mHideTime = 0;
 };
 
+// The "text_tooltip" shared component as the UI builder's own tooltip manager sees it: a
+// component whose text is the help to show. A text shows the bubble beside the component under
+// the mouse; an empty text hides it after 50 ms.
+class TooltipDisplay : public SmartComponent
+{
+public:
+    explicit TooltipDisplay(const std::string& name) : SmartComponent(name) {}
+    static std::unique_ptr<SmartComponent> Create(const XmlNode* node, const std::string& name,
+                                                  DirovirarizOV::UIBuilderContext& context);
+    void SetText(const std::string& text) override;
+    Tooltip& GetBubble() { return mBubble; }
+
+private:
+    Tooltip mBubble;
+};
+
 template <class T>
 class TooltipManager : public juce::Timer, public DirovirarizOV::ISmartComponentListener
 {

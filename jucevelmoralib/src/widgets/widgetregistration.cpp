@@ -14,6 +14,7 @@
 #include "jucevelmoralib/src/widgets/led.h"
 #include "jucevelmoralib/src/widgets/messagemanager.h"
 #include "jucevelmoralib/src/widgets/ribbon.h"
+#include "jucevelmoralib/src/widgets/tooltip.h"
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -33,6 +34,7 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     registry.Register("aboutpanel", &AboutPanel::Create);
     registry.Register("message-popup", &MessagePopup::Create);
     registry.Register(ComponentRegistry::kMessageManager, &MessageManager::Create);
+    registry.Register(ComponentRegistry::kTooltipBubble, &TooltipDisplay::Create);
     registry.Register("dialog", [](const XmlNode* node, const std::string&, UIBuilderContext& context) {
         return std::unique_ptr<SmartComponent>(VelmoraDialog::Create(node, context));
     });

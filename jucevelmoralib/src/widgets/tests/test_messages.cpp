@@ -208,6 +208,18 @@ TEST_F(TooltipTest, BubbleShowsAtOnceAndHidesBetween50And127MsThenFades150Ms)
     EXPECT_FALSE(bubble.isTimerRunning());
 }
 
+TEST_F(TooltipTest, TheBuildersDisplayShowsAndHidesTheBubbleByText)
+{
+    TooltipDisplay display("Tooltip");
+    display.GetBubble().mUseDesktop = false;
+    display.GetBubble().mClock = [this] { return now; };
+    display.SetText("Filter cutoff");
+    EXPECT_TRUE(display.GetBubble().isVisible());
+    EXPECT_EQ(display.GetBubble().GetText(), "Filter cutoff");
+    display.SetText({});
+    EXPECT_EQ(display.GetBubble().GetHideTime(), now + 50);
+}
+
 TEST_F(TooltipTest, APressOnTheBubbleKeepsItShown)
 {
     RecordingTooltip bubble;
