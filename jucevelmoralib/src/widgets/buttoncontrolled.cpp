@@ -291,7 +291,7 @@ void ButtonControlled::PaintLearnOverlay(juce::Graphics& graphics, Button& butto
                        (learn.mMappable && (learn.mMapAssignOn || learn.mMacroAssignOn));
     if (!shown)
         return;
-    juce::Colour colour = juce::Colour(0xff3fa9f5u);
+    juce::Colour colour = AColour::GetInstance()->GetColour("glint-blue");
     colour = colour.withAlpha(static_cast<juce::uint8>(learn.mSelected ? 0xA0 : 0x50));
     graphics.setColour(colour);
     bool transparent = true;

@@ -100,6 +100,25 @@ TEST_F(IndicatorTest, RibbonCursorShowsForOneSecondAfterAChange)
     EXPECT_EQ(GuiTest::Pixel(GuiTest::PaintToImage(*ribbon), 65, 5), 0u);
 }
 
+TEST_F(IndicatorTest, RibbonCursorGeometryAtTwoWidths)
+{
+    for (const int width : {100, 200})
+    {
+        auto ribbon = MakeRibbon(width, 20);
+        const int travel = width - 20;
+        mParams.SetFromHost(kId, 0.5f);
+        EXPECT_EQ(ribbon->GetCursorX(), travel / 2) << width;
+        const juce::Image image = GuiTest::PaintToImage(*ribbon);
+        EXPECT_EQ(GuiTest::Pixel(image, travel / 2 + 10, 5), 0xFFFFFFFFu) << width;
+        EXPECT_EQ(GuiTest::Pixel(image, travel / 2 - 1, 5), 0u) << width;
+        EXPECT_EQ(GuiTest::Pixel(image, travel / 2 + 20, 5), 0u) << width;
+        mParams.SetFromHost(kId, 1.0f);
+        EXPECT_EQ(ribbon->GetCursorX(), travel) << width;
+        if (width == 200)
+            WidgetTest::SaveReference(GuiTest::PaintToImage(*ribbon), "ribbon_200x10_at_1.png");
+    }
+}
+
 TEST_F(IndicatorTest, RibbonDescriptionErrors)
 {
     GuiTest::XmlFragment noImage("<ribbon param='3'/>");
