@@ -29,17 +29,9 @@ OpenGLRenderedSmartComponent::~OpenGLRenderedSmartComponent()
 
 void OpenGLRenderedSmartComponent::ReleaseTexture()
 {
-    if (!mTexture)
-        return;
-    // A texture can only be deleted in the context that made it; elsewhere it is left to that
-    // context's own end.
-    if (mTexture->getTextureID() != 0 && juce::OpenGLContext::getCurrentContext() != mTextureContext)
-    {
-        (void)mTexture.release();
-        return;
-    }
+    // JUCE deletes the texture's name only in the context that made it (the one current on this
+    // thread); elsewhere the name is left to that context's own end.
     mTexture.reset();
-    mTextureContext = nullptr;
 }
 
 unsigned OpenGLRenderedSmartComponent::GetTextureId() const
@@ -120,10 +112,7 @@ void OpenGLRenderedSmartComponent::RenderOpenGL()
         if (!image.isValid())
             return;
         if (!mTexture)
-        {
             mTexture = std::make_unique<juce::OpenGLTexture>();
-            mTextureContext = juce::OpenGLContext::getCurrentContext();
-        }
         if (mTexture->getTextureID() == 0 || changed)
         {
             mTexture->loadImage(image);

@@ -15,7 +15,6 @@
 
 namespace juce {
 class OpenGLTexture;
-class OpenGLContext;
 } // namespace juce
 
 namespace Velmora::JuceVelmoraLib {
@@ -43,7 +42,6 @@ public:
 private:
     ACachedComponentImage* mCache = nullptr; // owned by the JUCE component as its cached image
     std::unique_ptr<juce::OpenGLTexture> mTexture;
-    juce::OpenGLContext* mTextureContext = nullptr;
     juce::RectangleList<int> mLastRendered;
     bool mLastUploaded = false;
     void ReleaseTexture();
