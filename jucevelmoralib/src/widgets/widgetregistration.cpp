@@ -6,6 +6,8 @@
 #include "jucevelmoralib/src/dialogs/okcanceldialog.h"
 #include "jucevelmoralib/src/dialogs/velmoradialog.h"
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
+#include "jucevelmoralib/src/dirovirarizov/utilitycomponents.h"
 #include "jucevelmoralib/src/widgets/aboutpanel.h"
 #include "jucevelmoralib/src/widgets/atoplevelcomponent.h"
 #include "jucevelmoralib/src/widgets/button.h"
@@ -40,6 +42,24 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     });
     registry.Register("okcanceldialog", [](const XmlNode* node, const std::string&, UIBuilderContext& context) {
         return std::unique_ptr<SmartComponent>(OkCancelDialog::Create(node, context));
+    });
+    auto plain = [](const XmlNode*, const std::string& name, UIBuilderContext&) {
+        return std::make_unique<SmartComponent>(name);
+    };
+    registry.Register("label", plain);
+    registry.Register("smartcomponent", plain);
+    registry.Register("smartcomponentover", [](const XmlNode*, const std::string& name, UIBuilderContext&) {
+        return std::unique_ptr<SmartComponent>(std::make_unique<SmartComponentOver>(name));
+    });
+    registry.Register("smartcomponentmousegroup", [](const XmlNode*, const std::string& name, UIBuilderContext&) {
+        return std::unique_ptr<SmartComponent>(std::make_unique<SmartComponentMouseGroup>(name));
+    });
+    registry.Register("cpumeter", [](const XmlNode* node, const std::string& name, UIBuilderContext& context) {
+        const ParametersAttributes parameters = GetParametersAttributes(node, name, context);
+        auto meter = std::make_unique<CpuMeter>(name, context.mParamControllerGenerator,
+                                                static_cast<std::uint32_t>(parameters.id));
+        ApplyParametersAttributes(node, name, context, parameters, meter.get(), true);
+        return std::unique_ptr<SmartComponent>(std::move(meter));
     });
     DrawableLine::RegisterFactory();
     DrawableImage::RegisterFactory();

@@ -231,7 +231,8 @@ TEST_F(IndicatorTest, TheRegistryBuildsTheRealWidgetsAndDrawables)
     EXPECT_NE(dynamic_cast<MessageManager*>(registry.Create("messagemanager", manager.Root(), "Message Manager", mContext).get()),
               nullptr);
     for (const char* name : {"icon-button", "buttoncontrolled", "icon-buttoncontrolled", "circularbutton", "toplevel",
-                             "window", "ribbon", "led", "aboutpanel", "message-popup", "dialog", "okcanceldialog"})
+                             "window", "ribbon", "led", "aboutpanel", "message-popup", "dialog", "okcanceldialog", "label",
+                             "smartcomponent", "smartcomponentover", "smartcomponentmousegroup", "cpumeter", "text_tooltip"})
         EXPECT_TRUE(registry.Has(name)) << name;
 
     SmartComponent owner("owner");
