@@ -3,6 +3,7 @@
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/velmoraimagemanager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -23,6 +24,15 @@ FakeController::FakeController(std::uint32_t id, IViewControlled* view, FakePara
 {
     if (view != nullptr)
         mManager.views.push_back(view);
+}
+
+FakeController::~FakeController()
+{
+    // A destroyed widget hears nothing more.
+    auto& views = mManager.views;
+    const auto it = std::find(views.begin(), views.end(), mView);
+    if (it != views.end())
+        views.erase(it);
 }
 
 int FakeController::GetNbDiscreteValues() const

@@ -38,6 +38,7 @@ class FakeController : public GuiTest::InertParameterController
 {
 public:
     FakeController(std::uint32_t id, IViewControlled* view, FakeParameterManager& manager);
+    ~FakeController() override;
     float GetValue() override { return mManager.values[mControllerParamId]; }
     std::string GetDataAsString() override { return mManager.data[mControllerParamId]; }
     bool HasName() const override { return true; }
