@@ -55,6 +55,8 @@ TEST_F(RobustnessTest, NoExceptionLeavesAMousePaintOrTimerCallback)
 
 TEST_F(RobustnessTest, TheGeneratedIconFontCarriesTheCloseAndInfoGlyphs)
 {
+    if (!std::filesystem::exists(HALX_ICON_FONT))
+        GTEST_SKIP() << "the icon font was not built (no python3 with fonttools)";
     std::filesystem::create_directories(mRes + "fonts");
     std::filesystem::copy_file(HALX_ICON_FONT, mRes + "fonts/Velmora.ttf");
     const juce::Font font = AFont::GetInstance()->LoadFont("Velmora.ttf").withHeight(40.0f);
