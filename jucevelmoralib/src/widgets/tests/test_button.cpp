@@ -267,6 +267,29 @@ TEST_F(ButtonTest, StateImagesPaintOverTheWholeButtonAtTwoSizes)
     }
 }
 
+TEST_F(ButtonTest, HoverTintsTheImageAndDisabledShowsTheDisabledImage)
+{
+    Png("t/On.png", 4, 4, juce::Colours::blue);
+    Png("t/Off.png", 4, 4, juce::Colours::blue);
+    Png("t/HoverOn.png", 4, 4, juce::Colours::blue);
+    Png("t/HoverOff.png", 4, 4, juce::Colours::blue);
+    Png("t/Disabled.png", 4, 4, juce::Colours::lime);
+    auto button = Make("<button img-path='t/' img-disable='t/Disabled.png'/>");
+    button->setSize(20, 20);
+    button->GetColourRef() = juce::Colours::white.withAlpha(static_cast<juce::uint8>(0x44)); // "hover-color"
+    const juce::uint32 plain = GuiTest::Pixel(GuiTest::PaintToImage(*button), 10, 10);
+    EXPECT_EQ(plain, 0xFF0000FFu);
+    button->SetForcedHover(true);
+    const juce::uint32 hovered = GuiTest::Pixel(GuiTest::PaintToImage(*button), 10, 10);
+    EXPECT_NE(hovered, plain) << "the hover colour tints the image";
+    EXPECT_GT(hovered & 0xFFu, 0x80u) << "still mostly blue";
+    button->SetForcedHover(false);
+    button->setEnabled(false);
+    const juce::uint32 disabled = GuiTest::Pixel(GuiTest::PaintToImage(*button), 10, 10);
+    EXPECT_GT((disabled >> 8) & 0xFFu, 0x20u) << "the disabled image (green), greyed";
+    EXPECT_EQ(disabled & 0xFFu, (disabled >> 16) & 0xFFu) << "no blue left beyond the grey";
+}
+
 TEST_F(ButtonTest, IconLayoutFollowsTheWidth)
 {
     GuiTest::XmlFragment fragment("<icon-button icon-text='\xEE\xA4\x85' icon-font='Roboto-Regular.ttf' icon-fontsize='12'/>");
