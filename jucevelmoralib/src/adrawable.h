@@ -136,11 +136,15 @@ public:
     const std::string& GetTooltip() const { return mTooltip; }
     void SetTooltip(const std::string& tooltip) { mTooltip = tooltip; }
     std::int32_t GetJustification() const { return mJustification; }
+    void SetJustification(std::int32_t justification) { mJustification = justification; }
     std::int32_t GetCornerFlags() const { return mCornerFlags; }
     float GetCornerSize() const { return mCornerSize; }
     float GetBorderThickness() const { return mBorderThickness; }
     bool IsBorderResize() const { return mBorderResize; }
     bool IsMultiline() const { return mMultiline; }
+    void SetMultiline(bool multiline) { mMultiline = multiline; }
+    // The font as painted (scaled with the drawable's height when font resizing is on).
+    juce::Font GetScaledFont() const { return GetPaintFont(); }
     bool IsFitted() const { return mFitted; }
     std::int32_t GetFittedMaxLines() const { return mFittedMaxLines; }
     float GetTextRotation() const { return mTextRotation; }

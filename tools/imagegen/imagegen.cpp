@@ -2,6 +2,8 @@
 //   bitmap/predefined/CrossBtn_{Pressed,Hover,Inactive}.png, PenCursor.png, EraserCursor.png
 //   bitmap/predefined/{Export,Import,Infos,Save,Settings,Zoom,Choice,Firmware}.svg
 //   bitmap/<skin>/<size>/knob<n>.png, n = 1..kKnobFrames, for the skins and sizes below
+//   bitmap/widgets/Button{On,Off,HoverOn,HoverOff,Disable}.png (rounded, transparent corners),
+//   bitmap/widgets/Led.png, bitmap/widgets/led<n>.png (n = 1..kLedFrames), RibbonCursor.png
 //   and the slider and keyboard images of sliderkeyboardimages.cpp
 // Usage: imagegen --out <resources folder>
 
@@ -17,6 +19,7 @@
 namespace {
 
 constexpr int kKnobFrames = 16;
+constexpr int kLedFrames = 8;
 
 struct Skin
 {
@@ -105,6 +108,43 @@ juce::Image KnobFrame(const Skin& skin, const Size& size, int frame)
     return image;
 }
 
+// A 48 x 24 rounded button face; the corners stay transparent (the alpha hit test uses them).
+juce::Image ButtonFace(juce::Colour face, juce::Colour edge, juce::Colour mark)
+{
+    juce::Image image(juce::Image::ARGB, 48, 24, true);
+    juce::Graphics g(image);
+    const juce::Rectangle<float> area(1.0f, 1.0f, 46.0f, 22.0f);
+    g.setColour(face);
+    g.fillRoundedRectangle(area, 8.0f);
+    g.setColour(edge);
+    g.drawRoundedRectangle(area, 8.0f, 1.5f);
+    g.setColour(mark);
+    g.fillEllipse(19.0f, 7.0f, 10.0f, 10.0f);
+    return image;
+}
+
+// A 16 x 16 LED lit at the level (0..1).
+juce::Image LedFrame(float level)
+{
+    juce::Image image(juce::Image::ARGB, 16, 16, true);
+    juce::Graphics g(image);
+    g.setColour(juce::Colour(0xff202020));
+    g.fillEllipse(1.0f, 1.0f, 14.0f, 14.0f);
+    g.setColour(juce::Colour(0xff33ff66).withAlpha(level));
+    g.fillEllipse(3.0f, 3.0f, 10.0f, 10.0f);
+    return image;
+}
+
+// The ribbon's cursor: a 12 x 32 vertical bar.
+juce::Image RibbonCursor()
+{
+    juce::Image image(juce::Image::ARGB, 12, 32, true);
+    juce::Graphics g(image);
+    g.setColour(juce::Colour(0xff9ae6ff));
+    g.fillRoundedRectangle(2.0f, 0.0f, 8.0f, 32.0f, 3.0f);
+    return image;
+}
+
 // Simple 24 x 24 outline icons, drawn in black so the popup menu can recolour them.
 const std::map<std::string, std::string>& SvgIcons()
 {
@@ -159,6 +199,18 @@ int main(int argc, char** argv)
                                                  + juce::String(frame) + ".png"),
                                KnobFrame(skin, size, frame));
     ok &= ImageGen::DrawSliderAndKeyboardImages(root);
+    const juce::File widgets = root.getChildFile("bitmap/widgets");
+    const juce::Colour edge(0xff9ae6ff);
+    ok &= WritePng(widgets.getChildFile("ButtonOn.png"), ButtonFace(juce::Colour(0xff1f6f9f), edge, juce::Colours::white));
+    ok &= WritePng(widgets.getChildFile("ButtonOff.png"), ButtonFace(juce::Colour(0xff2b2f33), edge, juce::Colour(0xff555a60)));
+    ok &= WritePng(widgets.getChildFile("ButtonHoverOn.png"), ButtonFace(juce::Colour(0xff2a86bf), edge, juce::Colours::white));
+    ok &= WritePng(widgets.getChildFile("ButtonHoverOff.png"), ButtonFace(juce::Colour(0xff3a4046), edge, juce::Colour(0xff6a7077)));
+    ok &= WritePng(widgets.getChildFile("ButtonDisable.png"), ButtonFace(juce::Colour(0xff242628), juce::Colour(0xff444444), juce::Colour(0xff333333)));
+    ok &= WritePng(widgets.getChildFile("Led.png"), LedFrame(1.0f));
+    for (int frame = 1; frame <= kLedFrames; ++frame)
+        ok &= WritePng(widgets.getChildFile("led" + juce::String(frame) + ".png"),
+                       LedFrame(static_cast<float>(frame - 1) / static_cast<float>(kLedFrames - 1)));
+    ok &= WritePng(widgets.getChildFile("RibbonCursor.png"), RibbonCursor());
     if (!ok)
     {
         std::fprintf(stderr, "imagegen: could not write below %s\n", root.getFullPathName().toRawUTF8());

@@ -2,6 +2,7 @@
 
 #include "basictools/clog.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
+#include "jucevelmoralib/src/widgets/widgetregistration.h"
 
 #include <algorithm>
 
@@ -26,7 +27,11 @@ ComponentRegistry& ComponentRegistry::Instance()
     return registry;
 }
 
-ComponentRegistry::ComponentRegistry() { RegisterStandIns(); }
+ComponentRegistry::ComponentRegistry()
+{
+    RegisterStandIns();
+    RegisterLibraryWidgets(*this);
+}
 
 void ComponentRegistry::RegisterStandIns()
 {

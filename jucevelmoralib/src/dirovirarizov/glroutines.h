@@ -71,6 +71,7 @@ public:
     void releaseResources() override {}
 
     const juce::RectangleList<int>& GetDirtyRegion() const { return mDirty; }
+    void ClearDirtyRegion() { mDirty.clear(); }
     juce::Image& GetSnapshot() { return mSnapshot; }
 
 private:

@@ -2,6 +2,8 @@
 
 #include "basictools/cexception.h"
 #include "basictools/expr/arithmeticexpression.h"
+#include "jucevelmoralib/src/adrawableimage.h"
+#include "jucevelmoralib/src/dialogs/drawableline.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
@@ -47,6 +49,20 @@ std::map<std::string, SmartComponent::DrawableFactory>& DrawableFactories()
              drawable->SetSize(owner->getWidth(), owner->getHeight());
              ADrawable::GetDrawableAttribute(node, drawable.get(), context, false);
              return std::unique_ptr<IDrawable>(std::move(drawable));
+         }},
+        {"line",
+         [](const XmlNode* node, const std::string& title, SmartComponent* owner, UIBuilderContext* context) {
+             auto line = std::make_unique<DrawableLine>(title);
+             line->SetParentSize(owner->getWidth(), owner->getHeight());
+             DrawableLine::GetDrawableLineAttribute(node, line.get(), *context);
+             return std::unique_ptr<IDrawable>(std::move(line));
+         }},
+        {"drawable-image",
+         [](const XmlNode* node, const std::string& title, SmartComponent* owner, UIBuilderContext* context) {
+             auto image = std::make_unique<DrawableImage>(title);
+             image->SetSize(owner->getWidth(), owner->getHeight());
+             DrawableImage::GetDrawableImageAttribute(node, image.get(), context);
+             return std::unique_ptr<IDrawable>(std::move(image));
          }},
     };
     return factories;

@@ -1,0 +1,189 @@
+#include "jucevelmoralib/src/dialogs/messagepopup.h"
+
+#include "basictools/cexception.h"
+#include "basictools/clog.h"
+#include "jucevelmoralib/src/widgets/button.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace Velmora::JuceVelmoraLib {
+
+using namespace DirovirarizOV;
+
+namespace {
+constexpr const char* kInfoGlyph = "\xEE\xA4\x8E"; // U+E90E of the icon font
+constexpr const char* kMissing = "Missing mandatory button in MessagePopup";
+} // namespace
+
+MessagePopup::MessagePopup(const std::string& name, bool darkeningParent)
+    : ATopLevelComponent(name, true, false, darkeningParent, true, true)
+{
+}
+
+MessagePopup::~MessagePopup()
+{
+    for (Entry& entry : mButtons)
+        if (entry.button != nullptr)
+            entry.button->RemoveSmartComponentListener(this);
+}
+
+std::unique_ptr<SmartComponent> MessagePopup::Create(const XmlNode* node, const std::string& name,
+                                                     UIBuilderContext& /*context*/)
+{
+    bool darkening = true;
+    if (const XmlAttribute* a = node->first_attribute("darkening-parent"))
+        darkening = XmlTools::ReadBoolAttribute(a, std::string(node->name(), node->name_size()));
+    return std::make_unique<MessagePopup>(name, darkening);
+}
+
+void MessagePopup::UpdateAfterChildrenLoading()
+{
+    ATopLevelComponent::UpdateAfterChildrenLoading();
+    mTitle = dynamic_cast<Button*>(FindSmartChild("MessagePopup Title", true));
+    mMessage = FindSmartChild("MessagePopup Message", true);
+    if (mTitle == nullptr || mMessage == nullptr)
+        throw CException(kMissing, "Velmora::JuceVelmoraLib::MessagePopup::UpdateAfterChildrenLoading", __LINE__);
+    for (std::size_t i = 0; i < mButtons.size(); ++i)
+    {
+        auto* button = dynamic_cast<Button*>(FindSmartChild("MessagePopup Buttons " + std::to_string(i + 1), true));
+        if (button == nullptr)
+            throw CException(kMissing, "Velmora::JuceVelmoraLib::MessagePopup::UpdateAfterChildrenLoading", __LINE__);
+        mButtons[i].button = button;
+    }
+    mFixedHeight = getHeight() - mMessage->getHeight();
+    for (Entry& entry : mButtons)
+        entry.button->AddSmartComponentListener(this);
+    Reset();
+}
+
+void MessagePopup::Reset()
+{
+    if (mTitle != nullptr)
+    {
+        mTitle->SetText("Info");
+        mTitle->SetIconText(kInfoGlyph);
+    }
+    if (mMessage != nullptr)
+    {
+        mMessage->SetText(std::string());
+        mMessage->SetMultiline(true);
+        UpdateMessageLayout(std::string());
+    }
+    SetButton(0, "Ok", [] {}, true);
+    SetButton(1, std::string(), [] {}, true);
+    SetButton(2, std::string(), [] {}, true);
+    for (std::size_t i = 1; i < mButtons.size(); ++i)
+        if (mButtons[i].button != nullptr)
+            mButtons[i].button->CloseComponent(std::string());
+}
+
+void MessagePopup::SetTitle(const std::string& text)
+{
+    if (mTitle != nullptr)
+        mTitle->SetText(text);
+}
+
+void MessagePopup::SetMessage(const std::string& text)
+{
+    if (mMessage == nullptr)
+        return;
+    mMessage->SetText(text);
+    mMessage->SetMultiline(true);
+    UpdateMessageLayout(text);
+}
+
+void MessagePopup::SetButton(std::size_t index, const std::string& text, Callback callback, bool visible)
+{
+    if (index > 2)
+        throw std::out_of_range("MessagePopup::SetButton: index " + std::to_string(index));
+    Entry& entry = mButtons[index];
+    if (entry.button == nullptr)
+        return;
+    entry.button->SetText(text);
+    entry.button->OpenComponent(std::string());
+    entry.button->setVisible(visible);
+    entry.callback = std::move(callback);
+}
+
+float MessagePopup::MeasureMessageHeight(const std::string& text) const
+{
+    if (mMessage == nullptr || text.empty())
+        return 0.0f;
+    const juce::Font font = mMessage->GetScaledFont();
+    juce::GlyphArrangement glyphs;
+    glyphs.addJustifiedText(font, juce::String::fromUTF8(text.c_str()), 0.0f, 0.0f,
+                            static_cast<float>(mMessage->getWidth()), juce::Justification(mMessage->GetJustification()));
+    juce::Rectangle<float> bounds;
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+    {
+        const juce::PositionedGlyph& glyph = glyphs.getGlyph(i);
+        const juce::Rectangle<float> box(glyph.getLeft(), glyph.getBaselineY() - font.getAscent(), glyph.getRight() - glyph.getLeft(),
+                                         font.getHeight());
+        bounds = bounds.isEmpty() ? box : bounds.getUnion(box);
+    }
+    return bounds.getHeight();
+}
+
+void MessagePopup::UpdateMessageLayout(const std::string& text)
+{
+    if (mMessage == nullptr)
+        return;
+    mLayoutInProgress = true;
+    const float measured = MeasureMessageHeight(text);
+    const int messageHeight = static_cast<int>(static_cast<float>(mFixedHeight) * 0.15f + measured);
+    mMessage->SetHeight(messageHeight);
+    mMessage->SetFont(mMessage->GetFont());
+    std::array<int, 3> distances{};
+    for (std::size_t i = 0; i < mButtons.size(); ++i)
+        if (mButtons[i].button != nullptr)
+            distances[i] = getHeight() - mButtons[i].button->getY();
+    const int newHeight = messageHeight + mFixedHeight;
+    setBounds(getX(), getY(), getWidth(), newHeight);
+    if (auto* parent = dynamic_cast<SmartComponent*>(getParentComponent()))
+        parent->SetChildRelativeBounds(this, getX(), getY(), getWidth(), newHeight);
+    UpdateDrawablesBounds();
+    SetChildRelativeBounds(mMessage, mMessage->getX(), mMessage->getY(), mMessage->getWidth(), mMessage->getHeight());
+    for (std::size_t i = 0; i < mButtons.size(); ++i)
+    {
+        Button* button = mButtons[i].button;
+        if (button == nullptr)
+            continue;
+        button->setBounds(button->getX(), newHeight - distances[i], button->getWidth(), button->getHeight());
+        SetChildRelativeBounds(button, button->getX(), button->getY(), button->getWidth(), button->getHeight());
+    }
+    if (getWidth() > 0)
+        SetRatio(static_cast<float>(newHeight) / static_cast<float>(getWidth()));
+    mLayoutInProgress = false;
+    repaint();
+}
+
+void MessagePopup::resizedChildren()
+{
+    if (mLayoutInProgress)
+        return;
+    ATopLevelComponent::resizedChildren();
+    mFixedHeight = mMessage != nullptr ? getHeight() - mMessage->getHeight() : getHeight();
+}
+
+void MessagePopup::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event)
+{
+    bool ours = false;
+    for (Entry& entry : mButtons)
+    {
+        if (entry.button == component && component != nullptr)
+        {
+            ours = true;
+            if (entry.callback)
+                entry.callback();
+        }
+    }
+    if (!ours)
+    {
+        ATopLevelComponent::onSmartComponentClicked(component, event);
+        return;
+    }
+    CloseComponent(std::string());
+}
+
+} // namespace Velmora::JuceVelmoraLib

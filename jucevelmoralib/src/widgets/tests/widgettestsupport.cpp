@@ -1,0 +1,173 @@
+#include "widgettestsupport.h"
+
+#include "basictools/resources.h"
+#include "jucevelmoralib/src/velmoraimagemanager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace WidgetTest {
+
+using namespace Velmora::JuceVelmoraLib::DirovirarizOV;
+
+void FakeParameterManager::SetFromHost(std::uint32_t id, float value)
+{
+    values[id] = value;
+    for (IViewControlled* view : views)
+        view->UpdateViewFromModel(id);
+}
+
+FakeController::FakeController(std::uint32_t id, IViewControlled* view, FakeParameterManager& manager)
+    : InertParameterController(id, view)
+    , mManager(manager)
+{
+    if (view != nullptr)
+        mManager.views.push_back(view);
+}
+
+FakeController::~FakeController()
+{
+    // A destroyed widget hears nothing more.
+    auto& views = mManager.views;
+    const auto it = std::find(views.begin(), views.end(), mView);
+    if (it != views.end())
+        views.erase(it);
+}
+
+int FakeController::GetNbDiscreteValues() const
+{
+    const auto it = mManager.discrete.find(mControllerParamId);
+    return it != mManager.discrete.end() ? it->second : 0;
+}
+
+std::string FakeController::GetValueText()
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(GetValue()));
+    return text;
+}
+
+bool FakeController::BeginEdit()
+{
+    mManager.edits.push_back("begin " + std::to_string(mControllerParamId));
+    return true;
+}
+
+bool FakeController::EndEdit()
+{
+    mManager.edits.push_back("end " + std::to_string(mControllerParamId));
+    return true;
+}
+
+bool FakeController::Select(bool rightButton)
+{
+    mManager.touches.push_back(rightButton ? "right" : "left");
+    return false;
+}
+
+void FakeController::SetValue(float value, bool notify)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "perform %u %.4f", mControllerParamId, static_cast<double>(value));
+    mManager.edits.emplace_back(text);
+    mManager.values[mControllerParamId] = value;
+    if (notify && mView != nullptr)
+        mView->UpdateViewFromModel(mControllerParamId);
+}
+
+IParameterController* FakeGenerator::CreateParameterController(std::uint32_t id, SmartComponent*, IViewControlled* view)
+{
+    return new FakeController(id, view, mManager);
+}
+
+void Record(SmartComponent& component, const std::string& signalName, std::vector<std::string>& log)
+{
+    SignalSlotEntry entry;
+    ASSERT_TRUE(component.GetSignal(signalName, entry)) << signalName;
+    switch (entry.mType)
+    {
+    case e_void_void:
+        boost::any_cast<SignalVoid*>(entry.mValue)->connect([&log, signalName] { log.push_back(signalName); });
+        break;
+    case e_void_int:
+        boost::any_cast<SignalInt*>(entry.mValue)->connect(
+            [&log, signalName](int v) { log.push_back(signalName + "(" + std::to_string(v) + ")"); });
+        break;
+    case e_void_double:
+        boost::any_cast<SignalDouble*>(entry.mValue)->connect([&log, signalName](double v) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.3f", v);
+            log.push_back(signalName + "(" + text + ")");
+        });
+        break;
+    case e_void_int_float:
+        boost::any_cast<SignalIntFloat*>(entry.mValue)->connect([&log, signalName](int id, float v) {
+            char text[48];
+            std::snprintf(text, sizeof text, "%d,%.3f", id, static_cast<double>(v));
+            log.push_back(signalName + "(" + text + ")");
+        });
+        break;
+    default:
+        FAIL() << "signature not recorded: " << signalName;
+    }
+}
+
+juce::MouseEvent MouseAt(juce::Component& component, float x, float y, juce::ModifierKeys mods)
+{
+    juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Point<float> position(x, y);
+    return juce::MouseEvent(source, position, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
+                            juce::Time::getCurrentTime(), position, juce::Time::getCurrentTime(), 1, false);
+}
+
+void WidgetFixture::SetUp()
+{
+    LoggedTest::SetUp();
+    Velmora::JuceVelmoraLib::VelmoraImageManager::DestroyInstance();
+    Velmora::Resources::DestroyInstance();
+    mRes = mDir / "res/";
+    std::filesystem::create_directories(mRes);
+    Velmora::Resources::GetInstance()->AddNewResourcesPath(mRes);
+    mContext.mParamControllerGenerator = &mGenerator;
+}
+
+void WidgetFixture::TearDown()
+{
+    Velmora::JuceVelmoraLib::VelmoraImageManager::DestroyInstance();
+    Velmora::Resources::DestroyInstance();
+    LoggedTest::TearDown();
+}
+
+void WidgetFixture::Png(const std::string& relative, int width, int height,
+                        const std::function<juce::Colour(int, int)>& pixel)
+{
+    const juce::File file(mRes + relative);
+    file.getParentDirectory().createDirectory();
+    juce::Image image(juce::Image::ARGB, width, height, true);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt(x, y, pixel(x, y));
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    juce::PNGImageFormat png;
+    ASSERT_TRUE(stream.openedOk() && png.writeImageToStream(image, stream)) << relative;
+}
+
+void WidgetFixture::Png(const std::string& relative, int width, int height, juce::Colour colour)
+{
+    Png(relative, width, height, [colour](int, int) { return colour; });
+}
+
+void SaveReference(const juce::Image& image, const std::string& fileName)
+{
+    const juce::File file = juce::File(HALX_TEST_OUTPUT_DIR).getChildFile("reference").getChildFile(fileName);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    juce::PNGImageFormat png;
+    if (stream.openedOk())
+        png.writeImageToStream(image, stream);
+}
+
+} // namespace WidgetTest

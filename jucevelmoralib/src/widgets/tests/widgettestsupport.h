@@ -1,0 +1,100 @@
+#pragma once
+
+#include "../../dirovirarizov/tests/guitestsupport.h"
+
+#include "jucevelmoralib/src/dirovirarizov/iviewcontrolled.h"
+#include "jucevelmoralib/src/dirovirarizov/signals.h"
+
+#include <boost/any.hpp>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace WidgetTest {
+
+using Velmora::JuceVelmoraLib::IParameterController;
+using Velmora::JuceVelmoraLib::IParameterControllerGenerator;
+using Velmora::JuceVelmoraLib::IViewControlled;
+using Velmora::JuceVelmoraLib::SmartComponent;
+
+// A parameter store whose controllers record every edit as "begin <id>", "perform <id> <value>"
+// and "end <id>", and notify the bound view on a performed change.
+struct FakeParameterManager
+{
+    std::map<std::uint32_t, float> values;
+    std::map<std::uint32_t, int> discrete;
+    std::map<std::uint32_t, std::string> data;
+    std::vector<std::string> edits;
+    std::vector<std::string> touches;
+    std::vector<IViewControlled*> views;
+
+    // Sets a value as the host would, notifying every bound view.
+    void SetFromHost(std::uint32_t id, float value);
+};
+
+class FakeController : public GuiTest::InertParameterController
+{
+public:
+    FakeController(std::uint32_t id, IViewControlled* view, FakeParameterManager& manager);
+    ~FakeController() override;
+    float GetValue() override { return mManager.values[mControllerParamId]; }
+    std::string GetDataAsString() override { return mManager.data[mControllerParamId]; }
+    bool HasName() const override { return true; }
+    bool IsDiscrete() const override { return GetNbDiscreteValues() > 0; }
+    int GetNbDiscreteValues() const override;
+    std::string GetName() const override { return "param" + std::to_string(mControllerParamId); }
+    std::string GetDisplayName() override { return "Param " + std::to_string(mControllerParamId); }
+    std::string GetValueText() override;
+    bool BeginEdit() override;
+    bool EndEdit() override;
+    bool Select(bool rightButton) override;
+    void SetValue(float value, bool notify) override;
+
+private:
+    FakeParameterManager& mManager;
+};
+
+class FakeGenerator : public IParameterControllerGenerator
+{
+public:
+    explicit FakeGenerator(FakeParameterManager& manager) : mManager(manager) {}
+    IParameterController* CreateParameterController(std::uint32_t id, SmartComponent*, IViewControlled* view) override;
+    void Rebind(IParameterController* controller, std::uint32_t id) override { controller->SetParamId(id); }
+
+private:
+    FakeParameterManager& mManager;
+};
+
+// Connects a recorder to a named signal of a component: each emission appends "<name>" or
+// "<name>(<value>)" to the log.
+void Record(SmartComponent& component, const std::string& signalName, std::vector<std::string>& log);
+
+// A mouse event on the component at (x, y) with the modifiers (left button by default).
+juce::MouseEvent MouseAt(juce::Component& component, float x, float y,
+                         juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier));
+
+// A logged test with its own resources folder (images written there resolve by name).
+class WidgetFixture : public GuiTest::LoggedTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Writes a PNG below the resources folder; the pixel function gives each pixel's colour.
+    void Png(const std::string& relative, int width, int height, const std::function<juce::Colour(int, int)>& pixel);
+    void Png(const std::string& relative, int width, int height, juce::Colour colour);
+
+    std::string mRes;
+    Velmora::JuceVelmoraLib::DirovirarizOV::UIBuilderContext mContext;
+    FakeParameterManager mParams;
+    FakeGenerator mGenerator{mParams};
+};
+
+// Writes the image as PNG into the test output folder (for a person to look at).
+void SaveReference(const juce::Image& image, const std::string& fileName);
+
+// A resources folder with the GUI's generated images under bitmap/ (imagegen's output).
+std::string GeneratedResources();
+
+} // namespace WidgetTest

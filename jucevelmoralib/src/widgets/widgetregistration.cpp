@@ -1,0 +1,68 @@
+#include "jucevelmoralib/src/widgets/widgetregistration.h"
+
+#include "jucevelmoralib/src/adrawableimage.h"
+#include "jucevelmoralib/src/dialogs/drawableline.h"
+#include "jucevelmoralib/src/dialogs/messagepopup.h"
+#include "jucevelmoralib/src/dialogs/okcanceldialog.h"
+#include "jucevelmoralib/src/dialogs/velmoradialog.h"
+#include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
+#include "jucevelmoralib/src/dirovirarizov/utilitycomponents.h"
+#include "jucevelmoralib/src/widgets/aboutpanel.h"
+#include "jucevelmoralib/src/widgets/atoplevelcomponent.h"
+#include "jucevelmoralib/src/widgets/button.h"
+#include "jucevelmoralib/src/widgets/buttoncontrolled.h"
+#include "jucevelmoralib/src/widgets/circularbutton.h"
+#include "jucevelmoralib/src/widgets/led.h"
+#include "jucevelmoralib/src/widgets/messagemanager.h"
+#include "jucevelmoralib/src/widgets/ribbon.h"
+#include "jucevelmoralib/src/widgets/tooltip.h"
+
+namespace Velmora::JuceVelmoraLib {
+
+using namespace DirovirarizOV;
+
+void RegisterLibraryWidgets(ComponentRegistry& registry)
+{
+    registry.Register("button", &Button::Create);
+    registry.Register("icon-button", &Button::Create);
+    registry.Register("buttoncontrolled", &ButtonControlled::Create);
+    registry.Register("icon-buttoncontrolled", &ButtonControlled::Create);
+    registry.Register("circularbutton", &CircularButton::Create);
+    registry.Register("toplevel", &ATopLevelComponent::Create);
+    registry.Register("window", &AWindow::Create);
+    registry.Register("ribbon", &Ribbon::Create);
+    registry.Register("led", &Led::Create);
+    registry.Register("aboutpanel", &AboutPanel::Create);
+    registry.Register("message-popup", &MessagePopup::Create);
+    registry.Register(ComponentRegistry::kMessageManager, &MessageManager::Create);
+    registry.Register(ComponentRegistry::kTooltipBubble, &TooltipDisplay::Create);
+    registry.Register("dialog", [](const XmlNode* node, const std::string&, UIBuilderContext& context) {
+        return std::unique_ptr<SmartComponent>(VelmoraDialog::Create(node, context));
+    });
+    registry.Register("okcanceldialog", [](const XmlNode* node, const std::string&, UIBuilderContext& context) {
+        return std::unique_ptr<SmartComponent>(OkCancelDialog::Create(node, context));
+    });
+    auto plain = [](const XmlNode*, const std::string& name, UIBuilderContext&) {
+        return std::make_unique<SmartComponent>(name);
+    };
+    registry.Register("label", plain);
+    registry.Register("smartcomponent", plain);
+    registry.Register("smartcomponentover", [](const XmlNode*, const std::string& name, UIBuilderContext&) {
+        return std::unique_ptr<SmartComponent>(std::make_unique<SmartComponentOver>(name));
+    });
+    registry.Register("smartcomponentmousegroup", [](const XmlNode*, const std::string& name, UIBuilderContext&) {
+        return std::unique_ptr<SmartComponent>(std::make_unique<SmartComponentMouseGroup>(name));
+    });
+    registry.Register("cpumeter", [](const XmlNode* node, const std::string& name, UIBuilderContext& context) {
+        const ParametersAttributes parameters = GetParametersAttributes(node, name, context);
+        auto meter = std::make_unique<CpuMeter>(name, context.mParamControllerGenerator,
+                                                static_cast<std::uint32_t>(parameters.id));
+        ApplyParametersAttributes(node, name, context, parameters, meter.get(), true);
+        return std::unique_ptr<SmartComponent>(std::move(meter));
+    });
+    DrawableLine::RegisterFactory();
+    DrawableImage::RegisterFactory();
+}
+
+} // namespace Velmora::JuceVelmoraLib
