@@ -16,6 +16,7 @@
 #include "jucevelmoralib/src/widgets/led.h"
 #include "jucevelmoralib/src/widgets/messagemanager.h"
 #include "jucevelmoralib/src/widgets/ribbon.h"
+#include "jucevelmoralib/src/widgets/sliderregistration.h"
 #include "jucevelmoralib/src/widgets/tooltip.h"
 
 namespace Velmora::JuceVelmoraLib {
@@ -24,6 +25,7 @@ using namespace DirovirarizOV;
 
 void RegisterLibraryWidgets(ComponentRegistry& registry)
 {
+    RegisterSliderAndKeyboardWidgets(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);
