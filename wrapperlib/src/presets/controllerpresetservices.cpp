@@ -7,6 +7,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
+#include "basictools/xmltools.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -31,7 +32,23 @@ std::unique_ptr<juce::XmlElement> ParseXml(const fs::path& path)
     std::error_code error;
     if (!fs::is_regular_file(path, error))
         return nullptr;
-    auto xml = juce::XmlDocument::parse(juce::File(juce::String(path.string())));
+    // A file that the strict reader refuses counts as not parsed.
+    try
+    {
+        XmlDocument strict;
+        std::string buffer;
+        if (!XmlTools::ParseFile(path.string(), strict, buffer, true) || strict.first_node() == nullptr)
+            return nullptr;
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("init", kLogError, "[XML] Error on parse file ", path.string(), " : ", error.what());
+        return nullptr;
+    }
+    juce::XmlDocument document(juce::File(juce::String(path.string())));
+    auto xml = document.getDocumentElement();
+    if (!document.getLastParseError().isEmpty())
+        return nullptr;
     return xml;
 }
 
@@ -53,6 +70,17 @@ void LogInitPresetFailure(const std::string& message, const std::string& relativ
 {
     VLOG("init", kLogError, message, "\n[LOG] ## initPresetPath = ", relative, "\n[LOG] ## path = ", full);
 }
+
+// The preferences file in the user's data folder, beside the user's MIDI-learn file: the
+// bundle's own folder may be read-only or shared.
+class UserPreferences final : public Preferences
+{
+public:
+    std::string GetFilePath() const override
+    {
+        return (fs::path(BaseController::GetUserMidiLearnPath()).parent_path() / "plugin.pref.xml").string();
+    }
+};
 
 } // namespace
 
@@ -272,7 +300,7 @@ float ControllerParameters::GetParamValueAsFloat(std::uint32_t id)
 // --- the services ----------------------------------------------------------------------------
 
 ControllerPresetServices::ControllerPresetServices(BaseController& controller)
-    : mController(controller), mParameters(controller), mPreferences(std::make_unique<Preferences>())
+    : mController(controller), mParameters(controller), mPreferences(std::make_unique<UserPreferences>())
 {
 }
 
@@ -509,6 +537,8 @@ bool ControllerPresetServices::SavePreferences(std::uint32_t id)
                 mPreferences->SetData(desc.mName, value->GetBytes(), static_cast<std::size_t>(value->GetDataSize()));
         }
     }
+    std::error_code error;
+    fs::create_directories(fs::path(mPreferences->GetFilePath()).parent_path(), error);
     return mPreferences->Save();
 }
 
