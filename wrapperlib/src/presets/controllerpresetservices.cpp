@@ -417,8 +417,13 @@ void ControllerPresetServices::CreatePresetBrowserController(const std::string& 
         JuceVelmoraLib::BrowserControllerOptions options;
         PresetManager* manager = mPresetManager.get();
         options.loadPreset = [manager](int slot, const std::string& path, int multiMode) {
-            return manager->mPresetLoader.InitPresetToLoad(slot, path, multiMode,
-                                                           JuceVelmoraLib::GetProductInstrumentIndex(), true, false);
+            JuceVelmoraLib::PresetLoader& loader = manager->mPresetLoader;
+            const int code =
+                loader.InitPresetToLoad(slot, path, multiMode, JuceVelmoraLib::GetProductInstrumentIndex(), true, false);
+            // The loader polls the preload, then loads.
+            if (code == JuceVelmoraLib::PresetLoader::kPrepared)
+                loader.GetTimer().Start(JuceVelmoraLib::PresetLoader::kPollMilliseconds);
+            return code;
         };
         options.presetParamName = [manager](const std::string& name) { return manager->GetPresetParamName(name); };
         auto browser = std::make_unique<JuceVelmoraLib::PresetBrowserController>(databasePath, manager, instruments,

@@ -12,7 +12,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -301,6 +303,40 @@ TEST(ControllerPresetServicesTest, UserEditsMarkThePresetModifiedAndTheStateKeep
     EXPECT_FALSE(c.IsPresetModified());
     EXPECT_FALSE(c.mServices->IsLoadingPreset());
     EXPECT_TRUE(c.IsApplyingState()) << "held until the audio component confirms";
+    c.terminate();
+    host->release();
+}
+
+// A preset chosen in the browser goes through the loader's preload poll to the manager's load.
+TEST(ControllerPresetServicesTest, ABrowserLoadRunsThroughTheLoaderToTheParameters)
+{
+    Product product("browserload");
+    auto* host = new PluginTest::HostApplication();
+    ServicedController c(product.mName);
+    ASSERT_EQ(c.initialize(host), kResultOk);
+    PresetManager* manager = c.GetPresetManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(manager->HasPresetBrowserController()) << "created on the database of the presets folder";
+    EXPECT_EQ(c.mServices->GetDatabasePath(), JuceVelmoraLib::GetPresetsFolder() + "/db.db3");
+    PresetData preset;
+    preset.mId.mName = "Chosen";
+    preset.mId.mPack = "Mine";
+    preset.mId.mInstrumentIndex = JuceVelmoraLib::GetProductInstrumentIndex();
+    preset.mValues["Level"] = 0.9f;
+    const std::string path = JuceVelmoraLib::GetPresetsFolder() + "/Chosen";
+    ASSERT_TRUE(PresetData::WritePresetFile(path, preset));
+    const std::uint32_t level = IdOf(c, "Level");
+    const std::uint32_t loading = IdOf(c, "PresetLoading");
+    OnMessageThread([&] { EXPECT_TRUE(manager->GetPresetBrowserController().LoadPresetFile(0, path)); });
+    const auto start = std::chrono::steady_clock::now();
+    while (c.GetCurrentPresetId().mName != "Chosen" && std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    OnMessageThread([] {});
+    EXPECT_EQ(c.GetCurrentPresetId().mName, "Chosen");
+    EXPECT_NEAR(c.getParamNormalized(level), 0.9, 1e-6);
+    EXPECT_FALSE(c.IsPresetModified());
+    EXPECT_FALSE(manager->IsPresetLoading());
+    EXPECT_EQ(c.GetInternalValue(loading).GetFloat(), 0.0f);
     c.terminate();
     host->release();
 }
