@@ -1527,11 +1527,10 @@ void BaseController::MarkPresetModified(std::uint32_t id, std::uint32_t slot, co
         if (slot > current.mSlots.size())
             return;
         const JuceVelmoraLib::PresetDataId& entry = current.mSlots[slot - 1];
-        const auto& children = slot <= current.mSlotLists.size() ? current.mSlotLists[slot - 1]
-                                                                 : std::vector<JuceVelmoraLib::PresetDataId>();
-        if (entry.mMode == 1 && single >= 0 && static_cast<std::size_t>(single) < children.size())
-            manager->RequestPresetLoad(children[static_cast<std::size_t>(single)], static_cast<std::int32_t>(slot),
-                                       single);
+        const std::size_t children = slot <= current.mSlotLists.size() ? current.mSlotLists[slot - 1].size() : 0;
+        if (entry.mMode == 1 && single >= 0 && static_cast<std::size_t>(single) < children)
+            manager->RequestPresetLoad(current.mSlotLists[slot - 1][static_cast<std::size_t>(single)],
+                                       static_cast<std::int32_t>(slot), single);
         else
             manager->RequestPresetLoad(entry, static_cast<std::int32_t>(slot), -1);
         return;
