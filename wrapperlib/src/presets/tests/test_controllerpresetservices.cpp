@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <tuple>
 #include <thread>
 
 namespace {
@@ -138,7 +139,7 @@ TEST(FeaturedPresets, TheInitPresetFileIsReadOrRefused)
 
 // --- a controller with the services ---------------------------------------------------------
 
-std::string Contents(const std::string& instance)
+std::string Contents(const std::string& instance, const std::string& extra = std::string())
 {
     return R"(<?xml version="1.0" encoding="utf-8"?>
 <rootnode version="1.0.0">
@@ -158,7 +159,7 @@ std::string Contents(const std::string& instance)
     <param name="GUI Zoom" defaultvalnorm="0.5" savedinpreffile="1" processor_paramname="DONT_TRANSMIT_TO_ENGINE"/>
     <param name="PresetLoading" defaultvalnorm="0" notsetmodified="1"/>
     <param name="StateSynchronisation" defaultvalnorm="0" processor_paramname="DONT_TRANSMIT_TO_ENGINE" notsetmodified="1"/>
-  </internal>
+)" + extra + R"(  </internal>
 </rootnode>
 )";
 }
@@ -176,11 +177,14 @@ void OnMessageThread(std::function<void()> work)
 // The contents file in <user data>/<name>/res: preferences go to <user data>/<name>/tmp.
 struct Product
 {
-    explicit Product(const std::string& name)
+    explicit Product(const std::string& name, const std::string& gui = std::string(),
+                     const std::string& extra = std::string())
     {
         mFolder = kUserData / name / "res";
         fs::create_directories(mFolder);
-        Write(mFolder / (name + ".xml"), Contents(name));
+        Write(mFolder / (name + ".xml"), Contents(name, extra));
+        if (!gui.empty())
+            Write(mFolder / (name + "_gui.xml"), gui);
         Resources::GetInstance()->AddNewResourcesPath(mFolder.string() + "/");
         auto* descriptions = InstrumentParamDescArray::GetInstance();
         if (descriptions->Size() > 0)
@@ -304,6 +308,65 @@ TEST(ControllerPresetServicesTest, UserEditsMarkThePresetModifiedAndTheStateKeep
     EXPECT_FALSE(c.mServices->IsLoadingPreset());
     EXPECT_TRUE(c.IsApplyingState()) << "held until the audio component confirms";
     c.terminate();
+    host->release();
+}
+
+// The instruments of the GUI description's database node must be in the catalogue, spelled
+// exactly; they are the browser's instruments.
+TEST(ControllerPresetServicesTest, TheDatabaseInstrumentsAreCheckedAgainstTheCatalogue)
+{
+    struct Case
+    {
+        const char* name;
+        const char* gui;
+        bool starts;
+        std::vector<std::string> instruments;
+    } cases[] = {
+        {"dbnames", R"(<rootnode><database instruments="Halx,Halx V3"/></rootnode>)", true, {"Halx", "Halx V3"}},
+        {"dbspace", R"(<rootnode><database instruments="Halx, Halx V3"/></rootnode>)", false, {}},
+        {"dbunknown", R"(<rootnode><database instruments="Nothing"/></rootnode>)", false, {}},
+        {"dbown", R"(<rootnode><database/></rootnode>)", true, {"Halx"}},
+        {"dbnone", R"(<rootnode/>)", true, {"Halx"}},
+    };
+    auto* host = new PluginTest::HostApplication();
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        Product product(k.name, k.gui);
+        ServicedController c(product.mName);
+        EXPECT_EQ(c.initialize(host), k.starts ? kResultOk : kResultFalse);
+        if (k.starts)
+        {
+            EXPECT_EQ(c.mServices->GetDatabaseInstruments(), k.instruments);
+            EXPECT_TRUE(c.GetPresetManager()->HasPresetBrowserController());
+        }
+        c.terminate();
+    }
+    host->release();
+}
+
+// The slot instrument lists of the contents file name the catalogue's instruments.
+TEST(ControllerPresetServicesTest, SlotInstrumentItemsMustMatchTheCatalogue)
+{
+    const auto slots = [](const std::string& second) {
+        return R"(    <param name="SlotChoice1" processor_paramname="DONT_TRANSMIT_TO_ENGINE" notsetmodified="1">
+      <item text="" processorvalue="0"/><item text="Halx" processorvalue="7"/>
+    </param>
+    <param name="SlotChoice2" processor_paramname="DONT_TRANSMIT_TO_ENGINE" notsetmodified="1">
+      <item text="" processorvalue="0"/><item text=")" + second + R"(" processorvalue="7"/>
+    </param>
+)";
+    };
+    auto* host = new PluginTest::HostApplication();
+    for (const auto& [name, item, starts] : std::vector<std::tuple<std::string, std::string, bool>>{
+             {"slotsgood", "Halx", true}, {"slotsbad", "Halx V3", false}})
+    {
+        SCOPED_TRACE(name);
+        Product product(name, std::string(), slots(item));
+        ServicedController c(product.mName);
+        EXPECT_EQ(c.initialize(host), starts ? kResultOk : kResultFalse);
+        c.terminate();
+    }
     host->release();
 }
 
