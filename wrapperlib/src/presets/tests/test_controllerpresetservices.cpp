@@ -95,10 +95,11 @@ TEST(FeaturedPresets, VersionFirstMatchingItemAndTheFactoryFallback)
         for (const std::string& name : c.factoryFiles)
             Write(presets / "Halx V3/Factory/Factory" / name, "x");
         EXPECT_EQ(FindInitPresetPath("Halx V3", presets.string(), "presets.featured.xml"), c.expected);
-        if (c.sharedBecomesProductCopy)
-            EXPECT_EQ(Read(presets / "presets.featured.xml"), *c.productCopy);
-        else if (c.sharedCopy)
-            EXPECT_EQ(Read(presets / "presets.featured.xml"), *c.sharedCopy);
+        const std::string* kept = c.sharedBecomesProductCopy ? &*c.productCopy : (c.sharedCopy ? &*c.sharedCopy : nullptr);
+        if (kept != nullptr)
+        {
+            EXPECT_EQ(Read(presets / "presets.featured.xml"), *kept);
+        }
     }
     EXPECT_EQ(FindInitPresetPath("", "/nowhere", "presets.featured.xml"), "");
 }
