@@ -112,7 +112,9 @@ TEST_F(PresetWrapper, ApplyParameterCases)
         mSink.Clear();
         wrapper.ApplyParameter(preset, id);
         if (!c.expectFloat && !c.expectData)
+        {
             EXPECT_TRUE(params.mSets.empty()) << "nothing is set";
+        }
         if (c.expectFloat)
         {
             ASSERT_EQ(params.mSets.size(), 1u);
@@ -125,9 +127,13 @@ TEST_F(PresetWrapper, ApplyParameterCases)
             EXPECT_EQ(params.Bytes(id), *c.expectData);
         }
         if (c.logged != nullptr)
+        {
             EXPECT_TRUE(mSink.Contains(c.logged)) << c.logged;
+        }
         else
+        {
             EXPECT_FALSE(mSink.Contains("preset"));
+        }
     }
 }
 
