@@ -1,6 +1,7 @@
 #include "src/halxcontroller.h"
 
 #include "basictools/clog.h"
+#include "wrapperlib/src/presets/controllerpresetservices.h"
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
@@ -10,7 +11,9 @@ Steinberg::FUnknown* HalxController::createInstance(void* /*context*/)
 {
     try
     {
-        return static_cast<Steinberg::Vst::IEditController*>(new HalxController());
+        auto* controller = new HalxController();
+        controller->SetServices(std::make_unique<WrapperLib::ControllerPresetServices>(*controller));
+        return static_cast<Steinberg::Vst::IEditController*>(controller);
     }
     catch (...)
     {

@@ -1,5 +1,7 @@
 #include "wrapperlib/src/vst3/basecontroller.h"
 
+#include "wrapperlib/src/presets/presetmanager.h"
+
 #include "basictools/clog.h"
 #include "basictools/platform/module.h"
 #include "basictools/resources.h"
@@ -1005,7 +1007,7 @@ bool BaseController::SetParamFromX(std::int32_t kind, std::uint32_t id, const Pa
     if (marksModified && !desc.HasFlag(kNotSetModified) &&
         (desc.HasFlag(kSavedInState) || desc.HasFlag(kSavedInPreset) || desc.HasFlag(kSavedInPrefFile)) &&
         !Services().IsLoadingPreset() && param->GetValue() != nullptr && !(*param->GetValue() == value))
-        VLOG("parameters", kLogDebug, "preset modified by ", id);
+        MarkPresetModified(id, slot, desc);
 
     if (kind == kOriginNotifyOnly)
         param->NotifyChange(&value, kind);
@@ -1338,7 +1340,13 @@ void BaseController::ApplyPosted(int kind, int changeKind, std::uint32_t id, con
         SetParamFromX(changeKind, id, value);
         return;
     case kPostApplyPreset:
-        VLOG("state", kLogWarning, "[Controller] pending preset: wrapper preset manager not available in this build");
+        if (PresetManager* manager = GetPresetManager())
+        {
+            // A host state: stored here, the audio component loads the same state itself.
+            manager->ApplyPendingPreset(value.IsFloat() && value.GetFloat() == 1.0f, kOriginFromEngine);
+            if (componentHandler != nullptr && mInitialised.load())
+                componentHandler->restartComponent(kParamValuesChanged);
+        }
         return;
     default:
         return;
@@ -1490,6 +1498,97 @@ bool BaseController::IsStateControl(std::uint32_t id) const
     return mReservedVstIds[0][1] != -1 && static_cast<std::uint32_t>(mReservedVstIds[0][1]) == id;
 }
 
+const JuceVelmoraLib::PresetDataId& BaseController::GetCurrentPresetId()
+{
+    PresetManager* manager = GetPresetManager();
+    return manager != nullptr ? manager->mState.mPreset.mId : mCurrentPresetId;
+}
+
+void BaseController::SetCurrentPresetId(const JuceVelmoraLib::PresetDataId& id)
+{
+    if (PresetManager* manager = GetPresetManager())
+        manager->mState.mPreset.mId = id;
+    else
+        mCurrentPresetId = id;
+}
+
+std::vector<std::vector<JuceVelmoraLib::PresetDataId>>& BaseController::GetCurrentSlotLists()
+{
+    PresetManager* manager = GetPresetManager();
+    return manager != nullptr ? manager->mState.mPreset.mSlotLists : mSlotLists;
+}
+
+bool BaseController::IsPresetModified()
+{
+    PresetManager* manager = GetPresetManager();
+    return manager != nullptr ? manager->mState.mModified : mPresetModified;
+}
+
+void BaseController::SetPresetModified(bool modified)
+{
+    if (PresetManager* manager = GetPresetManager())
+        manager->mState.mModified = modified;
+    else
+        mPresetModified = modified;
+}
+
+void BaseController::MarkPresetModified(std::uint32_t id, std::uint32_t slot, const ParamDescriptor& desc)
+{
+    VLOG("parameters", kLogDebug, "preset modified by ", id);
+    PresetManager* manager = GetPresetManager();
+    if (manager == nullptr)
+    {
+        mPresetModified = true;
+        return;
+    }
+    manager->mState.mModified = true;
+    JuceVelmoraLib::PresetData& current = manager->mState.mPreset;
+    const auto single = desc.mSingleId;
+    if (slot > 0)
+    {
+        if (slot > current.mSlots.size())
+            return;
+        const JuceVelmoraLib::PresetDataId& entry = current.mSlots[slot - 1];
+        const std::size_t children = slot <= current.mSlotLists.size() ? current.mSlotLists[slot - 1].size() : 0;
+        if (entry.mMode == 1 && single >= 0 && static_cast<std::size_t>(single) < children)
+            manager->RequestPresetLoad(current.mSlotLists[slot - 1][static_cast<std::size_t>(single)],
+                                       static_cast<std::int32_t>(slot), single);
+        else
+            manager->RequestPresetLoad(entry, static_cast<std::int32_t>(slot), -1);
+        return;
+    }
+    if (current.mId.mMode == 1 && single >= 0 && static_cast<std::size_t>(single) < current.mSlots.size())
+        manager->RequestPresetLoad(current.mSlots[static_cast<std::size_t>(single)], 0, single);
+    else
+        manager->RequestPresetLoad(current.mId, 0, -1);
+}
+
+std::vector<std::uint32_t> BaseController::RunningInstanceIds()
+{
+    std::vector<std::uint32_t> ids;
+    for (std::uint32_t slot = 0; slot < 3; ++slot)
+    {
+        if (mProxy.GetInstrumentIndexForSlot(slot) < 0)
+            continue;
+        for (const bool internal : {true, false})
+        {
+            const std::uint32_t count = internal ? mProxy.GetNbInternalParams(slot) : mProxy.GetNbVstParams(slot);
+            for (std::uint32_t i = 0; i < count; ++i)
+            {
+                const std::uint32_t id = InternalParamIds::MakeParamId(slot, i, internal);
+                const ParamDescriptor& desc = mProxy.GetDescriptor(id);
+                if (desc.mIsStream || desc.mEngineListener || (slot == 0 && IsStateControl(id)))
+                    ids.push_back(id);
+            }
+        }
+    }
+    const std::uint32_t firstHelper = GetFirstMidiCCHelperId();
+    if (firstHelper != kNoId)
+        for (std::uint32_t i = 0; i < kMidiCCHelperCount; ++i)
+            ids.push_back(firstHelper + i);
+    return ids;
+}
+
 void BaseController::FillStateRecord(JuceVelmoraLib::PresetData& record)
 {
     const std::uint32_t firstHelper = GetFirstMidiCCHelperId();
@@ -1607,10 +1706,26 @@ tresult PLUGIN_API BaseController::getState(IBStream* state)
     try
     {
         JuceVelmoraLib::PresetData record;
-        FillStateRecord(record);
-        record.mId = mCurrentPresetId;
-        record.mSlotLists = mSlotLists;
-        record.mStrings[kModifiedKey] = mPresetModified ? "1" : "0";
+        if (PresetManager* manager = GetPresetManager())
+        {
+            PresetParamWrapper& wrapper = manager->GetParamWrapper();
+            wrapper.BeginOperationContext();
+            try
+            {
+                record = wrapper.FillPresetData(0);
+            }
+            catch (...)
+            {
+                wrapper.ResetOperationContext();
+                throw;
+            }
+            wrapper.ResetOperationContext();
+        }
+        else
+            FillStateRecord(record);
+        record.mId = GetCurrentPresetId();
+        record.mSlotLists = GetCurrentSlotLists();
+        record.mStrings[kModifiedKey] = IsPresetModified() ? "1" : "0";
         if (!WritePresetDataToStream(state, record))
             return kResultFalse;
         WriteControllerStateDump(record, "debug_getStateController.bin");
@@ -1718,21 +1833,52 @@ tresult BaseController::setStateFromPresetData(const JuceVelmoraLib::PresetData&
 {
     VLOG_IN("state", kLogInfo, " [ Velmora::WrapperLib::BaseController::setStateFromPresetData ] ");
     mApplyingState.store(true);
+    PresetManager* manager = GetPresetManager();
     try
     {
-        ApplyStateRecord(record);
-        mCurrentPresetId = record.mId;
-        mSlotLists = record.mSlotLists;
-        if (checkModified)
+        const auto it = record.mStrings.find(kModifiedKey);
+        const bool modified = checkModified && it != record.mStrings.end() && it->second == "1";
+        if (manager == nullptr)
         {
-            const auto it = record.mStrings.find(kModifiedKey);
-            if (it != record.mStrings.end() && it->second == "1")
+            ApplyStateRecord(record);
+            mCurrentPresetId = record.mId;
+            mSlotLists = record.mSlotLists;
+            if (modified)
                 mPresetModified = true;
+        }
+        else
+        {
+            if (GetHostApplicationName(hostContext) == kHostWrapperName)
+            {
+                manager->ResetEngineLoading();
+                manager->SetPresetLoading(false, 0);
+            }
+            manager->GetPendingPreset() = record;
+            // The host's state call holds the message thread: the values are in place when it returns.
+            juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating();
+            if (messages != nullptr && messages->currentThreadHasLockedMessageManager())
+                ApplyPosted(kPostApplyPreset, 4, kNoId, ParamValue(1.0f));
+            else
+                PostParamToMessageThread(kPostApplyPreset, 4, kNoId, ParamValue(1.0f));
+            if (mHWDisplay != nullptr)
+                mHWDisplay->DisplayText("Preset:\n" + record.mId.mName);
+            if (modified)
+            {
+                manager->mState.mModified = true;
+                if (!manager->GetListeners().empty())
+                    manager->RequestPresetLoad(manager->mState.mPreset.mId, 0, -1);
+            }
+            manager->GetPresetBrowserController().SelectCurrentPresetInList(false);
+            manager->ResetEngineLoading();
         }
     }
     catch (...)
     {
+        // The pending preset still applies (and lowers its loading state) on the message
+        // thread; nothing here is left raised.
         mApplyingState.store(false);
+        if (manager != nullptr)
+            manager->ResetEngineLoading();
         throw;
     }
     if (clearApplying)

@@ -28,6 +28,7 @@ namespace Velmora::WrapperLib {
 
 class OutputMidiManager;
 class OutputHWDisplay;
+class PresetManager;
 
 // Services the controller calls during start-up and shut-down that are built elsewhere (the
 // wrapper preset manager, the start-up services, the parameter actions, the browser
@@ -54,6 +55,8 @@ public:
     // True while the preset manager applies a preset's preload step or loads a preset.
     virtual bool IsPreloading() const = 0;
     virtual bool IsLoadingPreset() const = 0;
+    // The wrapper's preset manager once created (null without one).
+    virtual PresetManager* GetPresetManager() { return nullptr; }
 };
 
 // The wrapper's VST3 edit controller: the parameters of the three slots (slot 0's host
@@ -173,11 +176,20 @@ public:
     // applying-state flag is cleared on that path too.
     virtual Steinberg::tresult setStateFromPresetData(const JuceVelmoraLib::PresetData& record, bool clearApplying,
                                                       bool checkModified);
-    // The controller's view of the current preset (kept until a preset manager owns it).
-    const JuceVelmoraLib::PresetDataId& GetCurrentPresetId() const { return mCurrentPresetId; }
-    void SetCurrentPresetId(const JuceVelmoraLib::PresetDataId& id) { mCurrentPresetId = id; }
-    bool IsPresetModified() const { return mPresetModified; }
-    void SetPresetModified(bool modified) { mPresetModified = modified; }
+    // The current preset's identity, slot lists and modified mark: the preset manager's, or
+    // the controller's own while there is no preset manager.
+    const JuceVelmoraLib::PresetDataId& GetCurrentPresetId();
+    void SetCurrentPresetId(const JuceVelmoraLib::PresetDataId& id);
+    std::vector<std::vector<JuceVelmoraLib::PresetDataId>>& GetCurrentSlotLists();
+    bool IsPresetModified();
+    void SetPresetModified(bool modified);
+    // The descriptors of the three slots.
+    InstrumentParamDescProxy& GetParamDescProxy() { return mProxy; }
+    PresetManager* GetPresetManager() { return mServices != nullptr ? mServices->GetPresetManager() : nullptr; }
+    // The ids a state or preset never carries: the loading controls of the running instance,
+    // the MIDI controller helpers, streams and engine outputs.
+    std::vector<std::uint32_t> RunningInstanceIds();
+
     // Normalised value of a state synchronisation status (1 -> 0.1, 2 -> 0.2, 3 -> 0.3,
     // 4 -> 0.4, 5 -> 1.0, anything else 0).
     static float PresetLoadingStatusToValue(int status);
@@ -229,6 +241,8 @@ protected:
     class MessageListener;
     class StateSyncTimer;
     void FillStateRecord(JuceVelmoraLib::PresetData& record);
+    // A user's change of a saved value marks the current preset modified.
+    void MarkPresetModified(std::uint32_t id, std::uint32_t slot, const ParamDescriptor& desc);
     void ApplyStateRecord(const JuceVelmoraLib::PresetData& record);
     bool IsStateControl(std::uint32_t id) const;
     bool SendStateSyncStatus(int status);
@@ -277,6 +291,7 @@ protected:
     bool mReactionsLogged = false;
     JuceVelmoraLib::PresetData mCachedState;
     bool mStateReceived = false;
+    // Used only while no preset manager exists.
     JuceVelmoraLib::PresetDataId mCurrentPresetId;
     std::vector<std::vector<JuceVelmoraLib::PresetDataId>> mSlotLists;
     bool mPresetModified = false;

@@ -1,0 +1,321 @@
+// Presets through the built bundle: a preset saved by the wrapper preset manager loads into a
+// JUCE-hosted instance with the sound of the values it was saved from, and every factory
+// preset loads and sounds without NaN.
+#include "src/tests/plugintesthost.h"
+
+#include "basictools/resources.h"
+#include "jucevelmoralib/src/preset/instrumentcatalogue.h"
+#include "wrapperlib/src/presets/controllerpresetservices.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using namespace Steinberg;
+using namespace Velmora;
+using namespace Velmora::WrapperLib;
+namespace fs = std::filesystem;
+using JuceVelmoraLib::PresetData;
+
+// Both the bundle and the controller of this process write their user data here.
+const fs::path kUserData = [] {
+    const fs::path path = fs::temp_directory_path() / ("halx_presets_bundle_" + std::to_string(::getpid()));
+    fs::remove_all(path);
+    fs::create_directories(path);
+    ::setenv("VELMORA_PROGRAMDATA_DIR", path.c_str(), 1);
+    return path;
+}();
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+
+class BundlePresets : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { sJuce = new juce::ScopedJuceInitialiser_GUI(); }
+    static void TearDownTestSuite()
+    {
+        delete sJuce;
+        sJuce = nullptr;
+    }
+
+    static std::unique_ptr<juce::AudioPluginInstance> Create()
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile(types, juce::String(PluginTest::kBundle));
+        EXPECT_EQ(types.size(), 1);
+        if (types.isEmpty())
+            return nullptr;
+        juce::String error;
+        auto instance = format.createInstanceFromDescription(*types[0], kRate, kBlock, error);
+        EXPECT_NE(instance, nullptr) << error;
+        if (instance != nullptr)
+            instance->prepareToPlay(kRate, kBlock);
+        return instance;
+    }
+
+    static std::vector<float> Render(juce::AudioPluginInstance& instance, int blocks, juce::MidiBuffer first = {})
+    {
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer(2, kBlock);
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            juce::MidiBuffer midi = b == 0 ? first : juce::MidiBuffer();
+            instance.processBlock(buffer, midi);
+            out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + kBlock);
+        }
+        return out;
+    }
+
+    static float Peak(const std::vector<float>& samples)
+    {
+        float peak = 0.0f;
+        for (float s : samples)
+            peak = std::max(peak, std::fabs(s));
+        return peak;
+    }
+
+    static bool HasNaN(const std::vector<float>& samples)
+    {
+        return std::any_of(samples.begin(), samples.end(), [](float s) { return !std::isfinite(s); });
+    }
+
+    // The preset record given to the audio component and the edit controller as their states,
+    // the way a host restores them.
+    static void LoadAsState(juce::AudioPluginInstance& instance, const std::string& record)
+    {
+        juce::MemoryBlock current;
+        instance.getStateInformation(current);
+        auto xml = juce::AudioProcessor::getXmlFromBinary(current.getData(), static_cast<int>(current.getSize()));
+        ASSERT_NE(xml, nullptr);
+        juce::MemoryBlock bytes(record.data(), record.size());
+        for (const char* name : {"IComponent", "IEditController"})
+        {
+            juce::XmlElement* child = xml->getChildByName(name);
+            ASSERT_NE(child, nullptr) << name;
+            child->deleteAllTextElements();
+            child->addTextElement(bytes.toBase64Encoding());
+        }
+        juce::MemoryBlock state;
+        juce::AudioProcessor::copyXmlToBinary(*xml, state);
+        instance.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    }
+
+    // Plays until the restored state sounds (the audio component waits for the controller),
+    // then lets every voice end for that long.
+    static bool WaitUntilPlaying(juce::AudioPluginInstance& instance, double silenceSeconds = 2.0)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(4))
+        {
+            juce::MidiBuffer midi;
+            midi.addEvent(juce::MidiMessage::noteOn(1, 48, 0.9f), 0);
+            const std::vector<float> out = Render(instance, 40, midi);
+            juce::MidiBuffer off;
+            off.addEvent(juce::MidiMessage::noteOff(1, 48), 0);
+            Render(instance, 1, off);
+            if (Peak(out) > 1e-3f && !HasNaN(out))
+            {
+                juce::MidiBuffer silence;
+                silence.addEvent(juce::MidiMessage::allNotesOff(1), 0);
+                silence.addEvent(juce::MidiMessage::allSoundOff(1), 0);
+                Render(instance, static_cast<int>(kRate * silenceSeconds / kBlock), silence);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    // What a listener hears of a phrase of two held notes: its mean loudness and its
+    // brightness (the slope energy against the signal energy, high for a bright filter). Both
+    // are averages, so free-running modulation phases do not count.
+    struct Character
+    {
+        double loudness = 0;
+        double brightness = 0;
+    };
+
+    static Character Phrase(juce::AudioPluginInstance& instance, std::vector<float>* audio = nullptr)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::noteOn(1, 57, 0.8f), 0);
+        midi.addEvent(juce::MidiMessage::noteOn(1, 64, 0.8f), 0);
+        std::vector<float> out = Render(instance, 120, midi);
+        juce::MidiBuffer off;
+        off.addEvent(juce::MidiMessage::noteOff(1, 57), 0);
+        off.addEvent(juce::MidiMessage::noteOff(1, 64), 0);
+        Render(instance, 40, off);
+        double energy = 0;
+        double slope = 0;
+        for (std::size_t i = 1; i < out.size(); ++i)
+        {
+            energy += static_cast<double>(out[i]) * out[i];
+            const double d = static_cast<double>(out[i]) - out[i - 1];
+            slope += d * d;
+        }
+        Character c;
+        c.loudness = std::sqrt(energy / static_cast<double>(out.size()));
+        c.brightness = energy > 0 ? std::sqrt(slope / energy) : 0;
+        if (audio != nullptr)
+            *audio = std::move(out);
+        return c;
+    }
+
+    static double Relative(double a, double b) { return std::fabs(a - b) / std::max({a, b, 1e-9}); }
+
+    static juce::AudioProcessorParameter* ParamWithId(juce::AudioPluginInstance& instance, std::uint32_t id)
+    {
+        for (auto* parameter : instance.getParameters())
+            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
+                if (hosted->getParameterID() == juce::String(static_cast<juce::int64>(id)))
+                    return parameter;
+        return nullptr;
+    }
+
+    static juce::ScopedJuceInitialiser_GUI* sJuce;
+};
+
+juce::ScopedJuceInitialiser_GUI* BundlePresets::sJuce = nullptr;
+
+void OnMessageThread(std::function<void()> work)
+{
+    juce::WaitableEvent done;
+    juce::MessageManager::callAsync([&] {
+        work();
+        done.signal();
+    });
+    ASSERT_TRUE(done.wait(5000));
+}
+
+// The product's edit controller with its preset services, in this process.
+class ProductController : public BaseController
+{
+public:
+    ProductController()
+    {
+        InitFileNames("halcyonx_vst3.xml");
+        auto services = std::make_unique<ControllerPresetServices>(*this);
+        mServices = services.get();
+        SetServices(std::move(services));
+    }
+    ControllerPresetServices* mServices = nullptr;
+};
+
+TEST_F(BundlePresets, ASavedPresetSoundsTheSameInASecondInstance)
+{
+    // The values that make the sound, by name.
+    const std::vector<std::pair<std::string, float>> sound = {
+        {"PROG1_LpfCut", 0.32f}, {"PROG1_LpfRes", 0.55f}, {"PROG1_Env1Att", 0.2f}, {"Volume", 0.7f}};
+
+    // Saved by the wrapper preset manager from the values of a controller.
+    Resources::GetInstance()->AddNewResourcesPath(std::string(HALX_BUNDLE_DIR) + "/Contents/Resources/");
+    auto* host = new PluginTest::HostApplication();
+    std::string presetPath;
+    std::vector<std::pair<std::uint32_t, float>> ids;
+    {
+        ProductController controller;
+        ASSERT_EQ(controller.initialize(host), kResultOk);
+        PresetManager* manager = controller.GetPresetManager();
+        ASSERT_NE(manager, nullptr);
+        for (const auto& [name, value] : sound)
+        {
+            std::uint32_t index = 0;
+            ASSERT_TRUE(controller.GetParamDescProxy().GetParamIdFromName(0, name, index)) << name;
+            ASSERT_FALSE(InternalParamIds::IsInternalParam(index)) << name << " is a host parameter";
+            ids.emplace_back(index, value);
+        }
+        PresetData preset;
+        preset.mId.mName = "Saved Sound";
+        preset.mId.mPack = "Tests";
+        preset.mId.mInstrumentIndex = JuceVelmoraLib::GetProductInstrumentIndex();
+        bool saved = false;
+        OnMessageThread([&] {
+            for (const auto& [id, value] : ids)
+                controller.SetParamFromX(0, id, ParamValue(value));
+            saved = manager->Save(preset, 0);
+        });
+        ASSERT_TRUE(saved);
+        presetPath = manager->mState.mPreset.mId.GetFilePath(
+            manager->mPresetsRoot + "/" +
+            JuceVelmoraLib::GetInstrumentDisplayName(static_cast<std::uint32_t>(preset.mId.mInstrumentIndex)));
+        EXPECT_FALSE(controller.IsPresetModified()) << "saved: the preset is current and unmodified";
+        controller.terminate();
+    }
+    host->release();
+    std::ifstream file(presetPath, std::ios::binary);
+    ASSERT_TRUE(file.good()) << presetPath;
+    const std::string record((std::istreambuf_iterator<char>(file)), {});
+
+    // The reference: an instance given the same values by the host.
+    auto reference = Create();
+    auto loaded = Create();
+    auto plain = Create();
+    ASSERT_TRUE(reference && loaded && plain);
+    for (const auto& [id, value] : ids)
+    {
+        auto* parameter = ParamWithId(*reference, id);
+        ASSERT_NE(parameter, nullptr) << id;
+        parameter->setValue(value);
+    }
+    ASSERT_TRUE(WaitUntilPlaying(*reference));
+    ASSERT_TRUE(WaitUntilPlaying(*plain));
+    LoadAsState(*loaded, record);
+    ASSERT_TRUE(WaitUntilPlaying(*loaded));
+
+    std::vector<float> audio;
+    // Free-running modulation makes one phrase differ from the next by up to a fifth: three
+    // phrases each.
+    const auto average = [](juce::AudioPluginInstance& instance, std::vector<float>* out) {
+        Character sum;
+        for (int i = 0; i < 3; ++i)
+        {
+            const Character one = Phrase(instance, i == 0 ? out : nullptr);
+            sum.loudness += one.loudness / 3;
+            sum.brightness += one.brightness / 3;
+        }
+        return sum;
+    };
+    const Character expected = average(*reference, nullptr);
+    const Character actual = average(*loaded, &audio);
+    const Character defaults = average(*plain, nullptr);
+    EXPECT_FALSE(HasNaN(audio));
+    EXPECT_GT(Peak(audio), 0.01f);
+    EXPECT_LT(Relative(expected.loudness, actual.loudness), 0.15) << "the loaded preset sounds as it was saved";
+    EXPECT_LT(Relative(expected.brightness, actual.brightness), 0.15);
+    EXPECT_GT(Relative(expected.loudness, defaults.loudness), 0.4) << "the saved values change the sound";
+    for (const auto& [id, value] : ids)
+        EXPECT_NEAR(ParamWithId(*loaded, id)->getValue(), value, 1e-4) << id;
+}
+
+TEST_F(BundlePresets, EveryFactoryPresetLoadsAndSounds)
+{
+    const fs::path factory = fs::path(HALX_BUNDLE_DIR) / "Contents/Resources/presets/Halx V3/Factory";
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(factory))
+        if (entry.is_regular_file())
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 50u);
+    auto instance = Create();
+    ASSERT_TRUE(instance);
+    for (const fs::path& path : files)
+    {
+        SCOPED_TRACE(path.string());
+        std::ifstream file(path, std::ios::binary);
+        const std::string record((std::istreambuf_iterator<char>(file)), {});
+        LoadAsState(*instance, record);
+        // Sounding without NaN; a fresh state then comes with every voice ended.
+        EXPECT_TRUE(WaitUntilPlaying(*instance, 0.1)) << "no sound, or NaN";
+    }
+}
+
+} // namespace

@@ -1,0 +1,648 @@
+#include "wrapperlib/src/presets/controllerpresetservices.h"
+
+#include "jucevelmoralib/src/preset/instrumentcatalogue.h"
+#include "jucevelmoralib/src/preset/jucepresetservices.h"
+#include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
+#include "wrapperlib/src/params/internalparamvalues.h"
+
+#include "basictools/cexception.h"
+#include "basictools/clog.h"
+#include "basictools/xmltools.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace Velmora::WrapperLib {
+
+namespace fs = std::filesystem;
+using JuceVelmoraLib::PresetData;
+using JuceVelmoraLib::PresetDataId;
+
+namespace {
+
+constexpr std::size_t kCommonSlotChoice1 = 2;
+constexpr std::size_t kReservedFilterDisplay = 4;
+
+std::unique_ptr<juce::XmlElement> ParseXml(const fs::path& path)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return nullptr;
+    // A file that the strict reader refuses counts as not parsed.
+    try
+    {
+        XmlDocument strict;
+        std::string buffer;
+        if (!XmlTools::ParseFile(path.string(), strict, buffer, true) || strict.first_node() == nullptr)
+            return nullptr;
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("init", kLogError, "[XML] Error on parse file ", path.string(), " : ", error.what());
+        return nullptr;
+    }
+    juce::XmlDocument document(juce::File(juce::String(path.string())));
+    auto xml = document.getDocumentElement();
+    if (!document.getLastParseError().isEmpty())
+        return nullptr;
+    return xml;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;)
+    {
+        const std::size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+void LogInitPresetFailure(const std::string& message, const std::string& relative, const std::string& full)
+{
+    VLOG("init", kLogError, message, "\n[LOG] ## initPresetPath = ", relative, "\n[LOG] ## path = ", full);
+}
+
+// The preferences file in the user's data folder, beside the user's MIDI-learn file: the
+// bundle's own folder may be read-only or shared.
+class UserPreferences final : public Preferences
+{
+public:
+    std::string GetFilePath() const override
+    {
+        return (fs::path(BaseController::GetUserMidiLearnPath()).parent_path() / "plugin.pref.xml").string();
+    }
+};
+
+} // namespace
+
+bool IsContainedRelativePath(const std::string& folder, const std::string& relative)
+{
+    if (relative.empty() || relative.front() == '/' || relative.find('\\') != std::string::npos ||
+        relative.find('\0') != std::string::npos)
+        return false;
+    for (const std::string& part : Split(relative, '/'))
+        if (part.empty() || part == "." || part == "..")
+            return false;
+    std::error_code error;
+    const fs::path root = fs::weakly_canonical(fs::path(folder), error);
+    if (error)
+        return false;
+    const fs::path target = fs::weakly_canonical(fs::path(folder) / relative, error);
+    if (error)
+        return false;
+    const auto mismatch = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
+    return mismatch.first == root.end();
+}
+
+std::string FindInitPresetPath(const std::string& productName, const std::string& presetsFolder,
+                               const std::string& featuredFileName)
+{
+    if (productName.empty())
+        return std::string();
+    const fs::path productCopy = fs::path(presetsFolder) / productName / featuredFileName;
+    const fs::path sharedCopy = fs::path(presetsFolder) / featuredFileName;
+    try
+    {
+        const auto product = ParseXml(productCopy);
+        std::error_code error;
+        if (!fs::exists(sharedCopy, error))
+        {
+            if (fs::is_regular_file(productCopy, error))
+                fs::copy_file(productCopy, sharedCopy);
+        }
+        else if (product != nullptr)
+        {
+            const auto shared = ParseXml(sharedCopy);
+            if (shared != nullptr && shared->getIntAttribute("version") < product->getIntAttribute("version"))
+            {
+                fs::remove(sharedCopy);
+                fs::copy_file(productCopy, sharedCopy);
+            }
+        }
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("init", kLogWarning, "featured presets file not updated: ", error.what());
+    }
+
+    const auto shared = ParseXml(sharedCopy);
+    if (shared == nullptr)
+        return std::string();
+    for (auto* item : shared->getChildWithTagNameIterator("item"))
+    {
+        const std::string path = item->getStringAttribute("path").toStdString();
+        if (Split(path, '/').front() != productName)
+            continue;
+        if (!IsContainedRelativePath(presetsFolder, path))
+        {
+            VLOG("init", kLogError, "featured preset path refused (outside the presets folder): ", path);
+            continue;
+        }
+        return path;
+    }
+
+    const fs::path factory = fs::path(presetsFolder) / productName / "Factory" / "Factory";
+    std::error_code error;
+    if (!fs::is_directory(factory, error))
+        return std::string();
+    for (const auto& entry : fs::directory_iterator(factory, error))
+    {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file(error) && (name.size() < 2 || name[0] != '.'))
+            return productName + "/Factory/Factory/" + name;
+    }
+    return std::string();
+}
+
+bool ReadInitPresetFile(const std::string& relativePath, const std::string& presetsFolder, PresetData& preset)
+{
+    const std::string full = presetsFolder.empty() ? relativePath : presetsFolder + "/" + relativePath;
+    if (relativePath.empty() || !std::ifstream(full, std::ios::binary).good())
+    {
+        LogInitPresetFailure("Load preset failed [File not found] ", relativePath, full);
+        return false;
+    }
+    try
+    {
+        PresetData read;
+        std::ifstream file(full, std::ios::binary);
+        PresetData::LoadFromStream(read, file);
+        PresetData::RefreshAllSlots(read);
+        preset = std::move(read);
+        return true;
+    }
+    catch (const std::exception& error)
+    {
+        LogInitPresetFailure(std::string("Read preset failed : ") + error.what() + " ", relativePath, full);
+        return false;
+    }
+}
+
+// --- browser access ------------------------------------------------------------------------
+
+std::string BrowserControllerAccess::GetPresetFilePath(const PresetDataId& id)
+{
+    return mBrowser.GetPresetFilePath(id);
+}
+
+bool BrowserControllerAccess::PresetNameExists(const std::string& name)
+{
+    return mBrowser.PresetNameExists(name);
+}
+
+bool BrowserControllerAccess::PackExists(const std::string& name)
+{
+    return mBrowser.PackExists(name);
+}
+
+int BrowserControllerAccess::AddOrUpdatePreset(const PresetDataId& id, const std::string& path, std::uint64_t time,
+                                               bool useTransaction)
+{
+    return mBrowser.AddOrUpdatePreset(id, path, time, useTransaction);
+}
+
+void BrowserControllerAccess::UpdatePlaylist(const std::string& name, std::int32_t idx, bool notify)
+{
+    mBrowser.UpdatePlaylist(name, idx, notify);
+}
+
+void BrowserControllerAccess::SetPlaylistEntry(const std::string& path, std::int32_t playlistIdx,
+                                               std::int32_t entryIdx, bool notify)
+{
+    mBrowser.SetPlaylistEntry(path, playlistIdx, entryIdx, notify);
+}
+
+void BrowserControllerAccess::UpdateSmartFilledControllers(bool first)
+{
+    mBrowser.UpdateSmartFilledControllers(first);
+}
+
+// --- the controller's values ----------------------------------------------------------------
+
+float ControllerParameters::GetVstParameterValue(std::uint32_t id)
+{
+    if (Steinberg::Vst::Parameter* param = mController.getParameterObject(id))
+        return static_cast<float>(param->getNormalized());
+    return mController.GetVstValue(id);
+}
+
+namespace {
+
+// True on the message thread or while the calling thread holds it (a host call).
+bool HoldsMessageThread()
+{
+    juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating();
+    return messages != nullptr && messages->currentThreadHasLockedMessageManager();
+}
+
+} // namespace
+
+bool ControllerParameters::SetVstValue(std::uint32_t id, float value, std::int32_t kind)
+{
+    if (HoldsMessageThread() && mController.FindParam(id) != nullptr)
+        return mController.SetParamFromX(kind, id, ParamValue(value));
+    mController.SetVstValue(id, value, kind);
+    return true;
+}
+
+bool ControllerParameters::GetInternalValue(std::uint32_t id, const void*& data, std::uint64_t& size)
+{
+    std::uint32_t bytes = 0;
+    const bool found = mController.GetInternalValue(id, bytes, data);
+    size = bytes;
+    return found;
+}
+
+bool ControllerParameters::SetInternalValue(std::uint32_t id, const void* data, std::uint64_t size, std::int32_t kind)
+{
+    const ParamDescriptor& desc = mController.GetParamDescProxy().GetDescriptor(id);
+    if (HoldsMessageThread() && mController.FindParam(id) != nullptr &&
+        (desc.HasFlag(kVariableSize) || size <= desc.mData.GetDataSize()))
+    {
+        ParamValue value;
+        if (desc.mData.IsFloat())
+        {
+            float f = 0.0f;
+            if (data != nullptr && size >= 4)
+                std::memcpy(&f, data, 4);
+            value.SetFloat(f);
+        }
+        else
+            value.SetData(data, size);
+        mController.SetParamFromX(kind, id, value);
+        return true;
+    }
+    return mController.SetInternalValue(id, static_cast<std::uint32_t>(size), data, kind);
+}
+
+float ControllerParameters::GetParamValueAsFloat(std::uint32_t id)
+{
+    if (!InternalParamIds::IsInternalParam(id))
+        return GetVstParameterValue(id);
+    const void* data = nullptr;
+    std::uint64_t size = 0;
+    if (!GetInternalValue(id, data, size) || data == nullptr || size != 4)
+        return -1.0f;
+    float value = 0.0f;
+    std::memcpy(&value, data, 4);
+    return value;
+}
+
+// --- the services ----------------------------------------------------------------------------
+
+ControllerPresetServices::ControllerPresetServices(BaseController& controller)
+    : mController(controller), mParameters(controller), mPreferences(std::make_unique<UserPreferences>())
+{
+}
+
+ControllerPresetServices::~ControllerPresetServices()
+{
+    DeletePresetManager();
+}
+
+void ControllerPresetServices::LoadInitPreset()
+{
+    const std::string folder = JuceVelmoraLib::GetPresetsFolder();
+    mInitPreset = PresetData();
+    ReadInitPresetFile(FindInitPresetPath(kProductName, folder, kFeaturedFileName), folder, mInitPreset);
+}
+
+void ControllerPresetServices::CheckParamXmlInstrumentIds()
+{
+    const std::int32_t first = mController.GetCommonControlId(kCommonSlotChoice1, 0);
+    if (first == -1)
+        return;
+    for (std::uint32_t id : {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(first) + 1})
+    {
+        const ParamDescriptor& desc = mController.GetParamDescProxy().GetDescriptor(id);
+        for (std::size_t i = 0; i < desc.mDiscreteValues.size(); ++i)
+        {
+            const std::int32_t index =
+                i < desc.mDiscreteProcessorValues.size() ? desc.mDiscreteProcessorValues[i] : static_cast<std::int32_t>(i);
+            const std::string name = index >= 0 && static_cast<std::uint32_t>(index) < JuceVelmoraLib::kInstrumentCatalogueSize
+                                         ? JuceVelmoraLib::GetInstrumentName(static_cast<std::uint32_t>(index))
+                                         : std::string();
+            if (name != desc.mDiscreteValues[i])
+                VTHROW("Error in " + mController.GetParamXml() + ":\ninstrument id " + std::to_string(index) +
+                       " corresponds to name '" + name + "', but the name in the param xml is '" +
+                       desc.mDiscreteValues[i] + "'.\n" +
+                       "Please modify the param xml to match the content of InstrumentIds.\n");
+        }
+    }
+}
+
+void ControllerPresetServices::CreatePresetManager(const std::string& /*presetsFolder*/)
+{
+    DeletePresetManager();
+    mPresetManager = std::make_unique<PresetManager>(&mParameters, this);
+    mPresetManager->mPresetsRoot = JuceVelmoraLib::GetPresetsFolder();
+    mPresetManager->GetParamWrapper().SetExcludedIds(mController.RunningInstanceIds());
+    JuceVelmoraLib::InstallJucePresetServices(*mPresetManager);
+}
+
+void ControllerPresetServices::CheckInstrumentsDatabase()
+{
+    const std::string gui = mController.GetGuiXml();
+    std::unique_ptr<juce::XmlElement> root;
+    if (!gui.empty())
+        root = ParseXml(gui);
+    if (root == nullptr || !root->hasTagName("rootnode"))
+    {
+        VLOG("init", kLogError, "GUI XML file not found for database initialization ", gui);
+        // Presets still load and save without the editor's description.
+        CreatePresetBrowserController((fs::path(JuceVelmoraLib::GetPresetsFolder()) / "db.db3").string(),
+                                      {JuceVelmoraLib::GetInstrumentName(
+                                          static_cast<std::uint32_t>(JuceVelmoraLib::GetProductInstrumentIndex()))},
+                                      false);
+        ApplyInitPreset();
+        return;
+    }
+    std::string databasePath = (fs::path(JuceVelmoraLib::GetPresetsFolder()) / "db.db3").string();
+    const auto product = static_cast<std::uint32_t>(JuceVelmoraLib::GetProductInstrumentIndex());
+    const std::string own = JuceVelmoraLib::GetInstrumentName(product);
+    const auto known = [](const std::string& name) {
+        return JuceVelmoraLib::GetInstrumentIndexFromName(name) > 0 ||
+               JuceVelmoraLib::GetInstrumentIndexFromDisplayName(name) > 0;
+    };
+    std::vector<std::string> instruments;
+    if (const juce::XmlElement* database = root->getChildByName("database"))
+    {
+        if (database->hasAttribute("instruments"))
+        {
+            for (const std::string& name : Split(database->getStringAttribute("instruments").toStdString(), ','))
+            {
+                if (!known(name))
+                    VTHROW("Error: Unknown instrument name '" + name + "' in gui xml. ");
+                instruments.push_back(name);
+            }
+        }
+        else
+        {
+            if (JuceVelmoraLib::GetInstrumentIndexFromName(own) <= 0)
+                VTHROW("Error: Unknown default instrument name '" + own + "' for browser config. ");
+            instruments.push_back(own);
+        }
+    }
+    else
+    {
+        instruments.push_back(own);
+        if (own.empty())
+            databasePath.clear();
+    }
+    CreatePresetBrowserController(databasePath, instruments, product == 1);
+    ApplyInitPreset();
+}
+
+void ControllerPresetServices::CreatePresetBrowserController(const std::string& databasePath,
+                                                             const std::vector<std::string>& instruments, bool /*store*/)
+{
+    if (mPresetManager == nullptr)
+        return;
+    mDatabaseInstruments = instruments;
+    mDatabasePath = databasePath;
+    mPresetManager->SetPresetBrowserAccess(nullptr);
+    mBrowserAccess.reset();
+    mPresetManager->SetPresetBrowserController(nullptr);
+    try
+    {
+        JuceVelmoraLib::BrowserControllerOptions options;
+        PresetManager* manager = mPresetManager.get();
+        options.loadPreset = [manager](int slot, const std::string& path, int multiMode) {
+            JuceVelmoraLib::PresetLoader& loader = manager->mPresetLoader;
+            const int code =
+                loader.InitPresetToLoad(slot, path, multiMode, JuceVelmoraLib::GetProductInstrumentIndex(), true, false);
+            // The loader polls the preload, then loads.
+            if (code == JuceVelmoraLib::PresetLoader::kPrepared)
+                loader.GetTimer().Start(JuceVelmoraLib::PresetLoader::kPollMilliseconds);
+            return code;
+        };
+        options.presetParamName = [manager](const std::string& name) { return manager->GetPresetParamName(name); };
+        auto browser = std::make_unique<JuceVelmoraLib::PresetBrowserController>(databasePath, manager, instruments,
+                                                                                 std::move(options));
+        mBrowserAccess = std::make_unique<BrowserControllerAccess>(*browser);
+        mPresetManager->SetPresetBrowserController(std::move(browser));
+        mPresetManager->SetPresetBrowserAccess(mBrowserAccess.get());
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("init", kLogError, "preset browser controller not created (", databasePath, "): ", error.what());
+    }
+}
+
+void ControllerPresetServices::ApplyInitPreset()
+{
+    if (mInitPreset.mId.mName.empty() || mInitPreset.mId.mPack.empty())
+        return;
+    VLOG("description", kLogNotice, "[Controller] Preset Initialization");
+    try
+    {
+        mController.setStateFromPresetData(mInitPreset, true, false);
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("init", kLogError, "init preset not selected in the browser: ", error.what());
+    }
+}
+
+void ControllerPresetServices::CreateAndAddAllParamActions(std::uint32_t, const std::string&)
+{
+    VLOG("init", kLogWarning, "[Controller] not available in this build: parameter actions");
+}
+
+void ControllerPresetServices::ApplyPreferences()
+{
+    if (!mPreferences->Load())
+        return;
+    InstrumentParamDescProxy& proxy = mController.GetParamDescProxy();
+    std::uint32_t id = 0;
+    for (const auto& [name, value] : mPreferences->GetFloatPrefs())
+        if (FindParamIdByName(0, name, id) && proxy.GetDescriptor(id).mData.IsFloat())
+            mController.PostParamToMessageThread(BaseController::kPostSetParam, 2, id, ParamValue(value));
+    for (const auto& [name, bytes] : mPreferences->GetDataPrefs())
+        if (FindParamIdByName(0, name, id))
+        {
+            ParamValue value;
+            value.SetData(bytes.data(), bytes.size());
+            mController.PostParamToMessageThread(BaseController::kPostSetParam, 2, id, value);
+        }
+}
+
+void ControllerPresetServices::FinishPresetManagerSetUp()
+{
+    if (mPresetManager != nullptr)
+        mPresetManager->UpdateSlotModeParameter(0);
+}
+
+void ControllerPresetServices::ResetHardwareFilterDisplay()
+{
+    const std::int32_t id = mController.GetReservedInternalId(kReservedFilterDisplay, 0);
+    if (id != -1)
+        mController.PostParamToMessageThread(BaseController::kPostStore, 2, static_cast<std::uint32_t>(id),
+                                             ParamValue(0.0f));
+}
+
+void ControllerPresetServices::SendUsageReport()
+{
+    // No usage agent runs in this product.
+    VLOG("init", kLogInfo, "usage report: ", JuceVelmoraLib::kProductVersionText);
+}
+
+void ControllerPresetServices::SavePreferences()
+{
+    SavePreferences(BaseController::kNoId);
+}
+
+bool ControllerPresetServices::SavePreferences(std::uint32_t id)
+{
+    InstrumentParamDescProxy& proxy = mController.GetParamDescProxy();
+    if (id == BaseController::kNoId)
+    {
+        for (std::uint32_t i = 0; i < proxy.GetNbInternalParams(0); ++i)
+        {
+            const std::uint32_t internal = InternalParamIds::MakeParamId(0, i, true);
+            const ParamDescriptor& desc = proxy.GetDescriptor(internal);
+            const ParamValue value = mController.GetInternalValue(internal);
+            if (mController.FindParam(internal) == nullptr || value.GetDataSize() != 4 ||
+                !desc.HasFlag(kSavedInPrefFile))
+                continue;
+            if (desc.mData.IsFloat())
+            {
+                if (!(desc.HasFlag(kOptimizeSave) && value.GetFloat() == desc.mData.GetFloat()))
+                    mPreferences->SetFloat(desc.mName, value.GetFloat());
+            }
+            else
+                mPreferences->SetData(desc.mName, value.GetBytes(), 4);
+        }
+        for (std::uint32_t i = 0; i < proxy.GetNbVstParams(0); ++i)
+        {
+            const std::uint32_t host = InternalParamIds::MakeParamId(0, i, false);
+            const ParamDescriptor& desc = proxy.GetDescriptor(host);
+            if (desc.HasFlag(kSavedInPrefFile) && mController.FindParam(host) != nullptr)
+                mPreferences->SetFloat(desc.mName, mController.GetVstValue(host));
+        }
+    }
+    else if (BaseParameter* param = mController.FindParam(id))
+    {
+        const ParamDescriptor& desc = proxy.GetDescriptor(id);
+        const ParamValue* value = param->GetValue();
+        if (value != nullptr)
+        {
+            if (value->IsFloat())
+                mPreferences->SetFloat(desc.mName, value->GetFloat());
+            else
+                mPreferences->SetData(desc.mName, value->GetBytes(), static_cast<std::size_t>(value->GetDataSize()));
+        }
+    }
+    std::error_code error;
+    fs::create_directories(fs::path(mPreferences->GetFilePath()).parent_path(), error);
+    return mPreferences->Save();
+}
+
+void ControllerPresetServices::DeletePresetManager()
+{
+    if (mPresetManager == nullptr)
+        return;
+    mPresetManager->SetPresetBrowserAccess(nullptr);
+    mPresetManager->mPresetLoader.Clear();
+    mPresetManager->mPresetLoader.GetTimer().Stop();
+    mPresetManager->SetPresetBrowserController(nullptr);
+    mBrowserAccess.reset();
+    mPresetManager.reset();
+}
+
+bool ControllerPresetServices::SelectPreset(std::int32_t presetNumber)
+{
+    if (mPresetManager == nullptr)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    return mPresetManager->GetPresetBrowserController().SelectPresetViaCC(presetNumber);
+}
+
+bool ControllerPresetServices::SelectBank(std::int32_t bank)
+{
+    if (mPresetManager == nullptr || !mPresetManager->HasPresetBrowserController())
+        return false;
+    return mPresetManager->GetPresetBrowserController().SelectPlaylistViaCC(bank);
+}
+
+bool ControllerPresetServices::IsPreloading() const
+{
+    return mPresetManager != nullptr && mPresetManager->IsPreloadPending();
+}
+
+bool ControllerPresetServices::IsLoadingPreset() const
+{
+    return mPresetManager != nullptr && mPresetManager->IsPresetLoading();
+}
+
+// --- IPresetManagerHost ----------------------------------------------------------------------
+
+void ControllerPresetServices::PostParam(int kind, int changeKind, std::uint32_t id, const ParamValue& value)
+{
+    // In order with the values that the wrapper sets at once while a host call holds the
+    // message thread.
+    if (kind == BaseController::kPostSetParam && HoldsMessageThread())
+    {
+        mController.SetParamFromX(changeKind, id, value);
+        return;
+    }
+    mController.PostParamToMessageThread(kind, changeKind, id, value);
+}
+
+std::int32_t ControllerPresetServices::GetCommonControlId(std::size_t index, std::uint32_t slot)
+{
+    return mController.GetCommonControlId(index, slot);
+}
+
+std::int32_t ControllerPresetServices::GetReservedVstId(std::size_t index, std::uint32_t slot)
+{
+    return mController.GetReservedVstId(index, slot);
+}
+
+bool ControllerPresetServices::FindParamIdByName(std::uint32_t slot, const std::string& name, std::uint32_t& id)
+{
+    std::uint32_t index = 0;
+    if (!mController.GetParamDescProxy().GetParamIdFromName(slot, name, index))
+        return false;
+    const bool internal = InternalParamIds::IsInternalParam(index);
+    id = InternalParamIds::MakeParamId(slot, index & ~kInternalParamFlag, internal);
+    return mController.FindParam(id) != nullptr;
+}
+
+bool ControllerPresetServices::ReadInternalValue(std::uint32_t id, ParamValue& value)
+{
+    BaseParameter* param = mController.FindParam(id);
+    if (param == nullptr || param->GetValue() == nullptr)
+        return false;
+    value = *param->GetValue();
+    return true;
+}
+
+void ControllerPresetServices::SetInternalValue(std::uint32_t id, std::uint32_t size, const void* data,
+                                                std::int32_t kind)
+{
+    mController.SetInternalValue(id, size, data, kind);
+}
+
+std::uint32_t ControllerPresetServices::GetHostParamCount()
+{
+    return mController.GetParamDescProxy().GetNbVstParams(0);
+}
+
+void ControllerPresetServices::GetHostParamNames(std::uint32_t index, std::string& name, std::string& displayName)
+{
+    const ParamDescriptor& desc =
+        mController.GetParamDescProxy().GetDescriptor(InternalParamIds::MakeParamId(0, index, false));
+    name = desc.mName;
+    displayName = desc.mDisplayName;
+}
+
+} // namespace Velmora::WrapperLib

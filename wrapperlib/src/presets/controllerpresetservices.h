@@ -1,0 +1,137 @@
+#pragma once
+
+// The edit controller's preset services: the init preset from the featured presets file, the
+// catalogue checks of the description files, the wrapper preset manager with its browser
+// controller, preferences, and the program-change and bank-select answers.
+
+#include "jucevelmoralib/src/preset/presetbrowseraccess.h"
+#include "jucevelmoralib/src/preset/presetdata.h"
+#include "wrapperlib/src/params/preferences.h"
+#include "wrapperlib/src/presets/presetmanager.h"
+#include "wrapperlib/src/vst3/basecontroller.h"
+
+#include <memory>
+#include <string>
+
+namespace Velmora::JuceVelmoraLib {
+class PresetBrowserController;
+}
+
+namespace Velmora::WrapperLib {
+
+// True when a relative path read from a file or typed by the user stays inside folder: no
+// empty, "." or ".." component, no absolute path, no backslash, and no symbolic link that
+// leads out of the folder.
+bool IsContainedRelativePath(const std::string& folder, const std::string& relative);
+
+// The init preset's path relative to the presets folder (empty when there is none). Brings
+// the shared featured file up to the product's version first.
+std::string FindInitPresetPath(const std::string& productName, const std::string& presetsFolder,
+                               const std::string& featuredFileName);
+// Reads the preset at presetsFolder/relativePath; false (logged) when it cannot be read.
+bool ReadInitPresetFile(const std::string& relativePath, const std::string& presetsFolder,
+                        JuceVelmoraLib::PresetData& preset);
+
+// The preset database of the operations, through the browser controller.
+class BrowserControllerAccess final : public JuceVelmoraLib::PresetBrowserAccess
+{
+public:
+    explicit BrowserControllerAccess(JuceVelmoraLib::PresetBrowserController& browser) : mBrowser(browser) {}
+    std::string GetPresetFilePath(const JuceVelmoraLib::PresetDataId& id) override;
+    bool PresetNameExists(const std::string& name) override;
+    bool PackExists(const std::string& name) override;
+    int AddOrUpdatePreset(const JuceVelmoraLib::PresetDataId& id, const std::string& path, std::uint64_t time,
+                          bool useTransaction) override;
+    void UpdatePlaylist(const std::string& name, std::int32_t idx, bool notify) override;
+    void SetPlaylistEntry(const std::string& path, std::int32_t playlistIdx, std::int32_t entryIdx,
+                          bool notify) override;
+    void UpdateSmartFilledControllers(bool first) override;
+
+private:
+    JuceVelmoraLib::PresetBrowserController& mBrowser;
+};
+
+// The controller's values as the parameter wrapper reads and sets them.
+class ControllerParameters final : public IParametersModifier
+{
+public:
+    explicit ControllerParameters(BaseController& controller) : mController(controller) {}
+    InstrumentParamDescProxy* GetParamDescriptorsProxy() override { return &mController.GetParamDescProxy(); }
+    std::uint32_t GetSlotControlId(std::uint32_t, std::uint32_t) const override { return kNoParamId; }
+    // The host's view (set at once by the host, before the change reaches the message thread).
+    float GetVstParameterValue(std::uint32_t id) override;
+    bool SetVstValue(std::uint32_t id, float value, std::int32_t kind) override;
+    bool GetInternalValue(std::uint32_t id, const void*& data, std::uint64_t& size) override;
+    bool SetInternalValue(std::uint32_t id, const void* data, std::uint64_t size, std::int32_t kind) override;
+    float GetParamValueAsFloat(std::uint32_t id) override;
+    void CollectSlotParamsForControl(std::uint32_t, std::vector<std::uint32_t>&) override {}
+
+private:
+    BaseController& mController;
+};
+
+class ControllerPresetServices final : public IControllerServices, public IPresetManagerHost
+{
+public:
+    static constexpr const char* kProductName = "Halx V3";
+    static constexpr const char* kFeaturedFileName = "presets.featured.xml";
+
+    explicit ControllerPresetServices(BaseController& controller);
+    ~ControllerPresetServices() override;
+
+    void LoadInitPreset() override;
+    void CheckParamXmlInstrumentIds() override;
+    void CreatePresetManager(const std::string& presetsFolder) override;
+    void CheckInstrumentsDatabase() override;
+    // The parameter actions are the controller's own (no override keyword: the interface is
+    // losing these two).
+    void CreateAndAddAllParamActions(std::uint32_t slot, const std::string& instrumentName);
+    void ApplyPreferences() override;
+    void FinishPresetManagerSetUp() override;
+    void ResetHardwareFilterDisplay() override;
+    void SendUsageReport() override;
+    void SavePreferences() override;
+    void DeleteParamActions() {}
+    void DeletePresetManager() override;
+    bool SelectPreset(std::int32_t presetNumber) override;
+    bool SelectBank(std::int32_t bank) override;
+    bool IsPreloading() const override;
+    bool IsLoadingPreset() const override;
+    PresetManager* GetPresetManager() override { return mPresetManager.get(); }
+
+    // Saves one parameter's value (all of slot 0's for kNoId).
+    bool SavePreferences(std::uint32_t id);
+    const JuceVelmoraLib::PresetData& GetInitPreset() const { return mInitPreset; }
+    Preferences& GetPreferences() { return *mPreferences; }
+    void SetPreferences(std::unique_ptr<Preferences> preferences) { mPreferences = std::move(preferences); }
+    // The instrument names the browser controller was created with (tests).
+    const std::vector<std::string>& GetDatabaseInstruments() const { return mDatabaseInstruments; }
+    const std::string& GetDatabasePath() const { return mDatabasePath; }
+
+    // IPresetManagerHost
+    void PostParam(int kind, int changeKind, std::uint32_t id, const ParamValue& value) override;
+    std::int32_t GetCommonControlId(std::size_t index, std::uint32_t slot) override;
+    std::int32_t GetReservedVstId(std::size_t index, std::uint32_t slot) override;
+    bool FindParamIdByName(std::uint32_t slot, const std::string& name, std::uint32_t& id) override;
+    bool ReadInternalValue(std::uint32_t id, ParamValue& value) override;
+    void SetInternalValue(std::uint32_t id, std::uint32_t size, const void* data, std::int32_t kind) override;
+    std::uint32_t GetHostParamCount() override;
+    void GetHostParamNames(std::uint32_t index, std::string& name, std::string& displayName) override;
+    std::map<std::string, float>& GetPreferenceValues() override { return mPreferences->GetGuiPrefs(); }
+
+private:
+    void CreatePresetBrowserController(const std::string& databasePath, const std::vector<std::string>& instruments,
+                                       bool store);
+    void ApplyInitPreset();
+
+    BaseController& mController;
+    ControllerParameters mParameters;
+    std::unique_ptr<Preferences> mPreferences;
+    std::unique_ptr<PresetManager> mPresetManager;
+    std::unique_ptr<BrowserControllerAccess> mBrowserAccess;
+    JuceVelmoraLib::PresetData mInitPreset;
+    std::vector<std::string> mDatabaseInstruments;
+    std::string mDatabasePath;
+};
+
+} // namespace Velmora::WrapperLib
