@@ -272,6 +272,7 @@ void BaseController::InitFileNames(const std::string& baseName)
 
 BaseController::~BaseController()
 {
+    DetachAllPlugFrames();
     PluginMessageThread::Lock lock;
     VLOG_IN("exit", kLogDebug, " [ Velmora::WrapperLib::BaseController::~BaseController ] ",
             " FirstCtorLastDtor::Id ", CLog::GetUserCount());
@@ -329,6 +330,8 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         if (!mControllersFile.empty())
             controllerNames = OutputMidiManager::ParseControllerNames(mControllersFile);
         ContentLoader loader(0, controllerNames);
+        static_assert(ContentLoader::kReadFailed == MultiThreadLoader::kLoadFailed,
+                      "a file whose earlier read failed must be refused like a failed read");
         if (mParamXML.empty() ||
             loader.Load(mParamXML, GetHostApplicationName(context)) == ContentLoader::kReadFailed)
             return kResultFalse;
@@ -475,6 +478,8 @@ std::vector<std::uint32_t> BaseController::ControlListenerIds() const
 
 tresult PLUGIN_API BaseController::terminate()
 {
+    // Before the lock: dispatch goes back to the plug-in's own thread first, which then grants it.
+    DetachAllPlugFrames();
     PluginMessageThread::Lock lock;
     bool failed = false;
     // Every step runs; a failing one is logged and makes the answer kResultFalse.
@@ -1168,6 +1173,66 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
 tresult PLUGIN_API BaseController::openAboutBox(TBool)
 {
     return kResultOk;
+}
+
+// --- the editor's plug frame -------------------------------------------------------------------
+
+tresult BaseController::AttachPlugFrame(IPlugFrame* frame)
+{
+    try
+    {
+        Linux::IRunLoop* loop = PluginMessageThread::RunLoopOfFrame(frame);
+        if (loop == nullptr)
+        {
+            VLOG("gui", kLogWarning, "[Controller] the plug frame offers no run loop");
+            return kResultFalse;
+        }
+        if (!PluginMessageThread::AttachHostRunLoop(loop))
+        {
+            loop->release();
+            return kResultFalse;
+        }
+        std::lock_guard<std::mutex> lock(mFramesMutex);
+        mFrames.push_back({frame, loop});
+        return kResultOk;
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("internal", kLogError, "[Controller] could not attach the plug frame : ", error.what());
+        return kResultFalse;
+    }
+}
+
+tresult BaseController::DetachPlugFrame(IPlugFrame* frame)
+{
+    Linux::IRunLoop* loop = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mFramesMutex);
+        const auto found = std::find_if(mFrames.begin(), mFrames.end(),
+                                        [frame](const AttachedFrame& attached) { return attached.mFrame == frame; });
+        if (frame == nullptr || found == mFrames.end())
+            return kResultFalse;
+        loop = found->mLoop;
+        mFrames.erase(found);
+    }
+    PluginMessageThread::DetachHostRunLoop(loop);
+    loop->release();
+    return kResultOk;
+}
+
+void BaseController::DetachAllPlugFrames()
+{
+    std::vector<AttachedFrame> frames;
+    {
+        std::lock_guard<std::mutex> lock(mFramesMutex);
+        frames.swap(mFrames);
+    }
+    for (const AttachedFrame& attached : frames)
+    {
+        VLOG("gui", kLogWarning, "[Controller] a plug frame was still attached at shut-down");
+        PluginMessageThread::DetachHostRunLoop(attached.mLoop);
+        attached.mLoop->release();
+    }
 }
 
 tresult PLUGIN_API BaseController::setComponentState(IBStream* /*state*/)

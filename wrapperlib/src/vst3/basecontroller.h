@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,15 @@ public:
     // No editor yet: the host is told there is none.
     Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
     Steinberg::tresult PLUGIN_API openAboutBox(Steinberg::TBool onlyCheck) override;
+
+    // --- the editor's plug frame ------------------------------------------------------------
+    // While a frame is attached, the host run loop it offers runs JUCE's dispatch (timers and
+    // posted work then run on the host's UI thread). Call on that thread and not under
+    // PluginMessageThread::Lock (the view's attached/removed). kResultFalse for a null frame or
+    // one without a run loop, and for a frame that is not attached; terminate detaches what is
+    // left.
+    Steinberg::tresult AttachPlugFrame(Steinberg::IPlugFrame* frame);
+    Steinberg::tresult DetachPlugFrame(Steinberg::IPlugFrame* frame);
 
     // --- names of the description files --------------------------------------------------
     virtual void InitFileNames(const std::string& baseName);
@@ -249,6 +259,14 @@ protected:
     std::atomic<bool> mApplyingState{false};
     std::atomic<int> mStateSyncStep{0};
     Steinberg::IPlugView* mPlugView = nullptr;
+    struct AttachedFrame
+    {
+        Steinberg::IPlugFrame* mFrame = nullptr;
+        Steinberg::Linux::IRunLoop* mLoop = nullptr; // one reference held
+    };
+    std::mutex mFramesMutex;
+    std::vector<AttachedFrame> mFrames;
+    void DetachAllPlugFrames();
     std::uint32_t mRegistrationCounter = 8;
     std::array<SlotRecord, 3> mSlots;
     std::unique_ptr<IControllerServices> mServices;
