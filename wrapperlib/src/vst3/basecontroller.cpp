@@ -73,8 +73,7 @@ public:
     ParamValue mValue;
 };
 
-// The services of the preset manager, the start-up services, the parameter actions and the
-// browser controller while they are not part of the plug-in: each says so once in the log.
+// The services of the preset manager, the start-up services and the browser controller while they are not part of the plug-in: each says so once in the log.
 class UnavailableServices final : public IControllerServices
 {
 public:
@@ -82,13 +81,11 @@ public:
     void CheckParamXmlInstrumentIds() override { Missing("instrument id check of the contents file"); }
     void CreatePresetManager(const std::string&) override { Missing("wrapper preset manager"); }
     void CheckInstrumentsDatabase() override { Missing("instruments database and preset browser controller"); }
-    void CreateAndAddAllParamActions(std::uint32_t, const std::string&) override { Missing("parameter actions"); }
     void ApplyPreferences() override { Missing("preferences"); }
     void FinishPresetManagerSetUp() override {}
     void ResetHardwareFilterDisplay() override { Missing("hardware filter display"); }
     void SendUsageReport() override { Missing("usage report"); }
     void SavePreferences() override {}
-    void DeleteParamActions() override {}
     void DeletePresetManager() override {}
     bool SelectPreset(std::int32_t) override
     {
@@ -288,6 +285,7 @@ BaseController::~BaseController()
     mOutputMidiManager.reset();
     mHWDisplay.reset();
     mDisplayHost.reset();
+    DeleteParamActions();
     for (auto& slot : mSlots)
     {
         slot.mInternalParameters.clear();
@@ -355,7 +353,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 
         Services().CreatePresetManager(std::string());
         Services().CheckInstrumentsDatabase();
-        Services().CreateAndAddAllParamActions(0, std::string());
+        CreateAndAddAllParamActions(0, std::string());
 
         // MIDI learn: the shipped table, then the user's own, read last.
         const std::string shipped = resourcesFolder + "/" + kMidiLearnFileName;
@@ -526,7 +524,7 @@ tresult PLUGIN_API BaseController::terminate()
                     param->RemoveListener(mOutputMidiManager.get());
         mOutputMidiParamIds.clear();
     });
-    step("parameter actions", [this] { Services().DeleteParamActions(); });
+    step("parameter actions", [this] { DeleteParamActions(); });
     step("editor view", [this] {
         // The host owns the view; only the controller's own reference goes.
         if (Steinberg::IPlugView* view = std::exchange(mPlugView, nullptr))
@@ -625,6 +623,30 @@ std::size_t BaseController::GetLiveControllerCount()
 juce::LookAndFeel* BaseController::GetSharedLookAndFeel()
 {
     return gLookAndFeel.get();
+}
+
+// --- parameter actions -------------------------------------------------------------------------
+
+void BaseController::CreateAndAddAllParamActions(std::uint32_t slot, const std::string& instrumentName)
+{
+    if (slot >= 3)
+    {
+        VLOG("internal", kLogError, __FILE__, " +", __LINE__,
+             " Velmora::WrapperLib::BaseController::CreateAndAddAllParamActions Bad slot id ", slot);
+        return;
+    }
+    const std::string path = FindParamActionsFile(slot, mActionsXML, instrumentName);
+    if (path.empty())
+        return;
+    if (mActionHost == nullptr)
+        mActionHost = std::make_unique<ParamActionHost>(*this, mProxy);
+    ReadParamActionsFile(path, slot, *mActionHost, mSlots[slot].mInstrumentIndex, mSlotActions[slot]);
+}
+
+void BaseController::DeleteParamActions()
+{
+    for (std::size_t slot = mSlotActions.size(); slot-- > 0;)
+        mSlotActions[slot].Clear();
 }
 
 // --- parameters ------------------------------------------------------------------------------

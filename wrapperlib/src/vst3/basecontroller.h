@@ -1,5 +1,6 @@
 #pragma once
 
+#include "wrapperlib/src/actions/actionsxml.h"
 #include "wrapperlib/src/params/baseparameter.h"
 #include "wrapperlib/src/params/parameterdescriptors.h"
 #include "wrapperlib/src/vst3/iparammanager.h"
@@ -29,8 +30,7 @@ class OutputMidiManager;
 class OutputHWDisplay;
 
 // Services the controller calls during start-up and shut-down that are built elsewhere (the
-// wrapper preset manager, the start-up services, the parameter actions, the browser
-// controller). The default answers log, once per controller, that the service is not there.
+// wrapper preset manager, the start-up services, the browser controller). The default answers log, once per controller, that the service is not there.
 class IControllerServices
 {
 public:
@@ -39,13 +39,11 @@ public:
     virtual void CheckParamXmlInstrumentIds() = 0;
     virtual void CreatePresetManager(const std::string& presetsFolder) = 0;
     virtual void CheckInstrumentsDatabase() = 0;
-    virtual void CreateAndAddAllParamActions(std::uint32_t slot, const std::string& instrumentName) = 0;
     virtual void ApplyPreferences() = 0;
     virtual void FinishPresetManagerSetUp() = 0;
     virtual void ResetHardwareFilterDisplay() = 0;
     virtual void SendUsageReport() = 0;
     virtual void SavePreferences() = 0;
-    virtual void DeleteParamActions() = 0;
     virtual void DeletePresetManager() = 0;
     // Program change / bank select: false when no browser controller answers.
     virtual bool SelectPreset(std::int32_t presetNumber) = 0;
@@ -126,6 +124,16 @@ public:
     const std::string& GetGuiXml() const { return mGUIXML; }
     // "libfoo.so" -> "foo.so"; other names unchanged.
     static std::string ModuleBaseName(const std::string& modulePath);
+
+    // --- parameter actions -----------------------------------------------------------------
+    // Reads the actions file of a slot (slot 0: the product's "<stem>_actions.xml"; slots 1
+    // and 2: "<instrument>_actions.xml" from the resources folders) and adds what it builds to
+    // the slot's actions. Without a file nothing happens; a damaged file raises (the actions
+    // built before the failing element stay). A slot above 2 is logged and ignored.
+    virtual void CreateAndAddAllParamActions(std::uint32_t slot, const std::string& instrumentName);
+    // Deletes the actions of every slot (each leaves the parameters it watches).
+    void DeleteParamActions();
+    const SlotParamActions& GetSlotParamActions(std::uint32_t slot) const { return mSlotActions.at(slot); }
 
     // --- parameters ----------------------------------------------------------------------
     virtual void CreateAndAddAllParameters(std::uint32_t slot, std::int32_t instrumentIndex);
@@ -270,6 +278,10 @@ protected:
     std::uint32_t mRegistrationCounter = 8;
     std::array<SlotRecord, 3> mSlots;
     std::unique_ptr<IControllerServices> mServices;
+    // The actions' view of the controller, and the actions of each slot (deleted before the
+    // parameters they watch).
+    std::unique_ptr<ParamActionHost> mActionHost;
+    std::array<SlotParamActions, 3> mSlotActions;
     std::unique_ptr<MessageListener> mListener;
     std::unique_ptr<OutputMidiManager> mOutputMidiManager;
     std::unique_ptr<DisplayHost> mDisplayHost;

@@ -127,10 +127,6 @@ public:
     void CheckParamXmlInstrumentIds() override { mCalls.push_back("CheckParamXmlInstrumentIds"); }
     void CreatePresetManager(const std::string&) override { mCalls.push_back("CreatePresetManager"); }
     void CheckInstrumentsDatabase() override { mCalls.push_back("CheckInstrumentsDatabase"); }
-    void CreateAndAddAllParamActions(std::uint32_t, const std::string&) override
-    {
-        mCalls.push_back("CreateAndAddAllParamActions");
-    }
     void ApplyPreferences() override { mCalls.push_back("ApplyPreferences"); }
     void FinishPresetManagerSetUp() override { mCalls.push_back("FinishPresetManagerSetUp"); }
     void ResetHardwareFilterDisplay() override { mCalls.push_back("ResetHardwareFilterDisplay"); }
@@ -140,12 +136,6 @@ public:
         mCalls.push_back("SavePreferences");
         if (mThrowOnSave)
             throw std::runtime_error("disk full");
-    }
-    void DeleteParamActions() override
-    {
-        mCalls.push_back("DeleteParamActions");
-        if (mThrowOnActions)
-            throw std::runtime_error("broken action");
     }
     void DeletePresetManager() override { mCalls.push_back("DeletePresetManager"); }
     bool SelectPreset(std::int32_t n) override
@@ -162,7 +152,6 @@ public:
     bool IsLoadingPreset() const override { return false; }
 
     std::vector<std::string>& mCalls;
-    bool mThrowOnActions = false;
     bool mThrowOnSave = false;
     bool mBankAnswer = true;
 };
@@ -348,7 +337,7 @@ TEST(ControllerStartUp, ProductContentsFileGivesTheIdsAndTablesOfTheController)
         // Start-up services in their order.
         const std::vector<std::string> order = {"LoadInitPreset",          "CheckParamXmlInstrumentIds",
                                                 "CreatePresetManager",     "CheckInstrumentsDatabase",
-                                                "CreateAndAddAllParamActions", "ApplyPreferences",
+                                                "ApplyPreferences",
                                                 "FinishPresetManagerSetUp", "ResetHardwareFilterDisplay",
                                                 "SendUsageReport"};
         EXPECT_EQ(c.mCalls, order);
@@ -963,7 +952,6 @@ TEST(ControllerShutDown, EveryStepRunsAndTheUsersMidiLearnTableIsKept)
         record.Cell(7, 0).paramId = 1;
         c.GetMidiConfigManager().SetMIDIConfig("Mine", record);
         c.GetMidiConfigManager().SetCurrentMIDIConfig("Mine");
-        c.mServicesView->mThrowOnActions = true;
         c.mServicesView->mThrowOnSave = true;
         // The hardware display shows a text, and is cleared at the end.
         ASSERT_NE(c.GetReservedInternalId(3), -1) << "the reader adds the \"Hardware Display\" parameter";
@@ -981,7 +969,7 @@ TEST(ControllerShutDown, EveryStepRunsAndTheUsersMidiLearnTableIsKept)
         const std::size_t live = BaseController::GetLiveControllerCount();
         c.mCalls.clear();
         EXPECT_EQ(c.terminate(), kResultFalse) << "failed steps are reported";
-        EXPECT_EQ(c.mCalls, (std::vector<std::string>{"DeleteParamActions", "SavePreferences", "DeletePresetManager"}))
+        EXPECT_EQ(c.mCalls, (std::vector<std::string>{"SavePreferences", "DeletePresetManager"}))
             << "the steps after a failure still run";
         EXPECT_EQ(hardware.mTexts, std::vector<std::string>{""}) << "the display is cleared";
         EXPECT_EQ(view.mRef, 2) << "only the controller's own reference is released";
@@ -1040,6 +1028,130 @@ TEST(ControllerShutDown, TwoControllersShareTheLookAndFeelUntilTheLastEnds)
         EXPECT_EQ(BaseController::GetLiveControllerCount(), 1u);
     }
     EXPECT_EQ(BaseController::GetLiveControllerCount(), 0u);
+    host->release();
+}
+
+} // namespace
+
+namespace {
+
+// --- parameter actions ---------------------------------------------------------------------------
+
+// The small instrument with a discrete host "Mode" and two internal parameters that "Link" ties.
+std::string ActionsContents()
+{
+    std::string text = SmallContents(true, true, false);
+    const std::string vstEnd = "  </vst>";
+    text.insert(text.find(vstEnd), R"(    <param name="Mode"><item text="Soft"/><item text="Hard"/><item text="Wild"/></param>
+)");
+    const std::string link = R"(<param name="Link" defaultvalnorm="0.5"/>)";
+    text.insert(text.find(link) + link.size(), R"(
+    <param name="L1" defaultvalnorm="0.1"/>
+    <param name="L2" defaultvalnorm="0.2"/>)");
+    return text;
+}
+
+TEST(ControllerActions, ResetAndLinkedParametersWorkThroughTheController)
+{
+    ContentsFolder folder("actions", ActionsContents());
+    std::ofstream(folder.mFolder / "actions_actions.xml") << R"(<?xml version="1.0" encoding="utf-8"?>
+<rootnode>
+  <param_reseter src="Mode">
+    <child name="Soft"><param name="Level" defaultvalnorm="0.1"/></child>
+    <child name="Hard"><param name="Level" defaultvalnorm="0.9"/></child>
+    <child name="Wild"/>
+    <all><param name="Cutoff" defaultvalnorm="0.75"/></all>
+  </param_reseter>
+  <param_linked link="Link"><param name="L1"/><param name="L2"/></param_linked>
+</rootnode>
+)";
+    auto* host = new PluginTest::HostApplication();
+    {
+        TestController c(folder.mName);
+        ASSERT_FALSE(c.GetActionsXml().empty());
+        ASSERT_EQ(c.initialize(host), kResultOk);
+        ASSERT_EQ(c.GetSlotParamActions(0).mActions.size(), 2u) << "built at start-up from the actions file";
+        auto* handler = new ComponentHandler();
+        c.setComponentHandler(handler);
+        const std::uint32_t level = IdOf(c, "Level");
+        const std::uint32_t cutoff = IdOf(c, "Cutoff");
+        const std::uint32_t mode = IdOf(c, "Mode");
+        const std::uint32_t linkId = IdOf(c, "Link");
+        const std::uint32_t l1 = IdOf(c, "L1");
+        const std::uint32_t l2 = IdOf(c, "L2");
+
+        // The host picks "Hard": the reseter sets the value list, then the shared list, and the
+        // host hears of both.
+        ASSERT_EQ(c.setParamNormalized(mode, 0.5), kResultOk);
+        Drain();
+        EXPECT_NEAR(c.getParamNormalized(level), 0.9, 1e-6);
+        EXPECT_NEAR(c.getParamNormalized(cutoff), 0.75, 1e-6);
+        const auto heard = [&](std::uint32_t id, double value) {
+            return std::any_of(handler->mEdits.begin(), handler->mEdits.end(), [&](const auto& edit) {
+                return edit.first == id && std::abs(edit.second - value) < 1e-6;
+            });
+        };
+        EXPECT_TRUE(heard(level, 0.9));
+        EXPECT_TRUE(heard(cutoff, 0.75));
+        // "Soft" after the user moved Cutoff: both lists apply again.
+        ASSERT_EQ(c.setParamNormalized(cutoff, 0.3), kResultOk);
+        ASSERT_EQ(c.setParamNormalized(mode, 0.0), kResultOk);
+        Drain();
+        EXPECT_NEAR(c.getParamNormalized(level), 0.1, 1e-6);
+        EXPECT_NEAR(c.getParamNormalized(cutoff), 0.75, 1e-6);
+
+        // Link on: the linked parameters take the first one's value, then move together.
+        const auto value = [&](std::uint32_t id) {
+            const ParamValue v = c.GetInternalValue(id);
+            return v.IsFloat() ? v.GetFloat() : -2.0f;
+        };
+        OnMessageThread([&] { c.SetParamFromX(1, linkId, ParamValue(1.0f)); });
+        EXPECT_FLOAT_EQ(value(l2), value(l1));
+        OnMessageThread([&] { c.SetParamFromX(1, l2, ParamValue(0.6f)); });
+        EXPECT_FLOAT_EQ(value(l1), 0.6f);
+        OnMessageThread([&] { c.SetParamFromX(1, linkId, ParamValue(0.0f)); });
+        OnMessageThread([&] { c.SetParamFromX(1, l1, ParamValue(0.25f)); });
+        EXPECT_FLOAT_EQ(value(l2), 0.6f) << "independent again once the link is off";
+
+        // Terminate deletes the actions before the parameters they watch.
+        EXPECT_EQ(c.terminate(), kResultOk);
+        EXPECT_TRUE(c.GetSlotParamActions(0).mActions.empty());
+        handler->release();
+    }
+    host->release();
+}
+
+TEST(ControllerActions, ADamagedActionsFileFailsTheStartUpWithItsReason)
+{
+    ContentsFolder folder("badactions", ActionsContents());
+    std::ofstream(folder.mFolder / "badactions_actions.xml")
+        << R"(<rootnode><param_reseter src="Level"/></rootnode>)";
+    auto* host = new PluginTest::HostApplication();
+    {
+        TestController c(folder.mName);
+        EXPECT_EQ(c.initialize(host), kResultFalse) << "a discrete source is required";
+        EXPECT_EQ(c.terminate(), kResultOk);
+    }
+    host->release();
+}
+
+TEST(ControllerActions, TheProductActionsFileLoads)
+{
+    std::string text = ReadFile(HALX_PRODUCT_CONTENTS);
+    // Engine instances are process-wide: this copy names its own.
+    const std::string instance = R"(instance="halcyonxProcessor")";
+    ASSERT_NE(text.find(instance), std::string::npos);
+    text.replace(text.find(instance), instance.size(), R"(instance="ActionsCopy")");
+    ContentsFolder folder("halx_actions", text);
+    std::ofstream(folder.mFolder / "halx_actions_actions.xml")
+        << ReadFile(fs::path(HALX_PRODUCT_CONTENTS).parent_path() / "halcyonx_vst3_actions.xml");
+    auto* host = new PluginTest::HostApplication();
+    {
+        TestController c(folder.mName);
+        ASSERT_EQ(c.initialize(host), kResultOk);
+        EXPECT_EQ(c.GetSlotParamActions(0).mActions.size(), 80u);
+        EXPECT_EQ(c.terminate(), kResultOk);
+    }
     host->release();
 }
 
