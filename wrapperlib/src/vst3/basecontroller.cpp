@@ -176,8 +176,10 @@ public:
                                              : mOwner.mProxy.GetNbVstParams(static_cast<std::uint32_t>(slot));
         return index < count ? &mOwner.mProxy.GetDescriptor(paramId) : nullptr;
     }
-    // The controller holds no parameter mapping manager yet: mapped parameters show themselves.
-    bool FollowMapping(std::uint32_t, std::string&, std::uint32_t&) override { return false; }
+    bool FollowMapping(std::uint32_t paramId, std::string& outName, std::uint32_t& outDestination) override
+    {
+        return OutputHWDisplay::FollowMapping(mOwner.mMappingMgr.get(), paramId, outName, outDestination);
+    }
     bool GetHardwareDisplayParamId(std::uint32_t& outId) override
     {
         const std::int32_t id = mOwner.GetReservedInternalId(3);
@@ -218,6 +220,7 @@ BaseController::BaseController()
     VLOG_IN("init", kLogDebug, " [ Velmora::WrapperLib::BaseController::BaseController ] ");
     CLog::InitFromResources();
     mProxy.InitMainSlot();
+    mMappingMgr = std::make_unique<ParamMappingMgr>(this, &mProxy);
     for (auto& row : mCommonIds)
         row.fill(-1);
     for (auto& row : mReservedVstIds)
@@ -283,6 +286,8 @@ BaseController::~BaseController()
     if (std::find(gLiveControllers.begin(), gLiveControllers.end(), this) != gLiveControllers.end())
         JuceGuiShutdown(this);
     mOutputMidiManager.reset();
+    if (mMappingMgr != nullptr)
+        mMappingMgr->SetHardwareDisplay(nullptr);
     mHWDisplay.reset();
     mDisplayHost.reset();
     DeleteParamActions();
@@ -363,6 +368,10 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         if (CanOpen(user))
             mMidiConfig.LoadMIDIConfigs(user);
 
+        // The mapping manager reads its file from the resources folder and sets slot 0 up.
+        mMappingMgr->Init(nullptr);
+        mMappingMgr->LoadSlot(0, mSlots[0].mInstrumentIndex);
+
         if (FindParam(kParamIdMidiAssignmentChanged) == nullptr)
         {
             VLOG("internal", kLogError,
@@ -389,6 +398,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 
         mDisplayHost = std::make_unique<DisplayHost>(*this);
         mHWDisplay = std::make_unique<OutputHWDisplay>(*mDisplayHost);
+        mMappingMgr->SetHardwareDisplay(mHWDisplay->TextSink());
 
         mListenedIds = ControlListenerIds();
         if (FindParam(kParamIdMidiAssign) != nullptr)
@@ -524,6 +534,10 @@ tresult PLUGIN_API BaseController::terminate()
                     param->RemoveListener(mOutputMidiManager.get());
         mOutputMidiParamIds.clear();
     });
+    step("parameter mapping", [this] {
+        for (std::int32_t slot = 0; slot < 3; ++slot)
+            mMappingMgr->ClearSlot(slot);
+    });
     step("parameter actions", [this] { DeleteParamActions(); });
     step("editor view", [this] {
         // The host owns the view; only the controller's own reference goes.
@@ -544,6 +558,7 @@ tresult PLUGIN_API BaseController::terminate()
             param->RemoveListener(this);
         mListenedIds.clear();
         mOutputMidiManager.reset();
+        mMappingMgr->SetHardwareDisplay(nullptr);
         mHWDisplay.reset();
         mDisplayHost.reset();
         for (auto& slot : mSlots)
@@ -663,6 +678,8 @@ void BaseController::CreateAndAddAllParameters(std::uint32_t slot, std::int32_t 
         instrumentIndex = -1;
     if (slot > 0)
         mProxy.SetInstrumentIndexForSlot(slot, instrumentIndex);
+    // The mapping manager leaves the slot's parameters before they go.
+    mMappingMgr->ClearSlot(static_cast<std::int32_t>(slot));
     SlotRecord& record = mSlots[slot];
     record.mInternalParameters.clear();
     for (std::uint32_t i = 0; i < mProxy.GetNbInternalParams(slot); ++i)
@@ -706,6 +723,10 @@ void BaseController::CreateAndAddAllParameters(std::uint32_t slot, std::int32_t 
         }
     }
     ResolveSlotControlParamIds(slot);
+    std::int32_t catalogueIndex = instrumentIndex;
+    if (!record.mDisplayName.empty())
+        catalogueIndex = JuceVelmoraLib::GetInstrumentIndexFromDisplayName(record.mDisplayName);
+    mMappingMgr->LoadSlot(static_cast<std::int32_t>(slot), catalogueIndex);
 }
 
 void BaseController::ResolveSlotControlParamIds(std::uint32_t slot)
@@ -730,6 +751,69 @@ void BaseController::ResolveSlotControlParamIds(std::uint32_t slot)
         mReservedVstIds[slot][i] = resolve(kReservedVstParams[i]);
     for (std::size_t i = 0; i < kNbReservedInternalParams; ++i)
         mReservedInternalIds[slot][i] = resolve(kReservedInternalParams[i]);
+}
+
+namespace {
+const std::array<const char*, 14> kMidiHelperParams = {
+    "VST3_PitchBend",         "VST3_AfterTouch",    "VST3_CtrlSustainOnOff", "VST3_CtrlSustenutoOnOff",
+    "VST3_CtrlSoftPedalOnOff", "VST3_CtrlExpression", "VST3_CtrlModWheel",    "VST3_CtrlBreath",
+    "VST3_CtrlAllNotesOff",   "VST3_CtrlAllSoundsOff", "VST3_CtrlOmniModeOff", "VST3_CtrlOmniModeOn",
+    "VST3_CtrlPolyModeOnOff", "VST3_CtrlPolyModeOn"};
+} // namespace
+
+void BaseController::CollectSlotParamsForControl(std::uint32_t controlId, std::vector<std::uint32_t>& outIds)
+{
+    outIds.clear();
+    if (InternalParamIds::GetSlot(controlId) != 0 || FindParam(controlId) == nullptr)
+        return;
+    const std::string& name = mProxy.GetDescriptor(controlId).mName;
+    enum class Kind { kNone, kPlain, kOnlySlot1, kOnlySlot2, kPanic } kind = Kind::kNone;
+    std::string helper;
+    if (name == "Panic")
+        kind = Kind::kPanic;
+    for (const char* h : kMidiHelperParams)
+    {
+        if (name == h)
+            kind = Kind::kPlain;
+        else if (name == std::string("OnlySlot1_") + h)
+            kind = Kind::kOnlySlot1;
+        else if (name == std::string("OnlySlot2_") + h)
+            kind = Kind::kOnlySlot2;
+        else
+            continue;
+        helper = h;
+        break;
+    }
+    if (kind == Kind::kNone)
+        return;
+    const auto idInSlot = [this](std::uint32_t slot, const std::string& paramName) -> std::int32_t {
+        std::uint32_t index = 0;
+        if (!mProxy.GetParamIdFromName(slot, paramName, index))
+            return -1;
+        return static_cast<std::int32_t>(slot * kParamIdSlotStride + index);
+    };
+    for (std::uint32_t slot = 1; slot <= 2; ++slot)
+    {
+        if (mProxy.GetInstrumentIndexForSlot(slot) <= 0)
+            continue;
+        if ((kind == Kind::kOnlySlot1 && slot != 1) || (kind == Kind::kOnlySlot2 && slot != 2))
+            continue;
+        if (kind == Kind::kPanic)
+        {
+            const std::int32_t panic = idInSlot(slot, "Panic");
+            if (panic != -1)
+                outIds.push_back(static_cast<std::uint32_t>(panic));
+            continue;
+        }
+        const std::int32_t transfer = idInSlot(0, "SlotTransfer" + std::to_string(slot) + "_" + helper);
+        if (transfer != -1)
+            if (BaseParameter* sw = FindParam(static_cast<std::uint32_t>(transfer)))
+                if (sw->GetValue() != nullptr && sw->GetValue()->IsFloat() && sw->GetValue()->GetFloat() == 0.0f)
+                    continue;
+        const std::int32_t target = idInSlot(slot, helper);
+        if (target != -1 && FindParam(static_cast<std::uint32_t>(target)) != nullptr)
+            outIds.push_back(static_cast<std::uint32_t>(target));
+    }
 }
 
 std::int32_t BaseController::GetCommonControlId(std::size_t index, std::uint32_t slot) const
@@ -933,11 +1017,31 @@ void BaseController::SetLastSelectedParameterId(std::uint32_t paramId, bool, Juc
 void BaseController::BeginEdit(std::int32_t, std::uint32_t paramId)
 {
     beginEdit(paramId);
+    // A mappable source moves the host parameters it drives on the current page too.
+    for (std::uint32_t target : MappedHostParamsOf(paramId))
+        beginEdit(target);
+}
+
+std::vector<std::uint32_t> BaseController::MappedHostParamsOf(std::uint32_t paramId)
+{
+    std::vector<std::uint32_t> hostTargets;
+    if (!mProxy.GetDescriptor(paramId).mMappable)
+        return hostTargets;
+    std::vector<std::int32_t> targets;
+    if (!mMappingMgr->GetMappedParamsOf(static_cast<std::int32_t>(paramId), targets))
+        return hostTargets;
+    for (std::int32_t target : targets)
+        if (target >= 0 && !InternalParamIds::IsInternalParam(static_cast<std::uint32_t>(target)) &&
+            InternalParamIds::GetSlot(static_cast<std::uint32_t>(target)) == 0)
+            hostTargets.push_back(static_cast<std::uint32_t>(target));
+    return hostTargets;
 }
 
 void BaseController::EndEdit(std::int32_t, std::uint32_t paramId)
 {
     endEdit(paramId);
+    for (std::uint32_t target : MappedHostParamsOf(paramId))
+        endEdit(target);
 }
 
 std::int32_t BaseController::AddListener(std::uint32_t paramId, IParamListener* listener)
@@ -1044,9 +1148,16 @@ bool BaseController::SetParamFromX(std::int32_t kind, std::uint32_t id, const Pa
     else
         param->SetValueAndNotify(value, kind);
 
-    // Slot parameters that follow a slot 0 control: only loaded slots have any.
-    if (slot == 0 && (mProxy.GetInstrumentIndexForSlot(1) > 0 || mProxy.GetInstrumentIndexForSlot(2) > 0))
-        VLOG("parameters", kLogWarning, "[Controller] slot control fan-out not available in this build");
+    // Slot parameters that follow a slot 0 control, in slot order.
+    if (slot == 0)
+    {
+        std::vector<std::uint32_t> followers;
+        CollectSlotParamsForControl(id, followers);
+        for (std::uint32_t follower : followers)
+            SetParamFromX(kind, follower, value);
+    }
+    if (desc.mMappable && value.IsFloat())
+        mMappingMgr->OnSourceValueChanged(static_cast<std::int32_t>(id), value.GetFloat(), kind);
 
     const std::uint32_t programChange = GetProgramChangeId();
     if (programChange != kNoId && id == programChange && value.IsFloat())
@@ -1090,6 +1201,14 @@ bool BaseController::SetParamFromX(std::int32_t kind, std::uint32_t id, const Pa
     {
         const std::int32_t sync = GetCommonControlId(kCommonStateSynchronisation);
         if (slot != 0 || (sync != -1 && static_cast<std::uint32_t>(sync) != id))
+            return true;
+    }
+    if (slot != 0 && kind < 8 && !Services().IsLoadingPreset())
+    {
+        // Its mapped sources drive it on the plug-in side.
+        std::vector<ParamMappingMgr::IdPair> sources;
+        mMappingMgr->GetAllMappablesAndAmountsForMapped(static_cast<std::int32_t>(id), sources);
+        if (!sources.empty())
             return true;
     }
     VLOG("parameters", kLogInfo, "send internal ", id, " to processor - val = ", ValueText(value));

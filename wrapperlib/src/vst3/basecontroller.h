@@ -3,6 +3,7 @@
 #include "wrapperlib/src/actions/actionsxml.h"
 #include "wrapperlib/src/params/baseparameter.h"
 #include "wrapperlib/src/params/parameterdescriptors.h"
+#include "wrapperlib/src/params/parammappingmgr.h"
 #include "wrapperlib/src/vst3/iparammanager.h"
 #include "wrapperlib/src/vst3/pluginmessagethread.h"
 
@@ -124,6 +125,14 @@ public:
     const std::string& GetGuiXml() const { return mGUIXML; }
     // "libfoo.so" -> "foo.so"; other names unchanged.
     static std::string ModuleBaseName(const std::string& modulePath);
+
+    // The mapping of mappable sources (macros, hardware knobs) onto their targets.
+    ParamMappingMgr* GetParamMappingMgr() { return mMappingMgr.get(); }
+    // The slot 1 and 2 parameters that follow a slot 0 control, in slot order: the MIDI helper
+    // parameters ("VST3_PitchBend" ...) reach each loaded slot's own helper (unless the slot 0
+    // switch "SlotTransfer<slot>_<helper>" is at 0), "OnlySlot1_"/"OnlySlot2_" + a helper name
+    // reach that slot only, "Panic" each loaded slot's "Panic". Empty for anything else.
+    void CollectSlotParamsForControl(std::uint32_t controlId, std::vector<std::uint32_t>& outIds);
 
     // --- parameter actions -----------------------------------------------------------------
     // Reads the actions file of a slot (slot 0: the product's "<stem>_actions.xml"; slots 1
@@ -275,12 +284,15 @@ protected:
     std::mutex mFramesMutex;
     std::vector<AttachedFrame> mFrames;
     void DetachAllPlugFrames();
+    // The slot 0 host parameters a mappable source drives on the current mapping page.
+    std::vector<std::uint32_t> MappedHostParamsOf(std::uint32_t paramId);
     std::uint32_t mRegistrationCounter = 8;
     std::array<SlotRecord, 3> mSlots;
     std::unique_ptr<IControllerServices> mServices;
     // The actions' view of the controller, and the actions of each slot (deleted before the
     // parameters they watch).
     std::unique_ptr<ParamActionHost> mActionHost;
+    std::unique_ptr<ParamMappingMgr> mMappingMgr;
     std::array<SlotParamActions, 3> mSlotActions;
     std::unique_ptr<MessageListener> mListener;
     std::unique_ptr<OutputMidiManager> mOutputMidiManager;

@@ -3,9 +3,11 @@
 #include "src/tests/plugintesthost.h"
 
 #include "basictools/resources.h"
+#include "wrapperlib/src/velmoraprocessor/contentloader.h"
 #include "wrapperlib/src/velmoraprocessor/controllermessages.h"
 #include "wrapperlib/src/midi/outputhwdisplay.h"
 #include "wrapperlib/src/vst3/basecontroller.h"
+#include "wrapperlib/tests/wrappertestsupport.h"
 
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -1151,6 +1153,151 @@ TEST(ControllerActions, TheProductActionsFileLoads)
         ASSERT_EQ(c.initialize(host), kResultOk);
         EXPECT_EQ(c.GetSlotParamActions(0).mActions.size(), 80u);
         EXPECT_EQ(c.terminate(), kResultOk);
+    }
+    host->release();
+}
+
+} // namespace
+
+namespace {
+
+// --- slot controls and the mapping manager ---------------------------------------------------------
+
+std::uint32_t IdIn(TestController& c, std::uint32_t slot, const std::string& name)
+{
+    for (const bool internal : {false, true})
+        for (std::uint32_t i = 0; i < 3000; ++i)
+        {
+            BaseParameter* p = c.FindParam(InternalParamIds::MakeParamId(slot, i, internal));
+            if (p == nullptr)
+                break;
+            if (p->GetName() == name)
+                return p->GetId();
+        }
+    ADD_FAILURE() << "no parameter " << name << " in slot " << slot;
+    return 0;
+}
+
+// Adds host parameters before the end of the "vst" list and internal ones before the end of
+// the "internal" list of a contents text.
+std::string WithParams(std::string text, const std::string& vst, const std::string& internal)
+{
+    text.insert(text.find("  </vst>"), vst);
+    text.insert(text.find("  </internal>"), internal);
+    return text;
+}
+
+float FloatOf(TestController& c, std::uint32_t id)
+{
+    BaseParameter* p = c.FindParam(id);
+    return p != nullptr && p->GetValue() != nullptr && p->GetValue()->IsFloat() ? p->GetValue()->GetFloat() : -2.0f;
+}
+
+TEST(ControllerSlots, SlotControlsFanOutToTheLoadedSlots)
+{
+    const std::string helpers = R"(    <param name="VST3_PitchBend" defaultvalnorm="0.5"/>
+    <param name="VST3_CtrlModWheel" defaultvalnorm="0"/>
+    <param name="Panic" defaultvalnorm="0"/>
+)";
+    // Both files name the same engine instance (the slot file's is looked up, not added).
+    const std::string base = SmallContents(true, true, false);
+    ContentsFolder folder("fanout", WithParams(base, helpers + R"(    <param name="OnlySlot2_VST3_CtrlModWheel" defaultvalnorm="0"/>
+    <param name="SlotTransfer1_VST3_PitchBend" defaultvalnorm="1"/>
+)", ""));
+    // The instrument loaded into slots 1 and 2: its own helpers.
+    const fs::path slotFile = folder.mFolder / "slotinstrument.xml";
+    std::ofstream(slotFile) << WithParams(base, helpers, "");
+    auto* host = new PluginTest::HostApplication();
+    {
+        TestController c(folder.mName);
+        ASSERT_EQ(c.initialize(host), kResultOk);
+        WrapperTest::LogCapture log({"description", "internal", "parameters"});
+        ContentLoader loader(2, {});
+        ASSERT_NE(loader.Load(slotFile.string(), "test"), ContentLoader::kReadFailed) << log.All();
+        OnMessageThread([&] {
+            c.CreateAndAddAllParameters(1, 2);
+            c.CreateAndAddAllParameters(2, 2);
+        });
+        const std::uint32_t bend = IdIn(c, 0, "VST3_PitchBend");
+        const std::uint32_t wheel = IdIn(c, 0, "VST3_CtrlModWheel");
+        const std::uint32_t wheel2 = IdIn(c, 0, "OnlySlot2_VST3_CtrlModWheel");
+        const std::uint32_t panic = IdIn(c, 0, "Panic");
+        const std::uint32_t transfer1 = IdIn(c, 0, "SlotTransfer1_VST3_PitchBend");
+        const std::uint32_t level = IdIn(c, 0, "Level");
+        struct Case
+        {
+            std::uint32_t control;
+            std::vector<std::uint32_t> expected;
+        };
+        const Case cases[] = {
+            {wheel, {IdIn(c, 1, "VST3_CtrlModWheel"), IdIn(c, 2, "VST3_CtrlModWheel")}},
+            {wheel2, {IdIn(c, 2, "VST3_CtrlModWheel")}},
+            {bend, {IdIn(c, 1, "VST3_PitchBend"), IdIn(c, 2, "VST3_PitchBend")}},
+            {panic, {IdIn(c, 1, "Panic"), IdIn(c, 2, "Panic")}},
+            {level, {}},
+            {IdIn(c, 1, "VST3_CtrlModWheel"), {}},
+        };
+        for (const Case& k : cases)
+        {
+            std::vector<std::uint32_t> ids;
+            OnMessageThread([&] { c.CollectSlotParamsForControl(k.control, ids); });
+            EXPECT_EQ(ids, k.expected) << "control " << k.control;
+        }
+        // The transfer switch of slot 1 at 0: pitch bend reaches slot 2 only.
+        OnMessageThread([&] { c.SetParamFromX(3, transfer1, ParamValue(0.0f)); });
+        std::vector<std::uint32_t> ids;
+        OnMessageThread([&] { c.CollectSlotParamsForControl(bend, ids); });
+        EXPECT_EQ(ids, std::vector<std::uint32_t>{IdIn(c, 2, "VST3_PitchBend")});
+
+        // Through the host: the wheel moves both slots' wheels.
+        ASSERT_EQ(c.setParamNormalized(wheel, 0.7), kResultOk);
+        Drain();
+        EXPECT_FLOAT_EQ(FloatOf(c, IdIn(c, 1, "VST3_CtrlModWheel")), 0.7f);
+        EXPECT_FLOAT_EQ(FloatOf(c, IdIn(c, 2, "VST3_CtrlModWheel")), 0.7f);
+        EXPECT_EQ(c.terminate(), kResultOk);
+    }
+    host->release();
+}
+
+TEST(ControllerSlots, AMappedKnobDrivesItsTargetThroughTheController)
+{
+    ContentsFolder folder("mapped", WithParams(SmallContents(true, true, false),
+                                               R"(    <param name="Knob1" defaultvalnorm="0" mappable="1" mapping_param="Knob1Map" mapped_slot="0"/>
+)",
+                                               R"(    <param name="Knob1Map" is_mapping_param="1"/>
+)"));
+    std::ofstream(folder.mFolder / "mapping.pref.xml") << R"(<?xml version="1.0"?>
+<rootnode>
+  <param name="Knob1" dest_slot="0" default_mapping="0" allow_empty="1"><dest name="Cutoff"/></param>
+</rootnode>)";
+    auto* host = new PluginTest::HostApplication();
+    {
+        TestController c(folder.mName);
+        ASSERT_EQ(c.initialize(host), kResultOk);
+        auto* handler = new ComponentHandler();
+        c.setComponentHandler(handler);
+        ParamMappingMgr* mapping = c.GetParamMappingMgr();
+        ASSERT_NE(mapping, nullptr);
+        const std::uint32_t knob = IdIn(c, 0, "Knob1");
+        const std::uint32_t cutoff = IdIn(c, 0, "Cutoff");
+        ASSERT_EQ(mapping->GetMappables().count(static_cast<std::int32_t>(knob)), 1u)
+            << "the manager was given the controller's parameters and its file";
+        OnMessageThread([&] {
+            mapping->AssignMapping(static_cast<std::int32_t>(knob), static_cast<std::int32_t>(cutoff), 0);
+        });
+        std::vector<std::int32_t> targets;
+        OnMessageThread([&] { mapping->GetMappedParamsOf(static_cast<std::int32_t>(knob), targets); });
+        ASSERT_EQ(targets, std::vector<std::int32_t>{static_cast<std::int32_t>(cutoff)});
+
+        handler->mEdits.clear();
+        ASSERT_EQ(c.setParamNormalized(knob, 0.8), kResultOk);
+        Drain();
+        EXPECT_NEAR(c.getParamNormalized(cutoff), 0.8, 1e-6) << "the target follows its source";
+        EXPECT_TRUE(std::any_of(handler->mEdits.begin(), handler->mEdits.end(),
+                                [&](const auto& edit) { return edit.first == cutoff; }))
+            << "the host hears of the target's change";
+        EXPECT_EQ(c.terminate(), kResultOk);
+        handler->release();
     }
     host->release();
 }
