@@ -328,6 +328,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         JuceGuiInit(this);
         if (EditControllerEx1::initialize(context) != kResultOk)
             return kResultFalse;
+        mWrapperHost = GetHostApplicationName(context) == kHostWrapperName;
 
         std::vector<std::string> controllerNames;
         if (!mControllersFile.empty())
@@ -1177,6 +1178,11 @@ bool BaseController::SetParamFromX(std::int32_t kind, std::uint32_t id, const Pa
         return true;
     if (!InternalParamIds::IsInternalParam(id) && slot == 0)
     {
+        if (mWrapperHost && mApplyingState.load())
+        {
+            VLOG("message", kLogNotice, "do not process any vst parameter during the state loading");
+            return true;
+        }
         if (Services().IsPreloading())
         {
             VLOG("message", kLogNotice, "no need to inform the host on the preload step");

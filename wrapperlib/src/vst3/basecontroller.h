@@ -274,6 +274,7 @@ protected:
     std::string mGUIXML;
     std::atomic<bool> mInitialised{false};
     std::atomic<bool> mApplyingState{false};
+    bool mWrapperHost = false; // the maker's own wrapper hosts the plug-in
     std::atomic<int> mStateSyncStep{0};
     Steinberg::IPlugView* mPlugView = nullptr;
     struct AttachedFrame

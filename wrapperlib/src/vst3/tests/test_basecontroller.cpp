@@ -475,10 +475,10 @@ TEST(ControllerStartUp, SmallContentsFiles)
 
 struct Linked
 {
-    explicit Linked(const std::string& name, bool hideOnMono = false)
+    explicit Linked(const std::string& name, bool hideOnMono = false, const char* hostName = "Halx test host")
         : folder(name, SmallContents(true, true, hideOnMono)), controller(name)
     {
-        host = new PluginTest::HostApplication();
+        host = new PluginTest::HostApplication(hostName);
         EXPECT_EQ(controller.initialize(host), kResultOk);
         handler = new ComponentHandler();
         controller.setComponentHandler(handler);
@@ -1300,6 +1300,30 @@ TEST(ControllerSlots, AMappedKnobDrivesItsTargetThroughTheController)
         handler->release();
     }
     host->release();
+}
+
+} // namespace
+
+namespace {
+
+TEST(ControllerRouting, UnderTheMakersWrapperNoHostParameterLeavesWhileAStateLoads)
+{
+    for (const bool wrapper : {false, true})
+    {
+        SCOPED_TRACE(wrapper ? "wrapper host" : "other host");
+        Linked l(wrapper ? "wrapped" : "unwrapped", false, wrapper ? "Velmora AAX Wrapper" : "Halx test host");
+        TestController& c = l.controller;
+        const std::uint32_t level = IdOf(c, "Level");
+        const std::string chunk = ControllerChunk(c);
+        ASSERT_EQ(RestoreController(c, chunk), kResultOk);
+        ASSERT_TRUE(c.IsApplyingState()) << "waiting for the audio component";
+        l.handler->mEdits.clear();
+        OnMessageThread([&] { c.SetParamFromX(1, level, ParamValue(0.9f)); });
+        const bool told = std::any_of(l.handler->mEdits.begin(), l.handler->mEdits.end(),
+                                      [&](const auto& edit) { return edit.first == level; });
+        EXPECT_EQ(told, !wrapper);
+        EXPECT_NEAR(c.getParamNormalized(level), 0.9, 1e-6) << "stored either way";
+    }
 }
 
 } // namespace
