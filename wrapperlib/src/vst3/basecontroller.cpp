@@ -221,6 +221,8 @@ BaseController::BaseController()
     CLog::InitFromResources();
     mProxy.InitMainSlot();
     mMappingMgr = std::make_unique<ParamMappingMgr>(this, &mProxy);
+    for (auto& row : mHelperTargets)
+        row.fill(-1);
     for (auto& row : mCommonIds)
         row.fill(-1);
     for (auto& row : mReservedVstIds)
@@ -728,6 +730,10 @@ void BaseController::CreateAndAddAllParameters(std::uint32_t slot, std::int32_t 
     if (!record.mDisplayName.empty())
         catalogueIndex = JuceVelmoraLib::GetInstrumentIndexFromDisplayName(record.mDisplayName);
     mMappingMgr->LoadSlot(static_cast<std::int32_t>(slot), catalogueIndex);
+    if (slot > 0)
+        LoadSlotMidiAssignments(slot, instrumentIndex > 0 ? JuceVelmoraLib::GetInstrumentName(
+                                                                static_cast<std::uint32_t>(instrumentIndex))
+                                                          : std::string());
 }
 
 void BaseController::ResolveSlotControlParamIds(std::uint32_t slot)
@@ -811,9 +817,52 @@ void BaseController::CollectSlotParamsForControl(std::uint32_t controlId, std::v
             if (BaseParameter* sw = FindParam(static_cast<std::uint32_t>(transfer)))
                 if (sw->GetValue() != nullptr && sw->GetValue()->IsFloat() && sw->GetValue()->GetFloat() == 0.0f)
                     continue;
-        const std::int32_t target = idInSlot(slot, helper);
+        const auto k = static_cast<std::size_t>(
+            std::find(kMidiHelperParams.begin(), kMidiHelperParams.end(), helper) - kMidiHelperParams.begin());
+        const std::int32_t target = mHelperTargets[slot][k];
         if (target != -1 && FindParam(static_cast<std::uint32_t>(target)) != nullptr)
             outIds.push_back(static_cast<std::uint32_t>(target));
+    }
+}
+
+void BaseController::LoadSlotMidiAssignments(std::uint32_t slot, const std::string& instrumentName)
+{
+    if (slot == 0 || slot > 2)
+        return;
+    mHelperTargets[slot].fill(-1);
+    if (mProxy.GetInstrumentIndexForSlot(slot) <= 0)
+        return;
+    // The user's settings for that instrument, then the instrument's own, then the product's copy.
+    const std::string common = Resources::GetInstance()->GetProgramDataFolder() + "/Velmora/";
+    const std::string candidates[] = {
+        common + instrumentName + "/tmp/" + kMidiLearnFileName,
+        common + instrumentName + "/resources/" + kMidiLearnFileName,
+        common + JuceVelmoraLib::GetInstrumentDisplayName(1) + "/resources/" + instrumentName + "/resources/" +
+            kMidiLearnFileName};
+    JuceVelmoraLib::MidiConfigManager table;
+    for (const std::string& path : candidates)
+        if (CanOpen(path))
+        {
+            table.LoadMIDIConfigs(path);
+            break;
+        }
+    const InstrumentParamDesc& main = mProxy.GetInstrumentParamDesc(0u);
+    for (std::size_t k = 0; k < kMidiHelperParams.size(); ++k)
+    {
+        std::uint32_t index = 0;
+        if (mProxy.GetParamIdFromName(slot, kMidiHelperParams[k], index))
+        {
+            mHelperTargets[slot][k] = static_cast<std::int32_t>(slot * kParamIdSlotStride + index);
+            continue;
+        }
+        std::int32_t controller = -1;
+        if (!mProxy.GetParamIdFromName(0, kMidiHelperParams[k], index) || InternalParamIds::IsInternalParam(index) ||
+            main.GetMidiControllerAssignment(index, controller) != 0 || controller < 0 || controller >= 130)
+            continue;
+        const auto& cell = table.GetCurrentMIDIConfig().Cell(controller, 0);
+        if (cell.IsAssigned() && cell.paramId >= 0 &&
+            static_cast<std::uint32_t>(cell.paramId) < mProxy.GetNbVstParams(slot))
+            mHelperTargets[slot][k] = static_cast<std::int32_t>(slot * kParamIdSlotStride) + cell.paramId;
     }
 }
 

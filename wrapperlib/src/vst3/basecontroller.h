@@ -133,6 +133,11 @@ public:
     // switch "SlotTransfer<slot>_<helper>" is at 0), "OnlySlot1_"/"OnlySlot2_" + a helper name
     // reach that slot only, "Panic" each loaded slot's "Panic". Empty for anything else.
     void CollectSlotParamsForControl(std::uint32_t controlId, std::vector<std::uint32_t>& outIds);
+    // The MIDI helper targets of slot 1 or 2 (done when its parameters are created): the slot's
+    // own helper parameter, else the host parameter that the instrument's MIDI-learn file
+    // (the user's, the instrument's, then the product's copy) puts on the helper's controller,
+    // channel 1.
+    void LoadSlotMidiAssignments(std::uint32_t slot, const std::string& instrumentName);
 
     // --- parameter actions -----------------------------------------------------------------
     // Reads the actions file of a slot (slot 0: the product's "<stem>_actions.xml"; slots 1
@@ -294,6 +299,7 @@ protected:
     // parameters they watch).
     std::unique_ptr<ParamActionHost> mActionHost;
     std::unique_ptr<ParamMappingMgr> mMappingMgr;
+    std::array<std::array<std::int32_t, 14>, 3> mHelperTargets{};
     std::array<SlotParamActions, 3> mSlotActions;
     std::unique_ptr<MessageListener> mListener;
     std::unique_ptr<OutputMidiManager> mOutputMidiManager;

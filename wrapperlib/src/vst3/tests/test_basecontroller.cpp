@@ -3,6 +3,7 @@
 #include "src/tests/plugintesthost.h"
 
 #include "basictools/resources.h"
+#include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "wrapperlib/src/velmoraprocessor/contentloader.h"
 #include "wrapperlib/src/velmoraprocessor/controllermessages.h"
 #include "wrapperlib/src/midi/outputhwdisplay.h"
@@ -765,14 +766,17 @@ tresult RestoreController(TestController& c, const std::string& chunk)
 // The statuses of the state synchronisation parameter the audio component was sent.
 std::vector<float> SyncStatuses(Linked& l, std::uint32_t sync)
 {
+    // Read on the message thread: its timer sends some of them.
     std::vector<float> statuses;
-    for (const auto& [id, bytes] : l.peer->mValues)
-        if (id == sync && bytes.size() == 4)
-        {
-            float v = 0.0f;
-            std::memcpy(&v, bytes.data(), 4);
-            statuses.push_back(v);
-        }
+    OnMessageThread([&] {
+        for (const auto& [id, bytes] : l.peer->mValues)
+            if (id == sync && bytes.size() == 4)
+            {
+                float v = 0.0f;
+                std::memcpy(&v, bytes.data(), 4);
+                statuses.push_back(v);
+            }
+    });
     return statuses;
 }
 
@@ -1204,9 +1208,13 @@ TEST(ControllerSlots, SlotControlsFanOutToTheLoadedSlots)
     ContentsFolder folder("fanout", WithParams(base, helpers + R"(    <param name="OnlySlot2_VST3_CtrlModWheel" defaultvalnorm="0"/>
     <param name="SlotTransfer1_VST3_PitchBend" defaultvalnorm="1"/>
 )", ""));
-    // The instrument loaded into slots 1 and 2: its own helpers.
+    // The instrument loaded into slots 1 and 2: its own pitch bend and panic; its MIDI-learn file
+    // puts the modulation wheel (controller 1, channel 1) on "Vibrato".
     const fs::path slotFile = folder.mFolder / "slotinstrument.xml";
-    std::ofstream(slotFile) << WithParams(base, helpers, "");
+    std::ofstream(slotFile) << WithParams(base, R"(    <param name="VST3_PitchBend" defaultvalnorm="0.5"/>
+    <param name="Panic" defaultvalnorm="0"/>
+    <param name="Vibrato" defaultvalnorm="0"/>
+)", "");
     auto* host = new PluginTest::HostApplication();
     {
         TestController c(folder.mName);
@@ -1214,6 +1222,19 @@ TEST(ControllerSlots, SlotControlsFanOutToTheLoadedSlots)
         WrapperTest::LogCapture log({"description", "internal", "parameters"});
         ContentLoader loader(2, {});
         ASSERT_NE(loader.Load(slotFile.string(), "test"), ContentLoader::kReadFailed) << log.All();
+        std::uint32_t vibrato = 0;
+        ASSERT_TRUE(InstrumentParamDescArray::GetInstance()->At(2).GetParamIdFromName("Vibrato", vibrato));
+        JuceVelmoraLib::MidiConfigRecord record;
+        record.SetName("Slot");
+        record.Cell(1, 0).assigned = true;
+        record.Cell(1, 0).paramId = static_cast<std::int32_t>(vibrato);
+        JuceVelmoraLib::MidiConfigManager learn;
+        learn.SetMIDIConfig("Slot", record);
+        learn.SetCurrentMIDIConfig("Slot");
+        const fs::path learnFile =
+            kUserData / "Velmora" / JuceVelmoraLib::GetInstrumentName(2) / "resources" / "plugin.prefmidi.xml";
+        fs::create_directories(learnFile.parent_path());
+        ASSERT_TRUE(learn.SaveMIDIConfigs(learnFile.string()));
         OnMessageThread([&] {
             c.CreateAndAddAllParameters(1, 2);
             c.CreateAndAddAllParameters(2, 2);
@@ -1230,12 +1251,12 @@ TEST(ControllerSlots, SlotControlsFanOutToTheLoadedSlots)
             std::vector<std::uint32_t> expected;
         };
         const Case cases[] = {
-            {wheel, {IdIn(c, 1, "VST3_CtrlModWheel"), IdIn(c, 2, "VST3_CtrlModWheel")}},
-            {wheel2, {IdIn(c, 2, "VST3_CtrlModWheel")}},
+            {wheel, {IdIn(c, 1, "Vibrato"), IdIn(c, 2, "Vibrato")}},
+            {wheel2, {IdIn(c, 2, "Vibrato")}},
             {bend, {IdIn(c, 1, "VST3_PitchBend"), IdIn(c, 2, "VST3_PitchBend")}},
             {panic, {IdIn(c, 1, "Panic"), IdIn(c, 2, "Panic")}},
             {level, {}},
-            {IdIn(c, 1, "VST3_CtrlModWheel"), {}},
+            {IdIn(c, 1, "Vibrato"), {}},
         };
         for (const Case& k : cases)
         {
@@ -1249,12 +1270,13 @@ TEST(ControllerSlots, SlotControlsFanOutToTheLoadedSlots)
         OnMessageThread([&] { c.CollectSlotParamsForControl(bend, ids); });
         EXPECT_EQ(ids, std::vector<std::uint32_t>{IdIn(c, 2, "VST3_PitchBend")});
 
-        // Through the host: the wheel moves both slots' wheels.
+        // Through the host: the wheel moves both slots' targets.
         ASSERT_EQ(c.setParamNormalized(wheel, 0.7), kResultOk);
         Drain();
-        EXPECT_FLOAT_EQ(FloatOf(c, IdIn(c, 1, "VST3_CtrlModWheel")), 0.7f);
-        EXPECT_FLOAT_EQ(FloatOf(c, IdIn(c, 2, "VST3_CtrlModWheel")), 0.7f);
+        EXPECT_FLOAT_EQ(FloatOf(c, IdIn(c, 1, "Vibrato")), 0.7f);
+        EXPECT_FLOAT_EQ(FloatOf(c, IdIn(c, 2, "Vibrato")), 0.7f);
         EXPECT_EQ(c.terminate(), kResultOk);
+        fs::remove_all(kUserData / "Velmora" / JuceVelmoraLib::GetInstrumentName(2));
     }
     host->release();
 }
