@@ -371,7 +371,8 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         if (CanOpen(user))
             mMidiConfig.LoadMIDIConfigs(user);
 
-        // The mapping manager reads its file from the resources folder and sets slot 0 up.
+        // The mapping manager reads its file from the resources folder and sets slot 0 up (it
+        // is handed the wrapper preset manager once the services own one).
         mMappingMgr->Init(nullptr);
         mMappingMgr->LoadSlot(0, mSlots[0].mInstrumentIndex);
 
