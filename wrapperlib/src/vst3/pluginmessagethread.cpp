@@ -264,6 +264,14 @@ bool PluginMessageThread::AttachHostRunLoop(Linux::IRunLoop* loop)
         ++found->mCount;
         return true;
     }
+    if (gLoops.empty() && juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager())
+    {
+        // On the plug-in's own thread, or holding its lock: that thread could never be stopped.
+        VLOG("internal", kLogError,
+             "[message thread] a host run loop cannot take over from the plug-in's own message thread or under its "
+             "lock");
+        return false;
+    }
     loop->addRef();
     gLoops.push_back({loop, 1});
     if (gLoops.size() > 1)

@@ -49,9 +49,10 @@ public:
     };
 
     // Hands dispatch to a host run loop. Call on the thread that runs the loop (the host's UI
-    // thread) and not while holding Lock. Attachments are counted per run loop; the first one
-    // attached dispatches until it is detached, then the next one in attachment order. False
-    // when the loop is null or nothing uses the dispatch.
+    // thread). Attachments are counted per run loop; the first one attached dispatches until it
+    // is detached, then the next one in attachment order. False when the loop is null, nothing
+    // uses the dispatch, or (for the first loop) when called on the plug-in's own message
+    // thread or under Lock, which would wait for itself.
     static bool AttachHostRunLoop(Steinberg::Linux::IRunLoop* loop);
     // Ends one attachment; false when the loop was not attached.
     static bool DetachHostRunLoop(Steinberg::Linux::IRunLoop* loop);

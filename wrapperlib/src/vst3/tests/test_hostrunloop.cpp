@@ -401,6 +401,26 @@ TEST(HostRunLoop, PostedWorkAndTimersFollowTheDispatchWithNothingLostOrReordered
 
     EXPECT_FALSE(PluginMessageThread::DetachHostRunLoop(&loop)) << "not attached any more";
     EXPECT_FALSE(PluginMessageThread::AttachHostRunLoop(nullptr));
+
+    // From the own message thread, or under its lock, the switch is refused (that thread could
+    // not be stopped) and dispatch stays where it is.
+    bool fromOwnThread = true;
+    juce::WaitableEvent tried;
+    juce::MessageManager::callAsync([&] {
+        fromOwnThread = PluginMessageThread::AttachHostRunLoop(&loop);
+        tried.signal();
+    });
+    ASSERT_TRUE(tried.wait(10000));
+    EXPECT_FALSE(fromOwnThread);
+    bool underLock = true;
+    std::thread([&] {
+        PluginMessageThread::Lock lock;
+        underLock = PluginMessageThread::AttachHostRunLoop(&loop);
+    }).join();
+    EXPECT_FALSE(underLock);
+    EXPECT_TRUE(PluginMessageThread::IsOwnThreadRunning());
+    EXPECT_EQ(loop.HandlerCount(), 0u);
+    EXPECT_EQ(loop.References(), 1);
 }
 
 // --- through the controller ------------------------------------------------------------------------
