@@ -76,7 +76,15 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         return mHandlers.size() + mTimers.size();
     }
+    std::size_t DescriptorCount()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mHandlers.size();
+    }
     int FdCalls() const { return mFdCalls.load(); }
+    // A loop may serve only one of the two ways.
+    void ServeDescriptors(bool on) { mServeDescriptors = on; }
+    void ServeTimers(bool on) { mServeTimers = on; }
     int TimerCalls() const { return mTimerCalls.load(); }
 
     tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
@@ -154,8 +162,9 @@ private:
             for (auto& task : tasks)
                 task();
             std::vector<pollfd> fds;
-            for (const Handler& h : handlers)
-                fds.push_back({h.mFd, POLLIN, 0});
+            if (mServeDescriptors)
+                for (const Handler& h : handlers)
+                    fds.push_back({h.mFd, POLLIN, 0});
             if (fds.empty())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             else
@@ -172,7 +181,7 @@ private:
                 std::lock_guard<std::mutex> lock(mMutex);
                 const auto now = Clock::now();
                 for (Timer& t : mTimers)
-                    if (now >= t.mNext)
+                    if (mServeTimers && now >= t.mNext)
                     {
                         t.mNext = now + t.mInterval;
                         due.push_back(t.mHandler);
@@ -202,6 +211,8 @@ private:
     std::vector<Timer> mTimers;
     std::atomic<int> mFdCalls{0};
     std::atomic<int> mTimerCalls{0};
+    std::atomic<bool> mServeDescriptors{true};
+    std::atomic<bool> mServeTimers{true};
     std::atomic<uint32> mRef{1};
     std::thread mThread; // last: starts when everything else exists
 };
@@ -338,7 +349,8 @@ TEST(HostRunLoop, PostedWorkAndTimersFollowTheDispatchWithNothingLostOrReordered
     ASSERT_TRUE(attached);
     EXPECT_FALSE(PluginMessageThread::IsOwnThreadRunning());
     EXPECT_EQ(PluginMessageThread::GetHostRunLoop(), &loop);
-    EXPECT_GT(loop.HandlerCount(), 0u) << "descriptors and a timer registered";
+    EXPECT_GT(loop.DescriptorCount(), 0u) << "JUCE's descriptors registered";
+    EXPECT_GT(loop.HandlerCount(), loop.DescriptorCount()) << "and a timer";
 
     // Three threads post at once; everything runs on the loop's thread in each one's order.
     Journal journal;
@@ -359,7 +371,31 @@ TEST(HostRunLoop, PostedWorkAndTimersFollowTheDispatchWithNothingLostOrReordered
     for (const auto& e : entries)
         ASSERT_EQ(e.mThread, loop.ThreadId());
     EXPECT_TRUE(timer.WaitOn(loop.ThreadId(), 3)) << "JUCE timers run on the host's thread";
-    EXPECT_GT(loop.FdCalls(), 0);
+
+    // Either way of the loop alone serves everything: its descriptor events, or its timer.
+    for (const bool descriptors : {true, false})
+    {
+        SCOPED_TRACE(descriptors ? "descriptors only" : "timer only");
+        // Between two rounds of the loop, so that no call of the other kind is under way.
+        loop.Call([&] {
+            loop.ServeDescriptors(descriptors);
+            loop.ServeTimers(!descriptors);
+        });
+        const int fdCalls = loop.FdCalls();
+        const int timerCalls = loop.TimerCalls();
+        const std::size_t ticks = timer.CountOn(loop.ThreadId());
+        Journal one;
+        for (int i = 0; i < 50; ++i)
+            one.Post(0, i);
+        ExpectFifo(one.WaitFor(50), 1, 50);
+        EXPECT_TRUE(timer.WaitOn(loop.ThreadId(), ticks + 3));
+        EXPECT_EQ(loop.FdCalls() > fdCalls, descriptors);
+        EXPECT_EQ(loop.TimerCalls() > timerCalls, !descriptors);
+    }
+    loop.Call([&] {
+        loop.ServeDescriptors(true);
+        loop.ServeTimers(true);
+    });
 
     // A host call on another thread takes the lock through the host loop.
     std::thread([] {
