@@ -179,6 +179,7 @@ public:
 class HostApplication final : public Steinberg::Vst::IHostApplication
 {
 public:
+    explicit HostApplication(const char* name = "Halx test host") : mName(name) {}
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
     {
         return QueryOne<Steinberg::Vst::IHostApplication>(this, iid, obj);
@@ -186,7 +187,7 @@ public:
     PLUGINTEST_REFCOUNT
     Steinberg::tresult PLUGIN_API getName(Steinberg::Vst::String128 name) override
     {
-        const char* text = "Halx test host";
+        const char* text = mName;
         for (int i = 0; i < 128; ++i)
         {
             name[i] = static_cast<Steinberg::Vst::TChar>(text[i]);
@@ -212,6 +213,9 @@ public:
         *obj = nullptr;
         return Steinberg::kResultFalse;
     }
+
+private:
+    const char* mName;
 };
 
 // "velmorawrapperlibmsg" / "setInternalParam": u32 id, u32 size, payload.

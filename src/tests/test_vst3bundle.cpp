@@ -466,3 +466,36 @@ TEST_F(Vst3Bundle, TwoInstancesListTheControllerParametersAndEndInEitherOrder)
 }
 
 } // namespace
+
+namespace {
+
+// The product's parameter actions run in the hosted controller: choosing an effect renames the
+// line's generic knobs for the host.
+TEST_F(Vst3Bundle, ChoosingAnEffectRenamesItsKnobsForTheHost)
+{
+    auto instance = Create(48000.0, 512);
+    ASSERT_NE(instance, nullptr);
+    juce::AudioProcessorParameter* type = nullptr;
+    juce::AudioProcessorParameter* knob = nullptr;
+    for (auto* parameter : instance->getParameters())
+    {
+        if (parameter->getName(64) == "Upper Effect 1 Type")
+            type = parameter;
+        if (parameter->getName(64) == "Upper Effect 1 Param 1")
+            knob = parameter;
+    }
+    ASSERT_NE(type, nullptr);
+    ASSERT_NE(knob, nullptr);
+    ASSERT_EQ(type->getNumSteps(), 6);
+    type->setValueNotifyingHost(1.0f / 5.0f);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (knob->getName(64) != "Upper Effect 1 Delay" && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(knob->getName(64), "Upper Effect 1 Delay");
+    type->setValueNotifyingHost(0.0f);
+    while (knob->getName(64) != "Upper Effect 1 Param 1" && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(knob->getName(64), "Upper Effect 1 Param 1");
+}
+
+} // namespace

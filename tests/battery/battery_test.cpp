@@ -319,8 +319,23 @@ TEST_F(PluginBattery, StateRoundTripsDuringPlaybackAndBetweenInstances)
 {
     Instance a;
     ASSERT_TRUE(a.Valid());
+    // A state away from the defaults: seeded values for a spread of parameters.
+    {
+        const std::vector<Vst::ParamID> ids = HostParameters(a);
+        std::mt19937 random(318);
+        std::map<Vst::ParamID, double> values;
+        for (int k = 0; k < 60; ++k)
+            values[ids[random() % ids.size()]] = static_cast<double>(random() % 1001) / 1000.0;
+        std::vector<Point> points;
+        for (const auto& [id, value] : values)
+            points.push_back({0, id, value});
+        Findings setUp;
+        Render(a, 4096, Fixed(512), {}, points, setUp);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the store takes the values
+    }
     const std::string first = a.GetState();
     ASSERT_FALSE(first.empty());
+    ASSERT_NE(first, Instance().GetState()) << "the values are not in the state";
     std::atomic<bool> stop{false};
     Findings f;
     std::thread audio([&] {
@@ -350,10 +365,8 @@ TEST_F(PluginBattery, StateRoundTripsDuringPlaybackAndBetweenInstances)
     ExpectClean(f, "state round trips during playback");
     EXPECT_EQ(a.GetState(), first);
 
-    // Into two fresh instances: the same bytes back, and both play; the processing moves to
-    // this thread. (Their outputs are not compared bit for bit: a state load builds the sound
-    // on the plug-in's own thread, where the oscillators' start phases come from the real
-    // clock.)
+    // Into two fresh instances: the same bytes back, both play, and play the same bit for bit;
+    // the processing moves to this thread.
     Instance b, c;
     ASSERT_TRUE(b.Valid() && c.Valid());
     for (Instance* i : {&b, &c})
@@ -372,6 +385,7 @@ TEST_F(PluginBattery, StateRoundTripsDuringPlaybackAndBetweenInstances)
     ExpectClean(g, "after the state moved");
     for (const auto* out : {&outA, &outB, &outC})
         EXPECT_GT(Peak(*out, 0, 30000), kSounds);
+    EXPECT_EQ(FirstDifference(outB, outC), std::string::npos) << "fresh instances given the same state";
 }
 
 // A state stored by the previous release of the record format (fixtures/make_state_v6.py)

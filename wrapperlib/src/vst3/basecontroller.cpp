@@ -75,8 +75,7 @@ public:
     ParamValue mValue;
 };
 
-// The services of the preset manager, the start-up services, the parameter actions and the
-// browser controller while they are not part of the plug-in: each says so once in the log.
+// The services of the preset manager, the start-up services and the browser controller while they are not part of the plug-in: each says so once in the log.
 class UnavailableServices final : public IControllerServices
 {
 public:
@@ -84,13 +83,11 @@ public:
     void CheckParamXmlInstrumentIds() override { Missing("instrument id check of the contents file"); }
     void CreatePresetManager(const std::string&) override { Missing("wrapper preset manager"); }
     void CheckInstrumentsDatabase() override { Missing("instruments database and preset browser controller"); }
-    void CreateAndAddAllParamActions(std::uint32_t, const std::string&) override { Missing("parameter actions"); }
     void ApplyPreferences() override { Missing("preferences"); }
     void FinishPresetManagerSetUp() override {}
     void ResetHardwareFilterDisplay() override { Missing("hardware filter display"); }
     void SendUsageReport() override { Missing("usage report"); }
     void SavePreferences() override {}
-    void DeleteParamActions() override {}
     void DeletePresetManager() override {}
     bool SelectPreset(std::int32_t) override
     {
@@ -181,8 +178,10 @@ public:
                                              : mOwner.mProxy.GetNbVstParams(static_cast<std::uint32_t>(slot));
         return index < count ? &mOwner.mProxy.GetDescriptor(paramId) : nullptr;
     }
-    // The controller holds no parameter mapping manager yet: mapped parameters show themselves.
-    bool FollowMapping(std::uint32_t, std::string&, std::uint32_t&) override { return false; }
+    bool FollowMapping(std::uint32_t paramId, std::string& outName, std::uint32_t& outDestination) override
+    {
+        return OutputHWDisplay::FollowMapping(mOwner.mMappingMgr.get(), paramId, outName, outDestination);
+    }
     bool GetHardwareDisplayParamId(std::uint32_t& outId) override
     {
         const std::int32_t id = mOwner.GetReservedInternalId(3);
@@ -223,6 +222,9 @@ BaseController::BaseController()
     VLOG_IN("init", kLogDebug, " [ Velmora::WrapperLib::BaseController::BaseController ] ");
     CLog::InitFromResources();
     mProxy.InitMainSlot();
+    mMappingMgr = std::make_unique<ParamMappingMgr>(this, &mProxy);
+    for (auto& row : mHelperTargets)
+        row.fill(-1);
     for (auto& row : mCommonIds)
         row.fill(-1);
     for (auto& row : mReservedVstIds)
@@ -274,6 +276,7 @@ void BaseController::InitFileNames(const std::string& baseName)
 
 BaseController::~BaseController()
 {
+    DetachAllPlugFrames();
     PluginMessageThread::Lock lock;
     VLOG_IN("exit", kLogDebug, " [ Velmora::WrapperLib::BaseController::~BaseController ] ",
             " FirstCtorLastDtor::Id ", CLog::GetUserCount());
@@ -287,8 +290,11 @@ BaseController::~BaseController()
     if (std::find(gLiveControllers.begin(), gLiveControllers.end(), this) != gLiveControllers.end())
         JuceGuiShutdown(this);
     mOutputMidiManager.reset();
+    if (mMappingMgr != nullptr)
+        mMappingMgr->SetHardwareDisplay(nullptr);
     mHWDisplay.reset();
     mDisplayHost.reset();
+    DeleteParamActions();
     for (auto& slot : mSlots)
     {
         slot.mInternalParameters.clear();
@@ -326,11 +332,14 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         JuceGuiInit(this);
         if (EditControllerEx1::initialize(context) != kResultOk)
             return kResultFalse;
+        mWrapperHost = GetHostApplicationName(context) == kHostWrapperName;
 
         std::vector<std::string> controllerNames;
         if (!mControllersFile.empty())
             controllerNames = OutputMidiManager::ParseControllerNames(mControllersFile);
         ContentLoader loader(0, controllerNames);
+        static_assert(ContentLoader::kReadFailed == MultiThreadLoader::kLoadFailed,
+                      "a file whose earlier read failed must be refused like a failed read");
         if (mParamXML.empty() ||
             loader.Load(mParamXML, GetHostApplicationName(context)) == ContentLoader::kReadFailed)
             return kResultFalse;
@@ -354,7 +363,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 
         Services().CreatePresetManager(std::string());
         Services().CheckInstrumentsDatabase();
-        Services().CreateAndAddAllParamActions(0, std::string());
+        CreateAndAddAllParamActions(0, std::string());
 
         // MIDI learn: the shipped table, then the user's own, read last.
         const std::string shipped = resourcesFolder + "/" + kMidiLearnFileName;
@@ -363,6 +372,11 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         const std::string user = GetUserMidiLearnPath();
         if (CanOpen(user))
             mMidiConfig.LoadMIDIConfigs(user);
+
+        // The mapping manager reads its file from the resources folder and sets slot 0 up (it
+        // is handed the wrapper preset manager once the services own one).
+        mMappingMgr->Init(nullptr);
+        mMappingMgr->LoadSlot(0, mSlots[0].mInstrumentIndex);
 
         if (FindParam(kParamIdMidiAssignmentChanged) == nullptr)
         {
@@ -390,6 +404,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 
         mDisplayHost = std::make_unique<DisplayHost>(*this);
         mHWDisplay = std::make_unique<OutputHWDisplay>(*mDisplayHost);
+        mMappingMgr->SetHardwareDisplay(mHWDisplay->TextSink());
 
         mListenedIds = ControlListenerIds();
         if (FindParam(kParamIdMidiAssign) != nullptr)
@@ -479,6 +494,8 @@ std::vector<std::uint32_t> BaseController::ControlListenerIds() const
 
 tresult PLUGIN_API BaseController::terminate()
 {
+    // Before the lock: dispatch goes back to the plug-in's own thread first, which then grants it.
+    DetachAllPlugFrames();
     PluginMessageThread::Lock lock;
     bool failed = false;
     // Every step runs; a failing one is logged and makes the answer kResultFalse.
@@ -525,7 +542,11 @@ tresult PLUGIN_API BaseController::terminate()
                     param->RemoveListener(mOutputMidiManager.get());
         mOutputMidiParamIds.clear();
     });
-    step("parameter actions", [this] { Services().DeleteParamActions(); });
+    step("parameter mapping", [this] {
+        for (std::int32_t slot = 0; slot < 3; ++slot)
+            mMappingMgr->ClearSlot(slot);
+    });
+    step("parameter actions", [this] { DeleteParamActions(); });
     step("editor view", [this] {
         // The host owns the view; only the controller's own reference goes.
         if (Steinberg::IPlugView* view = std::exchange(mPlugView, nullptr))
@@ -545,6 +566,7 @@ tresult PLUGIN_API BaseController::terminate()
             param->RemoveListener(this);
         mListenedIds.clear();
         mOutputMidiManager.reset();
+        mMappingMgr->SetHardwareDisplay(nullptr);
         mHWDisplay.reset();
         mDisplayHost.reset();
         for (auto& slot : mSlots)
@@ -626,6 +648,30 @@ juce::LookAndFeel* BaseController::GetSharedLookAndFeel()
     return gLookAndFeel.get();
 }
 
+// --- parameter actions -------------------------------------------------------------------------
+
+void BaseController::CreateAndAddAllParamActions(std::uint32_t slot, const std::string& instrumentName)
+{
+    if (slot >= 3)
+    {
+        VLOG("internal", kLogError, __FILE__, " +", __LINE__,
+             " Velmora::WrapperLib::BaseController::CreateAndAddAllParamActions Bad slot id ", slot);
+        return;
+    }
+    const std::string path = FindParamActionsFile(slot, mActionsXML, instrumentName);
+    if (path.empty())
+        return;
+    if (mActionHost == nullptr)
+        mActionHost = std::make_unique<ParamActionHost>(*this, mProxy);
+    ReadParamActionsFile(path, slot, *mActionHost, mSlots[slot].mInstrumentIndex, mSlotActions[slot]);
+}
+
+void BaseController::DeleteParamActions()
+{
+    for (std::size_t slot = mSlotActions.size(); slot-- > 0;)
+        mSlotActions[slot].Clear();
+}
+
 // --- parameters ------------------------------------------------------------------------------
 
 void BaseController::CreateAndAddAllParameters(std::uint32_t slot, std::int32_t instrumentIndex)
@@ -640,6 +686,8 @@ void BaseController::CreateAndAddAllParameters(std::uint32_t slot, std::int32_t 
         instrumentIndex = -1;
     if (slot > 0)
         mProxy.SetInstrumentIndexForSlot(slot, instrumentIndex);
+    // The mapping manager leaves the slot's parameters before they go.
+    mMappingMgr->ClearSlot(static_cast<std::int32_t>(slot));
     SlotRecord& record = mSlots[slot];
     record.mInternalParameters.clear();
     for (std::uint32_t i = 0; i < mProxy.GetNbInternalParams(slot); ++i)
@@ -683,6 +731,14 @@ void BaseController::CreateAndAddAllParameters(std::uint32_t slot, std::int32_t 
         }
     }
     ResolveSlotControlParamIds(slot);
+    std::int32_t catalogueIndex = instrumentIndex;
+    if (!record.mDisplayName.empty())
+        catalogueIndex = JuceVelmoraLib::GetInstrumentIndexFromDisplayName(record.mDisplayName);
+    mMappingMgr->LoadSlot(static_cast<std::int32_t>(slot), catalogueIndex);
+    if (slot > 0)
+        LoadSlotMidiAssignments(slot, instrumentIndex > 0 ? JuceVelmoraLib::GetInstrumentName(
+                                                                static_cast<std::uint32_t>(instrumentIndex))
+                                                          : std::string());
 }
 
 void BaseController::ResolveSlotControlParamIds(std::uint32_t slot)
@@ -707,6 +763,112 @@ void BaseController::ResolveSlotControlParamIds(std::uint32_t slot)
         mReservedVstIds[slot][i] = resolve(kReservedVstParams[i]);
     for (std::size_t i = 0; i < kNbReservedInternalParams; ++i)
         mReservedInternalIds[slot][i] = resolve(kReservedInternalParams[i]);
+}
+
+namespace {
+const std::array<const char*, 14> kMidiHelperParams = {
+    "VST3_PitchBend",         "VST3_AfterTouch",    "VST3_CtrlSustainOnOff", "VST3_CtrlSustenutoOnOff",
+    "VST3_CtrlSoftPedalOnOff", "VST3_CtrlExpression", "VST3_CtrlModWheel",    "VST3_CtrlBreath",
+    "VST3_CtrlAllNotesOff",   "VST3_CtrlAllSoundsOff", "VST3_CtrlOmniModeOff", "VST3_CtrlOmniModeOn",
+    "VST3_CtrlPolyModeOnOff", "VST3_CtrlPolyModeOn"};
+} // namespace
+
+void BaseController::CollectSlotParamsForControl(std::uint32_t controlId, std::vector<std::uint32_t>& outIds)
+{
+    outIds.clear();
+    if (InternalParamIds::GetSlot(controlId) != 0 || FindParam(controlId) == nullptr)
+        return;
+    const std::string& name = mProxy.GetDescriptor(controlId).mName;
+    enum class Kind { kNone, kPlain, kOnlySlot1, kOnlySlot2, kPanic } kind = Kind::kNone;
+    std::string helper;
+    if (name == "Panic")
+        kind = Kind::kPanic;
+    for (const char* h : kMidiHelperParams)
+    {
+        if (name == h)
+            kind = Kind::kPlain;
+        else if (name == std::string("OnlySlot1_") + h)
+            kind = Kind::kOnlySlot1;
+        else if (name == std::string("OnlySlot2_") + h)
+            kind = Kind::kOnlySlot2;
+        else
+            continue;
+        helper = h;
+        break;
+    }
+    if (kind == Kind::kNone)
+        return;
+    const auto idInSlot = [this](std::uint32_t slot, const std::string& paramName) -> std::int32_t {
+        std::uint32_t index = 0;
+        if (!mProxy.GetParamIdFromName(slot, paramName, index))
+            return -1;
+        return static_cast<std::int32_t>(slot * kParamIdSlotStride + index);
+    };
+    for (std::uint32_t slot = 1; slot <= 2; ++slot)
+    {
+        if (mProxy.GetInstrumentIndexForSlot(slot) <= 0)
+            continue;
+        if ((kind == Kind::kOnlySlot1 && slot != 1) || (kind == Kind::kOnlySlot2 && slot != 2))
+            continue;
+        if (kind == Kind::kPanic)
+        {
+            const std::int32_t panic = idInSlot(slot, "Panic");
+            if (panic != -1)
+                outIds.push_back(static_cast<std::uint32_t>(panic));
+            continue;
+        }
+        const std::int32_t transfer = idInSlot(0, "SlotTransfer" + std::to_string(slot) + "_" + helper);
+        if (transfer != -1)
+            if (BaseParameter* sw = FindParam(static_cast<std::uint32_t>(transfer)))
+                if (sw->GetValue() != nullptr && sw->GetValue()->IsFloat() && sw->GetValue()->GetFloat() == 0.0f)
+                    continue;
+        const auto k = static_cast<std::size_t>(
+            std::find(kMidiHelperParams.begin(), kMidiHelperParams.end(), helper) - kMidiHelperParams.begin());
+        const std::int32_t target = mHelperTargets[slot][k];
+        if (target != -1 && FindParam(static_cast<std::uint32_t>(target)) != nullptr)
+            outIds.push_back(static_cast<std::uint32_t>(target));
+    }
+}
+
+void BaseController::LoadSlotMidiAssignments(std::uint32_t slot, const std::string& instrumentName)
+{
+    if (slot == 0 || slot > 2)
+        return;
+    mHelperTargets[slot].fill(-1);
+    if (mProxy.GetInstrumentIndexForSlot(slot) <= 0)
+        return;
+    // The user's settings for that instrument, then the instrument's own, then the product's copy.
+    const std::string common = Resources::GetInstance()->GetProgramDataFolder() + "/Velmora/";
+    const std::string candidates[] = {
+        common + instrumentName + "/tmp/" + kMidiLearnFileName,
+        common + instrumentName + "/resources/" + kMidiLearnFileName,
+        common + JuceVelmoraLib::GetInstrumentDisplayName(1) + "/resources/" + instrumentName + "/resources/" +
+            kMidiLearnFileName};
+    JuceVelmoraLib::MidiConfigManager table;
+    for (const std::string& path : candidates)
+        if (CanOpen(path))
+        {
+            table.LoadMIDIConfigs(path);
+            break;
+        }
+    const InstrumentParamDesc& main = mProxy.GetInstrumentParamDesc(0u);
+    for (std::size_t k = 0; k < kMidiHelperParams.size(); ++k)
+    {
+        std::uint32_t index = 0;
+        if (mProxy.GetParamIdFromName(slot, kMidiHelperParams[k], index))
+        {
+            mHelperTargets[slot][k] = static_cast<std::int32_t>(slot * kParamIdSlotStride + index);
+            continue;
+        }
+        std::int32_t controller = -1;
+        if (!mProxy.GetParamIdFromName(0, kMidiHelperParams[k], index) || InternalParamIds::IsInternalParam(index) ||
+            main.GetMidiControllerAssignment(index, controller) != 0 || controller < 0 || controller >= 130)
+            continue;
+        const auto& cell = table.GetCurrentMIDIConfig().Cell(controller, 0);
+        if (cell.IsAssigned() && cell.paramId >= 0 &&
+            static_cast<std::uint32_t>(cell.paramId) < mProxy.GetNbVstParams(slot))
+            mHelperTargets[slot][k] = static_cast<std::int32_t>(slot * kParamIdSlotStride) + cell.paramId;
+    }
 }
 
 std::int32_t BaseController::GetCommonControlId(std::size_t index, std::uint32_t slot) const
@@ -910,11 +1072,31 @@ void BaseController::SetLastSelectedParameterId(std::uint32_t paramId, bool unas
 void BaseController::BeginEdit(std::int32_t, std::uint32_t paramId)
 {
     beginEdit(paramId);
+    // A mappable source moves the host parameters it drives on the current page too.
+    for (std::uint32_t target : MappedHostParamsOf(paramId))
+        beginEdit(target);
+}
+
+std::vector<std::uint32_t> BaseController::MappedHostParamsOf(std::uint32_t paramId)
+{
+    std::vector<std::uint32_t> hostTargets;
+    if (!mProxy.GetDescriptor(paramId).mMappable)
+        return hostTargets;
+    std::vector<std::int32_t> targets;
+    if (!mMappingMgr->GetMappedParamsOf(static_cast<std::int32_t>(paramId), targets))
+        return hostTargets;
+    for (std::int32_t target : targets)
+        if (target >= 0 && !InternalParamIds::IsInternalParam(static_cast<std::uint32_t>(target)) &&
+            InternalParamIds::GetSlot(static_cast<std::uint32_t>(target)) == 0)
+            hostTargets.push_back(static_cast<std::uint32_t>(target));
+    return hostTargets;
 }
 
 void BaseController::EndEdit(std::int32_t, std::uint32_t paramId)
 {
     endEdit(paramId);
+    for (std::uint32_t target : MappedHostParamsOf(paramId))
+        endEdit(target);
 }
 
 std::int32_t BaseController::AddListener(std::uint32_t paramId, IParamListener* listener)
@@ -1014,9 +1196,16 @@ bool BaseController::SetParamFromX(std::int32_t kind, std::uint32_t id, const Pa
     else
         param->SetValueAndNotify(value, kind);
 
-    // Slot parameters that follow a slot 0 control: only loaded slots have any.
-    if (slot == 0 && (mProxy.GetInstrumentIndexForSlot(1) > 0 || mProxy.GetInstrumentIndexForSlot(2) > 0))
-        VLOG("parameters", kLogWarning, "[Controller] slot control fan-out not available in this build");
+    // Slot parameters that follow a slot 0 control, in slot order.
+    if (slot == 0)
+    {
+        std::vector<std::uint32_t> followers;
+        CollectSlotParamsForControl(id, followers);
+        for (std::uint32_t follower : followers)
+            SetParamFromX(kind, follower, value);
+    }
+    if (desc.mMappable && value.IsFloat())
+        mMappingMgr->OnSourceValueChanged(static_cast<std::int32_t>(id), value.GetFloat(), kind);
 
     const std::uint32_t programChange = GetProgramChangeId();
     if (programChange != kNoId && id == programChange && value.IsFloat())
@@ -1036,6 +1225,11 @@ bool BaseController::SetParamFromX(std::int32_t kind, std::uint32_t id, const Pa
         return true;
     if (!InternalParamIds::IsInternalParam(id) && slot == 0)
     {
+        if (mWrapperHost && mApplyingState.load())
+        {
+            VLOG("message", kLogNotice, "do not process any vst parameter during the state loading");
+            return true;
+        }
         if (Services().IsPreloading())
         {
             VLOG("message", kLogNotice, "no need to inform the host on the preload step");
@@ -1060,6 +1254,14 @@ bool BaseController::SetParamFromX(std::int32_t kind, std::uint32_t id, const Pa
     {
         const std::int32_t sync = GetCommonControlId(kCommonStateSynchronisation);
         if (slot != 0 || (sync != -1 && static_cast<std::uint32_t>(sync) != id))
+            return true;
+    }
+    if (slot != 0 && kind < 8 && !Services().IsLoadingPreset())
+    {
+        // Its mapped sources drive it on the plug-in side.
+        std::vector<ParamMappingMgr::IdPair> sources;
+        mMappingMgr->GetAllMappablesAndAmountsForMapped(static_cast<std::int32_t>(id), sources);
+        if (!sources.empty())
             return true;
     }
     VLOG("parameters", kLogInfo, "send internal ", id, " to processor - val = ", ValueText(value));
@@ -1192,6 +1394,66 @@ tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
 tresult PLUGIN_API BaseController::openAboutBox(TBool)
 {
     return kResultOk;
+}
+
+// --- the editor's plug frame -------------------------------------------------------------------
+
+tresult BaseController::AttachPlugFrame(IPlugFrame* frame)
+{
+    try
+    {
+        Linux::IRunLoop* loop = PluginMessageThread::RunLoopOfFrame(frame);
+        if (loop == nullptr)
+        {
+            VLOG("gui", kLogWarning, "[Controller] the plug frame offers no run loop");
+            return kResultFalse;
+        }
+        if (!PluginMessageThread::AttachHostRunLoop(loop))
+        {
+            loop->release();
+            return kResultFalse;
+        }
+        std::lock_guard<std::mutex> lock(mFramesMutex);
+        mFrames.push_back({frame, loop});
+        return kResultOk;
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("internal", kLogError, "[Controller] could not attach the plug frame : ", error.what());
+        return kResultFalse;
+    }
+}
+
+tresult BaseController::DetachPlugFrame(IPlugFrame* frame)
+{
+    Linux::IRunLoop* loop = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mFramesMutex);
+        const auto found = std::find_if(mFrames.begin(), mFrames.end(),
+                                        [frame](const AttachedFrame& attached) { return attached.mFrame == frame; });
+        if (frame == nullptr || found == mFrames.end())
+            return kResultFalse;
+        loop = found->mLoop;
+        mFrames.erase(found);
+    }
+    PluginMessageThread::DetachHostRunLoop(loop);
+    loop->release();
+    return kResultOk;
+}
+
+void BaseController::DetachAllPlugFrames()
+{
+    std::vector<AttachedFrame> frames;
+    {
+        std::lock_guard<std::mutex> lock(mFramesMutex);
+        frames.swap(mFrames);
+    }
+    for (const AttachedFrame& attached : frames)
+    {
+        VLOG("gui", kLogWarning, "[Controller] a plug frame was still attached at shut-down");
+        PluginMessageThread::DetachHostRunLoop(attached.mLoop);
+        attached.mLoop->release();
+    }
 }
 
 tresult PLUGIN_API BaseController::setComponentState(IBStream* /*state*/)

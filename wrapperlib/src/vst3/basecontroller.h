@@ -1,7 +1,9 @@
 #pragma once
 
+#include "wrapperlib/src/actions/actionsxml.h"
 #include "wrapperlib/src/params/baseparameter.h"
 #include "wrapperlib/src/params/parameterdescriptors.h"
+#include "wrapperlib/src/params/parammappingmgr.h"
 #include "wrapperlib/src/vst3/iparammanager.h"
 #include "wrapperlib/src/vst3/controllermidi.h"
 #include "wrapperlib/src/vst3/pluginmessagethread.h"
@@ -21,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,8 +34,7 @@ class OutputHWDisplay;
 class PresetManager;
 
 // Services the controller calls during start-up and shut-down that are built elsewhere (the
-// wrapper preset manager, the start-up services, the parameter actions, the browser
-// controller). The default answers log, once per controller, that the service is not there.
+// wrapper preset manager, the start-up services, the browser controller). The default answers log, once per controller, that the service is not there.
 class IControllerServices
 {
 public:
@@ -41,13 +43,11 @@ public:
     virtual void CheckParamXmlInstrumentIds() = 0;
     virtual void CreatePresetManager(const std::string& presetsFolder) = 0;
     virtual void CheckInstrumentsDatabase() = 0;
-    virtual void CreateAndAddAllParamActions(std::uint32_t slot, const std::string& instrumentName) = 0;
     virtual void ApplyPreferences() = 0;
     virtual void FinishPresetManagerSetUp() = 0;
     virtual void ResetHardwareFilterDisplay() = 0;
     virtual void SendUsageReport() = 0;
     virtual void SavePreferences() = 0;
-    virtual void DeleteParamActions() = 0;
     virtual void DeletePresetManager() = 0;
     // Program change / bank select: false when no browser controller answers.
     virtual bool SelectPreset(std::int32_t presetNumber) = 0;
@@ -125,6 +125,15 @@ public:
     Steinberg::uint32 PLUGIN_API release() override { return EditControllerEx1::release(); }
     Steinberg::tresult PLUGIN_API openAboutBox(Steinberg::TBool onlyCheck) override;
 
+    // --- the editor's plug frame ------------------------------------------------------------
+    // While a frame is attached, the host run loop it offers runs JUCE's dispatch (timers and
+    // posted work then run on the host's UI thread). Call on that thread and not under
+    // PluginMessageThread::Lock (the view's attached/removed). kResultFalse for a null frame or
+    // one without a run loop, and for a frame that is not attached; terminate detaches what is
+    // left.
+    Steinberg::tresult AttachPlugFrame(Steinberg::IPlugFrame* frame);
+    Steinberg::tresult DetachPlugFrame(Steinberg::IPlugFrame* frame);
+
     // --- names of the description files --------------------------------------------------
     virtual void InitFileNames(const std::string& baseName);
     const std::string& GetParamXml() const { return mParamXML; }
@@ -133,6 +142,29 @@ public:
     const std::string& GetGuiXml() const { return mGUIXML; }
     // "libfoo.so" -> "foo.so"; other names unchanged.
     static std::string ModuleBaseName(const std::string& modulePath);
+
+    // The mapping of mappable sources (macros, hardware knobs) onto their targets.
+    ParamMappingMgr* GetParamMappingMgr() { return mMappingMgr.get(); }
+    // The slot 1 and 2 parameters that follow a slot 0 control, in slot order: the MIDI helper
+    // parameters ("VST3_PitchBend" ...) reach each loaded slot's own helper (unless the slot 0
+    // switch "SlotTransfer<slot>_<helper>" is at 0), "OnlySlot1_"/"OnlySlot2_" + a helper name
+    // reach that slot only, "Panic" each loaded slot's "Panic". Empty for anything else.
+    void CollectSlotParamsForControl(std::uint32_t controlId, std::vector<std::uint32_t>& outIds);
+    // The MIDI helper targets of slot 1 or 2 (done when its parameters are created): the slot's
+    // own helper parameter, else the host parameter that the instrument's MIDI-learn file
+    // (the user's, the instrument's, then the product's copy) puts on the helper's controller,
+    // channel 1.
+    void LoadSlotMidiAssignments(std::uint32_t slot, const std::string& instrumentName);
+
+    // --- parameter actions -----------------------------------------------------------------
+    // Reads the actions file of a slot (slot 0: the product's "<stem>_actions.xml"; slots 1
+    // and 2: "<instrument>_actions.xml" from the resources folders) and adds what it builds to
+    // the slot's actions. Without a file nothing happens; a damaged file raises (the actions
+    // built before the failing element stay). A slot above 2 is logged and ignored.
+    virtual void CreateAndAddAllParamActions(std::uint32_t slot, const std::string& instrumentName);
+    // Deletes the actions of every slot (each leaves the parameters it watches).
+    void DeleteParamActions();
+    const SlotParamActions& GetSlotParamActions(std::uint32_t slot) const { return mSlotActions.at(slot); }
 
     // --- parameters ----------------------------------------------------------------------
     virtual void CreateAndAddAllParameters(std::uint32_t slot, std::int32_t instrumentIndex);
@@ -277,11 +309,28 @@ protected:
     std::string mGUIXML;
     std::atomic<bool> mInitialised{false};
     std::atomic<bool> mApplyingState{false};
+    bool mWrapperHost = false; // the maker's own wrapper hosts the plug-in
     std::atomic<int> mStateSyncStep{0};
     Steinberg::IPlugView* mPlugView = nullptr;
+    struct AttachedFrame
+    {
+        Steinberg::IPlugFrame* mFrame = nullptr;
+        Steinberg::Linux::IRunLoop* mLoop = nullptr; // one reference held
+    };
+    std::mutex mFramesMutex;
+    std::vector<AttachedFrame> mFrames;
+    void DetachAllPlugFrames();
+    // The slot 0 host parameters a mappable source drives on the current mapping page.
+    std::vector<std::uint32_t> MappedHostParamsOf(std::uint32_t paramId);
     std::uint32_t mRegistrationCounter = 8;
     std::array<SlotRecord, 3> mSlots;
     std::unique_ptr<IControllerServices> mServices;
+    // The actions' view of the controller, and the actions of each slot (deleted before the
+    // parameters they watch).
+    std::unique_ptr<ParamActionHost> mActionHost;
+    std::unique_ptr<ParamMappingMgr> mMappingMgr;
+    std::array<std::array<std::int32_t, 14>, 3> mHelperTargets{};
+    std::array<SlotParamActions, 3> mSlotActions;
     std::unique_ptr<MessageListener> mListener;
     std::unique_ptr<OutputMidiManager> mOutputMidiManager;
     std::unique_ptr<DisplayHost> mDisplayHost;

@@ -1,15 +1,34 @@
 #include "wrapperlib/src/vst3/pluginmessagethread.h"
 
+#include "basictools/clog.h"
+
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
+#include <pluginterfaces/gui/iplugview.h>
+
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <vector>
+
+namespace juce {
+// One round of JUCE's Linux dispatch: runs the callbacks of every ready file descriptor; false
+// when none was ready (with returnIfNoPendingMessages).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace Velmora::WrapperLib {
 
 namespace {
+
+using namespace Steinberg;
+
+// How often the host run loop's timer looks for pending work, and how many rounds one tick runs.
+constexpr Linux::TimerInterval kHostTimerMs = 10;
+constexpr int kMaxRoundsPerTick = 64;
 
 class DispatchThread : public juce::Thread
 {
@@ -27,11 +46,180 @@ public:
     juce::WaitableEvent mStarted;
 };
 
+void TakeMessageThread()
+{
+    auto* manager = juce::MessageManager::getInstance();
+    if (!manager->isThisTheMessageThread())
+        manager->setCurrentThreadAsMessageThread();
+}
+
+// JUCE's dispatch as the handler of one host run loop: every file descriptor JUCE polls (the
+// message queue, the display connection once there is one) is registered with the loop, and the
+// loop's timer runs whatever is ready as well, for loops that report descriptors late.
+class HostLoopHandler final : public Linux::IEventHandler,
+                              public Linux::ITimerHandler,
+                              private juce::LinuxEventLoopInternal::Listener
+{
+public:
+    explicit HostLoopHandler(Linux::IRunLoop* loop) : mLoop(loop) {}
+
+    void Start()
+    {
+        mActive.store(true);
+        juce::LinuxEventLoopInternal::registerLinuxEventLoopListener(*this);
+        RegisterDescriptors();
+        if (mLoop->registerTimer(this, kHostTimerMs) != kResultOk)
+            VLOG("internal", kLogWarning, "[message thread] the host run loop refused a timer");
+    }
+
+    // After this the loop calls nothing of the handler any more (hosts unregister synchronously).
+    void Stop()
+    {
+        mActive.store(false);
+        juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener(*this);
+        mLoop->unregisterEventHandler(this);
+        mLoop->unregisterTimer(this);
+    }
+
+    void PLUGIN_API onFDIsSet(Linux::FileDescriptor fd) override
+    {
+        if (!mActive.load())
+            return;
+        Guarded([fd] { juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd); });
+    }
+
+    void PLUGIN_API onTimer() override
+    {
+        if (!mActive.load())
+            return;
+        Guarded([] {
+            for (int round = 0; round < kMaxRoundsPerTick && juce::dispatchNextMessageOnSystemQueue(true); ++round)
+            {
+            }
+        });
+    }
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, Linux::IEventHandler_iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+        {
+            addRef();
+            *obj = static_cast<Linux::IEventHandler*>(this);
+            return kResultOk;
+        }
+        if (FUnknownPrivate::iidEqual(iid, Linux::ITimerHandler_iid))
+        {
+            addRef();
+            *obj = static_cast<Linux::ITimerHandler*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return ++mRefCount; }
+    uint32 PLUGIN_API release() override
+    {
+        const uint32 count = --mRefCount;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+
+private:
+    ~HostLoopHandler() override = default;
+
+    void fdCallbacksChanged() override
+    {
+        if (!mActive.load())
+            return;
+        mLoop->unregisterEventHandler(this);
+        RegisterDescriptors();
+    }
+
+    void RegisterDescriptors()
+    {
+        for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+            if (mLoop->registerEventHandler(this, fd) != kResultOk)
+                VLOG("internal", kLogWarning, "[message thread] the host run loop refused descriptor ", fd);
+    }
+
+    template <typename Work>
+    static void Guarded(Work&& work)
+    {
+        try
+        {
+            TakeMessageThread();
+            work();
+        }
+        catch (const std::exception& error)
+        {
+            VLOG("internal", kLogError, "[message thread] exception in a message callback : ", error.what());
+        }
+        catch (...)
+        {
+            VLOG("internal", kLogError, "[message thread] exception in a message callback");
+        }
+    }
+
+    Linux::IRunLoop* mLoop;
+    std::atomic<bool> mActive{false};
+    std::atomic<uint32> mRefCount{1};
+};
+
+struct AttachedLoop
+{
+    Linux::IRunLoop* mLoop = nullptr; // one reference held
+    int mCount = 0;
+};
+
 std::mutex gMutex;
 int gUsers = 0;
 std::optional<juce::ScopedJuceInitialiser_GUI> gInitialiser;
 std::unique_ptr<DispatchThread> gThread;
-std::atomic<bool> gRunning{false};
+std::vector<AttachedLoop> gLoops; // in attachment order; the first one dispatches
+HostLoopHandler* gHandler = nullptr;
+std::atomic<bool> gDispatching{false};
+std::atomic<bool> gOwnThreadRunning{false};
+std::atomic<Linux::IRunLoop*> gHostLoop{nullptr};
+
+// The callers hold gMutex.
+void StartOwnThread()
+{
+    gThread = std::make_unique<DispatchThread>();
+    gThread->startThread();
+    gThread->mStarted.wait(-1);
+    gOwnThreadRunning = true;
+    gDispatching = true;
+}
+
+void StopOwnThread()
+{
+    if (gThread == nullptr)
+        return;
+    gOwnThreadRunning = false;
+    gThread->signalThreadShouldExit();
+    // Leaves after the callback it runs; never killed half-way through one.
+    gThread->waitForThreadToExit(-1);
+    gThread.reset();
+}
+
+void StartHandler(Linux::IRunLoop* loop)
+{
+    gHandler = new HostLoopHandler(loop);
+    gHostLoop = loop;
+    gDispatching = true;
+    gHandler->Start();
+}
+
+void StopHandler()
+{
+    if (gHandler == nullptr)
+        return;
+    gHandler->Stop();
+    gHandler->release();
+    gHandler = nullptr;
+    gHostLoop = nullptr;
+}
 
 } // namespace
 
@@ -41,10 +229,7 @@ PluginMessageThread::User::User()
     if (gUsers++ > 0)
         return;
     gInitialiser.emplace();
-    gThread = std::make_unique<DispatchThread>();
-    gThread->startThread();
-    gThread->mStarted.wait(5000);
-    gRunning = true;
+    StartOwnThread();
 }
 
 PluginMessageThread::User::~User()
@@ -52,20 +237,103 @@ PluginMessageThread::User::~User()
     std::lock_guard<std::mutex> lock(gMutex);
     if (--gUsers > 0)
         return;
-    gRunning = false;
-    if (gThread != nullptr)
-    {
-        gThread->signalThreadShouldExit();
-        gThread->stopThread(5000);
-        gThread.reset();
-    }
+    gDispatching = false;
+    if (!gLoops.empty())
+        VLOG("internal", kLogWarning, "[message thread] ", gLoops.size(),
+             " host run loop(s) still attached at the last shut-down");
+    StopHandler();
+    for (auto& attached : gLoops)
+        attached.mLoop->release();
+    gLoops.clear();
+    StopOwnThread();
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     gInitialiser.reset();
 }
 
+bool PluginMessageThread::AttachHostRunLoop(Linux::IRunLoop* loop)
+{
+    if (loop == nullptr)
+        return false;
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gUsers == 0)
+        return false;
+    const auto found = std::find_if(gLoops.begin(), gLoops.end(),
+                                    [loop](const AttachedLoop& attached) { return attached.mLoop == loop; });
+    if (found != gLoops.end())
+    {
+        ++found->mCount;
+        return true;
+    }
+    if (gLoops.empty() && juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager())
+    {
+        // On the plug-in's own thread, or holding its lock: that thread could never be stopped.
+        VLOG("internal", kLogError,
+             "[message thread] a host run loop cannot take over from the plug-in's own message thread or under its "
+             "lock");
+        return false;
+    }
+    loop->addRef();
+    gLoops.push_back({loop, 1});
+    if (gLoops.size() > 1)
+        return true;
+    VLOG("internal", kLogNotice, "[message thread] dispatch moves to the host run loop");
+    StopOwnThread();
+    TakeMessageThread();
+    StartHandler(loop);
+    return true;
+}
+
+bool PluginMessageThread::DetachHostRunLoop(Linux::IRunLoop* loop)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    const auto found = std::find_if(gLoops.begin(), gLoops.end(),
+                                    [loop](const AttachedLoop& attached) { return attached.mLoop == loop; });
+    if (loop == nullptr || found == gLoops.end())
+        return false;
+    if (--found->mCount > 0)
+        return true;
+    const bool dispatching = found == gLoops.begin();
+    if (dispatching)
+        StopHandler();
+    found->mLoop->release();
+    gLoops.erase(found);
+    if (!dispatching)
+        return true;
+    if (!gLoops.empty())
+    {
+        // The next loop's thread becomes the message thread at its first callback.
+        StartHandler(gLoops.front().mLoop);
+        return true;
+    }
+    VLOG("internal", kLogNotice, "[message thread] dispatch moves back to the plug-in's own thread");
+    // What was pending stays in JUCE's queue: the dedicated thread runs it next, in order.
+    StartOwnThread();
+    return true;
+}
+
+Linux::IRunLoop* PluginMessageThread::RunLoopOfFrame(IPlugFrame* frame)
+{
+    if (frame == nullptr)
+        return nullptr;
+    void* loop = nullptr;
+    if (frame->queryInterface(Linux::IRunLoop_iid, &loop) != kResultOk)
+        return nullptr;
+    return static_cast<Linux::IRunLoop*>(loop);
+}
+
 bool PluginMessageThread::IsRunning()
 {
-    return gRunning.load();
+    return gDispatching.load();
+}
+
+bool PluginMessageThread::IsOwnThreadRunning()
+{
+    return gOwnThreadRunning.load();
+}
+
+Linux::IRunLoop* PluginMessageThread::GetHostRunLoop()
+{
+    return gHostLoop.load();
 }
 
 int PluginMessageThread::GetUserCount()
@@ -81,7 +349,7 @@ struct PluginMessageThread::Lock::Impl
 
 PluginMessageThread::Lock::Lock() : mImpl(std::make_unique<Impl>())
 {
-    if (gRunning.load() && !juce::MessageManager::existsAndIsCurrentThread())
+    if (gDispatching.load() && !juce::MessageManager::existsAndIsCurrentThread())
     {
         mImpl->mLock = std::make_shared<juce::MessageManager::Lock>();
         mImpl->mLock->enter();
@@ -93,7 +361,7 @@ PluginMessageThread::Lock::~Lock()
     if (mImpl->mLock == nullptr)
         return;
     mImpl->mLock->exit();
-    // The dispatch thread can still be signalling the lock from the message that granted it
+    // The dispatching thread can still be signalling the lock from the message that granted it
     // after this thread was let through: a later message keeps it alive until that one has
     // returned (or until the queue is dropped at shut-down).
     juce::MessageManager::callAsync([keep = std::move(mImpl->mLock)] {});

@@ -2,17 +2,28 @@
 
 #include <memory>
 
+namespace Steinberg {
+class IPlugFrame;
+namespace Linux {
+class IRunLoop;
+}
+} // namespace Steinberg
+
 namespace Velmora::WrapperLib {
 
-// JUCE's message dispatch for a plug-in on Linux while no host run loop drives it: the first
-// user in the process starts a dedicated thread that becomes JUCE's message thread and runs
-// the dispatch loop (timers, posted messages); the last user stops it and gives the message
-// thread back to the releasing thread. Host calls that touch state shared with timer callbacks
-// take MessageThreadLock.
+// JUCE's message dispatch for a plug-in on Linux. While no host run loop drives it, the first
+// user in the process starts a dedicated thread that becomes JUCE's message thread and runs the
+// dispatch loop (timers, posted messages). Once the host's run loop is known (from the plug
+// frame of an open editor), dispatch moves onto it: JUCE's file descriptors are registered with
+// the run loop, and a timer of the run loop dispatches whatever is pending as well; the host's
+// UI thread is then the message thread. When the last run loop goes, the dedicated thread takes
+// over again. Work pending at a switch is neither lost nor reordered. The last user stops
+// dispatch and gives the message thread back to the releasing thread. Host calls that touch
+// state shared with message-thread callbacks take Lock.
 class PluginMessageThread
 {
 public:
-    // Counted use of the dispatch thread; construct on a host thread.
+    // Counted use of the dispatch; construct on a host thread.
     class User
     {
     public:
@@ -22,8 +33,8 @@ public:
         User& operator=(const User&) = delete;
     };
 
-    // Holds JUCE's message manager lock while the dispatch thread runs (nothing otherwise,
-    // or when called on the dispatch thread itself).
+    // Holds JUCE's message manager lock while dispatch runs (nothing otherwise, or when called on
+    // the message thread itself).
     class Lock
     {
     public:
@@ -37,7 +48,23 @@ public:
         std::unique_ptr<Impl> mImpl;
     };
 
+    // Hands dispatch to a host run loop. Call on the thread that runs the loop (the host's UI
+    // thread). Attachments are counted per run loop; the first one attached dispatches until it
+    // is detached, then the next one in attachment order. False when the loop is null, nothing
+    // uses the dispatch, or (for the first loop) when called on the plug-in's own message
+    // thread or under Lock, which would wait for itself.
+    static bool AttachHostRunLoop(Steinberg::Linux::IRunLoop* loop);
+    // Ends one attachment; false when the loop was not attached.
+    static bool DetachHostRunLoop(Steinberg::Linux::IRunLoop* loop);
+    // The run loop a plug frame offers (null when it offers none); the caller owns one reference.
+    static Steinberg::Linux::IRunLoop* RunLoopOfFrame(Steinberg::IPlugFrame* frame);
+
+    // True while dispatch runs (on the dedicated thread or a host run loop).
     static bool IsRunning();
+    // True while the dedicated thread dispatches.
+    static bool IsOwnThreadRunning();
+    // The host run loop that dispatches (null while the dedicated thread does).
+    static Steinberg::Linux::IRunLoop* GetHostRunLoop();
     static int GetUserCount();
 };
 

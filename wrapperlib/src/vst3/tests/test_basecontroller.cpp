@@ -3,9 +3,12 @@
 #include "src/tests/plugintesthost.h"
 
 #include "basictools/resources.h"
+#include "jucevelmoralib/src/preset/instrumentcatalogue.h"
+#include "wrapperlib/src/velmoraprocessor/contentloader.h"
 #include "wrapperlib/src/velmoraprocessor/controllermessages.h"
 #include "wrapperlib/src/midi/outputhwdisplay.h"
 #include "wrapperlib/src/vst3/basecontroller.h"
+#include "wrapperlib/tests/wrappertestsupport.h"
 
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -127,10 +130,6 @@ public:
     void CheckParamXmlInstrumentIds() override { mCalls.push_back("CheckParamXmlInstrumentIds"); }
     void CreatePresetManager(const std::string&) override { mCalls.push_back("CreatePresetManager"); }
     void CheckInstrumentsDatabase() override { mCalls.push_back("CheckInstrumentsDatabase"); }
-    void CreateAndAddAllParamActions(std::uint32_t, const std::string&) override
-    {
-        mCalls.push_back("CreateAndAddAllParamActions");
-    }
     void ApplyPreferences() override { mCalls.push_back("ApplyPreferences"); }
     void FinishPresetManagerSetUp() override { mCalls.push_back("FinishPresetManagerSetUp"); }
     void ResetHardwareFilterDisplay() override { mCalls.push_back("ResetHardwareFilterDisplay"); }
@@ -140,12 +139,6 @@ public:
         mCalls.push_back("SavePreferences");
         if (mThrowOnSave)
             throw std::runtime_error("disk full");
-    }
-    void DeleteParamActions() override
-    {
-        mCalls.push_back("DeleteParamActions");
-        if (mThrowOnActions)
-            throw std::runtime_error("broken action");
     }
     void DeletePresetManager() override { mCalls.push_back("DeletePresetManager"); }
     bool SelectPreset(std::int32_t n) override
@@ -162,7 +155,6 @@ public:
     bool IsLoadingPreset() const override { return false; }
 
     std::vector<std::string>& mCalls;
-    bool mThrowOnActions = false;
     bool mThrowOnSave = false;
     bool mBankAnswer = true;
 };
@@ -348,7 +340,7 @@ TEST(ControllerStartUp, ProductContentsFileGivesTheIdsAndTablesOfTheController)
         // Start-up services in their order.
         const std::vector<std::string> order = {"LoadInitPreset",          "CheckParamXmlInstrumentIds",
                                                 "CreatePresetManager",     "CheckInstrumentsDatabase",
-                                                "CreateAndAddAllParamActions", "ApplyPreferences",
+                                                "ApplyPreferences",
                                                 "FinishPresetManagerSetUp", "ResetHardwareFilterDisplay",
                                                 "SendUsageReport"};
         EXPECT_EQ(c.mCalls, order);
@@ -484,10 +476,10 @@ TEST(ControllerStartUp, SmallContentsFiles)
 
 struct Linked
 {
-    explicit Linked(const std::string& name, bool hideOnMono = false)
+    explicit Linked(const std::string& name, bool hideOnMono = false, const char* hostName = "Halx test host")
         : folder(name, SmallContents(true, true, hideOnMono)), controller(name)
     {
-        host = new PluginTest::HostApplication();
+        host = new PluginTest::HostApplication(hostName);
         EXPECT_EQ(controller.initialize(host), kResultOk);
         handler = new ComponentHandler();
         controller.setComponentHandler(handler);
@@ -774,14 +766,17 @@ tresult RestoreController(TestController& c, const std::string& chunk)
 // The statuses of the state synchronisation parameter the audio component was sent.
 std::vector<float> SyncStatuses(Linked& l, std::uint32_t sync)
 {
+    // Read on the message thread: its timer sends some of them.
     std::vector<float> statuses;
-    for (const auto& [id, bytes] : l.peer->mValues)
-        if (id == sync && bytes.size() == 4)
-        {
-            float v = 0.0f;
-            std::memcpy(&v, bytes.data(), 4);
-            statuses.push_back(v);
-        }
+    OnMessageThread([&] {
+        for (const auto& [id, bytes] : l.peer->mValues)
+            if (id == sync && bytes.size() == 4)
+            {
+                float v = 0.0f;
+                std::memcpy(&v, bytes.data(), 4);
+                statuses.push_back(v);
+            }
+    });
     return statuses;
 }
 
@@ -963,7 +958,6 @@ TEST(ControllerShutDown, EveryStepRunsAndTheUsersMidiLearnTableIsKept)
         record.Cell(7, 0).paramId = 1;
         c.GetMidiConfigManager().SetMIDIConfig("Mine", record);
         c.GetMidiConfigManager().SetCurrentMIDIConfig("Mine");
-        c.mServicesView->mThrowOnActions = true;
         c.mServicesView->mThrowOnSave = true;
         // The hardware display shows a text, and is cleared at the end.
         ASSERT_NE(c.GetReservedInternalId(3), -1) << "the reader adds the \"Hardware Display\" parameter";
@@ -981,7 +975,7 @@ TEST(ControllerShutDown, EveryStepRunsAndTheUsersMidiLearnTableIsKept)
         const std::size_t live = BaseController::GetLiveControllerCount();
         c.mCalls.clear();
         EXPECT_EQ(c.terminate(), kResultFalse) << "failed steps are reported";
-        EXPECT_EQ(c.mCalls, (std::vector<std::string>{"DeleteParamActions", "SavePreferences", "DeletePresetManager"}))
+        EXPECT_EQ(c.mCalls, (std::vector<std::string>{"SavePreferences", "DeletePresetManager"}))
             << "the steps after a failure still run";
         EXPECT_EQ(hardware.mTexts, std::vector<std::string>{""}) << "the display is cleared";
         EXPECT_EQ(view.mRef, 2) << "only the controller's own reference is released";
@@ -1041,6 +1035,317 @@ TEST(ControllerShutDown, TwoControllersShareTheLookAndFeelUntilTheLastEnds)
     }
     EXPECT_EQ(BaseController::GetLiveControllerCount(), 0u);
     host->release();
+}
+
+} // namespace
+
+namespace {
+
+// --- parameter actions ---------------------------------------------------------------------------
+
+// The small instrument with a discrete host "Mode" and two internal parameters that "Link" ties.
+std::string ActionsContents()
+{
+    std::string text = SmallContents(true, true, false);
+    const std::string vstEnd = "  </vst>";
+    text.insert(text.find(vstEnd), R"(    <param name="Mode"><item text="Soft"/><item text="Hard"/><item text="Wild"/></param>
+)");
+    const std::string link = R"(<param name="Link" defaultvalnorm="0.5"/>)";
+    text.insert(text.find(link) + link.size(), R"(
+    <param name="L1" defaultvalnorm="0.1"/>
+    <param name="L2" defaultvalnorm="0.2"/>)");
+    return text;
+}
+
+TEST(ControllerActions, ResetAndLinkedParametersWorkThroughTheController)
+{
+    ContentsFolder folder("actions", ActionsContents());
+    std::ofstream(folder.mFolder / "actions_actions.xml") << R"(<?xml version="1.0" encoding="utf-8"?>
+<rootnode>
+  <param_reseter src="Mode">
+    <child name="Soft"><param name="Level" defaultvalnorm="0.1"/></child>
+    <child name="Hard"><param name="Level" defaultvalnorm="0.9"/></child>
+    <child name="Wild"/>
+    <all><param name="Cutoff" defaultvalnorm="0.75"/></all>
+  </param_reseter>
+  <param_linked link="Link"><param name="L1"/><param name="L2"/></param_linked>
+</rootnode>
+)";
+    auto* host = new PluginTest::HostApplication();
+    {
+        TestController c(folder.mName);
+        ASSERT_FALSE(c.GetActionsXml().empty());
+        ASSERT_EQ(c.initialize(host), kResultOk);
+        ASSERT_EQ(c.GetSlotParamActions(0).mActions.size(), 2u) << "built at start-up from the actions file";
+        auto* handler = new ComponentHandler();
+        c.setComponentHandler(handler);
+        const std::uint32_t level = IdOf(c, "Level");
+        const std::uint32_t cutoff = IdOf(c, "Cutoff");
+        const std::uint32_t mode = IdOf(c, "Mode");
+        const std::uint32_t linkId = IdOf(c, "Link");
+        const std::uint32_t l1 = IdOf(c, "L1");
+        const std::uint32_t l2 = IdOf(c, "L2");
+
+        // The host picks "Hard": the reseter sets the value list, then the shared list, and the
+        // host hears of both.
+        ASSERT_EQ(c.setParamNormalized(mode, 0.5), kResultOk);
+        Drain();
+        EXPECT_NEAR(c.getParamNormalized(level), 0.9, 1e-6);
+        EXPECT_NEAR(c.getParamNormalized(cutoff), 0.75, 1e-6);
+        const auto heard = [&](std::uint32_t id, double value) {
+            return std::any_of(handler->mEdits.begin(), handler->mEdits.end(), [&](const auto& edit) {
+                return edit.first == id && std::abs(edit.second - value) < 1e-6;
+            });
+        };
+        EXPECT_TRUE(heard(level, 0.9));
+        EXPECT_TRUE(heard(cutoff, 0.75));
+        // "Soft" after the user moved Cutoff: both lists apply again.
+        ASSERT_EQ(c.setParamNormalized(cutoff, 0.3), kResultOk);
+        ASSERT_EQ(c.setParamNormalized(mode, 0.0), kResultOk);
+        Drain();
+        EXPECT_NEAR(c.getParamNormalized(level), 0.1, 1e-6);
+        EXPECT_NEAR(c.getParamNormalized(cutoff), 0.75, 1e-6);
+
+        // Link on: the linked parameters take the first one's value, then move together.
+        const auto value = [&](std::uint32_t id) {
+            const ParamValue v = c.GetInternalValue(id);
+            return v.IsFloat() ? v.GetFloat() : -2.0f;
+        };
+        OnMessageThread([&] { c.SetParamFromX(1, linkId, ParamValue(1.0f)); });
+        EXPECT_FLOAT_EQ(value(l2), value(l1));
+        OnMessageThread([&] { c.SetParamFromX(1, l2, ParamValue(0.6f)); });
+        EXPECT_FLOAT_EQ(value(l1), 0.6f);
+        OnMessageThread([&] { c.SetParamFromX(1, linkId, ParamValue(0.0f)); });
+        OnMessageThread([&] { c.SetParamFromX(1, l1, ParamValue(0.25f)); });
+        EXPECT_FLOAT_EQ(value(l2), 0.6f) << "independent again once the link is off";
+
+        // Terminate deletes the actions before the parameters they watch.
+        EXPECT_EQ(c.terminate(), kResultOk);
+        EXPECT_TRUE(c.GetSlotParamActions(0).mActions.empty());
+        handler->release();
+    }
+    host->release();
+}
+
+TEST(ControllerActions, ADamagedActionsFileFailsTheStartUpWithItsReason)
+{
+    ContentsFolder folder("badactions", ActionsContents());
+    std::ofstream(folder.mFolder / "badactions_actions.xml")
+        << R"(<rootnode><param_reseter src="Level"/></rootnode>)";
+    auto* host = new PluginTest::HostApplication();
+    {
+        TestController c(folder.mName);
+        EXPECT_EQ(c.initialize(host), kResultFalse) << "a discrete source is required";
+        EXPECT_EQ(c.terminate(), kResultOk);
+    }
+    host->release();
+}
+
+TEST(ControllerActions, TheProductActionsFileLoads)
+{
+    std::string text = ReadFile(HALX_PRODUCT_CONTENTS);
+    // Engine instances are process-wide: this copy names its own.
+    const std::string instance = R"(instance="halcyonxProcessor")";
+    ASSERT_NE(text.find(instance), std::string::npos);
+    text.replace(text.find(instance), instance.size(), R"(instance="ActionsCopy")");
+    ContentsFolder folder("halx_actions", text);
+    std::ofstream(folder.mFolder / "halx_actions_actions.xml")
+        << ReadFile(fs::path(HALX_PRODUCT_CONTENTS).parent_path() / "halcyonx_vst3_actions.xml");
+    auto* host = new PluginTest::HostApplication();
+    {
+        TestController c(folder.mName);
+        ASSERT_EQ(c.initialize(host), kResultOk);
+        EXPECT_EQ(c.GetSlotParamActions(0).mActions.size(), 80u);
+        EXPECT_EQ(c.terminate(), kResultOk);
+    }
+    host->release();
+}
+
+} // namespace
+
+namespace {
+
+// --- slot controls and the mapping manager ---------------------------------------------------------
+
+std::uint32_t IdIn(TestController& c, std::uint32_t slot, const std::string& name)
+{
+    for (const bool internal : {false, true})
+        for (std::uint32_t i = 0; i < 3000; ++i)
+        {
+            BaseParameter* p = c.FindParam(InternalParamIds::MakeParamId(slot, i, internal));
+            if (p == nullptr)
+                break;
+            if (p->GetName() == name)
+                return p->GetId();
+        }
+    ADD_FAILURE() << "no parameter " << name << " in slot " << slot;
+    return 0;
+}
+
+// Adds host parameters before the end of the "vst" list and internal ones before the end of
+// the "internal" list of a contents text.
+std::string WithParams(std::string text, const std::string& vst, const std::string& internal)
+{
+    text.insert(text.find("  </vst>"), vst);
+    text.insert(text.find("  </internal>"), internal);
+    return text;
+}
+
+float FloatOf(TestController& c, std::uint32_t id)
+{
+    BaseParameter* p = c.FindParam(id);
+    return p != nullptr && p->GetValue() != nullptr && p->GetValue()->IsFloat() ? p->GetValue()->GetFloat() : -2.0f;
+}
+
+TEST(ControllerSlots, SlotControlsFanOutToTheLoadedSlots)
+{
+    const std::string helpers = R"(    <param name="VST3_PitchBend" defaultvalnorm="0.5"/>
+    <param name="VST3_CtrlModWheel" defaultvalnorm="0"/>
+    <param name="Panic" defaultvalnorm="0"/>
+)";
+    // Both files name the same engine instance (the slot file's is looked up, not added).
+    const std::string base = SmallContents(true, true, false);
+    ContentsFolder folder("fanout", WithParams(base, helpers + R"(    <param name="OnlySlot2_VST3_CtrlModWheel" defaultvalnorm="0"/>
+    <param name="SlotTransfer1_VST3_PitchBend" defaultvalnorm="1"/>
+)", ""));
+    // The instrument loaded into slots 1 and 2: its own pitch bend and panic; its MIDI-learn file
+    // puts the modulation wheel (controller 1, channel 1) on "Vibrato".
+    const fs::path slotFile = folder.mFolder / "slotinstrument.xml";
+    std::ofstream(slotFile) << WithParams(base, R"(    <param name="VST3_PitchBend" defaultvalnorm="0.5"/>
+    <param name="Panic" defaultvalnorm="0"/>
+    <param name="Vibrato" defaultvalnorm="0"/>
+)", "");
+    auto* host = new PluginTest::HostApplication();
+    {
+        TestController c(folder.mName);
+        ASSERT_EQ(c.initialize(host), kResultOk);
+        WrapperTest::LogCapture log({"description", "internal", "parameters"});
+        ContentLoader loader(2, {});
+        ASSERT_NE(loader.Load(slotFile.string(), "test"), ContentLoader::kReadFailed) << log.All();
+        std::uint32_t vibrato = 0;
+        ASSERT_TRUE(InstrumentParamDescArray::GetInstance()->At(2).GetParamIdFromName("Vibrato", vibrato));
+        JuceVelmoraLib::MidiConfigRecord record;
+        record.SetName("Slot");
+        record.Cell(1, 0).assigned = true;
+        record.Cell(1, 0).paramId = static_cast<std::int32_t>(vibrato);
+        JuceVelmoraLib::MidiConfigManager learn;
+        learn.SetMIDIConfig("Slot", record);
+        learn.SetCurrentMIDIConfig("Slot");
+        const fs::path learnFile =
+            kUserData / "Velmora" / JuceVelmoraLib::GetInstrumentName(2) / "resources" / "plugin.prefmidi.xml";
+        fs::create_directories(learnFile.parent_path());
+        ASSERT_TRUE(learn.SaveMIDIConfigs(learnFile.string()));
+        OnMessageThread([&] {
+            c.CreateAndAddAllParameters(1, 2);
+            c.CreateAndAddAllParameters(2, 2);
+        });
+        const std::uint32_t bend = IdIn(c, 0, "VST3_PitchBend");
+        const std::uint32_t wheel = IdIn(c, 0, "VST3_CtrlModWheel");
+        const std::uint32_t wheel2 = IdIn(c, 0, "OnlySlot2_VST3_CtrlModWheel");
+        const std::uint32_t panic = IdIn(c, 0, "Panic");
+        const std::uint32_t transfer1 = IdIn(c, 0, "SlotTransfer1_VST3_PitchBend");
+        const std::uint32_t level = IdIn(c, 0, "Level");
+        struct Case
+        {
+            std::uint32_t control;
+            std::vector<std::uint32_t> expected;
+        };
+        const Case cases[] = {
+            {wheel, {IdIn(c, 1, "Vibrato"), IdIn(c, 2, "Vibrato")}},
+            {wheel2, {IdIn(c, 2, "Vibrato")}},
+            {bend, {IdIn(c, 1, "VST3_PitchBend"), IdIn(c, 2, "VST3_PitchBend")}},
+            {panic, {IdIn(c, 1, "Panic"), IdIn(c, 2, "Panic")}},
+            {level, {}},
+            {IdIn(c, 1, "Vibrato"), {}},
+        };
+        for (const Case& k : cases)
+        {
+            std::vector<std::uint32_t> ids;
+            OnMessageThread([&] { c.CollectSlotParamsForControl(k.control, ids); });
+            EXPECT_EQ(ids, k.expected) << "control " << k.control;
+        }
+        // The transfer switch of slot 1 at 0: pitch bend reaches slot 2 only.
+        OnMessageThread([&] { c.SetParamFromX(3, transfer1, ParamValue(0.0f)); });
+        std::vector<std::uint32_t> ids;
+        OnMessageThread([&] { c.CollectSlotParamsForControl(bend, ids); });
+        EXPECT_EQ(ids, std::vector<std::uint32_t>{IdIn(c, 2, "VST3_PitchBend")});
+
+        // Through the host: the wheel moves both slots' targets.
+        ASSERT_EQ(c.setParamNormalized(wheel, 0.7), kResultOk);
+        Drain();
+        EXPECT_FLOAT_EQ(FloatOf(c, IdIn(c, 1, "Vibrato")), 0.7f);
+        EXPECT_FLOAT_EQ(FloatOf(c, IdIn(c, 2, "Vibrato")), 0.7f);
+        EXPECT_EQ(c.terminate(), kResultOk);
+        fs::remove_all(kUserData / "Velmora" / JuceVelmoraLib::GetInstrumentName(2));
+    }
+    host->release();
+}
+
+TEST(ControllerSlots, AMappedKnobDrivesItsTargetThroughTheController)
+{
+    ContentsFolder folder("mapped", WithParams(SmallContents(true, true, false),
+                                               R"(    <param name="Knob1" defaultvalnorm="0" mappable="1" mapping_param="Knob1Map" mapped_slot="0"/>
+)",
+                                               R"(    <param name="Knob1Map" is_mapping_param="1"/>
+)"));
+    std::ofstream(folder.mFolder / "mapping.pref.xml") << R"(<?xml version="1.0"?>
+<rootnode>
+  <param name="Knob1" dest_slot="0" default_mapping="0" allow_empty="1"><dest name="Cutoff"/></param>
+</rootnode>)";
+    auto* host = new PluginTest::HostApplication();
+    {
+        TestController c(folder.mName);
+        ASSERT_EQ(c.initialize(host), kResultOk);
+        auto* handler = new ComponentHandler();
+        c.setComponentHandler(handler);
+        ParamMappingMgr* mapping = c.GetParamMappingMgr();
+        ASSERT_NE(mapping, nullptr);
+        const std::uint32_t knob = IdIn(c, 0, "Knob1");
+        const std::uint32_t cutoff = IdIn(c, 0, "Cutoff");
+        ASSERT_EQ(mapping->GetMappables().count(static_cast<std::int32_t>(knob)), 1u)
+            << "the manager was given the controller's parameters and its file";
+        OnMessageThread([&] {
+            mapping->AssignMapping(static_cast<std::int32_t>(knob), static_cast<std::int32_t>(cutoff), 0);
+        });
+        std::vector<std::int32_t> targets;
+        OnMessageThread([&] { mapping->GetMappedParamsOf(static_cast<std::int32_t>(knob), targets); });
+        ASSERT_EQ(targets, std::vector<std::int32_t>{static_cast<std::int32_t>(cutoff)});
+
+        handler->mEdits.clear();
+        ASSERT_EQ(c.setParamNormalized(knob, 0.8), kResultOk);
+        Drain();
+        EXPECT_NEAR(c.getParamNormalized(cutoff), 0.8, 1e-6) << "the target follows its source";
+        EXPECT_TRUE(std::any_of(handler->mEdits.begin(), handler->mEdits.end(),
+                                [&](const auto& edit) { return edit.first == cutoff; }))
+            << "the host hears of the target's change";
+        EXPECT_EQ(c.terminate(), kResultOk);
+        handler->release();
+    }
+    host->release();
+}
+
+} // namespace
+
+namespace {
+
+TEST(ControllerRouting, UnderTheMakersWrapperNoHostParameterLeavesWhileAStateLoads)
+{
+    for (const bool wrapper : {false, true})
+    {
+        SCOPED_TRACE(wrapper ? "wrapper host" : "other host");
+        Linked l(wrapper ? "wrapped" : "unwrapped", false, wrapper ? "Velmora AAX Wrapper" : "Halx test host");
+        TestController& c = l.controller;
+        const std::uint32_t level = IdOf(c, "Level");
+        const std::string chunk = ControllerChunk(c);
+        ASSERT_EQ(RestoreController(c, chunk), kResultOk);
+        ASSERT_TRUE(c.IsApplyingState()) << "waiting for the audio component";
+        l.handler->mEdits.clear();
+        OnMessageThread([&] { c.SetParamFromX(1, level, ParamValue(0.9f)); });
+        const bool told = std::any_of(l.handler->mEdits.begin(), l.handler->mEdits.end(),
+                                      [&](const auto& edit) { return edit.first == level; });
+        EXPECT_EQ(told, !wrapper);
+        EXPECT_NEAR(c.getParamNormalized(level), 0.9, 1e-6) << "stored either way";
+    }
 }
 
 } // namespace
