@@ -453,11 +453,6 @@ void ControllerPresetServices::ApplyInitPreset()
     }
 }
 
-void ControllerPresetServices::CreateAndAddAllParamActions(std::uint32_t, const std::string&)
-{
-    VLOG("init", kLogWarning, "[Controller] not available in this build: parameter actions");
-}
-
 void ControllerPresetServices::ApplyPreferences()
 {
     if (!mPreferences->Load())

@@ -83,15 +83,11 @@ public:
     void CheckParamXmlInstrumentIds() override;
     void CreatePresetManager(const std::string& presetsFolder) override;
     void CheckInstrumentsDatabase() override;
-    // The parameter actions are the controller's own (no override keyword: the interface is
-    // losing these two).
-    void CreateAndAddAllParamActions(std::uint32_t slot, const std::string& instrumentName);
     void ApplyPreferences() override;
     void FinishPresetManagerSetUp() override;
     void ResetHardwareFilterDisplay() override;
     void SendUsageReport() override;
     void SavePreferences() override;
-    void DeleteParamActions() {}
     void DeletePresetManager() override;
     bool SelectPreset(std::int32_t presetNumber) override;
     bool SelectBank(std::int32_t bank) override;

@@ -373,9 +373,8 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         if (CanOpen(user))
             mMidiConfig.LoadMIDIConfigs(user);
 
-        // The mapping manager reads its file from the resources folder and sets slot 0 up (it
-        // is handed the wrapper preset manager once the services own one).
-        mMappingMgr->Init(nullptr);
+        // The mapping manager reads its file from the resources folder and sets slot 0 up.
+        mMappingMgr->Init(GetPresetManager());
         mMappingMgr->LoadSlot(0, mSlots[0].mInstrumentIndex);
 
         if (FindParam(kParamIdMidiAssignmentChanged) == nullptr)
@@ -662,7 +661,7 @@ void BaseController::CreateAndAddAllParamActions(std::uint32_t slot, const std::
     if (path.empty())
         return;
     if (mActionHost == nullptr)
-        mActionHost = std::make_unique<ParamActionHost>(*this, mProxy);
+        mActionHost = std::make_unique<ParamActionHost>(*this, mProxy, GetPresetManager());
     ReadParamActionsFile(path, slot, *mActionHost, mSlots[slot].mInstrumentIndex, mSlotActions[slot]);
 }
 
