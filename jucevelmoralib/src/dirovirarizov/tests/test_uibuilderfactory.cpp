@@ -353,6 +353,21 @@ TEST_F(FactoryTest, ListenerKindsLayoutsAndTabbedGroupDefaults)
     EXPECT_THAT(bad.GetLastError(), HasSubstr("Controller (NotAButton) on group G should be a toggle button"));
 }
 
+TEST_F(FactoryTest, LayoutItemsGoThroughTheTemplateLanguage)
+{
+    const std::string components = Box("label", "Row", "w='300'") + Box("label", "I1") + Box("label", "I2") +
+                                   Box("label", "I3") + Box("label", "Extra");
+    const std::string actions = "<layout title='L' component='Row' horizontal='1'>"
+                                "<for src='N' from='1' to='3'><smartcomponent title='IN'/></for>"
+                                "<if constant='0'><smartcomponent title='Extra'/></if></layout>";
+    FactoryBuilder builder(mRoot.get(), 0);
+    ASSERT_TRUE(Build(builder, components, actions)) << builder.GetLastError();
+    auto* layout = dynamic_cast<Layout*>(builder.FindListener("L"));
+    ASSERT_NE(layout, nullptr);
+    ASSERT_EQ(layout->GetItems().size(), 3u);
+    EXPECT_EQ(layout->GetItems()[2].mComponent, builder.FindComponent("I3"));
+}
+
 TEST(Vocabulary, TablesAndLookups)
 {
     namespace V = Vocabulary;
