@@ -282,6 +282,11 @@ TEST_F(RootViewTest, RenderThreadAndRebuildsDoNotRace)
     });
     for (int round = 0; round < 30; ++round)
     {
+        // Each round starts once the render thread has drawn the tree as it stands.
+        const int frames = view.GetFramesRendered();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (view.GetFramesRendered() == frames && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
         view.ClearTree();
         PlainBuilder builder(&view);
         ASSERT_TRUE(builder.BuildUI(gui, "", false)) << builder.GetLastError();
@@ -290,7 +295,7 @@ TEST_F(RootViewTest, RenderThreadAndRebuildsDoNotRace)
     }
     stop = true;
     render.join();
-    EXPECT_GT(view.GetFramesRendered(), 0);
+    EXPECT_GE(view.GetFramesRendered(), 30);
     view.ClearTree();
 }
 
