@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/dirovirarizov/listenerfactory.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/dirovirarizov/vocabulary.h"
+#include "jucevelmoralib/src/preset/ipresetmanager.h"
 
 #include <filesystem>
 #include <fstream>
@@ -17,12 +18,19 @@ using namespace Velmora::JuceVelmoraLib::DirovirarizOV;
 using ::testing::HasSubstr;
 using Velmora::XmlNode;
 
+// The process-wide preset manager of the default builders, released at the end of a test.
+struct BasicPresetManagerHolder
+{
+    ~BasicPresetManagerHolder() { BasicPresetManager::DestroyInstance(); }
+    IPresetManager* Get() { return BasicPresetManager::GetInstance(); }
+};
+
 // Parameters "p<N>" are id N; every controller answers "nothing".
 class FactoryBuilder : public UIBuilder
 {
 public:
-    FactoryBuilder(SmartComponent* root, int slot)
-        : UIBuilder(nullptr, nullptr, root, slot)
+    FactoryBuilder(SmartComponent* root, int slot, IPresetManager* presets = nullptr)
+        : UIBuilder(presets, nullptr, root, slot)
     {
     }
     IParameterController* CreateParameterController(std::uint32_t id, SmartComponent*, IViewControlled* view) override
@@ -366,6 +374,65 @@ TEST_F(FactoryTest, LayoutItemsGoThroughTheTemplateLanguage)
     ASSERT_NE(layout, nullptr);
     ASSERT_EQ(layout->GetItems().size(), 3u);
     EXPECT_EQ(layout->GetItems()[2].mComponent, builder.FindComponent("I3"));
+}
+
+// A parameter-bound widget of the table (a stand-in for the widget library's).
+class BoundWidget : public SmartComponent, public IViewControlled
+{
+public:
+    BoundWidget(const std::string& name, IParameterControllerGenerator* generator)
+        : SmartComponent(name)
+        , IViewControlled(generator, 1u, this)
+    {
+    }
+    void UpdateViewFromModel(std::uint32_t) override {}
+};
+
+TEST_F(FactoryTest, ParameterRowsRegisterWithTheParameterTooltips)
+{
+    for (const char* name : {"joystick", "knob"})
+        ComponentRegistry::Instance().Register(name, [](const XmlNode*, const std::string& title, UIBuilderContext& c) {
+            return std::unique_ptr<SmartComponent>(std::make_unique<BoundWidget>(title, c.mBuilder));
+        });
+    const std::string path = mDir / "tips.xml";
+    std::ofstream(path) << "<rootnode><sharedcomponents><messagemanager/></sharedcomponents>"
+                           "<components x='0' y='0' w='100' h='100'>"
+                        << Box("joystick", "Joy", "param='p1'") << Box("joystick", "Quiet", "param='p1' param-tooltip='0'")
+                        << Box("knob", "Knob", "param='p1'") << "</components></rootnode>";
+    FactoryBuilder builder(mRoot.get(), 0);
+    ASSERT_TRUE(builder.BuildUI(path, "", false)) << builder.GetLastError();
+    ASSERT_NE(builder.GetParamTooltipManager(), nullptr);
+    EXPECT_TRUE(builder.GetParamTooltipManager()->IsRecorded(builder.FindComponent("Joy")));
+    EXPECT_FALSE(builder.GetParamTooltipManager()->IsRecorded(builder.FindComponent("Quiet")));
+    EXPECT_FALSE(builder.GetParamTooltipManager()->IsRecorded(builder.FindComponent("Knob")));
+}
+
+TEST_F(FactoryTest, BrowserCountMacrosComeFromTheHookInTheMainEditorOnly)
+{
+    auto& services = UIBuilderServices::Get();
+    const UIBuilderServices saved = services;
+    services.countBrowserEntries = [](IPresetManager*, int& instruments, int& variations) {
+        instruments = 4;
+        variations = 9;
+        return true;
+    };
+    BasicPresetManagerHolder presets;
+    for (int slot : {0, 1})
+    {
+        SmartComponent root("root");
+        root.setSize(100, 100);
+        FactoryBuilder builder(&root, slot, presets.Get());
+        ASSERT_TRUE(builder.BuildConstantsAndMacrosNode(nullptr, true));
+        const auto& numbers = builder.GetContext().mNumberConstants;
+        EXPECT_EQ(numbers.count("INSTRUMENTS_NB"), slot == 0 ? 1u : 0u) << slot;
+        if (slot == 0)
+        {
+            EXPECT_EQ(numbers.at("INSTRUMENTS_NB"), 5.0);
+            EXPECT_EQ(numbers.at("VARIATIONS_NB"), 9.0);
+        }
+        EXPECT_EQ(numbers.at("SOUND_DESIGN_MODE"), 0.0);
+    }
+    services = saved;
 }
 
 TEST(Vocabulary, TablesAndLookups)
