@@ -3,6 +3,8 @@
 #include "jucevelmoralib/src/dirovirarizov/glroutines.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 
+#include <juce_opengl/juce_opengl.h>
+
 #include <cmath>
 #include <iostream>
 
@@ -148,6 +150,41 @@ void GLClipStack::DeletePrograms()
     for (auto& slot : mPrograms)
         slot.reset();
     mCurrentProgram = kNoProgram;
+}
+
+bool CompositeOpenGLSnapshot(GLClipStack& state, SmartComponent& component, juce::Rectangle<int> area,
+                             juce::Point<int> offset, juce::Graphics& graphics)
+{
+    if (!state.mHasContext || !state.mOpenGLUsed)
+        return false;
+    state.UpdateImage();
+    if (!state.mImage.isValid() || state.mPixels == nullptr)
+        return false;
+    juce::Rectangle<int> scaled;
+    const auto work = [&] {
+        GLCalls& gl = GLCalls::Current();
+        gl.Clear(GLCalls::kDepthBufferBit | GLCalls::kColourBufferBit);
+        scaled = state.Push(area).getIntersection(state.mImage.getBounds());
+        component.RenderOpenGLChildren(offset);
+        state.Pop();
+        if (!scaled.isEmpty())
+            gl.ReadPixelsBGRA(scaled.getX(), scaled.getY(), scaled.getWidth(), scaled.getHeight(), state.mImage.getWidth(),
+                              state.mPixels);
+    };
+    // The pixels are read where the context is current: on its render thread, which runs the
+    // work between two frames while this thread waits.
+    if (state.mContext != nullptr && juce::OpenGLContext::getCurrentContext() != state.mContext)
+        state.mContext->executeOnGLThread([&](juce::OpenGLContext&) { work(); }, true);
+    else
+        work();
+    if (scaled.isEmpty())
+        return false;
+    // Rows come bottom-up.
+    const juce::Image rows = state.mImage.getClippedImage({0, 0, scaled.getWidth(), scaled.getHeight()});
+    graphics.drawImageTransformed(rows, juce::AffineTransform::verticalFlip(static_cast<float>(scaled.getHeight()))
+                                            .translated(static_cast<float>(scaled.getX()),
+                                                        static_cast<float>(scaled.getY())));
+    return true;
 }
 
 bool UseShaderProgram(GLClipStack* state, int index)

@@ -67,6 +67,12 @@ struct GLClipStack
 // False for an index outside 0 to 3 or without state: nothing changes then.
 bool UseShaderProgram(GLClipStack* state, int index);
 
+// Renders the OpenGL descendants of the component's area (offset as the render traversal
+// takes it) on the context's thread, reads the pixels back into the state's image and draws
+// them into graphics at the scaled area. False when there is nothing to composite.
+bool CompositeOpenGLSnapshot(GLClipStack& state, SmartComponent& component, juce::Rectangle<int> area,
+                             juce::Point<int> offset, juce::Graphics& graphics);
+
 // The built-in shader table: name, vertex source, fragment source.
 struct GLShaderSource
 {

@@ -28,6 +28,15 @@ public:
     void Clear(unsigned mask) override { juce::gl::glClear(mask); }
     void Scissor(int x, int y, int w, int h) override { juce::gl::glScissor(x, y, w, h); }
     void Viewport(int x, int y, int w, int h) override { juce::gl::glViewport(x, y, w, h); }
+    void ReadPixelsBGRA(int x, int y, int w, int h, int rowLength, void* pixels) override
+    {
+        using namespace juce::gl;
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
+        glReadPixels(x, y, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    }
     void UseProgram(unsigned program) override
     {
         if (juce::OpenGLContext::getCurrentContext() != nullptr)

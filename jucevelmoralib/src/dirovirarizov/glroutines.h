@@ -43,6 +43,9 @@ public:
     virtual void Scissor(int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
     virtual void Viewport(int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
     virtual void UseProgram(unsigned /*program*/) {}
+    // Reads the framebuffer rectangle as BGRA bytes, rows rowLength pixels apart (pack and
+    // unpack alignment 1).
+    virtual void ReadPixelsBGRA(int /*x*/, int /*y*/, int /*width*/, int /*height*/, int /*rowLength*/, void* /*pixels*/) {}
     // A linked program of the two sources for the calling thread's current context; its id is
     // 0 and the log says why when there is no context or compiling failed.
     struct Program

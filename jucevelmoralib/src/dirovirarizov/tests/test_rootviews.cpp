@@ -37,6 +37,19 @@ public:
     void Scissor(int x, int y, int w, int h) override { scissor = {x, y, w, h}, ++calls; }
     void Viewport(int x, int y, int w, int h) override { viewport = {x, y, w, h}, ++calls; }
     void UseProgram(unsigned program) override { bound.push_back(program); }
+    // The bottom row red, every other row green (BGRA bytes).
+    void ReadPixelsBGRA(int x, int y, int w, int h, int rowLength, void* pixels) override
+    {
+        read = {x, y, w, h};
+        auto* bytes = static_cast<juce::uint8*>(pixels);
+        for (int row = 0; row < h; ++row)
+            for (int column = 0; column < w; ++column)
+            {
+                juce::uint8* p = bytes + (row * rowLength + column) * 4;
+                p[0] = 0, p[1] = row == 0 ? 0 : 255, p[2] = row == 0 ? 255 : 0, p[3] = 255;
+            }
+    }
+    R read;
     std::unique_ptr<Program> CreateProgram(const std::string& vertex, const std::string& fragment) override
     {
         compiled.push_back(vertex.size() + fragment.size());
@@ -85,6 +98,46 @@ TEST(GLRootState, ClipAndViewportStacks)
     EXPECT_EQ(gl.viewport, R(1, 1, 5, 5));
     state.Pop();
     EXPECT_EQ(gl.viewport, R(0, 0, 1200, 900));
+}
+
+class GLChild : public SmartComponent
+{
+public:
+    explicit GLChild(const std::string& name) : SmartComponent(name) { SetOpenGLRendered(true); }
+    void RenderOpenGL() override { ++renders; }
+    int renders = 0;
+};
+
+TEST(GLRootState, SnapshotsCompositeTheReadBackPixels)
+{
+    ClipGL gl;
+    SmartComponent root("root");
+    root.setBounds(0, 0, 100, 80);
+    GLClipStack state;
+    state.mRootComponent = &root;
+    root.SetRootView(&state);
+    auto* child = new GLChild("gl");
+    root.addAndMakeVisible(child);
+    child->setBounds(10, 10, 20, 20);
+    child->InheritRootView();
+    root.AddSmartChild(child);
+    ASSERT_TRUE(state.mOpenGLUsed);
+
+    juce::Image target(juce::Image::ARGB, 100, 80, true);
+    {
+        juce::Graphics graphics(target);
+        EXPECT_FALSE(CompositeOpenGLSnapshot(state, root, {0, 0, 100, 80}, {0, 0}, graphics));
+        state.mHasContext = true;
+        state.mDisplayScale = 0.5f;
+        EXPECT_TRUE(CompositeOpenGLSnapshot(state, root, {0, 0, 100, 80}, {0, 0}, graphics));
+    }
+    EXPECT_EQ(gl.read, R(0, 0, 50, 40));
+    EXPECT_EQ(child->renders, 1);
+    // The first row read (the framebuffer's bottom) lands at the bottom of the scaled area.
+    EXPECT_EQ(target.getPixelAt(5, 39).getARGB(), 0xFFFF0000u);
+    EXPECT_EQ(target.getPixelAt(5, 0).getARGB(), 0xFF00FF00u);
+    EXPECT_EQ(target.getPixelAt(70, 60).getAlpha(), 0);
+    root.SetRootView(nullptr);
 }
 
 TEST(GLRootState, ShaderProgramsAreCheckedAndCompiledOnce)
