@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -54,6 +55,13 @@ public:
     void Clear(unsigned) override {}
 };
 
+std::string Named(char prefix, int index)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%c%d", prefix, index);
+    return text;
+}
+
 // A child below parent, owned by it.
 SmartComponent* AddChild(SmartComponent& parent, const std::string& name, juce::Rectangle<int> bounds)
 {
@@ -70,11 +78,11 @@ void FillTree(ViewComp& view, int depth, int width)
 {
     SmartComponent* parent = &view;
     for (int i = 0; i < depth; ++i)
-        parent = AddChild(*parent, "D" + std::to_string(i), {1, 1, 1000 - 2 * i, 1000 - 2 * i});
+        parent = AddChild(*parent, Named('D', i), {1, 1, 1000 - 2 * i, 1000 - 2 * i});
     for (int i = 0; i < width; ++i)
     {
-        SmartComponent* child = AddChild(view, "W" + std::to_string(i), {(i * 7) % 900, (i * 13) % 900, 40, 30});
-        AddChild(*child, "G" + std::to_string(i), {2, 2, 10, 10});
+        SmartComponent* child = AddChild(view, Named('W', i), {(i * 7) % 900, (i * 13) % 900, 40, 30});
+        AddChild(*child, Named('G', i), {2, 2, 10, 10});
     }
 }
 
