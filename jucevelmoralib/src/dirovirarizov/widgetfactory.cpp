@@ -37,7 +37,8 @@ enum RowFlags : unsigned
     kRowLegacyVariant = 16,      // legacy-editor slot view: the registry's legacy creator
     kRowPlain = 32,              // a plain SmartComponent named by the title
     kRowParamTooltip = 64,       // registered with the parameter tooltip manager
-    kRowSampleMissingPopup = 128 // kept as the builder's sample-missing popup
+    kRowSampleMissingPopup = 128, // kept as the builder's sample-missing popup
+    kRowMidiLearn = 256           // its parameters join MIDI learn
 };
 
 struct Row
@@ -55,19 +56,19 @@ constexpr Row kSpecialRows[] = {
     {"fader", kRowNoChildren},
     {"knob", kRowNoChildren},
     {"hoverable_knob", kRowNoChildren},
-    {"joystick", kRowParamTooltip},
+    {"joystick", kRowParamTooltip | kRowMidiLearn},
     {"label", kRowPlain},
     {"smartcomponent", kRowPlain},
     {"modulation-curve", kRowNoChildren | kRowParamTooltip},
     {"multibandeq", kRowNoChildren},
-    {"opengl_knob", kRowNoChildren | kRowParamTooltip},
+    {"opengl_knob", kRowNoChildren | kRowParamTooltip | kRowMidiLearn},
     {"param-eq", kRowLegacyVariant},
     {"param-label", kRowParamTooltip},
     {"preset-save-popup", kRowLegacyPlaceholder},
     {"preset-viewer", kRowSlotPlaceholder},
     {"presetbrowser", kRowSlotPlaceholder},
     {"sample-missing-popup", kRowSampleMissingPopup},
-    {"step-sequencer", kRowParamTooltip},
+    {"step-sequencer", kRowParamTooltip | kRowMidiLearn},
     {"toolbar_midiconfig", kRowSlotPlaceholder},
     {"velocitycurveeditor", kRowLegacyVariant},
 };
@@ -210,6 +211,9 @@ SmartComponent* UIBuilder::CreateTableWidget(XmlNode* element, const std::string
         if (parameters.paramTooltip)
             mContext.mParamTooltipManager->RecordComponent(component.get());
     }
+    if ((flags & kRowMidiLearn) != 0 && mMidiAssignmentManager != nullptr)
+        if (auto* view = dynamic_cast<IViewControlled*>(component.get()))
+            view->InitMidiAssignables(mMidiAssignmentManager, component.get());
     if ((flags & kRowSampleMissingPopup) != 0)
         mSampleMissingPopup = component.get();
     return component.release();

@@ -227,7 +227,10 @@ TEST_F(FactoryTest, PatternConnectReachesListenersThatHaveTheSlotOnly)
         "<connect title='c' src='Out' signal='HeightChanged' dest='Conv' subname='1' slot='Convert'/>";
     FactoryBuilder builder(mRoot.get(), 0);
     // The component "Out" has no slot named Convert, but only listener names contain "Conv".
-    EXPECT_TRUE(Build(builder, Box("label", "Out"), actions)) << builder.GetLastError();
+    ASSERT_TRUE(Build(builder, Box("label", "Out"), actions)) << builder.GetLastError();
+    // Height 0 -> the converter's entry 0 (7) -> the width.
+    builder.FindComponent("Out")->setSize(10, 0);
+    EXPECT_EQ(builder.FindComponent("Out")->getWidth(), 7);
     const std::string failing = "<connect title='c' src='Out' signal='TextChanged' dest='*' slot='Convert'/>";
     SmartComponent root("root");
     root.setSize(100, 100);
