@@ -149,7 +149,10 @@ TEST_F(BasicBuilderTest, TheTreeKeepsTheManagersAfterItsBuilderIsGone)
     BtTest::TempDir dir;
     const std::string gui = dir / "pack_gui.xml";
     std::ofstream(gui) << "<rootnode><components x='0' y='0' w='100' h='100'>"
-                          "<cpumeter title='Meter' x='0' y='0' w='10' h='10' param=''/></components></rootnode>";
+                          "<cpumeter title='Meter' x='0' y='0' w='10' h='10' param=''/></components>"
+                          "<actions><discrete_signal_converter title='Conv' type='string' src='Meter' "
+                          "signal='VisibilityChanged' dest='Meter' slot='SetText'><child value='off'/>"
+                          "<child value='on'/></discrete_signal_converter></actions></rootnode>";
     auto root = std::make_unique<SmartComponent>("root");
     root->setSize(100, 100);
     IPresetManager* presetManager = nullptr;
@@ -157,9 +160,18 @@ TEST_F(BasicBuilderTest, TheTreeKeepsTheManagersAfterItsBuilderIsGone)
         BasicUIBuilder builder(root.get());
         presetManager = builder.GetPresetManager();
         ASSERT_TRUE(builder.BuildUI(gui, "", false)) << builder.GetLastError();
+        builder.FindComponent("Meter")->CloseComponent({});
+        EXPECT_EQ(builder.FindComponent("Meter")->GetText(), "off");
+        builder.FindComponent("Meter")->OpenComponent({});
+        builder.FindComponent("Meter")->SetText("");
     }
     EXPECT_TRUE(BasicManagers::Exists());
     EXPECT_TRUE(BasicPresetManager::HasInstance());
+    // The builder's converter went with it: the tree's signal reaches nothing.
+    SmartComponent* meter = root->FindSmartChild("Meter", false);
+    ASSERT_NE(meter, nullptr);
+    meter->CloseComponent({});
+    EXPECT_EQ(meter->GetText(), "");
     EXPECT_FALSE(presetManager->IsSoundDesignMode());
     // A second builder meanwhile shares the same managers.
     {
