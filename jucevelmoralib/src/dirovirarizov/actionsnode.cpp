@@ -10,6 +10,7 @@
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 #include "jucevelmoralib/src/dirovirarizov/xmlpreprocess.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -89,10 +90,15 @@ bool UIBuilder::BuildActionsNode(const XmlNode* element)
             std::unique_ptr<ISmartComponentListener> owned(listener);
             mActionLoadingTimes[name] += static_cast<std::int32_t>(
                 std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count());
+            const auto refuse = [&](const std::string& message) {
+                // A refused layout leaves the list of this pass with its object.
+                mLayouts.erase(std::remove(mLayouts.begin(), mLayouts.end(), owned.get()), mLayouts.end());
+                VTHROW(message);
+            };
             if (mContext.mComponents.count(title) != 0)
-                VTHROW("Name already used for component " + title + ".");
+                refuse("Name already used for component " + title + ".");
             if (mContext.mListeners.count(title) != 0)
-                VTHROW("ComponentListener " + title + " already found.");
+                refuse("ComponentListener " + title + " already found.");
             mContext.mListeners[title] = owned.release();
         },
         0);

@@ -55,9 +55,9 @@ ViewComp::ViewComp(const std::string& name)
 ViewComp::~ViewComp()
 {
     DetachOpenGLContext();
-    // The children go while the render state they point at still exists.
+    // The named children go while the render state they point at still exists; other JUCE
+    // children (the builder's shared components, a host's toolbar) belong to someone else.
     mChildren.clear();
-    deleteAllChildren();
     SetRootView(nullptr);
 }
 
