@@ -24,8 +24,9 @@ public:
     void UpdateViewFromModel(std::uint32_t) override
     {
         ++updates;
-        if (onUpdate)
-            onUpdate();
+        // A copy: the call may destroy this view and its function.
+        if (const std::function<void()> call = onUpdate)
+            call();
     }
     int updates = 0;
     std::function<void()> onUpdate;
