@@ -56,6 +56,10 @@ protected:
     void SetUp() override
     {
         GuiTest::LoggedTest::SetUp();
+        // The factory's dispatch over every name is checked against the stand-ins; the real
+        // widgets (registered with the registry's construction) have their own build tests.
+        ComponentRegistry::Instance().ResetToStandIns();
+        ListenerRegistry::Instance().ResetToStandIns();
         mRoot = std::make_unique<SmartComponent>("root");
         mRoot->setSize(800, 600);
     }
