@@ -6,6 +6,8 @@
 // print the hashes of the current build. The hashes were taken before the
 // engine's idle and per-block work was trimmed, and hold after it.
 #include "engine/src/kernel/kernel.h"
+#include "engine/src/modules/lfomodule.h"
+#include "engine/src/parameters/playmodemapper.h"
 #include "engine/src/processor/halcyonxprocessor.h"
 
 #include <gtest/gtest.h>
@@ -155,4 +157,98 @@ TEST(Unit5PerfGolden, DefaultProgramRendersBitIdentically) {
         for (int s = 0; s < kSegments; ++s)
             EXPECT_EQ(run.hashes[s], g.hashes[s]) << "sample rate " << g.sampleRate << ", segment " << s;
     }
+}
+
+namespace {
+
+std::int64_t StillTicks(void*) { return 7000; }
+
+struct SwitchOnRun {
+    std::uint64_t hash = 0;
+    double energy = 0.0;
+    std::uint32_t phaseWhileOff = 1;
+    std::uint32_t phaseAfterOn = 0;
+};
+
+// The second program is off at start-up. With `earlierSpell` the split mode switches
+// it on for 300 blocks and back off for 300; then the split mode switches it on, and
+// a key below the split plays it.
+SwitchOnRun PlaySecondProgram(bool earlierSpell) {
+    auto p = std::make_unique<HalcyonXProcessor>();
+    p->Initialize(nullptr, 0, 0);
+    ProcessSetup setup;
+    setup.mSampleRate = 48000.0f;
+    p->Setup(&setup);
+    halcyonx::HalcyonXKernel& kernel = *p->Filter().Kernel();
+    kernel.SetClock(halcyonx::KernelClock{&StillTicks, nullptr});
+    float l[32], r[32];
+    float* ch[2] = {l, r};
+    auto block = [&]() {
+        EngineProcessData d{};
+        d.mOutputs = ch;
+        d.mNumOutputs = 2;
+        d.mNumSamples = 32;
+        d.mTimeInfo.mSampleRate = 48000.0f;
+        d.mTimeInfo.mTempo = 120.0f;
+        p->ProcessBlock(&d);
+    };
+    auto lfoPhase = [&]() -> std::uint32_t {
+        const halcyonx::Program* second = kernel.GetProgram(1);
+        const auto* lfo = second != nullptr && second->built
+                              ? static_cast<const halcyonx::LfoRecord*>(second->RecordOfSlot(23))
+                              : nullptr;
+        return lfo != nullptr ? lfo->phase : 0xFFFFFFFFu;
+    };
+    SwitchOnRun run;
+    for (int b = 0; b < 10; ++b)
+        block();
+    if (earlierSpell) {
+        p->SetParameter(PlayModeMapper::kMultiMode, 1.0f);   // split: both programs on
+        for (int b = 0; b < 300; ++b)
+            block();
+        p->SetParameter(PlayModeMapper::kMultiMode, 0.0f);   // single: the second program off
+    }
+    for (int b = 0; b < 300; ++b)
+        block();
+    run.phaseWhileOff = lfoPhase();
+    for (int b = 0; b < 300; ++b)
+        block();
+    if (lfoPhase() != run.phaseWhileOff)
+        run.phaseWhileOff = 0xFFFFFFFFu;   // it moved while off
+    p->SetParameter(PlayModeMapper::kMultiMode, 1.0f);
+    block();
+    run.phaseAfterOn = lfoPhase();
+    MidiPacket m;
+    m.mStatus = 0x90;
+    m.mData1 = 40;
+    m.mData2 = 100;
+    p->ProcessMidiMessage(&m);
+    Fnv f;
+    for (int b = 0; b < 400; ++b) {
+        block();
+        f.Add(l, 32);
+        f.Add(r, 32);
+        for (int i = 0; i < 32; ++i)
+            run.energy += static_cast<double>(l[i]) * l[i];
+    }
+    run.hash = f.h;
+    return run;
+}
+
+} // namespace
+
+// A program that is switched off renders nothing (its free-running LFO stands
+// still) and is built fresh when switched on, so it plays the same whatever it did
+// before. (The one case where the idle work changes the sound: before, a program
+// switched off ran on, and one switched on again kept its modulators' phases.)
+TEST(Unit5PerfGolden, ProgramSwitchedOnStartsFresh) {
+    const SwitchOnRun first = PlaySecondProgram(false);
+    const SwitchOnRun again = PlaySecondProgram(true);
+    EXPECT_NE(first.phaseWhileOff, 0xFFFFFFFFu);
+    EXPECT_NE(again.phaseWhileOff, 0xFFFFFFFFu);
+    EXPECT_NE(again.phaseWhileOff, first.phaseAfterOn);   // the earlier spell moved it
+    EXPECT_NE(first.phaseAfterOn, 0u);                     // one block from the start
+    EXPECT_EQ(again.phaseAfterOn, first.phaseAfterOn);
+    EXPECT_GT(first.energy, 1.0);
+    EXPECT_EQ(again.hash, first.hash);
 }

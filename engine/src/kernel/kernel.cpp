@@ -327,8 +327,12 @@ int SoftwareKernel::ExecuteMessage(const std::uint16_t* words, int wordCount) {
                 prog->enabled = 0;
             break;
         case 21:
-            if (prog != nullptr)
+            // A program that stood silent while off starts fresh, as a layer switched on does.
+            if (prog != nullptr) {
+                if (prog->enabled == 0 && prog->built && prog->missedBlocks != 0)
+                    prog->Rebuild();
                 prog->enabled = 1;
+            }
             break;
         case 22: {
             const int slot = FindModuleSlot(w[1] & 0xFF, w[1] >> 8, w[2] & 0xFF);
@@ -743,10 +747,20 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
             sounding[v.Owner()] = true;
         }
 
-    // 7. Program modules of phase 0.
+    // 7. Program modules of phase 0. A program switched off renders nothing once its
+    // voices have ended (it starts fresh when switched on again).
+    bool renders[kNumPrograms] = {};
+    for (int p = 0; p < kNumPrograms; ++p) {
+        Program* prog = GetProgram(p);
+        if (prog == nullptr || !prog->built)
+            continue;
+        renders[p] = prog->enabled != 0 || sounding[p];
+        if (!renders[p])
+            prog->missedBlocks = 1;
+    }
     for (int p = 0; p < kNumPrograms; ++p)
-        if (Program* prog = GetProgram(p); prog != nullptr && prog->built)
-            prog->RenderModules(0, sounding[p]);
+        if (renders[p])
+            GetProgram(p)->RenderModules(0, sounding[p]);
 
     // 8-9. Voices into the program buses.
     float* buses[kNumPrograms * kNumBusesPerProgram] = {};
@@ -771,8 +785,8 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
 
     // 10-11. Program modules of phase 1; the master.
     for (int p = 0; p < kNumPrograms; ++p)
-        if (Program* prog = GetProgram(p); prog != nullptr && prog->built)
-            prog->RenderModules(1);
+        if (renders[p])
+            GetProgram(p)->RenderModules(1);
     RenderMaster();
 
     // 12. Output gain, copy, test tone.

@@ -283,7 +283,14 @@ int Program::Build(ModuleRecord* const* externals) {
     }
     MarkPhases();
     built = 1;
+    missedBlocks = 0;
     return 0;
+}
+
+int Program::Rebuild() {
+    ModuleRecord* externals[kNumSlots - kFirstGlobalSlot + 1];
+    std::copy(std::begin(mExternals), std::end(mExternals), std::begin(externals));
+    return Build(externals);
 }
 
 void Program::Reset() {

@@ -105,6 +105,8 @@ public:
 
     // Wiring. `externals` is a null-terminated list of records of global slots.
     int Build(ModuleRecord* const* externals);
+    // Builds the program again on the externals it holds: every module starts fresh.
+    int Rebuild();
     int AssignVoice(Voice& voice, int key, int programIndex);
     int ReleaseVoiceModules(Voice& voice);
     void RecountConnections();
@@ -131,6 +133,8 @@ public:
     int channel = 0;
     std::uint8_t built = 0;
     std::uint8_t enabled = 0;
+    // A block passed while the program was switched off and silent (its modules did not render).
+    std::uint8_t missedBlocks = 0;
     ModuleParameterBlock blocks[kNumProgramSlots] = {};
     ConnectionManager connections;   // render order and inputs of the program's modules
     Voice* voices = nullptr;
