@@ -242,6 +242,7 @@ void SoftwareKernel::ApplyMidiToPart(int part, int status, int key, int velocity
 }
 
 int SoftwareKernel::ExecuteMessage(const std::uint16_t* words, int wordCount) {
+    ++mContext->messagesRun;
     int result = 0;
     int pos = 0;
     while (pos < wordCount) {
@@ -789,15 +790,11 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
             GetProgram(p)->RenderModules(1);
     RenderMaster();
 
-    // 12. Output gain, copy, test tone.
-    for (float* m : mMasterOutputs)
-        if (m != nullptr)
+    // 12. Output gain into the outputs (the master's buffers keep their block), test tone.
+    for (int k = 0; k < 2 && k < outputCount; ++k)
+        if (const float* m = mMasterOutputs[k]; m != nullptr && outputs[k] != nullptr)
             for (int i = 0; i < sampleCount; ++i)
-                m[i] *= kOutputGain;
-    if (outputCount > 0 && outputs[0] != nullptr && mMasterOutputs[0] != nullptr)
-        std::copy(mMasterOutputs[0], mMasterOutputs[0] + sampleCount, outputs[0]);
-    if (outputCount > 1 && outputs[1] != nullptr && mMasterOutputs[1] != nullptr)
-        std::copy(mMasterOutputs[1], mMasterOutputs[1] + sampleCount, outputs[1]);
+                outputs[k][i] = m[i] * kOutputGain;
     if (TestToneOn())
         mTestTone.Add(outputCount > 0 ? outputs[0] : nullptr, outputCount > 1 ? outputs[1] : nullptr, sampleCount,
                       static_cast<double>(c.invSampleRate));

@@ -35,6 +35,10 @@ struct KernelContext {
     std::atomic<float> tuningReference{440.0f};
     std::atomic<float> driftAmount{0.0f};
 
+    // Counts the messages the kernel has run: state kept across blocks on the
+    // assumption that nothing changed looks here.
+    std::uint32_t messagesRun = 0;
+
     int noiseRunning = 1;
     float voiceSpread[kNumVoices] = {};
     float slotSpread[kNumSlots] = {};

@@ -284,6 +284,7 @@ int Program::Build(ModuleRecord* const* externals) {
     MarkPhases();
     built = 1;
     missedBlocks = 0;
+    mReadsKnown = false;
     return 0;
 }
 
@@ -620,6 +621,25 @@ bool Program::VoicesSound() const {
 }
 
 bool Program::OnlySampleAndHoldReads(int slot) const {
+    if (context == nullptr || slot < 0 || slot >= kNumProgramSlots)
+        return ReadOnlyBySampleAndHold(slot);
+    if (!mReadsKnown || mReadsMessages != context->messagesRun || mReadsCount != connections.Count() ||
+        mReadsVoiceCount != connections.VoiceConnectionCount()) {
+        mReadsKnown = true;
+        mReadsMessages = context->messagesRun;
+        mReadsCount = connections.Count();
+        mReadsVoiceCount = connections.VoiceConnectionCount();
+        mReadsWorkedOut = 0;
+    }
+    const std::uint32_t bit = 1u << slot;
+    if ((mReadsWorkedOut & bit) == 0) {
+        mSampleAndHoldOnly[slot] = ReadOnlyBySampleAndHold(slot);
+        mReadsWorkedOut |= bit;
+    }
+    return mSampleAndHoldOnly[slot];
+}
+
+bool Program::ReadOnlyBySampleAndHold(int slot) const {
     for (int i = connections.VoiceConnectionCount(); i < connections.Count(); ++i) {
         const ConnectionDescriptor d = connections.RecordAt(i).descriptor;
         if (d.SourceSlot() != slot)

@@ -157,6 +157,7 @@ protected:
     void PlaceExternals(ModuleRecord** records) const;
     void MoveRecords(ModuleRecord** records, const std::uint8_t* map, int ownTo);
     void ReleaseRecords();
+    bool ReadOnlyBySampleAndHold(int slot) const;
     int PickReleasedTarget(int key);
     int CapacityTarget(int key);
 
@@ -164,6 +165,16 @@ protected:
     ModuleOutput* mInputs[kMaxConnections] = {};   // program input table
     ModuleRecord* mExternals[kNumSlots - kFirstGlobalSlot + 1] = {};
     int mExternalCount = 0;
+
+    // OnlySampleAndHoldReads per program slot, worked out again after any message
+    // or change of the connection count.
+    mutable bool mReadsKnown = false;
+    mutable std::uint32_t mReadsMessages = 0;
+    mutable int mReadsCount = -1;
+    mutable int mReadsVoiceCount = -1;
+    mutable std::uint32_t mReadsWorkedOut = 0;   // bit per slot
+    mutable bool mSampleAndHoldOnly[kNumProgramSlots] = {};
+    static_assert(kNumProgramSlots <= 32);
 };
 
 class HalcyonXProgram final : public Program {

@@ -1,5 +1,6 @@
 #include "mastermixer.h"
 
+#include "engine/src/kernel/kernelcontext.h"
 #include "engine/src/kernel/moduletypes.h"
 #include "fxunit.h"
 
@@ -22,6 +23,7 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     }
     rec->global = nullptr;
     rec->globalSources = nullptr;
+    rec->chainFilled = false;
 }
 
 void Destroy(ModuleRecord* record) { ReleaseAudioOutputs(static_cast<MasterRecord*>(record)->outputs, 8); }
@@ -122,6 +124,21 @@ bool RenderSilentPassChain(MasterRecord& rec, const float* p, const float (&g)[4
     for (int u = 0; u < 3; ++u)
         for (int side = 0; side < 2; ++side)
             unitBuffer[u][side] = pass[u]->outputs[side].Buffer();
+    // The same chain as the last block, from the same parameters, with no message run
+    // since: every buffer still holds its value.
+    const float* buffers[14];
+    for (int k = 0; k < 6; ++k)
+        buffers[k] = busBuffer[k];
+    for (int u = 0; u < 3; ++u)
+        for (int side = 0; side < 2; ++side)
+            buffers[6 + 2 * u + side] = unitBuffer[u][side];
+    buffers[12] = outBuffer[0];
+    buffers[13] = outBuffer[1];
+    const std::uint32_t messages = rec.context != nullptr ? rec.context->messagesRun : 0;
+    if (rec.chainFilled && rec.context != nullptr && rec.chainMessages == messages &&
+        std::memcmp(rec.chainParameters, p, sizeof rec.chainParameters) == 0 &&
+        std::memcmp(rec.chainBuffers, buffers, sizeof buffers) == 0)
+        return true;
     float bus[6];
     for (int b = 0; b < 3; ++b)
         bus[2 * b] = bus[2 * b + 1] = g[0][b] * 0.0f + g[1][b] * 0.0f + g[2][b] * 0.0f + g[3][b] * 0.0f;
@@ -147,6 +164,10 @@ bool RenderSilentPassChain(MasterRecord& rec, const float* p, const float (&g)[4
         fill(unitBuffer[2][side], u3[side]);
         fill(outBuffer[side], out[side]);
     }
+    rec.chainFilled = true;
+    rec.chainMessages = messages;
+    std::memcpy(rec.chainParameters, p, sizeof rec.chainParameters);
+    std::memcpy(rec.chainBuffers, buffers, sizeof buffers);
     return true;
 }
 
@@ -176,6 +197,7 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* 
     const bool silent = AllPositiveZero(in);
     if (silent && RenderSilentPassChain(*rec, p, g, bus, out))
         return;
+    rec->chainFilled = false;
     for (int b = 0; b < 3; ++b)
         for (int side = 0; side < 2; ++side) {
             float* dst = bus[2 * b + side];
