@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -251,4 +252,60 @@ TEST(Unit5PerfGolden, ProgramSwitchedOnStartsFresh) {
     EXPECT_EQ(again.phaseAfterOn, first.phaseAfterOn);
     EXPECT_GT(first.energy, 1.0);
     EXPECT_EQ(again.hash, first.hash);
+}
+
+// The kernel finds the voices to render from a bit per playing or releasing voice:
+// the bits match the voices' states through starts, steals, releases and ends.
+TEST(Unit5PerfGolden, SoundingVoiceBitsFollowTheVoices) {
+    auto p = std::make_unique<HalcyonXProcessor>();
+    p->Initialize(nullptr, 0, 0);
+    ProcessSetup setup;
+    setup.mSampleRate = 48000.0f;
+    p->Setup(&setup);
+    halcyonx::HalcyonXKernel& kernel = *p->Filter().Kernel();
+    float l[32], r[32];
+    float* ch[2] = {l, r};
+    int mismatches = 0;
+    int mostSounding = 0;
+    auto block = [&]() {
+        EngineProcessData d{};
+        d.mOutputs = ch;
+        d.mNumOutputs = 2;
+        d.mNumSamples = 32;
+        d.mTimeInfo.mSampleRate = 48000.0f;
+        d.mTimeInfo.mTempo = 120.0f;
+        p->ProcessBlock(&d);
+        std::uint32_t scan = 0;
+        for (int i = 0; i < halcyonx::kNumVoices; ++i) {
+            const std::uint32_t s = kernel.GetVoice(i).State();
+            if (s == halcyonx::kVoicePlaying || s == halcyonx::kVoiceReleased)
+                scan |= 1u << i;
+        }
+        mismatches += scan != kernel.Context().soundingVoices ? 1 : 0;
+        mostSounding = std::max(mostSounding, __builtin_popcount(scan));
+    };
+    auto note = [&](int key, bool on) {
+        MidiPacket m;
+        m.mStatus = on ? 0x90 : 0x80;
+        m.mData1 = static_cast<std::uint8_t>(key);
+        m.mData2 = on ? 100 : 0;
+        p->ProcessMidiMessage(&m);
+    };
+    for (int n = 0; n < 40; ++n) {   // more notes than voices: the last ones steal
+        note(30 + n, true);
+        block();
+    }
+    for (int n = 0; n < 40; n += 2) {
+        note(30 + n, false);
+        block();
+    }
+    for (int b = 0; b < 3000; ++b)
+        block();
+    for (int n = 1; n < 40; n += 2)
+        note(30 + n, false);
+    for (int b = 0; b < 3000; ++b)
+        block();
+    EXPECT_EQ(mostSounding, halcyonx::kNumVoices);
+    EXPECT_EQ(kernel.Context().soundingVoices, 0u);
+    EXPECT_EQ(mismatches, 0);
 }

@@ -178,6 +178,7 @@ int KernelBase::Init() {
         v.voiceState = static_cast<std::uint32_t>(i) | (static_cast<std::uint32_t>(kNoOwner) << 17);
         v.key = 0;
     }
+    mContext->soundingVoices = 0;
     return 0;
 }
 
@@ -742,11 +743,12 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
     int renderCount = 0;
     bool sounding[32] = {};
     static_assert(kNumPrograms <= 32);
-    for (Voice& v : mVoices)
-        if (v.State() == kVoicePlaying || v.State() == kVoiceReleased) {
-            renderList[renderCount++] = &v;
-            sounding[v.Owner()] = true;
-        }
+    // In voice order, from the bits of the playing and releasing voices.
+    for (std::uint32_t bits = c.soundingVoices; bits != 0; bits &= bits - 1) {
+        Voice& v = mVoices[__builtin_ctz(bits)];
+        renderList[renderCount++] = &v;
+        sounding[v.Owner()] = true;
+    }
 
     // 7. Program modules of phase 0. A program switched off renders nothing once its
     // voices have ended (it starts fresh when switched on again).

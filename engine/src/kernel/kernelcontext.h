@@ -39,6 +39,10 @@ struct KernelContext {
     // assumption that nothing changed looks here.
     std::uint32_t messagesRun = 0;
 
+    // Bit per voice index: the voice is playing or releasing (kept by Voice::SetState).
+    std::uint32_t soundingVoices = 0;
+    static_assert(kNumVoices <= 32);
+
     int noiseRunning = 1;
     float voiceSpread[kNumVoices] = {};
     float slotSpread[kNumSlots] = {};

@@ -36,7 +36,17 @@ struct Voice {
     int Owner() const { return static_cast<int>((voiceState >> 17) & 0x1Fu); }
     std::uint32_t State() const { return (voiceState >> 22) & 0x7u; }
     void SetOwner(int p) { voiceState = (voiceState & ~(0x1Fu << 17)) | ((static_cast<std::uint32_t>(p) & 0x1Fu) << 17); }
-    void SetState(std::uint32_t s) { voiceState = (voiceState & ~(0x7u << 22)) | ((s & 0x7u) << 22); }
+    void SetState(std::uint32_t s) {
+        voiceState = (voiceState & ~(0x7u << 22)) | ((s & 0x7u) << 22);
+        if (context != nullptr) {
+            const std::uint32_t bit = 1u << Index();
+            const std::uint32_t now = State();
+            if (now == kVoicePlaying || now == kVoiceReleased)
+                context->soundingVoices |= bit;
+            else
+                context->soundingVoices &= ~bit;
+        }
+    }
 };
 
 // 32 entries {next, previous, key, velocity}, 0xFF = none.
