@@ -285,6 +285,7 @@ int Program::Build(ModuleRecord* const* externals) {
     built = 1;
     missedBlocks = 0;
     mReadsKnown = false;
+    mLfoValuesOwed = false;
     return 0;
 }
 
@@ -620,9 +621,9 @@ bool Program::VoicesSound() const {
     return false;
 }
 
-bool Program::OnlySampleAndHoldReads(int slot) const {
+bool Program::ReadsOf(int slot) const {
     if (context == nullptr || slot < 0 || slot >= kNumProgramSlots)
-        return ReadOnlyBySampleAndHold(slot);
+        return false;
     if (!mReadsKnown || mReadsMessages != context->messagesRun || mReadsCount != connections.Count() ||
         mReadsVoiceCount != connections.VoiceConnectionCount()) {
         mReadsKnown = true;
@@ -634,9 +635,28 @@ bool Program::OnlySampleAndHoldReads(int slot) const {
     const std::uint32_t bit = 1u << slot;
     if ((mReadsWorkedOut & bit) == 0) {
         mSampleAndHoldOnly[slot] = ReadOnlyBySampleAndHold(slot);
+        mUnheardOnly[slot] = ReadOnlyUnheard(slot);
         mReadsWorkedOut |= bit;
     }
-    return mSampleAndHoldOnly[slot];
+    return true;
+}
+
+bool Program::OnlySampleAndHoldReads(int slot) const {
+    return ReadsOf(slot) ? mSampleAndHoldOnly[slot] : ReadOnlyBySampleAndHold(slot);
+}
+
+bool Program::OnlyUnheardReads(int slot) const { return ReadsOf(slot) ? mUnheardOnly[slot] : ReadOnlyUnheard(slot); }
+
+bool Program::ReadOnlyUnheard(int slot) const {
+    for (int i = connections.VoiceConnectionCount(); i < connections.Count(); ++i) {
+        const ConnectionDescriptor d = connections.RecordAt(i).descriptor;
+        if (d.SourceSlot() != slot)
+            continue;
+        const int dest = d.DestSlot();
+        if (dest >= kNumSlots || kModuleSlots[dest].type != kLfoDelayType || d.DestInput() != 0)
+            return false;
+    }
+    return true;
 }
 
 bool Program::ReadOnlyBySampleAndHold(int slot) const {
@@ -659,15 +679,34 @@ void Program::RenderModules(int renderPhase, bool voicesSound) {
     // the voices. In a block without a sounding voice, a noise source of phase 0
     // read only by LFOs' sample-and-hold inputs (which take sample 0) renders just
     // that sample: the voices of a later block find it rendered in full again.
+    if (mLfoValuesOwed && (voicesSound || renderPhase != 0)) {
+        // LFOs that only moved on give their last block's values first: a module may
+        // read them before the LFO renders.
+        mLfoValuesOwed = false;
+        for (int pos = b.voiceModules; pos < b.voiceModules + b.programModules; ++pos)
+            if (ModuleRecord* rec = mRecords[pos]; rec != nullptr && rec->Type() == kLfoType)
+                LfoSettleValues(rec);
+    }
     for (int pos = b.voiceModules; pos < b.voiceModules + b.programModules; ++pos) {
         const int slot = connections.RenderSlot(pos);
         if (slot >= kNumProgramSlots || phase[slot] != renderPhase)
             continue;
         ModuleRecord* rec = mRecords[pos];
-        if (!voicesSound && renderPhase == 0 && rec != nullptr && rec->Type() == kNoiseType &&
-            OnlySampleAndHoldReads(slot)) {
-            NoiseRenderFirstSample(rec);
-            continue;
+        if (!voicesSound && renderPhase == 0 && rec != nullptr) {
+            const int type = rec->Type();
+            if (type == kNoiseType && OnlySampleAndHoldReads(slot)) {
+                NoiseRenderFirstSample(rec);
+                continue;
+            }
+            // An LFO whose values nobody takes only moves on.
+            if (type == kLfoType && OnlyUnheardReads(slot)) {
+                const int first = connections.FirstRecordOf(slot);
+                if (first >= 0) {
+                    LfoAdvance(rec, connections.Records() + first, mInputs + first, connections.InputCountsOf(slot));
+                    mLfoValuesOwed = true;
+                    continue;
+                }
+            }
         }
         RenderWith(connections, rec, slot, mInputs);
     }

@@ -109,6 +109,10 @@ public:
     bool VoicesSound() const;
     // Outside the voice range, only LFOs' sample-and-hold inputs take the slot's outputs.
     bool OnlySampleAndHoldReads(int slot) const;
+    // Outside the voice range, nothing takes the slot's output values but LFO delays'
+    // LFO inputs (which only scale the delay's own output): while no voice of the
+    // program sounds, nobody needs them.
+    bool OnlyUnheardReads(int slot) const;
     void RenderVoice(Voice& voice, float* const* buses);
     // The program's voices of `list` (in that order), module position by position.
     void RenderVoices(Voice* const* list, int count, float* const* buses);
@@ -168,6 +172,9 @@ protected:
     void MoveRecords(ModuleRecord** records, const std::uint8_t* map, int ownTo);
     void ReleaseRecords();
     bool ReadOnlyBySampleAndHold(int slot) const;
+    bool ReadOnlyUnheard(int slot) const;
+    // Brings the per-slot read facts up to date with the connections; false for a slot they do not cover.
+    bool ReadsOf(int slot) const;
     int PickReleasedTarget(int key);
     int CapacityTarget(int key);
 
@@ -184,6 +191,8 @@ protected:
     mutable int mReadsVoiceCount = -1;
     mutable std::uint32_t mReadsWorkedOut = 0;   // bit per slot
     mutable bool mSampleAndHoldOnly[kNumProgramSlots] = {};
+    mutable bool mUnheardOnly[kNumProgramSlots] = {};
+    bool mLfoValuesOwed = false;   // an LFO moved on without its values
     static_assert(kNumProgramSlots <= 32);
 };
 
