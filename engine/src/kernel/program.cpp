@@ -679,9 +679,10 @@ void Program::RenderModules(int renderPhase, bool voicesSound) {
     // the voices. In a block without a sounding voice, a noise source of phase 0
     // read only by LFOs' sample-and-hold inputs (which take sample 0) renders just
     // that sample: the voices of a later block find it rendered in full again.
-    if (mLfoValuesOwed && (voicesSound || renderPhase != 0)) {
+    if (mLfoValuesOwed && voicesSound && renderPhase == 0) {
         // LFOs that only moved on give their last block's values first: a module may
-        // read them before the LFO renders.
+        // read them before the LFO renders. (Only LFO delays of phase 0 read them
+        // while no voice sounds.)
         mLfoValuesOwed = false;
         for (int pos = b.voiceModules; pos < b.voiceModules + b.programModules; ++pos)
             if (ModuleRecord* rec = mRecords[pos]; rec != nullptr && rec->Type() == kLfoType)

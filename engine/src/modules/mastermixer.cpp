@@ -44,15 +44,20 @@ void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, Ker
 
 // True when every sample of the eight inputs is +0 (bit pattern 0).
 bool AllPositiveZero(const float* const* in) {
-    std::uint32_t bits = 0;
+    static_assert(kBlockSamples % 8 == 0);
+    std::uint64_t bits = 0;
     for (int k = 0; k < 8; ++k) {
         if (in[k] == kSilent)
             continue;
-        for (int i = 0; i < kBlockSamples; ++i) {
-            std::uint32_t b;
-            std::memcpy(&b, in[k] + i, sizeof b);
-            bits |= b;
+        // Four independent 64-bit lanes of two samples each.
+        std::uint64_t lane[4] = {};
+        for (int i = 0; i < kBlockSamples; i += 8) {
+            std::uint64_t w[4];
+            std::memcpy(w, in[k] + i, sizeof w);
+            for (int j = 0; j < 4; ++j)
+                lane[j] |= w[j];
         }
+        bits |= lane[0] | lane[1] | lane[2] | lane[3];
     }
     return bits == 0;
 }
