@@ -790,7 +790,13 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
     for (int p = 0; p < kNumPrograms; ++p)
         if (renders[p])
             GetProgram(p)->RenderModules(1);
+    c.zeroBusCount = 0;
+    if (renderCount == 0)
+        for (int k = 0; k < 16; ++k)
+            if (buses[k] != nullptr)
+                c.zeroBuses[c.zeroBusCount++] = buses[k];
     RenderMaster();
+    c.zeroBusCount = 0;
 
     // 12. Output gain into the outputs (the master's buffers keep their block), test tone.
     for (int k = 0; k < 2 && k < outputCount; ++k)

@@ -43,6 +43,11 @@ struct KernelContext {
     std::uint32_t soundingVoices = 0;
     static_assert(kNumVoices <= 32);
 
+    // While the kernel renders the master: program buses it filled with +0 this block
+    // and no voice wrote to (none otherwise).
+    const float* zeroBuses[16] = {};
+    int zeroBusCount = 0;
+
     int noiseRunning = 1;
     float voiceSpread[kNumVoices] = {};
     float slotSpread[kNumSlots] = {};

@@ -42,12 +42,18 @@ void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, Ker
     }
 }
 
-// True when every sample of the eight inputs is +0 (bit pattern 0).
-bool AllPositiveZero(const float* const* in) {
+// True when every sample of the eight inputs is +0 (bit pattern 0). Buses the
+// kernel filled with +0 this block and no voice wrote need no look.
+bool AllPositiveZero(const float* const* in, const KernelContext* context) {
     static_assert(kBlockSamples % 8 == 0);
     std::uint64_t bits = 0;
     for (int k = 0; k < 8; ++k) {
         if (in[k] == kSilent)
+            continue;
+        bool zeroed = false;
+        for (int z = 0; context != nullptr && z < context->zeroBusCount && !zeroed; ++z)
+            zeroed = context->zeroBuses[z] == in[k];
+        if (zeroed)
             continue;
         // Four independent 64-bit lanes of two samples each.
         std::uint64_t lane[4] = {};
@@ -199,7 +205,7 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* 
     for (int s = 0; s < 4; ++s)
         for (int b = 0; b < 3; ++b)
             g[s][b] = p[4 * s] * p[4 * s + 1 + b];
-    const bool silent = AllPositiveZero(in);
+    const bool silent = AllPositiveZero(in, rec->context);
     if (silent && RenderSilentPassChain(*rec, p, g, bus, out))
         return;
     rec->chainFilled = false;
