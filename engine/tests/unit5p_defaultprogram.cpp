@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace Velmora::Processor;
 
@@ -308,4 +309,95 @@ TEST(Unit5PerfGolden, SoundingVoiceBitsFollowTheVoices) {
     EXPECT_EQ(mostSounding, halcyonx::kNumVoices);
     EXPECT_EQ(kernel.Context().soundingVoices, 0u);
     EXPECT_EQ(mismatches, 0);
+}
+
+namespace {
+
+// The default program with its LFO delays made audible (they bend the first
+// oscillators' pitch and stay at full level after a release) and a free-running
+// LFO; notes with long silences between them. The hash of every block.
+std::vector<std::uint64_t> RenderAcrossSilences(bool idleShortcuts) {
+    auto p = std::make_unique<HalcyonXProcessor>();
+    p->Initialize(nullptr, 0, 0);
+    ProcessSetup setup;
+    setup.mSampleRate = 48000.0f;
+    p->Setup(&setup);
+    halcyonx::HalcyonXKernel& kernel = *p->Filter().Kernel();
+    kernel.SetClock(halcyonx::KernelClock{&StillTicks, nullptr});
+    kernel.Context().idleShortcuts = idleShortcuts;
+    float l[32], r[32];
+    float* ch[2] = {l, r};
+    std::vector<std::uint64_t> hashes;
+    auto block = [&]() {
+        EngineProcessData d{};
+        d.mOutputs = ch;
+        d.mNumOutputs = 2;
+        d.mNumSamples = 32;
+        d.mTimeInfo.mSampleRate = 48000.0f;
+        d.mTimeInfo.mTempo = 120.0f;
+        p->ProcessBlock(&d);
+        Fnv f;
+        f.Add(l, 32);
+        f.Add(r, 32);
+        hashes.push_back(f.h);
+    };
+    auto note = [&](int key, bool on) {
+        MidiPacket m;
+        m.mStatus = on ? 0x90 : 0x80;
+        m.mData1 = static_cast<std::uint8_t>(key);
+        m.mData2 = on ? 100 : 0;
+        p->ProcessMidiMessage(&m);
+    };
+    block();
+    halcyonx::Program& prog = *kernel.GetProgram(0);
+    int audible = 0;
+    for (int i = 0; i < prog.connections.Count(); ++i) {
+        halcyonx::ConnectionRecord rec = prog.connections.RecordAt(i);
+        const int source = rec.descriptor.SourceSlot();
+        if ((source == 29 || source == 30) && rec.descriptor.DestSlot() < 4 && rec.amount == 0) {
+            rec.amount = 6000;
+            prog.ReplaceConnectionAt(i, rec);
+            ++audible;
+        }
+    }
+    EXPECT_GT(audible, 0);
+    for (int slot : {29, 30})
+        prog.blocks[slot].As<halcyonx::LfoDelayParameters>().fallOnRelease = 0;
+    prog.blocks[23].As<halcyonx::LfoParameters>().freeRunning = 1.0f;
+    // The second delay's gate never moves in this run: it is held at full level, so in
+    // a note's first block it passes on the LFO value of the block before.
+    auto* held = static_cast<halcyonx::LfoDelayRecord*>(prog.RecordOfSlot(30));
+    EXPECT_NE(held, nullptr);
+    if (held != nullptr) {
+        held->stage = halcyonx::kDelayFull;
+        held->level = 1.0f;
+    }
+    auto run = [&](double seconds) {
+        for (int b = 0; b < static_cast<int>(seconds * 48000.0 / 32.0); ++b)
+            block();
+    };
+    for (int key : {57, 60, 64}) {
+        note(key, true);
+        run(0.4);
+        note(key, false);
+        run(5.0);   // the tail ends and the program stands silent
+    }
+    return hashes;
+}
+
+} // namespace
+
+// What the engine skips while nothing sounds (noise rendered for its first sample,
+// LFOs moved on without their values, the master's silent chain kept) renders the
+// same bits as full renders, block for block, through notes after long silences.
+TEST(Unit5PerfGolden, IdleShortcutsRenderAsFullRenders) {
+    const std::vector<std::uint64_t> full = RenderAcrossSilences(false);
+    const std::vector<std::uint64_t> idle = RenderAcrossSilences(true);
+    ASSERT_EQ(idle.size(), full.size());
+    int silentBlocks = 0;
+    for (std::size_t b = 0; b < full.size(); ++b) {
+        ASSERT_EQ(idle[b], full[b]) << "block " << b;
+        silentBlocks += full[b] == full.back() ? 1 : 0;
+    }
+    EXPECT_GT(silentBlocks, 3000);   // the silences are there (the last block is silent)
 }

@@ -43,6 +43,11 @@ struct KernelContext {
     std::uint32_t soundingVoices = 0;
     static_assert(kNumVoices <= 32);
 
+    // The shortcuts taken while nothing sounds (first-sample noise, LFOs moved on
+    // without values, the master's kept silent chain); tests turn them off to
+    // compare with full renders.
+    bool idleShortcuts = true;
+
     // While the kernel renders the master: program buses it filled with +0 this block
     // and no voice wrote to (none otherwise).
     const float* zeroBuses[16] = {};

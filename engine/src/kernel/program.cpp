@@ -693,7 +693,7 @@ void Program::RenderModules(int renderPhase, bool voicesSound) {
         if (slot >= kNumProgramSlots || phase[slot] != renderPhase)
             continue;
         ModuleRecord* rec = mRecords[pos];
-        if (!voicesSound && renderPhase == 0 && rec != nullptr) {
+        if (!voicesSound && renderPhase == 0 && rec != nullptr && context != nullptr && context->idleShortcuts) {
             const int type = rec->Type();
             if (type == kNoiseType && OnlySampleAndHoldReads(slot)) {
                 NoiseRenderFirstSample(rec);

@@ -51,7 +51,7 @@ bool AllPositiveZero(const float* const* in, const KernelContext* context) {
         if (in[k] == kSilent)
             continue;
         bool zeroed = false;
-        for (int z = 0; context != nullptr && z < context->zeroBusCount && !zeroed; ++z)
+        for (int z = 0; context != nullptr && context->idleShortcuts && z < context->zeroBusCount && !zeroed; ++z)
             zeroed = context->zeroBuses[z] == in[k];
         if (zeroed)
             continue;
@@ -146,7 +146,7 @@ bool RenderSilentPassChain(MasterRecord& rec, const float* p, const float (&g)[4
     buffers[12] = outBuffer[0];
     buffers[13] = outBuffer[1];
     const std::uint32_t messages = rec.context != nullptr ? rec.context->messagesRun : 0;
-    if (rec.chainFilled && rec.context != nullptr && rec.chainMessages == messages &&
+    if (rec.chainFilled && rec.context != nullptr && rec.context->idleShortcuts && rec.chainMessages == messages &&
         std::memcmp(rec.chainParameters, p, sizeof rec.chainParameters) == 0 &&
         std::memcmp(rec.chainBuffers, buffers, sizeof buffers) == 0)
         return true;
