@@ -652,11 +652,8 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
                              float* const* outputs, int sampleCount) {
     const DenormalGuard denormals;   // decaying voices must not fall into slow denormal arithmetic
     KernelContext& c = *mContext;
-    // 1-2. Stamp the clock; clear the outputs.
+    // 1-2. Stamp the clock (the outputs are written at the end).
     c.blockTicks = mClock.Now();
-    for (int k = 0; k < outputCount; ++k)
-        if (outputs[k] != nullptr)
-            std::fill(outputs[k], outputs[k] + sampleCount, 0.0f);
 
     // 3-4. Messages, then the hook.
     MarkRenderingThread();
@@ -768,9 +765,15 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
     // 8-9. Voices into the program buses.
     float* buses[kNumPrograms * kNumBusesPerProgram] = {};
     GetProgramOutputs(buses);
-    for (int k = 0; k < 16; ++k)
-        if (buses[k] != nullptr)
-            std::fill(buses[k], buses[k] + sampleCount, 0.0f);
+    // Buses cleared in an earlier block that no voice has written since still hold +0.
+    const bool busesClear = c.idleShortcuts && mBusesClear && renderCount == 0 &&
+                            std::equal(buses, buses + 16, mClearedBuses);
+    if (!busesClear)
+        for (int k = 0; k < 16; ++k)
+            if (buses[k] != nullptr)
+                std::fill(buses[k], buses[k] + sampleCount, 0.0f);
+    mBusesClear = renderCount == 0 && sampleCount == kBlockSamples;
+    std::copy(buses, buses + 16, mClearedBuses);
     // Each program renders its own voices together (programs share no voice state
     // and write separate buses).
     for (int p = 0; p < kNumPrograms; ++p) {
@@ -791,18 +794,24 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
         if (renders[p])
             GetProgram(p)->RenderModules(1);
     c.zeroBusCount = 0;
-    if (renderCount == 0)
+    if (renderCount == 0 && sampleCount == kBlockSamples)
         for (int k = 0; k < 16; ++k)
             if (buses[k] != nullptr)
                 c.zeroBuses[c.zeroBusCount++] = buses[k];
     RenderMaster();
     c.zeroBusCount = 0;
 
-    // 12. Output gain into the outputs (the master's buffers keep their block), test tone.
-    for (int k = 0; k < 2 && k < outputCount; ++k)
-        if (const float* m = mMasterOutputs[k]; m != nullptr && outputs[k] != nullptr)
+    // 12. Output gain into the outputs (the master's buffers keep their block), silence
+    // in the others, test tone.
+    for (int k = 0; k < outputCount; ++k) {
+        if (outputs[k] == nullptr)
+            continue;
+        if (const float* m = k < 2 ? mMasterOutputs[k] : nullptr; m != nullptr)
             for (int i = 0; i < sampleCount; ++i)
                 outputs[k][i] = m[i] * kOutputGain;
+        else
+            std::fill(outputs[k], outputs[k] + sampleCount, 0.0f);
+    }
     if (TestToneOn())
         mTestTone.Add(outputCount > 0 ? outputs[0] : nullptr, outputCount > 1 ? outputs[1] : nullptr, sampleCount,
                       static_cast<double>(c.invSampleRate));

@@ -24,6 +24,7 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     rec->global = nullptr;
     rec->globalSources = nullptr;
     rec->chainFilled = false;
+    rec->chainInputsZeroed = false;
 }
 
 void Destroy(ModuleRecord* record) { ReleaseAudioOutputs(static_cast<MasterRecord*>(record)->outputs, 8); }
@@ -44,9 +45,10 @@ void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, Ker
 
 // True when every sample of the eight inputs is +0 (bit pattern 0). Buses the
 // kernel filled with +0 this block and no voice wrote need no look.
-bool AllPositiveZero(const float* const* in, const KernelContext* context) {
+bool AllPositiveZero(const float* const* in, const KernelContext* context, bool& allZeroBuses) {
     static_assert(kBlockSamples % 8 == 0);
     std::uint64_t bits = 0;
+    allZeroBuses = context != nullptr && context->idleShortcuts;
     for (int k = 0; k < 8; ++k) {
         if (in[k] == kSilent)
             continue;
@@ -55,6 +57,7 @@ bool AllPositiveZero(const float* const* in, const KernelContext* context) {
             zeroed = context->zeroBuses[z] == in[k];
         if (zeroed)
             continue;
+        allZeroBuses = false;
         // Four independent 64-bit lanes of two samples each.
         std::uint64_t lane[4] = {};
         for (int i = 0; i < kBlockSamples; i += 8) {
@@ -176,6 +179,7 @@ bool RenderSilentPassChain(MasterRecord& rec, const float* p, const float (&g)[4
         fill(outBuffer[side], out[side]);
     }
     rec.chainFilled = true;
+    rec.chainInputsZeroed = false;
     rec.chainMessages = messages;
     std::memcpy(rec.chainParameters, p, sizeof rec.chainParameters);
     std::memcpy(rec.chainBuffers, buffers, sizeof buffers);
@@ -187,6 +191,16 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* 
         return;
     auto* rec = static_cast<MasterRecord*>(record);
     const float* p = rec->block->As<MasterParameters>().p;
+
+    // No message since a block whose inputs were all buses the kernel filled with +0,
+    // and it filled the same buses with +0 again: that block's chain stands.
+    if (const KernelContext* c = rec->context; rec->chainFilled && rec->chainInputsZeroed && c != nullptr &&
+                                              c->idleShortcuts && rec->chainMessages == c->messagesRun &&
+                                              c->zeroBusCount == rec->chainZeroCount &&
+                                              std::equal(c->zeroBuses, c->zeroBuses + c->zeroBusCount,
+                                                         rec->chainZeroBuses) &&
+                                              std::memcmp(rec->chainParameters, p, sizeof rec->chainParameters) == 0)
+        return;
 
     const float* in[8];
     int offset = 0;
@@ -205,9 +219,16 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* 
     for (int s = 0; s < 4; ++s)
         for (int b = 0; b < 3; ++b)
             g[s][b] = p[4 * s] * p[4 * s + 1 + b];
-    const bool silent = AllPositiveZero(in, rec->context);
-    if (silent && RenderSilentPassChain(*rec, p, g, bus, out))
+    bool zeroBuses = false;
+    const bool silent = AllPositiveZero(in, rec->context, zeroBuses);
+    if (silent && RenderSilentPassChain(*rec, p, g, bus, out)) {
+        if (zeroBuses) {
+            rec->chainInputsZeroed = true;
+            rec->chainZeroCount = rec->context->zeroBusCount;
+            std::copy(rec->context->zeroBuses, rec->context->zeroBuses + rec->chainZeroCount, rec->chainZeroBuses);
+        }
         return;
+    }
     rec->chainFilled = false;
     for (int b = 0; b < 3; ++b)
         for (int side = 0; side < 2; ++side) {

@@ -29,6 +29,10 @@ struct MasterRecord : ModuleRecord {
     std::uint32_t chainMessages;   // the kernel's message count then
     float chainParameters[22];
     const float* chainBuffers[14];
+    // Every input of that block was a bus the kernel had filled with +0 (these).
+    bool chainInputsZeroed;
+    int chainZeroCount;
+    const float* chainZeroBuses[16];
 };
 
 } // namespace halcyonx
