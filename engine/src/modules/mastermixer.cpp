@@ -43,6 +43,18 @@ void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, Ker
     }
 }
 
+// The 22 parameters bit for bit (in line: a library compare costs more here).
+bool SameBits(const float (&kept)[22], const float* p) {
+    std::uint32_t differ = 0;
+    for (int k = 0; k < 22; ++k) {
+        std::uint32_t a, b;
+        std::memcpy(&a, kept + k, sizeof a);
+        std::memcpy(&b, p + k, sizeof b);
+        differ |= a ^ b;
+    }
+    return differ == 0;
+}
+
 // True when every sample of the eight inputs is +0 (bit pattern 0). Buses the
 // kernel filled with +0 this block and no voice wrote need no look.
 bool AllPositiveZero(const float* const* in, const KernelContext* context, bool& allZeroBuses) {
@@ -150,7 +162,7 @@ bool RenderSilentPassChain(MasterRecord& rec, const float* p, const float (&g)[4
     buffers[13] = outBuffer[1];
     const std::uint32_t messages = rec.context != nullptr ? rec.context->messagesRun : 0;
     if (rec.chainFilled && rec.context != nullptr && rec.context->idleShortcuts && rec.chainMessages == messages &&
-        std::memcmp(rec.chainParameters, p, sizeof rec.chainParameters) == 0 &&
+        SameBits(rec.chainParameters, p) &&
         std::memcmp(rec.chainBuffers, buffers, sizeof buffers) == 0)
         return true;
     float bus[6];
@@ -199,7 +211,7 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* 
                                               c->zeroBusCount == rec->chainZeroCount &&
                                               std::equal(c->zeroBuses, c->zeroBuses + c->zeroBusCount,
                                                          rec->chainZeroBuses) &&
-                                              std::memcmp(rec->chainParameters, p, sizeof rec->chainParameters) == 0)
+                                              SameBits(rec->chainParameters, p))
         return;
 
     const float* in[8];
