@@ -3,6 +3,7 @@
 #include "engine/src/modules/envelopemodule.h"
 #include "engine/src/modules/filtermodule.h"
 #include "engine/src/modules/lfomodule.h"
+#include "engine/src/modules/nebulomodule.h"
 #include "engine/src/modules/noisemodule.h"
 #include "engine/src/modules/oscillatormodule.h"
 #include "engine/src/modules/voicecontrolmodule.h"
@@ -653,7 +654,13 @@ bool Program::ReadOnlyUnheard(int slot) const {
         if (d.SourceSlot() != slot)
             continue;
         const int dest = d.DestSlot();
-        if (dest >= kNumSlots || kModuleSlots[dest].type != kLfoDelayType || d.DestInput() != 0)
+        if (dest >= kNumSlots)
+            return false;
+        const int type = kModuleSlots[dest].type;
+        const ModuleTypeOps* ops = FindModuleType(type);
+        if (ops == nullptr || ops->render == nullptr)
+            continue;   // a slot that renders nothing reads nothing
+        if (type != kLfoDelayType || d.DestInput() != 0)
             return false;
     }
     return true;
@@ -684,9 +691,13 @@ void Program::RenderModules(int renderPhase, bool voicesSound) {
         // read them before the LFO renders. (Only LFO delays of phase 0 read them
         // while no voice sounds.)
         mLfoValuesOwed = false;
-        for (int pos = b.voiceModules; pos < b.voiceModules + b.programModules; ++pos)
-            if (ModuleRecord* rec = mRecords[pos]; rec != nullptr && rec->Type() == kLfoType)
+        for (int pos = b.voiceModules; pos < b.voiceModules + b.programModules; ++pos) {
+            ModuleRecord* rec = mRecords[pos];
+            if (rec != nullptr && rec->Type() == kLfoType)
                 LfoSettleValues(rec);
+            else if (rec != nullptr && rec->Type() == kNebuloType)
+                NebuloSettleValues(rec);
+        }
     }
     for (int pos = b.voiceModules; pos < b.voiceModules + b.programModules; ++pos) {
         const int slot = connections.RenderSlot(pos);
@@ -699,11 +710,16 @@ void Program::RenderModules(int renderPhase, bool voicesSound) {
                 NoiseRenderFirstSample(rec);
                 continue;
             }
-            // An LFO whose values nobody takes only moves on.
-            if (type == kLfoType && OnlyUnheardReads(slot)) {
+            // An LFO or Nebulo whose values nobody takes only moves on.
+            if ((type == kLfoType || type == kNebuloType) && OnlyUnheardReads(slot)) {
                 const int first = connections.FirstRecordOf(slot);
                 if (first >= 0) {
-                    LfoAdvance(rec, connections.Records() + first, mInputs + first, connections.InputCountsOf(slot));
+                    const ConnectionRecord* records = connections.Records() + first;
+                    const std::uint8_t* counts = connections.InputCountsOf(slot);
+                    if (type == kLfoType)
+                        LfoAdvance(rec, records, mInputs + first, counts);
+                    else
+                        NebuloAdvance(rec, records, mInputs + first, counts);
                     mLfoValuesOwed = true;
                     continue;
                 }

@@ -110,8 +110,8 @@ public:
     // Outside the voice range, only LFOs' sample-and-hold inputs take the slot's outputs.
     bool OnlySampleAndHoldReads(int slot) const;
     // Outside the voice range, nothing takes the slot's output values but LFO delays'
-    // LFO inputs (which only scale the delay's own output): while no voice of the
-    // program sounds, nobody needs them.
+    // LFO inputs (which only scale the delay's own output) and slots that render
+    // nothing: while no voice of the program sounds, nobody needs them.
     bool OnlyUnheardReads(int slot) const;
     void RenderVoice(Voice& voice, float* const* buses);
     // The program's voices of `list` (in that order), module position by position.
@@ -192,7 +192,7 @@ protected:
     mutable std::uint32_t mReadsWorkedOut = 0;   // bit per slot
     mutable bool mSampleAndHoldOnly[kNumProgramSlots] = {};
     mutable bool mUnheardOnly[kNumProgramSlots] = {};
-    bool mLfoValuesOwed = false;   // an LFO moved on without its values
+    bool mLfoValuesOwed = false;   // an LFO or Nebulo moved on without its values
     static_assert(kNumProgramSlots <= 32);
 };
 
