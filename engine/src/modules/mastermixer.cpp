@@ -1,5 +1,6 @@
 #include "mastermixer.h"
 
+#include "engine/src/kernel/dspfunctions.h"
 #include "engine/src/kernel/kernelcontext.h"
 #include "engine/src/kernel/moduletypes.h"
 #include "fxunit.h"
@@ -82,6 +83,33 @@ bool AllPositiveZero(const float* const* in, const KernelContext* context, bool&
     }
     return bits == 0;
 }
+
+// The sample loops of a sounding block, the same arithmetic at either register width
+// (element-wise, no contraction); the AVX copies are taken where the voice lanes use AVX.
+#define HALX_MIX_LOOP inline __attribute__((always_inline))
+HALX_MIX_LOOP void MixBus(float* dst, const float* i0, const float* i1, const float* i2, const float* i3, float g0,
+                          float g1, float g2, float g3) {
+    for (int i = 0; i < kBlockSamples; ++i)
+        dst[i] = g0 * i0[i] + g1 * i1[i] + g2 * i2[i] + g3 * i3[i];
+}
+HALX_MIX_LOOP void AddReturn(float* dst, float gain, const float* u) {
+    for (int i = 0; i < kBlockSamples; ++i)
+        dst[i] += gain * u[i];
+}
+HALX_MIX_LOOP void MixOutput(float* dst, const float* p, const float* u1, const float* u2, const float* u3) {
+    for (int i = 0; i < kBlockSamples; ++i)
+        dst[i] = p[21] * (p[18] * u1[i] + p[19] * u2[i] + p[20] * u3[i]);
+}
+__attribute__((target("avx"))) void MixBusAvx(float* dst, const float* i0, const float* i1, const float* i2,
+                                              const float* i3, float g0, float g1, float g2, float g3) {
+    MixBus(dst, i0, i1, i2, i3, g0, g1, g2, g3);
+}
+__attribute__((target("avx"))) void AddReturnAvx(float* dst, float gain, const float* u) { AddReturn(dst, gain, u); }
+__attribute__((target("avx"))) void MixOutputAvx(float* dst, const float* p, const float* u1, const float* u2,
+                                                 const float* u3) {
+    MixOutput(dst, p, u1, u2, u3);
+}
+#undef HALX_MIX_LOOP
 
 // Renders one FX unit with its connections from the global manager; its two outputs.
 void RenderUnit(const MasterRecord& rec, int u, const float*& left, const float*& right) {
@@ -242,6 +270,7 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* 
         return;
     }
     rec->chainFilled = false;
+    const bool avx = VoiceLanesUseAvx();
     for (int b = 0; b < 3; ++b)
         for (int side = 0; side < 2; ++side) {
             float* dst = bus[2 * b + side];
@@ -257,28 +286,37 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* 
                 std::fill(dst, dst + kBlockSamples, z);
                 continue;
             }
-            for (int i = 0; i < kBlockSamples; ++i)
-                dst[i] = g[0][b] * i0[i] + g[1][b] * i1[i] + g[2][b] * i2[i] + g[3][b] * i3[i];
+            if (avx)
+                MixBusAvx(dst, i0, i1, i2, i3, g[0][b], g[1][b], g[2][b], g[3][b]);
+            else
+                MixBus(dst, i0, i1, i2, i3, g[0][b], g[1][b], g[2][b], g[3][b]);
         }
 
     const float* u1[2];
     const float* u2[2];
     const float* u3[2];
+    auto addReturn = [avx](float* dst, float gain, const float* u) {
+        if (avx)
+            AddReturnAvx(dst, gain, u);
+        else
+            AddReturn(dst, gain, u);
+    };
     RenderUnit(*rec, 0, u1[0], u1[1]);
     for (int side = 0; side < 2; ++side)
         if (float* dst = bus[2 + side])
-            for (int i = 0; i < kBlockSamples; ++i)
-                dst[i] += p[16] * u1[side][i];
+            addReturn(dst, p[16], u1[side]);
     RenderUnit(*rec, 1, u2[0], u2[1]);
     for (int side = 0; side < 2; ++side)
         if (float* dst = bus[4 + side])
-            for (int i = 0; i < kBlockSamples; ++i)
-                dst[i] += p[17] * u2[side][i];
+            addReturn(dst, p[17], u2[side]);
     RenderUnit(*rec, 2, u3[0], u3[1]);
     for (int side = 0; side < 2; ++side)
-        if (float* dst = out[side])
-            for (int i = 0; i < kBlockSamples; ++i)
-                dst[i] = p[21] * (p[18] * u1[side][i] + p[19] * u2[side][i] + p[20] * u3[side][i]);
+        if (float* dst = out[side]) {
+            if (avx)
+                MixOutputAvx(dst, p, u1[side], u2[side], u3[side]);
+            else
+                MixOutput(dst, p, u1[side], u2[side], u3[side]);
+        }
 }
 
 ModuleTypeOps MakeOps() {
