@@ -6,14 +6,18 @@
 // print the hashes of the current build. The hashes were taken before the
 // engine's idle and per-block work was trimmed, and hold after it.
 #include "engine/src/kernel/kernel.h"
+#include "engine/src/modules/lfomodule.h"
+#include "engine/src/parameters/playmodemapper.h"
 #include "engine/src/processor/halcyonxprocessor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace Velmora::Processor;
 
@@ -155,4 +159,245 @@ TEST(Unit5PerfGolden, DefaultProgramRendersBitIdentically) {
         for (int s = 0; s < kSegments; ++s)
             EXPECT_EQ(run.hashes[s], g.hashes[s]) << "sample rate " << g.sampleRate << ", segment " << s;
     }
+}
+
+namespace {
+
+std::int64_t StillTicks(void*) { return 7000; }
+
+struct SwitchOnRun {
+    std::uint64_t hash = 0;
+    double energy = 0.0;
+    std::uint32_t phaseWhileOff = 1;
+    std::uint32_t phaseAfterOn = 0;
+};
+
+// The second program is off at start-up. With `earlierSpell` the split mode switches
+// it on for 300 blocks and back off for 300; then the split mode switches it on, and
+// a key below the split plays it.
+SwitchOnRun PlaySecondProgram(bool earlierSpell) {
+    auto p = std::make_unique<HalcyonXProcessor>();
+    p->Initialize(nullptr, 0, 0);
+    ProcessSetup setup;
+    setup.mSampleRate = 48000.0f;
+    p->Setup(&setup);
+    halcyonx::HalcyonXKernel& kernel = *p->Filter().Kernel();
+    kernel.SetClock(halcyonx::KernelClock{&StillTicks, nullptr});
+    float l[32], r[32];
+    float* ch[2] = {l, r};
+    auto block = [&]() {
+        EngineProcessData d{};
+        d.mOutputs = ch;
+        d.mNumOutputs = 2;
+        d.mNumSamples = 32;
+        d.mTimeInfo.mSampleRate = 48000.0f;
+        d.mTimeInfo.mTempo = 120.0f;
+        p->ProcessBlock(&d);
+    };
+    auto lfoPhase = [&]() -> std::uint32_t {
+        const halcyonx::Program* second = kernel.GetProgram(1);
+        const auto* lfo = second != nullptr && second->built
+                              ? static_cast<const halcyonx::LfoRecord*>(second->RecordOfSlot(23))
+                              : nullptr;
+        return lfo != nullptr ? lfo->phase : 0xFFFFFFFFu;
+    };
+    SwitchOnRun run;
+    for (int b = 0; b < 10; ++b)
+        block();
+    if (earlierSpell) {
+        p->SetParameter(PlayModeMapper::kMultiMode, 1.0f);   // split: both programs on
+        for (int b = 0; b < 300; ++b)
+            block();
+        p->SetParameter(PlayModeMapper::kMultiMode, 0.0f);   // single: the second program off
+    }
+    for (int b = 0; b < 300; ++b)
+        block();
+    run.phaseWhileOff = lfoPhase();
+    for (int b = 0; b < 300; ++b)
+        block();
+    if (lfoPhase() != run.phaseWhileOff)
+        run.phaseWhileOff = 0xFFFFFFFFu;   // it moved while off
+    p->SetParameter(PlayModeMapper::kMultiMode, 1.0f);
+    block();
+    run.phaseAfterOn = lfoPhase();
+    MidiPacket m;
+    m.mStatus = 0x90;
+    m.mData1 = 40;
+    m.mData2 = 100;
+    p->ProcessMidiMessage(&m);
+    Fnv f;
+    for (int b = 0; b < 400; ++b) {
+        block();
+        f.Add(l, 32);
+        f.Add(r, 32);
+        for (int i = 0; i < 32; ++i)
+            run.energy += static_cast<double>(l[i]) * l[i];
+    }
+    run.hash = f.h;
+    return run;
+}
+
+} // namespace
+
+// A program that is switched off renders nothing (its free-running LFO stands
+// still) and is built fresh when switched on, so it plays the same whatever it did
+// before. (The one case where the idle work changes the sound: before, a program
+// switched off ran on, and one switched on again kept its modulators' phases.)
+TEST(Unit5PerfGolden, ProgramSwitchedOnStartsFresh) {
+    const SwitchOnRun first = PlaySecondProgram(false);
+    const SwitchOnRun again = PlaySecondProgram(true);
+    EXPECT_NE(first.phaseWhileOff, 0xFFFFFFFFu);
+    EXPECT_NE(again.phaseWhileOff, 0xFFFFFFFFu);
+    EXPECT_NE(again.phaseWhileOff, first.phaseAfterOn);   // the earlier spell moved it
+    EXPECT_NE(first.phaseAfterOn, 0u);                     // one block from the start
+    EXPECT_EQ(again.phaseAfterOn, first.phaseAfterOn);
+    EXPECT_GT(first.energy, 1.0);
+    EXPECT_EQ(again.hash, first.hash);
+}
+
+// The kernel finds the voices to render from a bit per playing or releasing voice:
+// the bits match the voices' states through starts, steals, releases and ends.
+TEST(Unit5PerfGolden, SoundingVoiceBitsFollowTheVoices) {
+    auto p = std::make_unique<HalcyonXProcessor>();
+    p->Initialize(nullptr, 0, 0);
+    ProcessSetup setup;
+    setup.mSampleRate = 48000.0f;
+    p->Setup(&setup);
+    halcyonx::HalcyonXKernel& kernel = *p->Filter().Kernel();
+    float l[32], r[32];
+    float* ch[2] = {l, r};
+    int mismatches = 0;
+    int mostSounding = 0;
+    auto block = [&]() {
+        EngineProcessData d{};
+        d.mOutputs = ch;
+        d.mNumOutputs = 2;
+        d.mNumSamples = 32;
+        d.mTimeInfo.mSampleRate = 48000.0f;
+        d.mTimeInfo.mTempo = 120.0f;
+        p->ProcessBlock(&d);
+        std::uint32_t scan = 0;
+        for (int i = 0; i < halcyonx::kNumVoices; ++i) {
+            const std::uint32_t s = kernel.GetVoice(i).State();
+            if (s == halcyonx::kVoicePlaying || s == halcyonx::kVoiceReleased)
+                scan |= 1u << i;
+        }
+        mismatches += scan != kernel.Context().soundingVoices ? 1 : 0;
+        mostSounding = std::max(mostSounding, __builtin_popcount(scan));
+    };
+    auto note = [&](int key, bool on) {
+        MidiPacket m;
+        m.mStatus = on ? 0x90 : 0x80;
+        m.mData1 = static_cast<std::uint8_t>(key);
+        m.mData2 = on ? 100 : 0;
+        p->ProcessMidiMessage(&m);
+    };
+    for (int n = 0; n < 40; ++n) {   // more notes than voices: the last ones steal
+        note(30 + n, true);
+        block();
+    }
+    for (int n = 0; n < 40; n += 2) {
+        note(30 + n, false);
+        block();
+    }
+    for (int b = 0; b < 3000; ++b)
+        block();
+    for (int n = 1; n < 40; n += 2)
+        note(30 + n, false);
+    for (int b = 0; b < 3000; ++b)
+        block();
+    EXPECT_EQ(mostSounding, halcyonx::kNumVoices);
+    EXPECT_EQ(kernel.Context().soundingVoices, 0u);
+    EXPECT_EQ(mismatches, 0);
+}
+
+namespace {
+
+// The default program with its LFO delays made audible (they bend the first
+// oscillators' pitch and stay at full level after a release) and a free-running
+// LFO; notes with long silences between them. The hash of every block.
+std::vector<std::uint64_t> RenderAcrossSilences(bool idleShortcuts) {
+    auto p = std::make_unique<HalcyonXProcessor>();
+    p->Initialize(nullptr, 0, 0);
+    ProcessSetup setup;
+    setup.mSampleRate = 48000.0f;
+    p->Setup(&setup);
+    halcyonx::HalcyonXKernel& kernel = *p->Filter().Kernel();
+    kernel.SetClock(halcyonx::KernelClock{&StillTicks, nullptr});
+    kernel.Context().idleShortcuts = idleShortcuts;
+    float l[32], r[32];
+    float* ch[2] = {l, r};
+    std::vector<std::uint64_t> hashes;
+    auto block = [&]() {
+        EngineProcessData d{};
+        d.mOutputs = ch;
+        d.mNumOutputs = 2;
+        d.mNumSamples = 32;
+        d.mTimeInfo.mSampleRate = 48000.0f;
+        d.mTimeInfo.mTempo = 120.0f;
+        p->ProcessBlock(&d);
+        Fnv f;
+        f.Add(l, 32);
+        f.Add(r, 32);
+        hashes.push_back(f.h);
+    };
+    auto note = [&](int key, bool on) {
+        MidiPacket m;
+        m.mStatus = on ? 0x90 : 0x80;
+        m.mData1 = static_cast<std::uint8_t>(key);
+        m.mData2 = on ? 100 : 0;
+        p->ProcessMidiMessage(&m);
+    };
+    block();
+    halcyonx::Program& prog = *kernel.GetProgram(0);
+    int audible = 0;
+    for (int i = 0; i < prog.connections.Count(); ++i) {
+        halcyonx::ConnectionRecord rec = prog.connections.RecordAt(i);
+        const int source = rec.descriptor.SourceSlot();
+        if ((source == 29 || source == 30) && rec.descriptor.DestSlot() < 4 && rec.amount == 0) {
+            rec.amount = 6000;
+            prog.ReplaceConnectionAt(i, rec);
+            ++audible;
+        }
+    }
+    EXPECT_GT(audible, 0);
+    for (int slot : {29, 30})
+        prog.blocks[slot].As<halcyonx::LfoDelayParameters>().fallOnRelease = 0;
+    prog.blocks[23].As<halcyonx::LfoParameters>().freeRunning = 1.0f;
+    // The second delay's gate never moves in this run: it is held at full level, so in
+    // a note's first block it passes on the LFO value of the block before.
+    auto* held = static_cast<halcyonx::LfoDelayRecord*>(prog.RecordOfSlot(30));
+    EXPECT_NE(held, nullptr);
+    if (held != nullptr) {
+        held->stage = halcyonx::kDelayFull;
+        held->level = 1.0f;
+    }
+    auto run = [&](double seconds) {
+        for (int b = 0; b < static_cast<int>(seconds * 48000.0 / 32.0); ++b)
+            block();
+    };
+    for (int key : {57, 60, 64}) {
+        note(key, true);
+        run(0.4);
+        note(key, false);
+        run(5.0);   // the tail ends and the program stands silent
+    }
+    return hashes;
+}
+
+} // namespace
+
+// What the engine skips while nothing sounds (noise rendered for its first sample,
+// LFOs moved on without their values, the master's silent chain kept) renders the
+// same bits as full renders, block for block, through notes after long silences.
+TEST(Unit5PerfGolden, IdleShortcutsRenderAsFullRenders) {
+    const std::vector<std::uint64_t> full = RenderAcrossSilences(false);
+    const std::vector<std::uint64_t> idle = RenderAcrossSilences(true);
+    ASSERT_EQ(idle.size(), full.size());
+    int silentBlocks = 0;
+    for (std::size_t b = 0; b < full.size(); ++b) {
+        ASSERT_EQ(idle[b], full[b]) << "block " << b;
+        silentBlocks += full[b] == full.back() ? 1 : 0;
+    }
+    EXPECT_GT(silentBlocks, 3000);   // the silences are there (the last block is silent)
 }

@@ -87,6 +87,24 @@ public:
     }
     void Connect(int input, Source& source, std::int16_t amount = 16384) { Connect(input, &source.out, amount); }
 
+    // One block through fn(record, records, sources, counts) with the harness's inputs.
+    template <class F>
+    void RenderBy(F fn) {
+        std::vector<ConnectionRecord> records;
+        std::vector<ModuleOutput*> sources;
+        std::vector<std::uint8_t> counts;
+        for (const auto& in : mInputs) {
+            counts.push_back(static_cast<std::uint8_t>(in.size()));
+            for (const auto& c : in) {
+                records.push_back(c.record);
+                sources.push_back(c.source);
+            }
+        }
+        records.push_back({});
+        sources.push_back(nullptr);
+        fn(RecordPtr(), records.data(), sources.data(), counts.data());
+    }
+
     // One block; withInputs false renders as a module without an input table.
     void Render(bool withInputs = true) {
         std::vector<ConnectionRecord> records;

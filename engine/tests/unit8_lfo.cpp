@@ -606,3 +606,95 @@ TEST(LfoDelay, SetParameterDisplays) {
     EXPECT_FALSE(d.Set(10, 1).reported);
     EXPECT_EQ(d.Params<LfoDelayParameters>().fallOnRelease, 0);
 }
+
+// Blocks that only move the LFO on (nothing reads its values) leave it where full
+// renders leave it: every state field bit for bit after every block, the values a
+// settled copy gives equal to the full render's, the same indicator replies, and
+// the next full blocks identical. Runs of such blocks fall across note ons, the
+// delay and fade, sample-and-hold periods and rate modulation.
+TEST(Lfo, MovingOnWithoutValuesMatchesFullRenders) {
+    struct Case {
+        const char* name;
+        LfoSetup setup;
+        bool rateModulated;
+    };
+    std::vector<Case> cases;
+    {
+        LfoSetup s;
+        s.rate = 0.8;
+        s.delay = 0.3;
+        s.fade = 0.4;
+        s.freeRunning = 1.0;
+        s.wave[0] = 2;
+        s.wave[1] = 5;
+        s.wave[2] = 4;   // repeats the previous output's waveform
+        cases.push_back({"free sine, hold, copy", s, false});
+        s.freeRunning = 0.0;
+        s.wave[0] = 3;
+        s.wave[1] = 0;
+        s.wave[2] = 1;
+        cases.push_back({"restarting, modulated rate", s, true});
+        s.rate = 1.0;
+        s.wave[0] = 5;
+        s.wave[1] = -1;
+        s.wave[2] = 5;
+        s.delay = 0.0;
+        s.fade = 0.0;
+        cases.push_back({"fast hold", s, false});
+    }
+    auto bits = [](float v) {
+        std::uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lfo full(c.setup);
+        Lfo moved(c.setup);
+        Lfo settled(c.setup);   // takes a copy of `moved` and settles it
+        std::uint32_t noise = 12345u;
+        int quietBlocks = 0;
+        for (int b = 0; b < 6000; ++b) {
+            noise = noise * 1664525u + 1013904223u;
+            const float sample = static_cast<float>(noise >> 8) / 16777216.0f - 0.5f;
+            const std::uint32_t gate = b % 900 == 0 ? kGateRising : b % 900 == 450 ? kGateFalling : kGateHeld;
+            const float rate = c.rateModulated ? 0.3f * std::sin(0.001f * static_cast<float>(b)) : 0.0f;
+            for (Lfo* l : {&full, &moved}) {
+                l->gate.Gate(gate);
+                l->sampleSource.Set(sample);
+                l->rateMod.Set(rate);
+            }
+            const bool quiet = (b / 41) % 4 != 0;
+            full.Render();
+            if (quiet) {
+                moved.RenderBy(&LfoAdvance);
+                ++quietBlocks;
+            } else {
+                LfoSettleValues(moved.RecordPtr());
+                moved.Render();
+            }
+            const LfoRecord& f = full.Rec();
+            const LfoRecord& m = moved.Rec();
+            ASSERT_EQ(m.phase, f.phase) << "block " << b;
+            ASSERT_EQ(bits(m.rate), bits(f.rate)) << "block " << b;
+            ASSERT_EQ(bits(m.fadeLevel), bits(f.fadeLevel)) << "block " << b;
+            ASSERT_EQ(bits(m.fadeIncrement), bits(f.fadeIncrement)) << "block " << b;
+            ASSERT_EQ(bits(m.delayClockMs), bits(f.delayClockMs)) << "block " << b;
+            ASSERT_EQ(m.fadeStarted, f.fadeStarted) << "block " << b;
+            ASSERT_EQ(bits(m.heldValue), bits(f.heldValue)) << "block " << b;
+            ASSERT_EQ(m.sampleClock, f.sampleClock) << "block " << b;
+            ASSERT_EQ(m.indicatorCounter, f.indicatorCounter) << "block " << b;
+            std::memcpy(static_cast<void*>(settled.RecordPtr()), moved.RecordPtr(), sizeof(LfoRecord));
+            LfoSettleValues(settled.RecordPtr());
+            for (int k = 0; k < 3; ++k)
+                ASSERT_EQ(bits(settled.Out(k)), bits(full.Out(k))) << "block " << b << " output " << k;
+        }
+        EXPECT_GT(quietBlocks, 4000);
+        const auto fullReplies = full.TakeData();
+        const auto movedReplies = moved.TakeData();
+        ASSERT_EQ(movedReplies.size(), fullReplies.size());
+        EXPECT_GT(fullReplies.size(), 100u);
+        for (std::size_t i = 0; i < fullReplies.size(); ++i)
+            EXPECT_EQ(movedReplies[i].payload, fullReplies[i].payload) << "reply " << i;
+    }
+}

@@ -275,3 +275,86 @@ TEST(Nebulo, SetParameterDisplays) {
     Nebulo m(full);
     EXPECT_FLOAT_EQ(m.Params<NebuloParameters>().angle, 6.283f);
 }
+
+// Blocks that only move the Nebulo on (nothing reads its values) leave it where full
+// renders leave it: phases and rates bit for bit after every block, the values a
+// settled copy gives equal to the full render's, the same display frames, and the
+// next full blocks identical; through note ons, a modulated third LFO and a still one.
+TEST(Nebulo, MovingOnWithoutValuesMatchesFullRenders) {
+    struct Case {
+        const char* name;
+        NebuloSetup setup;
+        bool modulated;
+    };
+    std::vector<Case> cases;
+    {
+        NebuloSetup s;
+        s.shape[0] = 2;
+        s.shape[1] = 3;
+        s.shape[2] = 0;
+        s.rate[0] = 0.55;
+        s.rate[1] = 0.7;
+        s.rate[2] = 0.4;
+        s.angle = 0.3;
+        cases.push_back({"restarting, modulated", s, true});
+        s.freeRunning = 1;
+        s.rate[2] = 0.0;   // a still third LFO keeps its angle
+        cases.push_back({"free, still angle", s, false});
+    }
+    auto bits = [](float v) {
+        std::uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Nebulo full(c.setup);
+        Nebulo moved(c.setup);
+        Nebulo settled(c.setup);   // takes a copy of `moved` and settles it
+        int quietBlocks = 0;
+        std::vector<std::vector<std::uint8_t>> fullReplies, movedReplies;
+        auto collect = [](Nebulo& n, std::vector<std::vector<std::uint8_t>>& into) {
+            for (auto& d : n.TakeData())
+                into.push_back(std::move(d.payload));
+        };
+        for (int b = 0; b < 6000; ++b) {
+            if (b % 50 == 0) {   // the reply buffer holds a few frames only
+                collect(full, fullReplies);
+                collect(moved, movedReplies);
+            }
+            const std::uint32_t gate = b % 700 == 0 ? kGateRising : b % 700 == 350 ? kGateFalling : kGateHeld;
+            const float mod = c.modulated ? 0.4f * std::sin(0.002f * static_cast<float>(b)) : 0.0f;
+            for (Nebulo* n : {&full, &moved}) {
+                n->gate.Gate(gate);
+                n->lfo3Mod.Set(mod);
+            }
+            const bool quiet = (b / 29) % 5 != 0;
+            full.Render();
+            if (quiet) {
+                moved.RenderBy(&NebuloAdvance);
+                ++quietBlocks;
+            } else {
+                NebuloSettleValues(moved.RecordPtr());
+                moved.Render();
+            }
+            const NebuloRecord& f = full.Rec();
+            const NebuloRecord& m = moved.Rec();
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_EQ(m.phase[k], f.phase[k]) << "block " << b;
+                ASSERT_EQ(bits(m.rate[k]), bits(f.rate[k])) << "block " << b;
+            }
+            ASSERT_EQ(m.blockCounter, f.blockCounter) << "block " << b;
+            ASSERT_EQ(m.frameIndex, f.frameIndex) << "block " << b;
+            ASSERT_EQ(std::memcmp(m.frames, f.frames, sizeof f.frames), 0) << "block " << b;
+            std::memcpy(static_cast<void*>(settled.RecordPtr()), moved.RecordPtr(), sizeof(NebuloRecord));
+            NebuloSettleValues(settled.RecordPtr());
+            for (int k = 0; k < 7; ++k)
+                ASSERT_EQ(bits(settled.Out(k)), bits(full.Out(k))) << "block " << b << " output " << k;
+        }
+        EXPECT_GT(quietBlocks, 4000);
+        collect(full, fullReplies);
+        collect(moved, movedReplies);
+        EXPECT_GT(fullReplies.size(), 100u);
+        EXPECT_EQ(movedReplies, fullReplies);
+    }
+}

@@ -178,6 +178,7 @@ int KernelBase::Init() {
         v.voiceState = static_cast<std::uint32_t>(i) | (static_cast<std::uint32_t>(kNoOwner) << 17);
         v.key = 0;
     }
+    mContext->soundingVoices = 0;
     return 0;
 }
 
@@ -242,6 +243,7 @@ void SoftwareKernel::ApplyMidiToPart(int part, int status, int key, int velocity
 }
 
 int SoftwareKernel::ExecuteMessage(const std::uint16_t* words, int wordCount) {
+    ++mContext->messagesRun;
     int result = 0;
     int pos = 0;
     while (pos < wordCount) {
@@ -327,8 +329,12 @@ int SoftwareKernel::ExecuteMessage(const std::uint16_t* words, int wordCount) {
                 prog->enabled = 0;
             break;
         case 21:
-            if (prog != nullptr)
+            // A program that stood silent while off starts fresh, as a layer switched on does.
+            if (prog != nullptr) {
+                if (prog->enabled == 0 && prog->built && prog->missedBlocks != 0)
+                    prog->Rebuild();
                 prog->enabled = 1;
+            }
             break;
         case 22: {
             const int slot = FindModuleSlot(w[1] & 0xFF, w[1] >> 8, w[2] & 0xFF);
@@ -646,11 +652,8 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
                              float* const* outputs, int sampleCount) {
     const DenormalGuard denormals;   // decaying voices must not fall into slow denormal arithmetic
     KernelContext& c = *mContext;
-    // 1-2. Stamp the clock; clear the outputs.
+    // 1-2. Stamp the clock (the outputs are written at the end).
     c.blockTicks = mClock.Now();
-    for (int k = 0; k < outputCount; ++k)
-        if (outputs[k] != nullptr)
-            std::fill(outputs[k], outputs[k] + sampleCount, 0.0f);
 
     // 3-4. Messages, then the hook.
     MarkRenderingThread();
@@ -737,23 +740,40 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
     int renderCount = 0;
     bool sounding[32] = {};
     static_assert(kNumPrograms <= 32);
-    for (Voice& v : mVoices)
-        if (v.State() == kVoicePlaying || v.State() == kVoiceReleased) {
-            renderList[renderCount++] = &v;
-            sounding[v.Owner()] = true;
-        }
+    // In voice order, from the bits of the playing and releasing voices.
+    for (std::uint32_t bits = c.soundingVoices; bits != 0; bits &= bits - 1) {
+        Voice& v = mVoices[__builtin_ctz(bits)];
+        renderList[renderCount++] = &v;
+        sounding[v.Owner()] = true;
+    }
 
-    // 7. Program modules of phase 0.
+    // 7. Program modules of phase 0. A program switched off renders nothing once its
+    // voices have ended (it starts fresh when switched on again).
+    bool renders[kNumPrograms] = {};
+    for (int p = 0; p < kNumPrograms; ++p) {
+        Program* prog = GetProgram(p);
+        if (prog == nullptr || !prog->built)
+            continue;
+        renders[p] = prog->enabled != 0 || sounding[p];
+        if (!renders[p])
+            prog->missedBlocks = 1;
+    }
     for (int p = 0; p < kNumPrograms; ++p)
-        if (Program* prog = GetProgram(p); prog != nullptr && prog->built)
-            prog->RenderModules(0, sounding[p]);
+        if (renders[p])
+            GetProgram(p)->RenderModules(0, sounding[p]);
 
     // 8-9. Voices into the program buses.
     float* buses[kNumPrograms * kNumBusesPerProgram] = {};
     GetProgramOutputs(buses);
-    for (int k = 0; k < 16; ++k)
-        if (buses[k] != nullptr)
-            std::fill(buses[k], buses[k] + sampleCount, 0.0f);
+    // Buses cleared in an earlier block that no voice has written since still hold +0.
+    const bool busesClear = c.idleShortcuts && mBusesClear && renderCount == 0 &&
+                            std::equal(buses, buses + 16, mClearedBuses);
+    if (!busesClear)
+        for (int k = 0; k < 16; ++k)
+            if (buses[k] != nullptr)
+                std::fill(buses[k], buses[k] + sampleCount, 0.0f);
+    mBusesClear = renderCount == 0 && sampleCount == kBlockSamples;
+    std::copy(buses, buses + 16, mClearedBuses);
     // Each program renders its own voices together (programs share no voice state
     // and write separate buses).
     for (int p = 0; p < kNumPrograms; ++p) {
@@ -771,19 +791,27 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
 
     // 10-11. Program modules of phase 1; the master.
     for (int p = 0; p < kNumPrograms; ++p)
-        if (Program* prog = GetProgram(p); prog != nullptr && prog->built)
-            prog->RenderModules(1);
+        if (renders[p])
+            GetProgram(p)->RenderModules(1);
+    c.zeroBusCount = 0;
+    if (renderCount == 0 && sampleCount == kBlockSamples)
+        for (int k = 0; k < 16; ++k)
+            if (buses[k] != nullptr)
+                c.zeroBuses[c.zeroBusCount++] = buses[k];
     RenderMaster();
+    c.zeroBusCount = 0;
 
-    // 12. Output gain, copy, test tone.
-    for (float* m : mMasterOutputs)
-        if (m != nullptr)
+    // 12. Output gain into the outputs (the master's buffers keep their block), silence
+    // in the others, test tone.
+    for (int k = 0; k < outputCount; ++k) {
+        if (outputs[k] == nullptr)
+            continue;
+        if (const float* m = k < 2 ? mMasterOutputs[k] : nullptr; m != nullptr)
             for (int i = 0; i < sampleCount; ++i)
-                m[i] *= kOutputGain;
-    if (outputCount > 0 && outputs[0] != nullptr && mMasterOutputs[0] != nullptr)
-        std::copy(mMasterOutputs[0], mMasterOutputs[0] + sampleCount, outputs[0]);
-    if (outputCount > 1 && outputs[1] != nullptr && mMasterOutputs[1] != nullptr)
-        std::copy(mMasterOutputs[1], mMasterOutputs[1] + sampleCount, outputs[1]);
+                outputs[k][i] = m[i] * kOutputGain;
+        else
+            std::fill(outputs[k], outputs[k] + sampleCount, 0.0f);
+    }
     if (TestToneOn())
         mTestTone.Add(outputCount > 0 ? outputs[0] : nullptr, outputCount > 1 ? outputs[1] : nullptr, sampleCount,
                       static_cast<double>(c.invSampleRate));

@@ -217,6 +217,9 @@ protected:
     int mPreviousArpSwitch[2] = {0, 0};
     int mArpTransition[kNumPrograms] = {};
     float* mMasterOutputs[2] = {nullptr, nullptr};
+    // The program buses were cleared in a block without voices (these buffers).
+    bool mBusesClear = false;
+    float* mClearedBuses[16] = {};
     const PartTableParameters* mPartTable = nullptr;   // the block of slot 33
     bool mPartTableLoaded = false;
 };

@@ -35,6 +35,24 @@ struct KernelContext {
     std::atomic<float> tuningReference{440.0f};
     std::atomic<float> driftAmount{0.0f};
 
+    // Counts the messages the kernel has run: state kept across blocks on the
+    // assumption that nothing changed looks here.
+    std::uint32_t messagesRun = 0;
+
+    // Bit per voice index: the voice is playing or releasing (kept by Voice::SetState).
+    std::uint32_t soundingVoices = 0;
+    static_assert(kNumVoices <= 32);
+
+    // The shortcuts taken while nothing sounds (first-sample noise, LFOs moved on
+    // without values, the master's kept silent chain); tests turn them off to
+    // compare with full renders.
+    bool idleShortcuts = true;
+
+    // While the kernel renders the master: program buses it filled with +0 this block
+    // and no voice wrote to (none otherwise).
+    const float* zeroBuses[16] = {};
+    int zeroBusCount = 0;
+
     int noiseRunning = 1;
     float voiceSpread[kNumVoices] = {};
     float slotSpread[kNumSlots] = {};

@@ -3,6 +3,7 @@
 #include "engine/src/modules/envelopemodule.h"
 #include "engine/src/modules/filtermodule.h"
 #include "engine/src/modules/lfomodule.h"
+#include "engine/src/modules/nebulomodule.h"
 #include "engine/src/modules/noisemodule.h"
 #include "engine/src/modules/oscillatormodule.h"
 #include "engine/src/modules/voicecontrolmodule.h"
@@ -283,7 +284,16 @@ int Program::Build(ModuleRecord* const* externals) {
     }
     MarkPhases();
     built = 1;
+    missedBlocks = 0;
+    mReadsKnown = false;
+    mLfoValuesOwed = false;
     return 0;
+}
+
+int Program::Rebuild() {
+    ModuleRecord* externals[kNumSlots - kFirstGlobalSlot + 1];
+    std::copy(std::begin(mExternals), std::end(mExternals), std::begin(externals));
+    return Build(externals);
 }
 
 void Program::Reset() {
@@ -612,7 +622,51 @@ bool Program::VoicesSound() const {
     return false;
 }
 
+bool Program::ReadsOf(int slot) const {
+    if (context == nullptr || slot < 0 || slot >= kNumProgramSlots)
+        return false;
+    if (!mReadsKnown || mReadsMessages != context->messagesRun || mReadsCount != connections.Count() ||
+        mReadsVoiceCount != connections.VoiceConnectionCount()) {
+        mReadsKnown = true;
+        mReadsMessages = context->messagesRun;
+        mReadsCount = connections.Count();
+        mReadsVoiceCount = connections.VoiceConnectionCount();
+        mReadsWorkedOut = 0;
+    }
+    const std::uint32_t bit = 1u << slot;
+    if ((mReadsWorkedOut & bit) == 0) {
+        mSampleAndHoldOnly[slot] = ReadOnlyBySampleAndHold(slot);
+        mUnheardOnly[slot] = ReadOnlyUnheard(slot);
+        mReadsWorkedOut |= bit;
+    }
+    return true;
+}
+
 bool Program::OnlySampleAndHoldReads(int slot) const {
+    return ReadsOf(slot) ? mSampleAndHoldOnly[slot] : ReadOnlyBySampleAndHold(slot);
+}
+
+bool Program::OnlyUnheardReads(int slot) const { return ReadsOf(slot) ? mUnheardOnly[slot] : ReadOnlyUnheard(slot); }
+
+bool Program::ReadOnlyUnheard(int slot) const {
+    for (int i = connections.VoiceConnectionCount(); i < connections.Count(); ++i) {
+        const ConnectionDescriptor d = connections.RecordAt(i).descriptor;
+        if (d.SourceSlot() != slot)
+            continue;
+        const int dest = d.DestSlot();
+        if (dest >= kNumSlots)
+            return false;
+        const int type = kModuleSlots[dest].type;
+        const ModuleTypeOps* ops = FindModuleType(type);
+        if (ops == nullptr || ops->render == nullptr)
+            continue;   // a slot that renders nothing reads nothing
+        if (type != kLfoDelayType || d.DestInput() != 0)
+            return false;
+    }
+    return true;
+}
+
+bool Program::ReadOnlyBySampleAndHold(int slot) const {
     for (int i = connections.VoiceConnectionCount(); i < connections.Count(); ++i) {
         const ConnectionDescriptor d = connections.RecordAt(i).descriptor;
         if (d.SourceSlot() != slot)
@@ -632,15 +686,44 @@ void Program::RenderModules(int renderPhase, bool voicesSound) {
     // the voices. In a block without a sounding voice, a noise source of phase 0
     // read only by LFOs' sample-and-hold inputs (which take sample 0) renders just
     // that sample: the voices of a later block find it rendered in full again.
+    if (mLfoValuesOwed && voicesSound && renderPhase == 0) {
+        // LFOs that only moved on give their last block's values first: a module may
+        // read them before the LFO renders. (Only LFO delays of phase 0 read them
+        // while no voice sounds.)
+        mLfoValuesOwed = false;
+        for (int pos = b.voiceModules; pos < b.voiceModules + b.programModules; ++pos) {
+            ModuleRecord* rec = mRecords[pos];
+            if (rec != nullptr && rec->Type() == kLfoType)
+                LfoSettleValues(rec);
+            else if (rec != nullptr && rec->Type() == kNebuloType)
+                NebuloSettleValues(rec);
+        }
+    }
     for (int pos = b.voiceModules; pos < b.voiceModules + b.programModules; ++pos) {
         const int slot = connections.RenderSlot(pos);
         if (slot >= kNumProgramSlots || phase[slot] != renderPhase)
             continue;
         ModuleRecord* rec = mRecords[pos];
-        if (!voicesSound && renderPhase == 0 && rec != nullptr && rec->Type() == kNoiseType &&
-            OnlySampleAndHoldReads(slot)) {
-            NoiseRenderFirstSample(rec);
-            continue;
+        if (!voicesSound && renderPhase == 0 && rec != nullptr && context != nullptr && context->idleShortcuts) {
+            const int type = rec->Type();
+            if (type == kNoiseType && OnlySampleAndHoldReads(slot)) {
+                NoiseRenderFirstSample(rec);
+                continue;
+            }
+            // An LFO or Nebulo whose values nobody takes only moves on.
+            if ((type == kLfoType || type == kNebuloType) && OnlyUnheardReads(slot)) {
+                const int first = connections.FirstRecordOf(slot);
+                if (first >= 0) {
+                    const ConnectionRecord* records = connections.Records() + first;
+                    const std::uint8_t* counts = connections.InputCountsOf(slot);
+                    if (type == kLfoType)
+                        LfoAdvance(rec, records, mInputs + first, counts);
+                    else
+                        NebuloAdvance(rec, records, mInputs + first, counts);
+                    mLfoValuesOwed = true;
+                    continue;
+                }
+            }
         }
         RenderWith(connections, rec, slot, mInputs);
     }

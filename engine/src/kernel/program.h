@@ -36,7 +36,17 @@ struct Voice {
     int Owner() const { return static_cast<int>((voiceState >> 17) & 0x1Fu); }
     std::uint32_t State() const { return (voiceState >> 22) & 0x7u; }
     void SetOwner(int p) { voiceState = (voiceState & ~(0x1Fu << 17)) | ((static_cast<std::uint32_t>(p) & 0x1Fu) << 17); }
-    void SetState(std::uint32_t s) { voiceState = (voiceState & ~(0x7u << 22)) | ((s & 0x7u) << 22); }
+    void SetState(std::uint32_t s) {
+        voiceState = (voiceState & ~(0x7u << 22)) | ((s & 0x7u) << 22);
+        if (context != nullptr) {
+            const std::uint32_t bit = 1u << Index();
+            const std::uint32_t now = State();
+            if (now == kVoicePlaying || now == kVoiceReleased)
+                context->soundingVoices |= bit;
+            else
+                context->soundingVoices &= ~bit;
+        }
+    }
 };
 
 // 32 entries {next, previous, key, velocity}, 0xFF = none.
@@ -99,12 +109,18 @@ public:
     bool VoicesSound() const;
     // Outside the voice range, only LFOs' sample-and-hold inputs take the slot's outputs.
     bool OnlySampleAndHoldReads(int slot) const;
+    // Outside the voice range, nothing takes the slot's output values but LFO delays'
+    // LFO inputs (which only scale the delay's own output) and slots that render
+    // nothing: while no voice of the program sounds, nobody needs them.
+    bool OnlyUnheardReads(int slot) const;
     void RenderVoice(Voice& voice, float* const* buses);
     // The program's voices of `list` (in that order), module position by position.
     void RenderVoices(Voice* const* list, int count, float* const* buses);
 
     // Wiring. `externals` is a null-terminated list of records of global slots.
     int Build(ModuleRecord* const* externals);
+    // Builds the program again on the externals it holds: every module starts fresh.
+    int Rebuild();
     int AssignVoice(Voice& voice, int key, int programIndex);
     int ReleaseVoiceModules(Voice& voice);
     void RecountConnections();
@@ -131,6 +147,8 @@ public:
     int channel = 0;
     std::uint8_t built = 0;
     std::uint8_t enabled = 0;
+    // A block passed while the program was switched off and silent (its modules did not render).
+    std::uint8_t missedBlocks = 0;
     ModuleParameterBlock blocks[kNumProgramSlots] = {};
     ConnectionManager connections;   // render order and inputs of the program's modules
     Voice* voices = nullptr;
@@ -153,6 +171,10 @@ protected:
     void PlaceExternals(ModuleRecord** records) const;
     void MoveRecords(ModuleRecord** records, const std::uint8_t* map, int ownTo);
     void ReleaseRecords();
+    bool ReadOnlyBySampleAndHold(int slot) const;
+    bool ReadOnlyUnheard(int slot) const;
+    // Brings the per-slot read facts up to date with the connections; false for a slot they do not cover.
+    bool ReadsOf(int slot) const;
     int PickReleasedTarget(int key);
     int CapacityTarget(int key);
 
@@ -160,6 +182,18 @@ protected:
     ModuleOutput* mInputs[kMaxConnections] = {};   // program input table
     ModuleRecord* mExternals[kNumSlots - kFirstGlobalSlot + 1] = {};
     int mExternalCount = 0;
+
+    // OnlySampleAndHoldReads per program slot, worked out again after any message
+    // or change of the connection count.
+    mutable bool mReadsKnown = false;
+    mutable std::uint32_t mReadsMessages = 0;
+    mutable int mReadsCount = -1;
+    mutable int mReadsVoiceCount = -1;
+    mutable std::uint32_t mReadsWorkedOut = 0;   // bit per slot
+    mutable bool mSampleAndHoldOnly[kNumProgramSlots] = {};
+    mutable bool mUnheardOnly[kNumProgramSlots] = {};
+    bool mLfoValuesOwed = false;   // an LFO or Nebulo moved on without its values
+    static_assert(kNumProgramSlots <= 32);
 };
 
 class HalcyonXProgram final : public Program {

@@ -81,6 +81,11 @@ void LfoCreate(ModuleRecord* record, ModuleParameterBlock*, KernelContext*) {
     lfo->heldValue = 0.0f;
     lfo->sampleClock = 0;
     lfo->indicatorCounter = 0;
+    lfo->valuesOwed = 0;
+    lfo->owedPhase = 0;
+    lfo->owedLevel = 0.0f;
+    for (int& w : lfo->owedWaveform)
+        w = -1;
 }
 
 void LfoDestroy(ModuleRecord* record) { InitControlOutputs(static_cast<LfoRecord*>(record)->outputs, 3); }
@@ -104,8 +109,48 @@ float SampleAndHoldInput(const ConnectionRecord*, ModuleOutput* const* sources, 
     return src->value * 0.5f;
 }
 
-void LfoRender(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
-               const std::uint8_t* counts) {
+bool HoldsNow(const LfoRecord& lfo, const LfoParameters& p) {
+    return lfo.sampleClock % static_cast<std::uint32_t>(p.holdPeriod > 0 ? p.holdPeriod : 1) <= 33u;
+}
+
+// The output values of a block from the phase and level it reads; with sources, a
+// sample-and-hold output takes its input when the clock says so. The last value.
+float Values(LfoRecord& lfo, const LfoParameters& p, const int* waveform, std::uint32_t oldPhase, float level,
+             const ConnectionRecord* records, ModuleOutput* const* sources, const std::uint8_t* counts,
+             bool& computed) {
+    float last = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        ModuleOutput& out = lfo.outputs[k];
+        const int code = waveform[k];
+        if (code == -1 || (sources != nullptr && out.Users() == 0))
+            continue;
+        float y;
+        switch (code) {
+        case 0: y = -LfoTableValue(kLfoTables.shapes[kLfoRisingSaw], oldPhase); break;
+        case 1: y = LfoTableValue(kLfoTables.shapes[kLfoSquare], oldPhase); break;
+        case 2: y = LfoTableValue(kLfoTables.shapes[kLfoSine], oldPhase); break;
+        case 3: y = LfoTableValue(kLfoTables.shapes[kLfoTriangle], oldPhase); break;
+        case 5:
+            if (sources != nullptr && HoldsNow(lfo, p))
+                lfo.heldValue = SampleAndHoldInput(records, sources, counts);
+            y = lfo.heldValue;
+            break;
+        default:
+            y = last;   // no shape of its own: repeats the previous output's waveform
+            break;
+        }
+        last = y;
+        computed = true;
+        out.value = y * level;
+    }
+    return last;
+}
+
+// One block. Without `outputs` only what the next blocks depend on moves (phase,
+// fade, clocks, the held sample-and-hold value, the indicator); the output values
+// are left as they stand, except in a block that reports the indicator.
+void LfoStep(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+             const std::uint8_t* counts, bool outputs) {
     auto* lfo = static_cast<LfoRecord*>(record);
     if (counts == nullptr || lfo->block == nullptr || lfo->context == nullptr)
         return;
@@ -126,10 +171,15 @@ void LfoRender(ModuleRecord* record, const ConnectionRecord* records, ModuleOutp
 
     // 2-3. Rate, modulated by input 2 and limited to 0.001..20 Hz.
     float r = p.sync != 0.0f ? SyncRate(p.division, UsableTempo(c.tempo)) : p.rate;
-    float sums[4];
-    GatherModuleInputs(records, sources, counts, 4, sums);
-    if (sums[2] != 0.0f)   // 256^0 is exactly 1
-        r = static_cast<float>(std::pow(256.0, static_cast<double>(sums[2]))) * r;
+    // Only input 2 is read; an input without connections sums to exactly 0.
+    float rateSum = 0.0f;
+    if (counts[2] != 0) {
+        float sums[4];
+        GatherModuleInputs(records, sources, counts, 4, sums);
+        rateSum = sums[2];
+    }
+    if (rateSum != 0.0f)   // 256^0 is exactly 1
+        r = static_cast<float>(std::pow(256.0, static_cast<double>(rateSum))) * r;
     if (!(r >= 0.0001f))
         r = 0.001f;
     if (r > 20.0f)
@@ -141,32 +191,24 @@ void LfoRender(ModuleRecord* record, const ConnectionRecord* records, ModuleOutp
     lfo->phase = oldPhase + BlockPhaseStep(r, c.sampleRate);
 
     // 5. Outputs with consumers.
-    float last = 0.0f;
-    bool computed = false;
     const float level = lfo->fadeLevel;
-    for (int k = 0; k < 3; ++k) {
-        ModuleOutput& out = lfo->outputs[k];
-        const int code = p.waveform[k];
-        if (out.Users() == 0 || code == -1)
-            continue;
-        float y;
-        switch (code) {
-        case 0: y = -LfoTableValue(kLfoTables.shapes[kLfoRisingSaw], oldPhase); break;
-        case 1: y = LfoTableValue(kLfoTables.shapes[kLfoSquare], oldPhase); break;
-        case 2: y = LfoTableValue(kLfoTables.shapes[kLfoSine], oldPhase); break;
-        case 3: y = LfoTableValue(kLfoTables.shapes[kLfoTriangle], oldPhase); break;
-        case 5:
-            if (lfo->sampleClock % static_cast<std::uint32_t>(p.holdPeriod > 0 ? p.holdPeriod : 1) <= 33u)
+    const bool values = outputs || lfo->indicatorCounter + 1 > kIndicatorBlocks;
+    bool computed = false;
+    float last = 0.0f;
+    if (values) {
+        lfo->valuesOwed = 0;
+        const int waveform[3] = {p.waveform[0], p.waveform[1], p.waveform[2]};
+        last = Values(*lfo, p, waveform, oldPhase, level, records, sources, counts, computed);
+    } else {
+        for (int k = 0; k < 3; ++k) {
+            const bool used = lfo->outputs[k].Users() != 0 && p.waveform[k] != -1;
+            lfo->owedWaveform[k] = used ? p.waveform[k] : -1;
+            if (used && p.waveform[k] == 5 && HoldsNow(*lfo, p))
                 lfo->heldValue = SampleAndHoldInput(records, sources, counts);
-            y = lfo->heldValue;
-            break;
-        default:
-            y = last;   // no shape of its own: repeats the previous output's waveform
-            break;
         }
-        last = y;
-        computed = true;
-        out.value = y * level;
+        lfo->valuesOwed = 1;
+        lfo->owedPhase = oldPhase;
+        lfo->owedLevel = level;
     }
 
     // 6. Indicator for the host every 51 blocks.
@@ -207,6 +249,11 @@ void LfoRender(ModuleRecord* record, const ConnectionRecord* records, ModuleOutp
         lfo->fadeLevel = 1.0f;
     else
         lfo->fadeLevel = std::fmin(lfo->fadeLevel + lfo->fadeIncrement, 1.0f);
+}
+
+void LfoRender(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+               const std::uint8_t* counts) {
+    LfoStep(record, records, sources, counts, true);
 }
 
 void LfoLoad(const std::uint16_t* data, int count, ModuleParameterBlock* block, KernelContext* context) {
@@ -429,6 +476,22 @@ ModuleTypeOps MakeDelayOps() {
 }
 
 } // namespace
+
+void LfoAdvance(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+                const std::uint8_t* counts) {
+    LfoStep(record, records, sources, counts, false);
+}
+
+void LfoSettleValues(ModuleRecord* record) {
+    auto* lfo = static_cast<LfoRecord*>(record);
+    if (lfo->valuesOwed == 0 || lfo->block == nullptr)
+        return;
+    lfo->valuesOwed = 0;
+    bool computed = false;
+    // The held value was taken in its block already.
+    Values(*lfo, lfo->block->As<LfoParameters>(), lfo->owedWaveform, lfo->owedPhase, lfo->owedLevel, nullptr,
+           nullptr, nullptr, computed);
+}
 
 float LfoRateHz(float v) { return LookupCurve(v, kRateCurve); }
 

@@ -1,6 +1,7 @@
 // LFO (type 8) and LFO delay (type 59) modules: records and decoded parameters.
 #pragma once
 
+#include "engine/src/kernel/connections.h"
 #include "engine/src/kernel/modulerecord.h"
 
 #include <cstdint>
@@ -39,6 +40,12 @@ struct LfoRecord : ModuleRecord {
     float heldValue;
     std::uint32_t sampleClock;
     int indicatorCounter;
+    // The last block moved on without its output values: the phase and level they read.
+    // Also the waveform of each output that had users then (-1: none).
+    int valuesOwed;
+    std::uint32_t owedPhase;
+    float owedLevel;
+    int owedWaveform[3];
 };
 
 struct LfoDelayParameters {
@@ -60,6 +67,15 @@ struct LfoDelayRecord : ModuleRecord {
     float level;
     float waitClockMs;
 };
+
+// A block of the LFO that leaves its output values as they stand (nothing reads
+// them this block): phase, fade, clocks, the sample-and-hold value and the
+// indicator move exactly as a full render moves them.
+void LfoAdvance(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+                const std::uint8_t* counts);
+// After LfoAdvance: the output values its block would have left (for modules that
+// read them before the LFO renders again). Does nothing when none are owed.
+void LfoSettleValues(ModuleRecord* record);
 
 // Mapping curves (exposed for tests).
 float LfoRateHz(float v);

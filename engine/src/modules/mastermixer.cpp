@@ -1,5 +1,7 @@
 #include "mastermixer.h"
 
+#include "engine/src/kernel/dspfunctions.h"
+#include "engine/src/kernel/kernelcontext.h"
 #include "engine/src/kernel/moduletypes.h"
 #include "fxunit.h"
 
@@ -22,6 +24,8 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     }
     rec->global = nullptr;
     rec->globalSources = nullptr;
+    rec->chainFilled = false;
+    rec->chainInputsZeroed = false;
 }
 
 void Destroy(ModuleRecord* record) { ReleaseAudioOutputs(static_cast<MasterRecord*>(record)->outputs, 8); }
@@ -40,20 +44,72 @@ void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, Ker
     }
 }
 
-// True when every sample of the eight inputs is +0 (bit pattern 0).
-bool AllPositiveZero(const float* const* in) {
-    std::uint32_t bits = 0;
+// The 22 parameters bit for bit (in line: a library compare costs more here).
+bool SameBits(const float (&kept)[22], const float* p) {
+    std::uint32_t differ = 0;
+    for (int k = 0; k < 22; ++k) {
+        std::uint32_t a, b;
+        std::memcpy(&a, kept + k, sizeof a);
+        std::memcpy(&b, p + k, sizeof b);
+        differ |= a ^ b;
+    }
+    return differ == 0;
+}
+
+// True when every sample of the eight inputs is +0 (bit pattern 0). Buses the
+// kernel filled with +0 this block and no voice wrote need no look.
+bool AllPositiveZero(const float* const* in, const KernelContext* context, bool& allZeroBuses) {
+    static_assert(kBlockSamples % 8 == 0);
+    std::uint64_t bits = 0;
+    allZeroBuses = context != nullptr && context->idleShortcuts;
     for (int k = 0; k < 8; ++k) {
         if (in[k] == kSilent)
             continue;
-        for (int i = 0; i < kBlockSamples; ++i) {
-            std::uint32_t b;
-            std::memcpy(&b, in[k] + i, sizeof b);
-            bits |= b;
+        bool zeroed = false;
+        for (int z = 0; context != nullptr && context->idleShortcuts && z < context->zeroBusCount && !zeroed; ++z)
+            zeroed = context->zeroBuses[z] == in[k];
+        if (zeroed)
+            continue;
+        allZeroBuses = false;
+        // Four independent 64-bit lanes of two samples each.
+        std::uint64_t lane[4] = {};
+        for (int i = 0; i < kBlockSamples; i += 8) {
+            std::uint64_t w[4];
+            std::memcpy(w, in[k] + i, sizeof w);
+            for (int j = 0; j < 4; ++j)
+                lane[j] |= w[j];
         }
+        bits |= lane[0] | lane[1] | lane[2] | lane[3];
     }
     return bits == 0;
 }
+
+// The sample loops of a sounding block, the same arithmetic at either register width
+// (element-wise, no contraction); the AVX copies are taken where the voice lanes use AVX.
+#define HALX_MIX_LOOP inline __attribute__((always_inline))
+HALX_MIX_LOOP void MixBus(float* dst, const float* i0, const float* i1, const float* i2, const float* i3, float g0,
+                          float g1, float g2, float g3) {
+    for (int i = 0; i < kBlockSamples; ++i)
+        dst[i] = g0 * i0[i] + g1 * i1[i] + g2 * i2[i] + g3 * i3[i];
+}
+HALX_MIX_LOOP void AddReturn(float* dst, float gain, const float* u) {
+    for (int i = 0; i < kBlockSamples; ++i)
+        dst[i] += gain * u[i];
+}
+HALX_MIX_LOOP void MixOutput(float* dst, const float* p, const float* u1, const float* u2, const float* u3) {
+    for (int i = 0; i < kBlockSamples; ++i)
+        dst[i] = p[21] * (p[18] * u1[i] + p[19] * u2[i] + p[20] * u3[i]);
+}
+__attribute__((target("avx"))) void MixBusAvx(float* dst, const float* i0, const float* i1, const float* i2,
+                                              const float* i3, float g0, float g1, float g2, float g3) {
+    MixBus(dst, i0, i1, i2, i3, g0, g1, g2, g3);
+}
+__attribute__((target("avx"))) void AddReturnAvx(float* dst, float gain, const float* u) { AddReturn(dst, gain, u); }
+__attribute__((target("avx"))) void MixOutputAvx(float* dst, const float* p, const float* u1, const float* u2,
+                                                 const float* u3) {
+    MixOutput(dst, p, u1, u2, u3);
+}
+#undef HALX_MIX_LOOP
 
 // Renders one FX unit with its connections from the global manager; its two outputs.
 void RenderUnit(const MasterRecord& rec, int u, const float*& left, const float*& right) {
@@ -122,6 +178,21 @@ bool RenderSilentPassChain(MasterRecord& rec, const float* p, const float (&g)[4
     for (int u = 0; u < 3; ++u)
         for (int side = 0; side < 2; ++side)
             unitBuffer[u][side] = pass[u]->outputs[side].Buffer();
+    // The same chain as the last block, from the same parameters, with no message run
+    // since: every buffer still holds its value.
+    const float* buffers[14];
+    for (int k = 0; k < 6; ++k)
+        buffers[k] = busBuffer[k];
+    for (int u = 0; u < 3; ++u)
+        for (int side = 0; side < 2; ++side)
+            buffers[6 + 2 * u + side] = unitBuffer[u][side];
+    buffers[12] = outBuffer[0];
+    buffers[13] = outBuffer[1];
+    const std::uint32_t messages = rec.context != nullptr ? rec.context->messagesRun : 0;
+    if (rec.chainFilled && rec.context != nullptr && rec.context->idleShortcuts && rec.chainMessages == messages &&
+        SameBits(rec.chainParameters, p) &&
+        std::memcmp(rec.chainBuffers, buffers, sizeof buffers) == 0)
+        return true;
     float bus[6];
     for (int b = 0; b < 3; ++b)
         bus[2 * b] = bus[2 * b + 1] = g[0][b] * 0.0f + g[1][b] * 0.0f + g[2][b] * 0.0f + g[3][b] * 0.0f;
@@ -147,6 +218,11 @@ bool RenderSilentPassChain(MasterRecord& rec, const float* p, const float (&g)[4
         fill(unitBuffer[2][side], u3[side]);
         fill(outBuffer[side], out[side]);
     }
+    rec.chainFilled = true;
+    rec.chainInputsZeroed = false;
+    rec.chainMessages = messages;
+    std::memcpy(rec.chainParameters, p, sizeof rec.chainParameters);
+    std::memcpy(rec.chainBuffers, buffers, sizeof buffers);
     return true;
 }
 
@@ -155,6 +231,16 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* 
         return;
     auto* rec = static_cast<MasterRecord*>(record);
     const float* p = rec->block->As<MasterParameters>().p;
+
+    // No message since a block whose inputs were all buses the kernel filled with +0,
+    // and it filled the same buses with +0 again: that block's chain stands.
+    if (const KernelContext* c = rec->context; rec->chainFilled && rec->chainInputsZeroed && c != nullptr &&
+                                              c->idleShortcuts && rec->chainMessages == c->messagesRun &&
+                                              c->zeroBusCount == rec->chainZeroCount &&
+                                              std::equal(c->zeroBuses, c->zeroBuses + c->zeroBusCount,
+                                                         rec->chainZeroBuses) &&
+                                              SameBits(rec->chainParameters, p))
+        return;
 
     const float* in[8];
     int offset = 0;
@@ -173,9 +259,18 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* 
     for (int s = 0; s < 4; ++s)
         for (int b = 0; b < 3; ++b)
             g[s][b] = p[4 * s] * p[4 * s + 1 + b];
-    const bool silent = AllPositiveZero(in);
-    if (silent && RenderSilentPassChain(*rec, p, g, bus, out))
+    bool zeroBuses = false;
+    const bool silent = AllPositiveZero(in, rec->context, zeroBuses);
+    if (silent && RenderSilentPassChain(*rec, p, g, bus, out)) {
+        if (zeroBuses) {
+            rec->chainInputsZeroed = true;
+            rec->chainZeroCount = rec->context->zeroBusCount;
+            std::copy(rec->context->zeroBuses, rec->context->zeroBuses + rec->chainZeroCount, rec->chainZeroBuses);
+        }
         return;
+    }
+    rec->chainFilled = false;
+    const bool avx = VoiceLanesUseAvx();
     for (int b = 0; b < 3; ++b)
         for (int side = 0; side < 2; ++side) {
             float* dst = bus[2 * b + side];
@@ -191,28 +286,37 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* 
                 std::fill(dst, dst + kBlockSamples, z);
                 continue;
             }
-            for (int i = 0; i < kBlockSamples; ++i)
-                dst[i] = g[0][b] * i0[i] + g[1][b] * i1[i] + g[2][b] * i2[i] + g[3][b] * i3[i];
+            if (avx)
+                MixBusAvx(dst, i0, i1, i2, i3, g[0][b], g[1][b], g[2][b], g[3][b]);
+            else
+                MixBus(dst, i0, i1, i2, i3, g[0][b], g[1][b], g[2][b], g[3][b]);
         }
 
     const float* u1[2];
     const float* u2[2];
     const float* u3[2];
+    auto addReturn = [avx](float* dst, float gain, const float* u) {
+        if (avx)
+            AddReturnAvx(dst, gain, u);
+        else
+            AddReturn(dst, gain, u);
+    };
     RenderUnit(*rec, 0, u1[0], u1[1]);
     for (int side = 0; side < 2; ++side)
         if (float* dst = bus[2 + side])
-            for (int i = 0; i < kBlockSamples; ++i)
-                dst[i] += p[16] * u1[side][i];
+            addReturn(dst, p[16], u1[side]);
     RenderUnit(*rec, 1, u2[0], u2[1]);
     for (int side = 0; side < 2; ++side)
         if (float* dst = bus[4 + side])
-            for (int i = 0; i < kBlockSamples; ++i)
-                dst[i] += p[17] * u2[side][i];
+            addReturn(dst, p[17], u2[side]);
     RenderUnit(*rec, 2, u3[0], u3[1]);
     for (int side = 0; side < 2; ++side)
-        if (float* dst = out[side])
-            for (int i = 0; i < kBlockSamples; ++i)
-                dst[i] = p[21] * (p[18] * u1[side][i] + p[19] * u2[side][i] + p[20] * u3[side][i]);
+        if (float* dst = out[side]) {
+            if (avx)
+                MixOutputAvx(dst, p, u1[side], u2[side], u3[side]);
+            else
+                MixOutput(dst, p, u1[side], u2[side], u3[side]);
+        }
 }
 
 ModuleTypeOps MakeOps() {

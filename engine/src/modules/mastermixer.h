@@ -6,6 +6,8 @@
 #include "engine/src/kernel/connections.h"
 #include "engine/src/kernel/modulerecord.h"
 
+#include <cstdint>
+
 namespace halcyonx {
 
 // p[k] is parameter 7 + k: per source s (0..3) level p[4s], sends p[4s+1..4s+3] to buses
@@ -21,6 +23,16 @@ struct MasterRecord : ModuleRecord {
     std::uint8_t unitSlots[3];
     const ConnectionManager* global;
     ModuleOutput* const* globalSources;
+    // The last block filled the silent pass-through chain from these parameters;
+    // nothing but the master writes its buffers, so they still hold that block.
+    bool chainFilled;
+    std::uint32_t chainMessages;   // the kernel's message count then
+    float chainParameters[22];
+    const float* chainBuffers[14];
+    // Every input of that block was a bus the kernel had filled with +0 (these).
+    bool chainInputsZeroed;
+    int chainZeroCount;
+    const float* chainZeroBuses[16];
 };
 
 } // namespace halcyonx

@@ -57,6 +57,13 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext*) {
     n->theta = std::numeric_limits<double>::quiet_NaN();   // nothing cached
     n->cosine = 1.0;
     n->sine = 0.0;
+    n->valuesOwed = 0;
+    for (int k = 0; k < 3; ++k) {
+        n->owedPhase[k] = 0;
+        n->owedShape[k] = -1;
+    }
+    n->owedAngle = 0.0f;
+    n->owedUsers = 0;
     for (auto& frame : n->frames)
         for (float& f : frame)
             f = 0.0f;
@@ -70,8 +77,39 @@ ModuleOutput* Output(ModuleRecord* record, int index) {
     return &static_cast<NebuloRecord*>(record)->outputs[index];
 }
 
-void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
-            const std::uint8_t* counts) {
+// Steps 5-6 of a block: the rotation and the output values with users (`users`
+// bit k for output k), from the phases and shapes the block reads. x and y.
+void Values(NebuloRecord& n, const std::uint32_t* phase, const int* shape, float angle, unsigned users, double& x,
+            double& y) {
+    float value[3];
+    for (int k = 0; k < 3; ++k)
+        value[k] = ShapeValue(shape[k], phase[k]);
+    const double a1 = static_cast<double>(value[0]) * 0.99999;
+    const double a2 = static_cast<double>(value[1]) * 0.99999;
+    const double a3 = static_cast<double>(value[2]) * 0.99999;
+    double theta = (a3 + 1.0) * static_cast<double>(kNebuloPi) + static_cast<double>(angle);
+    if (!std::isfinite(theta))
+        theta = 0.0;
+    // A still angle (a slow or stopped LFO 3) keeps its cosine and sine.
+    if (!(theta == n.theta)) {
+        n.theta = theta;
+        n.cosine = std::cos(theta);
+        n.sine = std::sin(theta);
+    }
+    const double cosine = n.cosine;
+    const double sine = n.sine;
+    x = a1 * cosine - a2 * sine;
+    y = a1 * sine + a2 * cosine;
+    const double values[7] = {a1, a2, a3, (a1 + a2 + a3) / 3.0, x, y, (x + y) * 0.5};
+    for (int k = 0; k < 7; ++k)
+        if ((users >> k) & 1u)
+            n.outputs[k].value = static_cast<float>(values[k]);
+}
+
+// One block; without `outputs` the values are left owed, except in a block that
+// takes a display frame.
+void Step(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+          const std::uint8_t* counts, bool outputs) {
     auto* n = static_cast<NebuloRecord*>(record);
     if (counts == nullptr || n->block == nullptr || n->context == nullptr)
         return;
@@ -92,44 +130,47 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
     const float tempo = UsableTempo(c.tempo);
     for (int k = 0; k < 3; ++k)
         n->rate[k] = p.sync != 0 ? SyncRate(p.division[k], tempo) : p.rate[k];
-    float sums[4];
-    GatherModuleInputs(records, sources, counts, 4, sums);
+    // Only input 3 is read; an input without connections sums to exactly 0.
+    float rateSum = 0.0f;
+    if (counts[3] != 0) {
+        float sums[4];
+        GatherModuleInputs(records, sources, counts, 4, sums);
+        rateSum = sums[3];
+    }
     // 256^0 is exactly 1: no modulation needs no power.
-    if (sums[3] != 0.0f)
-        n->rate[2] = static_cast<float>(std::pow(256.0, static_cast<double>(sums[3]))) * n->rate[2];
+    if (rateSum != 0.0f)
+        n->rate[2] = static_cast<float>(std::pow(256.0, static_cast<double>(rateSum))) * n->rate[2];
     if (!std::isfinite(n->rate[2]))
         n->rate[2] = 0.0f;
 
     // 4. Values from the old phases, then the phases step (modulo 2^32 for any rate).
-    float value[3];
+    std::uint32_t oldPhase[3];
     for (int k = 0; k < 3; ++k) {
-        value[k] = ShapeValue(p.shape[k], n->phase[k]);
+        oldPhase[k] = n->phase[k];
         n->phase[k] += BlockPhaseStep(n->rate[k], c.sampleRate);
     }
+    unsigned users = 0;
+    for (int k = 0; k < 7; ++k)
+        users |= n->outputs[k].Users() > 0 ? 1u << k : 0u;
+    const int shape[3] = {p.shape[0], p.shape[1], p.shape[2]};
 
-    // 5. Rotation by LFO 3 and the angle.
-    const double a1 = static_cast<double>(value[0]) * 0.99999;
-    const double a2 = static_cast<double>(value[1]) * 0.99999;
-    const double a3 = static_cast<double>(value[2]) * 0.99999;
-    double theta = (a3 + 1.0) * static_cast<double>(kNebuloPi) + static_cast<double>(p.angle);
-    if (!std::isfinite(theta))
-        theta = 0.0;
-    // A still angle (a slow or stopped LFO 3) keeps its cosine and sine.
-    if (!(theta == n->theta)) {
-        n->theta = theta;
-        n->cosine = std::cos(theta);
-        n->sine = std::sin(theta);
+    // 5-6. Rotation by LFO 3 and the angle; outputs with users.
+    const bool frame = n->blockCounter + 1 > kFrameBlocks;
+    double x = 0.0, y = 0.0;
+    if (outputs || frame) {
+        n->valuesOwed = 0;
+        Values(*n, oldPhase, shape, p.angle, users, x, y);
+    } else {
+        n->valuesOwed = 1;
+        for (int k = 0; k < 3; ++k) {
+            n->owedPhase[k] = oldPhase[k];
+            n->owedShape[k] = shape[k];
+        }
+        n->owedAngle = p.angle;
+        n->owedUsers = static_cast<std::uint8_t>(users);
     }
     const double cosine = n->cosine;
     const double sine = n->sine;
-    const double x = a1 * cosine - a2 * sine;
-    const double y = a1 * sine + a2 * cosine;
-
-    // 6. Outputs with users.
-    const double values[7] = {a1, a2, a3, (a1 + a2 + a3) / 3.0, x, y, (x + y) * 0.5};
-    for (int k = 0; k < 7; ++k)
-        if (n->outputs[k].Users() > 0)
-            n->outputs[k].value = static_cast<float>(values[k]);
 
     // 7. A display frame every 11 blocks; five frames go to the host together.
     if (++n->blockCounter > kFrameBlocks) {
@@ -160,6 +201,11 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
             }
         }
     }
+}
+
+void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+            const std::uint8_t* counts) {
+    Step(record, records, sources, counts, true);
 }
 
 void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, KernelContext*) {
@@ -242,6 +288,20 @@ ModuleTypeOps MakeOps() {
 }
 
 } // namespace
+
+void NebuloAdvance(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+                   const std::uint8_t* counts) {
+    Step(record, records, sources, counts, false);
+}
+
+void NebuloSettleValues(ModuleRecord* record) {
+    auto* n = static_cast<NebuloRecord*>(record);
+    if (n->valuesOwed == 0)
+        return;
+    n->valuesOwed = 0;
+    double x = 0.0, y = 0.0;
+    Values(*n, n->owedPhase, n->owedShape, n->owedAngle, n->owedUsers, x, y);
+}
 
 float NebuloRateHz(float v) { return LookupCurve(v, kRateCurve); }
 

@@ -1,6 +1,7 @@
 // Nebulo X/Y modulation module (type 42): three LFOs, the first two rotated by the third.
 #pragma once
 
+#include "engine/src/kernel/connections.h"
 #include "engine/src/kernel/modulerecord.h"
 
 #include <cstdint>
@@ -33,7 +34,23 @@ struct NebuloRecord : ModuleRecord {
     double theta;                     // the last rotation angle, its cosine and sine
     double cosine;
     double sine;
+    // The last block moved on without its output values: the phases, shapes and
+    // angle they read, and which outputs had users.
+    int valuesOwed;
+    std::uint32_t owedPhase[3];
+    int owedShape[3];
+    float owedAngle;
+    std::uint8_t owedUsers;
 };
+
+// A block of the Nebulo that leaves its output values as they stand (nothing reads
+// them this block): phases, rates, display frames and their replies move exactly as
+// a full render moves them.
+void NebuloAdvance(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+                   const std::uint8_t* counts);
+// After NebuloAdvance: the output values its block would have left. Does nothing
+// when none are owed.
+void NebuloSettleValues(ModuleRecord* record);
 
 float NebuloRateHz(float v);
 float NebuloDivision(float v);

@@ -395,6 +395,12 @@ void VelmoraAudioFilter::ProcessBlock(const AudioBlock& audio, const MidiEvents&
     float scratchL[halcyonx::kBlockSamples];
     float scratchR[halcyonx::kBlockSamples];
     for (int j = 0; j < steps; ++j) {
+        if (mCached == 0 && left != nullptr && right != nullptr && left != right) {
+            // Whole kernel blocks render straight into the host's buffers.
+            float* outs[2] = {left + j * halcyonx::kBlockSamples, right + j * halcyonx::kBlockSamples};
+            mKernel->Process(nullptr, 0, 2, outs, halcyonx::kBlockSamples);
+            continue;
+        }
         RenderSamples(scratchL, scratchR, halcyonx::kBlockSamples);
         if (left != nullptr)
             std::copy(scratchL, scratchL + halcyonx::kBlockSamples, left + j * halcyonx::kBlockSamples);

@@ -363,10 +363,12 @@ bool HalcyonXProcessor::ProcessBlock(EngineProcessData* data) {
     if (data == nullptr)
         return false;
     const int n = static_cast<int>(data->mNumSamples);
-    if (mPendingPanic.exchange(false, std::memory_order_relaxed))
+    // Looked at before they are taken: an exchange costs more than a read.
+    if (mPendingPanic.load(std::memory_order_relaxed) && mPendingPanic.exchange(false, std::memory_order_relaxed))
         mFilter.Kernel()->AllNotesOff();
-    if (const int pressure = mPendingPressure.exchange(-1, std::memory_order_relaxed); pressure >= 0)
-        mFilter.Kernel()->HandleAftertouch(0xD0, pressure, 0);
+    if (mPendingPressure.load(std::memory_order_relaxed) >= 0)
+        if (const int pressure = mPendingPressure.exchange(-1, std::memory_order_relaxed); pressure >= 0)
+            mFilter.Kernel()->HandleAftertouch(0xD0, pressure, 0);
     float* channels[2] = {nullptr, nullptr};
     if (data->mOutputs != nullptr)
         for (std::uint32_t c = 0; c < 2 && c < data->mNumOutputs; ++c)
