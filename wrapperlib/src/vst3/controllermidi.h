@@ -23,6 +23,7 @@ class NKSHostNotifier;
 }
 
 namespace Velmora::JuceVelmoraLib {
+class PresetBrowserController;
 class SmartComponent;
 }
 
@@ -107,6 +108,8 @@ public:
     void ResendKeyColours();
     // True once a played key set or cleared the split.
     bool WasSplitLearned() const { return mSplitLearned; }
+    // The preset manager's browser controller; null while there is none (said once in the log).
+    JuceVelmoraLib::PresetBrowserController* GetBrowserController();
 
 private:
     // One answer per channel and controller: bit 32 set when the answer is kResultOk.
@@ -122,6 +125,10 @@ private:
     void DisplayText(const std::string& text);
     void ReactToKey(std::int32_t key, float value);
     void ReactToTable(std::uint32_t id, float value, std::int32_t kind);
+    // The browser parameters: true when the id is one of them.
+    bool ReactToBrowserParameter(std::uint32_t id, float value, std::int32_t kind);
+    void ReactWithoutBrowser(std::uint32_t id, float value, std::int32_t kind, bool step, bool hardwareFilter);
+    void LogBrowserMissing();
     void UpdateKeyColours(std::uint32_t id, float value);
     void SendKeyColours();
 
