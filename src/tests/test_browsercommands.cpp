@@ -343,4 +343,77 @@ TEST_F(BrowserCommands, ProgramChangeLoadsThePlaylistEntryAndBankSelectNeedsTheP
     EXPECT_EQ(c->GetCurrentPresetId().mName, "Basalt");
 }
 
+// Rows that act only for a change through a MIDI controller assignment, and the filter cursor.
+TEST_F(BrowserCommands, HardwareCategoryButtonsAndTheFilterCursor)
+{
+    const std::uint32_t buttons = static_cast<std::uint32_t>(c->GetReservedVstId(16));
+    const std::uint32_t display = static_cast<std::uint32_t>(c->GetReservedInternalId(4));
+    const std::uint32_t activeCategory = static_cast<std::uint32_t>(c->GetReservedVstId(10));
+    const std::uint32_t browseFilter = static_cast<std::uint32_t>(c->GetReservedVstId(5));
+    const std::uint32_t validateFilter = static_cast<std::uint32_t>(c->GetReservedVstId(6));
+    const auto assigned = [&](std::uint32_t id, float value, int kind = kOriginMacroCopy) {
+        c->PostParamToMessageThread(BaseController::kPostSetParam, kind, id, ParamValue(value));
+        Drain();
+    };
+    const auto displayValue = [&] { return c->GetInternalValue(display).GetFloat(); };
+    const auto typesSelection = [&] {
+        std::vector<std::string> selection;
+        OnMessageThread([&] { selection = browser->GetTypesColumn().GetSelectedItems(); });
+        return selection;
+    };
+
+    // Button 5 (w = 9): "Bass" among the synths; a host change of the control does nothing.
+    assigned(buttons, 9.0f / 127.0f, 0);
+    EXPECT_EQ(displayValue(), 0.0f);
+    EXPECT_TRUE(typesSelection().empty());
+    assigned(buttons, 9.0f / 127.0f);
+    EXPECT_FLOAT_EQ(displayValue(), 5.0f / 9.0f);
+    EXPECT_EQ(typesSelection(), std::vector<std::string>{"Bass"});
+    // An even value is a button's release; the same button again clears the category.
+    assigned(buttons, 8.0f / 127.0f);
+    EXPECT_FLOAT_EQ(displayValue(), 5.0f / 9.0f);
+    assigned(buttons, 9.0f / 127.0f);
+    EXPECT_EQ(displayValue(), 0.0f);
+    EXPECT_TRUE(typesSelection().empty());
+    EXPECT_EQ(RowNames().size(), kPresetNames.size());
+
+    // The filter cursor: focus the filter area, step, toggle; each shows its item.
+    assigned(activeCategory, 1.0f, 0);
+    EXPECT_EQ(Display(), "") << "assigned only";
+    assigned(activeCategory, 1.0f);
+    EXPECT_EQ(Display(), "Clear:\n All Sounds");
+    Host(browseFilter, 65.0 / 127.0);
+    EXPECT_FLOAT_EQ(static_cast<float>(c->getParamNormalized(browseFilter)), ControllerMidi::kStepRest);
+    EXPECT_EQ(Display(), "Types:\n Lead");
+    Host(browseFilter, 63.0 / 127.0);
+    EXPECT_EQ(Display(), "Clear:\n All Sounds") << "one item back";
+    Host(browseFilter, 127.0 / 127.0);
+    Host(validateFilter, 1.0);
+    EXPECT_EQ(Display(), "Types:\n*Lead");
+    EXPECT_EQ(typesSelection(), std::vector<std::string>{"Lead"});
+    EXPECT_EQ(RowNames().size(), kPresetNames.size()) << "every seeded preset is a lead";
+}
+
+// Without a browser controller (its database could not be opened) the controls still come
+// back to rest, a bank select fails and a program change leaves the controller working.
+TEST_F(BrowserCommands, WithoutABrowserControllerTheControlsStillRest)
+{
+    const std::uint32_t browse = static_cast<std::uint32_t>(c->GetReservedVstId(3));
+    const std::uint32_t first = c->GetFirstMidiCCHelperId();
+    OnMessageThread([&] { browser->UpdatePlaylist("Gig", 0, false); });
+    OnMessageThread([&] { c->GetPresetManager()->SetPresetBrowserController(nullptr); });
+    browser = nullptr;
+    for (double value : {1.0, 0.0 / 127.0, 63.0 / 127.0})
+    {
+        EXPECT_EQ(Host(browse, value), kResultOk);
+        EXPECT_FLOAT_EQ(static_cast<float>(c->getParamNormalized(browse)),
+                        value == 0.0 ? 0.0f : ControllerMidi::kStepRest);
+    }
+    EXPECT_EQ(Host(first, 0.0), kResultFalse) << "the playlist is out of reach";
+    EXPECT_EQ(Host(c->GetProgramChangeId(), 5.0 / 127.0), kResultOk);
+    const std::uint32_t volume = Id("Volume");
+    EXPECT_EQ(Host(volume, 0.25), kResultOk);
+    EXPECT_NEAR(c->getParamNormalized(volume), 0.25, 1e-6) << "the next change still runs";
+}
+
 } // namespace
