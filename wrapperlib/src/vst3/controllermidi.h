@@ -4,7 +4,8 @@
 // whose every change is sent to the audio component as a 24-byte record), the answer to the
 // host's MIDI mapping queries, the values of incoming controllers, the learn step, and the
 // controller's reactions to its own control parameters (keyboard keys and colours, the split
-// learned from a key, the hardware controller, the keyboard part texts). Message thread only.
+// learned from a key, the hardware controller, the keyboard part texts, the preset browser
+// commands with their rest values and display texts). Message thread only.
 
 #include "jucevelmoralib/src/midi/imidiassignmentmanager.h"
 #include "wrapperlib/src/midi/hardwarekeyboard.h"
