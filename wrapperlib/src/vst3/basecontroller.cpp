@@ -6,6 +6,7 @@
 #include "basictools/platform/module.h"
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
+#include "jucevelmoralib/src/presetbrowser/browserparametercommands.h"
 #include "wrapperlib/src/midi/outputhwdisplay.h"
 #include "wrapperlib/src/midi/outputmidimanager.h"
 #include "wrapperlib/src/velmoraprocessor/contentloader.h"
@@ -1209,10 +1210,27 @@ bool BaseController::SetParamFromX(std::int32_t kind, std::uint32_t id, const Pa
     const std::uint32_t programChange = GetProgramChangeId();
     if (programChange != kNoId && id == programChange && value.IsFloat())
     {
-        const auto preset = static_cast<std::int32_t>(std::lround(static_cast<double>(value.GetFloat()) * 127.0));
-        VLOG("midi", kLogNotice, " Program Change message catch to select a preset ", preset);
-        if (!Services().SelectPreset(preset))
-            return false;
+        if (GetPresetManager() != nullptr)
+        {
+            // The entry of the shown playlist; without a browser controller the change cannot go on.
+            JuceVelmoraLib::PresetBrowserController* browser = mMidiConfig.GetBrowserController();
+            if (browser == nullptr)
+            {
+                VLOG("midi", kLogNotice, " Program Change message catch to select a preset ",
+                     std::lround(static_cast<double>(value.GetFloat()) * 127.0));
+                throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+            }
+            if (!JuceVelmoraLib::HandleProgramChange(*browser, value.GetFloat()))
+                return false;
+        }
+        else
+        {
+            const auto preset =
+                static_cast<std::int32_t>(std::lround(static_cast<double>(value.GetFloat()) * 127.0));
+            VLOG("midi", kLogNotice, " Program Change message catch to select a preset ", preset);
+            if (!Services().SelectPreset(preset))
+                return false;
+        }
     }
     if (kind == kOriginNotifyOnly)
         return false;
@@ -1297,7 +1315,13 @@ tresult PLUGIN_API BaseController::setParamNormalized(ParamID id, Vst::ParamValu
                 const auto bank = static_cast<std::int32_t>(std::lround(value * 127.0));
                 VLOG("midi", kLogNotice, " Midi message catch to select a bank ", bank, " chan ", channel, " val ",
                      value);
-                return Services().SelectBank(bank) ? kResultOk : kResultFalse;
+                if (GetPresetManager() == nullptr)
+                    return Services().SelectBank(bank) ? kResultOk : kResultFalse;
+                // The playlist at that position; none (or no browser controller) is a failure.
+                JuceVelmoraLib::PresetBrowserController* browser = mMidiConfig.GetBrowserController();
+                return browser != nullptr && JuceVelmoraLib::HandleBankSelect(*browser, static_cast<float>(value))
+                           ? kResultOk
+                           : kResultFalse;
             }
             if (controller == 32)
                 return kResultOk;

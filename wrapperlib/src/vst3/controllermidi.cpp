@@ -1,9 +1,12 @@
 #include "wrapperlib/src/vst3/controllermidi.h"
 
 #include "basictools/clog.h"
+#include "jucevelmoralib/src/presetbrowser/browserparametercommands.h"
+#include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 #include "wrapperlib/src/midi/outputhwdisplay.h"
 #include "wrapperlib/src/midi/outputmidimanager.h"
 #include "wrapperlib/src/params/baseparameter.h"
+#include "wrapperlib/src/presets/presetmanager.h"
 #include "wrapperlib/src/vst3/basecontroller.h"
 #include "wrapperlib/src/vst3/nkshostnotifier.h"
 #include "wrapperlib/src/vst3/pluginmessagethread.h"
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace Velmora::WrapperLib {
 
@@ -29,6 +33,7 @@ enum Common : std::size_t
 {
     kKeyboardNote1 = 0,
     kNoteColor1 = 1,
+    kControllerTabSelect1 = 3,
     kFirstPlayableNote = 18,
     kTakeOverMode = 19,
     kSplitMode = 20,
@@ -50,9 +55,6 @@ enum Common : std::size_t
 
 enum ReservedVst : std::size_t
 {
-    kPresetLoading = 1,
-    kSelectFilterDisplay = 16,
-    kSelectPresetTimeout = 2,
     kBrowsePreset = 3,
     kBrowseFilter = 5,
     kSendValuesToController = 11,
@@ -62,6 +64,7 @@ enum ReservedVst : std::size_t
 
 constexpr std::size_t kReservedMidiController = 2;
 constexpr std::size_t kReservedFilterDisplay = 4;
+constexpr std::uint32_t kNbControllerTabs = 3;
 
 bool InRun(std::int32_t first, std::uint32_t count, std::uint32_t id)
 {
@@ -454,7 +457,6 @@ void ControllerMidi::ReactToKey(std::int32_t key, float value)
 void ControllerMidi::ReactToTable(std::uint32_t id, float value, std::int32_t kind)
 {
     const auto is = [id](std::int32_t other) { return other != -1 && id == static_cast<std::uint32_t>(other); };
-    const bool stepMoved = value != 0.0f && value != kStepRest;
 
     if (is(mOwner.GetReservedInternalId(kReservedMidiController)))
     {
@@ -481,20 +483,8 @@ void ControllerMidi::ReactToTable(std::uint32_t id, float value, std::int32_t ki
             SetGlobalTakeoverMode(selection);
         return;
     }
-    for (const std::size_t step : {kSelectPresetTimeout, kBrowsePreset, kBrowseFilter})
-        if (is(mOwner.GetReservedVstId(step)))
-        {
-            if (!stepMoved)
-                return;
-            if (!mBrowserMissingLogged)
-            {
-                mBrowserMissingLogged = true;
-                VLOG("midi", kLogNotice, "[Controller] preset browser commands: no browser controller in this build");
-            }
-            // The step control rests in the middle again, ready for the next step.
-            Post(BaseController::kPostStore, kOriginController, id, ParamValue(kStepRest));
-            return;
-        }
+    if (ReactToBrowserParameter(id, value, kind))
+        return;
     if (is(mOwner.GetReservedVstId(kOctMinus)) || is(mOwner.GetReservedVstId(kOctPlus)))
     {
         if (kind != kOriginMacroCopy || value <= 0.0f)
@@ -512,26 +502,106 @@ void ControllerMidi::ReactToTable(std::uint32_t id, float value, std::int32_t ki
             mOwner.mOutputMidiManager->SendCurrentValues();
         return;
     }
-    if (is(mOwner.GetReservedVstId(kSelectFilterDisplay)))
+}
+
+JuceVelmoraLib::PresetBrowserController* ControllerMidi::GetBrowserController()
+{
+    PresetManager* manager = mOwner.GetPresetManager();
+    if (manager != nullptr && manager->HasPresetBrowserController())
+        return &manager->GetPresetBrowserController();
+    if (!mBrowserMissingLogged)
     {
-        // Odd values select: w = int(value x 128) / 2 names the entry after the current one,
-        // the display's predecessor wraps to the first.
-        const auto raw = static_cast<std::int32_t>(std::clamp(value, 0.0f, 1.0f) * 128.0f);
-        const std::int32_t display = mOwner.GetReservedInternalId(kReservedFilterDisplay);
-        BaseParameter* param = Param(display);
-        if (kind != kOriginMacroCopy || raw % 2 == 0 || param == nullptr)
-            return;
-        const auto n = static_cast<std::int32_t>(param->GetValueNames().size());
-        const std::int32_t next = Keys::NextFilterSelection(value, n, SelectionOf(display));
-        Post(BaseController::kPostSetParam, kOriginController, static_cast<std::uint32_t>(display),
-             ParamValue(Keys::SelectionValue(next, n)));
-        return;
+        mBrowserMissingLogged = true;
+        VLOG("midi", kLogNotice,
+             "[Controller] preset browser commands: no preset browser controller, browse steps only snap back");
     }
-    if (is(mOwner.GetReservedVstId(kPresetLoading)))
+    return nullptr;
+}
+
+bool ControllerMidi::ReactToBrowserParameter(std::uint32_t id, float value, std::int32_t kind)
+{
+    using JuceVelmoraLib::BrowserParameter;
+    std::optional<BrowserParameter> parameter;
+    std::int32_t tab = 0;
+    const std::int32_t firstTab = mOwner.GetCommonControlId(kControllerTabSelect1);
+    if (InRun(firstTab, kNbControllerTabs, id))
     {
-        // The current preset's text comes from the browser controller, which this build lacks.
-        return;
+        parameter = BrowserParameter::kControllerTab;
+        tab = static_cast<std::int32_t>(id - static_cast<std::uint32_t>(firstTab));
     }
+    else
+    {
+        for (std::size_t i = 0; i < BaseController::kNbReservedVstParams; ++i)
+        {
+            const std::int32_t reserved = mOwner.GetReservedVstId(i);
+            if (reserved != -1 && id == static_cast<std::uint32_t>(reserved))
+            {
+                parameter = JuceVelmoraLib::BrowserParameterFromName(BaseController::kReservedVstParams[i]);
+                break;
+            }
+        }
+    }
+    if (!parameter)
+        return false;
+
+    const bool encoder = *parameter == BrowserParameter::kSelectPresetTimeout ||
+                         *parameter == BrowserParameter::kBrowsePreset || *parameter == BrowserParameter::kBrowseFilter;
+    const bool stepMoved = value != 0.0f && value != kStepRest;
+    const std::int32_t displayId = mOwner.GetReservedInternalId(kReservedFilterDisplay);
+    BaseParameter* displayParam = Param(displayId);
+    JuceVelmoraLib::PresetBrowserController* browser = GetBrowserController();
+    if (browser == nullptr)
+    {
+        ReactWithoutBrowser(id, value, kind, encoder && stepMoved, *parameter == BrowserParameter::kSelectHardwareFilter);
+        return true;
+    }
+    JuceVelmoraLib::HardwareFilterDisplay display;
+    if (displayParam != nullptr)
+    {
+        display.valueCount = std::max(1, static_cast<std::int32_t>(displayParam->GetValueNames().size()));
+        display.value = FloatValue(displayId, 0.0f);
+    }
+    JuceVelmoraLib::BrowserCommandOutcome outcome;
+    try
+    {
+        outcome = JuceVelmoraLib::HandleBrowserParameter(*browser, *parameter, tab, value, kind, display);
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("midi", kLogError, "[Controller] browser command of parameter ", id, " failed: ", error.what());
+        // An encoder is ready for the next step all the same.
+        outcome.resetToRest = encoder && stepMoved;
+    }
+    if (outcome.resetToRest)
+        Post(BaseController::kPostStore, kOriginController, id, ParamValue(kStepRest));
+    if (outcome.displayParameter && displayParam != nullptr)
+        Post(BaseController::kPostSetParam, kOriginController, static_cast<std::uint32_t>(displayId),
+             ParamValue(*outcome.displayParameter));
+    if (outcome.displayText)
+        DisplayText(*outcome.displayText);
+    return true;
+}
+
+void ControllerMidi::ReactWithoutBrowser(std::uint32_t id, float value, std::int32_t kind, bool step,
+                                         bool hardwareFilter)
+{
+    // The step control rests in the middle again, ready for the next step.
+    if (step)
+        Post(BaseController::kPostStore, kOriginController, id, ParamValue(kStepRest));
+    if (!hardwareFilter)
+        return;
+    // The display parameter still follows the hardware category buttons: odd values select,
+    // w = int(value x 128) / 2 names the entry after the current one, the display's
+    // predecessor wraps to the first.
+    const auto raw = static_cast<std::int32_t>(std::clamp(value, 0.0f, 1.0f) * 128.0f);
+    const std::int32_t display = mOwner.GetReservedInternalId(kReservedFilterDisplay);
+    BaseParameter* param = Param(display);
+    if (kind != kOriginMacroCopy || raw % 2 == 0 || param == nullptr)
+        return;
+    const auto n = static_cast<std::int32_t>(param->GetValueNames().size());
+    const std::int32_t next = Keys::NextFilterSelection(value, n, SelectionOf(display));
+    Post(BaseController::kPostSetParam, kOriginController, static_cast<std::uint32_t>(display),
+         ParamValue(Keys::SelectionValue(next, n)));
 }
 
 void ControllerMidi::UpdateKeyColours(std::uint32_t id, float value)

@@ -4,7 +4,8 @@
 // whose every change is sent to the audio component as a 24-byte record), the answer to the
 // host's MIDI mapping queries, the values of incoming controllers, the learn step, and the
 // controller's reactions to its own control parameters (keyboard keys and colours, the split
-// learned from a key, the hardware controller, the keyboard part texts). Message thread only.
+// learned from a key, the hardware controller, the keyboard part texts, the preset browser
+// commands with their rest values and display texts). Message thread only.
 
 #include "jucevelmoralib/src/midi/imidiassignmentmanager.h"
 #include "wrapperlib/src/midi/hardwarekeyboard.h"
@@ -23,6 +24,7 @@ class NKSHostNotifier;
 }
 
 namespace Velmora::JuceVelmoraLib {
+class PresetBrowserController;
 class SmartComponent;
 }
 
@@ -107,6 +109,8 @@ public:
     void ResendKeyColours();
     // True once a played key set or cleared the split.
     bool WasSplitLearned() const { return mSplitLearned; }
+    // The preset manager's browser controller; null while there is none (said once in the log).
+    JuceVelmoraLib::PresetBrowserController* GetBrowserController();
 
 private:
     // One answer per channel and controller: bit 32 set when the answer is kResultOk.
@@ -122,6 +126,10 @@ private:
     void DisplayText(const std::string& text);
     void ReactToKey(std::int32_t key, float value);
     void ReactToTable(std::uint32_t id, float value, std::int32_t kind);
+    // The browser parameters: true when the id is one of them.
+    bool ReactToBrowserParameter(std::uint32_t id, float value, std::int32_t kind);
+    void ReactWithoutBrowser(std::uint32_t id, float value, std::int32_t kind, bool step, bool hardwareFilter);
+    void LogBrowserMissing();
     void UpdateKeyColours(std::uint32_t id, float value);
     void SendKeyColours();
 

@@ -1,0 +1,419 @@
+// The browser commands of the edit controller, linked in and started on the product's contents
+// file with its preset services over a small presets folder: the browse and validate controls,
+// program change and bank select reach the preset browser controller, and what it answers comes
+// back as the control's rest value, the hardware display and the host's result.
+#include "src/tests/plugintesthost.h"
+
+#include "basictools/resources.h"
+#include "jucevelmoralib/src/preset/instrumentcatalogue.h"
+#include "jucevelmoralib/src/preset/presetdata.h"
+#include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
+#include "wrapperlib/src/midi/outputhwdisplay.h"
+#include "wrapperlib/src/params/parameterdescriptors.h"
+#include "wrapperlib/src/presets/controllerpresetservices.h"
+#include "wrapperlib/src/vst3/basecontroller.h"
+#include "wrapperlib/src/vst3/controllermidi.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace Steinberg;
+using namespace Velmora;
+using namespace Velmora::WrapperLib;
+namespace fs = std::filesystem;
+using JuceVelmoraLib::PresetBrowserController;
+using JuceVelmoraLib::PresetData;
+
+// The user's data folder of this process: the presets, their database and the preferences.
+const fs::path kUserData = [] {
+    const fs::path path = fs::temp_directory_path() / ("halx_browsercmd_user_" + std::to_string(::getpid()));
+    fs::remove_all(path);
+    fs::create_directories(path);
+    ::setenv("VELMORA_PROGRAMDATA_DIR", path.c_str(), 1);
+    return path;
+}();
+
+const std::vector<std::string> kPresetNames = {"Amber", "Basalt", "Cobalt", "Dune", "Ember"};
+
+std::string ProductText()
+{
+    std::ifstream file(HALX_PRODUCT_CONTENTS, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    std::string s = text.str();
+    // Engine instances are process-wide: each file names its own.
+    static int files = 0;
+    const std::string instance = "instance=\"halcyonxProcessor\"";
+    s.replace(s.find(instance), instance.size(), "instance=\"halcyonxBrowser" + std::to_string(++files) + "\"");
+    return s;
+}
+
+void OnMessageThread(std::function<void()> work)
+{
+    juce::WaitableEvent done;
+    juce::MessageManager::callAsync([&] {
+        work();
+        done.signal();
+    });
+    ASSERT_TRUE(done.wait(5000));
+}
+
+void Drain()
+{
+    OnMessageThread([] {});
+}
+
+class ServicedController : public BaseController
+{
+public:
+    explicit ServicedController(const std::string& baseName)
+    {
+        InitFileNames(baseName + ".xml");
+        SetServices(std::make_unique<ControllerPresetServices>(*this));
+    }
+};
+
+// One controller on the product file over a presets folder of five user presets of the product.
+class BrowserCommands : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static int controllers = 0;
+        mName = "halx_browsercmd" + std::to_string(++controllers);
+        mFolder = kUserData / (mName + "_res");
+        fs::remove_all(mFolder);
+        fs::create_directories(mFolder);
+        std::ofstream(mFolder / (mName + ".xml")) << ProductText();
+        Resources::GetInstance()->AddNewResourcesPath(mFolder.string() + "/");
+        auto* descriptions = InstrumentParamDescArray::GetInstance();
+        if (descriptions->Size() > 0)
+            descriptions->At(0) = InstrumentParamDesc();
+
+        fs::remove_all(JuceVelmoraLib::GetPresetsFolder());
+        for (const std::string& name : kPresetNames)
+            mPaths[name] = WritePreset(name);
+
+        mHost = new PluginTest::HostApplication();
+        c = std::make_unique<ServicedController>(mName);
+        ASSERT_EQ(c->initialize(mHost), kResultOk);
+        ASSERT_NE(c->GetPresetManager(), nullptr);
+        ASSERT_TRUE(c->GetPresetManager()->HasPresetBrowserController()) << "the database of the presets folder";
+        browser = &c->GetPresetManager()->GetPresetBrowserController();
+        // The browser's first scan of the presets folder, taken in as its update timer does.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool pending = true;
+        while (pending && std::chrono::steady_clock::now() < deadline)
+        {
+            OnMessageThread([&] {
+                browser->timerCallback(0);
+                pending = browser->IsBackgroundUpdatePending();
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_FALSE(pending);
+        OnMessageThread([&] { browser->filterResultList(true, false); });
+        ASSERT_EQ(RowNames().size(), kPresetNames.size());
+    }
+    void TearDown() override
+    {
+        if (c != nullptr)
+        {
+            c->terminate();
+            c.reset();
+        }
+        if (mHost != nullptr)
+            mHost->release();
+        fs::remove_all(mFolder);
+    }
+
+    static std::string WritePreset(const std::string& name)
+    {
+        PresetData preset;
+        preset.mId.mName = name;
+        preset.mId.mPack = "Mine";
+        preset.mId.mType = "Lead";
+        preset.mId.mInstrumentIndex = JuceVelmoraLib::GetProductInstrumentIndex();
+        preset.mId.mInstrumentVersion = "3";
+        preset.mValues["Volume"] = 0.5f;
+        const std::string root = JuceVelmoraLib::GetPresetsFolder() + "/" + JuceVelmoraLib::kProductDisplayName;
+        EXPECT_TRUE(preset.SaveToFile(root)) << name;
+        return preset.mId.GetFilePath(root);
+    }
+
+    std::vector<std::string> RowNames()
+    {
+        std::vector<std::string> names;
+        OnMessageThread([&] {
+            for (const auto& row : browser->GetResultRows())
+                names.push_back(row.id.mName);
+        });
+        return names;
+    }
+    std::uint32_t Id(const std::string& name)
+    {
+        std::uint32_t index = 0;
+        EXPECT_TRUE(c->GetParamDescProxy().GetParamIdFromName(0, name, index)) << name;
+        return index;
+    }
+    // A host change of a control, run through to its reaction.
+    tresult Host(std::uint32_t id, double value)
+    {
+        const tresult result = c->setParamNormalized(id, value);
+        Drain();
+        return result;
+    }
+    int BrowsePosition()
+    {
+        int position = -2;
+        OnMessageThread([&] { position = browser->GetModel().mBrowsePosition; });
+        return position;
+    }
+    // The text of the hardware display's parameter.
+    std::string Display()
+    {
+        std::string text;
+        OnMessageThread([&] {
+            const ParamValue v = c->GetInternalValue(Id("Hardware Display"));
+            const void* data = nullptr;
+            std::uint32_t size = 0;
+            v.GetRawData(data, size);
+            if (data != nullptr)
+                text.assign(static_cast<const char*>(data), strnlen(static_cast<const char*>(data), size));
+        });
+        return text;
+    }
+    // Waits until the edited preset is the named one (the loader polls on the message thread).
+    bool WaitForLoaded(const std::string& name)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            std::string current;
+            OnMessageThread([&] { current = c->GetCurrentPresetId().mName; });
+            if (current == name && !c->GetPresetManager()->IsPresetLoading())
+            {
+                Drain();
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    // The deferred load of the browse position, as the browser's load timer runs it.
+    void RunLoadTimer()
+    {
+        OnMessageThread([&] { browser->timerCallback(1); });
+    }
+
+    std::string mName;
+    fs::path mFolder;
+    std::map<std::string, std::string> mPaths;
+    PluginTest::HostApplication* mHost = nullptr;
+    std::unique_ptr<ServicedController> c;
+    PresetBrowserController* browser = nullptr;
+};
+
+TEST_F(BrowserCommands, ABrowseStepMovesOneRowAndValidateLoadsIt)
+{
+    const std::vector<std::string> rows = RowNames();
+    const std::uint32_t browse = static_cast<std::uint32_t>(c->GetReservedVstId(3));
+    const std::uint32_t validate = static_cast<std::uint32_t>(c->GetReservedVstId(4));
+    const std::string title = JuceVelmoraLib::GetInstrumentName(
+        static_cast<std::uint32_t>(JuceVelmoraLib::GetProductInstrumentIndex()));
+    ASSERT_EQ(BrowsePosition(), -1);
+
+    // The init preset is not in the list: the first step goes from row 0 to row 1; the
+    // encoder's extremes step once, the rest value and 0 do not step.
+    struct Step
+    {
+        double value;
+        int position;
+    } steps[] = {{127.0 / 127.0, 1}, {ControllerMidi::kStepRest, 1}, {0.0, 1}, {65.0 / 127.0, 2},
+                 {63.0 / 127.0, 1}, {1.0 / 127.0, 0}, {127.0 / 127.0, 1}, {127.0 / 127.0, 2}};
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.value);
+        EXPECT_EQ(Host(browse, step.value), kResultOk);
+        EXPECT_EQ(BrowsePosition(), step.position);
+        if (step.value != 0.0)
+        {
+            EXPECT_FLOAT_EQ(static_cast<float>(c->getParamNormalized(browse)), ControllerMidi::kStepRest)
+                << "back to its rest value";
+        }
+        EXPECT_EQ(Display(), title + ":\n" + rows[static_cast<std::size_t>(step.position)]);
+    }
+
+    // Validate: the press asks for the load shortly after; the load takes the browse position.
+    EXPECT_EQ(Host(validate, 1.0), kResultOk);
+    int interval = 0;
+    OnMessageThread([&] { interval = browser->GetTimers().GetInterval(1); });
+    EXPECT_EQ(interval, 100);
+    EXPECT_NE(c->GetCurrentPresetId().mName, rows[2]);
+    RunLoadTimer();
+    ASSERT_TRUE(WaitForLoaded(rows[2]));
+    // The release shows the loaded preset, marked.
+    EXPECT_EQ(Host(validate, 0.0), kResultOk);
+    EXPECT_EQ(Display(), title + ":\n*" + rows[2]);
+    // A step now starts from the loaded preset's row.
+    Host(browse, 1.0);
+    EXPECT_EQ(BrowsePosition(), 3);
+    EXPECT_EQ(Display(), title + ":\n" + rows[3]);
+}
+
+TEST_F(BrowserCommands, ThreeQuickTimedStepsLoadOnlyTheLastRow)
+{
+    const std::vector<std::string> rows = RowNames();
+    const std::uint32_t timed = static_cast<std::uint32_t>(c->GetReservedVstId(2));
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(Host(timed, 65.0 / 127.0), kResultOk);
+        EXPECT_FLOAT_EQ(static_cast<float>(c->getParamNormalized(timed)), ControllerMidi::kStepRest);
+    }
+    EXPECT_EQ(BrowsePosition(), 3);
+    int interval = 0;
+    OnMessageThread([&] { interval = browser->GetTimers().GetInterval(1); });
+    EXPECT_EQ(interval, 1000) << "the load waits for the last step";
+    RunLoadTimer();
+    EXPECT_TRUE(WaitForLoaded(rows[3]));
+}
+
+TEST_F(BrowserCommands, ProgramChangeLoadsThePlaylistEntryAndBankSelectNeedsThePlaylist)
+{
+    const std::uint32_t first = c->GetFirstMidiCCHelperId();
+    ASSERT_NE(first, BaseController::kNoId);
+    const std::uint32_t programChange = c->GetProgramChangeId();
+    ASSERT_NE(programChange, BaseController::kNoId);
+
+    // No playlist at all: bank select fails, the browser stays out of playlist mode.
+    EXPECT_EQ(Host(first + 0, 0.0), kResultFalse);
+    bool playlistMode = true;
+    OnMessageThread([&] { playlistMode = browser->IsPlaylistMode(); });
+    EXPECT_FALSE(playlistMode);
+
+    OnMessageThread([&] {
+        browser->UpdatePlaylist("Gig", 0, false);
+        browser->SetPlaylistEntry(mPaths["Dune"], 0, 5, false);
+        browser->SetPlaylistEntry(mPaths["Basalt"], 0, 6, false);
+        browser->UpdatePlaylist("Rehearsal", 2, false);
+        browser->SetPlaylistEntry(mPaths["Ember"], 2, 5, false);
+    });
+
+    // Bank select on any channel: the playlist at that position, or failure.
+    struct Bank
+    {
+        std::uint32_t channel;
+        int bank;
+        tresult result;
+        int selected;
+    } banks[] = {{0, 1, kResultFalse, -1}, {3, 2, kResultOk, 2}, {0, 5, kResultFalse, 2}, {15, 0, kResultOk, 0}};
+    for (const Bank& b : banks)
+    {
+        SCOPED_TRACE(b.bank);
+        EXPECT_EQ(Host(first + b.channel * 130, b.bank / 127.0), b.result);
+        if (b.selected >= 0)
+        {
+            int selected = -2;
+            OnMessageThread([&] {
+                selected = browser->GetSelectedPlaylist();
+                playlistMode = browser->IsPlaylistMode();
+            });
+            EXPECT_EQ(selected, b.selected);
+            EXPECT_TRUE(playlistMode);
+        }
+    }
+
+    // A program change loads that entry of the shown playlist (position 0 when none is shown).
+    EXPECT_EQ(Host(programChange, 5.0 / 127.0), kResultOk);
+    EXPECT_TRUE(WaitForLoaded("Dune"));
+    EXPECT_EQ(Host(programChange, 6.0 / 127.0), kResultOk);
+    EXPECT_TRUE(WaitForLoaded("Basalt"));
+    // An entry without a preset loads nothing.
+    EXPECT_EQ(Host(programChange, 9.0 / 127.0), kResultOk);
+    Drain();
+    EXPECT_EQ(c->GetCurrentPresetId().mName, "Basalt");
+}
+
+// Rows that act only for a change through a MIDI controller assignment, and the filter cursor.
+TEST_F(BrowserCommands, HardwareCategoryButtonsAndTheFilterCursor)
+{
+    const std::uint32_t buttons = static_cast<std::uint32_t>(c->GetReservedVstId(16));
+    const std::uint32_t display = static_cast<std::uint32_t>(c->GetReservedInternalId(4));
+    const std::uint32_t activeCategory = static_cast<std::uint32_t>(c->GetReservedVstId(10));
+    const std::uint32_t browseFilter = static_cast<std::uint32_t>(c->GetReservedVstId(5));
+    const std::uint32_t validateFilter = static_cast<std::uint32_t>(c->GetReservedVstId(6));
+    const auto assigned = [&](std::uint32_t id, float value, int kind = kOriginMacroCopy) {
+        c->PostParamToMessageThread(BaseController::kPostSetParam, kind, id, ParamValue(value));
+        Drain();
+    };
+    const auto displayValue = [&] { return c->GetInternalValue(display).GetFloat(); };
+    const auto typesSelection = [&] {
+        std::vector<std::string> selection;
+        OnMessageThread([&] { selection = browser->GetTypesColumn().GetSelectedItems(); });
+        return selection;
+    };
+
+    // Button 5 (w = 9): "Bass" among the synths; a host change of the control does nothing.
+    assigned(buttons, 9.0f / 127.0f, 0);
+    EXPECT_EQ(displayValue(), 0.0f);
+    EXPECT_TRUE(typesSelection().empty());
+    assigned(buttons, 9.0f / 127.0f);
+    EXPECT_FLOAT_EQ(displayValue(), 5.0f / 9.0f);
+    EXPECT_EQ(typesSelection(), std::vector<std::string>{"Bass"});
+    // An even value is a button's release; the same button again clears the category.
+    assigned(buttons, 8.0f / 127.0f);
+    EXPECT_FLOAT_EQ(displayValue(), 5.0f / 9.0f);
+    assigned(buttons, 9.0f / 127.0f);
+    EXPECT_EQ(displayValue(), 0.0f);
+    EXPECT_TRUE(typesSelection().empty());
+    EXPECT_EQ(RowNames().size(), kPresetNames.size());
+
+    // The filter cursor: focus the filter area, step, toggle; each shows its item.
+    assigned(activeCategory, 1.0f, 0);
+    EXPECT_EQ(Display(), "") << "assigned only";
+    assigned(activeCategory, 1.0f);
+    EXPECT_EQ(Display(), "Clear:\n All Sounds");
+    Host(browseFilter, 65.0 / 127.0);
+    EXPECT_FLOAT_EQ(static_cast<float>(c->getParamNormalized(browseFilter)), ControllerMidi::kStepRest);
+    EXPECT_EQ(Display(), "Types:\n Lead");
+    Host(browseFilter, 63.0 / 127.0);
+    EXPECT_EQ(Display(), "Clear:\n All Sounds") << "one item back";
+    Host(browseFilter, 127.0 / 127.0);
+    Host(validateFilter, 1.0);
+    EXPECT_EQ(Display(), "Types:\n*Lead");
+    EXPECT_EQ(typesSelection(), std::vector<std::string>{"Lead"});
+    EXPECT_EQ(RowNames().size(), kPresetNames.size()) << "every seeded preset is a lead";
+}
+
+// Without a browser controller (its database could not be opened) the controls still come
+// back to rest, a bank select fails and a program change leaves the controller working.
+TEST_F(BrowserCommands, WithoutABrowserControllerTheControlsStillRest)
+{
+    const std::uint32_t browse = static_cast<std::uint32_t>(c->GetReservedVstId(3));
+    const std::uint32_t first = c->GetFirstMidiCCHelperId();
+    OnMessageThread([&] { browser->UpdatePlaylist("Gig", 0, false); });
+    OnMessageThread([&] { c->GetPresetManager()->SetPresetBrowserController(nullptr); });
+    browser = nullptr;
+    for (double value : {1.0, 0.0 / 127.0, 63.0 / 127.0})
+    {
+        EXPECT_EQ(Host(browse, value), kResultOk);
+        EXPECT_FLOAT_EQ(static_cast<float>(c->getParamNormalized(browse)),
+                        value == 0.0 ? 0.0f : ControllerMidi::kStepRest);
+    }
+    EXPECT_EQ(Host(first, 0.0), kResultFalse) << "the playlist is out of reach";
+    EXPECT_EQ(Host(c->GetProgramChangeId(), 5.0 / 127.0), kResultOk);
+    const std::uint32_t volume = Id("Volume");
+    EXPECT_EQ(Host(volume, 0.25), kResultOk);
+    EXPECT_NEAR(c->getParamNormalized(volume), 0.25, 1e-6) << "the next change still runs";
+}
+
+} // namespace
