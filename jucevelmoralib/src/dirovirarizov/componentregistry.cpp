@@ -1,7 +1,10 @@
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 
 #include "basictools/clog.h"
+#include "jucevelmoralib/src/dirovirarizov/listenerfactory.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
+#include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
+#include "jucevelmoralib/src/dirovirarizov/vocabulary.h"
 
 #include <algorithm>
 
@@ -17,6 +20,13 @@ ComponentCreator PlainCreator(std::string fixedName)
         return std::make_unique<SmartComponent>(fixedName.empty() ? name : fixedName);
     };
 }
+
+// A button stand-in: a plain component that tabbed groups accept as a toggle control.
+class StandInButton : public SmartComponent, public IToggleControl
+{
+public:
+    using SmartComponent::SmartComponent;
+};
 
 } // namespace
 
@@ -35,6 +45,17 @@ void ComponentRegistry::RegisterStandIns()
     mCreators[kMidiAssignDialog] = PlainCreator("ParamMidiAssignDialog");
     mCreators[kColorSelector] = PlainCreator("Color Selector : MyColor");
     mCreators[kPlainComponent] = PlainCreator({});
+    // Every element of the component factory's table and the slider factory, until the widget
+    // libraries register theirs.
+    for (std::string_view element : Vocabulary::ElementNames::kAll)
+        mCreators[std::string(element)] = PlainCreator({});
+    for (const char* legacy : {"param-eq", "velocitycurveeditor"})
+        mCreators[UIBuilder::LegacyCreatorName(legacy)] = PlainCreator({});
+    mCreators[kSliderFactory] = PlainCreator({});
+    for (const char* button : {"button", "icon-button", "buttoncontrolled", "icon-buttoncontrolled"})
+        mCreators[button] = [](const XmlNode*, const std::string& name, UIBuilderContext&) {
+            return std::unique_ptr<SmartComponent>(std::make_unique<StandInButton>(name));
+        };
 }
 
 void ComponentRegistry::Register(const std::string& elementName, ComponentCreator creator)

@@ -46,6 +46,8 @@ public:
     static constexpr const char* kColorSelector = "color_selector";
     // A plain container component.
     static constexpr const char* kPlainComponent = "component";
+    // The slider factory: makes every slider view element ("slider", "softknob", ...).
+    static constexpr const char* kSliderFactory = "slider";
 
 private:
     ComponentRegistry();

@@ -26,6 +26,42 @@ public:
     void Disable(unsigned capability) override { juce::gl::glDisable(capability); }
     void BindTexture(unsigned target, unsigned texture) override { juce::gl::glBindTexture(target, texture); }
     void Clear(unsigned mask) override { juce::gl::glClear(mask); }
+    void Scissor(int x, int y, int w, int h) override { juce::gl::glScissor(x, y, w, h); }
+    void Viewport(int x, int y, int w, int h) override { juce::gl::glViewport(x, y, w, h); }
+    void ReadPixelsBGRA(int x, int y, int w, int h, int rowLength, void* pixels) override
+    {
+        using namespace juce::gl;
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
+        glReadPixels(x, y, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    }
+    void UseProgram(unsigned program) override
+    {
+        if (juce::OpenGLContext::getCurrentContext() != nullptr)
+            juce::gl::glUseProgram(program);
+    }
+    std::unique_ptr<Program> CreateProgram(const std::string& vertex, const std::string& fragment) override
+    {
+        struct JuceProgram : Program
+        {
+            std::unique_ptr<juce::OpenGLShaderProgram> mProgram;
+        };
+        auto result = std::make_unique<JuceProgram>();
+        juce::OpenGLContext* context = juce::OpenGLContext::getCurrentContext();
+        if (context == nullptr)
+        {
+            result->mLog = "no current OpenGL context";
+            return result;
+        }
+        result->mProgram = std::make_unique<juce::OpenGLShaderProgram>(*context);
+        if (result->mProgram->addVertexShader(vertex) && result->mProgram->addFragmentShader(fragment))
+            result->mProgram->link();
+        result->mLog = result->mProgram->getLastError().toStdString();
+        result->mId = result->mProgram->getProgramID();
+        return result;
+    }
 };
 
 GLCalls* gInstalled = nullptr;

@@ -7,6 +7,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,28 @@ public:
     virtual void Disable(unsigned capability) = 0;
     virtual void BindTexture(unsigned target, unsigned texture) = 0;
     virtual void Clear(unsigned mask) = 0;
+
+    // The root state's calls; the base does nothing, so fakes record only what they override.
+    static constexpr unsigned kScissorTest = 0x0C11;
+    static constexpr unsigned kDepthBufferBit = 0x0100;
+    virtual void Scissor(int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
+    virtual void Viewport(int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
+    virtual void UseProgram(unsigned /*program*/) {}
+    // Reads the framebuffer rectangle as BGRA bytes, rows rowLength pixels apart (pack and
+    // unpack alignment 1).
+    virtual void ReadPixelsBGRA(int /*x*/, int /*y*/, int /*width*/, int /*height*/, int /*rowLength*/, void* /*pixels*/) {}
+    // A linked program of the two sources for the calling thread's current context; its id is
+    // 0 and the log says why when there is no context or compiling failed.
+    struct Program
+    {
+        virtual ~Program() = default;
+        unsigned mId = 0;
+        std::string mLog;
+    };
+    virtual std::unique_ptr<Program> CreateProgram(const std::string& /*vertex*/, const std::string& /*fragment*/)
+    {
+        return std::make_unique<Program>();
+    }
 
     // The calls in use: the real OpenGL ones unless a test installed its own (null restores).
     static GLCalls& Current();

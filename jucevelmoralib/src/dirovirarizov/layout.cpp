@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
+#include "jucevelmoralib/src/dirovirarizov/xmlpreprocess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,13 +67,12 @@ LayoutAttributes Layout::GetLayoutAttribute(const XmlNode* node, UIBuilderContex
         attributes.mFixedWidth = attributes.mLayoutComponent->getWidth();
 
     const bool horizontal = attributes.mHorizontal;
-    for (const XmlNode* child = node->first_node(); child != nullptr; child = child->next_sibling())
-    {
+    // The items go through the template language ("for", "if", "array", "replace", "group").
+    ForEachChildNode(node, ctx, [&](const XmlNode& expanded) {
+        const XmlNode* child = &expanded;
         if (child->type() != rapidxml::node_element)
-            continue;
+            return;
         const std::string element(child->name(), child->name_size());
-        if (element == "group" || element == "replace")
-            continue;
         if (element != "smartcomponent")
             throw CException("[LAYOUT] Unknown node " + element, "Velmora::JuceVelmoraLib::Layout::GetLayoutAttribute",
                              __LINE__);
@@ -137,7 +137,7 @@ LayoutAttributes Layout::GetLayoutAttribute(const XmlNode* node, UIBuilderContex
                              kSource, __LINE__);
         item.mLength = static_cast<float>(horizontal ? item.mComponent->getWidth() : item.mComponent->getHeight());
         attributes.mItems.push_back(item);
-    }
+    }, 0);
     return attributes;
 }
 

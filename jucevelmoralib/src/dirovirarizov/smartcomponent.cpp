@@ -861,18 +861,13 @@ void SmartComponent::CreateSnapshot(juce::Image& target, juce::Rectangle<int> ar
     CompositeOpenGLChildren(graphics, area);
 }
 
-void SmartComponent::CompositeOpenGLChildren(juce::Graphics& /*graphics*/, juce::Rectangle<int> area)
+void SmartComponent::CompositeOpenGLChildren(juce::Graphics& graphics, juce::Rectangle<int> area)
 {
     // Needs the root view's OpenGL context; without one there is nothing to composite.
-    if (mRootView == nullptr || !mRootView->mHasContext || !mRootView->mOpenGLUsed || !HasOpenGLDescendant())
+    if (mRootView == nullptr || !isVisible() || !HasOpenGLDescendant())
         return;
-    mRootView->Push(area);
-    if (isVisible())
-    {
-        const int rootHeight = mRootView->mRootComponent != nullptr ? mRootView->mRootComponent->getHeight() : getHeight();
-        RenderOpenGLChildren({0, std::max(0, rootHeight - getHeight())});
-    }
-    mRootView->Pop();
+    const int rootHeight = mRootView->mRootComponent != nullptr ? mRootView->mRootComponent->getHeight() : getHeight();
+    CompositeOpenGLSnapshot(*mRootView, *this, area, {0, std::max(0, rootHeight - getHeight())}, graphics);
 }
 
 // ---- OpenGL -------------------------------------------------------------------------------

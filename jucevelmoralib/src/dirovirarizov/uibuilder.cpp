@@ -215,6 +215,10 @@ void UIBuilder::SetupSlotResources(const std::string& guiFile, const std::string
 bool UIBuilder::BuildUI(const std::string& guiFile, const std::string& instrumentPath, bool resolveResources)
 {
     CTiming timing(kBuildUILocation, kLogNotice, true);
+    // A tree shown by an OpenGL root view is not walked by its render thread while it changes.
+    std::unique_lock<std::recursive_mutex> treeLock;
+    if (mRootComponent != nullptr && mRootComponent->GetRootView() != nullptr)
+        treeLock = std::unique_lock<std::recursive_mutex>(mRootComponent->GetRootView()->mTreeMutex);
     mGuiFile = guiFile;
     mInstrumentPath = instrumentPath;
     mContext.mExternalDescription = mExternalRequested || !instrumentPath.empty();
@@ -297,7 +301,7 @@ bool UIBuilder::BuildUI(const std::string& guiFile, const std::string& instrumen
             }
             if (mRootComponent != nullptr)
                 SmartComponent::GetSmartComponentAttribute(components, mRootComponent, &mContext);
-            ok = BuildChildComponents(components, mRootComponent, false) && ok;
+            ok = BuildChildComponents(components, mRootComponent, 0) && ok;
         }
         if (const XmlNode* actions = rootNode->first_node("actions"))
             ok = BuildActionsNode(actions) && ok;
@@ -401,12 +405,6 @@ bool UIBuilder::InitLookAndFeel(XmlNode* element)
     if (element == nullptr || !hook)
         return true;
     return hook(element, mContext);
-}
-
-bool UIBuilder::BuildActionsNode(const XmlNode* /*element*/)
-{
-    mLayouts.clear();
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -804,6 +802,15 @@ bool UIBuilder::BuildConstantsAndMacrosNode(const XmlNode* element, bool macros)
     if (macros)
     {
         ResetLayoutMacros();
+        int instruments = 0;
+        int variations = 0;
+        const auto& countBrowserEntries = UIBuilderServices::Get().countBrowserEntries;
+        if (mPresetManager != nullptr && mContext.mSlotIndex == 0 && countBrowserEntries &&
+            countBrowserEntries(mPresetManager, instruments, variations))
+        {
+            mContext.mNumberConstants.emplace("INSTRUMENTS_NB", instruments + 1);
+            mContext.mNumberConstants.emplace("VARIATIONS_NB", variations);
+        }
         if (mPresetManager != nullptr)
             mContext.mNumberConstants.emplace("SOUND_DESIGN_MODE", mPresetManager->IsSoundDesignMode() ? 1.0 : 0.0);
     }
@@ -1159,48 +1166,19 @@ bool UIBuilder::BuildSharedComponentsNode(const XmlNode* element)
 // ---------------------------------------------------------------------------------------------
 // Components
 
-bool UIBuilder::BuildChildComponents(const XmlNode* element, SmartComponent* parent, bool flag)
+bool UIBuilder::BuildChildComponents(const XmlNode* element, SmartComponent* parent, std::int32_t depth)
 {
     ForEachChildNode(
         element, mContext,
-        [this, parent, flag](const XmlNode& child) {
+        [this, parent, depth](const XmlNode& child) {
             const std::string name = Name(&child);
             if (name == "components")
-                BuildChildComponents(&child, parent, flag);
+                BuildChildComponents(&child, parent, depth);
             else if (name != "params")
-                BuildComponentNode(&child, parent, flag);
+                BuildComponentNode(&child, parent, depth);
         },
         kPreprocessNumberConstants | kPreprocessTiming);
     return true;
-}
-
-void UIBuilder::BuildComponentNode(const XmlNode* element, SmartComponent* parent, bool flag)
-{
-    ExpansionDepthGuard depth(mContext);
-    const std::string kind = Name(element);
-    if (mContext.mRecordElementNames)
-        mContext.mUsedElementNames.insert(kind);
-    if (kind == "xmlfile_component")
-    {
-        BuildXMLFileComponentNode(parent, flag, element);
-        return;
-    }
-    if (mContext.mExternalDescription && IsFileWritingElement(kind))
-        VTHROW("Element " + kind + " is not allowed in a GUI description from outside the install");
-    const auto start = std::chrono::steady_clock::now();
-    const XmlAttribute* titleAttr = Attr(element, "title");
-    XmlTools::RequireAttribute(titleAttr, __FILE__, __LINE__, "title");
-    const std::string name = ResolveConstants(Value(titleAttr), mContext.mStringConstants);
-    std::unique_ptr<SmartComponent> component = ComponentRegistry::Instance().Create(kind, element, name, mContext);
-    if (component == nullptr)
-        component.reset(CreateCustomComponent(const_cast<XmlNode*>(element), name));
-    if (component == nullptr)
-        VTHROW("Component node not existing " + kind + " title = " + name);
-    SmartComponent* built = component.release();
-    AddComponent(parent, built, element);
-    BuildChildComponents(element, built, flag);
-    built->UpdateAfterChildrenLoading();
-    mComponentLoadingTimes[kind] += MicrosecondsSince(start);
 }
 
 bool UIBuilder::ResolveIncludedFile(const std::string& fileName, std::string& fullPath)
@@ -1224,10 +1202,10 @@ bool UIBuilder::ResolveIncludedFile(const std::string& fileName, std::string& fu
     return true;
 }
 
-void UIBuilder::BuildXMLFileComponentNode(SmartComponent* parent, bool flag, const XmlNode* element)
+void UIBuilder::BuildXMLFileComponentNode(SmartComponent* parent, std::int32_t depth, const XmlNode* element)
 {
     constexpr const char* kLocation = "Velmora::JuceVelmoraLib::DirovirarizOV::UIBuilder::BuildXMLFileComponentNode";
-    ExpansionDepthGuard depth(mContext);
+    ExpansionDepthGuard depthGuard(mContext);
     const XmlAttribute* titleAttr = Attr(element, "title");
     XmlTools::RequireAttribute(titleAttr, __FILE__, __LINE__, "title");
     const std::string name = ResolveConstants(Value(titleAttr), mContext.mStringConstants);
@@ -1285,12 +1263,12 @@ void UIBuilder::BuildXMLFileComponentNode(SmartComponent* parent, bool flag, con
     {
         auto* container = new SmartComponent(name);
         AddComponent(parent, container, components);
-        BuildChildComponents(components, container, flag);
+        BuildChildComponents(components, container, depth + 1);
         container->UpdateAfterChildrenLoading();
     }
     else
     {
-        BuildChildComponents(components, parent, flag);
+        BuildChildComponents(components, parent, depth);
     }
     if (styles != nullptr)
     {

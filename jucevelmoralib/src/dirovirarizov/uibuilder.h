@@ -25,6 +25,8 @@ namespace Velmora::JuceVelmoraLib::DirovirarizOV {
 
 class TextTooltipManager;
 class ParamTooltipManager;
+class Signals;
+class Slots;
 
 // Process-wide services that other parts of the GUI library provide to the builder (look and
 // feel, image sets, popup menu font, display scale). Empty members do nothing.
@@ -40,6 +42,9 @@ struct UIBuilderServices
     std::function<void(const std::string& skin)> setSkin;
     // Scale of the display holding the point; the desktop's when empty.
     std::function<float(juce::Point<int> screenPoint)> getDisplayScale;
+    // The preset browser's counts for the "INSTRUMENTS_NB" and "VARIATIONS_NB" macros: false
+    // when the preset manager has no browser controller.
+    std::function<bool(IPresetManager* presetManager, int& instruments, int& variations)> countBrowserEntries;
 
     static UIBuilderServices& Get();
 };
@@ -106,14 +111,39 @@ public:
     bool BuildSharedComponentsNode(const XmlNode* element);
 
     // Components.
-    bool BuildChildComponents(const XmlNode* element, SmartComponent* parent, bool flag);
-    virtual void BuildComponentNode(const XmlNode* element, SmartComponent* parent, bool flag);
-    void BuildXMLFileComponentNode(SmartComponent* parent, bool flag, const XmlNode* element);
+    bool BuildChildComponents(const XmlNode* element, SmartComponent* parent, std::int32_t depth);
+    virtual void BuildComponentNode(const XmlNode* element, SmartComponent* parent, std::int32_t depth);
+    void BuildXMLFileComponentNode(SmartComponent* parent, std::int32_t depth, const XmlNode* element);
     void AddComponent(SmartComponent* parent, SmartComponent* component, const XmlNode* element);
     void CollectIncludedXmlFiles(const XmlNode* element, std::vector<std::string>& files);
     static XmlNode* FindNodeByTitle(const SmartComponent* component, XmlNode* element);
-    // The actions pass; the actions library fills it (true when there is nothing to build).
+    // The component of an element name, null when neither the table nor the hooks know it;
+    // clears buildChildren for widgets that read or refuse their children.
+    SmartComponent* CreateWidget(XmlNode* element, const std::string& elementName, const std::string& title,
+                                 bool& buildChildren);
+    // The slider views ("slider", "softknob", ...) through the registry's slider factory.
+    virtual bool CreateParameterSlider(SmartComponent*& slider, XmlNode* element, const std::string& elementName,
+                                       const std::string& name);
+    static bool IsSliderElementName(const std::string& elementName);
+    // A slot view of the instrument whose legacy editors replace some widgets.
+    bool IsLegacyEditorBuild() const;
+    static std::string LegacyCreatorName(const std::string& elementName);
+    static constexpr const char* kLegacyEditorInstrument = "Tolvane";
+
+    // Actions.
     virtual bool BuildActionsNode(const XmlNode* element);
+    bool BuildConnectNode(const XmlNode* element);
+    bool BuildMultiConnectNode(const XmlNode* element);
+    ISmartComponentListener* CreateListener(XmlNode* element, const std::string& elementName, const std::string& title);
+    void SetTabbedGroupDefault(ISmartComponentListener* listener, XmlNode* element, const std::string& title);
+    ISmartComponentListener* BuildDiscreteConverterNode(XmlNode* element, const std::string& title, bool paramDriven);
+    void SetEditListener(ISmartComponentListener* listener);
+    ISmartComponentListener* GetEditListener() const { return mEditListener; }
+    const std::vector<ISmartComponentListener*>& GetLayouts() const { return mLayouts; }
+    // Components that only the main editor has; connections from them are skipped in slot views.
+    static bool IsMainEditorOnlyComponentName(const std::string& name);
+    Signals* FindSignalSource(const std::string& name) const;
+    Slots* FindSlotDestination(const std::string& name) const;
 
     virtual bool InitLookAndFeel(XmlNode* element);
     // A child of "sharedcomponents" the builder does not handle; true when taken care of.
@@ -142,6 +172,10 @@ public:
     SmartComponent* GetMidiAssignDialog() const { return mMidiAssignDialog.get(); }
     SmartComponent* GetColorSelector() const { return mColorSelector.get(); }
     IParameterController* GetSizeController() const { return mSizeController.get(); }
+    IPresetManager* GetPresetManager() const { return mPresetManager; }
+    IMidiAssignmentManager* GetMidiAssignmentManager() const { return mMidiAssignmentManager; }
+    SmartComponent* GetSampleMissingPopup() const { return mSampleMissingPopup; }
+    const std::map<std::string, std::int32_t>& GetComponentLoadingTimes() const { return mComponentLoadingTimes; }
 
     // Element names that write files; refused in descriptions from outside the install.
     static bool IsFileWritingElement(const std::string& elementName);
@@ -174,6 +208,9 @@ protected:
     bool mExternalRequested = false;
 
 private:
+    SmartComponent* CreateTableWidget(XmlNode* element, const std::string& elementName, const std::string& title,
+                                      unsigned flags, bool& buildChildren);
+    std::string RequiredResolved(const XmlNode* element, const char* attributeName);
     void ReleaseSharedComponents();
     bool SaveComponentBoundsInFile(SmartComponent* component, const std::string& file, std::set<std::string>& visited);
     void EnsureSizeController();

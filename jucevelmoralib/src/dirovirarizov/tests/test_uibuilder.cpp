@@ -571,10 +571,12 @@ TEST_F(UIBuilderTest, WidgetsComeFromTheOneRegistry)
 {
     WriteFile(Gui("knob.xml"), "<rootnode><components x='0' y='0' w='PW' h='PH'>"
                                "<knob title='K1' x='1' y='1' w='5' h='5'/></components></rootnode>");
+    WriteFile(Gui("unknown.xml"), "<rootnode><components x='0' y='0' w='PW' h='PH'>"
+                                  "<gizmo title='G1' x='1' y='1' w='5' h='5'/></components></rootnode>");
     {
         TestBuilder builder(mRoot.get(), 0);
-        EXPECT_FALSE(builder.BuildUI(Gui("knob.xml"), "", false));
-        EXPECT_THAT(builder.GetLastError(), HasSubstr("Component node not existing knob title = K1"));
+        EXPECT_FALSE(builder.BuildUI(Gui("unknown.xml"), "", false));
+        EXPECT_THAT(builder.GetLastError(), HasSubstr("[XML] (0) Node not existing gizmo title = G1"));
     }
     int made = 0;
     ComponentRegistry::Instance().Register("knob", [&](const Velmora::XmlNode*, const std::string& name, UIBuilderContext&) {
@@ -588,7 +590,13 @@ TEST_F(UIBuilderTest, WidgetsComeFromTheOneRegistry)
     EXPECT_EQ(made, 1);
     EXPECT_EQ(builder.FindComponent("K1")->getParentComponent(), &root);
     ComponentRegistry::Instance().ResetToStandIns();
-    EXPECT_FALSE(ComponentRegistry::Instance().Has("knob"));
+    // The stand-in is back; the registered creator is gone.
+    SmartComponent other("other");
+    other.setSize(100, 100);
+    TestBuilder again(&other, 0);
+    EXPECT_TRUE(again.BuildUI(Gui("knob.xml"), "", false)) << again.GetLastError();
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(ComponentRegistry::Instance().Has("knob"));
     EXPECT_TRUE(ComponentRegistry::Instance().Has("messagemanager"));
 }
 

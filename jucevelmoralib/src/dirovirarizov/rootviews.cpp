@@ -1,0 +1,421 @@
+#include "jucevelmoralib/src/dirovirarizov/rootviews.h"
+
+#include "basictools/clog.h"
+#include "jucevelmoralib/src/dirovirarizov/componentmover.h"
+#include "jucevelmoralib/src/dirovirarizov/glroutines.h"
+#include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
+#include "jucevelmoralib/src/velmoraimagemanager.h"
+
+#include <thread>
+
+namespace Velmora::JuceVelmoraLib {
+
+namespace {
+
+const juce::Displays::Display* DisplayFor(juce::Point<int> point)
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    if (const auto* display = displays.getDisplayForPoint(point))
+        return display;
+    return displays.getPrimaryDisplay();
+}
+
+} // namespace
+
+// ---- ViewComp -------------------------------------------------------------------------------
+
+std::function<juce::Rectangle<int>(juce::Point<int>)>& ViewComp::UserAreaProvider()
+{
+    static std::function<juce::Rectangle<int>(juce::Point<int>)> provider = [](juce::Point<int> point) {
+        const auto* display = DisplayFor(point);
+        return display != nullptr ? display->userArea : juce::Rectangle<int>(0, 0, 1920, 1080);
+    };
+    return provider;
+}
+
+std::function<float(juce::Point<int>)>& ViewComp::DisplayScaleProvider()
+{
+    static std::function<float(juce::Point<int>)> provider = [](juce::Point<int> point) {
+        const auto* display = DisplayFor(point);
+        return display != nullptr ? static_cast<float>(display->scale) : 1.0f;
+    };
+    return provider;
+}
+
+ViewComp::ViewComp(const std::string& name)
+    : SmartComponent(name)
+    , mRootState(std::make_unique<GLClipStack>())
+{
+    RegisterSlotInt("SetOpenGLRendering", [this](int value) { mRenderingEnabled = value == 0; });
+    SetRootView(mRootState.get());
+    SetBackgroundColour(juce::Colour(0xEE2A2A2Au));
+    setOpaque(true);
+}
+
+ViewComp::~ViewComp()
+{
+    DetachOpenGLContext();
+    // The children go while the render state they point at still exists.
+    mChildren.clear();
+    deleteAllChildren();
+    SetRootView(nullptr);
+}
+
+void ViewComp::ClearTree()
+{
+    const auto lock = LockTree();
+    mChildren.clear();
+}
+
+void ViewComp::SetOpenGLPixelFormat()
+{
+    if (mContext == nullptr)
+        return;
+    mContext->setMultisamplingEnabled(mMultisampling);
+    juce::OpenGLPixelFormat format(8, 8, 16, 1);
+    format.multisamplingLevel = mMultisampling ? 4 : 0;
+    mContext->setPixelFormat(format);
+}
+
+void ViewComp::DetachOpenGLContext()
+{
+    if (mContext == nullptr)
+        return;
+    // Detaching waits for the render thread to leave its frame.
+    mContext->detach();
+    mContext.reset();
+    const auto lock = LockTree();
+    mRootState->mContext = nullptr;
+    mRootState->mHasContext = false;
+}
+
+void ViewComp::InheritRootView()
+{
+    if (mHost == nullptr)
+        return;
+    DetachOpenGLContext();
+    mContext = std::make_unique<juce::OpenGLContext>();
+    mContext->setContinuousRepainting(false);
+    mContext->setImageCacheSize(31457280);
+    mContext->setRenderer(this);
+    SetOpenGLPixelFormat();
+    {
+        const auto lock = LockTree();
+        mRootState->mRootComponent = this;
+        mRootState->mContext = mContext.get();
+        mRootState->mHasContext = true;
+    }
+    // The context becomes current on its render thread only, which then reports the version.
+    mContext->attachTo(*static_cast<juce::Component*>(mHost));
+}
+
+int ViewComp::ParseMajorVersion(const char* version)
+{
+    if (version == nullptr || version[0] < '0' || version[0] > '9')
+        return -1;
+    return version[0] - '0';
+}
+
+void ViewComp::newOpenGLContextCreated()
+{
+    try
+    {
+        const auto* version = reinterpret_cast<const char*>(juce::gl::glGetString(juce::gl::GL_VERSION));
+        const int major = ParseMajorVersion(version);
+        mFoundVersion = major;
+        juce::Component::SafePointer<juce::Component> self(this);
+        juce::MessageManager::callAsync([self, major] {
+            if (auto* view = dynamic_cast<ViewComp*>(self.getComponent()))
+                view->OnVersionFound(major);
+        });
+        if (major >= 2)
+        {
+            const auto lock = LockTree();
+            OpenGLContextCreated();
+        }
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("gui", kLogError, "OpenGL context creation: ", error.what());
+    }
+}
+
+void ViewComp::OnVersionFound(int major)
+{
+    if (major < 0)
+    {
+        CLog::GetInstance()->Log("gui", kLogWarning, "glGetString returned nullptr");
+        DetachOpenGLContext();
+        return;
+    }
+    if (major >= 2)
+        mRootState->UpdateImage();
+    else
+        DetachOpenGLContext();
+    VLOG("gui", kLogWarning, "Found OpenGl version : ", major);
+    const std::int32_t loading = VelmoraImageManager::GetInstance()->GetTotalLoadTimeUs();
+    VLOG("timing", kLogNotice, "[Images] Total Loading time : ", loading / 1000, " ms.");
+}
+
+void ViewComp::renderOpenGL()
+{
+    try
+    {
+        if (!mRenderingEnabled || mRootState == nullptr)
+            return;
+        if (mFrameInterval.count() > 0)
+        {
+            std::this_thread::sleep_until(mLastFrame + mFrameInterval);
+            mLastFrame = std::chrono::steady_clock::now();
+        }
+        // The message thread is rebuilding or resizing the tree: this frame is skipped.
+        std::unique_lock<std::recursive_mutex> lock(mRootState->mTreeMutex, std::try_to_lock);
+        if (!lock.owns_lock())
+        {
+            ++mFramesSkipped;
+            return;
+        }
+        if (!mVisibleForRender)
+            return;
+        GLCalls::Current().Clear(GLCalls::kDepthBufferBit);
+        mRootState->Push(getBounds());
+        RenderOpenGLChildren({0, 0});
+        mRootState->Pop();
+        ++mFramesRendered;
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("gui", kLogError, "OpenGL frame: ", error.what());
+    }
+    catch (...)
+    {
+        VLOG("gui", kLogError, "OpenGL frame: unknown exception");
+    }
+}
+
+void ViewComp::openGLContextClosing()
+{
+    const auto lock = LockTree();
+    OpenGLContextClosing();
+    mRootState->DeletePrograms();
+}
+
+void ViewComp::setVisible(bool visible)
+{
+    const auto lock = LockTree();
+    SmartComponent::setVisible(visible);
+    mVisibleForRender = visible;
+}
+
+void ViewComp::resizedChildren()
+{
+    const auto lock = LockTree();
+    SmartComponent::resizedChildren();
+    mRootState->UpdateImage();
+    if (!mInSetSize)
+        FitHostToContent();
+}
+
+void ViewComp::UpdateScale()
+{
+    const auto lock = LockTree();
+    for (const ChildEntry& entry : mChildren)
+        if (auto* view = dynamic_cast<ViewComp*>(entry.mChild.get()))
+            view->UpdateScale();
+    if (getWidth() > 0 && getHeight() > 0)
+    {
+        const float scale = DisplayScaleProvider()(getScreenBounds().getCentre());
+        if (scale > 0.0f)
+            mRootState->mDisplayScale = scale;
+    }
+    mRootState->UpdateImage();
+}
+
+void ViewComp::SetSize(int width, int height)
+{
+    mRequestedHeight = height;
+    const int distance = GetDistanceToScreenBottom();
+    const bool setFlag = !mInSetSize;
+    if (setFlag)
+        mInSetSize = true;
+    {
+        const auto lock = LockTree();
+        setBounds(getX(), getY(), width, std::min(distance, mRequestedHeight));
+    }
+    if (setFlag)
+    {
+        FitHostToContent();
+        mInSetSize = false;
+    }
+}
+
+int ViewComp::GetDistanceToScreenBottom()
+{
+    const juce::Rectangle<int> area = UserAreaProvider()(getScreenPosition());
+    int distance = area.getHeight() - getY();
+    if (getParentComponent() != nullptr)
+        distance -= 2 * kPaddedBorderSize + kCaptionButtonSize;
+    return distance;
+}
+
+void ViewComp::FitHostToContent()
+{
+    if (mHost == nullptr)
+        return;
+    int height = getHeight();
+    if (mHost->IsToolbarShown())
+        height += mHost->GetDebugToolbar().getHeight();
+    mHost->setBounds(mHost->getX(), mHost->getY(), getWidth(), height);
+}
+
+// ---- ViewDebugToolbar -----------------------------------------------------------------------
+
+ViewDebugToolbar::ViewDebugToolbar()
+    : SmartComponent("Debug_Toolbar")
+    , mMover(std::make_unique<SmartComponentMover>("Component_Mover"))
+{
+    setSize(400, 24);
+}
+
+ViewDebugToolbar::~ViewDebugToolbar() { ClearButtons(); }
+
+void ViewDebugToolbar::AddButton(const std::string& name)
+{
+    auto button = std::make_unique<SmartComponent>(name + "_Button");
+    button->SetText(name);
+    if (mListener != nullptr)
+        button->AddSmartComponentListener(mListener);
+    const int width = 60;
+    button->setBounds(static_cast<int>(mButtons.size()) * (width + 4), 2, width, getHeight() - 4);
+    addAndMakeVisible(button.get());
+    mButtons.push_back(std::move(button));
+}
+
+void ViewDebugToolbar::ClearButtons()
+{
+    for (auto& button : mButtons)
+        if (mListener != nullptr)
+            button->RemoveSmartComponentListener(mListener);
+    mButtons.clear();
+}
+
+// ---- BaseView -------------------------------------------------------------------------------
+
+BaseView::BaseView(const std::string& name, ViewComp* view, DirovirarizOV::UIBuilder* builder, bool guiLoaded)
+    : SmartComponent(name)
+    , DirovirarizOV::ISmartComponentListener(name)
+    , mView(view)
+    , mBuilder(builder)
+    , mGuiLoaded(guiLoaded)
+{
+    CLog::GetInstance()->Log("gui", kLogNotice, "CTOR BaseView");
+    if (mBuilder != nullptr)
+        SetDebugToolbarVisible(mBuilder->GetContext().mDebugToolbar);
+}
+
+BaseView::~BaseView()
+{
+    if (mView != nullptr)
+        mView->DetachOpenGLContext();
+    if (mToolbarShown && mBuilder != nullptr)
+        mBuilder->SetEditListener(nullptr);
+    CLog::GetInstance()->Log("gui", kLogNotice, "DTOR BaseView");
+    mRebuildHelper.stopTimer();
+    mRebuildHelper.mOwner = nullptr;
+    if (mView != nullptr && mToolbar.getParentComponent() == mView)
+        mView->removeChildComponent(&mToolbar);
+    mToolbar.ClearButtons();
+}
+
+void BaseView::SetDebugToolbarVisible(bool show)
+{
+    if (!show)
+    {
+        if (mToolbar.getParentComponent() != nullptr)
+            mToolbar.getParentComponent()->removeChildComponent(&mToolbar);
+        mToolbarShown = false;
+        return;
+    }
+    if (mToolbar.GetListener() != nullptr)
+        mToolbar.ClearButtons();
+    mToolbar.SetListener(this);
+    mToolbar.AddButton("Save");
+    mToolbar.AddButton("Rebuild");
+    mToolbar.UpdateAfterChildrenLoading();
+    mToolbar.setBounds(0, 0, mToolbar.getWidth(), mToolbar.getHeight());
+    mToolbar.setVisible(true);
+    if (mView != nullptr)
+        mView->addAndMakeVisible(&mToolbar);
+    if (mBuilder != nullptr)
+        mBuilder->SetEditListener(mToolbar.GetMover());
+    mToolbarShown = true;
+}
+
+void BaseView::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
+{
+    HandleToolbarClick(component);
+}
+
+void BaseView::HandleToolbarClick(SmartComponent* component)
+{
+    if (mView == nullptr || component == nullptr)
+        return;
+    if (component->GetName() == "Rebuild_Button")
+    {
+        mRebuildHelper.mOwner = this;
+        mRebuildHelper.startTimer(100);
+        return;
+    }
+    if (component->GetName() == "Save_Button" && mBuilder != nullptr && mBuilder->GetContext().mDebugToolbar)
+    {
+        auto* selected = dynamic_cast<SmartComponent*>(mToolbar.GetMover()->GetSelection());
+        if (selected != nullptr && mBuilder->GetEditListener() == mToolbar.GetMover())
+            mBuilder->SaveComponentBoundsInFile(selected, mBuilder->GetGuiFile());
+        else
+            CLog::GetInstance()->Log("gui", kLogError,
+                                     "Could not save the current component's position since no current component is set");
+    }
+}
+
+void BaseView::RebuildHelper::timerCallback()
+{
+    stopTimer();
+    if (mOwner != nullptr)
+    {
+        try
+        {
+            mOwner->Rebuild();
+        }
+        catch (const std::exception& error)
+        {
+            VLOG("gui", kLogError, "Rebuild failed: ", error.what());
+        }
+    }
+}
+
+void BaseView::resizedChildren()
+{
+    SmartComponent::resizedChildren();
+    if (mToolbarShown && mView != nullptr)
+        mToolbar.setBounds(mToolbar.getX(), mToolbar.getY(), mView->getWidth(), mToolbar.getHeight());
+}
+
+void BaseView::UpdateScale()
+{
+    if (mBuilder == nullptr)
+        return;
+    mBuilder->UpdateImageResolution();
+    if (mView != nullptr)
+    {
+        mView->UpdateScale();
+        mView->repaint();
+    }
+}
+
+void BaseView::PaintOverChildren(juce::Graphics& graphics)
+{
+    if (!mGuiLoaded)
+        graphics.fillAll(juce::Colour(0x5CFF0000u));
+}
+
+} // namespace Velmora::JuceVelmoraLib
