@@ -1,0 +1,29 @@
+#include "jucevelmoralib/src/actions/uiactions.h"
+
+#include "jucevelmoralib/src/actions/datadispatcher.h"
+#include "jucevelmoralib/src/actions/signaldispatcher.h"
+#include "jucevelmoralib/src/dirovirarizov/listenerfactory.h"
+
+namespace Velmora::JuceVelmoraLib {
+
+using namespace DirovirarizOV;
+
+namespace {
+
+template <class Action>
+ListenerCreator CreatorOf()
+{
+    return [](const XmlNode* element, const std::string& title, UIBuilderContext& context) {
+        return std::unique_ptr<ISmartComponentListener>(Action::Create(element, title, context));
+    };
+}
+
+} // namespace
+
+void RegisterUIActions(ListenerRegistry& registry)
+{
+    registry.Register("signal_dispatcher", CreatorOf<SignalDispatcher>());
+    registry.Register("data_dispatcher", CreatorOf<DataDispatcher>());
+}
+
+} // namespace Velmora::JuceVelmoraLib
