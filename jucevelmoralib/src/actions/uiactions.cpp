@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/actions/uiactions.h"
 
 #include "jucevelmoralib/src/actions/datadispatcher.h"
+#include "jucevelmoralib/src/actions/localpresetmanager.h"
 #include "jucevelmoralib/src/actions/paramcopier.h"
 #include "jucevelmoralib/src/actions/signaldispatcher.h"
 #include "jucevelmoralib/src/dirovirarizov/listenerfactory.h"
@@ -27,6 +28,7 @@ void RegisterUIActions(ListenerRegistry& registry)
     registry.Register("data_dispatcher", CreatorOf<DataDispatcher>());
     registry.Register("linkedcompparamdispatcher", CreatorOf<LinkedComponentParamDispatcher>());
     registry.Register("param_copier", CreatorOf<ParamCopier>());
+    registry.Register("localpresetmanager", CreatorOf<LocalPresetManager>());
 }
 
 } // namespace Velmora::JuceVelmoraLib
