@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/actions/uiactions.h"
 
+#include "jucevelmoralib/src/actions/componentwatchers.h"
 #include "jucevelmoralib/src/actions/datadispatcher.h"
 #include "jucevelmoralib/src/actions/localpresetmanager.h"
 #include "jucevelmoralib/src/actions/paramcopier.h"
@@ -29,6 +30,9 @@ void RegisterUIActions(ListenerRegistry& registry)
     registry.Register("linkedcompparamdispatcher", CreatorOf<LinkedComponentParamDispatcher>());
     registry.Register("param_copier", CreatorOf<ParamCopier>());
     registry.Register("localpresetmanager", CreatorOf<LocalPresetManager>());
+    registry.Register("mouse_dispatcher", CreatorOf<MouseDispatcher>());
+    registry.Register("positionner", CreatorOf<Positionner>());
+    registry.Register("multicomponentlistener", CreatorOf<MultiComponentListener>());
 }
 
 } // namespace Velmora::JuceVelmoraLib
