@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/actions/localpresetmanager.h"
 #include "jucevelmoralib/src/actions/paramcopier.h"
 #include "jucevelmoralib/src/actions/signaldispatcher.h"
+#include "jucevelmoralib/src/actions/viewlinked.h"
 #include "jucevelmoralib/src/dirovirarizov/listenerfactory.h"
 
 namespace Velmora::JuceVelmoraLib {
@@ -31,6 +32,8 @@ void RegisterUIActions(ListenerRegistry& registry)
     registry.Register("param_copier", CreatorOf<ParamCopier>());
     registry.Register("localpresetmanager", CreatorOf<LocalPresetManager>());
     registry.Register("mouse_dispatcher", CreatorOf<MouseDispatcher>());
+    registry.Register("view_linked", CreatorOf<ViewLinked>());
+    registry.Register("view_linked_controlled", CreatorOf<ViewLinkedControlled>());
     registry.Register("positionner", CreatorOf<Positionner>());
     registry.Register("multicomponentlistener", CreatorOf<MultiComponentListener>());
 }

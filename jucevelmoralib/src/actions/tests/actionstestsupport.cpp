@@ -2,6 +2,7 @@
 
 #include "basictools/clog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -38,7 +39,8 @@ public:
     int GetDiscreteIndex() override
     {
         const int n = P().discreteCount;
-        return n > 1 ? static_cast<int>(std::lround(P().value * static_cast<float>(n - 1))) : 0;
+        // The index readers take: int(n v), limited to the last value.
+        return n > 0 ? std::clamp(static_cast<int>(static_cast<float>(n) * P().value), 0, n - 1) : 0;
     }
     bool IsDataParam() const override { return !P().data.empty(); }
     void SetValue(float value, bool notify) override
