@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/actions/uiactions.h"
 
 #include "jucevelmoralib/src/actions/componentwatchers.h"
+#include "jucevelmoralib/src/actions/copyselector.h"
 #include "jucevelmoralib/src/actions/datadispatcher.h"
 #include "jucevelmoralib/src/actions/localpresetmanager.h"
 #include "jucevelmoralib/src/actions/paramcopier.h"
@@ -32,6 +33,7 @@ void RegisterUIActions(ListenerRegistry& registry)
     registry.Register("param_copier", CreatorOf<ParamCopier>());
     registry.Register("localpresetmanager", CreatorOf<LocalPresetManager>());
     registry.Register("mouse_dispatcher", CreatorOf<MouseDispatcher>());
+    registry.Register("copyselector", CreatorOf<CopySelector>());
     registry.Register("view_linked", CreatorOf<ViewLinked>());
     registry.Register("view_linked_controlled", CreatorOf<ViewLinkedControlled>());
     registry.Register("positionner", CreatorOf<Positionner>());
