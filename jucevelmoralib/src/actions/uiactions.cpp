@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/actions/copyselector.h"
 #include "jucevelmoralib/src/actions/datadispatcher.h"
 #include "jucevelmoralib/src/actions/localpresetmanager.h"
+#include "jucevelmoralib/src/actions/paramblockselector.h"
 #include "jucevelmoralib/src/actions/paramcopier.h"
 #include "jucevelmoralib/src/actions/signaldispatcher.h"
 #include "jucevelmoralib/src/actions/viewlinked.h"
@@ -32,6 +33,7 @@ void RegisterUIActions(ListenerRegistry& registry)
     registry.Register("linkedcompparamdispatcher", CreatorOf<LinkedComponentParamDispatcher>());
     registry.Register("param_copier", CreatorOf<ParamCopier>());
     registry.Register("localpresetmanager", CreatorOf<LocalPresetManager>());
+    registry.Register("param_block_selector", CreatorOf<ParamBlockSelector>());
     registry.Register("mouse_dispatcher", CreatorOf<MouseDispatcher>());
     registry.Register("copyselector", CreatorOf<CopySelector>());
     registry.Register("view_linked", CreatorOf<ViewLinked>());

@@ -62,7 +62,7 @@ public:
     };
 
     IParameterController* CreateParameterController(std::uint32_t id, SmartComponent*, IViewControlled* view) override;
-    void Rebind(IParameterController*, std::uint32_t) override {}
+    void Rebind(IParameterController* controller, std::uint32_t id) override { controller->SetParamId(id); }
 
     std::map<std::uint32_t, Param> params;
 };
