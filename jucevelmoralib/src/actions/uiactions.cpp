@@ -3,7 +3,9 @@
 #include "jucevelmoralib/src/actions/componentwatchers.h"
 #include "jucevelmoralib/src/actions/copyselector.h"
 #include "jucevelmoralib/src/actions/datadispatcher.h"
+#include "jucevelmoralib/src/actions/exclusivecombobox.h"
 #include "jucevelmoralib/src/actions/localpresetmanager.h"
+#include "jucevelmoralib/src/actions/multienvautozoom.h"
 #include "jucevelmoralib/src/actions/paramblockselector.h"
 #include "jucevelmoralib/src/actions/paramcopier.h"
 #include "jucevelmoralib/src/actions/signaldispatcher.h"
@@ -32,10 +34,12 @@ void RegisterUIActions(ListenerRegistry& registry)
     registry.Register("data_dispatcher", CreatorOf<DataDispatcher>());
     registry.Register("linkedcompparamdispatcher", CreatorOf<LinkedComponentParamDispatcher>());
     registry.Register("param_copier", CreatorOf<ParamCopier>());
+    registry.Register("exclusive_combobox", CreatorOf<ExclusiveComboboxValue>());
     registry.Register("localpresetmanager", CreatorOf<LocalPresetManager>());
     registry.Register("param_block_selector", CreatorOf<ParamBlockSelector>());
     registry.Register("mouse_dispatcher", CreatorOf<MouseDispatcher>());
     registry.Register("copyselector", CreatorOf<CopySelector>());
+    registry.Register("multienvautozoom", CreatorOf<MultiEnvAutoZoom>());
     registry.Register("view_linked", CreatorOf<ViewLinked>());
     registry.Register("view_linked_controlled", CreatorOf<ViewLinkedControlled>());
     registry.Register("positionner", CreatorOf<Positionner>());

@@ -1,6 +1,7 @@
 #include "actionstestsupport.h"
 
 #include "jucevelmoralib/src/actions/copyselector.h"
+#include "jucevelmoralib/src/actions/multienvautozoom.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 
 namespace {
@@ -139,6 +140,52 @@ TEST_F(CopySelectors, ParameterAndIconCountsMatchTheComponents)
                 HasSubstr("[Copy Selector] Component nope does not exist."));
     EXPECT_THAT(ErrorOf([&] { Make(R"(<copyselector nb-components="0"><multiple_params param="1"/><component name="plain"/></copyselector>)"); }),
                 HasSubstr("[Copy Selector] Component plain is not an CopyIcon."));
+}
+
+class Envelope : public SmartComponent, public ILastPointOwner
+{
+public:
+    Envelope(const std::string& name, double last) : SmartComponent(name), mLast(last) {}
+    double GetLastPointPosition() const override { return mLast; }
+
+private:
+    double mLast;
+};
+
+TEST_F(CopySelectors, AutoZoomAnswersTheLastPointOverAllEditors)
+{
+    Envelope first("env1", 0.25);
+    Envelope second("env2", 0.75);
+    mContext.mComponents["env1"] = &first;
+    mContext.mComponents["env2"] = &second;
+    std::vector<double> sent;
+    const auto listen = [&](MultiEnvAutoZoom& zoom) {
+        SignalSlotEntry entry;
+        ASSERT_TRUE(zoom.GetSignal("SendLastPtPosition", entry));
+        boost::any_cast<SignalDouble*>(entry.mValue)->connect([&](double v) { sent.push_back(v); });
+    };
+    GuiTest::XmlFragment none("<multienvautozoom/>");
+    auto empty = MultiEnvAutoZoom::Create(none.Root(), "z", mContext);
+    listen(*empty);
+    EXPECT_TRUE(CallSlot<void()>(*empty, "LastPtPositionAsked"));
+    GuiTest::XmlFragment two(R"(<multienvautozoom><comp name="env1"/><comp name="env2"/></multienvautozoom>)");
+    auto zoom = MultiEnvAutoZoom::Create(two.Root(), "z", mContext);
+    listen(*zoom);
+    zoom->OnLastPtPositionAsked();
+    EXPECT_EQ(sent, (std::vector<double>{0.0, 0.75}));
+
+    const auto error = [&](const std::string& xml) {
+        return ErrorOf([&] {
+            GuiTest::XmlFragment node(xml);
+            MultiEnvAutoZoom::Create(node.Root(), "z", mContext);
+        });
+    };
+    EXPECT_THAT(error(R"(<multienvautozoom><comp/></multienvautozoom>)"),
+                HasSubstr("[MultiEnvAutoZoom] Unknown node comp, or missing name attribute"));
+    EXPECT_THAT(error(R"(<multienvautozoom><comp name="none"/></multienvautozoom>)"),
+                HasSubstr("The component none has not been found."));
+    EXPECT_THAT(error(R"(<multienvautozoom><comp name="plain"/></multienvautozoom>)"),
+                HasSubstr("[MultiEnvAutoZoom] Node comp is not a DraggablePoint::Owner"));
 }
 
 } // namespace
