@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/actions/copyselector.h"
 #include "jucevelmoralib/src/actions/datadispatcher.h"
 #include "jucevelmoralib/src/actions/exclusivecombobox.h"
+#include "jucevelmoralib/src/actions/groupvoicemanager.h"
 #include "jucevelmoralib/src/actions/localpresetmanager.h"
 #include "jucevelmoralib/src/actions/multienvautozoom.h"
 #include "jucevelmoralib/src/actions/paramblockselector.h"
@@ -37,6 +38,7 @@ void RegisterUIActions(ListenerRegistry& registry)
     registry.Register("exclusive_combobox", CreatorOf<ExclusiveComboboxValue>());
     registry.Register("localpresetmanager", CreatorOf<LocalPresetManager>());
     registry.Register("param_block_selector", CreatorOf<ParamBlockSelector>());
+    registry.Register("groupvoicemanager", CreatorOf<GroupVoiceManager>());
     registry.Register("mouse_dispatcher", CreatorOf<MouseDispatcher>());
     registry.Register("copyselector", CreatorOf<CopySelector>());
     registry.Register("multienvautozoom", CreatorOf<MultiEnvAutoZoom>());

@@ -1,6 +1,8 @@
 #include "actionstestsupport.h"
 
 #include "jucevelmoralib/src/actions/signaldispatcher.h"
+#include "jucevelmoralib/src/actions/uiactions.h"
+#include "jucevelmoralib/src/dirovirarizov/listenerfactory.h"
 
 namespace {
 
@@ -238,6 +240,19 @@ TEST_F(SignalDispatchers, BuiltInCodeWithTheStoredSlotFunction)
     dispatcher.RegisterDispatchSlot();
     CallSlot<void(int)>(dispatcher, "SignalAllInt", 3);
     EXPECT_THAT(mJournal, ElementsAre("A:i(3)"));
+}
+
+TEST_F(SignalDispatchers, RegisteredUnderTheElementNames)
+{
+    auto& registry = ListenerRegistry::Instance();
+    RegisterUIActions(registry);
+    GuiTest::XmlFragment node(R"(<signal_dispatcher slot_transfered="SignalAllVoid"><target title="A" slot="v"/></signal_dispatcher>)");
+    std::unique_ptr<ISmartComponentListener> made = registry.Create("signal_dispatcher", node.Root(), "d", mContext);
+    registry.ResetToStandIns();
+    auto* dispatcher = dynamic_cast<SignalDispatcher*>(made.get());
+    ASSERT_NE(dispatcher, nullptr);
+    CallSlot<void()>(*dispatcher, "SignalAllVoid");
+    EXPECT_THAT(mJournal, ElementsAre("A:v()"));
 }
 
 } // namespace
