@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/actions/exclusivecombobox.h"
 #include "jucevelmoralib/src/actions/groupvoicemanager.h"
 #include "jucevelmoralib/src/actions/localpresetmanager.h"
+#include "jucevelmoralib/src/actions/modulationmanager.h"
 #include "jucevelmoralib/src/actions/multienvautozoom.h"
 #include "jucevelmoralib/src/actions/paramblockselector.h"
 #include "jucevelmoralib/src/actions/paramcopier.h"
@@ -37,6 +38,7 @@ void RegisterUIActions(ListenerRegistry& registry)
     registry.Register("param_copier", CreatorOf<ParamCopier>());
     registry.Register("exclusive_combobox", CreatorOf<ExclusiveComboboxValue>());
     registry.Register("localpresetmanager", CreatorOf<LocalPresetManager>());
+    registry.Register("modulationmanager", CreatorOf<ModulationManager>());
     registry.Register("param_block_selector", CreatorOf<ParamBlockSelector>());
     registry.Register("groupvoicemanager", CreatorOf<GroupVoiceManager>());
     registry.Register("mouse_dispatcher", CreatorOf<MouseDispatcher>());

@@ -43,6 +43,7 @@ public:
         return n > 0 ? std::clamp(static_cast<int>(static_cast<float>(n) * P().value), 0, n - 1) : 0;
     }
     bool IsDataParam() const override { return !P().data.empty(); }
+    std::vector<std::string> GetDiscreteValues() const override { return P().names; }
     void SetValue(float value, bool notify) override
     {
         P().value = value;

@@ -57,6 +57,7 @@ public:
         float value = 0.0f;
         int discreteCount = 0;
         std::vector<std::uint8_t> data;
+        std::vector<std::string> names;
         int valueWrites = 0;
         int dataWrites = 0;
     };
