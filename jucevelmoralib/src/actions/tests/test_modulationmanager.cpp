@@ -203,6 +203,32 @@ TEST_F(Modulations, AmountOnlySourcesHaveNoButtonToCheck)
     EXPECT_EQ(mAmountC.GetEntries().front().mParamId, 101u);
 }
 
+TEST_F(Modulations, HoverShowsAfterTheTimer)
+{
+    auto manager = Make(R"(hover-on-src="1")");
+    Select(*manager, 1, 1); // source 0 selected
+    EXPECT_EQ(mDestX->Bound(), 100u);
+    const juce::MouseEvent event = RightClick(*mSrcB);
+    manager->onSmartComponentMouseEnter(mSrcB.get(), event);
+    EXPECT_EQ(mDestX->Bound(), 100u);
+    manager->timerCallback(0);
+    EXPECT_EQ(mDestX->Bound(), 101u);
+    manager->onSmartComponentMouseExit(mSrcB.get(), event);
+    manager->timerCallback(0);
+    EXPECT_EQ(mDestX->Bound(), 100u);
+
+    // Hovering a destination shows what modulates it, unless one is selected.
+    P(101).value = 0.5f;
+    manager->onSmartComponentMouseEnter(mDestX.get(), event);
+    manager->timerCallback(1);
+    EXPECT_EQ(mSrcB->colour, kAssigned);
+    Select(*manager, 2, 2); // destination 1
+    manager->ShowDestination(-1);
+    manager->onSmartComponentMouseEnter(mDestX.get(), event);
+    manager->timerCallback(1);
+    EXPECT_EQ(mSrcB->colour, kDefault);
+}
+
 TEST_F(Modulations, DescriptionErrors)
 {
     EXPECT_THAT(ErrorOf([&] { Make("", R"(<src title="srcA"/><dest title="destX"/>)"); }),
