@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/actions/groupvoicemanager.h"
 #include "jucevelmoralib/src/actions/localpresetmanager.h"
 #include "jucevelmoralib/src/actions/modulationmanager.h"
+#include "jucevelmoralib/src/actions/mouseboundsscroll.h"
 #include "jucevelmoralib/src/actions/multienvautozoom.h"
 #include "jucevelmoralib/src/actions/paramblockselector.h"
 #include "jucevelmoralib/src/actions/paramcopier.h"
@@ -44,6 +45,7 @@ void RegisterUIActions(ListenerRegistry& registry)
     registry.Register("mouse_dispatcher", CreatorOf<MouseDispatcher>());
     registry.Register("copyselector", CreatorOf<CopySelector>());
     registry.Register("multienvautozoom", CreatorOf<MultiEnvAutoZoom>());
+    registry.Register("mouseboundsscroll", CreatorOf<MouseBoundsScroll>());
     registry.Register("view_linked", CreatorOf<ViewLinked>());
     registry.Register("view_linked_controlled", CreatorOf<ViewLinkedControlled>());
     registry.Register("positionner", CreatorOf<Positionner>());
