@@ -1,0 +1,14 @@
+#pragma once
+
+// Puts the creators of the UI actions into the listener registry under their element names,
+// replacing the stand-ins. Call once before the first editor build.
+
+namespace Velmora::JuceVelmoraLib::DirovirarizOV {
+class ListenerRegistry;
+}
+
+namespace Velmora::JuceVelmoraLib {
+
+void RegisterUIActions(DirovirarizOV::ListenerRegistry& registry);
+
+} // namespace Velmora::JuceVelmoraLib
