@@ -1,7 +1,7 @@
 #pragma once
 
 // Puts the creators of the UI actions into the listener registry under their element names,
-// replacing the stand-ins. Call once before the first editor build.
+// replacing the stand-ins. The registry does it when it is made.
 
 namespace Velmora::JuceVelmoraLib::DirovirarizOV {
 class ListenerRegistry;

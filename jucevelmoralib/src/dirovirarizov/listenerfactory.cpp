@@ -2,6 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
+#include "jucevelmoralib/src/actions/uiactions.h"
 #include "jucevelmoralib/src/dirovirarizov/animatedlayout.h"
 #include "jucevelmoralib/src/dirovirarizov/animation.h"
 #include "jucevelmoralib/src/dirovirarizov/functiongenerator.h"
@@ -50,7 +51,11 @@ ListenerRegistry& ListenerRegistry::Instance()
     return registry;
 }
 
-ListenerRegistry::ListenerRegistry() { RegisterStandIns(); }
+ListenerRegistry::ListenerRegistry()
+{
+    RegisterStandIns();
+    RegisterUIActions(*this);
+}
 
 void ListenerRegistry::RegisterStandIns()
 {
