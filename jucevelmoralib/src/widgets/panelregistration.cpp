@@ -1,0 +1,17 @@
+#include "jucevelmoralib/src/widgets/panelregistration.h"
+
+#include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/widgets/loggeroutputview.h"
+#include "jucevelmoralib/src/widgets/paramtextdisplay.h"
+#include "jucevelmoralib/src/widgets/vumeter.h"
+
+namespace Velmora::JuceVelmoraLib {
+
+void RegisterPanelWidgets(DirovirarizOV::ComponentRegistry& registry)
+{
+    registry.Register("logger_output", &LoggerOutputView::Create);
+    registry.Register("vumeter", &VuMeter::Create);
+    registry.Register("paramtext", &ParamTextDisplay::Create);
+}
+
+} // namespace Velmora::JuceVelmoraLib
