@@ -3,6 +3,7 @@
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 #include "jucevelmoralib/src/widgets/loggeroutputview.h"
 #include "jucevelmoralib/src/widgets/paramtextdisplay.h"
+#include "jucevelmoralib/src/widgets/resizablecorner.h"
 #include "jucevelmoralib/src/widgets/vumeter.h"
 
 namespace Velmora::JuceVelmoraLib {
@@ -12,6 +13,7 @@ void RegisterPanelWidgets(DirovirarizOV::ComponentRegistry& registry)
     registry.Register("logger_output", &LoggerOutputView::Create);
     registry.Register("vumeter", &VuMeter::Create);
     registry.Register("paramtext", &ParamTextDisplay::Create);
+    registry.Register("resizablecornercomponent", &ResizableCornerComponent::Create);
 }
 
 } // namespace Velmora::JuceVelmoraLib
