@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/widgets/loggeroutputview.h"
 #include "jucevelmoralib/src/widgets/paramtextdisplay.h"
 #include "jucevelmoralib/src/widgets/resizablecorner.h"
+#include "jucevelmoralib/src/widgets/sclist.h"
 #include "jucevelmoralib/src/widgets/vumeter.h"
 
 namespace Velmora::JuceVelmoraLib {
@@ -14,6 +15,7 @@ void RegisterPanelWidgets(DirovirarizOV::ComponentRegistry& registry)
     registry.Register("vumeter", &VuMeter::Create);
     registry.Register("paramtext", &ParamTextDisplay::Create);
     registry.Register("resizablecornercomponent", &ResizableCornerComponent::Create);
+    registry.Register("sclist", &SCList::Create);
 }
 
 } // namespace Velmora::JuceVelmoraLib
