@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/widgets/panelregistration.h"
 
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/widgets/filenavigator.h"
 #include "jucevelmoralib/src/widgets/loggeroutputview.h"
 #include "jucevelmoralib/src/widgets/paramtextdisplay.h"
 #include "jucevelmoralib/src/widgets/resizablecorner.h"
@@ -16,6 +17,7 @@ void RegisterPanelWidgets(DirovirarizOV::ComponentRegistry& registry)
     registry.Register("paramtext", &ParamTextDisplay::Create);
     registry.Register("resizablecornercomponent", &ResizableCornerComponent::Create);
     registry.Register("sclist", &SCList::Create);
+    registry.Register("file_navigator", &FileNavigator::Create);
 }
 
 } // namespace Velmora::JuceVelmoraLib
