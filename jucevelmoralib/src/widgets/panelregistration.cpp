@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/widgets/resizablecorner.h"
 #include "jucevelmoralib/src/widgets/sclist.h"
 #include "jucevelmoralib/src/widgets/vumeter.h"
+#include "jucevelmoralib/src/widgets/zoomablecomponent.h"
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -18,6 +19,7 @@ void RegisterPanelWidgets(DirovirarizOV::ComponentRegistry& registry)
     registry.Register("resizablecornercomponent", &ResizableCornerComponent::Create);
     registry.Register("sclist", &SCList::Create);
     registry.Register("file_navigator", &FileNavigator::Create);
+    registry.Register("zoomablecomponent", &ZoomableComponent::Create);
 }
 
 } // namespace Velmora::JuceVelmoraLib
