@@ -6,7 +6,9 @@
 #include "jucevelmoralib/src/widgets/paramtextdisplay.h"
 #include "jucevelmoralib/src/widgets/resizablecorner.h"
 #include "jucevelmoralib/src/widgets/sclist.h"
+#include "jucevelmoralib/src/widgets/vellonwavedrawer.h"
 #include "jucevelmoralib/src/widgets/vumeter.h"
+#include "jucevelmoralib/src/widgets/webbrowser.h"
 #include "jucevelmoralib/src/widgets/zoomablecomponent.h"
 
 namespace Velmora::JuceVelmoraLib {
@@ -20,6 +22,8 @@ void RegisterPanelWidgets(DirovirarizOV::ComponentRegistry& registry)
     registry.Register("sclist", &SCList::Create);
     registry.Register("file_navigator", &FileNavigator::Create);
     registry.Register("zoomablecomponent", &ZoomableComponent::Create);
+    registry.Register("vellon-wavedrawer", &VellonWaveDrawer::Create);
+    registry.Register("webbrowser", &WebBrowser::Create);
 }
 
 } // namespace Velmora::JuceVelmoraLib
