@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -97,6 +98,30 @@ TEST_F(LoggerOutputViewTest, DestroyedViewReceivesNoMoreLines)
     const juce::String text = second.GetDocument().getAllContent();
     EXPECT_TRUE(text.contains("fresh"));
     EXPECT_FALSE(text.contains("seen"));
+}
+
+TEST_F(LoggerOutputViewTest, ViewsComeAndGoWhileAnotherThreadLogs)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> written{0};
+    std::thread writer([&] {
+        while (!stop.load())
+        {
+            CLog::GetInstance()->WriteLine("gui", Velmora::kLogWarning, "busy line");
+            ++written;
+        }
+    });
+    for (int round = 0; round < 50; ++round)
+    {
+        LoggerOutputView view("log");
+        while (written.load() < (round + 1) * 20)
+            std::this_thread::yield();
+        view.DrainPendingLines();
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(CLog::GetInstance()->GetOutput(), nullptr);
+    EXPECT_TRUE(LoggerLineQueue::Instance().TakeLines().empty());
 }
 
 } // namespace

@@ -165,6 +165,20 @@ TEST_F(VuMeterTest, MeterWithoutImagesFillsItsLevelArea)
     }
 }
 
+TEST_F(VuMeterTest, PeakMarkerIsDrawnAboveTheBar)
+{
+    auto meter = Meter(R"(<vumeter param="7" show-peak="1" peak-cursor-size="10"/>)");
+    meter->setSize(10, 100);
+    meter->UpdateAfterChildrenLoading(); // cursor: 10 of 100 pixels
+    meter->SetBackgroundColour(juce::Colours::red);
+    mParameters.Change(7, 1.0f);
+    mParameters.Change(7, 0.1f); // bar at half, marker held at the top
+    const juce::Image image = GuiTest::PaintToImage(*meter);
+    EXPECT_EQ(GuiTest::Pixel(image, 5, 5), juce::Colours::red.getARGB()) << "marker";
+    EXPECT_EQ(juce::Colour(GuiTest::Pixel(image, 5, 30)).getAlpha(), 0) << "between marker and bar";
+    EXPECT_EQ(GuiTest::Pixel(image, 5, 80), juce::Colours::red.getARGB()) << "bar";
+}
+
 TEST_F(VuMeterTest, StripLooksForItsPeakImagesAfterTheForeground)
 {
     const std::string folder = mDir.Path();
