@@ -255,6 +255,43 @@ TEST_F(TabbedGroupTest, ControlledGroupFollowsItsParameter)
     }
 }
 
+TEST_F(TabbedGroupTest, ParameterSlotsAndTheSingleToggle)
+{
+    mParameters.items[9] = {"a", "b", "c"};
+    auto group = FromXml(R"(<tabbed_group>
+        <controller control="button0" component="page0"/><controller control="button1" component="page1"/>
+        <controller control="button2" component="page2"/><default param="9"/></tabbed_group>)");
+    Record(*group);
+    CallSlot(*group, "ActivateParameterIdx_2");
+    EXPECT_FLOAT_EQ(mParameters.values[9], 1.0f);
+    EXPECT_EQ(Visible(3), "001");
+    mParameters.values[9] = 0.5f; // changed without telling the group
+    CallSlot(*group, "RefreshParameter");
+    EXPECT_EQ(Visible(3), "010");
+    CallSlot(*group, "ResetParameter"); // default 0
+    EXPECT_FLOAT_EQ(mParameters.values[9], 0.0f);
+    EXPECT_EQ(Visible(3), "100");
+    mEvents.clear();
+    static_cast<TabbedGroupControlled&>(*group).InitAfterAllGUILoaded();
+    EXPECT_EQ(mEvents, std::vector<std::string>{"SwitchVisible:0"});
+
+    // One toggle: its state is the parameter's 0 or 1.
+    mParameters.items[8] = {"off", "on"};
+    auto single = FromXml(R"(<tabbed_group>
+        <controller control="button3" component="page3" component_off="off"/><default param="8"/></tabbed_group>)");
+    Click(*mButtons[3]);
+    EXPECT_FLOAT_EQ(mParameters.values[8], 1.0f);
+    EXPECT_TRUE(mPages[3]->isVisible());
+    EXPECT_FALSE(mOff->isVisible());
+    Click(*mButtons[3]);
+    EXPECT_FLOAT_EQ(mParameters.values[8], 0.0f);
+    EXPECT_FALSE(mPages[3]->isVisible());
+    EXPECT_TRUE(mOff->isVisible());
+    EXPECT_NO_THROW(static_cast<TabbedGroupControlled&>(*single).CheckConnections());
+    mParameters.items[8] = {"a", "b", "c"};
+    EXPECT_THROW(static_cast<TabbedGroupControlled&>(*single).CheckConnections(), Velmora::CException);
+}
+
 class SlidingTest : public TabbedGroupTest
 {
 protected:
