@@ -260,6 +260,20 @@ void ZoomableComponent::OnVisibleAreaChanged(const juce::Rectangle<int>& area)
     mScrolling = true;
 }
 
+void ZoomableComponent::OpenGLContextCreated()
+{
+    SmartComponent::OpenGLContextCreated();
+    if (mAttached != nullptr)
+        mAttached->OpenGLContextCreated();
+}
+
+void ZoomableComponent::OpenGLContextClosing()
+{
+    SmartComponent::OpenGLContextClosing();
+    if (mAttached != nullptr)
+        mAttached->OpenGLContextClosing();
+}
+
 void ZoomableComponent::ChildDraggedY(int y)
 {
     stopTimer();

@@ -60,6 +60,10 @@ public:
     void OnVisibleAreaChanged(const juce::Rectangle<int>& area) override;
     void timerCallback() override;
 
+    // The attached component left the named children: it hears the context hooks from here.
+    void OpenGLContextCreated() override;
+    void OpenGLContextClosing() override;
+
     void ChildDraggedY(int y);
 
     VelmoraViewport& GetViewport() { return *mViewport; }

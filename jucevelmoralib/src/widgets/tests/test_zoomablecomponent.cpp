@@ -125,6 +125,15 @@ TEST_F(ZoomableTest, ButtonsZoomAndScrollingIsSignalled)
     EXPECT_FALSE(zoom.isTimerRunning());
 }
 
+TEST_F(ZoomableTest, StretchKeepsTheNarrowestShapeAcrossTheWidth)
+{
+    ZoomableComponent& zoom = Make(R"(stretch-width="1" show-scrollbar="vertical")");
+    zoom.setSize(400, 100); // shape 2:1 stretched to the new width
+    EXPECT_EQ(zoom.GetAttached()->getBounds(), juce::Rectangle<int>(0, 0, 400, 200));
+    zoom.setSize(400, 199); // within two pixels of the height: the view's height
+    EXPECT_EQ(zoom.GetAttached()->getHeight(), 199);
+}
+
 TEST_F(ZoomableTest, MissingAttachedComponentIsReported)
 {
     GuiTest::XmlFragment fragment(R"(<zoomablecomponent attached_comp="nothing"/>)");
