@@ -1,0 +1,47 @@
+#pragma once
+
+// The developer toolbar the root view can show over the GUI: a dark strip with a component
+// mover and a row of command buttons. The owner decides which buttons exist and listens to them.
+
+#include "jucevelmoralib/src/dirovirarizov/componentmover.h"
+#include "jucevelmoralib/src/dirovirarizov/ismartcomponentlistener.h"
+#include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Velmora::JuceVelmoraLib {
+
+class DebugToolbar : public SmartComponent
+{
+public:
+    // Makes a command button of a name; the default makes a clickable text component until
+    // the button widget installs its own maker.
+    using ButtonMaker = std::function<std::unique_ptr<SmartComponent>(const std::string& name)>;
+    static void SetButtonMaker(ButtonMaker maker);
+
+    static constexpr int kFirstButtonX = 550;
+    static constexpr int kButtonWidth = 100;
+    static constexpr int kButtonSpacing = 2;
+
+    DebugToolbar();
+    ~DebugToolbar() override;
+
+    // The listener of the buttons added from now on (not owned).
+    void SetListener(DirovirarizOV::ISmartComponentListener* listener) { mListener = listener; }
+    SmartComponent* AddButton(const std::string& name);
+    // Stops listening to the buttons and deletes them.
+    void RemoveButtons();
+
+    const std::vector<std::unique_ptr<SmartComponent>>& GetButtons() const { return mButtons; }
+    SmartComponentMover& GetComponentMover() { return *mComponentMover; }
+
+private:
+    std::unique_ptr<SmartComponentMover> mComponentMover;
+    DirovirarizOV::ISmartComponentListener* mListener = nullptr;
+    std::vector<std::unique_ptr<SmartComponent>> mButtons;
+};
+
+} // namespace Velmora::JuceVelmoraLib

@@ -1,0 +1,14 @@
+#pragma once
+
+// Registers the creators of the log view, meters, parameter read-outs and the other panel
+// widgets with the builder's component registry (replacing any stand-in of the same name).
+
+namespace Velmora::JuceVelmoraLib::DirovirarizOV {
+class ComponentRegistry;
+}
+
+namespace Velmora::JuceVelmoraLib {
+
+void RegisterPanelWidgets(DirovirarizOV::ComponentRegistry& registry);
+
+} // namespace Velmora::JuceVelmoraLib

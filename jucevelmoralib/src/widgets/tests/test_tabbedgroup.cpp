@@ -1,0 +1,510 @@
+// Tabbed groups: page switching by buttons, slots and a parameter, the slide frames, the
+// resize corner's limits and the groups that resize a base component.
+
+#include "paneltestsupport.h"
+
+#include "basictools/cexception.h"
+#include "jucevelmoralib/src/widgets/resizablecorner.h"
+#include "jucevelmoralib/src/widgets/tabbedgroup.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace PanelTest;
+using namespace Velmora::JuceVelmoraLib;
+using Velmora::JuceVelmoraLib::DirovirarizOV::SignalInt;
+using Velmora::JuceVelmoraLib::DirovirarizOV::SignalSlotEntry;
+using Velmora::JuceVelmoraLib::DirovirarizOV::SignalVoid;
+using Velmora::JuceVelmoraLib::DirovirarizOV::UIBuilderContext;
+
+// A toggle button: a release over it flips its state, then the component's click runs.
+class ToggleButton : public SmartComponent, public ITabToggle
+{
+public:
+    using SmartComponent::SmartComponent;
+    void SetTabToggleState(bool on) override { mOn = on; }
+    bool GetTabToggleState() const override { return mOn; }
+    void mouseUp(const juce::MouseEvent& event) override
+    {
+        mOn = !mOn;
+        SmartComponent::mouseUp(event);
+    }
+    bool mOn = false;
+};
+
+juce::MouseEvent MouseOn(juce::Component& component)
+{
+    const juce::Time now = juce::Time::getCurrentTime();
+    const juce::Point<float> at(2.0f, 2.0f);
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                            &component, &component, now, at, now, 1, false);
+}
+
+void Click(ToggleButton& button)
+{
+    button.mouseDown(MouseOn(button));
+    button.mouseUp(MouseOn(button));
+}
+
+class TabbedGroupTest : public GuiTest::LoggedTest
+{
+protected:
+    void SetUp() override
+    {
+        LoggedTest::SetUp();
+        mRoot.setSize(400, 300);
+        for (int i = 0; i < 5; ++i)
+        {
+            auto button = std::make_unique<ToggleButton>("button" + std::to_string(i));
+            button->setBounds(i * 20, 0, 20, 20);
+            auto page = std::make_unique<SmartComponent>("page" + std::to_string(i));
+            page->setBounds(0, 0, 100 + 10 * i, 50 + 5 * i);
+            mRoot.addAndMakeVisible(*button);
+            mRoot.addAndMakeVisible(*page);
+            mContext.mComponents[button->GetName()] = button.get();
+            mContext.mComponents[page->GetName()] = page.get();
+            mButtons.push_back(std::move(button));
+            mPages.push_back(std::move(page));
+        }
+        mOff = std::make_unique<SmartComponent>("off");
+        mOff->setBounds(0, 0, 30, 40);
+        mRoot.addAndMakeVisible(*mOff);
+        mContext.mComponents["off"] = mOff.get();
+        mContext.mParamControllerGenerator = &mGenerator;
+    }
+
+    // Which pages are visible, as "01000".
+    std::string Visible(int count) const
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += mPages[static_cast<std::size_t>(i)]->isVisible() ? '1' : '0';
+        return text;
+    }
+    std::string Toggles(int count) const
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += mButtons[static_cast<std::size_t>(i)]->mOn ? '1' : '0';
+        return text;
+    }
+    void Connect(TabbedGroup& group, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            group.AddConnection(mButtons[static_cast<std::size_t>(i)].get(), mPages[static_cast<std::size_t>(i)].get(),
+                                nullptr);
+    }
+    void Record(TabbedGroup& group)
+    {
+        for (const char* name : {"SwitchVisible", "SwitchVisibleByClick", "ChangeFinishedForComponent"})
+        {
+            SignalSlotEntry entry;
+            ASSERT_TRUE(group.GetSignal(name, entry)) << name;
+            boost::any_cast<SignalInt*>(entry.mValue)->connect([this, name](int i) {
+                mEvents.push_back(std::string(name) + ":" + std::to_string(i));
+            });
+        }
+        SignalSlotEntry finished;
+        ASSERT_TRUE(group.GetSignal("ChangeFinished", finished));
+        boost::any_cast<SignalVoid*>(finished.mValue)->connect([this] { mEvents.push_back("ChangeFinished"); });
+    }
+    static void CallSlot(TabbedGroup& group, const std::string& name)
+    {
+        SignalSlotEntry entry;
+        ASSERT_TRUE(group.GetSlot(name, entry)) << name;
+        boost::any_cast<std::function<void()>>(entry.mValue)();
+    }
+    std::unique_ptr<TabbedGroup> FromXml(const std::string& xml)
+    {
+        GuiTest::XmlFragment fragment(xml);
+        auto group = TabbedGroup::Create(fragment.Root(), "group", mContext);
+        TabbedGroup::ApplyChildren(*group, fragment.Root(), mContext);
+        return group;
+    }
+
+    SmartComponent mRoot{"root"};
+    std::vector<std::unique_ptr<ToggleButton>> mButtons;
+    std::vector<std::unique_ptr<SmartComponent>> mPages;
+    std::unique_ptr<SmartComponent> mOff;
+    Parameters mParameters;
+    Generator mGenerator{mParameters};
+    UIBuilderContext mContext;
+    std::vector<std::string> mEvents;
+};
+
+TEST_F(TabbedGroupTest, ButtonsAndSlotsSwitchPages)
+{
+    auto group = FromXml(R"(<tabbed_group all-off-idx="2">
+        <controller control="button0" component="page0"/>
+        <controller control="button1" component="page1"/>
+        <controller control="button2" component="page2"/>
+        <default idx="1"/></tabbed_group>)");
+    EXPECT_EQ(Visible(3), "010");
+    EXPECT_EQ(Toggles(3), "010");
+    Record(*group);
+
+    Click(*mButtons[0]);
+    EXPECT_EQ(Visible(3), "100");
+    EXPECT_EQ(Toggles(3), "100");
+    EXPECT_EQ(mEvents, (std::vector<std::string>{"SwitchVisibleByClick:0", "SwitchVisible:0",
+                                                  "ChangeFinishedForComponent:0"}));
+    // Switching the active toggle off shows the all-off page.
+    Click(*mButtons[0]);
+    EXPECT_EQ(Visible(3), "001");
+    EXPECT_EQ(Toggles(3), "001");
+
+    mEvents.clear();
+    CallSlot(*group, "SetActivePage_1");
+    EXPECT_EQ(Visible(3), "010");
+    EXPECT_EQ(mEvents, (std::vector<std::string>{"SwitchVisible:1", "ChangeFinishedForComponent:1"}));
+    CallSlot(*group, "HidePage_1");
+    EXPECT_FALSE(mButtons[1]->isVisible());
+    CallSlot(*group, "AllVisible");
+    EXPECT_EQ(Visible(3), "111");
+
+    try
+    {
+        group->SetActiveTab(-1, false);
+        FAIL() << "index -1 accepted";
+    }
+    catch (const Velmora::CException& error)
+    {
+        EXPECT_NE(std::string(error.what()).find("Idx -1 not valid for tabbed button group group"), std::string::npos);
+    }
+    group->HidePage(7);
+    EXPECT_EQ(CountMessages("Inavlid index for TabbedGroup::HidePage"), 1);
+}
+
+TEST_F(TabbedGroupTest, SingleToggleWithOffComponent)
+{
+    TabbedGroup group("single");
+    group.AddConnection(mButtons[0].get(), mPages[0].get(), mOff.get());
+    Record(group);
+    CallSlot(group, "SetActivePage_1");
+    EXPECT_TRUE(mPages[0]->isVisible());
+    EXPECT_FALSE(mOff->isVisible());
+    EXPECT_TRUE(mButtons[0]->mOn);
+    CallSlot(group, "SetActivePage_0");
+    EXPECT_FALSE(mPages[0]->isVisible());
+    EXPECT_TRUE(mOff->isVisible());
+    EXPECT_FALSE(mButtons[0]->mOn);
+    EXPECT_EQ(mEvents, (std::vector<std::string>{"ChangeFinished", "ChangeFinished"}));
+    try
+    {
+        group.AddConnection(mButtons[1].get(), mPages[1].get(), nullptr);
+        FAIL() << "second connection accepted";
+    }
+    catch (const Velmora::CException& error)
+    {
+        EXPECT_NE(std::string(error.what())
+                      .find("Cannot add another connection when using a tabbed group controlled by one toggle for "
+                            "component single"),
+                  std::string::npos);
+    }
+    try
+    {
+        FromXml(R"(<tabbed_group><controller control="page3" component="page4"/></tabbed_group>)");
+        FAIL() << "a page accepted as a toggle";
+    }
+    catch (const Velmora::CException& error)
+    {
+        EXPECT_NE(std::string(error.what()).find("Controller (page3) on group group should be a toggle button"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(TabbedGroupTest, ControlledGroupFollowsItsParameter)
+{
+    mParameters.items[9] = {"a", "b", "c", "d", "e"};
+    mParameters.values[9] = 1.0f;
+    auto group = FromXml(R"(<tabbed_group no-change-after-init="1">
+        <controller control="button0" component="page0"/><controller control="button1" component="page1"/>
+        <controller control="button2" component="page2"/><controller control="button3" component="page3"/>
+        <controller control="button4" component="page4"/>
+        <default param="9"/></tabbed_group>)");
+    auto* controlled = dynamic_cast<TabbedGroupControlled*>(group.get());
+    ASSERT_NE(controlled, nullptr);
+    controlled->SetActiveTab(0, false); // the index is the parameter's
+    EXPECT_EQ(Visible(5), "00001");
+    mParameters.Change(9, 0.5f);
+    EXPECT_EQ(Visible(5), "00100");
+    EXPECT_NO_THROW(controlled->CheckConnections());
+
+    Click(*mButtons[1]);
+    EXPECT_EQ(Visible(5), "01000");
+    EXPECT_FLOAT_EQ(mParameters.values[9], 0.25f);
+
+    controlled->InitAfterAllGUILoaded();
+    mParameters.Change(9, 1.0f);
+    EXPECT_EQ(Visible(5), "01000") << "no page change after the build";
+    Click(*mButtons[3]);
+    EXPECT_FLOAT_EQ(mParameters.values[9], 0.75f) << "the parameter still follows clicks";
+
+    mParameters.items[9] = {"a", "b"};
+    try
+    {
+        controlled->CheckConnections();
+        FAIL();
+    }
+    catch (const Velmora::CException& error)
+    {
+        EXPECT_NE(std::string(error.what())
+                      .find("There is not as many parameter id as buttons in the tabbed group 'group'. comp: 5 param: 2"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(TabbedGroupTest, ParameterSlotsAndTheSingleToggle)
+{
+    mParameters.items[9] = {"a", "b", "c"};
+    auto group = FromXml(R"(<tabbed_group>
+        <controller control="button0" component="page0"/><controller control="button1" component="page1"/>
+        <controller control="button2" component="page2"/><default param="9"/></tabbed_group>)");
+    Record(*group);
+    CallSlot(*group, "ActivateParameterIdx_2");
+    EXPECT_FLOAT_EQ(mParameters.values[9], 1.0f);
+    EXPECT_EQ(Visible(3), "001");
+    mParameters.values[9] = 0.5f; // changed without telling the group
+    CallSlot(*group, "RefreshParameter");
+    EXPECT_EQ(Visible(3), "010");
+    CallSlot(*group, "ResetParameter"); // default 0
+    EXPECT_FLOAT_EQ(mParameters.values[9], 0.0f);
+    EXPECT_EQ(Visible(3), "100");
+    mEvents.clear();
+    static_cast<TabbedGroupControlled&>(*group).InitAfterAllGUILoaded();
+    EXPECT_EQ(mEvents, std::vector<std::string>{"SwitchVisible:0"});
+
+    // One toggle: its state is the parameter's 0 or 1.
+    mParameters.items[8] = {"off", "on"};
+    auto single = FromXml(R"(<tabbed_group>
+        <controller control="button3" component="page3" component_off="off"/><default param="8"/></tabbed_group>)");
+    Click(*mButtons[3]);
+    EXPECT_FLOAT_EQ(mParameters.values[8], 1.0f);
+    EXPECT_TRUE(mPages[3]->isVisible());
+    EXPECT_FALSE(mOff->isVisible());
+    Click(*mButtons[3]);
+    EXPECT_FLOAT_EQ(mParameters.values[8], 0.0f);
+    EXPECT_FALSE(mPages[3]->isVisible());
+    EXPECT_TRUE(mOff->isVisible());
+    EXPECT_NO_THROW(static_cast<TabbedGroupControlled&>(*single).CheckConnections());
+    mParameters.items[8] = {"a", "b", "c"};
+    EXPECT_THROW(static_cast<TabbedGroupControlled&>(*single).CheckConnections(), Velmora::CException);
+}
+
+class SlidingTest : public TabbedGroupTest
+{
+protected:
+    std::unique_ptr<SlidingTabbedGroupControlled> Sliding(const std::string& attributes, int pages)
+    {
+        mParameters.items[5] = std::vector<std::string>(static_cast<std::size_t>(pages), "p");
+        mParameters.values[5] = 0.0f;
+        std::string xml = "<sliding_tabbed_group " + attributes + ">";
+        for (int i = 0; i < pages; ++i)
+            xml += "<controller control=\"button" + std::to_string(i) + "\" component=\"page" + std::to_string(i) + "\"/>";
+        xml += "<default param=\"5\"/></sliding_tabbed_group>";
+        auto group = FromXml(xml);
+        for (int i = 0; i < pages; ++i)
+            mPages[static_cast<std::size_t>(i)]->setBounds(0, 0, 100, 50);
+        return std::unique_ptr<SlidingTabbedGroupControlled>(static_cast<SlidingTabbedGroupControlled*>(group.release()));
+    }
+    static void Settle(SlidingTabbedGroupControlled& group)
+    {
+        for (int k = 0; k < 100 && group.IsSliding(); ++k)
+            group.timerCallback();
+        EXPECT_FALSE(group.IsSliding());
+    }
+    void Select(int index, int pages) { mParameters.Change(5, static_cast<float>(index) / static_cast<float>(pages - 1)); }
+};
+
+TEST_F(SlidingTest, SlideMovesBothPagesFrameByFrame)
+{
+    auto group = Sliding(R"(time-ms="200" horizontal-sliding="1")", 3);
+    EXPECT_EQ(group->GetFrameCount(), 4);
+    EXPECT_EQ(Visible(3), "100");
+    Select(1, 3);
+    Settle(*group);
+    EXPECT_EQ(Visible(3), "010");
+    Record(*group);
+
+    Select(2, 3); // forward: the new page comes in from the right
+    ASSERT_TRUE(group->IsSliding());
+    EXPECT_EQ(group->getTimerInterval(), 50);
+    EXPECT_FALSE(group->IsBackward());
+    std::vector<std::pair<int, int>> xs;
+    for (int k = 1; k <= 3; ++k)
+    {
+        group->timerCallback();
+        xs.emplace_back(mPages[1]->getX(), mPages[2]->getX());
+    }
+    EXPECT_EQ(xs, (std::vector<std::pair<int, int>>{{-25, 75}, {-50, 50}, {-75, 25}}));
+    EXPECT_EQ(Visible(3), "011");
+    EXPECT_TRUE(mEvents.empty());
+    group->timerCallback(); // frame 4: the outgoing page goes
+    EXPECT_EQ(mEvents, (std::vector<std::string>{"SwitchVisible:1", "ChangeFinishedForComponent:1"}));
+    EXPECT_EQ(Visible(3), "001");
+    group->timerCallback(); // then the incoming page settles
+    EXPECT_FALSE(group->IsSliding());
+    EXPECT_EQ(mPages[2]->getPosition(), juce::Point<int>(0, 0));
+    EXPECT_EQ(group->GetCurrentIndex(), 2);
+
+    // Backward, vertical slides go the other way.
+    group->SetHorizontalSliding(false);
+    Select(0, 3);
+    EXPECT_TRUE(group->IsBackward());
+    group->timerCallback();
+    EXPECT_EQ(mPages[2]->getY(), 12);
+    EXPECT_EQ(mPages[0]->getY(), 12 - 50);
+}
+
+TEST_F(SlidingTest, ChangesDuringASlideRetargetFromTheFirstTarget)
+{
+    auto group = Sliding(R"(time-ms="200")", 4);
+    Select(1, 4);
+    Select(2, 4);
+    group->timerCallback();
+    Select(3, 4);
+    EXPECT_EQ(group->GetCurrentIndex(), 2) << "the interrupted slide jumps to its target";
+    EXPECT_EQ(group->GetTargetIndex(), 3);
+    Select(0, 4);
+    EXPECT_EQ(group->GetCurrentIndex(), 3);
+    EXPECT_EQ(group->GetTargetIndex(), 0);
+    for (int k = 0; k < 5; ++k)
+        group->timerCallback();
+    EXPECT_FALSE(group->IsSliding());
+    EXPECT_EQ(Visible(4), "1000");
+}
+
+TEST_F(SlidingTest, CircularOrderTakesTheShorterWay)
+{
+    auto group = Sliding(R"(time-ms="200" circular-order="1")", 4);
+    Select(3, 4); // 0 to 3: one step backward round the ring
+    EXPECT_TRUE(group->IsBackward());
+    Settle(*group);
+    Select(1, 4); // 3 to 1: two steps either way, a tie goes forward
+    EXPECT_FALSE(group->IsBackward());
+    Settle(*group);
+    Select(0, 4);
+    Settle(*group);
+    Select(2, 4); // 0 to 2: forward
+    EXPECT_FALSE(group->IsBackward());
+    Settle(*group);
+    EXPECT_EQ(Visible(4), "0010");
+
+    auto straight = Sliding(R"(time-ms="200")", 4);
+    Select(3, 4); // without the ring: forward
+    EXPECT_FALSE(straight->IsBackward());
+}
+
+TEST_F(SlidingTest, SlidesTooShortToAnimateSwitchAtOnce)
+{
+    for (const char* attributes : {"", R"(time-ms="40")", R"(time-ms="99")"})
+    {
+        auto group = Sliding(attributes, 3);
+        EXPECT_LT(group->GetFrameCount(), 2) << attributes;
+        Select(1, 3);
+        EXPECT_FALSE(group->IsSliding()) << attributes;
+        mEvents.clear();
+        Record(*group);
+        Select(2, 3);
+        EXPECT_FALSE(group->IsSliding()) << attributes;
+        EXPECT_EQ(Visible(3), "001") << attributes;
+        EXPECT_EQ(mPages[2]->getPosition(), juce::Point<int>(0, 0));
+        EXPECT_EQ(mEvents, (std::vector<std::string>{"SwitchVisible:1", "ChangeFinishedForComponent:1"}));
+        EXPECT_EQ(group->GetCurrentIndex(), 2);
+    }
+}
+
+// ---- resizing ----
+
+TEST(BoundsConstrainerTest, UniformKeepsTheShape)
+{
+    BoundsConstrainer constrainer;
+    constrainer.aspectRatio = 2.0;
+    struct Case
+    {
+        int w, h, expectedW, expectedH;
+    };
+    for (const Case& c : {Case{420, 230, 460, 230}, Case{500, 210, 500, 250}, Case{400, 200, 400, 200}})
+        EXPECT_EQ(constrainer.Constrain(c.w, c.h, 400, 200), juce::Point<int>(c.expectedW, c.expectedH))
+            << c.w << "x" << c.h;
+    constrainer.maximumHeight = 220;
+    EXPECT_EQ(constrainer.Constrain(500, 210, 400, 200), juce::Point<int>(440, 220)) << "a limit moves the lead";
+    BoundsConstrainer free;
+    free.minimumWidth = 50;
+    free.maximumHeight = 300;
+    EXPECT_EQ(free.Constrain(10, 900, 400, 200), juce::Point<int>(50, 300));
+}
+
+class ResizeTest : public TabbedGroupTest
+{
+protected:
+    void Drag(ResizableCornerComponent& corner, float dx, float dy)
+    {
+        const juce::Time now = juce::Time::getCurrentTime();
+        const juce::Point<float> down(5.0f, 5.0f);
+        const auto event = [&](juce::Point<float> at) {
+            return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                    0.0f, &corner, &corner, now, down, now, 1, false);
+        };
+        corner.mouseDown(event(down));
+        corner.mouseDrag(event(down + juce::Point<float>(dx, dy)));
+        corner.mouseUp(event(down + juce::Point<float>(dx, dy)));
+    }
+};
+
+TEST_F(ResizeTest, CornerResizesItsParentWithinTheScreen)
+{
+    SmartComponent panel("panel");
+    panel.setBounds(0, 0, 400, 200);
+    for (const auto& [mode, dx, dy, w, h] :
+         std::vector<std::tuple<const char*, float, float, int, int>>{{"uniform", 20, 30, 460, 230},
+                                                                       {"uniform", 100, 10, 500, 250},
+                                                                       {"vertical", 80, 30, 400, 230},
+                                                                       {"horizontal", 80, 30, 480, 200},
+                                                                       {"other", 80, 30, 480, 230},
+                                                                       {"other", 0, 900, 400, 600}})
+    {
+        GuiTest::XmlFragment fragment(std::string("<resizablecornercomponent mode=\"") + mode +
+                                      "\" min-width=\"100\" max-height=\"5000\"/>");
+        auto created = ResizableCornerComponent::Create(fragment.Root(), "corner", mContext);
+        auto& corner = static_cast<ResizableCornerComponent&>(*created);
+        corner.setSize(16, 16);
+        panel.setBounds(0, 0, 400, 200);
+        panel.addAndMakeVisible(corner);
+        corner.UpdateAfterChildrenLoading();
+        corner.SetScreenAreaProvider([] { return juce::Rectangle<int>(0, 0, 1000, 600); });
+        Drag(corner, dx, dy);
+        EXPECT_EQ(panel.getWidth(), w) << mode << " " << dx << "," << dy;
+        EXPECT_EQ(panel.getHeight(), h) << mode << " " << dx << "," << dy;
+        EXPECT_EQ(corner.getPosition(), juce::Point<int>(w - 16, h - 16)) << "the corner follows its parent";
+        panel.removeChildComponent(&corner);
+    }
+}
+
+TEST_F(ResizeTest, GroupResizesItsBaseForThePageShown)
+{
+    SmartComponent base("base");
+    base.setBounds(5, 6, 10, 10);
+    mContext.mComponents["base"] = &base;
+    GuiTest::XmlFragment fragment(R"(<resizable_tabbed_group base-component="base" base-w="10" base-h="20"
+        resize-flags="3"><controller control="button0" component="page0"/>
+        <controller control="button1" component="page1"/><default idx="1"/></resizable_tabbed_group>)");
+    auto group = ResizableTabbedGroupBase::Create(fragment.Root(), "group", mContext);
+    TabbedGroup::ApplyChildren(*group, fragment.Root(), mContext);
+    EXPECT_EQ(base.getBounds(), juce::Rectangle<int>(5, 6, 110 + 10, 55 + 20));
+    Click(*mButtons[0]);
+    EXPECT_EQ(base.getBounds(), juce::Rectangle<int>(5, 6, 100 + 10, 50 + 20));
+    mPages[0]->setSize(200, 100); // the page on show grows
+    EXPECT_EQ(base.getBounds(), juce::Rectangle<int>(5, 6, 210, 120));
+    mPages[1]->setSize(300, 300); // hidden: no effect
+    EXPECT_EQ(base.getBounds(), juce::Rectangle<int>(5, 6, 210, 120));
+
+    auto* resizable = dynamic_cast<ResizableTabbedGroupBase*>(group.get());
+    ASSERT_NE(resizable, nullptr);
+    resizable->SetResizeFlags(2); // height only
+    Click(*mButtons[1]);
+    EXPECT_EQ(base.getBounds(), juce::Rectangle<int>(5, 6, 210, 320));
+}
+
+} // namespace
