@@ -15,6 +15,7 @@
 #include "jucevelmoralib/src/widgets/circularbutton.h"
 #include "jucevelmoralib/src/widgets/led.h"
 #include "jucevelmoralib/src/widgets/messagemanager.h"
+#include "jucevelmoralib/src/widgets/panelregistration.h"
 #include "jucevelmoralib/src/widgets/ribbon.h"
 #include "jucevelmoralib/src/widgets/sliderregistration.h"
 #include "jucevelmoralib/src/widgets/tooltip.h"
@@ -26,6 +27,7 @@ using namespace DirovirarizOV;
 void RegisterLibraryWidgets(ComponentRegistry& registry)
 {
     RegisterSliderAndKeyboardWidgets(registry);
+    RegisterPanelWidgets(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);
