@@ -57,42 +57,4 @@ private:
     std::map<std::string, ComponentCreator> mCreators;
 };
 
-// Shows the tooltip of the components recorded with it in a display component; stops
-// listening to every recorded component that still exists when destroyed.
-class TooltipManagerBase : public ISmartComponentListener
-{
-public:
-    explicit TooltipManagerBase(SmartComponent* display);
-    ~TooltipManagerBase() override;
-
-    // False when the component was recorded already.
-    bool RecordComponent(SmartComponent* component);
-    bool IsRecorded(const SmartComponent* component) const;
-    std::size_t GetRecordedCount() const { return mRecorded.size(); }
-    SmartComponent* GetDisplay() const { return mDisplay; }
-
-    void onSmartComponentClicked(SmartComponent*, const juce::MouseEvent&) override {}
-    void onSmartComponentMouseEnter(SmartComponent* component, const juce::MouseEvent&) override;
-    void onSmartComponentMouseExit(SmartComponent* component, const juce::MouseEvent&) override;
-    void onSmartComponentDeleted(SmartComponent* component) override;
-
-private:
-    void ShowText(const std::string& text);
-
-    SmartComponent* mDisplay; // not owned
-    std::vector<juce::Component::SafePointer<juce::Component>> mRecorded;
-};
-
-class TextTooltipManager : public TooltipManagerBase
-{
-public:
-    using TooltipManagerBase::TooltipManagerBase;
-};
-
-class ParamTooltipManager : public TooltipManagerBase
-{
-public:
-    using TooltipManagerBase::TooltipManagerBase;
-};
-
 } // namespace Velmora::JuceVelmoraLib::DirovirarizOV

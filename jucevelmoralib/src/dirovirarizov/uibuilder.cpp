@@ -16,6 +16,7 @@
 #include "jucevelmoralib/src/dirovirarizov/xmlpreprocess.h"
 #include "jucevelmoralib/src/midi/imidiassignmentmanager.h"
 #include "jucevelmoralib/src/preset/ipresetmanager.h"
+#include "jucevelmoralib/src/widgets/tooltip.h"
 
 #include <rapidxml/rapidxml_print.hpp>
 
@@ -139,6 +140,7 @@ UIBuilder::UIBuilder(IPresetManager* presetManager, IMidiAssignmentManager* midi
         return GetParamIdFromName(owner, text, internal);
     };
     mContext.mStrictParamIds = HasStrictParamIds();
+    mContext.mMidiAssignmentManager = midiAssignmentManager;
     if (mMidiAssignmentManager != nullptr && !mMidiAssignmentManager->CheckAssignmentDimensions(16, 130))
         throw CException("MidiAssignmentConfig NbChannels/kNbControllersPerChannel not linked to values on VST3 side",
                          "Velmora::JuceVelmoraLib::DirovirarizOV::UIBuilder::UIBuilder", __LINE__);
@@ -1100,7 +1102,12 @@ bool UIBuilder::BuildSharedComponentsNode(const XmlNode* element)
         {
             mTextTooltipManager.reset();
             mTooltipBubble = registry.Create(ComponentRegistry::kTooltipBubble, child, "Tooltip", mContext);
-            mTextTooltipManager = std::make_unique<TextTooltipManager>(mTooltipBubble.get());
+            // The manager shows in the bubble itself; a registered display of another kind is
+            // handed over as it is.
+            juce::Component* display = mTooltipBubble.get();
+            if (auto* bubbleDisplay = dynamic_cast<TooltipDisplay*>(mTooltipBubble.get()))
+                display = &bubbleDisplay->GetBubble();
+            mTextTooltipManager = std::make_unique<TextTooltipManager>(display);
         }
         else if (name == "messagemanager")
         {
@@ -1310,11 +1317,9 @@ void UIBuilder::AddComponent(SmartComponent* parent, SmartComponent* component, 
         throw;
     }
     component->SetDebugFlags(static_cast<std::int32_t>(mBuildFlags));
+    // A second record is logged by the manager, which keeps the first.
     if (mTextTooltipManager != nullptr && !component->GetTooltip().empty())
-    {
-        if (!mTextTooltipManager->RecordComponent(component))
-            VLOG("gui", kLogError, "Component already recorded in tooltip manager", component->GetName());
-    }
+        mTextTooltipManager->RecordComponent(component, component);
     parent->AddSmartChild(component);
     SmartComponent* registered = parent->FindSmartChild(component->GetName(), false);
     const std::string name = component->GetName();

@@ -19,12 +19,12 @@
 namespace Velmora::JuceVelmoraLib {
 class IPresetManager;
 class IMidiAssignmentManager;
+class TextTooltipManager;
+class ParamTooltipManager;
 } // namespace Velmora::JuceVelmoraLib
 
 namespace Velmora::JuceVelmoraLib::DirovirarizOV {
 
-class TextTooltipManager;
-class ParamTooltipManager;
 class Signals;
 class Slots;
 

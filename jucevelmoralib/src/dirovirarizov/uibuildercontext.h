@@ -18,13 +18,14 @@
 namespace Velmora::JuceVelmoraLib {
 class SmartComponent;
 class IParameterControllerGenerator;
+class IMidiAssignmentManager;
+class ParamTooltipManager;
 } // namespace Velmora::JuceVelmoraLib
 
 namespace Velmora::JuceVelmoraLib::DirovirarizOV {
 
 class ISmartComponentListener;
 class UIBuilder;
-class TooltipManagerBase;
 
 // One size the editor can be shown in: "90%"-style name, image-set value, root size.
 struct UIResolution
@@ -80,7 +81,9 @@ struct UIBuilderContext
     bool mNksHost = false;
     bool mStrictParamIds = false;
     SmartComponent* mMessageManager = nullptr;          // the builder owns it
-    TooltipManagerBase* mParamTooltipManager = nullptr; // the builder owns it
+    ParamTooltipManager* mParamTooltipManager = nullptr; // the builder owns it
+    // The builder's; widgets bound to parameters make them MIDI-learnable through it (may be null).
+    IMidiAssignmentManager* mMidiAssignmentManager = nullptr;
     void* mSamplesManager = nullptr;                    // the edit controller's
     UIBuilder* mBuilder = nullptr;
     // Parameter text -> id (all bits set when unknown); bound to the builder.

@@ -12,6 +12,7 @@
 #include "jucevelmoralib/src/dirovirarizov/utilitycomponents.h"
 #include "jucevelmoralib/src/dirovirarizov/vocabulary.h"
 #include "jucevelmoralib/src/dirovirarizov/xmlpreprocess.h"
+#include "jucevelmoralib/src/widgets/tooltip.h"
 
 #include <chrono>
 #include <unordered_map>
@@ -205,11 +206,13 @@ SmartComponent* UIBuilder::CreateTableWidget(XmlNode* element, const std::string
 
     // Only the legacy variant of the equaliser registers with the parameter tooltips.
     const bool tooltip = (flags & kRowParamTooltip) != 0 || (legacy && elementName == E::kParamEq);
-    if (tooltip && mContext.mParamTooltipManager != nullptr && dynamic_cast<IViewControlled*>(component.get()) != nullptr)
+    auto* binding = dynamic_cast<IViewControlled*>(component.get());
+    if (tooltip && mContext.mParamTooltipManager != nullptr && binding != nullptr
+        && !mContext.mParamTooltipManager->IsRecorded(component.get()))
     {
         const ParametersAttributes parameters = GetParametersAttributes(element, title, mContext);
         if (parameters.paramTooltip)
-            mContext.mParamTooltipManager->RecordComponent(component.get());
+            mContext.mParamTooltipManager->RecordComponent(component.get(), binding);
     }
     if ((flags & kRowMidiLearn) != 0 && mMidiAssignmentManager != nullptr)
         if (auto* view = dynamic_cast<IViewControlled*>(component.get()))

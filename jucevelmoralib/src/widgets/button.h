@@ -6,8 +6,10 @@
 // "ToggleStatus" with the slots that switch it.
 
 #include "basictools/xmltools.h"
+#include "jucevelmoralib/src/dirovirarizov/listenerfactory.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
+#include "jucevelmoralib/src/widgets/clickanddragselector.h"
 
 #include <memory>
 #include <string>
@@ -48,7 +50,8 @@ struct ButtonIconAttributes
     bool marginsRelative = true;
 };
 
-class Button : public SmartComponent
+// A tabbed group's controller and a member of a click-and-drag row.
+class Button : public SmartComponent, public DirovirarizOV::IToggleControl, public IDragSelectableButton
 {
 public:
     Button(const std::string& name, bool toggle);
@@ -67,6 +70,9 @@ public:
 
     virtual void SetState(bool on);
     bool GetState() const { return mState; }
+    bool GetButtonState() const override { return mState; }
+    // Through SetState, so a parameter-bound button writes its parameter.
+    void SetButtonState(bool state) override { SetState(state); }
     bool IsToggle() const { return mToggle; }
     bool IsRightClickOnly() const { return mRightClickOnly; }
     bool IsIconButton() const { return mIcon.iconMode; }

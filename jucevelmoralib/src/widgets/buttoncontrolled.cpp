@@ -5,6 +5,7 @@
 #include "basictools/expr/arithmeticexpression.h"
 #include "jucevelmoralib/src/alookandfeel.h"
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/widgets/tooltip.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 
@@ -98,9 +99,9 @@ std::unique_ptr<SmartComponent> ButtonControlled::Create(const XmlNode* node, co
         button->SetIconAttributes(GetIconAttribute(node, elementName, context));
     button->SetButtonControlledAttributes(node, context);
     ApplyParametersAttributes(node, name, context, parameters, button.get(), true);
-    button->InitMidiAssignables(nullptr, button.get());
+    button->InitMidiAssignables(context.mMidiAssignmentManager, button.get());
     if (parameters.paramTooltip && context.mParamTooltipManager != nullptr)
-        context.mParamTooltipManager->RecordComponent(button.get());
+        context.mParamTooltipManager->RecordComponent(button.get(), button.get());
     return button;
 }
 

@@ -44,7 +44,7 @@ public:
     void SetButtonControlledAttributes(const XmlNode* node, DirovirarizOV::UIBuilderContext& context);
 
     void SetState(bool on) override;
-    void ApplyStateToParameter();
+    void ApplyStateToParameter() override;
     void UpdateViewFromModel(std::uint32_t paramId) override;
     void UpdateAfterChildrenLoading() override;
     void Paint(juce::Graphics& graphics) override;

@@ -3,6 +3,7 @@
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/widgets/tooltip.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/widgets/buttoncontrolled.h"
 
@@ -44,9 +45,9 @@ std::unique_ptr<SmartComponent> CircularButton::Create(const XmlNode* node, cons
     button->mTextColoursSet = true;
     button->mActiveTextColour = toggle.textColorActive;
     ApplyParametersAttributes(node, name, context, parameters, button.get(), true);
-    button->InitMidiAssignables(nullptr, button.get());
+    button->InitMidiAssignables(context.mMidiAssignmentManager, button.get());
     if (parameters.paramTooltip && context.mParamTooltipManager != nullptr)
-        context.mParamTooltipManager->RecordComponent(button.get());
+        context.mParamTooltipManager->RecordComponent(button.get(), button.get());
     return button;
 }
 

@@ -3,6 +3,7 @@
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/widgets/tooltip.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 
@@ -45,9 +46,9 @@ std::unique_ptr<SmartComponent> DoubleSlider::Create(const XmlNode* node, const 
     slider->SetParamTooltip(parameters.paramTooltip);
     // The learn records know their owner and flags; the build context carries no MIDI assignment
     // manager, so none is attached here.
-    slider->InitMidiAssignables(nullptr, slider.get());
+    slider->InitMidiAssignables(context.mMidiAssignmentManager, slider.get());
     if (context.mParamTooltipManager != nullptr && parameters.paramTooltip)
-        context.mParamTooltipManager->RecordComponent(slider.get());
+        context.mParamTooltipManager->RecordComponent(slider.get(), slider.get());
     return slider;
 }
 

@@ -5,6 +5,7 @@
 #include "basictools/expr/arithmeticexpression.h"
 #include "jucevelmoralib/src/acolour.h"
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/widgets/tooltip.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 #include "jucevelmoralib/src/velmoraimagemanager.h"
@@ -188,9 +189,9 @@ std::unique_ptr<SmartComponent> Slider::Create(const XmlNode* node, const std::s
     slider->SetParamTooltip(parameters.paramTooltip);
     // The learn records know their owner and flags; the build context carries no MIDI assignment
     // manager, so none is attached here.
-    slider->InitMidiAssignables(nullptr, slider.get());
+    slider->InitMidiAssignables(context.mMidiAssignmentManager, slider.get());
     if (context.mParamTooltipManager != nullptr && parameters.paramTooltip)
-        context.mParamTooltipManager->RecordComponent(slider.get());
+        context.mParamTooltipManager->RecordComponent(slider.get(), slider.get());
     return slider;
 }
 

@@ -55,9 +55,9 @@ private:
     juce::uint32 mHideTime = 0;
 };
 
-// The "text_tooltip" shared component as the UI builder's own tooltip manager sees it: a
-// component whose text is the help to show. A text shows the bubble beside the component under
-// the mouse; an empty text hides it after 50 ms.
+// The "text_tooltip" shared component: holds the bubble that the UI builder's text tooltip
+// manager shows in. Its own text also drives the bubble: a text shows it beside the component
+// under the mouse; an empty text hides it after 50 ms.
 class TooltipDisplay : public SmartComponent
 {
 public:

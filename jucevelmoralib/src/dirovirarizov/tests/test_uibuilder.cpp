@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 #include "jucevelmoralib/src/midi/imidiassignmentmanager.h"
+#include "jucevelmoralib/src/widgets/tooltip.h"
 
 #include <filesystem>
 #include <fstream>

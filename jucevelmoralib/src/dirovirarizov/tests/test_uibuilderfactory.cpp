@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/dirovirarizov/vocabulary.h"
 #include "jucevelmoralib/src/preset/ipresetmanager.h"
+#include "jucevelmoralib/src/widgets/tooltip.h"
 
 #include <filesystem>
 #include <fstream>

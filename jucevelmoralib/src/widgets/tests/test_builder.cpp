@@ -1,10 +1,14 @@
 #include "widgettestsupport.h"
 
+#include "jucevelmoralib/src/dirovirarizov/listenerfactory.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
+#include "jucevelmoralib/src/midi/imidiassignmentmanager.h"
 #include "jucevelmoralib/src/widgets/atoplevelcomponent.h"
 #include "jucevelmoralib/src/widgets/buttoncontrolled.h"
 #include "jucevelmoralib/src/widgets/led.h"
+#include "jucevelmoralib/src/widgets/circularbutton.h"
 #include "jucevelmoralib/src/widgets/messagemanager.h"
+#include "jucevelmoralib/src/widgets/tooltip.h"
 
 #include <filesystem>
 #include <fstream>
@@ -20,8 +24,9 @@ using ::testing::ElementsAre;
 class Builder : public UIBuilder
 {
 public:
-    Builder(SmartComponent* root, WidgetTest::FakeParameterManager& parameters)
-        : UIBuilder(nullptr, nullptr, root, 0)
+    Builder(SmartComponent* root, WidgetTest::FakeParameterManager& parameters,
+            IMidiAssignmentManager* midiAssignmentManager = nullptr)
+        : UIBuilder(nullptr, midiAssignmentManager, root, 0)
         , mGenerator(parameters)
     {
     }
@@ -61,13 +66,19 @@ protected:
         const std::string file = mDir / "gui/editor_gui.xml";
         std::filesystem::create_directories(std::filesystem::path(file).parent_path());
         std::ofstream(file, std::ios::binary) << xml;
-        mBuilder = std::make_unique<Builder>(&mRoot, mParams);
+        mBuilder = std::make_unique<Builder>(&mRoot, mParams, mMidiAssignmentManager);
         return mBuilder->BuildUI(file, "", false);
+    }
+    template <class T>
+    T* Find(const std::string& name)
+    {
+        return dynamic_cast<T*>(mBuilder->FindComponent(name));
     }
 
     SmartComponent mRoot{"root"};
     std::unique_ptr<Builder> mBuilder;
     UIBuilderServices mSaved;
+    IMidiAssignmentManager* mMidiAssignmentManager = nullptr;
 };
 
 TEST_F(BuilderTest, TheBuilderCreatesTheRealWidgetsAndTheyWork)
@@ -99,6 +110,123 @@ TEST_F(BuilderTest, TheBuilderCreatesTheRealWidgetsAndTheyWork)
     EXPECT_TRUE(power->GetState());
     EXPECT_TRUE(window->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(BuilderTest, WithTheMessageManagerParameterHelpShowsTheParametersNameAndValue)
+{
+    ASSERT_TRUE(Build(R"(<rootnode>
+  <sharedcomponents><messagemanager/></sharedcomponents>
+  <components x="0" y="0" w="400" h="300">
+    <buttoncontrolled title="Power" param="p7" x="10" y="10" w="40" h="20"/>
+    <label title="Hint" tooltip="Opens the settings" x="10" y="40" w="40" h="20"/>
+  </components>
+</rootnode>)")) << mBuilder->GetLastError();
+    auto* power = Find<ButtonControlled>("Power");
+    auto* hint = mBuilder->FindComponent("Hint");
+    auto* messages = dynamic_cast<MessageManager*>(mBuilder->GetMessageManager());
+    ParamTooltipManager* help = mBuilder->GetParamTooltipManager();
+    ASSERT_NE(power, nullptr);
+    ASSERT_NE(messages, nullptr);
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(mBuilder->GetContext().mParamTooltipManager, help);
+    EXPECT_EQ(help->GetDisplay(), messages);
+    EXPECT_TRUE(help->IsRecorded(power));
+    EXPECT_FALSE(help->IsRecorded(hint));
+    EXPECT_TRUE(mBuilder->GetTextTooltipManager()->IsRecorded(hint));
+    EXPECT_FALSE(mBuilder->GetTextTooltipManager()->IsRecorded(power)) << "no tooltip text";
+
+    mParams.values[7] = 0.25f;
+    power->mouseEnter(MouseAt(*power, 1, 1));
+    EXPECT_EQ(messages->GetNotification()->GetText(), "Param 7: 0.25");
+    EXPECT_TRUE(messages->GetNotification()->isVisible());
+    EXPECT_EQ(help->getTimerInterval(), ParamTooltipManager::kTimerMs);
+    mParams.values[7] = 0.5f;
+    help->timerCallback(); // the 50 ms refresh
+    EXPECT_EQ(messages->GetNotification()->GetText(), "Param 7: 0.50");
+    power->mouseExit(MouseAt(*power, 1, 1));
+    EXPECT_FALSE(help->isTimerRunning());
+    EXPECT_FALSE(messages->GetNotification()->isVisible());
+
+    // A component's own tooltip text goes to the same message area.
+    hint->mouseEnter(MouseAt(*hint, 1, 1));
+    EXPECT_EQ(messages->GetNotification()->GetText(), "Opens the settings");
+    hint->mouseExit(MouseAt(*hint, 1, 1));
+    EXPECT_FALSE(messages->GetNotification()->isVisible());
+}
+
+TEST_F(BuilderTest, WithTheBubbleOnlyTooltipTextsAreShownAndNoParameterHelp)
+{
+    ASSERT_TRUE(Build(R"(<rootnode>
+  <sharedcomponents><text_tooltip/></sharedcomponents>
+  <components x="0" y="0" w="400" h="300">
+    <buttoncontrolled title="Power" param="p7" x="10" y="10" w="40" h="20"/>
+    <label title="Hint" tooltip="Opens the settings" x="10" y="40" w="40" h="20"/>
+  </components>
+</rootnode>)")) << mBuilder->GetLastError();
+    EXPECT_EQ(mBuilder->GetParamTooltipManager(), nullptr);
+    EXPECT_EQ(mBuilder->GetContext().mParamTooltipManager, nullptr);
+    TextTooltipManager* text = mBuilder->GetTextTooltipManager();
+    ASSERT_NE(text, nullptr);
+    auto* bubble = dynamic_cast<Tooltip*>(text->GetDisplay());
+    ASSERT_NE(bubble, nullptr);
+    bubble->mUseDesktop = false;
+    juce::uint32 now = 1000;
+    bubble->mClock = [&now] { return now; };
+
+    auto* power = mBuilder->FindComponent("Power");
+    power->mouseEnter(MouseAt(*power, 1, 1));
+    EXPECT_FALSE(bubble->isVisible());
+    auto* hint = mBuilder->FindComponent("Hint");
+    hint->mouseEnter(MouseAt(*hint, 1, 1));
+    EXPECT_TRUE(bubble->isVisible());
+    EXPECT_EQ(bubble->GetText(), "Opens the settings");
+    hint->mouseExit(MouseAt(*hint, 1, 1));
+    EXPECT_EQ(bubble->GetHideTime(), now + 50);
+}
+
+TEST_F(BuilderTest, BoundButtonsAreMidiLearnableThroughTheBuildersManager)
+{
+    BasicMidiAssignmentManager midi;
+    mMidiAssignmentManager = &midi;
+    ASSERT_TRUE(Build(R"(<rootnode>
+  <components x="0" y="0" w="400" h="300">
+    <buttoncontrolled title="Power" param="p7" x="10" y="10" w="40" h="20"/>
+    <circularbutton title="Mode" param="p8" x="10" y="40" w="40" h="40"/>
+  </components>
+</rootnode>)")) << mBuilder->GetLastError();
+    EXPECT_EQ(mBuilder->GetContext().mMidiAssignmentManager, &midi);
+    for (const char* name : {"Power", "Mode"})
+    {
+        auto* binding = Find<IViewControlled>(name);
+        ASSERT_NE(binding, nullptr) << name;
+        ASSERT_FALSE(binding->GetEntries().empty()) << name;
+        for (const auto& entry : binding->GetEntries())
+        {
+            EXPECT_EQ(entry.mMidiAssignable.mManager, &midi) << name;
+            EXPECT_EQ(entry.mMidiAssignable.mOwner, mBuilder->FindComponent(name)) << name;
+        }
+    }
+}
+
+TEST_F(BuilderTest, RealButtonsControlTabbedGroups)
+{
+    ASSERT_TRUE(Build(R"(<rootnode>
+  <components x="0" y="0" w="400" h="300">
+    <button title="TabA" x="10" y="10" w="40" h="20"/>
+    <buttoncontrolled title="TabB" param="p3" x="60" y="10" w="40" h="20"/>
+    <label title="PageA" x="0" y="40" w="400" h="200"/>
+    <label title="PageB" x="0" y="40" w="400" h="200"/>
+  </components>
+  <actions>
+    <tabbed_group title="Tabs"><controller control="TabA" component="PageA"/>
+      <controller control="TabB" component="PageB"/></tabbed_group>
+  </actions>
+</rootnode>)")) << mBuilder->GetLastError();
+    auto* group = dynamic_cast<ITabbedGroup*>(mBuilder->FindListener("Tabs"));
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->GetConnectionCount(), 2u);
+    EXPECT_EQ(group->GetConnectionPage(0), mBuilder->FindComponent("PageA"));
+    EXPECT_EQ(group->GetConnectionPage(1), mBuilder->FindComponent("PageB"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "basictools/cexception.h"
 #include "jucevelmoralib/src/widgets/buttoncontrolled.h"
 #include "jucevelmoralib/src/widgets/circularbutton.h"
+#include "jucevelmoralib/src/widgets/clickanddragselector.h"
 
 namespace {
 
@@ -283,6 +284,62 @@ TEST_F(ButtonControlledTest, CircularButtonStepsOnThePressWithTriggerOnMouseDown
     button->mouseUp(MouseAt(*button, 1, 1));
     EXPECT_EQ(mParams.edits.size(), 3u) << "the release only shows off";
     EXPECT_FALSE(button->GetState());
+}
+
+TEST_F(ButtonControlledTest, AClickAndDragSelectorPaintsThePressedStateOverRealButtons)
+{
+    SmartComponent row("row");
+    row.setBounds(0, 0, 300, 50);
+    row.setVisible(true);
+    // Bound buttons on parameters 1, 2 and 4, a plain button third.
+    std::vector<Button*> buttons;
+    for (const char* xml : {"<buttoncontrolled param='1' istrigonmousedown='1'/>",
+                            "<buttoncontrolled param='2' istrigonmousedown='1'/>", "<button istrigonmousedown='1'/>",
+                            "<buttoncontrolled param='4' istrigonmousedown='1'/>"})
+    {
+        GuiTest::XmlFragment fragment(xml);
+        const std::string name = "b" + std::to_string(buttons.size());
+        std::unique_ptr<SmartComponent> made = fragment.Root()->name() == std::string("button")
+                                                   ? Button::Create(fragment.Root(), name, mContext)
+                                                   : ButtonControlled::Create(fragment.Root(), name, mContext);
+        auto* button = dynamic_cast<Button*>(made.release());
+        ASSERT_NE(button, nullptr);
+        button->setBounds(10 + 60 * static_cast<int>(buttons.size()), 10, 40, 30);
+        button->SetAlphaHitTest(false); // no images: the whole bounds take the pointer
+        row.addAndMakeVisible(button);
+        row.AddSmartChild(button);
+        button->UpdateAfterChildrenLoading();
+        buttons.push_back(button);
+    }
+    ClickAndDragSelector selector("paint", &row);
+    for (Button* button : buttons)
+        selector.AddChild(button);
+    auto dragTo = [&](Button& pressed, int x) {
+        const juce::Point<int> local = pressed.getLocalPoint(&row, juce::Point<int>(x, 20));
+        return MouseAt(pressed, static_cast<float>(local.x), static_cast<float>(local.y));
+    };
+    mParams.edits.clear();
+
+    buttons[0]->mouseDown(MouseAt(*buttons[0], 5, 5));
+    EXPECT_EQ(selector.GetValue(), 1.0f);
+    for (int x : {90, 150, 210})
+        buttons[0]->mouseDrag(dragTo(*buttons[0], x));
+    for (Button* button : buttons)
+        EXPECT_TRUE(button->GetState()) << button->GetName();
+    EXPECT_THAT(mParams.edits, ElementsAre("begin 1", "perform 1 1.0000", "end 1", "begin 2", "perform 2 1.0000",
+                                           "end 2", "begin 4", "perform 4 1.0000", "end 4"))
+        << "each passed parameter written once";
+    buttons[0]->mouseUp(dragTo(*buttons[0], 210));
+
+    // Pressing an on button turns the passed ones off.
+    mParams.edits.clear();
+    buttons[3]->mouseDown(MouseAt(*buttons[3], 5, 5));
+    EXPECT_EQ(selector.GetValue(), 0.0f);
+    buttons[3]->mouseDrag(dragTo(*buttons[3], 90));
+    EXPECT_FALSE(buttons[1]->GetState());
+    EXPECT_TRUE(buttons[2]->GetState()) << "not passed over";
+    EXPECT_FLOAT_EQ(mParams.values[2], 0.0f);
+    buttons[3]->mouseUp(dragTo(*buttons[3], 90));
 }
 
 } // namespace
