@@ -1,6 +1,7 @@
 #include "wrapperlib/src/vst3/baseprocessor.h"
 
 #include "basictools/clog.h"
+#include "wrapperlib/src/vst3/basecontroller.h"
 #include "basictools/pathtools.h"
 #include "basictools/platform/module.h"
 #include "basictools/resources.h"
@@ -180,6 +181,8 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
         mInternalValues.resize(slots);
         mVstValues.resize(slots);
 
+        LoadMidiAssignments();
+
         mInitialised.store(true, std::memory_order_release);
         VLOG_OUT("init", kLogDebug);
         return result ? kResultOk : kResultFalse;
@@ -193,6 +196,36 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
     {
         VLOG("init", kLogError, "exception in initialize");
         return kResultFalse;
+    }
+}
+
+void BaseProcessor::LoadMidiAssignments()
+{
+    // One hand-over for the whole start-up table.
+    const Batch batch(*this);
+    std::string resources = Resources::GetInstance()->GetResourcesFolder();
+    if (resources.empty())
+        resources = GetFolderOfPath(mParamXML);
+    // The shipped configurations, then the user's own, read last (the same files as the
+    // edit controller's).
+    const std::string shipped = resources + "/plugin.prefmidi.xml";
+    if (CanOpen(shipped))
+        LoadMIDIConfigs(shipped);
+    const std::string user = BaseController::GetUserMidiLearnPath();
+    if (CanOpen(user))
+        LoadMIDIConfigs(user);
+    if (!mControllersMidiFile.empty())
+    {
+        try
+        {
+            LoadControllerMIDIConfigs(mControllersMidiFile, [this](const std::string& name) {
+                return static_cast<std::int32_t>(FindSlot0ParamIdByName(name));
+            });
+        }
+        catch (const std::exception& error)
+        {
+            VLOG("midi", kLogError, error.what());
+        }
     }
 }
 
