@@ -1,6 +1,7 @@
 #include "wrapperlib/src/vst3/baseprocessor.h"
 
 #include "basictools/clog.h"
+#include "wrapperlib/src/midi/outputmidimanager.h"
 #include "wrapperlib/src/vst3/basecontroller.h"
 #include "basictools/pathtools.h"
 #include "basictools/platform/module.h"
@@ -216,11 +217,23 @@ void BaseProcessor::LoadMidiAssignments()
         LoadMIDIConfigs(user);
     if (!mControllersMidiFile.empty())
     {
+        const JuceVelmoraLib::ParamIdFromName resolver = [this](const std::string& name) {
+            return static_cast<std::int32_t>(FindSlot0ParamIdByName(name));
+        };
         try
         {
-            LoadControllerMIDIConfigs(mControllersMidiFile, [this](const std::string& name) {
-                return static_cast<std::int32_t>(FindSlot0ParamIdByName(name));
-            });
+            LoadControllerMIDIConfigs(mControllersMidiFile, resolver);
+            // The hardware controller found among the MIDI outputs serves as the fallback.
+            OutputMidiManager outputs(nullptr);
+            outputs.LoadControllersFile(mControllersMidiFile, resolver);
+            const std::string device = outputs.ScanOutputDevices();
+            if (!device.empty())
+                for (const auto& controller : outputs.GetControllers())
+                    if (controller->name == device)
+                    {
+                        SelectController(device);
+                        break;
+                    }
         }
         catch (const std::exception& error)
         {
