@@ -120,7 +120,9 @@ TEST(MidiConfigBundle, AFreshInstanceAnswersTheDefaultControllers)
     const Hosted::Sound open = host.Render(30, Hosted::Controller(74, 127));
     EXPECT_GT(open.brightness, 2.0f * closed.brightness) << closed.brightness << " " << open.brightness;
 
-    // Controller 71 (the filter resonance): the sound at full resonance differs from none.
+    // Controller 71 (the filter resonance), with the cutoff half open: the sound at full
+    // resonance differs from none.
+    host.Render(30, Hosted::Controller(74, 64));
     const Hosted::Sound plain = host.Render(30, Hosted::Controller(71, 0));
     const Hosted::Sound resonant = host.Render(30, Hosted::Controller(71, 127));
     EXPECT_GT(std::abs(resonant.brightness - plain.brightness), 0.1f * plain.brightness)
