@@ -132,7 +132,7 @@ TEST(MidiConfigBundle, AFreshInstanceAnswersTheDefaultControllers)
 
 TEST(MidiConfigBundle, TheUserConfigurationIsReadAfterTheShippedOne)
 {
-    // The user's saved table: controller 74 moved to the resonance, no cutoff controller.
+    // The user's saved table: controller 74 moved to the resonance, the cutoff on controller 20.
     const std::filesystem::path folder = std::filesystem::path(kUserData) / "Velmora";
     std::filesystem::path userFile;
     {
@@ -151,6 +151,8 @@ TEST(MidiConfigBundle, TheUserConfigurationIsReadAfterTheShippedOne)
                                "  <midiconfig name=\"Mine\">\n"
                                "    <assignment controller=\"74\" channel=\"0\" paramid=\"27\" min=\"0\" max=\"1\" "
                                "isrelative=\"0\"/>\n"
+                               "    <assignment controller=\"20\" channel=\"0\" paramid=\"26\" min=\"0\" max=\"1\" "
+                               "isrelative=\"0\"/>\n"
                                "  </midiconfig>\n"
                                "</rootnode>\n";
 
@@ -164,10 +166,9 @@ TEST(MidiConfigBundle, TheUserConfigurationIsReadAfterTheShippedOne)
     const Hosted::Sound low = host.Render(30, Hosted::Controller(74, 0));
     EXPECT_GT(low.brightness, 0.5f * held.brightness) << held.brightness << " " << low.brightness;
     EXPECT_GT(low.peak, kLoud);
-    // It drives the resonance instead.
-    const Hosted::Sound high = host.Render(30, Hosted::Controller(74, 127));
-    EXPECT_GT(std::abs(high.brightness - low.brightness), 0.1f * low.brightness)
-        << low.brightness << " " << high.brightness;
+    // The user's cutoff controller closes the filter.
+    const Hosted::Sound closed = host.Render(30, Hosted::Controller(20, 0));
+    EXPECT_LT(closed.brightness, 0.5f * held.brightness) << held.brightness << " " << closed.brightness;
 }
 
 } // namespace
