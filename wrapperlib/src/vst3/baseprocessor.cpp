@@ -1,15 +1,15 @@
 #include "wrapperlib/src/vst3/baseprocessor.h"
 
 #include "basictools/clog.h"
-#include "wrapperlib/src/midi/outputmidimanager.h"
-#include "wrapperlib/src/vst3/basecontroller.h"
 #include "basictools/pathtools.h"
 #include "basictools/platform/module.h"
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
+#include "wrapperlib/src/midi/outputmidimanager.h"
 #include "wrapperlib/src/velmoraprocessor/contentloader.h"
 #include "wrapperlib/src/velmoraprocessor/pluginsmanager.h"
 #include "wrapperlib/src/velmoraprocessor/processdatamanager.h"
+#include "wrapperlib/src/vst3/basecontroller.h"
 
 #include <pluginterfaces/base/funknown.h>
 #include <pluginterfaces/base/ustring.h>
