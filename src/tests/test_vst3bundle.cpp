@@ -361,7 +361,8 @@ TEST_F(Vst3Bundle, RestoredStatePlaysOnceBothSidesHaveIt)
         peak = Peak(out, 0, out.size());
     }
     EXPECT_GT(peak, 0.01f);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
+    // Before the component's own 1.5 s time-out (with room for a loaded machine).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
 }
 
 // A value set in one instance comes back in a second one from the saved project: the edit

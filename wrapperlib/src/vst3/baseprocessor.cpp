@@ -5,9 +5,11 @@
 #include "basictools/platform/module.h"
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
+#include "wrapperlib/src/midi/outputmidimanager.h"
 #include "wrapperlib/src/velmoraprocessor/contentloader.h"
 #include "wrapperlib/src/velmoraprocessor/pluginsmanager.h"
 #include "wrapperlib/src/velmoraprocessor/processdatamanager.h"
+#include "wrapperlib/src/vst3/basecontroller.h"
 
 #include <pluginterfaces/base/funknown.h>
 #include <pluginterfaces/base/ustring.h>
@@ -180,6 +182,8 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
         mInternalValues.resize(slots);
         mVstValues.resize(slots);
 
+        LoadMidiAssignments();
+
         mInitialised.store(true, std::memory_order_release);
         VLOG_OUT("init", kLogDebug);
         return result ? kResultOk : kResultFalse;
@@ -193,6 +197,48 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
     {
         VLOG("init", kLogError, "exception in initialize");
         return kResultFalse;
+    }
+}
+
+void BaseProcessor::LoadMidiAssignments()
+{
+    // One hand-over for the whole start-up table.
+    const Batch batch(*this);
+    std::string resources = Resources::GetInstance()->GetResourcesFolder();
+    if (resources.empty())
+        resources = GetFolderOfPath(mParamXML);
+    // The shipped configurations, then the user's own, read last (the same files as the
+    // edit controller's).
+    const std::string shipped = resources + "/plugin.prefmidi.xml";
+    if (CanOpen(shipped))
+        LoadMIDIConfigs(shipped);
+    const std::string user = BaseController::GetUserMidiLearnPath();
+    if (CanOpen(user))
+        LoadMIDIConfigs(user);
+    if (!mControllersMidiFile.empty())
+    {
+        const JuceVelmoraLib::ParamIdFromName resolver = [this](const std::string& name) {
+            return static_cast<std::int32_t>(FindSlot0ParamIdByName(name));
+        };
+        try
+        {
+            LoadControllerMIDIConfigs(mControllersMidiFile, resolver);
+            // The hardware controller found among the MIDI outputs serves as the fallback.
+            OutputMidiManager outputs(nullptr);
+            outputs.LoadControllersFile(mControllersMidiFile, resolver);
+            const std::string device = outputs.ScanOutputDevices();
+            if (!device.empty())
+                for (const auto& controller : outputs.GetControllers())
+                    if (controller->name == device)
+                    {
+                        SelectController(device);
+                        break;
+                    }
+        }
+        catch (const std::exception& error)
+        {
+            VLOG("midi", kLogError, error.what());
+        }
     }
 }
 

@@ -134,6 +134,8 @@ public:
 
 protected:
     void LoadMidiControllerFiles(const std::string& moduleName);
+    // The shipped, the user's and the hardware controllers' MIDI configurations.
+    void LoadMidiAssignments();
     void ResolveSlotControlParamIds(std::uint32_t row);
     std::uint32_t FindSlot0ParamIdByName(const std::string& name) const;
     bool ParamExists(std::uint32_t id, bool isVst) const;

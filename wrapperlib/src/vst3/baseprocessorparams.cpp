@@ -355,30 +355,14 @@ bool BaseProcessor::SetInternalValue(std::uint32_t id, const void* data, std::ui
     }
     else if (id == kParamIdMidiAssignmentChanged)
     {
-        // uint32 parameter, uint32 controller, uint32 channel, float min, float max, uint8 relative.
+        // int32 parameter, int32 controller, int32 channel, float min, float max, uint8 relative.
         if (size != kMidiAssignmentRecordSize || data == nullptr)
         {
             VLOG_LOC("parameters", kLogError, "MIDI assignment record of a wrong size refused ",
                      LogDetail::MakeWatch("inByteSize", size));
             return false;
         }
-        const auto* bytes = static_cast<const std::uint8_t*>(data);
-        std::uint32_t paramId = 0;
-        std::int32_t controller = 0;
-        std::int32_t channel = 0;
-        float minimum = 0.0f;
-        float maximum = 1.0f;
-        std::memcpy(&paramId, bytes, 4);
-        std::memcpy(&controller, bytes + 4, 4);
-        std::memcpy(&channel, bytes + 8, 4);
-        std::memcpy(&minimum, bytes + 12, 4);
-        std::memcpy(&maximum, bytes + 16, 4);
-        SetMIDICCAssigned(paramId, controller, channel);
-        if (controller != -1)
-        {
-            SetMIDICCRelative(controller, channel, bytes[20] != 0);
-            SetMIDICCMinMax(controller, channel, minimum, maximum);
-        }
+        ApplyAssignmentRecord(data, static_cast<std::size_t>(size));
     }
 
     mInternalValues[slot].SetValue(id, static_cast<std::int32_t>(size), data);

@@ -1,93 +1,156 @@
 #include "wrapperlib/src/vst3/midiconfigmanager.h"
 
+#include "basictools/clog.h"
 #include "wrapperlib/src/vst3/iparammanager.h"
 
-#include <algorithm>
-#include <cmath>
+#include <exception>
 
 namespace Velmora::WrapperLib {
 
-MidiConfigManager::MidiConfigManager() : mPlaces(std::make_unique<std::array<Place, kNbPlaces>>())
+using Base = JuceVelmoraLib::IMidiAssignmentManager;
+
+MidiConfigManager::MidiConfigManager() : mAssignments(*this)
 {
 }
 
-bool MidiConfigManager::PlaceOf(std::int32_t controller, std::int32_t channel, std::uint32_t& place)
+MidiConfigManager::Batch::~Batch()
 {
-    if (controller < 0 || controller >= static_cast<std::int32_t>(kNbControllers) || channel < 0 ||
-        channel >= static_cast<std::int32_t>(kNbChannels))
-        return false;
-    place = static_cast<std::uint32_t>(channel) * kNbControllers + static_cast<std::uint32_t>(controller);
-    return true;
+    if (--mOwner.mBatchDepth == 0)
+        mOwner.Changed();
 }
 
-bool MidiConfigManager::SetMIDICCAssigned(std::uint32_t paramId, std::int32_t controller, std::int32_t channel)
+void MidiConfigManager::Changed()
 {
-    if (controller == -1)
+    if (mBatchDepth != 0)
+        return;
+    try
     {
-        for (Place& place : *mPlaces)
-            if (place.mTarget.load() == paramId)
-                place.mTarget.store(kNoParamId, std::memory_order_release);
-        return true;
+        mAssignments.Publish();
     }
-    std::uint32_t place = 0;
-    if (!PlaceOf(controller, channel, place))
-        return false;
-    (*mPlaces)[place].mTarget.store(paramId, std::memory_order_release);
-    return true;
+    catch (const std::exception& error)
+    {
+        VLOG("midi", kLogError, "MIDI assignments not handed to the audio thread: ", error.what());
+    }
 }
 
-bool MidiConfigManager::SetMIDICCRelative(std::int32_t controller, std::int32_t channel, bool relative)
+void MidiConfigManager::DeleteMIDIConfig(const std::string& name)
 {
-    std::uint32_t place = 0;
-    if (!PlaceOf(controller, channel, place))
-        return false;
-    auto& shape = (*mPlaces)[place].mShape;
-    const std::uint32_t old = shape.load();
-    shape.store((old & ~0xFFu) | (relative ? 1u : 0u), std::memory_order_release);
-    return true;
+    const Batch batch(*this);
+    Base::DeleteMIDIConfig(name);
 }
 
-bool MidiConfigManager::SetMIDICCMinMax(std::int32_t controller, std::int32_t channel, float minimum, float maximum)
+void MidiConfigManager::SetMIDIConfig(const std::string& name, const JuceVelmoraLib::MidiConfigRecord& record,
+                                      JuceVelmoraLib::MidiConfigList list)
 {
-    std::uint32_t place = 0;
-    if (!PlaceOf(controller, channel, place) || !std::isfinite(minimum) || !std::isfinite(maximum))
+    const Batch batch(*this);
+    Base::SetMIDIConfig(name, record, list);
+}
+
+void MidiConfigManager::SetMIDIConfig(const std::string& name, const JuceVelmoraLib::MidiConfigRecord& record)
+{
+    const Batch batch(*this);
+    Base::SetMIDIConfig(name, record);
+}
+
+void MidiConfigManager::SetCurrentMIDIConfig(const std::string& name)
+{
+    const Batch batch(*this);
+    Base::SetCurrentMIDIConfig(name);
+}
+
+bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool toControllerList,
+                                        const JuceVelmoraLib::ParamIdFromName& resolver)
+{
+    const Batch batch(*this);
+    return Base::LoadMIDIConfigs(path, toControllerList, resolver);
+}
+
+bool MidiConfigManager::LoadMIDIConfigs(const std::string& path)
+{
+    const Batch batch(*this);
+    return Base::LoadMIDIConfigs(path);
+}
+
+bool MidiConfigManager::ImportMIDIConfigFromFile(const std::string& path)
+{
+    const Batch batch(*this);
+    return Base::ImportMIDIConfigFromFile(path);
+}
+
+void MidiConfigManager::SetCurrentControllerMIDIConfig(const std::string& name)
+{
+    const Batch batch(*this);
+    Base::SetCurrentControllerMIDIConfig(name);
+}
+
+void MidiConfigManager::LoadControllerMIDIConfigs(const std::string& path,
+                                                  const JuceVelmoraLib::ParamIdFromName& resolver)
+{
+    const Batch batch(*this);
+    Base::LoadControllerMIDIConfigs(path, resolver);
+}
+
+void MidiConfigManager::SetMIDICCRelative(bool relative, std::int32_t controller, std::int32_t channel)
+{
+    const Batch batch(*this);
+    Base::SetMIDICCRelative(relative, controller, channel);
+}
+
+void MidiConfigManager::SetMIDICCMinMax(float min, float max, std::int32_t controller, std::int32_t channel)
+{
+    const Batch batch(*this);
+    Base::SetMIDICCMinMax(min, max, controller, channel);
+}
+
+bool MidiConfigManager::SetMIDICCAssigned(std::int32_t paramId, std::int32_t controller, std::int32_t channel)
+{
+    const Batch batch(*this);
+    std::int32_t cellController = controller;
+    std::int32_t cellChannel = channel;
+    if (controller == -1)
+        GetMIDICCAssigned(paramId, cellController, cellChannel);
+    const bool result = Base::SetMIDICCAssigned(paramId, controller, channel);
+    // The cell (re)assigned or released starts its takeover afresh, even for the same target.
+    if (result)
+        mAssignments.MarkTakeoverReset(cellController, cellChannel);
+    return result;
+}
+
+bool MidiConfigManager::ApplyAssignmentRecord(const void* data, std::size_t size)
+{
+    JuceVelmoraLib::MidiAssignmentMessage message;
+    if (!JuceVelmoraLib::MidiAssignmentMessage::Decode(data, size, message))
         return false;
-    const auto toByte = [](float v) {
-        return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 127.0f));
-    };
-    auto& shape = (*mPlaces)[place].mShape;
-    const std::uint32_t old = shape.load();
-    shape.store((old & 0xFFu) | (toByte(minimum) << 8) | (toByte(maximum) << 16), std::memory_order_release);
-    return true;
+    const Batch batch(*this);
+    return ApplyAssignmentMessage(message);
+}
+
+void MidiConfigManager::SetTakeOverMode(std::int32_t mode)
+{
+    SetGlobalTakeoverMode(mode);
+    Changed();
+}
+
+void MidiConfigManager::SelectController(const std::string& name)
+{
+    mSelectedController = name;
+    SetCurrentControllerMIDIConfig(name);
 }
 
 MidiAssignmentEntry MidiConfigManager::GetAssignment(std::uint32_t place) const
 {
-    MidiAssignmentEntry entry;
-    if (place >= kNbPlaces)
-        return entry;
-    const Place& p = (*mPlaces)[place];
-    entry.mTarget = p.mTarget.load(std::memory_order_acquire);
-    entry.mAssigned = entry.mTarget != kNoParamId;
-    const std::uint32_t shape = p.mShape.load(std::memory_order_acquire);
-    entry.mRelative = static_cast<std::uint8_t>(shape & 0xFFu);
-    entry.mMin = static_cast<std::uint8_t>((shape >> 8) & 0xFFu);
-    entry.mMax = static_cast<std::uint8_t>((shape >> 16) & 0xFFu);
-    entry.mTakeoverMode = mTakeOverMode.load(std::memory_order_relaxed);
-    return entry;
+    return mAssignments.GetAssignment(place);
 }
 
-bool MidiConfigManager::ComputeValueFromCC(std::int32_t controller, std::int32_t channel, std::int32_t /*mode*/,
+bool MidiConfigManager::ComputeValueFromCC(std::int32_t controller, std::int32_t channel, std::int32_t mode,
                                            float value, float& inOutValue)
 {
-    std::uint32_t place = 0;
-    if (!PlaceOf(controller, channel, place))
-        return false;
-    const MidiAssignmentEntry entry = GetAssignment(place);
-    const float low = static_cast<float>(entry.mMin) / 127.0f;
-    const float high = static_cast<float>(entry.mMax) / 127.0f;
-    inOutValue = low + (high - low) * std::clamp(value, 0.0f, 1.0f);
-    return true;
+    return mAssignments.ComputeValueFromCC(controller, channel, mode, value, inOutValue);
+}
+
+bool MidiConfigManager::ComputeParamValue(std::uint32_t place, float raw, float current, float& outValue)
+{
+    return mAssignments.ComputeParamValue(place, raw, current, outValue);
 }
 
 std::uint32_t MidiConfigManager::GetMidiAssignmentParamId()

@@ -1,59 +1,80 @@
 #pragma once
 
 #include "jucevelmoralib/src/midi/imidiassignmentmanager.h"
+#include "wrapperlib/src/midi/midiconfigassignments.h"
 #include "wrapperlib/src/velmoraprocessor/processorhost.h"
 
-#include <array>
-#include <memory>
-#include <atomic>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace Velmora::WrapperLib {
 
-// The MIDI-learn table of one owner: 16 channels x 130 controllers, each naming the parameter
-// it drives. Written on the message thread, read lock-free by the audio thread.
-class MidiConfigManager : public IMidiAssignments, public JuceVelmoraLib::IMidiAssignmentManager
+// The audio component's MIDI assignment manager: the full configuration manager, edited on the
+// message thread (files at start-up, the controller's assignment records, the hardware
+// controller and takeover selections), and every change handed to the audio thread as a new
+// table (MidiConfigAssignments). The audio thread reads through IMidiAssignments only.
+class MidiConfigManager : public JuceVelmoraLib::IMidiAssignmentManager, public IMidiAssignments
 {
 public:
-    static constexpr std::uint32_t kNbChannels = 16;
-    static constexpr std::uint32_t kNbControllers = 130;
-    static constexpr std::uint32_t kNbPlaces = kNbChannels * kNbControllers;
-
     MidiConfigManager();
 
-    // Assigns paramId to a controller on a channel (-1 as controller: removes paramId from
-    // every place). False for a place outside the table.
-    bool SetMIDICCAssigned(std::uint32_t paramId, std::int32_t controller, std::int32_t channel);
-    bool SetMIDICCRelative(std::int32_t controller, std::int32_t channel, bool relative);
-    // Range in [0, 1], stored as 0..127.
-    bool SetMIDICCMinMax(std::int32_t controller, std::int32_t channel, float minimum, float maximum);
-    void SetTakeOverMode(std::int32_t mode) { mTakeOverMode.store(mode); }
-    std::int32_t GetTakeOverMode() const { return mTakeOverMode.load(); }
-    void SelectController(const std::string& name) { mSelectedController = name; }
+    // Groups changes into one hand-over: the outermost batch publishes when it ends.
+    class Batch
+    {
+    public:
+        explicit Batch(MidiConfigManager& owner) : mOwner(owner) { ++mOwner.mBatchDepth; }
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        MidiConfigManager& mOwner;
+    };
+
+    // --- message thread: every change below reaches the audio thread ------------------------
+    void DeleteMIDIConfig(const std::string& name) override;
+    void SetMIDIConfig(const std::string& name, const JuceVelmoraLib::MidiConfigRecord& record,
+                       JuceVelmoraLib::MidiConfigList list) override;
+    void SetMIDIConfig(const std::string& name, const JuceVelmoraLib::MidiConfigRecord& record) override;
+    void SetCurrentMIDIConfig(const std::string& name) override;
+    bool LoadMIDIConfigs(const std::string& path, bool toControllerList,
+                         const JuceVelmoraLib::ParamIdFromName& resolver) override;
+    bool LoadMIDIConfigs(const std::string& path) override;
+    bool ImportMIDIConfigFromFile(const std::string& path) override;
+    void SetCurrentControllerMIDIConfig(const std::string& name) override;
+    void LoadControllerMIDIConfigs(const std::string& path, const JuceVelmoraLib::ParamIdFromName& resolver) override;
+    void SetMIDICCRelative(bool relative, std::int32_t controller, std::int32_t channel) override;
+    void SetMIDICCMinMax(float min, float max, std::int32_t controller, std::int32_t channel) override;
+    bool SetMIDICCAssigned(std::int32_t paramId, std::int32_t controller, std::int32_t channel) override;
+
+    // Applies one 24-byte assignment record of the edit controller; false for a record of
+    // another size or outside the table (nothing changes).
+    bool ApplyAssignmentRecord(const void* data, std::size_t size);
+    // The takeover mode of cells marked "global" (modes above 2 are ignored).
+    void SetTakeOverMode(std::int32_t mode);
+    std::int32_t GetTakeOverMode() const { return GetGlobalTakeoverMode(); }
+    // The hardware controller whose configuration serves as the fallback ("" when the list has
+    // no configuration of that name).
+    void SelectController(const std::string& name);
     const std::string& GetSelectedController() const { return mSelectedController; }
 
-    // IMidiAssignments (audio thread)
+    MidiConfigAssignments& GetAssignmentTable() { return mAssignments; }
+
+    // --- audio thread (IMidiAssignments) ----------------------------------------------------
     MidiAssignmentEntry GetAssignment(std::uint32_t place) const override;
     bool ComputeValueFromCC(std::int32_t controller, std::int32_t channel, std::int32_t mode, float value,
                             float& inOutValue) override;
+    bool ComputeParamValue(std::uint32_t place, float raw, float current, float& outValue) override;
 
     // IMidiAssignmentManager
     bool IsMidiLearnActive() override { return false; }
     std::uint32_t GetMidiAssignmentParamId() override;
 
 private:
-    struct Place
-    {
-        std::atomic<std::uint32_t> mTarget{kNoParamId};
-        // relative | min << 8 | max << 16
-        std::atomic<std::uint32_t> mShape{127u << 16};
-    };
-    static bool PlaceOf(std::int32_t controller, std::int32_t channel, std::uint32_t& place);
+    void Changed();
 
-    std::unique_ptr<std::array<Place, kNbPlaces>> mPlaces;
-    std::atomic<std::int32_t> mTakeOverMode{0};
+    MidiConfigAssignments mAssignments;
+    int mBatchDepth = 0;
     std::string mSelectedController;
 };
 

@@ -63,6 +63,7 @@ struct Rig
             table.entries[place] = cell;
         component.mTable.SetMIDIConfig("Test", table);
         component.mTable.SetCurrentMIDIConfig("Test");
+        component.mAssignments.Publish();
     }
     std::vector<ParameterPacket> Params() const
     {
