@@ -2,6 +2,7 @@
 
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "jucevelmoralib/src/preset/ipresetparamwrapper.h"
+#include "jucevelmoralib/src/preset/safefile.h"
 #include "tools/contentsgen/paramtable.h"
 
 #include <algorithm>
@@ -483,6 +484,27 @@ std::vector<PresetData> MakeBulkPresets(std::size_t count, const std::vector<Con
     return presets;
 }
 
+std::string FeaturedFileText(const std::vector<PresetData>& presets)
+{
+    // The start-up sound plays at once and sits in the middle of the keyboard.
+    static const std::vector<std::pair<std::string, std::string>> kFeatured = {
+        {"Keys", "Soft Electric"}, {"Pads", "Warm Strings"},  {"Basses", "Round Sub"},
+        {"Leads", "Classic Mono"}, {"Plucks", "Bell Pluck"}, {"Layers", "Keys Over Strings"}};
+    const std::string product = GetInstrumentDisplayName(kHalxInstrumentIndex);
+    std::string items;
+    for (const auto& [pack, name] : kFeatured)
+    {
+        const bool made = std::any_of(presets.begin(), presets.end(), [&](const PresetData& preset) {
+            return preset.mId.mPack == pack && preset.mId.mName == name && preset.mId.mIsFactory;
+        });
+        if (made)
+            items += "  <item path=\"/" + product + "/Factory/" + pack + "/" + name + "\"/>\n";
+    }
+    if (items.empty())
+        return std::string();
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rootnode version=\"1\">\n" + items + "</rootnode>\n";
+}
+
 bool WriteFactoryTree(const std::vector<PresetData>& presets, const std::string& root, std::string& error)
 {
     const std::string instrumentFolder = root + "/" + GetInstrumentDisplayName(kHalxInstrumentIndex);
@@ -508,6 +530,16 @@ bool WriteFactoryTree(const std::vector<PresetData>& presets, const std::string&
     for (const auto& entry : fs::directory_iterator(factory, failure))
         if (entry.is_directory() && fs::is_empty(entry.path(), failure))
             fs::remove(entry.path(), failure);
+
+    const fs::path featured = fs::path(instrumentFolder) / "presets.featured.xml";
+    const std::string text = FeaturedFileText(presets);
+    if (text.empty())
+        fs::remove(featured, failure);
+    else if (!SafeFile::ReplaceFile(featured, text, error))
+    {
+        error = "could not write " + featured.string() + ": " + error;
+        return false;
+    }
     return true;
 }
 
