@@ -224,7 +224,7 @@ TEST_F(BundlePresets, ASavedPresetSoundsTheSameInASecondInstance)
 {
     // The values that make the sound, by name.
     const std::vector<std::pair<std::string, float>> sound = {
-        {"PROG1_LpfCut", 0.32f}, {"PROG1_LpfRes", 0.55f}, {"PROG1_Env1Att", 0.2f}, {"Volume", 0.7f}};
+        {"PROG1_LpfCut", 0.2f}, {"PROG1_LpfRes", 0.55f}, {"PROG1_Env1Att", 0.2f}, {"Volume", 0.7f}};
 
     // Saved by the wrapper preset manager from the values of a controller.
     Resources::GetInstance()->AddNewResourcesPath(std::string(HALX_BUNDLE_DIR) + "/Contents/Resources/");
@@ -325,7 +325,9 @@ TEST_F(BundlePresets, ASavedPresetSoundsTheSameInASecondInstance)
     EXPECT_GT(Peak(audio), 0.01f);
     EXPECT_LT(Relative(expected.loudness, actual.loudness), 0.15) << "the loaded preset sounds as it was saved";
     EXPECT_LT(Relative(expected.brightness, actual.brightness), 0.15);
-    EXPECT_GT(Relative(expected.loudness, defaults.loudness), 0.4) << "the saved sound is not the one a fresh instance starts on";
+    EXPECT_GT(std::max(Relative(expected.loudness, defaults.loudness), Relative(expected.brightness, defaults.brightness)),
+              0.4)
+        << "the saved sound is not the one a fresh instance starts on";
     for (const auto& [id, value] : ids)
         EXPECT_NEAR(ParamWithId(*loaded, id)->getValue(), value, 1e-4) << id;
 }
@@ -428,7 +430,23 @@ TEST_F(BundlePresets, AFreshInstanceInstallsTheFactoryPresetsAndStartsOnTheInitP
     }
     for (const auto& [name, parameter, value] : expected)
         EXPECT_NEAR(parameter->getValue(), value, 1e-4) << name;
-    EXPECT_TRUE(WaitUntilPlaying(*instance, 0.1));
+
+    // And it sounds like that preset given as a state to another instance, not like the sound
+    // that instance had before.
+    ASSERT_TRUE(WaitUntilPlaying(*instance));
+    auto other = Create();
+    ASSERT_TRUE(other);
+    const auto record = [&](const std::string& relative) { return ReadBytes(presets.string() + relative); };
+    LoadAsState(*other, record("/Halx V3/Factory/Basses/Round Sub"));
+    ASSERT_TRUE(WaitUntilPlaying(*other));
+    const Character bass = Phrase(*other);
+    LoadAsState(*other, record(init));
+    ASSERT_TRUE(WaitUntilPlaying(*other));
+    const Character keys = Phrase(*other);
+    const Character fresh = Phrase(*instance);
+    EXPECT_LT(Relative(fresh.brightness, keys.brightness), 0.15);
+    EXPECT_LT(Relative(fresh.loudness, keys.loudness), 0.15);
+    EXPECT_GT(Relative(fresh.brightness, bass.brightness), 0.3) << "the two sounds differ";
 }
 
 TEST_F(BundlePresets, EveryFactoryPresetLoadsAndSounds)

@@ -376,7 +376,8 @@ std::vector<Sound> Sounds()
     {
         const std::string pack = "Keys";
         Program p = KeysBase();
-        add(pack, "Soft Electric", "Keys", {"Soft", "Simple"}, p);
+        // The start-up sound: the master volume stays at its default.
+        add(pack, "Soft Electric", "Keys", {"Soft", "Simple"}, p, [](Sound& s) { s.volume = 50; });
         add(pack, "Bright Clav", "Keys", {"Funky", "Bright"}, [p]() mutable {
             p.osc1Wave = Wave1::Rectangle; p.pulseWidth = 20; p.cutoff = 1800; p.resonance = 25; p.envAmount = 55;
             p.fDecay = 250; p.aDecay = 700; p.aSustain = 20; return p; }());
@@ -484,6 +485,9 @@ std::vector<PresetData> MakeBulkPresets(std::size_t count, const std::vector<Con
     return presets;
 }
 
+// Raise it whenever the list changes: an installed shared copy of a lower version is replaced.
+constexpr int kFeaturedVersion = 1;
+
 std::string FeaturedFileText(const std::vector<PresetData>& presets)
 {
     // The start-up sound plays at once and sits in the middle of the keyboard.
@@ -502,7 +506,8 @@ std::string FeaturedFileText(const std::vector<PresetData>& presets)
     }
     if (items.empty())
         return std::string();
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rootnode version=\"1\">\n" + items + "</rootnode>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rootnode version=\"" + std::to_string(kFeaturedVersion) +
+           "\">\n" + items + "</rootnode>\n";
 }
 
 bool WriteFactoryTree(const std::vector<PresetData>& presets, const std::string& root, std::string& error)

@@ -314,17 +314,31 @@ ControllerPresetServices::~ControllerPresetServices()
     DeletePresetManager();
 }
 
+bool LoadProductInitPreset(const std::string& paramXml, PresetData& preset)
+{
+    try
+    {
+        const std::string folder = JuceVelmoraLib::GetPresetsFolder();
+        // The bundle's factory presets (and the product's featured file) reach the user's folder
+        // first, where the browser and the featured-file rules look for them. They lie beside
+        // the processor contents file, in the bundle's resources folder.
+        if (!paramXml.empty())
+            InstallFactoryPresets((fs::path(paramXml).parent_path() / "presets").string(), folder);
+        return ReadInitPresetFile(FindInitPresetPath(ControllerPresetServices::kProductName, folder,
+                                                     ControllerPresetServices::kFeaturedFileName),
+                                  folder, preset);
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("init", kLogError, "init preset not loaded: ", error.what());
+        return false;
+    }
+}
+
 void ControllerPresetServices::LoadInitPreset()
 {
-    const std::string folder = JuceVelmoraLib::GetPresetsFolder();
-    // The bundle's factory presets (and the product's featured file) reach the user's folder
-    // first, where the browser and the featured-file rules look for them.
-    // They lie beside the processor contents file, in the bundle's resources folder.
-    const std::string contents = mController.GetParamXml();
-    if (!contents.empty())
-        InstallFactoryPresets((fs::path(contents).parent_path() / "presets").string(), folder);
     mInitPreset = PresetData();
-    ReadInitPresetFile(FindInitPresetPath(kProductName, folder, kFeaturedFileName), folder, mInitPreset);
+    LoadProductInitPreset(mController.GetParamXml(), mInitPreset);
 }
 
 void ControllerPresetServices::CheckParamXmlInstrumentIds()

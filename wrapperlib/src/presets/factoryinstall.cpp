@@ -270,8 +270,8 @@ FactoryInstallReport Install(const fs::path& bundle, const fs::path& user)
     }
     // A failed write leaves the bundle unrecorded, so the next start tries again.
     next.mBundle = report.mFailed == 0 ? Hex(whole) : std::string("incomplete");
-    std::string failure;
-    if (!SafeFile::ReplaceFile(recordPath, RecordText(next), failure))
+    std::string failure = "it leads out of the presets folder";
+    if (!SafeFile::IsInsideFolder(recordPath, userRoot) || !SafeFile::ReplaceFile(recordPath, RecordText(next), failure))
         VLOG("init", kLogError, "factory presets install not recorded: ", failure);
     VLOG("init", kLogInfo, "factory presets installed into ", userRoot.string(), ": ", report.mCopied, " new, ",
          report.mUpdated, " updated, ", report.mKept, " kept");

@@ -4,6 +4,8 @@
 // installer places them: the bundle may be read-only or shared, and the browser and the init
 // preset only look in the user's folder.
 
+#include "jucevelmoralib/src/preset/presetdata.h"
+
 #include <cstddef>
 #include <string>
 
@@ -29,5 +31,10 @@ constexpr const char* kFactoryInstallRecord = ".factory-presets.installed";
 // temporary file first and is flushed; names with separators, "..", hidden components, or a path
 // that leads out of userFolder (links resolved) are refused. Never throws.
 FactoryInstallReport InstallFactoryPresets(const std::string& bundleFolder, const std::string& userFolder);
+
+// The product's init preset, as both the edit controller and the audio component start on it:
+// brings the bundle's factory presets (beside the processor contents file paramXml) into the
+// user's presets folder first. False (logged) when there is none.
+bool LoadProductInitPreset(const std::string& paramXml, JuceVelmoraLib::PresetData& preset);
 
 } // namespace Velmora::WrapperLib

@@ -103,9 +103,12 @@ TEST(FactoryInstall, RefusedNamesAndLinksLeadNowhere)
     fs::create_directories(presets + "/Halx V3/Factory");
     fs::create_symlink(outside.Path(), presets + "/Halx V3/Factory/Pads");
 
+    // And so does the record of the install.
+    fs::create_symlink(outside / "record", presets + "/" + kFactoryInstallRecord);
+
     ExpectCounts(InstallFactoryPresets(bundle / "presets", presets), {true, 1, 0, 0, 4, 0});
     EXPECT_EQ(ReadFile(presets + "/Halx V3/presets.featured.xml"), "featured");
-    EXPECT_TRUE(fs::is_empty(outside.Path())) << "nothing written through the link";
+    EXPECT_TRUE(fs::is_empty(outside.Path())) << "nothing written through the links";
 
     // A presets folder inside the bundle (no user data folder) is never written.
     ExpectCounts(InstallFactoryPresets(bundle / "presets", bundle / "presets/Halx V3"), {false, 0, 0, 0, 0, 0});
