@@ -8,7 +8,6 @@
 #include "wrapperlib/src/velmoraprocessor/contentloader.h"
 #include "wrapperlib/src/velmoraprocessor/pluginsmanager.h"
 #include "wrapperlib/src/velmoraprocessor/processdatamanager.h"
-#include "wrapperlib/src/presets/factoryinstall.h"
 
 #include <pluginterfaces/base/funknown.h>
 #include <pluginterfaces/base/ustring.h>
@@ -182,9 +181,6 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
         mVstValues.resize(slots);
 
         mInitialised.store(true, std::memory_order_release);
-        // The init preset that the edit controller starts on, loaded on this side too.
-        if (JuceVelmoraLib::PresetData init; result && WrapperLib::LoadProductInitPreset(mParamXML, init))
-            setStateFromPresetData(init, true);
         VLOG_OUT("init", kLogDebug);
         return result ? kResultOk : kResultFalse;
     }
