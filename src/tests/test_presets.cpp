@@ -3,6 +3,8 @@
 // preset loads and sounds without NaN.
 #include "src/tests/plugintesthost.h"
 
+#include "jucevelmoralib/src/presetbrowser/database.h"
+
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "wrapperlib/src/presets/controllerpresetservices.h"
@@ -13,7 +15,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -186,6 +190,12 @@ protected:
 
 juce::ScopedJuceInitialiser_GUI* BundlePresets::sJuce = nullptr;
 
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
 void OnMessageThread(std::function<void()> work)
 {
     juce::WaitableEvent done;
@@ -214,13 +224,14 @@ TEST_F(BundlePresets, ASavedPresetSoundsTheSameInASecondInstance)
 {
     // The values that make the sound, by name.
     const std::vector<std::pair<std::string, float>> sound = {
-        {"PROG1_LpfCut", 0.32f}, {"PROG1_LpfRes", 0.55f}, {"PROG1_Env1Att", 0.2f}, {"Volume", 0.7f}};
+        {"PROG1_LpfCut", 0.2f}, {"PROG1_LpfRes", 0.55f}, {"PROG1_Env1Att", 0.2f}, {"Volume", 0.7f}};
 
     // Saved by the wrapper preset manager from the values of a controller.
     Resources::GetInstance()->AddNewResourcesPath(std::string(HALX_BUNDLE_DIR) + "/Contents/Resources/");
     auto* host = new PluginTest::HostApplication();
     std::string presetPath;
     std::vector<std::pair<std::uint32_t, float>> ids;
+    std::map<std::string, std::uint32_t> hostIds;
     {
         ProductController controller;
         ASSERT_EQ(controller.initialize(host), kResultOk);
@@ -248,6 +259,15 @@ TEST_F(BundlePresets, ASavedPresetSoundsTheSameInASecondInstance)
             manager->mPresetsRoot + "/" +
             JuceVelmoraLib::GetInstrumentDisplayName(static_cast<std::uint32_t>(preset.mId.mInstrumentIndex)));
         EXPECT_FALSE(controller.IsPresetModified()) << "saved: the preset is current and unmodified";
+        for (std::uint32_t i = 0; i < controller.GetParamDescProxy().GetNbVstParams(0); ++i)
+        {
+            const std::string& name =
+                controller.GetParamDescProxy().GetDescriptor(InternalParamIds::MakeParamId(0, i, false)).mName;
+            std::uint32_t index = 0;
+            if (controller.GetParamDescProxy().GetParamIdFromName(0, name, index) &&
+                !InternalParamIds::IsInternalParam(index))
+                hostIds[name] = index;
+        }
         controller.terminate();
     }
     host->release();
@@ -255,17 +275,31 @@ TEST_F(BundlePresets, ASavedPresetSoundsTheSameInASecondInstance)
     ASSERT_TRUE(file.good()) << presetPath;
     const std::string record((std::istreambuf_iterator<char>(file)), {});
 
-    // The reference: an instance given the same values by the host.
+    PresetData savedPreset;
+    ASSERT_TRUE(PresetData::ReadPresetFile(presetPath, savedPreset, false, true));
+
+    // The reference: an instance given the same values by the host. A fresh instance starts on
+    // the init preset, so the host sets every value of the saved sound, after the init preset.
     auto reference = Create();
     auto loaded = Create();
     auto plain = Create();
     ASSERT_TRUE(reference && loaded && plain);
-    for (const auto& [id, value] : ids)
+    ASSERT_TRUE(WaitUntilPlaying(*reference));
+    std::size_t set = 0;
+    for (const auto& [name, value] : savedPreset.mValues)
     {
-        auto* parameter = ParamWithId(*reference, id);
-        ASSERT_NE(parameter, nullptr) << id;
-        parameter->setValue(value);
+        const auto id = hostIds.find(name);
+        if (id == hostIds.end())
+            continue;
+        if (auto* parameter = ParamWithId(*reference, id->second))
+        {
+            parameter->setValue(value);
+            ++set;
+        }
     }
+    ASSERT_GT(set, 100u);
+    for (const auto& [id, value] : ids)
+        ASSERT_NE(ParamWithId(*reference, id), nullptr) << id;
     ASSERT_TRUE(WaitUntilPlaying(*reference));
     ASSERT_TRUE(WaitUntilPlaying(*plain));
     LoadAsState(*loaded, record);
@@ -291,9 +325,113 @@ TEST_F(BundlePresets, ASavedPresetSoundsTheSameInASecondInstance)
     EXPECT_GT(Peak(audio), 0.01f);
     EXPECT_LT(Relative(expected.loudness, actual.loudness), 0.15) << "the loaded preset sounds as it was saved";
     EXPECT_LT(Relative(expected.brightness, actual.brightness), 0.15);
-    EXPECT_GT(Relative(expected.loudness, defaults.loudness), 0.4) << "the saved values change the sound";
+    EXPECT_GT(std::max(Relative(expected.loudness, defaults.loudness), Relative(expected.brightness, defaults.brightness)),
+              0.4)
+        << "the saved sound is not the one a fresh instance starts on";
     for (const auto& [id, value] : ids)
         EXPECT_NEAR(ParamWithId(*loaded, id)->getValue(), value, 1e-4) << id;
+}
+
+// A fresh instance, in a user data folder without presets, brings the bundle's factory presets
+// there: the browser's database lists them, the featured file gives the init preset, and the
+// instance starts on that sound.
+TEST_F(BundlePresets, AFreshInstanceInstallsTheFactoryPresetsAndStartsOnTheInitPreset)
+{
+    const fs::path bundlePresets = fs::path(HALX_BUNDLE_DIR) / "Contents/Resources/presets";
+    const fs::path presets = kUserData / "Velmora/Presets";
+    ASSERT_FALSE(fs::exists(presets / "Halx V3")) << "a fresh user data folder";
+    auto instance = Create();
+    ASSERT_TRUE(instance);
+
+    // Every file of the bundle, in the user's folder with the same bytes.
+    std::size_t factoryFiles = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(bundlePresets))
+    {
+        if (!entry.is_regular_file())
+            continue;
+        const fs::path relative = fs::relative(entry.path(), bundlePresets);
+        EXPECT_EQ(ReadBytes(presets / relative), ReadBytes(entry.path())) << relative;
+        factoryFiles += relative.string().rfind("Halx V3/Factory/", 0) == 0 ? 1 : 0;
+    }
+    ASSERT_GE(factoryFiles, 50u);
+    EXPECT_EQ(ReadBytes(presets / "presets.featured.xml"), ReadBytes(bundlePresets / "Halx V3/presets.featured.xml"))
+        << "the shared featured file is the product's";
+
+    // The browser's scan lists them as factory presets.
+    {
+        JuceVelmoraLib::Database db((presets / "db.db3").string());
+        std::string count;
+        std::string featuredRow;
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+        {
+            count.clear();
+            featuredRow.clear();
+            db.executeText("SELECT COUNT(*) FROM Preset_Id pi JOIN Packs p ON p.key_id = pi.pack WHERE p.factory = 1",
+                           count);
+            // Featured first in the browser's order.
+            db.executeText("SELECT name FROM Preset_Id WHERE featured_idx = 1", featuredRow);
+            if (count == std::to_string(factoryFiles) && featuredRow == "Soft Electric")
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_EQ(count, std::to_string(factoryFiles));
+        EXPECT_EQ(featuredRow, "Soft Electric");
+        std::string initRow;
+        db.executeText("SELECT p.name || '/' || pi.name FROM Preset_Id pi JOIN Packs p ON p.key_id = pi.pack "
+                       "WHERE pi.name = 'Soft Electric'",
+                       initRow);
+        EXPECT_EQ(initRow, "Keys/Soft Electric");
+    }
+
+    // The init preset is the featured file's first item; the instance plays its values.
+    auto featured = juce::parseXML(juce::File(juce::String((presets / "presets.featured.xml").string())));
+    ASSERT_NE(featured, nullptr);
+    ASSERT_NE(featured->getChildByName("item"), nullptr);
+    const std::string init = featured->getChildByName("item")->getStringAttribute("path").toStdString();
+    EXPECT_EQ(init, "/Halx V3/Factory/Keys/Soft Electric");
+    PresetData preset;
+    ASSERT_TRUE(PresetData::ReadPresetFile(presets.string() + init, preset, false, true));
+
+    Resources::GetInstance()->AddNewResourcesPath(std::string(HALX_BUNDLE_DIR) + "/Contents/Resources/");
+    auto* host = new PluginTest::HostApplication();
+    std::vector<std::tuple<std::string, juce::AudioProcessorParameter*, float>> expected;
+    std::size_t distinct = 0;
+    {
+        // The names of the host parameters, from the product's own controller.
+        ProductController names;
+        ASSERT_EQ(names.initialize(host), kResultOk);
+        for (const auto& [name, value] : preset.mValues)
+        {
+            std::uint32_t index = 0;
+            if (!names.GetParamDescProxy().GetParamIdFromName(0, name, index) || InternalParamIds::IsInternalParam(index))
+                continue;
+            auto* parameter = ParamWithId(*instance, index);
+            if (parameter == nullptr)
+                continue;
+            expected.emplace_back(name, parameter, value);
+            distinct += std::fabs(parameter->getDefaultValue() - value) > 1e-3f ? 1 : 0;
+        }
+        names.terminate();
+    }
+    host->release();
+    ASSERT_GE(distinct, 10u) << "the init preset is no default sound";
+    const auto mismatches = [&] {
+        std::size_t count = 0;
+        for (const auto& [name, parameter, value] : expected)
+            count += std::fabs(parameter->getValue() - value) > 1e-4f ? 1 : 0;
+        return count;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    while (mismatches() != 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+    {
+        Render(*instance, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (const auto& [name, parameter, value] : expected)
+        EXPECT_NEAR(parameter->getValue(), value, 1e-4) << name;
+
+    EXPECT_TRUE(WaitUntilPlaying(*instance, 0.1));
 }
 
 TEST_F(BundlePresets, EveryFactoryPresetLoadsAndSounds)

@@ -2,6 +2,7 @@
 
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "jucevelmoralib/src/preset/ipresetparamwrapper.h"
+#include "jucevelmoralib/src/preset/safefile.h"
 #include "tools/contentsgen/paramtable.h"
 
 #include <algorithm>
@@ -375,7 +376,8 @@ std::vector<Sound> Sounds()
     {
         const std::string pack = "Keys";
         Program p = KeysBase();
-        add(pack, "Soft Electric", "Keys", {"Soft", "Simple"}, p);
+        // The start-up sound: the master volume stays at its default.
+        add(pack, "Soft Electric", "Keys", {"Soft", "Simple"}, p, [](Sound& s) { s.volume = 50; });
         add(pack, "Bright Clav", "Keys", {"Funky", "Bright"}, [p]() mutable {
             p.osc1Wave = Wave1::Rectangle; p.pulseWidth = 20; p.cutoff = 1800; p.resonance = 25; p.envAmount = 55;
             p.fDecay = 250; p.aDecay = 700; p.aSustain = 20; return p; }());
@@ -483,6 +485,31 @@ std::vector<PresetData> MakeBulkPresets(std::size_t count, const std::vector<Con
     return presets;
 }
 
+// Raise it whenever the list changes: an installed shared copy of a lower version is replaced.
+constexpr int kFeaturedVersion = 1;
+
+std::string FeaturedFileText(const std::vector<PresetData>& presets)
+{
+    // The start-up sound plays at once and sits in the middle of the keyboard.
+    static const std::vector<std::pair<std::string, std::string>> kFeatured = {
+        {"Keys", "Soft Electric"}, {"Pads", "Warm Strings"},  {"Basses", "Round Sub"},
+        {"Leads", "Classic Mono"}, {"Plucks", "Bell Pluck"}, {"Layers", "Keys Over Strings"}};
+    const std::string product = GetInstrumentDisplayName(kHalxInstrumentIndex);
+    std::string items;
+    for (const auto& [pack, name] : kFeatured)
+    {
+        const bool made = std::any_of(presets.begin(), presets.end(), [&](const PresetData& preset) {
+            return preset.mId.mPack == pack && preset.mId.mName == name && preset.mId.mIsFactory;
+        });
+        if (made)
+            items += "  <item path=\"/" + product + "/Factory/" + pack + "/" + name + "\"/>\n";
+    }
+    if (items.empty())
+        return std::string();
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rootnode version=\"" + std::to_string(kFeaturedVersion) +
+           "\">\n" + items + "</rootnode>\n";
+}
+
 bool WriteFactoryTree(const std::vector<PresetData>& presets, const std::string& root, std::string& error)
 {
     const std::string instrumentFolder = root + "/" + GetInstrumentDisplayName(kHalxInstrumentIndex);
@@ -508,6 +535,16 @@ bool WriteFactoryTree(const std::vector<PresetData>& presets, const std::string&
     for (const auto& entry : fs::directory_iterator(factory, failure))
         if (entry.is_directory() && fs::is_empty(entry.path(), failure))
             fs::remove(entry.path(), failure);
+
+    const fs::path featured = fs::path(instrumentFolder) / "presets.featured.xml";
+    const std::string text = FeaturedFileText(presets);
+    if (text.empty())
+        fs::remove(featured, failure);
+    else if (!SafeFile::ReplaceFile(featured, text, error))
+    {
+        error = "could not write " + featured.string() + ": " + error;
+        return false;
+    }
     return true;
 }
 

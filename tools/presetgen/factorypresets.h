@@ -25,8 +25,15 @@ std::vector<PresetData> MakeFactoryPresets(const std::vector<ContentsGen::Engine
 // Many presets for measurements: packs of 100 ("Bench 000" ...) of varied settings.
 std::vector<PresetData> MakeBulkPresets(std::size_t count, const std::vector<ContentsGen::EngineParam>& engine);
 
+// The featured presets file of the product's folder: the start-up sound first, then one sound
+// of each pack; only the sounds that presets holds are listed (empty text when none is). The
+// paths lie below the presets folder and start with a separator, the form of the database's
+// file paths.
+std::string FeaturedFileText(const std::vector<PresetData>& presets);
+
 // Writes each preset to root / "Halx V3" / "Factory" / pack / name and removes any other file
-// below root / "Halx V3" / "Factory" (a sound no longer made). False, with error, on failure.
+// below root / "Halx V3" / "Factory" (a sound no longer made); writes the featured presets file
+// root / "Halx V3" / "presets.featured.xml" when it lists a sound. False, with error, on failure.
 bool WriteFactoryTree(const std::vector<PresetData>& presets, const std::string& root, std::string& error);
 
 } // namespace Velmora::PresetGen

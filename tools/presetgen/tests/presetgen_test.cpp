@@ -6,6 +6,7 @@
 #include "basictools/tests/testutil.h"
 
 #include <gmock/gmock.h>
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <fstream>
@@ -43,13 +44,15 @@ struct FactoryPreset
     PresetData preset;
 };
 
+// The presets of the product's factory folder (beside it lies the featured presets file).
 std::vector<FactoryPreset> CommittedPresets()
 {
+    const std::string factory = kCommitted + "/Halx V3/Factory";
     std::vector<FactoryPreset> presets;
-    for (const std::string& file : FilesBelow(kCommitted))
+    for (const std::string& file : FilesBelow(factory))
     {
-        FactoryPreset entry{file, {}};
-        EXPECT_TRUE(PresetData::ReadPresetFile(kCommitted + "/" + file, entry.preset, false, true)) << file;
+        FactoryPreset entry{"Halx V3/Factory/" + file, {}};
+        EXPECT_TRUE(PresetData::ReadPresetFile(factory + "/" + file, entry.preset, false, true)) << file;
         presets.push_back(std::move(entry));
     }
     return presets;
@@ -164,6 +167,39 @@ TEST(FactoryPresets, CommittedFilesMatchAFreshGeneration)
     BtTest::WriteFile(out / "Halx V3/Factory/Old Pack/Gone", "x");
     ASSERT_TRUE(PresetGen::WriteFactoryTree(presets, out.Path(), error));
     EXPECT_EQ(FilesBelow(out.Path()), fresh);
+}
+
+// The featured file lists factory presets that exist, the start-up sound first, one per pack;
+// sounds the generator no longer makes drop out of it.
+TEST(FactoryPresets, TheFeaturedFileNamesCommittedPresets)
+{
+    const std::string text = BtTest::ReadFile(kCommitted + "/Halx V3/presets.featured.xml");
+    auto xml = juce::parseXML(juce::String(text));
+    ASSERT_NE(xml, nullptr);
+    EXPECT_TRUE(xml->hasAttribute("version"));
+    EXPECT_GE(xml->getIntAttribute("version"), 1);
+    std::vector<std::string> paths;
+    for (auto* item : xml->getChildWithTagNameIterator("item"))
+        paths.push_back(item->getStringAttribute("path").toStdString());
+    ASSERT_GE(paths.size(), 5u);
+    EXPECT_EQ(xml->getTagName(), "rootnode");
+    EXPECT_EQ(paths.front(), "/Halx V3/Factory/Keys/Soft Electric");
+    std::set<std::string> packs;
+    for (const std::string& path : paths)
+    {
+        PresetData preset;
+        EXPECT_TRUE(PresetData::ReadPresetFile(kCommitted + "/" + path, preset, false, true)) << path;
+        EXPECT_TRUE(packs.insert(preset.mId.mPack).second) << "one sound per pack: " << path;
+    }
+
+    std::vector<PresetData> fewer = PresetGen::MakeFactoryPresets(Engine());
+    fewer.erase(std::remove_if(fewer.begin(), fewer.end(),
+                               [](const PresetData& p) { return p.mId.mName == "Soft Electric"; }),
+                fewer.end());
+    const std::string rewritten = PresetGen::FeaturedFileText(fewer);
+    EXPECT_EQ(rewritten.find("Soft Electric"), std::string::npos);
+    EXPECT_NE(rewritten.find("\"/Halx V3/Factory/Pads/Warm Strings\""), std::string::npos);
+    EXPECT_EQ(PresetGen::FeaturedFileText({}), "");
 }
 
 // Every factory preset, set into the engine by its keys, sounds, without NaN, and each pack has

@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/preset/jucepresetservices.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 #include "wrapperlib/src/params/internalparamvalues.h"
+#include "wrapperlib/src/presets/factoryinstall.h"
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
@@ -139,7 +140,11 @@ std::string FindInitPresetPath(const std::string& productName, const std::string
         return std::string();
     for (auto* item : shared->getChildWithTagNameIterator("item"))
     {
-        const std::string path = item->getStringAttribute("path").toStdString();
+        std::string path = item->getStringAttribute("path").toStdString();
+        // The browser's database reads the same file and writes its paths below the presets
+        // folder with a leading separator: both forms name a file below the presets folder.
+        if (!path.empty() && path.front() == '/')
+            path.erase(0, 1);
         if (Split(path, '/').front() != productName)
             continue;
         if (!IsContainedRelativePath(presetsFolder, path))
@@ -309,11 +314,31 @@ ControllerPresetServices::~ControllerPresetServices()
     DeletePresetManager();
 }
 
+bool LoadProductInitPreset(const std::string& paramXml, PresetData& preset)
+{
+    try
+    {
+        const std::string folder = JuceVelmoraLib::GetPresetsFolder();
+        // The bundle's factory presets (and the product's featured file) reach the user's folder
+        // first, where the browser and the featured-file rules look for them. They lie beside
+        // the processor contents file, in the bundle's resources folder.
+        if (!paramXml.empty())
+            InstallFactoryPresets((fs::path(paramXml).parent_path() / "presets").string(), folder);
+        return ReadInitPresetFile(FindInitPresetPath(ControllerPresetServices::kProductName, folder,
+                                                     ControllerPresetServices::kFeaturedFileName),
+                                  folder, preset);
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("init", kLogError, "init preset not loaded: ", error.what());
+        return false;
+    }
+}
+
 void ControllerPresetServices::LoadInitPreset()
 {
-    const std::string folder = JuceVelmoraLib::GetPresetsFolder();
     mInitPreset = PresetData();
-    ReadInitPresetFile(FindInitPresetPath(kProductName, folder, kFeaturedFileName), folder, mInitPreset);
+    LoadProductInitPreset(mController.GetParamXml(), mInitPreset);
 }
 
 void ControllerPresetServices::CheckParamXmlInstrumentIds()

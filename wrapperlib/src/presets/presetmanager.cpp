@@ -1,5 +1,7 @@
 #include "wrapperlib/src/presets/presetmanager.h"
 
+#include <cstring>
+
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 
 #include "basictools/clog.h"
@@ -171,7 +173,16 @@ void PresetManager::UpdateSlotModeParameter(std::int32_t slot)
     std::int32_t kind = mState.mPreset.mId.mMode;
     if (slot >= 1 && static_cast<std::size_t>(slot) <= mState.mPreset.mSlots.size())
         kind = mState.mPreset.mSlots[static_cast<std::size_t>(slot) - 1].mMode;
-    Post(id, kind == 1 ? 1.0f : 0.0f, 4);
+    const float wanted = kind == 1 ? 1.0f : 0.0f;
+    // An unchanged mode is not sent again: a restored state's handshake with the audio
+    // component is not disturbed by a value it already holds.
+    ParamValue current;
+    float held = -1.0f;
+    if (mHost->ReadInternalValue(static_cast<std::uint32_t>(id), current) && current.GetDataSize() == 4)
+        std::memcpy(&held, current.GetBytes(), 4);
+    if (held == wanted)
+        return;
+    Post(id, wanted, 4);
 }
 
 void PresetManager::OnPresetLoaded(const PresetData& preset, std::uint32_t slot)

@@ -288,7 +288,8 @@ TEST(Scan, TheProductsFactoryPresetsBecomeRows)
     std::filesystem::copy(std::filesystem::path(HALX_FACTORY_PRESETS) / "Halx V3", dir / "Halx V3",
                           std::filesystem::copy_options::recursive);
     std::size_t files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "Halx V3"))
+    // The presets lie below Factory; the featured presets file beside it is no preset.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "Halx V3/Factory"))
         files += entry.is_regular_file() && entry.path().filename().string()[0] != '.' ? 1 : 0;
     ASSERT_GT(files, 0u);
     PresetBrowserController controller(dir / "db.db3", nullptr, Instruments());
