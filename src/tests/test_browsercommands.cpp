@@ -72,6 +72,14 @@ void Drain()
     OnMessageThread([] {});
 }
 
+class InertDisplayTimers final : public OutputHWDisplay::Timers
+{
+public:
+    void Start(int, int) override {}
+    void Stop(int) override {}
+    bool IsRunning(int) const override { return false; }
+};
+
 class ServicedController : public BaseController
 {
 public:
@@ -106,6 +114,12 @@ protected:
         mHost = new PluginTest::HostApplication();
         c = std::make_unique<ServicedController>(mName);
         ASSERT_EQ(c->initialize(mHost), kResultOk);
+        // The display's return to the preset name after a second is not timed here: the texts
+        // are read as the commands leave them.
+        OnMessageThread([&] {
+            if (OutputHWDisplay* display = c->GetHardwareDisplay())
+                display->SetTimers(std::make_unique<InertDisplayTimers>());
+        });
         ASSERT_NE(c->GetPresetManager(), nullptr);
         ASSERT_TRUE(c->GetPresetManager()->HasPresetBrowserController()) << "the database of the presets folder";
         browser = &c->GetPresetManager()->GetPresetBrowserController();

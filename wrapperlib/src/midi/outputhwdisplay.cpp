@@ -62,6 +62,12 @@ std::string OutputHWDisplay::ParameterText(const std::string& name, const std::s
     return text;
 }
 
+void OutputHWDisplay::SetTimers(std::unique_ptr<Timers> timers)
+{
+    if (timers != nullptr)
+        mTimers = std::move(timers);
+}
+
 void OutputHWDisplay::DisplayText(const std::string& text)
 {
     std::uint32_t id = 0;

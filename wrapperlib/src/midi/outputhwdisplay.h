@@ -70,6 +70,8 @@ public:
     void ShowParameterValue(std::uint32_t paramId, float value);
     // Never throws.
     virtual void timerCallback(int timerId);
+    // Replaces the timers (tests drive them by hand); call on the message thread.
+    void SetTimers(std::unique_ptr<Timers> timers);
 
     const std::string& GetStoredText() const { return mStoredText; }
     // A sink for the texts of the parameter mapping manager's hardware slot selection.
