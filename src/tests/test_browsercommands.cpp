@@ -80,13 +80,19 @@ public:
     bool IsRunning(int) const override { return false; }
 };
 
+bool sJuceBrowserTimers = false;
+
 class ServicedController : public BaseController
 {
 public:
     explicit ServicedController(const std::string& baseName)
     {
         InitFileNames(baseName + ".xml");
-        SetServices(std::make_unique<ControllerPresetServices>(*this));
+        auto services = std::make_unique<ControllerPresetServices>(*this);
+        // The browser's timers are run by hand, except where a test asks for the plug-in's own.
+        if (!sJuceBrowserTimers)
+            services->SetBrowserTimersMaker([] { return std::make_shared<JuceVelmoraLib::BrowserTimers>(); });
+        SetServices(std::move(services));
     }
 };
 
@@ -137,6 +143,7 @@ protected:
         ASSERT_FALSE(pending);
         OnMessageThread([&] { browser->filterResultList(true, false); });
         ASSERT_EQ(RowNames().size(), kPresetNames.size());
+        Settle();
     }
     void TearDown() override
     {
@@ -193,6 +200,23 @@ protected:
         return position;
     }
     // The text of the hardware display's parameter.
+    // Loads and display texts still on their way (the start-up preset, a refilter's current
+    // preset) arrive before the next command.
+    void Settle()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        std::string last = Display();
+        int stable = 0;
+        while (stable < 20 && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            bool loading = false;
+            OnMessageThread([&] { loading = c->GetPresetManager()->IsPresetLoading(); });
+            const std::string now = Display();
+            stable = !loading && now == last ? stable + 1 : 0;
+            last = now;
+        }
+    }
     std::string Display()
     {
         std::string text;
@@ -301,6 +325,31 @@ TEST_F(BrowserCommands, ThreeQuickTimedStepsLoadOnlyTheLastRow)
     EXPECT_TRUE(WaitForLoaded(rows[3]));
 }
 
+// The plug-in's own browser timers: a timed step loads its row a second later by itself.
+class BrowserCommandsOnJuceTimers : public BrowserCommands
+{
+protected:
+    void SetUp() override
+    {
+        sJuceBrowserTimers = true;
+        BrowserCommands::SetUp();
+    }
+    void TearDown() override
+    {
+        BrowserCommands::TearDown();
+        sJuceBrowserTimers = false;
+    }
+};
+
+TEST_F(BrowserCommandsOnJuceTimers, ATimedStepLoadsItsRowOnItsOwn)
+{
+    const std::vector<std::string> rows = RowNames();
+    const std::uint32_t timed = static_cast<std::uint32_t>(c->GetReservedVstId(2));
+    EXPECT_EQ(Host(timed, 65.0 / 127.0), kResultOk);
+    EXPECT_EQ(BrowsePosition(), 1);
+    EXPECT_TRUE(WaitForLoaded(rows[1])) << "the deferred load ran on the message thread";
+}
+
 TEST_F(BrowserCommands, ProgramChangeLoadsThePlaylistEntryAndBankSelectNeedsThePlaylist)
 {
     const std::uint32_t first = c->GetFirstMidiCCHelperId();
@@ -392,8 +441,10 @@ TEST_F(BrowserCommands, HardwareCategoryButtonsAndTheFilterCursor)
     EXPECT_EQ(RowNames().size(), kPresetNames.size());
 
     // The filter cursor: focus the filter area, step, toggle; each shows its item.
+    Settle();
+    const std::string shown = Display();
     assigned(activeCategory, 1.0f, 0);
-    EXPECT_EQ(Display(), "") << "assigned only";
+    EXPECT_EQ(Display(), shown) << "assigned only";
     assigned(activeCategory, 1.0f);
     EXPECT_EQ(Display(), "Clear:\n All Sounds");
     Host(browseFilter, 65.0 / 127.0);

@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 #include "wrapperlib/src/params/internalparamvalues.h"
 #include "wrapperlib/src/presets/factoryinstall.h"
+#include "wrapperlib/src/presets/jucebrowsertimers.h"
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
@@ -451,8 +452,15 @@ void ControllerPresetServices::CreatePresetBrowserController(const std::string& 
             return code;
         };
         options.presetParamName = [manager](const std::string& name) { return manager->GetPresetParamName(name); };
+        std::shared_ptr<JuceBrowserTimers> juceTimers;
+        if (mBrowserTimersMaker)
+            options.timers = mBrowserTimersMaker();
+        else
+            options.timers = juceTimers = std::make_shared<JuceBrowserTimers>();
         auto browser = std::make_unique<JuceVelmoraLib::PresetBrowserController>(databasePath, manager, instruments,
                                                                                  std::move(options));
+        if (juceTimers != nullptr)
+            juceTimers->SetController(browser.get());
         mBrowserAccess = std::make_unique<BrowserControllerAccess>(*browser);
         mPresetManager->SetPresetBrowserController(std::move(browser));
         mPresetManager->SetPresetBrowserAccess(mBrowserAccess.get());

@@ -11,6 +11,7 @@
 #include "wrapperlib/src/presets/presetmanager.h"
 #include "wrapperlib/src/vst3/basecontroller.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -104,6 +105,10 @@ public:
     // The instrument names the browser controller was created with (tests).
     const std::vector<std::string>& GetDatabaseInstruments() const { return mDatabaseInstruments; }
     const std::string& GetDatabasePath() const { return mDatabasePath; }
+    // Makes the browser controller's timers (default: JUCE timers on the message thread; tests
+    // give recording ones and run the callbacks by hand). Call before initialize.
+    using BrowserTimersMaker = std::function<std::shared_ptr<JuceVelmoraLib::BrowserTimers>()>;
+    void SetBrowserTimersMaker(BrowserTimersMaker maker) { mBrowserTimersMaker = std::move(maker); }
 
     // IPresetManagerHost
     void PostParam(int kind, int changeKind, std::uint32_t id, const ParamValue& value) override;
@@ -122,6 +127,7 @@ private:
     void ApplyInitPreset();
 
     BaseController& mController;
+    BrowserTimersMaker mBrowserTimersMaker;
     ControllerParameters mParameters;
     std::unique_ptr<Preferences> mPreferences;
     std::unique_ptr<PresetManager> mPresetManager;
