@@ -702,8 +702,6 @@ void BaseController::CreateAndAddAllParameters(std::uint32_t slot, std::int32_t 
         parameters.removeAll();
     else
         record.mVstParameters.clear();
-    const bool wrapperHost = GetHostApplicationName(hostContext) == kHostWrapperName;
-    (void)wrapperHost; // the featured preset's defaults come with the preset services
     for (std::uint32_t i = 0; i < mProxy.GetNbVstParams(slot); ++i)
     {
         const std::uint32_t id = InternalParamIds::MakeParamId(slot, i, false);

@@ -337,7 +337,6 @@ protected:
     std::unique_ptr<OutputHWDisplay> mHWDisplay;
     std::vector<std::uint32_t> mOutputMidiParamIds;
     std::vector<std::uint32_t> mListenedIds;
-    bool mReactionsLogged = false;
     JuceVelmoraLib::PresetData mCachedState;
     bool mStateReceived = false;
     // Used only while no preset manager exists.
