@@ -18,6 +18,7 @@
 #include "jucevelmoralib/src/widgets/panelregistration.h"
 #include "jucevelmoralib/src/widgets/ribbon.h"
 #include "jucevelmoralib/src/widgets/sliderregistration.h"
+#include "jucevelmoralib/src/widgets/textbox.h"
 #include "jucevelmoralib/src/widgets/tooltip.h"
 
 namespace Velmora::JuceVelmoraLib {
@@ -65,6 +66,9 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
         ApplyParametersAttributes(node, name, context, parameters, meter.get(), true);
         return std::unique_ptr<SmartComponent>(std::move(meter));
     });
+    // Text boxes and combo boxes.
+    registry.Register("textbox", &TextBox::Create);
+    registry.Register("data_message_textbox", &TextBox::Create);
     DrawableLine::RegisterFactory();
     DrawableImage::RegisterFactory();
 }
