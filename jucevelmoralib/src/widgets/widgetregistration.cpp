@@ -13,6 +13,7 @@
 #include "jucevelmoralib/src/widgets/button.h"
 #include "jucevelmoralib/src/widgets/buttoncontrolled.h"
 #include "jucevelmoralib/src/widgets/circularbutton.h"
+#include "jucevelmoralib/src/widgets/combobox.h"
 #include "jucevelmoralib/src/widgets/led.h"
 #include "jucevelmoralib/src/widgets/messagemanager.h"
 #include "jucevelmoralib/src/widgets/panelregistration.h"
@@ -69,6 +70,7 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     // Text boxes and combo boxes.
     registry.Register("textbox", &TextBox::Create);
     registry.Register("data_message_textbox", &TextBox::Create);
+    registry.Register("combobox", &Combobox::Create);
     DrawableLine::RegisterFactory();
     DrawableImage::RegisterFactory();
 }
