@@ -14,6 +14,7 @@
 #include "jucevelmoralib/src/widgets/buttoncontrolled.h"
 #include "jucevelmoralib/src/widgets/circularbutton.h"
 #include "jucevelmoralib/src/widgets/combobox.h"
+#include "jucevelmoralib/src/widgets/comboboxcustom.h"
 #include "jucevelmoralib/src/widgets/led.h"
 #include "jucevelmoralib/src/widgets/messagemanager.h"
 #include "jucevelmoralib/src/widgets/panelregistration.h"
@@ -71,6 +72,7 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     registry.Register("textbox", &TextBox::Create);
     registry.Register("data_message_textbox", &TextBox::Create);
     registry.Register("combobox", &Combobox::Create);
+    registry.Register("combobox-custom", &ComboboxCustom::Create);
     DrawableLine::RegisterFactory();
     DrawableImage::RegisterFactory();
 }
