@@ -488,7 +488,8 @@ bool Combobox::PaintLearnOverlay(juce::Graphics& graphics)
     if (mEntries.empty())
         return false;
     const MidiAssignable& learn = mEntries.front().mMidiAssignable;
-    if (learn.mOwner == nullptr || !(learn.mMidiLearnOn || learn.mMapAssignOn || learn.mMacroAssignOn) || !isEnabled())
+    const bool modeOn = learn.mMidiLearnOn || learn.mMapAssignOn || learn.mMacroAssignOn;
+    if (learn.mManager == nullptr || learn.mOwner == nullptr || !modeOn || !isEnabled())
         return false;
     juce::Colour colour = juce::Colours::white.withAlpha(static_cast<juce::uint8>(0));
     if (learn.mMappable && learn.mMapAssignOn)

@@ -104,8 +104,9 @@ private:
 class Builder : public Velmora::JuceVelmoraLib::DirovirarizOV::UIBuilder
 {
 public:
-    Builder(SmartComponent* root, Parameters& parameters)
-        : UIBuilder(nullptr, nullptr, root, 0)
+    Builder(SmartComponent* root, Parameters& parameters,
+            Velmora::JuceVelmoraLib::IMidiAssignmentManager* midiAssignmentManager = nullptr)
+        : UIBuilder(nullptr, midiAssignmentManager, root, 0)
         , mGenerator(parameters)
     {
     }
@@ -158,7 +159,7 @@ protected:
         mBuilder.reset();
         mRoot = std::make_unique<SmartComponent>("root");
         mRoot->setSize(400, 300);
-        mBuilder = std::make_unique<Builder>(mRoot.get(), mParameters);
+        mBuilder = std::make_unique<Builder>(mRoot.get(), mParameters, mMidiAssignmentManager);
         return mBuilder->BuildUI(file, "", false);
     }
     std::string LastError() const { return mBuilder ? mBuilder->GetLastError() : std::string(); }
@@ -176,6 +177,7 @@ protected:
     std::unique_ptr<SmartComponent> mRoot;
     std::unique_ptr<Builder> mBuilder;
     UIBuilderServices mSaved;
+    Velmora::JuceVelmoraLib::IMidiAssignmentManager* mMidiAssignmentManager = nullptr;
 };
 
 } // namespace ComboTest

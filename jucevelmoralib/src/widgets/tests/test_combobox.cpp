@@ -1,5 +1,6 @@
 #include "comboboxtestsupport.h"
 
+#include "jucevelmoralib/src/midi/imidiassignmentmanager.h"
 #include "jucevelmoralib/src/widgets/combobox.h"
 #include "jucevelmoralib/src/widgets/tooltip.h"
 
@@ -367,14 +368,18 @@ TEST_F(ComboboxTest, BuildErrorsNameTheComboboxAndTheAttribute)
 
 TEST_F(ComboboxTest, TheLearnOverlayAndTheDisabledCoverArePainted)
 {
+    BasicMidiAssignmentManager manager;
+    mMidiAssignmentManager = &manager;
     Combobox* combo = BuildCombo("param=\"p3\" bg-color=\"FF000000\"");
     ASSERT_NE(combo, nullptr);
     combo->setSize(40, 20);
     const juce::Colour plain(GuiTest::Pixel(GuiTest::PaintToImage(*combo), 2, 10));
     EXPECT_EQ(plain, juce::Colour(0xFF000000));
 
+    // The builder attached the learn record; the parameter controller sets the flags.
     MidiAssignable& learn = combo->GetEntries().front().mMidiAssignable;
-    learn.mOwner = combo;
+    EXPECT_EQ(learn.mManager, &manager);
+    EXPECT_EQ(learn.mOwner, combo);
     learn.mMidiAssignable = true;
     learn.mMidiLearnOn = true;
     const juce::Colour unassigned(GuiTest::Pixel(GuiTest::PaintToImage(*combo), 2, 10));

@@ -341,4 +341,41 @@ TEST_F(TextBoxTest, BuildErrorsNameTheBoxAndTheFault)
     EXPECT_EQ(dynamic_cast<TextBoxControlled*>(Find<TextBox>("Box")), nullptr) << "no param, plain box";
 }
 
+TEST_F(TextBoxTest, AClickStartsEditingAndAClickElsewhereEndsIt)
+{
+    TextBox* box = BuildBox("editable=\"1\" immediate-text-update=\"0\" focused-border-color=\"FF00FF00\"");
+    ASSERT_NE(box, nullptr);
+    // On screen, so that keyboard focus can move.
+    mRoot->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    mRoot->setVisible(true);
+    mRoot->toFront(true);
+    Pump();
+    box->SetForcedHover(true);
+    box->mouseDown(WidgetTest::MouseAt(*box, 5, 5));
+    Pump();
+    EXPECT_TRUE(box->GetTextEditor().hasKeyboardFocus(true));
+    EXPECT_TRUE(box->IsEditing());
+    EXPECT_EQ(box->GetBorderColour(), juce::Colour(0xFF00FF00));
+    Type(*box, "Pad");
+    EXPECT_EQ(box->ADrawable::GetText(), "");
+
+    // A click somewhere else on the desktop (the box's own desktop listener hears it) ends
+    // editing; the editor's focus loss commits.
+    GlobalMouseHandler elsewhere(*box);
+    elsewhere.mouseDown(WidgetTest::MouseAt(*mRoot, 300, 250));
+    Pump();
+    EXPECT_FALSE(box->IsEditing());
+    EXPECT_EQ(box->ADrawable::GetText(), "Pad");
+    EXPECT_EQ(box->GetBorderColour(), box->GetNormalBorderColour());
+
+    // The slot opens the editor; 0 closes it.
+    SlotOf<void(int)>(*box, "OpenEditor")(1);
+    Pump();
+    EXPECT_TRUE(box->IsEditing());
+    SlotOf<void(int)>(*box, "OpenEditor")(0);
+    Pump();
+    EXPECT_FALSE(box->IsEditing());
+    mRoot->removeFromDesktop();
+}
+
 } // namespace
