@@ -147,11 +147,12 @@ protected:
         UIBuilderServices::Get() = mSaved;
         WidgetFixture::TearDown();
     }
-    // Builds the components (wrapped in the description's root and components nodes).
-    bool Build(const std::string& components)
+    // Builds the components (wrapped in the description's root and components nodes) and the
+    // actions.
+    bool Build(const std::string& components, const std::string& actions = {})
     {
         const std::string xml = "<rootnode><components x=\"0\" y=\"0\" w=\"400\" h=\"300\">" + components +
-                                "</components></rootnode>";
+                                "</components><actions>" + actions + "</actions></rootnode>";
         const std::string file = mDir / "gui/editor_gui.xml";
         std::filesystem::create_directories(std::filesystem::path(file).parent_path());
         std::ofstream(file, std::ios::binary) << xml;

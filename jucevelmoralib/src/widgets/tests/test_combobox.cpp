@@ -1,5 +1,7 @@
 #include "comboboxtestsupport.h"
 
+#include "jucevelmoralib/src/actions/uiactions.h"
+#include "jucevelmoralib/src/dirovirarizov/listenerfactory.h"
 #include "jucevelmoralib/src/midi/imidiassignmentmanager.h"
 #include "jucevelmoralib/src/widgets/combobox.h"
 #include "jucevelmoralib/src/widgets/tooltip.h"
@@ -263,6 +265,40 @@ TEST_F(ComboboxTest, DisabledItemsAreGreyedExceptTheCurrentOne)
     EXPECT_TRUE(combo->IsItemDisabled(3));
 }
 
+TEST_F(ComboboxTest, TheExclusiveValuesActionDisablesAChosenValueInTheOtherCombobox)
+{
+    RegisterUIActions(ListenerRegistry::Instance());
+    mParameters.Discrete(1, {"A", "B", "C", "D", "E"});
+    mParameters.Discrete(2, {"A", "B", "C", "D", "E"});
+    const bool built = Build(R"(<combobox title="First" param="p1" header="0" x="0" y="0" w="50" h="20"/>
+        <combobox title="Second" param="p2" header="0" x="0" y="30" w="50" h="20"/>)",
+                             R"(<exclusive_combobox title="Exclusive" non-excl-values="0">
+          <multiple_params param="p1"/><multiple_params param="p2"/>
+          <combobox title="First"/><combobox title="Second"/></exclusive_combobox>)");
+    ListenerRegistry::Instance().ResetToStandIns();
+    ASSERT_TRUE(built) << LastError();
+    auto* first = Find<Combobox>("First");
+    auto* second = Find<Combobox>("Second");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    auto runner = [this](juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+        mMenu.clear();
+        Describe(menu, mMenu);
+        return mChoice;
+    };
+    first->SetMenuRunner(runner);
+    second->SetMenuRunner(runner);
+    auto* action = dynamic_cast<IViewControlled*>(mBuilder->FindListener("Exclusive"));
+    ASSERT_NE(action, nullptr);
+
+    mChoice = 3; // "C" in the first box
+    Click(*first);
+    action->UpdateViewFromModel(1); // the host's echo of the change reaches the action
+    mChoice = 0;
+    Click(*second);
+    EXPECT_THAT(mMenu, ElementsAre("1 A *", "2 B", "3 C (off)", "4 D", "5 E"));
+}
+
 TEST_F(ComboboxTest, TextIsCutOrReplacedButTheSignalCarriesTheFullName)
 {
     mParameters.Discrete(5, {"Triangle", "Noise"});
@@ -355,6 +391,9 @@ TEST_F(ComboboxTest, BuildErrorsNameTheComboboxAndTheAttribute)
         {"param=\"p3\" exclude-elements=\"Saw,Pulse\"", "", "Combo: exclude-elements: 'Pulse' not found in text array."},
         {"param=\"p3\"", "<submenu title=\"More\" display-order=\"1\"/>",
          "display-order 1 attribute on component Combo out of order for indexParam 3"},
+        // A submenu naming a value the parameter does not have.
+        {"param=\"p3\" display-order=\"0\"", "<submenu title=\"More\" display-order=\"1_3\"/>",
+         "display-order 1_3 attribute on component Combo not well formed"},
         {"param=\"p7\"", "", "should be discrete but isn't"},
     };
     for (const Case& c : cases)
