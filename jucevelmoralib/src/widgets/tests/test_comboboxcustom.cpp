@@ -165,6 +165,19 @@ TEST_F(ComboboxCustomTest, DisabledEntriesDisableTheirItemsAndTakenClicksOpenNot
     EXPECT_TRUE(combo->GetItems()[2]->isEnabled());
 }
 
+TEST_F(ComboboxCustomTest, AValueOutsideTheDisplayOrderSwitchesNoItemOn)
+{
+    mParameters.values[4] = 0.3f; // "Low", not listed
+    ComboboxCustom* combo = BuildCustom("exclude-elements=\"Low\"", Panel(4));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetDisplayValue(), -1);
+    combo->mouseDown(MouseAt(*combo, 5, 5));
+    EXPECT_THAT(States(*combo), ElementsAre(false, false, false, false));
+    // Item i is display entry i: the first item of the shortened list is "Off", the second "Mid".
+    Press(*combo->GetItems()[1]);
+    EXPECT_EQ(combo->ADrawable::GetText(), "Mid");
+}
+
 TEST_F(ComboboxCustomTest, BuildErrorsForThePanelAndItsPlace)
 {
     struct Case
