@@ -13,11 +13,14 @@
 #include "jucevelmoralib/src/widgets/button.h"
 #include "jucevelmoralib/src/widgets/buttoncontrolled.h"
 #include "jucevelmoralib/src/widgets/circularbutton.h"
+#include "jucevelmoralib/src/widgets/combobox.h"
+#include "jucevelmoralib/src/widgets/comboboxcustom.h"
 #include "jucevelmoralib/src/widgets/led.h"
 #include "jucevelmoralib/src/widgets/messagemanager.h"
 #include "jucevelmoralib/src/widgets/panelregistration.h"
 #include "jucevelmoralib/src/widgets/ribbon.h"
 #include "jucevelmoralib/src/widgets/sliderregistration.h"
+#include "jucevelmoralib/src/widgets/textbox.h"
 #include "jucevelmoralib/src/widgets/tooltip.h"
 
 namespace Velmora::JuceVelmoraLib {
@@ -65,6 +68,11 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
         ApplyParametersAttributes(node, name, context, parameters, meter.get(), true);
         return std::unique_ptr<SmartComponent>(std::move(meter));
     });
+    // Text boxes and combo boxes.
+    registry.Register("textbox", &TextBox::Create);
+    registry.Register("data_message_textbox", &TextBox::Create);
+    registry.Register("combobox", &Combobox::Create);
+    registry.Register("combobox-custom", &ComboboxCustom::Create);
     DrawableLine::RegisterFactory();
     DrawableImage::RegisterFactory();
 }
