@@ -15,9 +15,11 @@
 #include "jucevelmoralib/src/widgets/circularbutton.h"
 #include "jucevelmoralib/src/widgets/led.h"
 #include "jucevelmoralib/src/widgets/messagemanager.h"
+#include "jucevelmoralib/src/widgets/midiassigndialog.h"
 #include "jucevelmoralib/src/widgets/panelregistration.h"
 #include "jucevelmoralib/src/widgets/ribbon.h"
 #include "jucevelmoralib/src/widgets/sliderregistration.h"
+#include "jucevelmoralib/src/widgets/toolbarmidiconfig.h"
 #include "jucevelmoralib/src/widgets/tooltip.h"
 
 namespace Velmora::JuceVelmoraLib {
@@ -65,6 +67,9 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
         ApplyParametersAttributes(node, name, context, parameters, meter.get(), true);
         return std::unique_ptr<SmartComponent>(std::move(meter));
     });
+    // MIDI learn: the shared dialog and the configuration menu.
+    registry.Register(ComponentRegistry::kMidiAssignDialog, &ParamMidiAssignDialog::Create);
+    registry.Register("toolbar_midiconfig", &VelmoraToolbarMidiConfig::Create);
     DrawableLine::RegisterFactory();
     DrawableImage::RegisterFactory();
 }
