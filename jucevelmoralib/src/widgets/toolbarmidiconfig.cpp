@@ -117,25 +117,26 @@ void VelmoraToolbarMidiConfig::UpdateAfterChildrenLoading()
 void VelmoraToolbarMidiConfig::InitAfterAllGUILoaded(SmartComponent* root)
 {
     SmartComponent::InitAfterAllGUILoaded(root);
-    mSavePopup = root != nullptr ? root->FindSmartChild(kSavePopupName, true) : nullptr;
-    if (mSavePopup == nullptr)
+    SmartComponent* savePopup = root != nullptr ? root->FindSmartChild(kSavePopupName, true) : nullptr;
+    if (savePopup == nullptr)
         throw std::runtime_error("Mandatory component midiconfig save popup not found");
+    mSavePopup = savePopup;
 
-    mNameEditor = mSavePopup->FindSmartChild(kNameEditorName, true);
+    mNameEditor = savePopup->FindSmartChild(kNameEditorName, true);
     if (mNameEditor != nullptr)
     {
         mNameEditorInterface = dynamic_cast<IMidiConfigNameEditor*>(mNameEditor);
         NameTextEditor();
         mNameEditor->AddSmartComponentListener(this);
     }
-    mOkButton = dynamic_cast<Button*>(mSavePopup->FindSmartChild(kOkButtonName, true));
-    mCancelButton = dynamic_cast<Button*>(mSavePopup->FindSmartChild(kCancelButtonName, true));
+    mOkButton = dynamic_cast<Button*>(savePopup->FindSmartChild(kOkButtonName, true));
+    mCancelButton = dynamic_cast<Button*>(savePopup->FindSmartChild(kCancelButtonName, true));
     for (Button* button : {mOkButton, mCancelButton})
         if (button != nullptr)
             button->AddSmartComponentListener(this);
 
     mMessagePopup = dynamic_cast<MessagePopup*>(root->FindSmartChild(kMessagePopupName, true));
-    if (mMessagePopup == nullptr)
+    if (mMessagePopup.getComponent() == nullptr)
         throw std::runtime_error(std::string("Mandatory component ") + kMessagePopupName + " not found");
 
     PublishCurrentConfig();
@@ -177,10 +178,6 @@ void VelmoraToolbarMidiConfig::onSmartComponentDeleted(SmartComponent* component
         mCancelButton = nullptr;
     if (component == mNameEditor)
         ForgetNameEditor();
-    if (component == mSavePopup)
-        mSavePopup = nullptr;
-    if (component == mMessagePopup)
-        mMessagePopup = nullptr;
 }
 
 juce::TextEditor* VelmoraToolbarMidiConfig::NameTextEditor()
@@ -300,7 +297,11 @@ void VelmoraToolbarMidiConfig::HandleMenuResult(int result)
         mMessagePopup->Reset();
         mMessagePopup->SetTitle("Delete Current Config");
         mMessagePopup->SetMessage("Are you sure you want to delete this config?");
-        mMessagePopup->SetButton(0, "Ok", [this] { DeleteCurrentConfig(); }, true);
+        // The popup may outlive the element.
+        mMessagePopup->SetButton(0, "Ok", [self = juce::Component::SafePointer<VelmoraToolbarMidiConfig>(this)] {
+            if (self != nullptr)
+                self->DeleteCurrentConfig();
+        }, true);
         mMessagePopup->SetButton(1, "Cancel", [] {}, true);
         mMessagePopup->OpenComponent(std::string());
         return;
@@ -389,9 +390,11 @@ bool VelmoraToolbarMidiConfig::TrySaveCurrentConfig()
         mMessagePopup->Reset();
         mMessagePopup->SetTitle("Save Current Config... ");
         mMessagePopup->SetMessage("This config name is already in use. Overwrite ?");
-        mMessagePopup->SetButton(0, "Overwrite", [this] {
-            juce::TextEditor* nameEditor = NameTextEditor();
-            SaveCurrentConfigAs(nameEditor != nullptr ? nameEditor->getText().toStdString() : std::string());
+        mMessagePopup->SetButton(0, "Overwrite", [self = juce::Component::SafePointer<VelmoraToolbarMidiConfig>(this)] {
+            if (self == nullptr)
+                return;
+            juce::TextEditor* nameEditor = self->NameTextEditor();
+            self->SaveCurrentConfigAs(nameEditor != nullptr ? nameEditor->getText().toStdString() : std::string());
         }, true);
         mMessagePopup->SetButton(1, "Cancel", [] {}, true);
         mMessagePopup->OpenComponent(std::string());

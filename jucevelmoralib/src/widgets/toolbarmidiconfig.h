@@ -114,13 +114,13 @@ public:
     std::string FilePattern() const;
     const std::string& GetExtension() const { return mExtension; }
     Button* GetMenuButton() const { return mMenuButton; }
-    SmartComponent* GetSavePopup() const { return mSavePopup; }
+    SmartComponent* GetSavePopup() const { return mSavePopup.getComponent(); }
     Button* GetOkButton() const { return mOkButton; }
     Button* GetCancelButton() const { return mCancelButton; }
     SmartComponent* GetNameEditor() const { return mNameEditor; }
     // The JUCE text editor of the name editor (null while there is none).
     juce::TextEditor* NameTextEditor();
-    MessagePopup* GetMessagePopup() const { return mMessagePopup; }
+    MessagePopup* GetMessagePopup() const { return mMessagePopup.getComponent(); }
 
 private:
     void SendRecord(const MidiAssignmentMessage& message);
@@ -129,13 +129,14 @@ private:
     std::string mExtension;
     IMidiAssignmentManager* mManager = nullptr;
     Button* mMenuButton = nullptr;
-    SmartComponent* mSavePopup = nullptr;
+    // Found anywhere in the tree: watched so that their end is noticed without listening.
+    juce::Component::SafePointer<SmartComponent> mSavePopup;
     Button* mCancelButton = nullptr;
     Button* mOkButton = nullptr;
     SmartComponent* mNameEditor = nullptr;
     IMidiConfigNameEditor* mNameEditorInterface = nullptr;
     juce::Component::SafePointer<juce::TextEditor> mNameTextEditor;
-    MessagePopup* mMessagePopup = nullptr;
+    juce::Component::SafePointer<MessagePopup> mMessagePopup;
 };
 
 } // namespace Velmora::JuceVelmoraLib

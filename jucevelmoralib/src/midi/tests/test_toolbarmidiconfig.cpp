@@ -544,3 +544,25 @@ TEST_F(MidiGuiTest, ImportAddsTheFilesConfigsWithoutSwitching)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MidiGuiTest, APopupAnsweredAfterTheToolbarIsGoneDoesNothing)
+{
+    AddConfig("A", {{7, 1, 0}});
+    AddConfig("B", {{9, 2, 3}});
+    mManager.SetCurrentMIDIConfig("A");
+    ASSERT_TRUE(Build());
+    Choose(VelmoraToolbarMidiConfig::kItemDelete);
+    ASSERT_TRUE(mPopup->isVisible());
+    std::unique_ptr<SmartComponent> removed = mRoot.RemoveSmartChild("MidiToolbar");
+    ASSERT_EQ(removed.get(), mToolbar);
+    removed.reset();
+    mToolbar = nullptr;
+    Records();
+    Press(mPopup->GetButton(0));
+    EXPECT_TRUE(mManager.ExistsMIDIConfig("A"));
+    EXPECT_EQ(Records(), "");
+}
+
+} // namespace
