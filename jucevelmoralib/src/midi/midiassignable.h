@@ -40,10 +40,11 @@ public:
             mCCLabel = std::make_unique<SmartComponent>("MidiCCLabel");
             mCCLabel->SetFont(mCCLabel->GetFont().withHeight(10.0f));
             mCCLabel->SetTextColour(juce::Colours::black);
-            mCCLabel->setBounds(0, mOwner->getHeight() - kLabelHeight, mOwner->getWidth(), kLabelHeight);
             mCCLabel->setInterceptsMouseClicks(false, false);
             mOwner->addChildComponent(mCCLabel.get());
             mCCLabel->toFront(false);
+            // Widgets are often sized after they are bound: the label keeps to the bottom edge.
+            mLabelFollower = std::make_unique<LabelFollower>(*mOwner, *mCCLabel);
         }
         else if (mCCLabel != nullptr)
         {
@@ -144,6 +145,40 @@ public:
     std::int32_t mController = -1;
     std::int32_t mChannel = -1;
     std::string mLabelText;
+
+private:
+    class LabelFollower : public juce::ComponentListener
+    {
+    public:
+        LabelFollower(juce::Component& owner, juce::Component& label)
+            : mOwner(&owner)
+            , mLabel(label)
+        {
+            owner.addComponentListener(this);
+            Place();
+        }
+        ~LabelFollower() override
+        {
+            if (mOwner != nullptr)
+                mOwner->removeComponentListener(this);
+        }
+        void componentMovedOrResized(juce::Component&, bool, bool wasResized) override
+        {
+            if (wasResized)
+                Place();
+        }
+        void Place()
+        {
+            if (mOwner != nullptr)
+                mLabel.setBounds(0, mOwner->getHeight() - kLabelHeight, mOwner->getWidth(), kLabelHeight);
+        }
+
+    private:
+        juce::Component::SafePointer<juce::Component> mOwner;
+        juce::Component& mLabel;
+    };
+    // Destroyed before the label it moves.
+    std::unique_ptr<LabelFollower> mLabelFollower;
 };
 
 } // namespace Velmora::JuceVelmoraLib

@@ -63,6 +63,8 @@ TEST_F(AssignableTest, AnAssignableParameterGetsOneHiddenLabelThatFollowsItsPara
     EXPECT_EQ(view.getChildren().getLast(), label) << "topmost";
     EXPECT_FALSE(label->isVisible()) << "shown only while MIDI learn is on";
     EXPECT_EQ(label->getBounds(), juce::Rectangle<int>(0, 35, 60, 15));
+    view.setSize(80, 40);
+    EXPECT_EQ(label->getBounds(), juce::Rectangle<int>(0, 25, 80, 15)) << "it keeps to the bottom edge";
     EXPECT_FLOAT_EQ(label->GetFont().getHeight(), 10.0f);
     EXPECT_EQ(label->GetTextColour(), juce::Colours::black);
     bool self = true, children = true;

@@ -2,6 +2,7 @@
 // kind of assignment, where it opens beside a widget, the range sliders with their bubble, the
 // relative flag, removal of an assignment (with the record it writes) and its closing.
 #include "midilearnguisupport.h"
+#include "jucevelmoralib/src/widgets/tests/widgettestsupport.h"
 
 #include "jucevelmoralib/src/widgets/button.h"
 #include "jucevelmoralib/src/widgets/midiassigndialog.h"
@@ -155,6 +156,9 @@ TEST_F(DialogTest, ItOpensBesideTheWidgetWithItsTailTowardsIt)
         mDialog->PaintBalloon(graphics);
         EXPECT_GT(image.getPixelAt(c.tail.x, c.tail.y).getAlpha(), 0) << "tail";
         EXPECT_EQ(image.getPixelAt(c.corner.x, c.corner.y).getAlpha(), 0) << "no tail there";
+        WidgetTest::SaveReference(GuiTest::PaintToImage(*mDialog), std::string("midiassigndialog_") +
+                                                                        (c.left ? "left" : "right") + "_" +
+                                                                        (c.above ? "above" : "below") + ".png");
         mDialog->CloseComponent({});
     }
     EXPECT_EQ(CountMessages("no room"), 0);

@@ -2,6 +2,7 @@
 // overlay of a real bound button, and the configuration menu with its save popup, message
 // popup and file choosers behind their seams; every record the audio component would receive.
 #include "midilearnguisupport.h"
+#include "jucevelmoralib/src/widgets/tests/widgettestsupport.h"
 
 #include "basictools/xmltools.h"
 #include "jucevelmoralib/src/dialogs/messagepopup.h"
@@ -281,9 +282,17 @@ TEST_F(MidiGuiTest, ABoundButtonShowsItsControllerAndItsLearnTint)
     learn.UpdateCCLabel(74, 0);
     EXPECT_EQ(learn.mCCLabel->GetText(), "74[1]");
     juce::Image assigned = GuiTest::PaintToImage(*cutoff);
+    WidgetTest::SaveReference(assigned, "midilearn_overlay_assigned.png");
+    WidgetTest::SaveReference(unassigned, "midilearn_overlay_unassigned.png");
     const juce::Colour red = assigned.getPixelAt(30, 10);
     EXPECT_NEAR(red.getRed(), 0xFF, 3);
     EXPECT_NEAR(red.getBlue(), 0, 3);
+    // The label's black text along the bottom edge.
+    int dark = 0;
+    for (int y = 35; y < 50; ++y)
+        for (int x = 0; x < 60; ++x)
+            dark += assigned.getPixelAt(x, y).getBrightness() < 0.3f;
+    EXPECT_GT(dark, 5);
     learn.mMidiLearnOn = false;
     EXPECT_EQ(GuiTest::PaintToImage(*cutoff).getPixelAt(30, 10).getAlpha(), 0) << "nothing without a mode";
 }
