@@ -341,9 +341,7 @@ void IViewControlled::UpdateLearnState(ParamEntry& entry)
 {
     if (!entry.mController)
         return;
-    entry.mMidiAssignable.mMidiAssignable = entry.mController->IsMidiAssignable();
-    entry.mMidiAssignable.mMappable = entry.mController->IsMappable();
-    entry.mMidiAssignable.mAutomatable = entry.mController->IsAutomatable();
+    entry.mMidiAssignable.UpdateLearnState(entry.mController.get());
 }
 
 void IViewControlled::SetParamIdForIndex(int index, std::uint32_t id)

@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/dirovirarizov/componentmover.h"
 #include "jucevelmoralib/src/dirovirarizov/glroutines.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
+#include "jucevelmoralib/src/midi/imidiassigndialog.h"
 #include "jucevelmoralib/src/velmoraimagemanager.h"
 
 #include <thread>
@@ -354,6 +355,21 @@ void BaseView::SetDebugToolbarVisible(bool show)
 void BaseView::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
 {
     HandleToolbarClick(component);
+}
+
+void BaseView::OpenMidiAssignDialog(std::int32_t paramId, SmartComponent* widget)
+{
+    try
+    {
+        if (mBuilder == nullptr)
+            return;
+        if (auto* dialog = dynamic_cast<IMidiAssignDialog*>(mBuilder->GetMidiAssignDialog()))
+            dialog->OpenForParameter(paramId, widget);
+    }
+    catch (...)
+    {
+        // The dialog stays as it was.
+    }
 }
 
 void BaseView::HandleToolbarClick(SmartComponent* component)

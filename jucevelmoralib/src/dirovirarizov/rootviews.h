@@ -134,6 +134,9 @@ public:
     // The toolbar's button reaction (also what a click runs).
     void HandleToolbarClick(SmartComponent* component);
     virtual void Rebuild() {}
+    // Opens the builder's MIDI learn dialog for the parameter beside the widget; nothing when
+    // the GUI has none. Never throws.
+    void OpenMidiAssignDialog(std::int32_t paramId, SmartComponent* widget);
 
     void resizedChildren() override;
     virtual void UpdateScale();

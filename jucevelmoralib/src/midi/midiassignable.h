@@ -1,9 +1,14 @@
 #pragma once
 
 // The MIDI-learn record of one parameter entry of a widget: the mode flags that the GUI
-// parameter controllers keep up to date, the selection and the controller label.
+// parameter controllers keep up to date, the selection, the "MidiCCLabel" child that shows the
+// assigned controller and channel, and the translucent colour the widget lays over itself.
 
+#include "jucevelmoralib/src/dirovirarizov/iparametercontroller.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
+#include "jucevelmoralib/src/midi/imidiassignmentmanager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
 #include <memory>
@@ -11,15 +16,53 @@
 
 namespace Velmora::JuceVelmoraLib {
 
-class IMidiAssignmentManager;
-
 class MidiAssignable
 {
 public:
+    static constexpr juce::uint8 kHalfAlpha = 0x7F;
+    static constexpr juce::uint8 kMappableAlpha = 0xD9;
+    static constexpr int kLabelHeight = 15;
+
     MidiAssignable() = default;
     MidiAssignable(MidiAssignable&&) = default;
     MidiAssignable& operator=(MidiAssignable&&) = default;
+    // The label goes with the record (a JUCE child removes itself from its parent).
     virtual ~MidiAssignable() = default;
+
+    // Re-reads the record from the entry's controller: whether it takes part in MIDI learn, the
+    // label (created once, the first time the parameter is found assignable; later calls hide it)
+    // and its text from the manager's current assignment.
+    void UpdateLearnState(IParameterController* controller)
+    {
+        mMidiAssignable = mOwner != nullptr && controller != nullptr && controller->IsMidiAssignable();
+        if (mMidiAssignable && mCCLabel == nullptr)
+        {
+            mCCLabel = std::make_unique<SmartComponent>("MidiCCLabel");
+            mCCLabel->SetFont(mCCLabel->GetFont().withHeight(10.0f));
+            mCCLabel->SetTextColour(juce::Colours::black);
+            mCCLabel->setInterceptsMouseClicks(false, false);
+            mOwner->addChildComponent(mCCLabel.get());
+            mCCLabel->toFront(false);
+            // Widgets are often sized after they are bound: the label keeps to the bottom edge.
+            mLabelFollower = std::make_unique<LabelFollower>(*mOwner, *mCCLabel);
+        }
+        else if (mCCLabel != nullptr)
+        {
+            mCCLabel->setVisible(false);
+        }
+        if (mCCLabel != nullptr && mManager != nullptr && controller != nullptr)
+        {
+            std::int32_t assignedController = -1;
+            std::int32_t assignedChannel = -1;
+            mManager->GetMIDICCAssigned(static_cast<std::int32_t>(controller->GetParamId()), assignedController,
+                                        assignedChannel);
+            UpdateCCLabel(assignedController, assignedChannel);
+        }
+        mMappable = controller != nullptr && controller->IsMappable();
+        mAutomatable = controller != nullptr && controller->IsAutomatable();
+        mAssignSelectionActive = false;
+        mSelected = false;
+    }
 
     // Stores the flag and repaints the owner, when the record takes part in MIDI learn or mapping.
     void SetSelected(bool selected)
@@ -40,8 +83,45 @@ public:
         mLabelText = controller == -1 ? std::string()
                                       : std::to_string(controller) + "[" + std::to_string(channel + 1) + "]";
         if (mCCLabel != nullptr)
+        {
+            mCCLabel->SetText(mLabelText);
             mCCLabel->repaint();
+        }
         RepaintOwner();
+    }
+
+    bool IsAnyModeOn() const { return mMidiLearnOn || mMapAssignOn || mMacroAssignOn; }
+
+    // Transparent white (nothing shown) unless a mode is on and the owner is enabled.
+    juce::Colour GetOverlayColour() const
+    {
+        juce::Colour colour = juce::Colours::white.withAlpha(static_cast<juce::uint8>(0));
+        if (!IsAnyModeOn() || mOwner == nullptr || !mOwner->isEnabled())
+            return colour;
+        if (mMappable && mMapAssignOn)
+            colour = mSelected ? juce::Colours::red.withAlpha(kHalfAlpha)
+                               : juce::Colours::darkcyan.withAlpha(kMappableAlpha);
+        else if (mAutomatable && (mMapAssignOn || mMacroAssignOn) && mAssignSelectionActive)
+            colour = (mIsMapAssignTarget ? juce::Colours::red : juce::Colours::darkcyan).withAlpha(kHalfAlpha);
+        if (mMidiAssignable && mMidiLearnOn)
+            colour = (mController == -1 ? juce::Colours::blueviolet : juce::Colours::red).withAlpha(kHalfAlpha);
+        return colour;
+    }
+
+    // False when nothing is to be laid over the widget. Otherwise draws the selection frame when
+    // selected, leaves the overlay colour in the context and returns true: the widget then fills
+    // its own shape with it.
+    bool PaintOverlay(juce::Graphics& graphics) const
+    {
+        if (mManager == nullptr || mOwner == nullptr || !IsAnyModeOn() || !mOwner->isEnabled())
+            return false;
+        if (mSelected)
+        {
+            graphics.setColour(juce::Colours::black);
+            graphics.drawRect(1, 1, mOwner->getWidth() - 2, mOwner->getHeight() - 2, 2);
+        }
+        graphics.setColour(GetOverlayColour());
+        return true;
     }
 
     void RepaintOwner()
@@ -65,6 +145,40 @@ public:
     std::int32_t mController = -1;
     std::int32_t mChannel = -1;
     std::string mLabelText;
+
+private:
+    class LabelFollower : public juce::ComponentListener
+    {
+    public:
+        LabelFollower(juce::Component& owner, juce::Component& label)
+            : mOwner(&owner)
+            , mLabel(label)
+        {
+            owner.addComponentListener(this);
+            Place();
+        }
+        ~LabelFollower() override
+        {
+            if (mOwner != nullptr)
+                mOwner->removeComponentListener(this);
+        }
+        void componentMovedOrResized(juce::Component&, bool, bool wasResized) override
+        {
+            if (wasResized)
+                Place();
+        }
+        void Place()
+        {
+            if (mOwner != nullptr)
+                mLabel.setBounds(0, mOwner->getHeight() - kLabelHeight, mOwner->getWidth(), kLabelHeight);
+        }
+
+    private:
+        juce::Component::SafePointer<juce::Component> mOwner;
+        juce::Component& mLabel;
+    };
+    // Destroyed before the label it moves.
+    std::unique_ptr<LabelFollower> mLabelFollower;
 };
 
 } // namespace Velmora::JuceVelmoraLib

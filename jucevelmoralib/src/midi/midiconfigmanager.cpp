@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <system_error>
 
 namespace Velmora::JuceVelmoraLib {
@@ -884,9 +885,23 @@ bool MidiConfigManager::WriteDocument(const std::string& path, const std::string
         }
         else
             AddMidiConfigToXmlDocument(&document, root, *single);
-        if (!XmlTools::SaveDocument(path, &document))
+        // Written beside the file and renamed over it once whole: a failed write leaves the
+        // old file as it was.
+        const std::string temporary = path + ".tmp";
+        std::error_code ignored;
+        if (!XmlTools::SaveDocument(temporary, &document))
         {
+            if (std::filesystem::is_regular_file(temporary, ignored))
+                std::filesystem::remove(temporary, ignored);
             VLOG_LOC("midi", kLogError, " Failed to save midi config pref on file ", path);
+            return false;
+        }
+        std::error_code renameError;
+        std::filesystem::rename(temporary, path, renameError);
+        if (renameError)
+        {
+            std::filesystem::remove(temporary, ignored);
+            VLOG_LOC("midi", kLogError, " Failed to save midi config pref on file ", path, " : ", renameError.message());
             return false;
         }
         return true;

@@ -287,14 +287,9 @@ void ButtonControlled::PaintLearnOverlay(juce::Graphics& graphics, Button& butto
 {
     if (binding.GetEntries().empty())
         return;
-    const MidiAssignable& learn = binding.GetEntries().front().mMidiAssignable;
-    const bool shown = (learn.mMidiAssignable && learn.mMidiLearnOn) ||
-                       (learn.mMappable && (learn.mMapAssignOn || learn.mMacroAssignOn));
-    if (!shown)
+    // The record leaves its colour in the context.
+    if (!binding.GetEntries().front().mMidiAssignable.PaintOverlay(graphics))
         return;
-    juce::Colour colour = AColour::GetInstance()->GetColour("glint-blue");
-    colour = colour.withAlpha(static_cast<juce::uint8>(learn.mSelected ? 0xA0 : 0x50));
-    graphics.setColour(colour);
     bool transparent = true;
     if (stateImage.isValid())
     {

@@ -485,29 +485,7 @@ void Combobox::mouseDown(const juce::MouseEvent& event)
 
 bool Combobox::PaintLearnOverlay(juce::Graphics& graphics)
 {
-    if (mEntries.empty())
-        return false;
-    const MidiAssignable& learn = mEntries.front().mMidiAssignable;
-    const bool modeOn = learn.mMidiLearnOn || learn.mMapAssignOn || learn.mMacroAssignOn;
-    if (learn.mManager == nullptr || learn.mOwner == nullptr || !modeOn || !isEnabled())
-        return false;
-    juce::Colour colour = juce::Colours::white.withAlpha(static_cast<juce::uint8>(0));
-    if (learn.mMappable && learn.mMapAssignOn)
-        colour = learn.mSelected ? juce::Colours::red.withAlpha(static_cast<juce::uint8>(0x7F))
-                                 : juce::Colours::darkcyan.withAlpha(static_cast<juce::uint8>(0xD9));
-    else if (learn.mAutomatable && (learn.mMapAssignOn || learn.mMacroAssignOn) && learn.mAssignSelectionActive)
-        colour = (learn.mIsMapAssignTarget ? juce::Colours::red : juce::Colours::darkcyan)
-                     .withAlpha(static_cast<juce::uint8>(0x7F));
-    if (learn.mMidiAssignable && learn.mMidiLearnOn)
-        colour = (learn.mController == -1 ? juce::Colours::blueviolet : juce::Colours::red)
-                     .withAlpha(static_cast<juce::uint8>(0x7F));
-    if (learn.mSelected)
-    {
-        graphics.setColour(juce::Colours::black);
-        graphics.drawRect(juce::Rectangle<int>(1, 1, getWidth() - 2, getHeight() - 2), 2);
-    }
-    graphics.setColour(colour);
-    return true;
+    return !mEntries.empty() && mEntries.front().mMidiAssignable.PaintOverlay(graphics);
 }
 
 void Combobox::Paint(juce::Graphics& graphics)

@@ -44,8 +44,7 @@ std::unique_ptr<SmartComponent> DoubleSlider::Create(const XmlNode* node, const 
     slider->SetSizeFromImage("image");
     ApplyParametersAttributes(node, name, context, parameters, slider.get(), false);
     slider->SetParamTooltip(parameters.paramTooltip);
-    // The learn records know their owner and flags; the build context carries no MIDI assignment
-    // manager, so none is attached here.
+    // The learn records take their owner and the build context's MIDI assignment manager.
     slider->InitMidiAssignables(context.mMidiAssignmentManager, slider.get());
     if (context.mParamTooltipManager != nullptr && parameters.paramTooltip)
         context.mParamTooltipManager->RecordComponent(slider.get(), slider.get());

@@ -11,8 +11,18 @@ namespace Velmora::JuceVelmoraLib {
 
 namespace {
 
-// The overlay colour of a slider whose parameter is shown for MIDI learn.
-const juce::Colour kLearnOverlay{0x8000A0FFu};
+// The colour of the learn record's overlay (it draws its selection frame itself); false when
+// the record shows nothing.
+bool LearnOverlay(Slider& slider, juce::Graphics& graphics, juce::Colour& colour)
+{
+    if (!slider.IsMidiLearnShowing() || slider.GetEntries().empty())
+        return false;
+    const MidiAssignable& learn = slider.GetEntries().front().mMidiAssignable;
+    if (!learn.PaintOverlay(graphics))
+        return false;
+    colour = learn.GetOverlayColour();
+    return true;
+}
 
 int Trunc(double value)
 {
@@ -123,8 +133,8 @@ void Slider::PaintKnob(juce::Graphics& graphics, float v)
         const juce::Rectangle<int> area(0, 0, w, h);
         graphics.setOpacity(1.0f);
         graphics.drawImage(frame, 0, 0, w, h, 0, 0, frame.getWidth(), frame.getHeight());
-        if (IsMidiLearnShowing())
-            Tint(graphics, frame, area, kLearnOverlay);
+        if (juce::Colour overlay; LearnOverlay(*this, graphics, overlay))
+            Tint(graphics, frame, area, overlay);
         if (mShowGhost && mGhostValue >= 0.0f)
         {
             const juce::Image ghost = CurrentImage(mGhostFrame);
@@ -204,8 +214,8 @@ void Slider::PaintFaderCursor(juce::Graphics& graphics, float v)
     graphics.setOpacity(1.0f);
     graphics.drawImage(image, cursor.getX(), cursor.getY(), cursor.getWidth(), cursor.getHeight(), 0, 0,
                        image.getWidth(), image.getHeight());
-    if (IsMidiLearnShowing())
-        Tint(graphics, image, cursor, kLearnOverlay);
+    if (juce::Colour overlay; LearnOverlay(*this, graphics, overlay))
+        Tint(graphics, image, cursor, overlay);
     if (drawGhost)
     {
         if (IsColourSet(GetBackgroundColour()))
@@ -241,15 +251,15 @@ void Slider::PaintVerticalBar(juce::Graphics& graphics, float v)
     if (mKind == kVerticalBar && image.isValid())
     {
         graphics.drawImage(image, x, top, bw, g, 0, 0, image.getWidth(), image.getHeight());
-        if (IsMidiLearnShowing())
-            Tint(graphics, image, {x, top, bw, g}, kLearnOverlay);
+        if (juce::Colour overlay; LearnOverlay(*this, graphics, overlay))
+            Tint(graphics, image, {x, top, bw, g}, overlay);
         return;
     }
     graphics.setColour(mForegroundColour);
     graphics.fillRect(x, top, bw, g);
-    if (IsMidiLearnShowing())
+    if (juce::Colour overlay; LearnOverlay(*this, graphics, overlay))
     {
-        graphics.setColour(kLearnOverlay);
+        graphics.setColour(overlay);
         graphics.fillRect(x, top, bw, g);
     }
     if (mKind == kVerticalBar)
@@ -288,17 +298,17 @@ void Slider::PaintHorizontalBar(juce::Graphics& graphics, float v)
     if (mKind == kHorizontalBar && image.isValid())
     {
         graphics.drawImage(image, 0, y, f, bh, 0, 0, image.getWidth(), image.getHeight());
-        if (IsMidiLearnShowing())
-            Tint(graphics, image, {0, y, f, bh}, kLearnOverlay);
+        if (juce::Colour overlay; LearnOverlay(*this, graphics, overlay))
+            Tint(graphics, image, {0, y, f, bh}, overlay);
         return;
     }
     const int l = Trunc(w * static_cast<double>(mOrigin));
     const int m = std::abs(f - l);
     graphics.setColour(mForegroundColour);
     graphics.fillRect(std::min(f, l), y, m, bh);
-    if (IsMidiLearnShowing())
+    if (juce::Colour overlay; LearnOverlay(*this, graphics, overlay))
     {
-        graphics.setColour(kLearnOverlay);
+        graphics.setColour(overlay);
         graphics.fillRect(std::min(f, l), y, m, bh);
     }
     if (mKind == kHorizontalBar)
@@ -327,9 +337,9 @@ void Slider::PaintText(juce::Graphics& graphics)
     graphics.setColour(GetTextColour());
     graphics.setFont(GetFont());
     graphics.drawFittedText(juce::String(text), 0, 0, w, h, juce::Justification(GetJustification()), 1);
-    if (IsMidiLearnShowing())
+    if (juce::Colour overlay; LearnOverlay(*this, graphics, overlay))
     {
-        graphics.setColour(kLearnOverlay);
+        graphics.setColour(overlay);
         graphics.fillRect(0, 0, w, h);
     }
     if (!IsEnabledWithAncestors() && IsVisibleColour(mDisabledColour))

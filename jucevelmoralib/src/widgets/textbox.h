@@ -11,6 +11,7 @@
 #include "jucevelmoralib/src/dirovirarizov/iviewcontrolled.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
+#include "jucevelmoralib/src/widgets/imidiconfignameeditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -77,7 +78,7 @@ private:
     TextBox& mOwner;
 };
 
-class TextBox : public SmartComponent, public juce::TextEditor::Listener
+class TextBox : public SmartComponent, public juce::TextEditor::Listener, public IMidiConfigNameEditor
 {
 public:
     // The characters a "filename" box drops and the set a "limited-string" box accepts.
@@ -95,6 +96,11 @@ public:
     // The editor inside the box, for screens that drive it directly (focus, selection, caret).
     juce::TextEditor& GetTextEditor() { return mEditor; }
     const juce::TextEditor& GetTextEditor() const { return mEditor; }
+
+    // As the name editor of the MIDI configuration menu's save popup.
+    juce::TextEditor* GetNameTextEditor() override { return &mEditor; }
+    void ShowEditingLook() override { ApplyEditingLook(true); }
+    bool IsNameEditable() override { return mEditable; }
 
     // The editor's text (the committed text while not editing).
     std::string GetEditorText() const;

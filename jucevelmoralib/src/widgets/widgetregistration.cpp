@@ -17,10 +17,12 @@
 #include "jucevelmoralib/src/widgets/comboboxcustom.h"
 #include "jucevelmoralib/src/widgets/led.h"
 #include "jucevelmoralib/src/widgets/messagemanager.h"
+#include "jucevelmoralib/src/widgets/midiassigndialog.h"
 #include "jucevelmoralib/src/widgets/panelregistration.h"
 #include "jucevelmoralib/src/widgets/ribbon.h"
 #include "jucevelmoralib/src/widgets/sliderregistration.h"
 #include "jucevelmoralib/src/widgets/textbox.h"
+#include "jucevelmoralib/src/widgets/toolbarmidiconfig.h"
 #include "jucevelmoralib/src/widgets/tooltip.h"
 
 namespace Velmora::JuceVelmoraLib {
@@ -73,6 +75,9 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     registry.Register("data_message_textbox", &TextBox::Create);
     registry.Register("combobox", &Combobox::Create);
     registry.Register("combobox-custom", &ComboboxCustom::Create);
+    // MIDI learn: the shared dialog and the configuration menu.
+    registry.Register(ComponentRegistry::kMidiAssignDialog, &ParamMidiAssignDialog::Create);
+    registry.Register("toolbar_midiconfig", &VelmoraToolbarMidiConfig::Create);
     DrawableLine::RegisterFactory();
     DrawableImage::RegisterFactory();
 }
