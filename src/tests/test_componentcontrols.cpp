@@ -384,15 +384,40 @@ TEST_F(ComponentControls, MidiLearnRecordNeedsItsExactSize)
     }
 }
 
-// Stream parameters carry buffer addresses: never part of a state.
+// Stream parameters carry buffer addresses and the loading statuses belong to the running
+// instance: never part of a state, not even after a restored record (or a preset file) that
+// carried them.
 TEST_F(ComponentControls, StreamParametersAreNotSaved)
 {
     Component c(sBundle->mModule);
-    const std::string state = c.GetState();
-    EXPECT_EQ(state.find("ScopeStream"), std::string::npos);
-    EXPECT_NE(state.find("PluginEnabled"), std::string::npos);
-    EXPECT_EQ(state.find("PresetLoading"), std::string::npos);
-    EXPECT_EQ(state.find("EngineLoading"), std::string::npos);
+    const auto expectClean = [](const std::string& state) {
+        EXPECT_EQ(state.find("ScopeStream"), std::string::npos);
+        EXPECT_NE(state.find("PluginEnabled"), std::string::npos);
+        EXPECT_EQ(state.find("PresetLoading"), std::string::npos);
+        EXPECT_EQ(state.find("EngineLoading"), std::string::npos);
+    };
+    const std::string fresh = c.GetState();
+    {
+        SCOPED_TRACE("fresh instance");
+        expectClean(fresh);
+    }
+    Velmora::JuceVelmoraLib::PresetData record;
+    std::istringstream in(fresh);
+    Velmora::JuceVelmoraLib::PresetData::LoadFromStream(record, in);
+    record.mValues["PresetLoading"] = 1.0f;
+    record.mValues["EngineLoading"] = 2.0f;
+    record.mStrings["ScopeStream"] = std::string(8, 'x');
+    std::ostringstream out;
+    Velmora::JuceVelmoraLib::PresetData::SaveToStream(out, record);
+    EXPECT_EQ(c.SetState(out.str()), kResultOk);
+    {
+        SCOPED_TRACE("after a record that carried them");
+        expectClean(c.GetState());
+    }
+    // The controller reports its state done: the record's loading statuses did not silence it.
+    EXPECT_EQ(c.Send((*sIds)("StateSynchronisation"), 0.2f), kResultOk);
+    c.Play();
+    EXPECT_GT(c.Play(), kLoud);
 }
 
 // Values from the audio component reach the real controller's parameters on the plug-in's
