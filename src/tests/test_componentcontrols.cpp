@@ -332,6 +332,28 @@ TEST_F(ComponentControls, StateSynchronisationWaitsForTheControllerThenForAtMost
     EXPECT_LT(std::chrono::steady_clock::now() - announced, std::chrono::seconds(3));
 }
 
+// A second initialize after blocks were played builds the component again on the init preset:
+// the preset-loading status that raises (with the host-side one, once blocks have run) is
+// lowered again, so the instance plays.
+TEST_F(ComponentControls, ASecondInitializeAfterPlayingStartsOnTheInitPresetAndPlays)
+{
+    Component c(sBundle->mModule);
+    EXPECT_GT(c.Play(), kLoud);
+    c.mProcessor->setProcessing(false);
+    c.mComponent->setActive(false);
+    EXPECT_EQ(c.mComponent->initialize(c.mHost), kResultFalse) << "the host context is stored already";
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, 48000.0};
+    EXPECT_EQ(c.mProcessor->setupProcessing(setup), kResultOk);
+    c.mComponent->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
+    c.mComponent->activateBus(Vst::kEvent, Vst::kInput, 0, true);
+    c.mComponent->setActive(true);
+    c.mProcessor->setProcessing(true);
+    c.mProcessor->process(c.mBlock.mData);
+    c.Play();
+    EXPECT_GT(c.Play(), kLoud);
+    EXPECT_NE(c.GetState().find("Soft Electric"), std::string::npos);
+}
+
 TEST_F(ComponentControls, WithoutAControllerAStateDoesNotSilenceTheInstance)
 {
     Component c(sBundle->mModule, false);
