@@ -332,6 +332,28 @@ TEST_F(ComponentControls, StateSynchronisationWaitsForTheControllerThenForAtMost
     EXPECT_LT(std::chrono::steady_clock::now() - announced, std::chrono::seconds(3));
 }
 
+// A second initialize after blocks were played builds the component again on the init preset:
+// the preset-loading status that raises (with the host-side one, once blocks have run) is
+// lowered again, so the instance plays.
+TEST_F(ComponentControls, ASecondInitializeAfterPlayingStartsOnTheInitPresetAndPlays)
+{
+    Component c(sBundle->mModule);
+    EXPECT_GT(c.Play(), kLoud);
+    c.mProcessor->setProcessing(false);
+    c.mComponent->setActive(false);
+    EXPECT_EQ(c.mComponent->initialize(c.mHost), kResultFalse) << "the host context is stored already";
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, 48000.0};
+    EXPECT_EQ(c.mProcessor->setupProcessing(setup), kResultOk);
+    c.mComponent->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
+    c.mComponent->activateBus(Vst::kEvent, Vst::kInput, 0, true);
+    c.mComponent->setActive(true);
+    c.mProcessor->setProcessing(true);
+    c.mProcessor->process(c.mBlock.mData);
+    c.Play();
+    EXPECT_GT(c.Play(), kLoud);
+    EXPECT_NE(c.GetState().find("Soft Electric"), std::string::npos);
+}
+
 TEST_F(ComponentControls, WithoutAControllerAStateDoesNotSilenceTheInstance)
 {
     Component c(sBundle->mModule, false);
@@ -384,15 +406,40 @@ TEST_F(ComponentControls, MidiLearnRecordNeedsItsExactSize)
     }
 }
 
-// Stream parameters carry buffer addresses: never part of a state.
+// Stream parameters carry buffer addresses and the loading statuses belong to the running
+// instance: never part of a state, not even after a restored record (or a preset file) that
+// carried them.
 TEST_F(ComponentControls, StreamParametersAreNotSaved)
 {
     Component c(sBundle->mModule);
-    const std::string state = c.GetState();
-    EXPECT_EQ(state.find("ScopeStream"), std::string::npos);
-    EXPECT_NE(state.find("PluginEnabled"), std::string::npos);
-    EXPECT_EQ(state.find("PresetLoading"), std::string::npos);
-    EXPECT_EQ(state.find("EngineLoading"), std::string::npos);
+    const auto expectClean = [](const std::string& state) {
+        EXPECT_EQ(state.find("ScopeStream"), std::string::npos);
+        EXPECT_NE(state.find("PluginEnabled"), std::string::npos);
+        EXPECT_EQ(state.find("PresetLoading"), std::string::npos);
+        EXPECT_EQ(state.find("EngineLoading"), std::string::npos);
+    };
+    const std::string fresh = c.GetState();
+    {
+        SCOPED_TRACE("fresh instance");
+        expectClean(fresh);
+    }
+    Velmora::JuceVelmoraLib::PresetData record;
+    std::istringstream in(fresh);
+    Velmora::JuceVelmoraLib::PresetData::LoadFromStream(record, in);
+    record.mValues["PresetLoading"] = 1.0f;
+    record.mValues["EngineLoading"] = 2.0f;
+    record.mStrings["ScopeStream"] = std::string(8, 'x');
+    std::ostringstream out;
+    Velmora::JuceVelmoraLib::PresetData::SaveToStream(out, record);
+    EXPECT_EQ(c.SetState(out.str()), kResultOk);
+    {
+        SCOPED_TRACE("after a record that carried them");
+        expectClean(c.GetState());
+    }
+    // The controller reports its state done: the record's loading statuses did not silence it.
+    EXPECT_EQ(c.Send((*sIds)("StateSynchronisation"), 0.2f), kResultOk);
+    c.Play();
+    EXPECT_GT(c.Play(), kLoud);
 }
 
 // Values from the audio component reach the real controller's parameters on the plug-in's

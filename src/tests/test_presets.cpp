@@ -11,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <thread>
 #include <tuple>
 
@@ -185,6 +187,50 @@ protected:
         return nullptr;
     }
 
+    // Three phrases: free-running modulation makes one differ from the next by up to a fifth.
+    static Character Average(juce::AudioPluginInstance& instance, std::vector<float>* out)
+    {
+        Character sum;
+        for (int i = 0; i < 3; ++i)
+        {
+            const Character one = Phrase(instance, i == 0 ? out : nullptr);
+            sum.loudness += one.loudness / 3;
+            sum.brightness += one.brightness / 3;
+        }
+        return sum;
+    }
+
+    // The state chunk of the audio component ("IComponent") or of the edit controller
+    // ("IEditController"), as the host saves it: each half's own values, read from it at once.
+    static PresetData StateOf(juce::AudioPluginInstance& instance, const char* half)
+    {
+        PresetData record;
+        juce::MemoryBlock current;
+        instance.getStateInformation(current);
+        auto xml = juce::AudioProcessor::getXmlFromBinary(current.getData(), static_cast<int>(current.getSize()));
+        juce::XmlElement* child = xml != nullptr ? xml->getChildByName(half) : nullptr;
+        if (child == nullptr)
+        {
+            ADD_FAILURE() << "no state of " << half;
+            return record;
+        }
+        juce::MemoryBlock bytes;
+        bytes.fromBase64Encoding(child->getAllSubText());
+        std::istringstream text(std::string(static_cast<const char*>(bytes.getData()), bytes.getSize()));
+        try
+        {
+            PresetData::LoadFromStream(record, text);
+        }
+        catch (const std::exception& error)
+        {
+            ADD_FAILURE() << "the state of " << half << " does not read: " << error.what();
+        }
+        return record;
+    }
+
+    // The ids of the product's host parameters by name, from its own contents file.
+    static std::map<std::string, std::uint32_t> HostParameterIds();
+
     static juce::ScopedJuceInitialiser_GUI* sJuce;
 };
 
@@ -219,6 +265,31 @@ public:
     }
     ControllerPresetServices* mServices = nullptr;
 };
+
+std::map<std::string, std::uint32_t> BundlePresets::HostParameterIds()
+{
+    static const std::map<std::string, std::uint32_t> ids = [] {
+        std::map<std::string, std::uint32_t> found;
+        Resources::GetInstance()->AddNewResourcesPath(std::string(HALX_BUNDLE_DIR) + "/Contents/Resources/");
+        auto* host = new PluginTest::HostApplication();
+        {
+            ProductController controller;
+            EXPECT_EQ(controller.initialize(host), kResultOk);
+            const auto& proxy = controller.GetParamDescProxy();
+            for (std::uint32_t i = 0; i < proxy.GetNbVstParams(0); ++i)
+            {
+                const std::string& name = proxy.GetDescriptor(InternalParamIds::MakeParamId(0, i, false)).mName;
+                std::uint32_t index = 0;
+                if (proxy.GetParamIdFromName(0, name, index) && !InternalParamIds::IsInternalParam(index))
+                    found[name] = index;
+            }
+            controller.terminate();
+        }
+        host->release();
+        return found;
+    }();
+    return ids;
+}
 
 TEST_F(BundlePresets, ASavedPresetSoundsTheSameInASecondInstance)
 {
@@ -333,15 +404,22 @@ TEST_F(BundlePresets, ASavedPresetSoundsTheSameInASecondInstance)
 }
 
 // A fresh instance, in a user data folder without presets, brings the bundle's factory presets
-// there: the browser's database lists them, the featured file gives the init preset, and the
-// instance starts on that sound.
-TEST_F(BundlePresets, AFreshInstanceInstallsTheFactoryPresetsAndFindsTheInitPreset)
+// there: the browser's database lists them, the featured file gives the init preset, and both
+// halves of the instance start on it: the host reads its values from the edit controller, the
+// audio component holds the same, and the engine plays them.
+TEST_F(BundlePresets, AFreshInstanceInstallsTheFactoryPresetsAndStartsOnTheInitPreset)
 {
     const fs::path bundlePresets = fs::path(HALX_BUNDLE_DIR) / "Contents/Resources/presets";
     const fs::path presets = kUserData / "Velmora/Presets";
     ASSERT_FALSE(fs::exists(presets / "Halx V3")) << "a fresh user data folder";
     auto instance = Create();
     ASSERT_TRUE(instance);
+    // Both halves as they are once the instance exists: no block rendered yet.
+    const PresetData component = StateOf(*instance, "IComponent");
+    const PresetData controller = StateOf(*instance, "IEditController");
+    std::map<juce::AudioProcessorParameter*, float> hostView;
+    for (auto* parameter : instance->getParameters())
+        hostView[parameter] = parameter->getValue();
 
     // Every file of the bundle, in the user's folder with the same bytes.
     std::size_t factoryFiles = 0;
@@ -384,8 +462,7 @@ TEST_F(BundlePresets, AFreshInstanceInstallsTheFactoryPresetsAndFindsTheInitPres
         EXPECT_EQ(initRow, "Keys/Soft Electric");
     }
 
-    // The init preset is the featured file's first item. It is not applied yet (the audio
-    // component does not load it), so the host sees the defaults the engine plays.
+    // The init preset is the featured file's first item.
     auto featured = juce::parseXML(juce::File(juce::String((presets / "presets.featured.xml").string())));
     ASSERT_NE(featured, nullptr);
     ASSERT_NE(featured->getChildByName("item"), nullptr);
@@ -394,34 +471,174 @@ TEST_F(BundlePresets, AFreshInstanceInstallsTheFactoryPresetsAndFindsTheInitPres
     PresetData preset;
     ASSERT_TRUE(PresetData::ReadPresetFile(presets.string() + init, preset, false, true));
 
-    Resources::GetInstance()->AddNewResourcesPath(std::string(HALX_BUNDLE_DIR) + "/Contents/Resources/");
-    auto* host = new PluginTest::HostApplication();
-    std::vector<std::tuple<std::string, juce::AudioProcessorParameter*, float>> expected;
+    // What the host read when the instance was made, and what each half holds: the init
+    // preset, value for value.
+    const std::map<std::string, std::uint32_t> ids = HostParameterIds();
     std::size_t distinct = 0;
+    std::size_t checked = 0;
+    for (const auto& [name, value] : preset.mValues)
     {
-        // The names of the host parameters, from the product's own controller.
-        ProductController names;
-        ASSERT_EQ(names.initialize(host), kResultOk);
+        const auto id = ids.find(name);
+        if (id == ids.end())
+            continue;
+        auto* parameter = ParamWithId(*instance, id->second);
+        ASSERT_NE(parameter, nullptr) << name;
+        EXPECT_NEAR(hostView[parameter], value, 1e-4) << name << " (host)";
+        distinct += std::fabs(parameter->getDefaultValue() - value) > 1e-3f ? 1 : 0;
+        ++checked;
+    }
+    ASSERT_GT(checked, 100u);
+    ASSERT_GE(distinct, 10u) << "the init preset is no default sound";
+    for (const PresetData* half : {&component, &controller})
+    {
+        SCOPED_TRACE(half == &component ? "audio component" : "edit controller");
+        EXPECT_EQ(half->mId.mPack, "Keys");
+        EXPECT_EQ(half->mId.mName, "Soft Electric");
         for (const auto& [name, value] : preset.mValues)
         {
-            std::uint32_t index = 0;
-            if (!names.GetParamDescProxy().GetParamIdFromName(0, name, index) || InternalParamIds::IsInternalParam(index))
-                continue;
-            auto* parameter = ParamWithId(*instance, index);
-            if (parameter == nullptr)
-                continue;
-            expected.emplace_back(name, parameter, value);
-            distinct += std::fabs(parameter->getDefaultValue() - value) > 1e-3f ? 1 : 0;
+            const auto held = half->mValues.find(name);
+            ASSERT_NE(held, half->mValues.end()) << name;
+            EXPECT_NEAR(held->second, value, 1e-6) << name;
         }
-        names.terminate();
     }
-    host->release();
-    ASSERT_GE(distinct, 10u) << "the init preset is no default sound";
-    Render(*instance, 20);
-    for (const auto& [name, parameter, value] : expected)
-        EXPECT_NEAR(parameter->getValue(), parameter->getDefaultValue(), 1e-4) << name;
 
-    EXPECT_TRUE(WaitUntilPlaying(*instance, 0.1));
+    // The engine: the sound of an instance that the host gives the init preset's values after
+    // it was restored to another sound, and not the sound of that other one.
+    const std::string other = ReadBytes(presets / "Halx V3/Factory/Pads/Warm Strings");
+    ASSERT_FALSE(other.empty());
+    auto reference = Create();
+    auto contrast = Create();
+    ASSERT_TRUE(reference && contrast);
+    LoadAsState(*reference, other);
+    LoadAsState(*contrast, other);
+    ASSERT_TRUE(WaitUntilPlaying(*reference));
+    ASSERT_TRUE(WaitUntilPlaying(*contrast));
+    for (const auto& [name, value] : preset.mValues)
+        if (const auto id = ids.find(name); id != ids.end())
+            ParamWithId(*reference, id->second)->setValue(value);
+    ASSERT_TRUE(WaitUntilPlaying(*reference));
+    std::vector<float> audio;
+    const Character expected = Average(*reference, nullptr);
+    const Character actual = Average(*instance, &audio);
+    const Character elsewhere = Average(*contrast, nullptr);
+    EXPECT_FALSE(HasNaN(audio));
+    EXPECT_GT(Peak(audio), 0.01f);
+    EXPECT_LT(Relative(expected.loudness, actual.loudness), 0.15) << "a fresh instance plays the init preset";
+    EXPECT_LT(Relative(expected.brightness, actual.brightness), 0.15);
+    EXPECT_GT(std::max(Relative(expected.loudness, elsewhere.loudness),
+                       Relative(expected.brightness, elsewhere.brightness)),
+              0.4)
+        << "the other sound is not the init preset's";
+}
+
+// A host that sets values as soon as the instance exists (a project's automation start, its own
+// defaults) keeps them: each half holds the init preset when its initialize returns, and nothing
+// applies it again a moment later. Driven directly, as a host does: initialize, connect, set
+// the values on the edit controller and in the first block, then run.
+TEST_F(BundlePresets, ValuesTheHostSetsAtOnceAreNotOverwrittenByTheInitPreset)
+{
+    const std::map<std::string, std::uint32_t> ids = HostParameterIds();
+    PresetData preset;
+    ASSERT_TRUE(PresetData::ReadPresetFile((kUserData / "Velmora/Presets/Halx V3/Factory/Keys/Soft Electric").string(),
+                                           preset, false, true));
+    const std::vector<std::pair<std::string, float>> set = {
+        {"PROG1_LpfCut", 0.13f}, {"PROG1_LpfRes", 0.61f}, {"PROG1_Env1Att", 0.27f}, {"Volume", 0.33f}};
+    for (const auto& [name, value] : set)
+    {
+        ASSERT_EQ(ids.count(name), 1u) << name;
+        ASSERT_EQ(preset.mValues.count(name), 1u) << name;
+        ASSERT_GT(std::fabs(preset.mValues.at(name) - value), 0.05f) << name << ": not the init preset's value";
+    }
+    const auto componentValues = [](Vst::IComponent* component) {
+        auto* stream = new PluginTest::ByteStream();
+        EXPECT_EQ(component->getState(stream), kResultOk);
+        std::istringstream text(stream->mBytes);
+        stream->release();
+        PresetData record;
+        PresetData::LoadFromStream(record, text);
+        return record;
+    };
+
+    void* module = dlopen(PluginTest::kModule.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    auto get = reinterpret_cast<IPluginFactory* (*)()>(dlsym(module, "GetPluginFactory"));
+    ASSERT_NE(get, nullptr);
+    IPluginFactory* factory = get();
+    auto* host = new PluginTest::HostApplication();
+    Vst::IComponent* component = nullptr;
+    Vst::IEditController* controller = nullptr;
+    factory->createInstance("kqzVLMRHALX3Proc", Vst::IComponent::iid, reinterpret_cast<void**>(&component));
+    factory->createInstance("kqzVLMRHALX3Ctrl", Vst::IEditController::iid, reinterpret_cast<void**>(&controller));
+    ASSERT_TRUE(component != nullptr && controller != nullptr);
+
+    ASSERT_EQ(component->initialize(host), kResultOk);
+    {
+        const PresetData at = componentValues(component);
+        EXPECT_EQ(at.mId.mName, "Soft Electric");
+        for (const auto& [name, value] : preset.mValues)
+            EXPECT_NEAR(at.mValues.count(name) != 0 ? at.mValues.at(name) : -1.0f, value, 1e-6) << name;
+    }
+    ASSERT_EQ(controller->initialize(host), kResultOk);
+    for (const auto& [name, value] : preset.mValues)
+        if (const auto id = ids.find(name); id != ids.end())
+            EXPECT_NEAR(controller->getParamNormalized(id->second), value, 1e-6) << name;
+
+    Vst::IConnectionPoint* componentPoint = nullptr;
+    Vst::IConnectionPoint* controllerPoint = nullptr;
+    component->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&componentPoint));
+    controller->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&controllerPoint));
+    ASSERT_TRUE(componentPoint != nullptr && controllerPoint != nullptr);
+    componentPoint->connect(controllerPoint);
+    controllerPoint->connect(componentPoint);
+
+    Vst::IAudioProcessor* processor = nullptr;
+    component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&processor));
+    ASSERT_NE(processor, nullptr);
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kBlock, kRate};
+    EXPECT_EQ(processor->setupProcessing(setup), kResultOk);
+    component->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
+    component->activateBus(Vst::kEvent, Vst::kInput, 0, true);
+    component->setActive(true);
+    processor->setProcessing(true);
+
+    PluginTest::Block block(kBlock);
+    for (const auto& [name, value] : set)
+    {
+        controller->setParamNormalized(ids.at(name), value);
+        Steinberg::int32 index = 0;
+        block.mChanges.addParameterData(ids.at(name), index)->addPoint(0, value, index);
+    }
+    processor->process(block.mData);
+    block.mChanges.mQueues.clear();
+    // Blocks and time for whatever either half still has on its way.
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1500))
+    {
+        processor->process(block.mData);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const PresetData after = componentValues(component);
+    for (const auto& [name, value] : set)
+    {
+        EXPECT_NEAR(controller->getParamNormalized(ids.at(name)), value, 1e-6) << name << " (edit controller)";
+        EXPECT_NEAR(after.mValues.count(name) != 0 ? after.mValues.at(name) : -1.0f, value, 1e-6)
+            << name << " (audio component)";
+    }
+
+    processor->setProcessing(false);
+    component->setActive(false);
+    controllerPoint->disconnect(componentPoint);
+    componentPoint->disconnect(controllerPoint);
+    controller->terminate();
+    component->terminate();
+    controllerPoint->release();
+    componentPoint->release();
+    processor->release();
+    controller->release();
+    component->release();
+    host->release();
+    factory->release();
+    // The module stays loaded: its message thread ends with the last instance.
 }
 
 TEST_F(BundlePresets, EveryFactoryPresetLoadsAndSounds)

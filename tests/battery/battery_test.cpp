@@ -173,16 +173,25 @@ TEST_F(PluginBattery, EveryBlockSizeAtEveryRate)
         const auto frames = static_cast<std::int64_t>(rate * 0.25);
         const auto tail = static_cast<std::int64_t>(rate * kTailSeconds);
         const std::vector<Note> notes = Chord(frames / 10 + 7, frames / 2, {48, 55, 64});
+        // A start sound with a short tail: the instance starts on the init preset, whose
+        // amplifier release is long; both take the default release in their first block.
+        std::vector<Point> shortTail;
+        for (auto* parameter : instance.Plugin().getParameters())
+            if (parameter->getName(64).endsWith("Env 2 Release"))
+                if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
+                    shortTail.push_back({0, static_cast<Vst::ParamID>(hosted->getParameterID().getLargeIntValue()),
+                                         parameter->getDefaultValue()});
+        ASSERT_FALSE(shortTail.empty());
         for (int size : BlockSizes())
         {
             const std::string what = std::to_string(rate) + " Hz, block " + std::to_string(size);
             instance.Setup(rate, size);
             reference.Setup(rate, kMaxBlock);
             Findings f;
-            const auto out = Render(instance, frames + tail, Fixed(size), notes, {}, f);
+            const auto out = Render(instance, frames + tail, Fixed(size), notes, shortTail, f);
             ExpectClean(f, what);
             Findings g;
-            const auto expected = Render(reference, frames + tail, Fixed(kMaxBlock), notes, {}, g);
+            const auto expected = Render(reference, frames + tail, Fixed(kMaxBlock), notes, shortTail, g);
             EXPECT_GT(Peak(out, 0, static_cast<std::size_t>(frames)), kSounds) << what;
             EXPECT_LT(Peak(out, static_cast<std::size_t>(frames + tail - 4096), static_cast<std::size_t>(frames + tail)),
                       kSilent)

@@ -3,7 +3,10 @@
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "jucevelmoralib/src/preset/ipresetparamwrapper.h"
 #include "jucevelmoralib/src/preset/safefile.h"
+#include "tools/contentsgen/contentsbuilder.h"
 #include "tools/contentsgen/paramtable.h"
+
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
@@ -428,18 +431,53 @@ std::uint32_t Mix(std::uint32_t value)
     return value;
 }
 
+// True when the plug-in keeps the value of this entry of its contents file in a preset: not a
+// status of the running instance (loading, synchronisation), a preference, an indicator the
+// engine drives or a stream address.
+bool SavedInPreset(const juce::XmlElement& param)
+{
+    const auto flag = [&param](const char* name) { return param.getStringAttribute(name) == "1"; };
+    if (param.hasAttribute("stream") || flag("enginelistener"))
+        return false;
+    bool saved = !flag("savedinpreffile") && !flag("notsetmodified");
+    if (param.hasAttribute("savedinpreset"))
+        saved = flag("savedinpreset");
+    return saved;
+}
+
 } // namespace
+
+std::set<std::string> KeysLeftOutOfPresets(const std::vector<ContentsGen::EngineParam>& engine)
+{
+    const std::string text = ContentsGen::BuildContents(engine, ContentsGen::GetParameterTable(), "0.0.0");
+    const std::unique_ptr<juce::XmlElement> root = juce::parseXML(juce::String::fromUTF8(text.c_str()));
+    if (root == nullptr)
+        throw std::runtime_error("the contents description does not parse");
+    std::set<std::string> keys;
+    std::function<void(const juce::XmlElement&)> walk = [&](const juce::XmlElement& element) {
+        for (const juce::XmlElement* child : element.getChildIterator())
+        {
+            if (child->hasTagName("param") && !SavedInPreset(*child))
+                keys.insert(child->getStringAttribute("name").toStdString());
+            walk(*child);
+        }
+    };
+    walk(*root);
+    return keys;
+}
 
 std::map<std::string, float> EngineDefaults(const std::vector<ContentsGen::EngineParam>& engine)
 {
     std::map<std::string, const ContentsGen::EngineParam*> byName;
     for (const ContentsGen::EngineParam& param : engine)
         byName.emplace(param.mName, &param);
+    // The plug-in keeps these out of its presets and states.
+    const std::set<std::string> leftOut = KeysLeftOutOfPresets(engine);
     std::map<std::string, float> defaults;
     for (const ContentsGen::TableRow& row : ContentsGen::GetParameterTable())
     {
-        if (row.mKey.empty() || row.mMapperClass == "None")
-            continue; // ids without a parameter
+        if (row.mKey.empty() || row.mMapperClass == "None" || leftOut.count(row.mKey) != 0)
+            continue; // ids without a parameter, values of the running instance
         // Performance controls and the tuning tone belong to the player, not to a sound.
         static const std::set<std::string> kPlayerControls = {"PWheel", "HoldPedal", "AFTERTOUCH", "PANIC",
                                                               "A440on"};

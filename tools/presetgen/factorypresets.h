@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,13 @@ namespace Velmora::PresetGen {
 
 using JuceVelmoraLib::PresetData;
 
-// Values of the table's parameters in a freshly initialised engine, by key.
+// The engine keys whose values the plug-in never keeps in a preset, read from its contents
+// description: statuses of the running instance (preset loading), preferences, indicators the
+// engine drives, streams.
+std::set<std::string> KeysLeftOutOfPresets(const std::vector<ContentsGen::EngineParam>& engine);
+
+// Values of the table's parameters in a freshly initialised engine, by key (those of
+// KeysLeftOutOfPresets left out).
 std::map<std::string, float> EngineDefaults(const std::vector<ContentsGen::EngineParam>& engine);
 
 // The factory packs: a few packs of about ten sounds each (basses, pads, leads, plucks, keys,

@@ -3,7 +3,10 @@
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "tools/presetgen/factorypresets.h"
 
+#include "basictools/resources.h"
 #include "basictools/tests/testutil.h"
+#include "wrapperlib/src/params/parameterdescriptors.h"
+#include "wrapperlib/src/velmoraprocessor/contentloader.h"
 
 #include <gmock/gmock.h>
 #include <juce_core/juce_core.h>
@@ -167,6 +170,43 @@ TEST(FactoryPresets, CommittedFilesMatchAFreshGeneration)
     BtTest::WriteFile(out / "Halx V3/Factory/Old Pack/Gone", "x");
     ASSERT_TRUE(PresetGen::WriteFactoryTree(presets, out.Path(), error));
     EXPECT_EQ(FilesBelow(out.Path()), fresh);
+}
+
+// Every value of a factory preset is one the plug-in keeps in a preset, as its own reader of
+// the shipped contents file sees it: no loading or synchronisation status of a running
+// instance, no preference, no engine indicator, no stream address.
+TEST(FactoryPresets, PresetsHoldOnlyValuesThePluginKeepsInAPreset)
+{
+    const fs::path contents = fs::path(kCommitted).parent_path() / "halcyonx_vst3.xml";
+    Resources::GetInstance()->AddNewResourcesPath(contents.parent_path().string() + "/");
+    WrapperLib::ContentLoader loader(0, {});
+    ASSERT_NE(loader.Load(contents.string(), ""), WrapperLib::ContentLoader::kReadFailed);
+    const WrapperLib::InstrumentParamDesc& desc = WrapperLib::InstrumentParamDescArray::GetInstance()->At(0);
+    const auto descriptor = [&desc](std::uint32_t id) -> const WrapperLib::ParamDescriptor& {
+        const std::uint32_t index = id & 0x7FFFFFFFu;
+        return (id & 0x80000000u) != 0 ? desc.mInternalParamDescriptors.at(index) : desc.mVstParamDescriptors.at(index);
+    };
+    const std::vector<FactoryPreset> presets = CommittedPresets();
+    ASSERT_GE(presets.size(), 50u);
+    for (const FactoryPreset& entry : presets)
+    {
+        SCOPED_TRACE(entry.file);
+        std::size_t kept = 0;
+        for (const auto& [name, value] : entry.preset.mValues)
+        {
+            std::uint32_t id = 0;
+            if (!desc.GetParamIdFromName(name, id))
+            {
+                ADD_FAILURE() << name << " is no parameter of the plug-in";
+                continue;
+            }
+            const WrapperLib::ParamDescriptor& d = descriptor(id);
+            EXPECT_TRUE(d.HasFlag(WrapperLib::kSavedInPreset) && !d.mIsStream && !d.mEngineListener) << name;
+            kept += 1;
+        }
+        EXPECT_GT(kept, 500u);
+        EXPECT_EQ(entry.preset.mValues.count("PresetLoading"), 0u);
+    }
 }
 
 // The featured file lists factory presets that exist, the start-up sound first, one per pack;

@@ -475,11 +475,17 @@ void ControllerPresetServices::ApplyInitPreset()
 {
     if (mInitPreset.mId.mName.empty() || mInitPreset.mId.mPack.empty())
         return;
-    // The audio component does not load the init preset at its own start-up yet, so applying it
-    // here alone would show the host values that the engine does not play: both sides start on
-    // the parameters' defaults until the component takes the init preset too.
-    VLOG("description", kLogNotice, "[Controller] init preset found, not applied: ", mInitPreset.mId.mPack, "/",
-         mInitPreset.mId.mName);
+    // The audio component starts on the same preset in its own initialize. Applied within this
+    // call, so a value the host sets once the instance exists is never overwritten.
+    VLOG("description", kLogNotice, "[Controller] Preset Initialization");
+    try
+    {
+        mController.setStateFromPresetData(mInitPreset, true, false);
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("init", kLogError, "init preset not selected in the browser: ", error.what());
+    }
 }
 
 void ControllerPresetServices::ApplyPreferences()

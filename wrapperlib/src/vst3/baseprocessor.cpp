@@ -185,6 +185,8 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
         LoadMidiAssignments();
 
         mInitialised.store(true, std::memory_order_release);
+        // Within this call: a host that sets values once the instance exists keeps them.
+        ApplyInitPreset();
         VLOG_OUT("init", kLogDebug);
         return result ? kResultOk : kResultFalse;
     }

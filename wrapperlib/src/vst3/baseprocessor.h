@@ -146,6 +146,8 @@ protected:
     bool IsControl(std::uint32_t id) const;
     void FillPresetData(JuceVelmoraLib::PresetData& record);
     void ApplyPresetData(const JuceVelmoraLib::PresetData& record);
+    // The product's init preset, applied at start-up with the preset-loading status raised.
+    void ApplyInitPreset();
     void WithdrawSlotStreamBuffers(std::uint32_t slot);
     void StartStateSyncTimeout();
     void EndStateSyncWait(const char* reason);

@@ -5,6 +5,7 @@
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "jucevelmoralib/src/preset/textarchive.h"
+#include "wrapperlib/src/presets/factoryinstall.h"
 #include "wrapperlib/src/velmoraprocessor/pluginsmanager.h"
 #include "wrapperlib/src/vst3/iparammanager.h"
 
@@ -83,6 +84,23 @@ void BaseProcessor::FillPresetData(PresetData& record)
     catch (const std::out_of_range&)
     {
         return;
+    }
+    // A preset file may carry values that belong to the running instance (loading statuses,
+    // stream addresses): they never reach a state.
+    for (std::size_t i = 0; i < desc->mVstParamDescriptors.size(); ++i)
+    {
+        const ParamDescriptor& pd = desc->mVstParamDescriptors[i];
+        if (!IsSaved(pd) || IsControl(static_cast<std::uint32_t>(i)))
+            record.mValues.erase(pd.mName);
+    }
+    for (std::size_t i = 0; i < desc->mInternalParamDescriptors.size(); ++i)
+    {
+        const ParamDescriptor& pd = desc->mInternalParamDescriptors[i];
+        if (!IsSaved(pd) || IsControl(static_cast<std::uint32_t>(i) | kInternalParamFlag))
+        {
+            record.mValues.erase(pd.mName);
+            record.mStrings.erase(pd.mName);
+        }
     }
     for (std::size_t i = 0; i < desc->mVstParamDescriptors.size() && i < mVstValues[0].size(); ++i)
     {
@@ -314,6 +332,57 @@ tresult BaseProcessor::setStateFromPresetData(const PresetData& record, bool cle
     ApplyPresetData(record);
     VLOG_OUT("state", kLogDebug);
     return kResultOk;
+}
+
+void BaseProcessor::ApplyInitPreset()
+{
+    PresetData preset;
+    if (!LoadProductInitPreset(mParamXML, preset))
+        return;
+    VLOG("description", kLogNotice, "[Processor] Preset Initialization");
+    // The status goes down again on every way out, so that no block stays silenced. After an
+    // earlier run (a second initialize) raising it also raises the host-side status, which
+    // nobody else lowers here.
+    struct LoadingStatus
+    {
+        explicit LoadingStatus(BaseProcessor& owner)
+            : mOwner(owner), mId(owner.mControlIds[kCtlPresetLoading]), mHostSide(owner.mIsVstPresetLoading.load())
+        {
+            Set(1.0f);
+        }
+        ~LoadingStatus()
+        {
+            try
+            {
+                Set(0.0f);
+                if (mHostSide || !mOwner.mIsVstPresetLoading.load())
+                    return;
+                const std::uint32_t hostId = mOwner.mControlIds[kCtlVstPresetLoading];
+                if (hostId != kNoParamId)
+                    mOwner.SetVstValue(hostId, 0.0f, kOriginProcessor);
+                else
+                {
+                    mOwner.mIsVstPresetLoading.store(false);
+                    Set(0.0f);
+                }
+            }
+            catch (...)
+            {
+                mOwner.mIsVstPresetLoading.store(false);
+                mOwner.mIsPresetLoading.store(false);
+            }
+        }
+        void Set(float value)
+        {
+            if (mId != kNoParamId)
+                mOwner.SetInternalValue(mId, &value, 4, kOriginProcessor);
+        }
+        BaseProcessor& mOwner;
+        std::uint32_t mId;
+        bool mHostSide;
+    } status(*this);
+    if (setStateFromPresetData(preset, true) != kResultOk)
+        VLOG("init", kLogError, "init preset not applied: ", preset.mId.mPack, "/", preset.mId.mName);
 }
 
 } // namespace Velmora::WrapperLib
