@@ -10,34 +10,16 @@
 #include "jucevelmoralib/src/dirovirarizov/signals.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
+#include "jucevelmoralib/src/widgets/tabbedgrouptoggle.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace Velmora::JuceVelmoraLib {
-
-// What a tabbed group needs of a toggle button. The button widget implements it, or an
-// adapter is installed with TabbedGroup::SetToggleAccess.
-class ITabToggle
-{
-public:
-    virtual ~ITabToggle() = default;
-    virtual void SetTabToggleState(bool on) = 0;
-    virtual bool GetTabToggleState() const = 0;
-};
-
-struct TabToggleAccess
-{
-    // True when the component is a toggle button.
-    std::function<bool(SmartComponent*)> isButton;
-    std::function<void(SmartComponent*, bool)> setState;
-    std::function<bool(SmartComponent*)> getState;
-};
 
 class TabbedGroup : public DirovirarizOV::ISmartComponentListener,
                     public DirovirarizOV::Signals,
@@ -50,15 +32,13 @@ public:
         SmartComponent* page = nullptr;
     };
 
-    // "tabbed_group", "sliding_tabbed_group" and "resizable_tabbed_group": the group of the
-    // element with its attributes read, before its children are applied.
-    static std::unique_ptr<TabbedGroup> Create(const XmlNode* node, const std::string& name,
-                                               DirovirarizOV::UIBuilderContext& context);
-    // The "controller" and "default" children: connections, then the first page.
-    static void ApplyChildren(TabbedGroup& group, const XmlNode* node, DirovirarizOV::UIBuilderContext& context);
+    // "tabbed_group" and "sliding_tabbed_group" (the kind is the element name given, which a
+    // legacy build may have changed from the node's own): the group with its attributes read.
+    // The builder then connects the "controller" and "default" children.
+    static std::unique_ptr<TabbedGroup> Create(const XmlNode* node, const std::string& elementName,
+                                               const std::string& name, DirovirarizOV::UIBuilderContext& context);
 
-    // Replaces how groups reach toggle buttons (null members: the ITabToggle interface).
-    static void SetToggleAccess(TabToggleAccess access);
+    // True for a component that can be a tab: a button with a toggle state.
     static bool IsButton(SmartComponent* component);
 
     explicit TabbedGroup(const std::string& name);
