@@ -429,7 +429,10 @@ void SlidingTabbedGroupControlled::SetActiveTab(int, bool)
         return;
     }
     if (running)
+    {
+        ClearBlur(PageAt(mCurrentIndex));
         mCurrentIndex = mTargetIndex; // the interrupted slide ends where it was going
+    }
     mTargetIndex = target;
     const int count = static_cast<int>(mConnections.size());
     if (mTargetIndex < 0 || mTargetIndex >= count || mCurrentIndex < 0 || mCurrentIndex >= count)
@@ -511,6 +514,9 @@ void SlidingTabbedGroupControlled::timerCallback()
         if (k < mFrameCount)
         {
             const float p = ApplyEasing(static_cast<float>(k) / static_cast<float>(mFrameCount), mEasing);
+            const float step = std::fabs(p - mPreviousProgress);
+            BlurPage(outgoing, step);
+            BlurPage(incoming, step);
             mPreviousProgress = p;
             const float length = static_cast<float>(mHorizontalSliding ? w : h);
             int out = 0;
@@ -537,6 +543,8 @@ void SlidingTabbedGroupControlled::timerCallback()
         }
         else if (k == mFrameCount)
         {
+            ClearBlur(outgoing);
+            ClearBlur(incoming);
             mSignalSwitchVisible(mCurrentIndex);
             mSignalChangeFinishedForComponent(mCurrentIndex);
             outgoing->CloseComponent({});
@@ -556,7 +564,35 @@ void SlidingTabbedGroupControlled::timerCallback()
     {
         stopTimer();
         VLOG("gui", kLogError, "Tabbed group ", mName, " slide failed: ", error.what());
+        try
+        {
+            ClearBlur(PageAt(mCurrentIndex));
+            ClearBlur(PageAt(mTargetIndex));
+        }
+        catch (const std::exception&)
+        {
+        }
     }
+}
+
+void SlidingTabbedGroupControlled::BlurPage(SmartComponent* page, float progressStep)
+{
+    auto* blur = dynamic_cast<ISlideBlur*>(page);
+    if (blur == nullptr)
+        return;
+    const int mode = mHorizontalSliding ? 1 : 2;
+    const float length = static_cast<float>(mHorizontalSliding ? page->getWidth() : page->getHeight());
+    const bool starting = blur->GetBlurMode() == 0;
+    blur->SetBlurMode(mode);
+    blur->SetBlurAmount(0.04f * progressStep * length);
+    if (starting)
+        blur->StartBlur();
+}
+
+void SlidingTabbedGroupControlled::ClearBlur(SmartComponent* page)
+{
+    if (auto* blur = dynamic_cast<ISlideBlur*>(page))
+        blur->StopBlur();
 }
 
 } // namespace Velmora::JuceVelmoraLib

@@ -21,6 +21,23 @@
 
 namespace Velmora::JuceVelmoraLib {
 
+// A page that can show itself motion-blurred while a sliding group moves it.
+class ISlideBlur
+{
+public:
+    virtual ~ISlideBlur() = default;
+    // Freezes the page's look; from the next frame on it shows blurred. Called when the mode
+    // leaves 0.
+    virtual void StartBlur() = 0;
+    // Back to the live page (children shown again, mode 0).
+    virtual void StopBlur() = 0;
+    // 0 none, 1 along x, 2 along y.
+    virtual int GetBlurMode() const = 0;
+    virtual void SetBlurMode(int mode) = 0;
+    // Blur radius in pixels.
+    virtual void SetBlurAmount(float amount) = 0;
+};
+
 class TabbedGroup : public DirovirarizOV::ISmartComponentListener,
                     public DirovirarizOV::Signals,
                     public DirovirarizOV::Slots
@@ -141,6 +158,9 @@ public:
 
 private:
     SmartComponent* PageAt(int index) const;
+    // The motion blur of one slide step on a page that can blur, and its end.
+    void BlurPage(SmartComponent* page, float progressStep);
+    static void ClearBlur(SmartComponent* page);
     // A slide too short to animate: the new page replaces the old one at once.
     void SwitchWithoutSlide();
 

@@ -448,6 +448,69 @@ TEST_F(SlidingTest, SlidesTooShortToAnimateSwitchAtOnce)
     }
 }
 
+// A page that can blur: records what the sliding group asks of it.
+class BlurPage : public SmartComponent, public ISlideBlur
+{
+public:
+    using SmartComponent::SmartComponent;
+    void StartBlur() override { calls.push_back("start " + std::to_string(mode)); }
+    void StopBlur() override
+    {
+        mode = 0;
+        calls.push_back("stop");
+    }
+    int GetBlurMode() const override { return mode; }
+    void SetBlurMode(int newMode) override { mode = newMode; }
+    void SetBlurAmount(float amount) override { calls.push_back(juce::String(amount, 2).toStdString()); }
+    int mode = 0;
+    std::vector<std::string> calls;
+};
+
+TEST_F(SlidingTest, PagesThatCanBlurAreBlurredAlongTheSlide)
+{
+    std::vector<std::unique_ptr<BlurPage>> pages;
+    for (int i = 0; i < 3; ++i)
+    {
+        pages.push_back(std::make_unique<BlurPage>("blur" + std::to_string(i)));
+        pages.back()->setBounds(0, 0, 100, 50);
+        mRoot.addAndMakeVisible(*pages.back());
+        mContext.mComponents[pages.back()->GetName()] = pages.back().get();
+    }
+    mParameters.items[5] = {"a", "b", "c"};
+    auto made = FromXml(R"(<sliding_tabbed_group time-ms="200" horizontal-sliding="1">
+        <controller control="button0" component="blur0"/><controller control="button1" component="blur1"/>
+        <controller control="button2" component="blur2"/><default param="5"/></sliding_tabbed_group>)");
+    auto& group = static_cast<SlidingTabbedGroupControlled&>(*made);
+
+    mParameters.Change(5, 0.5f); // forward: the step starts from progress 1
+    for (int k = 0; k < 5; ++k)
+        group.timerCallback();
+    EXPECT_FALSE(group.IsSliding());
+    // Frames at progress 0.25, 0.5, 0.75: 0.04 x step x the 100-pixel width; cleared at the
+    // last frame.
+    const std::vector<std::string> slide{"3.00", "start 1", "1.00", "1.00", "stop"};
+    EXPECT_EQ(pages[0]->calls, slide);
+    EXPECT_EQ(pages[1]->calls, slide);
+    EXPECT_TRUE(pages[2]->calls.empty());
+    EXPECT_EQ(pages[1]->mode, 0);
+
+    // Vertical, backward, interrupted: the page that was sliding out is cleared at once.
+    group.SetHorizontalSliding(false);
+    pages[1]->calls.clear();
+    pages[0]->calls.clear();
+    mParameters.Change(5, 0.0f);
+    group.timerCallback();
+    EXPECT_EQ(pages[1]->calls, (std::vector<std::string>{"0.50", "start 2"})) << "50 high, step 0.25";
+    mParameters.Change(5, 1.0f);
+    EXPECT_EQ(pages[1]->calls.back(), "stop");
+    EXPECT_EQ(pages[1]->mode, 0);
+    for (int k = 0; k < 10 && group.IsSliding(); ++k)
+        group.timerCallback();
+    EXPECT_EQ(pages[0]->mode, 0);
+    EXPECT_EQ(pages[2]->mode, 0);
+    EXPECT_EQ(pages[2]->calls.back(), "stop");
+}
+
 // ---- a GUI description built by the builder, clicked in a window ----
 
 // Real buttons, pages inside a container, a plain group and a sliding group bound to parameter
