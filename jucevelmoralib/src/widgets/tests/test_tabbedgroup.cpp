@@ -122,13 +122,14 @@ protected:
     }
     // The group of the element, made and connected by the builder's listener factory over the
     // fixture's components.
-    std::unique_ptr<TabbedGroup> FromXml(const std::string& xml)
+    // The element name is the node's unless given (a legacy build renames the sliding kind).
+    std::unique_ptr<TabbedGroup> FromXml(const std::string& xml, const std::string& elementName = {})
     {
         GuiTest::XmlFragment fragment(xml);
         mBuilder = std::make_unique<Builder>(&mRoot, mGenerator);
         mBuilder->GetContext().mComponents = mContext.mComponents;
-        DirovirarizOV::ISmartComponentListener* listener =
-            mBuilder->CreateListener(fragment.Root(), fragment.Root()->name(), "group");
+        DirovirarizOV::ISmartComponentListener* listener = mBuilder->CreateListener(
+            fragment.Root(), elementName.empty() ? std::string(fragment.Root()->name()) : elementName, "group");
         auto* group = dynamic_cast<TabbedGroup*>(listener);
         if (group == nullptr)
             delete listener;
@@ -427,6 +428,18 @@ TEST_F(SlidingTest, CircularOrderTakesTheShorterWay)
     auto straight = Sliding(R"(time-ms="200")", 4);
     Select(3, 4); // without the ring: forward
     EXPECT_FALSE(straight->IsBackward());
+}
+
+TEST_F(SlidingTest, UnderItsLegacyNameASlidingGroupSwitchesWithoutSliding)
+{
+    mParameters.items[5] = {"a", "b"};
+    auto group = FromXml(R"(<sliding_tabbed_group time-ms="200"><controller control="button0" component="page0"/>
+        <controller control="button1" component="page1"/><default param="5"/></sliding_tabbed_group>)",
+                         "tabbed_group");
+    ASSERT_NE(dynamic_cast<TabbedGroupControlled*>(group.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<SlidingTabbedGroupControlled*>(group.get()), nullptr);
+    mParameters.Change(5, 1.0f);
+    EXPECT_EQ(Visible(2), "01");
 }
 
 TEST_F(SlidingTest, SlidesTooShortToAnimateSwitchAtOnce)
