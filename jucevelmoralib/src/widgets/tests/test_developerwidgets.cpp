@@ -324,9 +324,18 @@ void RunWithTheSystemView(const std::string& page, bool crash, const std::string
 {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
     const std::string filter = "--gtest_filter=WebBrowserTest.TheSystemViewLeavesNoProcessBehind";
+    // What GTK and WebKit keep until the end of a process is theirs: no leak report from it.
     std::vector<std::string> environment;
+    std::string sanitizerOptions = "ASAN_OPTIONS=detect_leaks=0";
     for (char** entry = environ; *entry != nullptr; ++entry)
-        environment.emplace_back(*entry);
+    {
+        const std::string text = *entry;
+        if (text.rfind("ASAN_OPTIONS=", 0) == 0)
+            sanitizerOptions = text + ":detect_leaks=0";
+        else
+            environment.push_back(text);
+    }
+    environment.push_back(sanitizerOptions);
     environment.push_back(std::string(kRealViewRun) + "=" + page);
     if (crash)
         environment.push_back(std::string(kRealViewCrash) + "=1");
