@@ -1,10 +1,10 @@
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 
 #include "basictools/clog.h"
-#include "jucevelmoralib/src/dirovirarizov/listenerfactory.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/dirovirarizov/vocabulary.h"
+#include "jucevelmoralib/src/widgets/tabbedgrouptoggle.h"
 #include "jucevelmoralib/src/widgets/widgetregistration.h"
 
 #include <algorithm>
@@ -22,11 +22,16 @@ ComponentCreator PlainCreator(std::string fixedName)
     };
 }
 
-// A button stand-in: a plain component that tabbed groups accept as a toggle control.
-class StandInButton : public SmartComponent, public IToggleControl
+// A button stand-in: a plain component that tabbed groups accept as a tab.
+class StandInButton : public SmartComponent, public ITabToggle
 {
 public:
     using SmartComponent::SmartComponent;
+    void SetTabToggleState(bool on) override { mOn = on; }
+    bool GetTabToggleState() const override { return mOn; }
+
+private:
+    bool mOn = false;
 };
 
 } // namespace

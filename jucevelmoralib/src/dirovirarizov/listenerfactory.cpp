@@ -15,6 +15,8 @@
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 #include "jucevelmoralib/src/dirovirarizov/vocabulary.h"
 #include "jucevelmoralib/src/dirovirarizov/xmlpreprocess.h"
+#include "jucevelmoralib/src/widgets/resizablecorner.h"
+#include "jucevelmoralib/src/widgets/tabbedgroup.h"
 
 #include <cstdlib>
 #include <unordered_map>
@@ -31,13 +33,6 @@ ListenerCreator StandInCreator()
 {
     return [](const XmlNode*, const std::string& title, UIBuilderContext&) {
         return std::make_unique<StandInListener>(title);
-    };
-}
-
-ListenerCreator TabbedGroupCreator()
-{
-    return [](const XmlNode*, const std::string& title, UIBuilderContext&) {
-        return std::make_unique<StandInTabbedGroup>(title);
     };
 }
 
@@ -59,13 +54,10 @@ ListenerRegistry::ListenerRegistry()
 
 void ListenerRegistry::RegisterStandIns()
 {
-    // The kinds this library builds itself never reach the registry.
+    // The kinds the builder makes itself (layouts, animators, tabbed groups, ...) never reach
+    // the registry.
     for (std::string_view name : L::kAll)
         mCreators[std::string(name)] = StandInCreator();
-    for (const std::string* name : {&L::kTabbedGroup, &L::kResizableTabbedGroup, &L::kSlidingTabbedGroup})
-        mCreators[*name] = TabbedGroupCreator();
-    mCreators[kTabbedGroupControlled] = TabbedGroupCreator();
-    mCreators[kResizableTabbedGroupControlled] = TabbedGroupCreator();
 }
 
 void ListenerRegistry::Register(const std::string& elementName, ListenerCreator creator)
@@ -100,21 +92,6 @@ void ListenerRegistry::ResetToStandIns()
     const std::lock_guard<std::mutex> lock(mMutex);
     mCreators.clear();
     RegisterStandIns();
-}
-
-// ---- stand-in tabbed group ------------------------------------------------------------------
-
-void StandInTabbedGroup::SetActiveTab(int index, bool /*notify*/)
-{
-    if (index < 0 || static_cast<std::size_t>(index) >= mConnections.size())
-        VTHROW("Idx " + std::to_string(index) + " not valid for tabbed button group " + GetListenerName());
-    mActiveTab = index;
-}
-
-void StandInTabbedGroup::ReadAttributes(const XmlNode* element, const std::string& title, UIBuilderContext& context)
-{
-    if (const XmlAttribute* attribute = element->first_attribute("set-active-on-show"))
-        mSetActiveOnShow = XmlTools::ReadBoolAttributeWithConstants(attribute, title, context.mNumberConstants);
 }
 
 // ---- the factory ----------------------------------------------------------------------------
@@ -169,33 +146,20 @@ ISmartComponentListener* UIBuilder::CreateListener(XmlNode* element, const std::
     if (name == L::kDiscreteSignalConverter)
         return BuildDiscreteConverterNode(element, title, false);
 
-    auto& registry = ListenerRegistry::Instance();
-    if (name == L::kTabbedGroup || name == L::kResizableTabbedGroup)
+    if (name == L::kTabbedGroup || name == L::kSlidingTabbedGroup || name == L::kResizableTabbedGroup)
     {
-        // A "default" child naming a parameter makes the group parameter-driven.
-        const XmlNode* defaultNode = element->first_node("default");
-        const bool controlled = defaultNode != nullptr && defaultNode->first_attribute("param") != nullptr;
-        std::string creatorName(name);
-        if (controlled)
-            creatorName = name == L::kTabbedGroup ? ListenerRegistry::kTabbedGroupControlled
-                                                  : ListenerRegistry::kResizableTabbedGroupControlled;
-        std::unique_ptr<ISmartComponentListener> group = registry.Create(creatorName, element, title, mContext);
-        if (auto* tabbed = dynamic_cast<ITabbedGroup*>(group.get()))
-        {
-            tabbed->ReadAttributes(element, title, mContext);
-            SetTabbedGroupDefault(group.get(), element, title);
-        }
+        std::unique_ptr<TabbedGroup> group = name == L::kResizableTabbedGroup
+                                                 ? ResizableTabbedGroupBase::Create(element, title, mContext)
+                                                 : TabbedGroup::Create(element, elementName, title, mContext);
+        SetTabbedGroupDefault(group.get(), element, title);
         return group.release();
     }
-    std::unique_ptr<ISmartComponentListener> listener = registry.Create(std::string(name), element, title, mContext);
-    if (name == L::kSlidingTabbedGroup && listener != nullptr)
-        SetTabbedGroupDefault(listener.get(), element, title);
-    return listener.release();
+    return ListenerRegistry::Instance().Create(std::string(name), element, title, mContext).release();
 }
 
 void UIBuilder::SetTabbedGroupDefault(ISmartComponentListener* listener, XmlNode* element, const std::string& title)
 {
-    auto* group = dynamic_cast<ITabbedGroup*>(listener);
+    auto* group = dynamic_cast<TabbedGroup*>(listener);
     if (group == nullptr)
         return;
     const XmlNode* defaultNode = element->first_node("default");
@@ -208,24 +172,32 @@ void UIBuilder::SetTabbedGroupDefault(ISmartComponentListener* listener, XmlNode
                 GetComponentFromAttribute(controller.first_attribute("component"), "component", title, false);
             SmartComponent* pageOff =
                 GetComponentFromAttribute(controller.first_attribute("component_off"), "component_off", title, false);
-            auto* toggle = dynamic_cast<IToggleControl*>(control);
-            if (control != nullptr && toggle == nullptr)
+            if (control != nullptr && !TabbedGroup::IsButton(control))
                 VTHROW("Controller (" + control->GetName() + ") on group " + title + " should be a toggle button");
-            group->AddConnection(toggle, page, pageOff);
+            group->AddConnection(control, page, pageOff);
         },
         0);
     if (defaultNode != nullptr)
     {
+        const std::size_t count = group->GetConnections().size();
         if (const XmlAttribute* componentAttr = defaultNode->first_attribute("component"))
         {
             SmartComponent* component = GetComponentFromAttribute(componentAttr, "component", title, true);
-            const std::size_t count = group->GetConnectionCount();
+            // A parameter-driven group would show its parameter's page instead: the named page
+            // goes through the plain switch. Other kinds keep their own (a resizable group sizes
+            // its base for the page).
+            const bool controlled = dynamic_cast<TabbedGroupControlled*>(group) != nullptr;
             if (count == 1)
-                group->SetSingleToggleState(component != group->GetConnectionOffPage(0));
+                group->SetSingleToggle(component != group->GetOffComponent());
             else if (count >= 1 && group->IsSetActiveOnShow())
                 for (std::size_t i = 0; i < count; ++i)
-                    if (group->GetConnectionPage(i) == component)
-                        group->SetActiveTabBase(static_cast<int>(i), false);
+                    if (group->GetConnections()[i].page == component)
+                    {
+                        if (controlled)
+                            group->TabbedGroup::SetActiveTab(static_cast<int>(i), false);
+                        else
+                            group->SetActiveTab(static_cast<int>(i), false);
+                    }
         }
         else
         {
@@ -236,7 +208,7 @@ void UIBuilder::SetTabbedGroupDefault(ISmartComponentListener* listener, XmlNode
         }
     }
     if ((mBuildFlags & kBuildFlagStrictParamIds) != 0)
-        group->CheckParameterItems();
+        group->CheckConnections();
 }
 
 } // namespace Velmora::JuceVelmoraLib::DirovirarizOV

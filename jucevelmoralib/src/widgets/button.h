@@ -6,10 +6,11 @@
 // "ToggleStatus" with the slots that switch it.
 
 #include "basictools/xmltools.h"
-#include "jucevelmoralib/src/dirovirarizov/listenerfactory.h"
+#include "jucevelmoralib/src/dirovirarizov/signals.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
 #include "jucevelmoralib/src/widgets/clickanddragselector.h"
+#include "jucevelmoralib/src/widgets/tabbedgrouptoggle.h"
 
 #include <memory>
 #include <string>
@@ -50,8 +51,8 @@ struct ButtonIconAttributes
     bool marginsRelative = true;
 };
 
-// A tabbed group's controller and a member of a click-and-drag row.
-class Button : public SmartComponent, public DirovirarizOV::IToggleControl, public IDragSelectableButton
+// A tabbed group's tab and a member of a click-and-drag row.
+class Button : public SmartComponent, public ITabToggle, public IDragSelectableButton
 {
 public:
     Button(const std::string& name, bool toggle);
@@ -73,6 +74,9 @@ public:
     bool GetButtonState() const override { return mState; }
     // Through SetState, so a parameter-bound button writes its parameter.
     void SetButtonState(bool state) override { SetState(state); }
+    // A tabbed group switches its tabs through SetState too.
+    void SetTabToggleState(bool on) override { SetState(on); }
+    bool GetTabToggleState() const override { return mState; }
     bool IsToggle() const { return mToggle; }
     bool IsRightClickOnly() const { return mRightClickOnly; }
     bool IsIconButton() const { return mIcon.iconMode; }

@@ -92,19 +92,18 @@ int LoggerOutputView::CodeTok::TypeOfLine(const juce::String& line, int previous
 
 int LoggerOutputView::CodeTok::readNextToken(juce::CodeDocument::Iterator& source)
 {
-    juce::String line;
+    // The line's characters gathered once, then one string: building the string a character at a
+    // time made colouring a long log slow.
+    mLine.clear();
     while (!source.isEOF())
     {
-        const juce::juce_wchar c = source.peekNextChar();
+        const juce::juce_wchar c = source.nextChar();
         if (c == '\n')
-        {
-            source.skip();
             break;
-        }
-        line << juce::String::charToString(c);
-        source.skip();
+        mLine.push_back(c);
     }
-    mLastType = TypeOfLine(line, mLastType);
+    mLine.push_back(0);
+    mLastType = TypeOfLine(juce::String(juce::CharPointer_UTF32(mLine.data())), mLastType);
     return mLastType;
 }
 
@@ -154,8 +153,13 @@ void LoggerOutputView::DrainPendingLines()
 {
     Guarded("LoggerOutputView::DrainPendingLines", [this] {
         const std::deque<std::string> lines = LoggerLineQueue::Instance().TakeLines();
+        if (lines.empty())
+            return;
+        // One insertion for the whole batch: the editor re-lays its lines at every insertion.
+        std::string text;
         for (const std::string& line : lines)
-            mEditor->insertTextAtCaret(juce::String::fromUTF8(line.c_str(), static_cast<int>(line.size())));
+            text += line;
+        mEditor->insertTextAtCaret(juce::String::fromUTF8(text.c_str(), static_cast<int>(text.size())));
     });
 }
 

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -65,6 +66,7 @@ public:
 
     private:
         int mLastType = 0;
+        std::vector<juce::juce_wchar> mLine;
     };
 
     static std::unique_ptr<SmartComponent> Create(const XmlNode* node, const std::string& name,

@@ -18,12 +18,6 @@ namespace {
 
 constexpr const char* kSource = "jucevelmoralib/src/widgets/tabbedgroup";
 
-TabToggleAccess& ToggleAccess()
-{
-    static TabToggleAccess access;
-    return access;
-}
-
 bool ReadBool(const XmlNode* node, const char* name, bool fallback)
 {
     const XmlAttribute* attribute = node->first_attribute(name);
@@ -46,20 +40,6 @@ int ReadInt(const XmlNode* node, const char* name, int fallback)
     }
 }
 
-std::string AttributeText(const XmlNode* node, const char* name)
-{
-    const XmlAttribute* attribute = node != nullptr ? node->first_attribute(name) : nullptr;
-    return attribute != nullptr ? std::string(attribute->value(), attribute->value_size()) : std::string();
-}
-
-SmartComponent* FindComponent(UIBuilderContext& context, const std::string& name)
-{
-    if (name.empty())
-        return nullptr;
-    const auto it = context.mComponents.find(ResolveConstants(name, context.mStringConstants));
-    return it != context.mComponents.end() ? it->second : nullptr;
-}
-
 std::uint32_t DefaultParamId(const XmlNode* defaultChild, const std::string& name, UIBuilderContext& context)
 {
     const ParametersAttributes parameters = GetParametersAttributes(defaultChild, name, context);
@@ -70,12 +50,12 @@ std::uint32_t DefaultParamId(const XmlNode* defaultChild, const std::string& nam
 
 // ---- creation -------------------------------------------------------------------------------
 
-std::unique_ptr<TabbedGroup> TabbedGroup::Create(const XmlNode* node, const std::string& name, UIBuilderContext& context)
+std::unique_ptr<TabbedGroup> TabbedGroup::Create(const XmlNode* node, const std::string& elementName,
+                                                const std::string& name, UIBuilderContext& context)
 {
-    const std::string element(node->name(), node->name_size());
     const XmlNode* defaultChild = node->first_node("default");
     std::unique_ptr<TabbedGroup> group;
-    if (element == "sliding_tabbed_group")
+    if (elementName == "sliding_tabbed_group")
     {
         if (defaultChild == nullptr)
             throw CException("No parameter passed to component: " + name, kSource, __LINE__);
@@ -91,72 +71,21 @@ std::unique_ptr<TabbedGroup> TabbedGroup::Create(const XmlNode* node, const std:
     return group;
 }
 
-void TabbedGroup::ApplyChildren(TabbedGroup& group, const XmlNode* node, UIBuilderContext& context)
-{
-    for (const XmlNode* child = node->first_node("controller"); child != nullptr;
-         child = child->next_sibling("controller"))
-    {
-        const std::string control = AttributeText(child, "control");
-        SmartComponent* button = FindComponent(context, control);
-        if (!IsButton(button))
-            throw CException("Controller (" + control + ") on group " + group.mName + " should be a toggle button",
-                             kSource, __LINE__);
-        group.AddConnection(button, FindComponent(context, AttributeText(child, "component")),
-                            FindComponent(context, AttributeText(child, "component_off")));
-    }
-    const XmlNode* defaultChild = node->first_node("default");
-    if (defaultChild == nullptr)
-        return;
-    if (defaultChild->first_attribute("component") != nullptr)
-    {
-        SmartComponent* page = FindComponent(context, AttributeText(defaultChild, "component"));
-        if (group.mConnections.size() == 1)
-            group.SetSingleToggle(page != group.mOffComponent);
-        else if (group.mSetActiveOnShow)
-        {
-            int index = -1;
-            for (std::size_t i = 0; i < group.mConnections.size(); ++i)
-                if (group.mConnections[i].page == page)
-                    index = static_cast<int>(i);
-            group.SetActiveTab(index, false);
-        }
-    }
-    else if (group.mSetActiveOnShow)
-        group.SetActiveTab(ReadInt(defaultChild, "idx", -1), false);
-}
-
 // ---- toggle access --------------------------------------------------------------------------
-
-void TabbedGroup::SetToggleAccess(TabToggleAccess access)
-{
-    ToggleAccess() = std::move(access);
-}
 
 bool TabbedGroup::IsButton(SmartComponent* component)
 {
-    if (component == nullptr)
-        return false;
-    if (ToggleAccess().isButton)
-        return ToggleAccess().isButton(component);
     return dynamic_cast<ITabToggle*>(component) != nullptr;
 }
 
 void TabbedGroup::SetToggle(SmartComponent* button, bool on)
 {
-    if (button == nullptr)
-        return;
-    if (ToggleAccess().setState)
-        ToggleAccess().setState(button, on);
-    else if (auto* toggle = dynamic_cast<ITabToggle*>(button))
+    if (auto* toggle = dynamic_cast<ITabToggle*>(button))
         toggle->SetTabToggleState(on);
 }
 
 bool TabbedGroup::GetToggle(SmartComponent* button)
 {
-    if (button == nullptr)
-        return false;
-    if (ToggleAccess().getState)
-        return ToggleAccess().getState(button);
     const auto* toggle = dynamic_cast<ITabToggle*>(button);
     return toggle != nullptr && toggle->GetTabToggleState();
 }
@@ -500,7 +429,10 @@ void SlidingTabbedGroupControlled::SetActiveTab(int, bool)
         return;
     }
     if (running)
+    {
+        ClearBlur(PageAt(mCurrentIndex));
         mCurrentIndex = mTargetIndex; // the interrupted slide ends where it was going
+    }
     mTargetIndex = target;
     const int count = static_cast<int>(mConnections.size());
     if (mTargetIndex < 0 || mTargetIndex >= count || mCurrentIndex < 0 || mCurrentIndex >= count)
@@ -582,6 +514,9 @@ void SlidingTabbedGroupControlled::timerCallback()
         if (k < mFrameCount)
         {
             const float p = ApplyEasing(static_cast<float>(k) / static_cast<float>(mFrameCount), mEasing);
+            const float step = std::fabs(p - mPreviousProgress);
+            BlurPage(outgoing, step);
+            BlurPage(incoming, step);
             mPreviousProgress = p;
             const float length = static_cast<float>(mHorizontalSliding ? w : h);
             int out = 0;
@@ -608,6 +543,8 @@ void SlidingTabbedGroupControlled::timerCallback()
         }
         else if (k == mFrameCount)
         {
+            ClearBlur(outgoing);
+            ClearBlur(incoming);
             mSignalSwitchVisible(mCurrentIndex);
             mSignalChangeFinishedForComponent(mCurrentIndex);
             outgoing->CloseComponent({});
@@ -627,7 +564,35 @@ void SlidingTabbedGroupControlled::timerCallback()
     {
         stopTimer();
         VLOG("gui", kLogError, "Tabbed group ", mName, " slide failed: ", error.what());
+        try
+        {
+            ClearBlur(PageAt(mCurrentIndex));
+            ClearBlur(PageAt(mTargetIndex));
+        }
+        catch (const std::exception&)
+        {
+        }
     }
+}
+
+void SlidingTabbedGroupControlled::BlurPage(SmartComponent* page, float progressStep)
+{
+    auto* blur = dynamic_cast<ISlideBlur*>(page);
+    if (blur == nullptr)
+        return;
+    const int mode = mHorizontalSliding ? 1 : 2;
+    const float length = static_cast<float>(mHorizontalSliding ? page->getWidth() : page->getHeight());
+    const bool starting = blur->GetBlurMode() == 0;
+    blur->SetBlurMode(mode);
+    blur->SetBlurAmount(0.04f * progressStep * length);
+    if (starting)
+        blur->StartBlur();
+}
+
+void SlidingTabbedGroupControlled::ClearBlur(SmartComponent* page)
+{
+    if (auto* blur = dynamic_cast<ISlideBlur*>(page))
+        blur->StopBlur();
 }
 
 } // namespace Velmora::JuceVelmoraLib

@@ -10,10 +10,10 @@
 #include "jucevelmoralib/src/dirovirarizov/signals.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
+#include "jucevelmoralib/src/widgets/tabbedgrouptoggle.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,22 +21,21 @@
 
 namespace Velmora::JuceVelmoraLib {
 
-// What a tabbed group needs of a toggle button. The button widget implements it, or an
-// adapter is installed with TabbedGroup::SetToggleAccess.
-class ITabToggle
+// A page that can show itself motion-blurred while a sliding group moves it.
+class ISlideBlur
 {
 public:
-    virtual ~ITabToggle() = default;
-    virtual void SetTabToggleState(bool on) = 0;
-    virtual bool GetTabToggleState() const = 0;
-};
-
-struct TabToggleAccess
-{
-    // True when the component is a toggle button.
-    std::function<bool(SmartComponent*)> isButton;
-    std::function<void(SmartComponent*, bool)> setState;
-    std::function<bool(SmartComponent*)> getState;
+    virtual ~ISlideBlur() = default;
+    // Freezes the page's look; from the next frame on it shows blurred. Called when the mode
+    // leaves 0.
+    virtual void StartBlur() = 0;
+    // Back to the live page (children shown again, mode 0).
+    virtual void StopBlur() = 0;
+    // 0 none, 1 along x, 2 along y.
+    virtual int GetBlurMode() const = 0;
+    virtual void SetBlurMode(int mode) = 0;
+    // Blur radius in pixels.
+    virtual void SetBlurAmount(float amount) = 0;
 };
 
 class TabbedGroup : public DirovirarizOV::ISmartComponentListener,
@@ -50,15 +49,13 @@ public:
         SmartComponent* page = nullptr;
     };
 
-    // "tabbed_group", "sliding_tabbed_group" and "resizable_tabbed_group": the group of the
-    // element with its attributes read, before its children are applied.
-    static std::unique_ptr<TabbedGroup> Create(const XmlNode* node, const std::string& name,
-                                               DirovirarizOV::UIBuilderContext& context);
-    // The "controller" and "default" children: connections, then the first page.
-    static void ApplyChildren(TabbedGroup& group, const XmlNode* node, DirovirarizOV::UIBuilderContext& context);
+    // "tabbed_group" and "sliding_tabbed_group" (the kind is the element name given, which a
+    // legacy build may have changed from the node's own): the group with its attributes read.
+    // The builder then connects the "controller" and "default" children.
+    static std::unique_ptr<TabbedGroup> Create(const XmlNode* node, const std::string& elementName,
+                                               const std::string& name, DirovirarizOV::UIBuilderContext& context);
 
-    // Replaces how groups reach toggle buttons (null members: the ITabToggle interface).
-    static void SetToggleAccess(TabToggleAccess access);
+    // True for a component that can be a tab: a button with a toggle state.
     static bool IsButton(SmartComponent* component);
 
     explicit TabbedGroup(const std::string& name);
@@ -161,6 +158,9 @@ public:
 
 private:
     SmartComponent* PageAt(int index) const;
+    // The motion blur of one slide step on a page that can blur, and its end.
+    void BlurPage(SmartComponent* page, float progressStep);
+    static void ClearBlur(SmartComponent* page);
     // A slide too short to animate: the new page replaces the old one at once.
     void SwitchWithoutSlide();
 

@@ -2,6 +2,13 @@
 
 #include "basictools/clog.h"
 
+#include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
 
 namespace Velmora::JuceVelmoraLib {
@@ -19,6 +26,77 @@ bool HasDisplay()
     const char* display = std::getenv("DISPLAY");
     return display != nullptr && *display != '\0' && !juce::Desktop::getInstance().getDisplays().displays.isEmpty();
 }
+
+// The libraries JUCE's web view loads by these names; without them it would show nothing. They
+// stay loaded: the view loads them anyway, and their threads outlive an unload.
+bool HasWebKit()
+{
+    static const bool found = [] {
+        for (const char* name : {"libgtk-3.so", "libwebkit2gtk-4.0.so"})
+            if (dlopen(name, RTLD_LAZY | RTLD_LOCAL) == nullptr)
+                return false;
+        return true;
+    }();
+    return found;
+}
+
+// JUCE's web view forks this process and, inside a plug-in, runs its GTK helper in the copy
+// without exec. Two things of that copy must not reach the host: when the helper is slow to
+// quit, JUCE sends it SIGTERM and waits until it has *exited*, so a helper killed by the signal
+// would keep the closing thread waiting for ever; and the helper's end calls exit(), which would
+// run the host's own exit handlers in the copy. The forking thread is marked while the view is
+// made; in the child of that thread SIGTERM and exit() both end the process with _exit(0). A
+// helper whose process dies without closing the view (a crash, a kill) would spin on its
+// closed pipe for ever: it gets SIGTERM when the thread that made it ends.
+std::atomic<bool> gForkMarked{false};
+pthread_t gForkingThread;
+pid_t gForkingProcess = 0;
+volatile sig_atomic_t gIsWebHelper = 0;
+
+void EndWebHelper(int)
+{
+    _exit(0);
+}
+
+void AfterForkInChild()
+{
+    if (!gForkMarked.load(std::memory_order_relaxed) || pthread_equal(pthread_self(), gForkingThread) == 0)
+        return;
+    gIsWebHelper = 1;
+    struct sigaction action = {};
+    action.sa_handler = EndWebHelper;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != gForkingProcess)
+        _exit(0); // already orphaned before the death signal was set
+}
+
+void AtExitOfWebHelper()
+{
+    if (gIsWebHelper != 0)
+        _exit(0);
+}
+
+class ScopedForkMark
+{
+public:
+    ScopedForkMark()
+    {
+        static const bool installed = [] {
+            // Both are dropped with this library when a host unloads it.
+            return pthread_atfork(nullptr, nullptr, AfterForkInChild) == 0 && std::atexit(AtExitOfWebHelper) == 0;
+        }();
+        if (!installed)
+            return;
+        gForkingThread = pthread_self();
+        gForkingProcess = getpid();
+        gForkMarked.store(true);
+    }
+    ~ScopedForkMark() { gForkMarked.store(false); }
+    ScopedForkMark(const ScopedForkMark&) = delete;
+    ScopedForkMark& operator=(const ScopedForkMark&) = delete;
+};
 
 } // namespace
 
@@ -53,6 +131,25 @@ void WebBrowser::SetViewFactory(ViewFactory factory)
     Factory() = std::move(factory);
 }
 
+namespace {
+std::atomic<bool> gSystemViewAllowed{false};
+}
+
+void WebBrowser::SetSystemViewAllowed(bool allowed)
+{
+    gSystemViewAllowed.store(allowed);
+}
+
+bool WebBrowser::IsSystemViewAllowed()
+{
+    return gSystemViewAllowed.load();
+}
+
+bool WebBrowser::SystemViewAvailable()
+{
+    return HasDisplay() && HasWebKit();
+}
+
 std::unique_ptr<SmartComponent> WebBrowser::Create(const XmlNode*, const std::string& name,
                                                    DirovirarizOV::UIBuilderContext&)
 {
@@ -78,8 +175,11 @@ void WebBrowser::CreateView()
     {
         if (Factory())
             mView = Factory()(*this);
-        else if (HasDisplay())
+        else if (IsSystemViewAllowed() && SystemViewAvailable())
+        {
+            const ScopedForkMark mark;
             mView = std::make_unique<VelmoraWebBrowserComponent>(*this);
+        }
         else
             mView = std::make_unique<NullWebView>(*this);
     }

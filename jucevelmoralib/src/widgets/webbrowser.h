@@ -2,7 +2,9 @@
 
 // Shows a web page in the system's web view (JUCE's WebBrowserComponent, WebKitGTK here) while
 // the widget is visible. The view sits behind a small interface so that the widget's logic runs
-// with a view that loads nothing, and so that no web view starts where there is no display.
+// with a view that loads nothing, and so that no web view starts where the program has not
+// allowed it, where there is no display or no WebKitGTK: the widget then keeps its white
+// "Loading..." face.
 
 #include "basictools/xmltools.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
@@ -59,8 +61,17 @@ class WebBrowser : public SmartComponent
 {
 public:
     using ViewFactory = std::function<std::unique_ptr<IWebView>(WebBrowser& owner)>;
-    // The view every browser makes from now on (null: the system view where a display exists).
+    // The view every browser makes from now on (null: the system view where it is allowed and
+    // available, else the view that loads nothing).
     static void SetViewFactory(ViewFactory factory);
+    // A display to show on and the WebKitGTK and GTK 3 libraries to show with.
+    static bool SystemViewAvailable();
+    // Whether this program lets browsers use the system view at all (off by default). JUCE's
+    // Linux view forks the process for its GTK helper, and its reader thread and the message
+    // thread can wait on each other for ever when the view is destroyed while a page event is
+    // on its way: a plug-in never turns it on, so a host is never at that risk.
+    static void SetSystemViewAllowed(bool allowed);
+    static bool IsSystemViewAllowed();
 
     static std::unique_ptr<SmartComponent> Create(const XmlNode* node, const std::string& name,
                                                   DirovirarizOV::UIBuilderContext& context);

@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/widgets/zoomablecomponent.h"
 
 #include "basictools/cexception.h"
+#include "jucevelmoralib/src/dirovirarizov/glclipstack.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 
 #include <algorithm>
@@ -272,6 +273,71 @@ void ZoomableComponent::OpenGLContextClosing()
     SmartComponent::OpenGLContextClosing();
     if (mAttached != nullptr)
         mAttached->OpenGLContextClosing();
+}
+
+void ZoomableComponent::ScaleChanged()
+{
+    SmartComponent::ScaleChanged();
+    if (mAttached != nullptr)
+        mAttached->ScaleChanged();
+}
+
+void ZoomableComponent::ReloadImages()
+{
+    SmartComponent::ReloadImages();
+    if (mAttached != nullptr)
+        mAttached->ReloadImages();
+}
+
+void ZoomableComponent::RefreshFrozenSnapshot()
+{
+    SmartComponent::RefreshFrozenSnapshot();
+    if (mAttached != nullptr && mAttached->isVisible() && !IsFrozen())
+        mAttached->RefreshFrozenSnapshot();
+}
+
+bool ZoomableComponent::HasOpenGLDescendant()
+{
+    if (SmartComponent::HasOpenGLDescendant())
+        return true;
+    return mAttached != nullptr && mAttached->isVisible() && mAttached->HasOpenGLDescendant();
+}
+
+void ZoomableComponent::RenderOpenGLChildren(juce::Point<int> offset)
+{
+    UpdateAncestorFrozen();
+    if (mFrozen || mAncestorFrozen || mRootView == nullptr)
+        return;
+    if (IsOpenGLRendered())
+        RenderOpenGL();
+    const SmartComponent* root = mRootView->mRootComponent;
+    // One child at its offset, with its area pushed as viewport and clip; nothing of a child
+    // that the clip leaves empty.
+    const auto renderChild = [&](SmartComponent& child, juce::Point<int> position) {
+        const juce::Point<int> at = offset + position;
+        if (root == nullptr)
+        {
+            child.RenderOpenGLChildren(at);
+            return;
+        }
+        mRootView->Push({at.x, root->getHeight() - child.getHeight() - at.y, child.getWidth(), child.getHeight()});
+        const juce::Rectangle<int> top = mRootView->mClips.back();
+        if (top.getWidth() >= 1 && top.getHeight() >= 1)
+            child.RenderOpenGLChildren(at);
+        mRootView->Pop();
+    };
+    if (root != nullptr)
+        mRootView->Push({offset.x, root->getHeight() - getHeight() - offset.y, getWidth(), getHeight()});
+    if (mAttached != nullptr && mAttached->isVisible())
+        renderChild(*mAttached, getLocalPoint(mAttached, juce::Point<int>()));
+    for (int i = 0; i < getNumChildComponents(); ++i)
+    {
+        auto* child = dynamic_cast<SmartComponent*>(getChildComponent(i));
+        if (child != nullptr && child->isVisible())
+            renderChild(*child, child->getPosition());
+    }
+    if (root != nullptr)
+        mRootView->Pop();
 }
 
 void ZoomableComponent::ChildDraggedY(int y)

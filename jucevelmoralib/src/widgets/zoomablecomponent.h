@@ -60,9 +60,17 @@ public:
     void OnVisibleAreaChanged(const juce::Rectangle<int>& area) override;
     void timerCallback() override;
 
-    // The attached component left the named children: it hears the context hooks from here.
+    // The attached component left the named children and sits inside the viewport: it hears
+    // the context hooks, the scale and skin broadcasts and the OpenGL pass from here.
     void OpenGLContextCreated() override;
     void OpenGLContextClosing() override;
+    void ScaleChanged() override;
+    void ReloadImages() override;
+    void RefreshFrozenSnapshot() override;
+    bool HasOpenGLDescendant() override;
+    // Clipped to this component: the attached component where the view has scrolled it to,
+    // then the other visible children.
+    void RenderOpenGLChildren(juce::Point<int> offset) override;
 
     void ChildDraggedY(int y);
 

@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/dirovirarizov/vocabulary.h"
 #include "jucevelmoralib/src/preset/ipresetmanager.h"
+#include "jucevelmoralib/src/widgets/tabbedgroup.h"
 #include "jucevelmoralib/src/widgets/tooltip.h"
 
 #include <filesystem>
@@ -339,26 +340,29 @@ TEST_F(FactoryTest, ListenerKindsLayoutsAndTabbedGroupDefaults)
         "<default component='PageOff'/></tabbed_group>"
         "<tabbed_group title='Two' set-active-on-show='1'>"
         "<for src='N' from='0' to='1'><controller control='BN' component='PN'/></for><default idx='1'/></tabbed_group>"
-        "<tabbed_group title='Bound'><default param='p4' idx='0'/></tabbed_group>"
+        "<tabbed_group title='Bound' set-active-on-show='0'><default param='p4' idx='0'/></tabbed_group>"
         "<signal_dispatcher title='Disp'/>";
-    int controlled = 0;
-    ListenerRegistry::Instance().Register(ListenerRegistry::kTabbedGroupControlled,
-                                          [&](const XmlNode*, const std::string& title, UIBuilderContext&) {
-                                              ++controlled;
-                                              return std::make_unique<StandInTabbedGroup>(title);
-                                          });
     FactoryBuilder builder(mRoot.get(), 0);
     ASSERT_TRUE(Build(builder, components, actions)) << builder.GetLastError();
     ASSERT_EQ(builder.GetLayouts().size(), 1u);
     EXPECT_EQ(builder.GetLayouts()[0], builder.FindListener("L1"));
-    auto* single = dynamic_cast<StandInTabbedGroup*>(builder.FindListener("Single"));
+    // One toggle whose default is the off page: the button off, the off page shown.
+    auto* single = dynamic_cast<TabbedGroup*>(builder.FindListener("Single"));
     ASSERT_NE(single, nullptr);
-    EXPECT_EQ(single->GetSingleToggleState(), 0);
-    auto* two = dynamic_cast<StandInTabbedGroup*>(builder.FindListener("Two"));
-    ASSERT_EQ(two->GetConnectionCount(), 2u);
-    EXPECT_EQ(two->GetConnectionPage(1), builder.FindComponent("P1"));
-    EXPECT_EQ(two->GetActiveTab(), 1);
-    EXPECT_EQ(controlled, 1);
+    EXPECT_EQ(single->GetOffComponent(), builder.FindComponent("PageOff"));
+    EXPECT_FALSE(dynamic_cast<ITabToggle*>(builder.FindComponent("Btn"))->GetTabToggleState());
+    EXPECT_FALSE(builder.FindComponent("PageOn")->isVisible());
+    EXPECT_TRUE(builder.FindComponent("PageOff")->isVisible());
+    // Controllers from a "for" loop; the default index shows page 1.
+    auto* two = dynamic_cast<TabbedGroup*>(builder.FindListener("Two"));
+    ASSERT_NE(two, nullptr);
+    ASSERT_EQ(two->GetConnections().size(), 2u);
+    EXPECT_EQ(two->GetConnections()[1].page, builder.FindComponent("P1"));
+    EXPECT_FALSE(builder.FindComponent("P0")->isVisible());
+    EXPECT_TRUE(builder.FindComponent("P1")->isVisible());
+    EXPECT_TRUE(dynamic_cast<ITabToggle*>(builder.FindComponent("B1"))->GetTabToggleState());
+    EXPECT_EQ(dynamic_cast<TabbedGroupControlled*>(two), nullptr);
+    EXPECT_NE(dynamic_cast<TabbedGroupControlled*>(builder.FindListener("Bound")), nullptr);
     EXPECT_NE(builder.FindListener("Disp"), nullptr);
 
     SmartComponent root("root");

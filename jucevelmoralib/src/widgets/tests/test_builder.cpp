@@ -1,6 +1,5 @@
 #include "widgettestsupport.h"
 
-#include "jucevelmoralib/src/dirovirarizov/listenerfactory.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/midi/imidiassignmentmanager.h"
 #include "jucevelmoralib/src/widgets/atoplevelcomponent.h"
@@ -8,6 +7,7 @@
 #include "jucevelmoralib/src/widgets/led.h"
 #include "jucevelmoralib/src/widgets/circularbutton.h"
 #include "jucevelmoralib/src/widgets/messagemanager.h"
+#include "jucevelmoralib/src/widgets/tabbedgroup.h"
 #include "jucevelmoralib/src/widgets/tooltip.h"
 
 #include <filesystem>
@@ -222,11 +222,17 @@ TEST_F(BuilderTest, RealButtonsControlTabbedGroups)
       <controller control="TabB" component="PageB"/></tabbed_group>
   </actions>
 </rootnode>)")) << mBuilder->GetLastError();
-    auto* group = dynamic_cast<ITabbedGroup*>(mBuilder->FindListener("Tabs"));
+    auto* group = dynamic_cast<TabbedGroup*>(mBuilder->FindListener("Tabs"));
     ASSERT_NE(group, nullptr);
-    ASSERT_EQ(group->GetConnectionCount(), 2u);
-    EXPECT_EQ(group->GetConnectionPage(0), mBuilder->FindComponent("PageA"));
-    EXPECT_EQ(group->GetConnectionPage(1), mBuilder->FindComponent("PageB"));
+    ASSERT_EQ(group->GetConnections().size(), 2u);
+    EXPECT_EQ(group->GetConnections()[0].button, mBuilder->FindComponent("TabA"));
+    EXPECT_EQ(group->GetConnections()[0].page, mBuilder->FindComponent("PageA"));
+    EXPECT_EQ(group->GetConnections()[1].page, mBuilder->FindComponent("PageB"));
+    // The first tab starts on with its page shown.
+    EXPECT_TRUE(Find<Button>("TabA")->GetState());
+    EXPECT_FALSE(Find<Button>("TabB")->GetState());
+    EXPECT_TRUE(Find<SmartComponent>("PageA")->isVisible());
+    EXPECT_FALSE(Find<SmartComponent>("PageB")->isVisible());
 }
 
 } // namespace

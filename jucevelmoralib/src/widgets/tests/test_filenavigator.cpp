@@ -193,4 +193,29 @@ TEST_F(FileNavigatorTest, PathTooLongForTheBlockIsRefusedWhole)
               1);
 }
 
+TEST_F(FileNavigatorTest, TheLongestPathThatFitsIsStoredWithItsTerminator)
+{
+    auto navigator = Make(R"(param="12" wildcard="*.wav")");
+    for (const std::size_t length : {std::size_t{255}, std::size_t{256}})
+    {
+        DataController::blocks.clear();
+        std::string path = mDir.Path() + "/";
+        path += std::string(length - path.size() - 4, 'y') + ".wav";
+        ASSERT_EQ(path.size(), length);
+        navigator->SetChooser([&](const std::string&, const std::string&, const std::string&, bool, std::string& chosen) {
+            chosen = path;
+            return true;
+        });
+        navigator->OpenFileBrowser();
+        if (length == 255)
+        {
+            ASSERT_EQ(DataController::blocks.size(), 1u);
+            EXPECT_EQ(DataController::blocks[0].size(), 256u);
+            EXPECT_EQ(std::string(DataController::blocks[0].c_str()), path);
+        }
+        else
+            EXPECT_TRUE(DataController::blocks.empty()) << "256 bytes leave no room for the terminator";
+    }
+}
+
 } // namespace

@@ -78,6 +78,10 @@ TEST_F(LoggerOutputViewTest, LinesFromAnotherThreadArriveWithoutWaitingForTheMes
     EXPECT_TRUE(text.contains("line 199"));
     EXPECT_TRUE(text.contains("from the message thread"));
     EXPECT_EQ(view.GetDocument().getNumLines(), 202); // 201 lines and the empty last one
+    // In the order written, one line each.
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(view.GetDocument().getLine(i).contains("line " + juce::String(i))) << i;
+    EXPECT_TRUE(view.GetDocument().getLine(200).contains("from the message thread"));
     EXPECT_EQ(view.GetEditor().getBounds(), juce::Rectangle<int>(0, 0, 300, 200));
 }
 

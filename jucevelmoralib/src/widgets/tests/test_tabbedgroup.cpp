@@ -4,10 +4,15 @@
 #include "paneltestsupport.h"
 
 #include "basictools/cexception.h"
+#include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
+#include "jucevelmoralib/src/widgets/button.h"
 #include "jucevelmoralib/src/widgets/resizablecorner.h"
 #include "jucevelmoralib/src/widgets/tabbedgroup.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -115,13 +120,41 @@ protected:
         ASSERT_TRUE(group.GetSlot(name, entry)) << name;
         boost::any_cast<std::function<void()>>(entry.mValue)();
     }
-    std::unique_ptr<TabbedGroup> FromXml(const std::string& xml)
+    // The group of the element, made and connected by the builder's listener factory over the
+    // fixture's components.
+    // The element name is the node's unless given (a legacy build renames the sliding kind).
+    std::unique_ptr<TabbedGroup> FromXml(const std::string& xml, const std::string& elementName = {})
     {
         GuiTest::XmlFragment fragment(xml);
-        auto group = TabbedGroup::Create(fragment.Root(), "group", mContext);
-        TabbedGroup::ApplyChildren(*group, fragment.Root(), mContext);
-        return group;
+        mBuilder = std::make_unique<Builder>(&mRoot, mGenerator);
+        mBuilder->GetContext().mComponents = mContext.mComponents;
+        DirovirarizOV::ISmartComponentListener* listener = mBuilder->CreateListener(
+            fragment.Root(), elementName.empty() ? std::string(fragment.Root()->name()) : elementName, "group");
+        auto* group = dynamic_cast<TabbedGroup*>(listener);
+        if (group == nullptr)
+            delete listener;
+        return std::unique_ptr<TabbedGroup>(group);
     }
+
+    // A builder whose parameters are the fixture's.
+    class Builder : public DirovirarizOV::UIBuilder
+    {
+    public:
+        Builder(SmartComponent* root, Generator& generator)
+            : UIBuilder(nullptr, nullptr, root, 0)
+            , mParameterGenerator(generator)
+        {
+        }
+        IParameterController* CreateParameterController(std::uint32_t id, SmartComponent* owner,
+                                                        IViewControlled* view) override
+        {
+            return mParameterGenerator.CreateParameterController(id, owner, view);
+        }
+        void Rebind(IParameterController* controller, std::uint32_t id) override { controller->SetParamId(id); }
+
+    private:
+        Generator& mParameterGenerator;
+    };
 
     SmartComponent mRoot{"root"};
     std::vector<std::unique_ptr<ToggleButton>> mButtons;
@@ -131,6 +164,7 @@ protected:
     Generator mGenerator{mParameters};
     UIBuilderContext mContext;
     std::vector<std::string> mEvents;
+    std::unique_ptr<Builder> mBuilder;
 };
 
 TEST_F(TabbedGroupTest, ButtonsAndSlotsSwitchPages)
@@ -396,6 +430,18 @@ TEST_F(SlidingTest, CircularOrderTakesTheShorterWay)
     EXPECT_FALSE(straight->IsBackward());
 }
 
+TEST_F(SlidingTest, UnderItsLegacyNameASlidingGroupSwitchesWithoutSliding)
+{
+    mParameters.items[5] = {"a", "b"};
+    auto group = FromXml(R"(<sliding_tabbed_group time-ms="200"><controller control="button0" component="page0"/>
+        <controller control="button1" component="page1"/><default param="5"/></sliding_tabbed_group>)",
+                         "tabbed_group");
+    ASSERT_NE(dynamic_cast<TabbedGroupControlled*>(group.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<SlidingTabbedGroupControlled*>(group.get()), nullptr);
+    mParameters.Change(5, 1.0f);
+    EXPECT_EQ(Visible(2), "01");
+}
+
 TEST_F(SlidingTest, SlidesTooShortToAnimateSwitchAtOnce)
 {
     for (const char* attributes : {"", R"(time-ms="40")", R"(time-ms="99")"})
@@ -413,6 +459,258 @@ TEST_F(SlidingTest, SlidesTooShortToAnimateSwitchAtOnce)
         EXPECT_EQ(mEvents, (std::vector<std::string>{"SwitchVisible:1", "ChangeFinishedForComponent:1"}));
         EXPECT_EQ(group->GetCurrentIndex(), 2);
     }
+}
+
+// A page that can blur: records what the sliding group asks of it.
+class BlurPage : public SmartComponent, public ISlideBlur
+{
+public:
+    using SmartComponent::SmartComponent;
+    void StartBlur() override { calls.push_back("start " + std::to_string(mode)); }
+    void StopBlur() override
+    {
+        mode = 0;
+        calls.push_back("stop");
+    }
+    int GetBlurMode() const override { return mode; }
+    void SetBlurMode(int newMode) override { mode = newMode; }
+    void SetBlurAmount(float amount) override { calls.push_back(juce::String(amount, 2).toStdString()); }
+    int mode = 0;
+    std::vector<std::string> calls;
+};
+
+TEST_F(SlidingTest, PagesThatCanBlurAreBlurredAlongTheSlide)
+{
+    std::vector<std::unique_ptr<BlurPage>> pages;
+    for (int i = 0; i < 3; ++i)
+    {
+        pages.push_back(std::make_unique<BlurPage>("blur" + std::to_string(i)));
+        pages.back()->setBounds(0, 0, 100, 50);
+        mRoot.addAndMakeVisible(*pages.back());
+        mContext.mComponents[pages.back()->GetName()] = pages.back().get();
+    }
+    mParameters.items[5] = {"a", "b", "c"};
+    auto made = FromXml(R"(<sliding_tabbed_group time-ms="200" horizontal-sliding="1">
+        <controller control="button0" component="blur0"/><controller control="button1" component="blur1"/>
+        <controller control="button2" component="blur2"/><default param="5"/></sliding_tabbed_group>)");
+    auto& group = static_cast<SlidingTabbedGroupControlled&>(*made);
+
+    mParameters.Change(5, 0.5f); // forward: the step starts from progress 1
+    for (int k = 0; k < 5; ++k)
+        group.timerCallback();
+    EXPECT_FALSE(group.IsSliding());
+    // Frames at progress 0.25, 0.5, 0.75: 0.04 x step x the 100-pixel width; cleared at the
+    // last frame.
+    const std::vector<std::string> slide{"3.00", "start 1", "1.00", "1.00", "stop"};
+    EXPECT_EQ(pages[0]->calls, slide);
+    EXPECT_EQ(pages[1]->calls, slide);
+    EXPECT_TRUE(pages[2]->calls.empty());
+    EXPECT_EQ(pages[1]->mode, 0);
+
+    // Vertical, backward, interrupted: the page that was sliding out is cleared at once.
+    group.SetHorizontalSliding(false);
+    pages[1]->calls.clear();
+    pages[0]->calls.clear();
+    mParameters.Change(5, 0.0f);
+    group.timerCallback();
+    EXPECT_EQ(pages[1]->calls, (std::vector<std::string>{"0.50", "start 2"})) << "50 high, step 0.25";
+    mParameters.Change(5, 1.0f);
+    EXPECT_EQ(pages[1]->calls.back(), "stop");
+    EXPECT_EQ(pages[1]->mode, 0);
+    for (int k = 0; k < 10 && group.IsSliding(); ++k)
+        group.timerCallback();
+    EXPECT_EQ(pages[0]->mode, 0);
+    EXPECT_EQ(pages[2]->mode, 0);
+    EXPECT_EQ(pages[2]->calls.back(), "stop");
+}
+
+// ---- a GUI description built by the builder, clicked in a window ----
+
+// Real buttons, pages inside a container, a plain group and a sliding group bound to parameter
+// 3, in a desktop window; clicks go through the window's peer like the pointer's would.
+class BuiltTabsTest : public GuiTest::LoggedTest
+{
+protected:
+    class FileBuilder : public DirovirarizOV::UIBuilder
+    {
+    public:
+        FileBuilder(SmartComponent* root, Generator& generator)
+            : UIBuilder(nullptr, nullptr, root, 0)
+            , mParameterGenerator(generator)
+        {
+        }
+        IParameterController* CreateParameterController(std::uint32_t id, SmartComponent* owner,
+                                                        IViewControlled* view) override
+        {
+            return mParameterGenerator.CreateParameterController(id, owner, view);
+        }
+        void Rebind(IParameterController* controller, std::uint32_t id) override { controller->SetParamId(id); }
+
+    private:
+        Generator& mParameterGenerator;
+    };
+
+    // Records where a page moves to, and when.
+    struct MoveRecorder : juce::ComponentListener
+    {
+        void componentMovedOrResized(juce::Component& component, bool moved, bool) override
+        {
+            if (moved)
+                frames.push_back({component.getX(), juce::Time::getMillisecondCounterHiRes()});
+        }
+        std::vector<std::pair<int, double>> frames;
+    };
+
+    void SetUp() override
+    {
+        LoggedTest::SetUp();
+        mSaved = DirovirarizOV::UIBuilderServices::Get();
+        DirovirarizOV::UIBuilderServices::Get().initLookAndFeel = [](Velmora::XmlNode*, UIBuilderContext&) {
+            return true;
+        };
+        DirovirarizOV::UIBuilderServices::Get().setSkin = [](const std::string&) {};
+        mParameters.items[3] = {"one", "two", "three"};
+        mParameters.values[3] = 0.0f;
+        mWindow.setSize(400, 300);
+        mRoot.setSize(400, 300);
+        mWindow.addAndMakeVisible(mRoot);
+    }
+    void TearDown() override
+    {
+        mWindow.removeFromDesktop();
+        mBuilder.reset();
+        DirovirarizOV::UIBuilderServices::Get() = mSaved;
+        LoggedTest::TearDown();
+    }
+    bool Build(const std::string& xml)
+    {
+        const std::string file = mDir / "gui/editor_gui.xml";
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        std::ofstream(file, std::ios::binary) << xml;
+        mBuilder = std::make_unique<FileBuilder>(&mRoot, mGenerator);
+        return mBuilder->BuildUI(file, "", false);
+    }
+    template <class T>
+    T* Find(const std::string& name)
+    {
+        return dynamic_cast<T*>(mBuilder->FindComponent(name));
+    }
+    // A left-button press and release at the centre of the component: the pointer moved there,
+    // the button events through the window's peer.
+    void ClickThroughPeer(juce::Component& target)
+    {
+        juce::ComponentPeer* peer = mWindow.getPeer();
+        ASSERT_NE(peer, nullptr);
+        juce::Desktop::setMousePosition(target.getScreenBounds().getCentre());
+        const juce::Point<float> at = mWindow.getLocalPoint(&target, target.getLocalBounds().getCentre()).toFloat();
+        const auto now = static_cast<juce::int64>(juce::Time::currentTimeMillis());
+        const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+        peer->handleMouseEvent(mouse, at, {}, 0.0f, 0.0f, now);
+        peer->handleMouseEvent(mouse, at, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f,
+                               now + 1);
+        peer->handleMouseEvent(mouse, at, {}, 0.0f, 0.0f, now + 2);
+    }
+    static void RunUntil(const std::function<bool()>& done, int timeoutMs)
+    {
+        const double end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+        while (!done() && juce::Time::getMillisecondCounterHiRes() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
+
+    juce::Component mWindow;
+    SmartComponent mRoot{"root"};
+    Parameters mParameters;
+    Generator mGenerator{mParameters};
+    std::unique_ptr<FileBuilder> mBuilder;
+    DirovirarizOV::UIBuilderServices mSaved;
+};
+
+TEST_F(BuiltTabsTest, ClickingATabSwitchesOrSlidesThePage)
+{
+    ASSERT_TRUE(Build(R"(<rootnode>
+  <components x="0" y="0" w="400" h="300">
+    <button title="PlainA" alpha-hit-test="0" x="0" y="0" w="40" h="20"/>
+    <button title="PlainB" alpha-hit-test="0" x="50" y="0" w="40" h="20"/>
+    <button title="Slide0" alpha-hit-test="0" x="100" y="0" w="40" h="20"/>
+    <button title="Slide1" alpha-hit-test="0" x="150" y="0" w="40" h="20"/>
+    <button title="Slide2" alpha-hit-test="0" x="200" y="0" w="40" h="20"/>
+    <smartcomponent title="PlainPages" x="0" y="30" w="400" h="60">
+      <label title="PageA" x="0" y="0" w="400" h="60"/>
+      <label title="PageB" x="0" y="0" w="400" h="60"/>
+    </smartcomponent>
+    <smartcomponent title="SlidePages" x="0" y="100" w="400" h="200">
+      <label title="Page0" x="0" y="0" w="400" h="200"/>
+      <label title="Page1" x="0" y="0" w="400" h="200"/>
+      <label title="Page2" x="0" y="0" w="400" h="200"/>
+    </smartcomponent>
+  </components>
+  <actions>
+    <tabbed_group title="Plain"><controller control="PlainA" component="PageA"/>
+      <controller control="PlainB" component="PageB"/><default idx="0"/></tabbed_group>
+    <sliding_tabbed_group title="Sliding" time-ms="200" horizontal-sliding="1">
+      <controller control="Slide0" component="Page0"/><controller control="Slide1" component="Page1"/>
+      <controller control="Slide2" component="Page2"/><default param="3"/></sliding_tabbed_group>
+  </actions>
+</rootnode>)")) << mBuilder->GetLastError();
+    mWindow.addToDesktop(0);
+    mWindow.setVisible(true);
+    RunUntil([&] { return mWindow.isShowing(); }, 2000);
+    ASSERT_TRUE(mWindow.isShowing());
+    auto* plain = dynamic_cast<TabbedGroup*>(mBuilder->FindListener("Plain"));
+    auto* sliding = dynamic_cast<SlidingTabbedGroupControlled*>(mBuilder->FindListener("Sliding"));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(sliding, nullptr);
+    EXPECT_EQ(plain->GetConnections()[1].button, Find<Button>("PlainB"));
+    EXPECT_TRUE(Find<Button>("PlainA")->GetState());
+    EXPECT_TRUE(Find<SmartComponent>("Page0")->isVisible());
+    EXPECT_FALSE(Find<SmartComponent>("Page1")->isVisible());
+
+    // The plain group switches at once.
+    ClickThroughPeer(*Find<Button>("PlainB"));
+    EXPECT_FALSE(Find<Button>("PlainA")->GetState());
+    EXPECT_TRUE(Find<Button>("PlainB")->GetState());
+    EXPECT_FALSE(Find<SmartComponent>("PageA")->isVisible());
+    EXPECT_TRUE(Find<SmartComponent>("PageB")->isVisible());
+
+    // The sliding group writes its parameter and slides page 1 in from the right, one frame
+    // every 50 ms: four frames for 200 ms.
+    MoveRecorder incoming;
+    MoveRecorder outgoing;
+    Find<SmartComponent>("Page1")->addComponentListener(&incoming);
+    Find<SmartComponent>("Page0")->addComponentListener(&outgoing);
+    const std::unique_ptr<void, std::function<void(void*)>> detach(&incoming, [&](void*) {
+        Find<SmartComponent>("Page1")->removeComponentListener(&incoming);
+        Find<SmartComponent>("Page0")->removeComponentListener(&outgoing);
+    });
+    const double clicked = juce::Time::getMillisecondCounterHiRes();
+    ClickThroughPeer(*Find<Button>("Slide1"));
+    EXPECT_FLOAT_EQ(mParameters.values[3], 0.5f);
+    ASSERT_TRUE(sliding->IsSliding());
+    EXPECT_EQ(sliding->getTimerInterval(), 50);
+    EXPECT_TRUE(Find<SmartComponent>("Page0")->isVisible()) << "the old page stays until it has slid out";
+    RunUntil([&] { return !sliding->IsSliding(); }, 5000);
+    ASSERT_FALSE(sliding->IsSliding());
+
+    std::vector<int> incomingXs;
+    for (const auto& frame : incoming.frames)
+        incomingXs.push_back(frame.first);
+    EXPECT_EQ(incomingXs, (std::vector<int>{300, 200, 100, 0}));
+    std::vector<int> outgoingXs;
+    for (const auto& frame : outgoing.frames)
+        outgoingXs.push_back(frame.first);
+    EXPECT_EQ(outgoingXs, (std::vector<int>{-100, -200, -300}));
+    // Frame k comes no sooner than k intervals after the click (timers never run early).
+    ASSERT_EQ(incoming.frames.size(), 4u);
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_GE(incoming.frames[k].second - clicked, 50.0 * static_cast<double>(k + 1) - 5.0) << "frame " << k + 1;
+    EXPECT_GE(incoming.frames[3].second - clicked, 250.0 - 5.0) << "the settling step after the last frame";
+
+    EXPECT_FALSE(Find<SmartComponent>("Page0")->isVisible());
+    EXPECT_TRUE(Find<SmartComponent>("Page1")->isVisible());
+    EXPECT_EQ(Find<SmartComponent>("Page1")->getPosition(), juce::Point<int>(0, 0));
+    EXPECT_FALSE(Find<Button>("Slide0")->GetState());
+    EXPECT_TRUE(Find<Button>("Slide1")->GetState());
+    EXPECT_EQ(sliding->GetCurrentIndex(), 1);
 }
 
 // ---- resizing ----
@@ -487,11 +785,9 @@ TEST_F(ResizeTest, GroupResizesItsBaseForThePageShown)
     SmartComponent base("base");
     base.setBounds(5, 6, 10, 10);
     mContext.mComponents["base"] = &base;
-    GuiTest::XmlFragment fragment(R"(<resizable_tabbed_group base-component="base" base-w="10" base-h="20"
+    auto group = FromXml(R"(<resizable_tabbed_group base-component="base" base-w="10" base-h="20"
         resize-flags="3"><controller control="button0" component="page0"/>
         <controller control="button1" component="page1"/><default idx="1"/></resizable_tabbed_group>)");
-    auto group = ResizableTabbedGroupBase::Create(fragment.Root(), "group", mContext);
-    TabbedGroup::ApplyChildren(*group, fragment.Root(), mContext);
     EXPECT_EQ(base.getBounds(), juce::Rectangle<int>(5, 6, 110 + 10, 55 + 20));
     Click(*mButtons[0]);
     EXPECT_EQ(base.getBounds(), juce::Rectangle<int>(5, 6, 100 + 10, 50 + 20));

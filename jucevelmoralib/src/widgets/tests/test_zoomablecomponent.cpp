@@ -1,6 +1,8 @@
 // The zoomable view: zoom arithmetic, zoom and pan drags, zoom buttons, reset and the
-// scrolling signal.
+// scrolling signal, the OpenGL pass and the broadcasts that reach the attached component.
 
+#include "jucevelmoralib/src/dirovirarizov/glclipstack.h"
+#include "jucevelmoralib/src/dirovirarizov/glroutines.h"
 #include "jucevelmoralib/src/dirovirarizov/tests/guitestsupport.h"
 #include "jucevelmoralib/src/widgets/zoomablecomponent.h"
 
@@ -132,6 +134,97 @@ TEST_F(ZoomableTest, StretchKeepsTheNarrowestShapeAcrossTheWidth)
     EXPECT_EQ(zoom.GetAttached()->getBounds(), juce::Rectangle<int>(0, 0, 400, 200));
     zoom.setSize(400, 199); // within two pixels of the height: the view's height
     EXPECT_EQ(zoom.GetAttached()->getHeight(), 199);
+}
+
+// Records the viewport and scissor of every clip change.
+class ClipRecorder : public GLCalls
+{
+public:
+    ClipRecorder() { GLCalls::Install(this); }
+    ~ClipRecorder() override { GLCalls::Install(nullptr); }
+    void Begin(unsigned) override {}
+    void End() override {}
+    void Colour(float, float, float, float) override {}
+    void Vertex(float, float) override {}
+    void TexCoord(float, float) override {}
+    void Ortho(double, double, double, double, double, double) override {}
+    void Enable(unsigned) override {}
+    void Disable(unsigned) override {}
+    void BindTexture(unsigned, unsigned) override {}
+    void Clear(unsigned) override {}
+    void Scissor(int x, int y, int w, int h) override { scissor = {x, y, w, h}; }
+    void Viewport(int x, int y, int w, int h) override { viewport = {x, y, w, h}; }
+    juce::Rectangle<int> scissor;
+    juce::Rectangle<int> viewport;
+};
+
+// An OpenGL-rendered child: notes the viewport and scissor it was drawn with, and the
+// broadcasts it heard.
+class GLProbe : public SmartComponent
+{
+public:
+    GLProbe(const std::string& name, ClipRecorder& gl)
+        : SmartComponent(name)
+        , mGl(gl)
+    {
+        SetOpenGLRendered(true);
+    }
+    void RenderOpenGL() override { renders.push_back({mGl.viewport, mGl.scissor}); }
+    void ScaleChanged() override { ++scaleChanges; }
+    void ReloadImages() override { ++reloads; }
+    std::vector<std::pair<juce::Rectangle<int>, juce::Rectangle<int>>> renders;
+    int scaleChanges = 0;
+    int reloads = 0;
+
+private:
+    ClipRecorder& mGl;
+};
+
+TEST_F(ZoomableTest, OpenGLPassDrawsTheAttachedComponentWhereTheViewShowsIt)
+{
+    ZoomableComponent& zoom = Make(R"(show-scrollbar="0")");
+    SmartComponent& curve = *zoom.GetAttached();
+    ClipRecorder gl;
+    // In a 400 x 300 root at (10, 20); the curve zoomed to 400 wide and scrolled by 50.
+    SmartComponent root("root");
+    root.setSize(400, 300);
+    root.addAndMakeVisible(zoom);
+    zoom.setTopLeftPosition(10, 20);
+    GLClipStack state;
+    state.mRootComponent = &root;
+    curve.setSize(400, 100);
+    zoom.GetViewport().setViewPosition(50, 0);
+    auto* shown = new GLProbe("shown", gl);
+    auto* scrolledAway = new GLProbe("away", gl);
+    for (auto [probe, x] : {std::pair<GLProbe*, int>{shown, 100}, {scrolledAway, 10}})
+    {
+        probe->setBounds(x, 10, 20, 20);
+        curve.addAndMakeVisible(probe);
+        curve.AddSmartChild(probe);
+    }
+    for (SmartComponent* component : {static_cast<SmartComponent*>(&zoom), &curve, static_cast<SmartComponent*>(shown),
+                                      static_cast<SmartComponent*>(scrolledAway)})
+        component->SetRootView(&state);
+    EXPECT_TRUE(zoom.HasOpenGLDescendant());
+
+    zoom.RenderOpenGLChildren(zoom.getPosition());
+    // The shown probe sits at 10 - 50 + 100 = 60 across, 20 + 10 = 30 down: 300 - 20 - 30 = 250
+    // up from the bottom.
+    ASSERT_EQ(shown->renders.size(), 1u);
+    EXPECT_EQ(shown->renders[0].first, juce::Rectangle<int>(60, 250, 20, 20));
+    EXPECT_EQ(shown->renders[0].second, juce::Rectangle<int>(60, 250, 20, 20));
+    EXPECT_TRUE(scrolledAway->renders.empty()) << "scrolled out of the view, clipped away";
+    EXPECT_TRUE(state.mClips.empty()) << "every clip pushed is popped";
+
+    shown->setVisible(false);
+    scrolledAway->setVisible(false);
+    EXPECT_FALSE(zoom.HasOpenGLDescendant());
+
+    zoom.ScaleChanged();
+    zoom.ReloadImages();
+    EXPECT_EQ(shown->scaleChanges, 1);
+    EXPECT_EQ(shown->reloads, 1);
+    root.removeChildComponent(&zoom);
 }
 
 TEST_F(ZoomableTest, MissingAttachedComponentIsReported)
