@@ -7,7 +7,7 @@ endfunction()
 #   halx_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [GUI])
 # GUI tests get the label "gui"; the test command runs them under xvfb-run.
 function(halx_add_test name)
-  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "GUI" "SERIAL" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   halx_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
@@ -20,7 +20,9 @@ function(halx_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     TEST_LIST ${name}_TESTS)
-  if(labels OR T_ENVIRONMENT)
+  # SERIAL: a regular expression of the tests that must run alone (they need the keyboard
+  # focus or the pointer of the one X display that the GUI tests share).
+  if(labels OR T_ENVIRONMENT OR T_SERIAL)
     set(label_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
     set(properties "")
     if(labels)
@@ -29,9 +31,24 @@ function(halx_add_test name)
     if(T_ENVIRONMENT)
       string(APPEND properties " ENVIRONMENT \"${T_ENVIRONMENT}\"")
     endif()
+    set(serial_part "")
+    if(T_SERIAL)
+      set(serial_part
+        "  foreach(test_name IN LISTS ${name}_TESTS)\n"
+        "    if(test_name MATCHES \"${T_SERIAL}\")\n"
+        "      set_tests_properties(\${test_name} PROPERTIES RUN_SERIAL TRUE)\n"
+        "    endif()\n"
+        "  endforeach()\n")
+      string(JOIN "" serial_part ${serial_part})
+    endif()
+    set(properties_part "")
+    if(properties)
+      set(properties_part "  set_tests_properties(\${${name}_TESTS} PROPERTIES${properties})\n")
+    endif()
     file(WRITE "${label_script}"
       "if(${name}_TESTS)\n"
-      "  set_tests_properties(\${${name}_TESTS} PROPERTIES${properties})\n"
+      "${properties_part}"
+      "${serial_part}"
       "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_script}")
   endif()
