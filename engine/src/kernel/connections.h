@@ -4,6 +4,7 @@
 #include "modulerecord.h"
 #include "moduleslots.h"
 
+#include <bit>
 #include <cstdint>
 
 namespace halcyonx {
@@ -81,15 +82,78 @@ void AcquireOutputBuffer(AudioOutput& output);
 // Returns an output's buffer to the pool and clears the output word.
 void ReleaseOutputBuffer(AudioOutput& output);
 
-// Sums the control inputs 0..n-1 of a module; returns the records covered.
-int GatherModuleInputs(const ConnectionRecord* records, ModuleOutput* const* sources, const std::uint8_t* counts,
-                       int n, float* sums);
-// The same with each connection's amount after its curve and scale already in
-// factors[k] (ConnectionFactors), for modules that render many voices on one list.
-int GatherModuleInputs(const ConnectionRecord* records, const float* factors, ModuleOutput* const* sources,
-                       const std::uint8_t* counts, int n, float* sums);
+// A connection's amount after its curve and scale.
+inline float ConnectionFactor(const ConnectionRecord& record) {
+    return ShapeAmount(record.amount, record.Curve()) * ConnectionScale(record.ScaleIndex());
+}
+
 // factors[k] = ShapeAmount(amount, curve) x ConnectionScale(scale) of records[k], k < count.
 void ConnectionFactors(const ConnectionRecord* records, int count, float* factors);
+
+// The sum of one input's control sources, values strictly between -1e-30 and 1e-30
+// sent to 0 first.
+float FlushedInputSum(const ConnectionRecord* records, ModuleOutput* const* sources, int count);
+
+namespace gather {
+
+inline constexpr std::uint32_t kTinyBits = std::bit_cast<std::uint32_t>(1e-30f);
+
+// Values are flushed only where every source of the input is a control output.
+// One pass sums without flushing; only an input that has such a value (other
+// than 0, which adds nothing either way) is summed again with the flush. Inline,
+// so a module's fixed input count unrolls the loop over its inputs.
+template <bool kGivenFactors>
+inline int Sum(const ConnectionRecord* records, const float* factors, ModuleOutput* const* sources,
+               const std::uint8_t* counts, int n, float* sums) {
+    if (counts == nullptr) {
+        for (int i = 0; i < n; ++i)
+            sums[i] = 0.0f;
+        return 0;
+    }
+    int total = 0;
+    for (int i = 0; i < n; ++i) {
+        const int c = counts[i];
+        if (c == 0) {
+            sums[i] = 0.0f;
+            continue;
+        }
+        const ConnectionRecord* rec = records + total;
+        ModuleOutput* const* src = sources + total;
+        const float* f = kGivenFactors ? factors + total : nullptr;
+        total += c;
+        bool allControl = true;
+        bool tiny = false;
+        float sum = 0.0f;
+        for (int k = 0; k < c; ++k) {
+            const ModuleOutput* s = src[k];
+            if (s == nullptr || s->Kind() != kOutputControl) {
+                allControl = false;
+                continue;
+            }
+            const float v = s->value;
+            // 0 < |v| < 1e-30 on the magnitude's bits (NaNs lie above): no branch.
+            const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+            tiny |= (bits & 0x7FFFFFFFu) - 1u < kTinyBits - 1u;
+            sum += (kGivenFactors ? f[k] : ConnectionFactor(rec[k])) * v;
+        }
+        sums[i] = allControl && tiny ? FlushedInputSum(rec, src, c) : sum;
+    }
+    return total;
+}
+
+} // namespace gather
+
+// Sums the control inputs 0..n-1 of a module; returns the records covered.
+inline int GatherModuleInputs(const ConnectionRecord* records, ModuleOutput* const* sources,
+                              const std::uint8_t* counts, int n, float* sums) {
+    return gather::Sum<false>(records, nullptr, sources, counts, n, sums);
+}
+// The same with each connection's amount after its curve and scale already in
+// factors[k] (ConnectionFactors), for modules that render many voices on one list.
+inline int GatherModuleInputs(const ConnectionRecord* records, const float* factors, ModuleOutput* const* sources,
+                              const std::uint8_t* counts, int n, float* sums) {
+    return gather::Sum<true>(records, factors, sources, counts, n, sums);
+}
 
 struct BandCounts {
     std::uint8_t gate = 0;
