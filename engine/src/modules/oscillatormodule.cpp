@@ -739,8 +739,10 @@ void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
 
 // Steps 1-11 of a block: inputs, frequencies, per-block values and the roles present.
 // `factors`, when given, holds ConnectionFactors of the control groups' records.
-void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
-             const std::uint8_t* counts, OscillatorJob& j, const float* factors = nullptr) {
+// Written once and compiled for SSE2 and for AVX (PrepareSse2, PrepareAvx): its block
+// loops are element-wise, so both give the same values.
+HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+                                  const std::uint8_t* counts, OscillatorJob& j, const float* factors) {
     auto* r = static_cast<OscillatorRecord*>(record);
     j.r = r;
     const auto& P = r->block->As<OscillatorParameters>();
@@ -841,18 +843,12 @@ void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput
             differing += sums[0] + modulation[i] == first ? 0 : 1;
         const bool constant = differing == 0;
         if (constant) {
-            // One ratio for the block; the same arithmetic four samples at a time.
-            const __m128 base = _mm_set1_ps(rb * SemitoneRatio(sums[0] + modulation[0]));
-            const __m128 ten = _mm_set1_ps(10.0f), vspread = _mm_set1_ps(spread);
-            const __m128 top = _mm_set1_ps(19000.0f), topValue = _mm_set1_ps(17900.0f);
-            const __m128 bottom = _mm_set1_ps(4.0f);
-            for (int i = 0; i < kBlockSamples; i += 4) {
-                const __m128 x =
-                    _mm_add_ps(_mm_add_ps(base, _mm_mul_ps(ten, _mm_loadu_ps(inputB + i))), vspread);
-                const __m128 high = _mm_cmpge_ps(x, top);
-                const __m128 low = _mm_cmple_ps(x, bottom);
-                const __m128 lowOrX = _mm_or_ps(_mm_and_ps(low, bottom), _mm_andnot_ps(low, x));
-                _mm_storeu_ps(f + i, _mm_or_ps(_mm_and_ps(high, topValue), _mm_andnot_ps(high, lowOrX)));
+            // One ratio for the block; the loop runs in vectors of the target's width.
+            const float base = rb * SemitoneRatio(sums[0] + modulation[0]);
+            for (int i = 0; i < kBlockSamples; ++i) {
+                const float x = base + 10.0f * inputB[i] + spread;
+                const float lowOrX = x <= 4.0f ? 4.0f : x;
+                f[i] = x >= 19000.0f ? 17900.0f : lowOrX;
             }
         }
         float lastS = 0.0f, lastRatio = 0.0f;
@@ -920,6 +916,22 @@ void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput
     j.pulse = pulse;
     j.sine = sine;
     j.triangle = triangle;
+}
+
+void PrepareSse2(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+                 const std::uint8_t* counts, OscillatorJob& j, const float* factors) {
+    PrepareBody(record, records, sources, counts, j, factors);
+}
+
+__attribute__((target("avx"))) void PrepareAvx(ModuleRecord* record, const ConnectionRecord* records,
+                                               ModuleOutput* const* sources, const std::uint8_t* counts,
+                                               OscillatorJob& j, const float* factors) {
+    PrepareBody(record, records, sources, counts, j, factors);
+}
+
+void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+             const std::uint8_t* counts, OscillatorJob& j, const float* factors = nullptr) {
+    (VoiceLanesUseAvx() ? PrepareAvx : PrepareSse2)(record, records, sources, counts, j, factors);
 }
 
 // Step 12: the generators; the saw's only when the caller has not run it.
