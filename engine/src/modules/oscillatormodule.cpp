@@ -577,13 +577,14 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
     constexpr int N = W * Q;
     alignas(32) float fT[kBlockSamples][N], outT[kBlockSamples][N];
     alignas(32) float p0[N], qPrev[N];
+    const float* fs[N];
     for (int l = 0; l < N; ++l) {
         const OscillatorJob& j = *jobs[l < count ? l : 0];
         p0[l] = j.r->parabolicSawPhase;
         qPrev[l] = j.r->parabolicSawPrevious;
-        for (int i = 0; i < kBlockSamples; ++i)
-            fT[i][l] = j.f[i];
+        fs[l] = j.f;
     }
+    ToLanes(fs, N, &fT[0][0]);
     const float sr = jobs[0]->sr;
     const float twoSr = 2.0f * sr;
     const float scale = 0.125f * sr;
@@ -610,12 +611,27 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
         StoreLanes(p0 + W * q, p[q]);
         StoreLanes(qPrev + W * q, q0[q]);
     }
-    for (int l = 0; l < count && l < N; ++l) {
+    // Rings written from a block boundary (the usual case) take their block four voices at a time.
+    const int n = std::min(count, N);
+    float* blocks[N];
+    bool whole = true;
+    for (int l = 0; l < n; ++l) {
+        OscillatorRing& ring = jobs[l]->r->ringA;
+        whole = whole && (ring.write & 31u) == 0u;
+        blocks[l] = ring.samples + (ring.write & 32u);
+    }
+    if (whole)
+        FromLanes(&outT[0][0], N, blocks, n);
+    for (int l = 0; l < n; ++l) {
         OscillatorRecord& r = *jobs[l]->r;
         OscillatorRing& ring = r.ringA;
-        for (int i = 0; i < kBlockSamples; ++i) {
-            ring.samples[ring.write] = outT[i][l];
-            ring.write = (ring.write + 1) & 63u;
+        if (whole) {
+            ring.write = (ring.write + 32u) & 63u;
+        } else {
+            for (int i = 0; i < kBlockSamples; ++i) {
+                ring.samples[ring.write] = outT[i][l];
+                ring.write = (ring.write + 1) & 63u;
+            }
         }
         r.parabolicSawPhase = p0[l];
         r.parabolicSawPrevious = qPrev[l];
