@@ -647,6 +647,7 @@ HALX_LANE_KERNEL void PostFilterLanes(OscillatorJob* const* jobs, int count) {
     alignas(32) float a[N], b[N], s1[N], s2[N];
     alignas(32) float xT[kBlockSamples][N];
     float* outs[N];
+    const float* ins[N];
     for (int l = 0; l < N; ++l) {
         const OscillatorRecord& r = *jobs[l < count ? l : 0]->r;
         a[l] = r.postA;
@@ -654,9 +655,9 @@ HALX_LANE_KERNEL void PostFilterLanes(OscillatorJob* const* jobs, int count) {
         s1[l] = r.postState1;
         s2[l] = r.postState2;
         outs[l] = r.outputs[0].Buffer();
-        for (int i = 0; i < kBlockSamples; ++i)
-            xT[i][l] = outs[l][i];
+        ins[l] = outs[l];
     }
+    ToLanes(ins, N, &xT[0][0]);
     const F va = LoadLanes<F>(a), vb = LoadLanes<F>(b);
     const F ca = 1.0f - va, cb = 1.0f - vb;
     F v1 = LoadLanes<F>(s1), v2 = LoadLanes<F>(s2);
@@ -672,9 +673,8 @@ HALX_LANE_KERNEL void PostFilterLanes(OscillatorJob* const* jobs, int count) {
         OscillatorRecord& r = *jobs[l]->r;
         r.postState1 = s1[l];
         r.postState2 = s2[l];
-        for (int i = 0; i < kBlockSamples; ++i)
-            outs[l][i] = xT[i][l];
     }
+    FromLanes(&xT[0][0], N, outs, std::min(count, N));
 }
 
 template <int Q>
@@ -714,15 +714,23 @@ void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
     std::uint32_t write[4];
     for (int l = 0; l < 4; ++l)
         write[l] = rec[l]->ringA.write;
-    alignas(16) float val[4];
+    // The samples wait in lanes; a lane's ring takes the ones due before a step goes in
+    // (the step adds to the samples before the write index), the rest at the end.
+    const int n = std::min(count, 4);
+    alignas(16) float valT[kBlockSamples][4];
+    int flushed[4] = {};
+    auto flush = [&](int l, int upTo) {
+        OscillatorRing& ring = rec[l]->ringA;
+        for (int i = flushed[l]; i < upTo; ++i) {
+            ring.samples[write[l]] = valT[i][l];
+            write[l] = (write[l] + 1) & 63u;
+        }
+        flushed[l] = upTo;
+    };
     for (int i = 0; i < kBlockSamples; ++i) {
         const __m128 inc = _mm_div_ps(fg, vsr);
         phase = _mm_sub_ps(phase, inc);
-        _mm_store_ps(val, _mm_sub_ps(phase, _mm_mul_ps(fg, k)));
-        for (int l = 0; l < count && l < 4; ++l) {
-            rec[l]->ringA.samples[write[l]] = val[l];
-            write[l] = (write[l] + 1) & 63u;
-        }
+        _mm_store_ps(valT[i], _mm_sub_ps(phase, _mm_mul_ps(fg, k)));
         const int wrapped = _mm_movemask_ps(_mm_cmplt_ps(phase, half));
         if (wrapped != 0) {
             alignas(16) float fgs[4];
@@ -735,6 +743,7 @@ void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
                 const float x = (-0.5f - ph[l]) * period64;
                 ph[l] += 1.0f;
                 if (l < count) {
+                    flush(l, i + 1);
                     rec[l]->ringA.write = write[l];
                     InsertSawStep(rec[l]->ringA, x);
                 }
@@ -744,7 +753,20 @@ void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
         fg = _mm_add_ps(fg, step);
     }
     _mm_store_ps(ph, phase);
-    for (int l = 0; l < count && l < 4; ++l) {
+    // No step this block and every ring at a block boundary: the block four voices at a time.
+    bool whole = true;
+    float* blocks[4];
+    for (int l = 0; l < n; ++l) {
+        whole = whole && flushed[l] == 0 && (write[l] & 31u) == 0u;
+        blocks[l] = rec[l]->ringA.samples + write[l];
+    }
+    if (whole)
+        FromLanes(&valT[0][0], 4, blocks, n);
+    for (int l = 0; l < n; ++l) {
+        if (whole)
+            write[l] = (write[l] + 32u) & 63u;
+        else
+            flush(l, kBlockSamples);
         rec[l]->ringA.write = write[l];
         rec[l]->sawPhase = ph[l];
     }
