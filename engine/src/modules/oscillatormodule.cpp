@@ -24,6 +24,32 @@ const float kStep[] = {
 };
 static_assert(sizeof(kStep) / sizeof(kStep[0]) == kStepTableSize);
 
+// The step regrouped by offset: row x holds kStep[x + 64 k] for k < 31 (k = 31 is 0),
+// so the 31 taps at one offset are contiguous. Rows 0-129 cover offsets 0-128 and the
+// next row each interpolates towards.
+struct StepRows {
+    alignas(16) float rows[130][32];
+};
+
+StepRows MakeStepRows() {
+    StepRows r{};
+    for (int x = 0; x < 130; ++x)
+        for (int k = 0; k < 31; ++k)
+            r.rows[x][k] = kStep[x + 64 * k];
+    return r;
+}
+
+const StepRows kStepRows = MakeStepRows();
+
+// dst[i] += add[i] for i < n.
+inline void AddSamples(float* dst, const float* add, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(dst + i, _mm_add_ps(_mm_loadu_ps(dst + i), _mm_loadu_ps(add + i)));
+    for (; i < n; ++i)
+        dst[i] += add[i];
+}
+
 constexpr float kModelFactor[9] = {0.2973f, 0.2973f, 0.2973f, 0.2973f, 0.2973f,
                                    0.2973f, 0.2973f, 0.2973f, 0.2973f};
 constexpr float kCoarseCurve[4] = {-12.0f, 0.0f, 12.0f, 24.0f};
@@ -1298,14 +1324,21 @@ void InsertStep(OscillatorRing& ring, float x, float amplitude) {
         x = 128.0f;   // largest offset any generator passes
     const int xi = static_cast<int>(x);
     const float frac = x - static_cast<float>(xi);
-    std::uint32_t pos = (ring.write - 31u) & 63u;
-    for (int k = 0; k < 31; ++k) {
-        const int idx = xi + 64 * k;
-        const float a = kStep[idx];
-        const float s = a + frac * (kStep[idx + 1] - a);
-        ring.samples[pos] += amplitude * s;
-        pos = (pos + 1u) & 63u;
+    // The 31 taps four at a time (a + frac (b - a), then x amplitude, as one by one),
+    // added to the ring in its one or two contiguous runs.
+    const float* a = kStepRows.rows[xi];
+    const float* b = kStepRows.rows[xi + 1];
+    alignas(16) float taps[32];
+    const __m128 vf = _mm_set1_ps(frac), va = _mm_set1_ps(amplitude);
+    for (int k = 0; k < 32; k += 4) {
+        const __m128 ak = _mm_load_ps(a + k);
+        const __m128 sk = _mm_add_ps(ak, _mm_mul_ps(vf, _mm_sub_ps(_mm_load_ps(b + k), ak)));
+        _mm_store_ps(taps + k, _mm_mul_ps(va, sk));
     }
+    const int start = static_cast<int>((ring.write - 31u) & 63u);
+    const int run = std::min(31, 64 - start);
+    AddSamples(ring.samples + start, taps, run);
+    AddSamples(ring.samples, taps + run, 31 - run);
 }
 
 HALX_REGISTER_MODULE_TYPE(MakeOps())
