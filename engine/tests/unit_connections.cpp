@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <iterator>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -266,6 +268,28 @@ TEST(GatherModuleInputs, FlushEdgesAndEmptyInputs) {
                 << "value " << c.value << " input " << i;
         }
     }
+}
+
+// Inputs without connections give 0 whichever of them hold one, at every input count.
+TEST(GatherModuleInputs, ConnectionsOnOneInputOfMany) {
+    ConnectionRecord rec;
+    rec.amount = 16384;
+    rec.shape = Shape(0, 0);
+    ModuleOutput two{kOutputControl, 2.0f};
+    ModuleOutput* sources[1] = {&two};
+    for (int n = 1; n <= 10; ++n)
+        for (int on = -1; on < n; ++on) {   // -1: no input has a connection
+            std::uint8_t counts[10] = {};
+            if (on >= 0)
+                counts[on] = 1;
+            float sums[10];
+            std::fill(std::begin(sums), std::end(sums), 9.0f);
+            EXPECT_EQ(GatherModuleInputs(&rec, sources, counts, n, sums), on >= 0 ? 1 : 0) << n << " " << on;
+            for (int i = 0; i < n; ++i)
+                EXPECT_EQ(sums[i], i == on ? 2.0f : 0.0f) << "inputs " << n << ", connected " << on << ", input " << i;
+            if (n < 10)
+                EXPECT_EQ(sums[n], 9.0f) << "inputs " << n << ": written past them";
+        }
 }
 
 TEST(AudioBuffers, AcquireTwiceTakesOneBufferAndCountsTwoUsers) {

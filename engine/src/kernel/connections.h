@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace halcyonx {
 
@@ -109,6 +110,17 @@ inline int Sum(const ConnectionRecord* records, const float* factors, ModuleOutp
         for (int i = 0; i < n; ++i)
             sums[i] = 0.0f;
         return 0;
+    }
+    if (n >= 4 && n <= 8) {
+        // No connection on any input (envelopes' and such modules' usual case): two loads tell.
+        std::uint32_t head, tail;
+        std::memcpy(&head, counts, 4);
+        std::memcpy(&tail, counts + n - 4, 4);
+        if ((head | tail) == 0u) {
+            for (int i = 0; i < n; ++i)
+                sums[i] = 0.0f;
+            return 0;
+        }
     }
     int total = 0;
     for (int i = 0; i < n; ++i) {

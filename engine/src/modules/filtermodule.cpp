@@ -418,8 +418,11 @@ __attribute__((target("avx"))) void RunLadderLanesAvx(LadderJob* const* jobs, in
 // Everything of a block up to the ladder's sample loop; true when `job` holds a
 // ladder or high-pass block still to run.
 // `factors`, when given, holds ConnectionFactors of the records of inputs 0-2.
-FilterBlock Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
-             const std::uint8_t* counts, LadderJob& job, const float* factors = nullptr) {
+// Written once and compiled for SSE2 and for AVX (the voice lanes' choice); its block
+// loops are element-wise, so both give the same values.
+HALX_LANE_KERNEL FilterBlock PrepareBody(ModuleRecord* record, const ConnectionRecord* records,
+                                         ModuleOutput* const* sources, const std::uint8_t* counts, LadderJob& job,
+                                         const float* factors) {
     auto* r = static_cast<FilterRecord*>(record);
     float* out = r->output.Buffer();
     if (out == nullptr)
@@ -498,6 +501,22 @@ FilterBlock Prepare(ModuleRecord* record, const ConnectionRecord* records, Modul
         r->coefficientP = job.p;
     }
     return FilterBlock::kLadder;
+}
+
+FilterBlock PrepareSse2(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+                        const std::uint8_t* counts, LadderJob& job, const float* factors) {
+    return PrepareBody(record, records, sources, counts, job, factors);
+}
+
+__attribute__((target("avx"))) FilterBlock PrepareAvx(ModuleRecord* record, const ConnectionRecord* records,
+                                                      ModuleOutput* const* sources, const std::uint8_t* counts,
+                                                      LadderJob& job, const float* factors) {
+    return PrepareBody(record, records, sources, counts, job, factors);
+}
+
+FilterBlock Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+                    const std::uint8_t* counts, LadderJob& job, const float* factors = nullptr) {
+    return (VoiceLanesUseAvx() ? PrepareAvx : PrepareSse2)(record, records, sources, counts, job, factors);
 }
 
 void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
