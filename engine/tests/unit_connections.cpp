@@ -287,8 +287,9 @@ TEST(GatherModuleInputs, ConnectionsOnOneInputOfMany) {
             EXPECT_EQ(GatherModuleInputs(&rec, sources, counts, n, sums), on >= 0 ? 1 : 0) << n << " " << on;
             for (int i = 0; i < n; ++i)
                 EXPECT_EQ(sums[i], i == on ? 2.0f : 0.0f) << "inputs " << n << ", connected " << on << ", input " << i;
-            if (n < 10)
+            if (n < 10) {
                 EXPECT_EQ(sums[n], 9.0f) << "inputs " << n << ": written past them";
+            }
         }
 }
 

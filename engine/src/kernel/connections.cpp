@@ -27,25 +27,6 @@ const float kConnectionCurves[16][7] = {
 const float kConnectionScales[13] = {1.0f, 7.0f, 9.0f, 48.0f, 72.4f, 100.0f, 108.0f,
                                      11.9f, 35.99f, 27.1f, 24.0f, 0.34481f, 56.1f};
 
-float ConnectionScale(int scaleIndex) {
-    return scaleIndex >= 0 && scaleIndex < 13 ? kConnectionScales[scaleIndex] : 1.0f;
-}
-
-float ShapeAmount(std::int16_t amount, int curve) {
-    float a = static_cast<float>(amount) / 16384.0f;
-    if (curve == 0)
-        return a;
-    const float* c = kConnectionCurves[curve & 0xF];
-    if (a >= 1.0f)
-        return c[6];
-    if (a < 0.0f)
-        return c[0];
-    const float x = 6.0f * a;
-    const int j = static_cast<int>(x);
-    const float f = x - static_cast<float>(j);
-    return (1.0f - f) * c[j] + f * c[j + 1];
-}
-
 bool DecodeConnection(const std::uint16_t* words, int index, ConnectionRecord& record) {
     const std::uint16_t* w = words + index;
     const int sourceSlot = FindModuleSlot(w[0] >> 8, w[1] & 0xFF, w[1] >> 8);

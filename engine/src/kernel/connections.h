@@ -65,10 +65,25 @@ extern const float kConnectionCurves[16][7];
 extern const float kConnectionScales[13];
 
 // Scale factor of a scale index; indices the table does not hold give 1.
-float ConnectionScale(int scaleIndex);
+inline float ConnectionScale(int scaleIndex) {
+    return scaleIndex >= 0 && scaleIndex < 13 ? kConnectionScales[scaleIndex] : 1.0f;
+}
 
 // The amount of a connection after its curve (index 0 leaves it linear).
-float ShapeAmount(std::int16_t amount, int curve);
+inline float ShapeAmount(std::int16_t amount, int curve) {
+    float a = static_cast<float>(amount) / 16384.0f;
+    if (curve == 0)
+        return a;
+    const float* c = kConnectionCurves[curve & 0xF];
+    if (a >= 1.0f)
+        return c[6];
+    if (a < 0.0f)
+        return c[0];
+    const float x = 6.0f * a;
+    const int j = static_cast<int>(x);
+    const float f = x - static_cast<float>(j);
+    return (1.0f - f) * c[j] + f * c[j + 1];
+}
 
 // Fills record from the eight-word form at words[index..index+7]; false when a
 // slot does not exist.

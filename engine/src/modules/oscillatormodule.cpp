@@ -867,12 +867,15 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
             modulation[i] = (buf[i] + 0.5f) * amount * 1.7f;
     }
 
-    // 4. Inputs A and B.
+    // 4. Inputs A and B. Input A is only heard through an output of the external role.
+    const bool external = P.roles[0] == kRoleExternal || P.roles[1] == kRoleExternal ||
+                          P.roles[2] == kRoleExternal || P.roles[3] == kRoleExternal || P.role4 == kRoleExternal;
     float (&inputA)[kBlockSamples] = j.inputA;
-    ClearBlock(inputA);
+    if (external)
+        ClearBlock(inputA);
     float inputB[kBlockSamples];
     ClearBlock(inputB);
-    for (int g = 4; g <= 5; ++g) {
+    for (int g = external ? 4 : 5; g <= 5; ++g) {
         if (n[g] < 1)
             continue;
         const ModuleOutput* src = sources[first[g]];
