@@ -118,9 +118,13 @@ inline constexpr std::uint32_t kTinyBits = std::bit_cast<std::uint32_t>(1e-30f);
 // One pass sums without flushing; only an input that has such a value (other
 // than 0, which adds nothing either way) is summed again with the flush. Inline,
 // so a module's fixed input count unrolls the loop over its inputs.
+// `mixed`, when given, gets bit i set where input i has a source that is not a control
+// output (or none).
 template <bool kGivenFactors>
 inline int Sum(const ConnectionRecord* records, const float* factors, ModuleOutput* const* sources,
-               const std::uint8_t* counts, int n, float* sums) {
+               const std::uint8_t* counts, int n, float* sums, std::uint32_t* mixed = nullptr) {
+    if (mixed != nullptr)
+        *mixed = 0;
     if (counts == nullptr) {
         for (int i = 0; i < n; ++i)
             sums[i] = 0.0f;
@@ -164,6 +168,8 @@ inline int Sum(const ConnectionRecord* records, const float* factors, ModuleOutp
             sum += (kGivenFactors ? f[k] : ConnectionFactor(rec[k])) * v;
         }
         sums[i] = allControl && tiny ? FlushedInputSum(rec, src, c) : sum;
+        if (mixed != nullptr && !allControl)
+            *mixed |= 1u << i;
     }
     return total;
 }
@@ -180,6 +186,13 @@ inline int GatherModuleInputs(const ConnectionRecord* records, ModuleOutput* con
 inline int GatherModuleInputs(const ConnectionRecord* records, const float* factors, ModuleOutput* const* sources,
                               const std::uint8_t* counts, int n, float* sums) {
     return gather::Sum<true>(records, factors, sources, counts, n, sums);
+}
+// Either form, telling in `mixed` (bit i) which inputs have a source other than a
+// control output; factors may be null.
+inline int GatherModuleInputs(const ConnectionRecord* records, const float* factors, ModuleOutput* const* sources,
+                              const std::uint8_t* counts, int n, float* sums, std::uint32_t& mixed) {
+    return factors != nullptr ? gather::Sum<true>(records, factors, sources, counts, n, sums, &mixed)
+                              : gather::Sum<false>(records, nullptr, sources, counts, n, sums, &mixed);
 }
 
 struct BandCounts {

@@ -816,10 +816,8 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     // 1. Control sums of groups 0-2.
     r->syncSource = nullptr;
     float sums[3];
-    if (factors != nullptr)
-        GatherModuleInputs(records, factors, sources, counts, 3, sums);
-    else
-        GatherModuleInputs(records, sources, counts, 3, sums);
+    std::uint32_t mixed = 0;   // inputs with a source other than a control output
+    GatherModuleInputs(records, factors, sources, counts, 3, sums, mixed);
     int n[6] = {};
     int first[6] = {};
     if (counts != nullptr) {
@@ -851,9 +849,13 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     // 3. Pitch mode and the audio-rate pitch modulation.
     bool& perSample = j.perSample;
     perSample = false;
+    // Only an input 0 with a source other than a control output can take the per-sample path
+    // (the only reader of the modulation).
     float modulation[kBlockSamples];
-    ClearBlock(modulation);
-    for (int k = 0; k < n[0]; ++k) {
+    const bool audioPitch = (mixed & 1u) != 0;
+    if (audioPitch)
+        ClearBlock(modulation);
+    for (int k = 0; k < (audioPitch ? n[0] : 0); ++k) {
         const ModuleOutput* src = sources[first[0] + k];
         if (src == nullptr || src->Kind() == kOutputControl)
             continue;
