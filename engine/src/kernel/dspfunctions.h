@@ -111,6 +111,19 @@ struct LanesAvx {
     }
 };
 
+// Four voices with their double-precision work in one AVX register (kernels that only
+// use the double vectors and the quad conversions): for batches of two to four voices.
+struct LanesAvxQuad {
+    static constexpr int kWidth = 4;
+    typedef float F __attribute__((vector_size(16)));
+    typedef std::int32_t I __attribute__((vector_size(16)));
+    typedef double D __attribute__((vector_size(32)));
+
+    static constexpr int kQuadDoubles = 1;
+    static HALX_LANE_KERNEL void QuadToDoubles(__m128 x, D* d) { d[0] = __builtin_ia32_cvtps2pd256(x); }
+    static HALX_LANE_KERNEL __m128 DoublesToQuad(const D* d) { return __builtin_ia32_cvtpd2ps256(d[0]); }
+};
+
 // Aligned load and store of a lane vector (V is one of the types above).
 template <class V, class T>
 HALX_LANE_KERNEL V LoadLanes(const T* p) {

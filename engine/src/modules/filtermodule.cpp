@@ -214,7 +214,7 @@ HALX_LANE_KERNEL void RunHighPassLanes(LadderJob* const* jobs, int count) {
         _mm_store_ps(xsPrev + 4 * q, prev[q]);
     for (int c = 0; c < C; ++c)
         StoreLanes(lp + H * c, vlp[c]);
-    float* outs[N];
+    float* outs[N] = {};
     for (int l = 0; l < count && l < N; ++l) {
         const LadderJob& j = *jobs[l];
         FilterRecord& r = *j.r;
@@ -234,6 +234,10 @@ void RunHighPassLanesSse2(LadderJob* const* jobs, int count) {
 template <int G>
 __attribute__((target("avx"))) void RunHighPassLanesAvx(LadderJob* const* jobs, int count) {
     RunHighPassLanes<LanesAvx, G>(jobs, count);
+}
+
+__attribute__((target("avx"))) void RunHighPassLanesAvxQuad(LadderJob* const* jobs, int count) {
+    RunHighPassLanes<LanesAvxQuad, 1>(jobs, count);
 }
 
 
@@ -388,7 +392,7 @@ HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
         StoreLanes(st[4] + H * c, s4last[c]);
         StoreLanes(st[5] + H * c, fb[c]);
     }
-    float* outs[N];
+    float* outs[N] = {};
     for (int l = 0; l < count && l < N; ++l) {
         const LadderJob& j = *jobs[l];
         FilterRecord& r = *j.r;
@@ -413,6 +417,10 @@ void RunLadderLanesSse2(LadderJob* const* jobs, int count) {
 template <int G>
 __attribute__((target("avx"))) void RunLadderLanesAvx(LadderJob* const* jobs, int count) {
     RunLadderLanes<LanesAvx, G>(jobs, count);
+}
+
+__attribute__((target("avx"))) void RunLadderLanesAvxQuad(LadderJob* const* jobs, int count) {
+    RunLadderLanes<LanesAvxQuad, 1>(jobs, count);
 }
 
 // Everything of a block up to the ladder's sample loop; true when `job` holds a
@@ -634,9 +642,12 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
         if (avx && left > 8) {
             RunLadderLanesAvx<2>(ladders + done, std::min(16, left));
             done += 16;
-        } else if (avx && left > 1) {
+        } else if (avx && left > 4) {
             RunLadderLanesAvx<1>(ladders + done, left);
             done += 8;
+        } else if (avx && left > 1) {
+            RunLadderLanesAvxQuad(ladders + done, left);
+            done += 4;
         } else if (left > 4) {
             RunLadderLanesSse2<2>(ladders + done, std::min(8, left));
             done += 8;
@@ -656,6 +667,9 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
         } else if (avx && left > 4) {
             RunHighPassLanesAvx<1>(highPasses + done, left);
             done += 8;
+        } else if (avx && left > 1) {
+            RunHighPassLanesAvxQuad(highPasses + done, left);
+            done += 4;
         } else if (left > 8) {
             RunHighPassLanesSse2<4>(highPasses + done, std::min(16, left));
             done += 16;

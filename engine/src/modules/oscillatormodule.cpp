@@ -1283,9 +1283,12 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
     const bool avx = VoiceLanesUseAvx();
     for (int done = 0; done < np;) {
         const int left = np - done;
-        if (avx && left > 4) {
+        if (avx && left > 8) {
             ParabolicSawLanesAvx<2>(parabolic + done, std::min(16, left));
             done += 16;
+        } else if (avx && left > 4) {
+            ParabolicSawLanesAvx<1>(parabolic + done, left);
+            done += 8;
         } else if (left > 8) {
             ParabolicSawLanesSse2<4>(parabolic + done, std::min(16, left));
             done += 16;
