@@ -585,14 +585,18 @@ template <class L>
 HALX_LANE_KERNEL typename L::F FracLanes(const typename L::F& x) {
     using F = typename L::F;
     using I = typename L::I;
-    const F absMask = reinterpret_cast<F>(I{} + 0x7FFFFFFF);
-    const F one = F{} + 1.0f;
-    const F inRange = L::Less(L::And(x, absMask), F{} + 8388608.0f);
-    F t = L::Truncate(x);
-    t = t - L::And(L::NotLessEqual(t, x), one);
-    t = L::Or(t, L::AndNot(absMask, x));
-    const F fl = L::Or(L::And(inRange, t), L::AndNot(inRange, x));
-    return x - fl;
+    if constexpr (L::kFloors) {
+        return x - L::Floor(x);
+    } else {
+        const F absMask = reinterpret_cast<F>(I{} + 0x7FFFFFFF);
+        const F one = F{} + 1.0f;
+        const F inRange = L::Less(L::And(x, absMask), F{} + 8388608.0f);
+        F t = L::Truncate(x);
+        t = t - L::And(L::NotLessEqual(t, x), one);
+        t = L::Or(t, L::AndNot(absMask, x));
+        const F fl = L::Or(L::And(inRange, t), L::AndNot(inRange, x));
+        return x - fl;
+    }
 }
 
 // ParabolicSaw of kWidth x Q voices; lanes past `count` repeat the first voice and are dropped.
@@ -639,7 +643,7 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
     }
     // Rings written from a block boundary (the usual case) take their block four voices at a time.
     const int n = std::min(count, N);
-    float* blocks[N];
+    float* blocks[N] = {};
     bool whole = true;
     for (int l = 0; l < n; ++l) {
         OscillatorRing& ring = jobs[l]->r->ringA;
@@ -713,6 +717,10 @@ __attribute__((target("avx"))) void ParabolicSawLanesAvx(OscillatorJob* const* j
     ParabolicSawLanes<LanesAvx, Q>(jobs, count);
 }
 
+__attribute__((target("avx"))) void ParabolicSawLanesAvxQuad(OscillatorJob* const* jobs, int count) {
+    ParabolicSawLanes<LanesAvxQuad, 1>(jobs, count);
+}
+
 void PostFilterLanesSse2(OscillatorJob* const* jobs, int count) { PostFilterLanes<LanesSse2>(jobs, count); }
 
 __attribute__((target("avx"))) void PostFilterLanesAvx(OscillatorJob* const* jobs, int count) {
@@ -781,7 +789,7 @@ void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
     _mm_store_ps(ph, phase);
     // No step this block and every ring at a block boundary: the block four voices at a time.
     bool whole = true;
-    float* blocks[4];
+    float* blocks[4] = {};
     for (int l = 0; l < n; ++l) {
         whole = whole && flushed[l] == 0 && (write[l] & 31u) == 0u;
         blocks[l] = rec[l]->ringA.samples + write[l];
@@ -1289,6 +1297,9 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
         } else if (avx && left > 4) {
             ParabolicSawLanesAvx<1>(parabolic + done, left);
             done += 8;
+        } else if (avx) {
+            ParabolicSawLanesAvxQuad(parabolic + done, left);
+            done += 4;
         } else if (left > 8) {
             ParabolicSawLanesSse2<4>(parabolic + done, std::min(16, left));
             done += 16;
