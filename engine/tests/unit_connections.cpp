@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <iterator>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 using namespace halcyonx;
@@ -220,6 +226,71 @@ TEST(GatherModuleInputs, FlushOnlyWhenEveryInputSourceIsControl) {
         EXPECT_EQ(sums[0], 0.0f);
         EXPECT_EQ(sums[1], 0.0f);
     }
+}
+
+// The flush's edges (only 0 < |v| < 1e-30 goes to 0), empty inputs between full
+// ones, and the shared-factor form giving the same bits.
+TEST(GatherModuleInputs, FlushEdgesAndEmptyInputs) {
+    const float below = std::nextafter(1e-30f, 0.0f);
+    const float denormal = std::numeric_limits<float>::denorm_min();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float value;
+        bool flushed;
+    };
+    const Case cases[] = {{1e-30f, false}, {-1e-30f, false}, {below, true},  {-below, true},
+                          {denormal, true}, {-denormal, true}, {0.0f, false}, {-0.0f, false},
+                          {1.0f, false},   {inf, false},      {-inf, false}, {nan, false}};
+    ConnectionRecord recs[3];
+    for (auto& r : recs) {
+        r.amount = 16384;
+        r.shape = Shape(0, 1);   // x 7
+    }
+    float factors[3];
+    ConnectionFactors(recs, 3, factors);
+    ModuleOutput three{kOutputControl, 3.0f};
+    for (const Case& c : cases) {
+        ModuleOutput v{kOutputControl, c.value};
+        // Inputs 0 and 2 empty, input 1 the value alone, input 3 the value and 3.
+        ModuleOutput* sources[3] = {&v, &v, &three};
+        const std::uint8_t counts[4] = {0, 1, 0, 2};
+        float plain[4] = {9, 9, 9, 9}, shared[4] = {9, 9, 9, 9};
+        EXPECT_EQ(GatherModuleInputs(recs, sources, counts, 4, plain), 3);
+        EXPECT_EQ(GatherModuleInputs(recs, factors, sources, counts, 4, shared), 3);
+        const float x = c.flushed ? 0.0f : c.value;
+        // Sums start at +0 (so -0 from the value comes out +0).
+        const float expected[4] = {0.0f, 0.0f + 7.0f * x, 0.0f, 0.0f + 7.0f * x + 7.0f * 3.0f};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(plain[i]), std::bit_cast<std::uint32_t>(expected[i]))
+                << "value " << c.value << " input " << i;
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(shared[i]), std::bit_cast<std::uint32_t>(plain[i]))
+                << "value " << c.value << " input " << i;
+        }
+    }
+}
+
+// Inputs without connections give 0 whichever of them hold one, at every input count.
+TEST(GatherModuleInputs, ConnectionsOnOneInputOfMany) {
+    ConnectionRecord rec;
+    rec.amount = 16384;
+    rec.shape = Shape(0, 0);
+    ModuleOutput two{kOutputControl, 2.0f};
+    ModuleOutput* sources[1] = {&two};
+    for (int n = 1; n <= 10; ++n)
+        for (int on = -1; on < n; ++on) {   // -1: no input has a connection
+            std::uint8_t counts[10] = {};
+            if (on >= 0)
+                counts[on] = 1;
+            float sums[10];
+            std::fill(std::begin(sums), std::end(sums), 9.0f);
+            EXPECT_EQ(GatherModuleInputs(&rec, sources, counts, n, sums), on >= 0 ? 1 : 0) << n << " " << on;
+            for (int i = 0; i < n; ++i)
+                EXPECT_EQ(sums[i], i == on ? 2.0f : 0.0f) << "inputs " << n << ", connected " << on << ", input " << i;
+            if (n < 10) {
+                EXPECT_EQ(sums[n], 9.0f) << "inputs " << n << ": written past them";
+            }
+        }
 }
 
 TEST(AudioBuffers, AcquireTwiceTakesOneBufferAndCountsTwoUsers) {

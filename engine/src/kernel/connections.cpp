@@ -27,25 +27,6 @@ const float kConnectionCurves[16][7] = {
 const float kConnectionScales[13] = {1.0f, 7.0f, 9.0f, 48.0f, 72.4f, 100.0f, 108.0f,
                                      11.9f, 35.99f, 27.1f, 24.0f, 0.34481f, 56.1f};
 
-float ConnectionScale(int scaleIndex) {
-    return scaleIndex >= 0 && scaleIndex < 13 ? kConnectionScales[scaleIndex] : 1.0f;
-}
-
-float ShapeAmount(std::int16_t amount, int curve) {
-    float a = static_cast<float>(amount) / 16384.0f;
-    if (curve == 0)
-        return a;
-    const float* c = kConnectionCurves[curve & 0xF];
-    if (a >= 1.0f)
-        return c[6];
-    if (a < 0.0f)
-        return c[0];
-    const float x = 6.0f * a;
-    const int j = static_cast<int>(x);
-    const float f = x - static_cast<float>(j);
-    return (1.0f - f) * c[j] + f * c[j + 1];
-}
-
 bool DecodeConnection(const std::uint16_t* words, int index, ConnectionRecord& record) {
     const std::uint16_t* w = words + index;
     const int sourceSlot = FindModuleSlot(w[0] >> 8, w[1] & 0xFF, w[1] >> 8);
@@ -132,75 +113,22 @@ void ReleaseOutputBuffer(AudioOutput& output) {
     output.word = (output.word & 0xF0000000u) | (kNoBuffer << 12);
 }
 
-namespace {
-
-inline float Factor(const ConnectionRecord& rec) { return ShapeAmount(rec.amount, rec.Curve()) * ConnectionScale(rec.ScaleIndex()); }
-
-// The sum of one input's control sources; `flush` sends values strictly between
-// -1e-30 and 1e-30 to 0 first.
-float InputSum(const ConnectionRecord* rec, ModuleOutput* const* src, int c, bool flush) {
+float FlushedInputSum(const ConnectionRecord* rec, ModuleOutput* const* src, int c) {
     float sum = 0.0f;
     for (int k = 0; k < c; ++k) {
         if (src[k] == nullptr || src[k]->Kind() != kOutputControl)
             continue;
         float v = src[k]->value;
-        if (flush && v > -1e-30f && v < 1e-30f)
+        if (v > -1e-30f && v < 1e-30f)
             v = 0.0f;
-        sum += Factor(rec[k]) * v;
+        sum += ConnectionFactor(rec[k]) * v;
     }
     return sum;
 }
 
-// Values are flushed only where every source of the input is a control output.
-// One pass sums without flushing; only an input that has such a value (other
-// than 0, which adds nothing either way) is summed again with the flush.
-template <bool kGivenFactors>
-int Gather(const ConnectionRecord* records, const float* factors, ModuleOutput* const* sources,
-           const std::uint8_t* counts, int n, float* sums) {
-    if (counts == nullptr) {
-        for (int i = 0; i < n; ++i)
-            sums[i] = 0.0f;
-        return 0;
-    }
-    int total = 0;
-    for (int i = 0; i < n; ++i) {
-        const int c = counts[i];
-        const ConnectionRecord* rec = records + total;
-        ModuleOutput* const* src = sources + total;
-        const float* f = kGivenFactors ? factors + total : nullptr;
-        total += c;
-        bool allControl = true;
-        bool tiny = false;
-        float sum = 0.0f;
-        for (int k = 0; k < c; ++k) {
-            if (src[k] == nullptr || src[k]->Kind() != kOutputControl) {
-                allControl = false;
-                continue;
-            }
-            const float v = src[k]->value;
-            tiny = tiny || (v > -1e-30f && v < 1e-30f && v != 0.0f);
-            sum += (kGivenFactors ? f[k] : Factor(rec[k])) * v;
-        }
-        sums[i] = allControl && tiny ? InputSum(rec, src, c, true) : sum;
-    }
-    return total;
-}
-
-} // namespace
-
-int GatherModuleInputs(const ConnectionRecord* records, ModuleOutput* const* sources, const std::uint8_t* counts,
-                       int n, float* sums) {
-    return Gather<false>(records, nullptr, sources, counts, n, sums);
-}
-
-int GatherModuleInputs(const ConnectionRecord* records, const float* factors, ModuleOutput* const* sources,
-                       const std::uint8_t* counts, int n, float* sums) {
-    return Gather<true>(records, factors, sources, counts, n, sums);
-}
-
 void ConnectionFactors(const ConnectionRecord* records, int count, float* factors) {
     for (int k = 0; k < count; ++k)
-        factors[k] = Factor(records[k]);
+        factors[k] = ConnectionFactor(records[k]);
 }
 
 // --- ConnectionManager ---------------------------------------------------------

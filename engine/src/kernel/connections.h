@@ -4,7 +4,9 @@
 #include "modulerecord.h"
 #include "moduleslots.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace halcyonx {
 
@@ -63,10 +65,25 @@ extern const float kConnectionCurves[16][7];
 extern const float kConnectionScales[13];
 
 // Scale factor of a scale index; indices the table does not hold give 1.
-float ConnectionScale(int scaleIndex);
+inline float ConnectionScale(int scaleIndex) {
+    return scaleIndex >= 0 && scaleIndex < 13 ? kConnectionScales[scaleIndex] : 1.0f;
+}
 
 // The amount of a connection after its curve (index 0 leaves it linear).
-float ShapeAmount(std::int16_t amount, int curve);
+inline float ShapeAmount(std::int16_t amount, int curve) {
+    float a = static_cast<float>(amount) / 16384.0f;
+    if (curve == 0)
+        return a;
+    const float* c = kConnectionCurves[curve & 0xF];
+    if (a >= 1.0f)
+        return c[6];
+    if (a < 0.0f)
+        return c[0];
+    const float x = 6.0f * a;
+    const int j = static_cast<int>(x);
+    const float f = x - static_cast<float>(j);
+    return (1.0f - f) * c[j] + f * c[j + 1];
+}
 
 // Fills record from the eight-word form at words[index..index+7]; false when a
 // slot does not exist.
@@ -81,15 +98,102 @@ void AcquireOutputBuffer(AudioOutput& output);
 // Returns an output's buffer to the pool and clears the output word.
 void ReleaseOutputBuffer(AudioOutput& output);
 
-// Sums the control inputs 0..n-1 of a module; returns the records covered.
-int GatherModuleInputs(const ConnectionRecord* records, ModuleOutput* const* sources, const std::uint8_t* counts,
-                       int n, float* sums);
-// The same with each connection's amount after its curve and scale already in
-// factors[k] (ConnectionFactors), for modules that render many voices on one list.
-int GatherModuleInputs(const ConnectionRecord* records, const float* factors, ModuleOutput* const* sources,
-                       const std::uint8_t* counts, int n, float* sums);
+// A connection's amount after its curve and scale.
+inline float ConnectionFactor(const ConnectionRecord& record) {
+    return ShapeAmount(record.amount, record.Curve()) * ConnectionScale(record.ScaleIndex());
+}
+
 // factors[k] = ShapeAmount(amount, curve) x ConnectionScale(scale) of records[k], k < count.
 void ConnectionFactors(const ConnectionRecord* records, int count, float* factors);
+
+// The sum of one input's control sources, values strictly between -1e-30 and 1e-30
+// sent to 0 first.
+float FlushedInputSum(const ConnectionRecord* records, ModuleOutput* const* sources, int count);
+
+namespace gather {
+
+inline constexpr std::uint32_t kTinyBits = std::bit_cast<std::uint32_t>(1e-30f);
+
+// Values are flushed only where every source of the input is a control output.
+// One pass sums without flushing; only an input that has such a value (other
+// than 0, which adds nothing either way) is summed again with the flush. Inline,
+// so a module's fixed input count unrolls the loop over its inputs.
+// `mixed`, when given, gets bit i set where input i has a source that is not a control
+// output (or none).
+template <bool kGivenFactors>
+inline int Sum(const ConnectionRecord* records, const float* factors, ModuleOutput* const* sources,
+               const std::uint8_t* counts, int n, float* sums, std::uint32_t* mixed = nullptr) {
+    if (mixed != nullptr)
+        *mixed = 0;
+    if (counts == nullptr) {
+        for (int i = 0; i < n; ++i)
+            sums[i] = 0.0f;
+        return 0;
+    }
+    if (n >= 4 && n <= 8) {
+        // No connection on any input (envelopes' and such modules' usual case): two loads tell.
+        std::uint32_t head, tail;
+        std::memcpy(&head, counts, 4);
+        std::memcpy(&tail, counts + n - 4, 4);
+        if ((head | tail) == 0u) {
+            for (int i = 0; i < n; ++i)
+                sums[i] = 0.0f;
+            return 0;
+        }
+    }
+    int total = 0;
+    for (int i = 0; i < n; ++i) {
+        const int c = counts[i];
+        if (c == 0) {
+            sums[i] = 0.0f;
+            continue;
+        }
+        const ConnectionRecord* rec = records + total;
+        ModuleOutput* const* src = sources + total;
+        const float* f = kGivenFactors ? factors + total : nullptr;
+        total += c;
+        bool allControl = true;
+        bool tiny = false;
+        float sum = 0.0f;
+        for (int k = 0; k < c; ++k) {
+            const ModuleOutput* s = src[k];
+            if (s == nullptr || s->Kind() != kOutputControl) {
+                allControl = false;
+                continue;
+            }
+            const float v = s->value;
+            // 0 < |v| < 1e-30 on the magnitude's bits (NaNs lie above): no branch.
+            const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+            tiny |= (bits & 0x7FFFFFFFu) - 1u < kTinyBits - 1u;
+            sum += (kGivenFactors ? f[k] : ConnectionFactor(rec[k])) * v;
+        }
+        sums[i] = allControl && tiny ? FlushedInputSum(rec, src, c) : sum;
+        if (mixed != nullptr && !allControl)
+            *mixed |= 1u << i;
+    }
+    return total;
+}
+
+} // namespace gather
+
+// Sums the control inputs 0..n-1 of a module; returns the records covered.
+inline int GatherModuleInputs(const ConnectionRecord* records, ModuleOutput* const* sources,
+                              const std::uint8_t* counts, int n, float* sums) {
+    return gather::Sum<false>(records, nullptr, sources, counts, n, sums);
+}
+// The same with each connection's amount after its curve and scale already in
+// factors[k] (ConnectionFactors), for modules that render many voices on one list.
+inline int GatherModuleInputs(const ConnectionRecord* records, const float* factors, ModuleOutput* const* sources,
+                              const std::uint8_t* counts, int n, float* sums) {
+    return gather::Sum<true>(records, factors, sources, counts, n, sums);
+}
+// Either form, telling in `mixed` (bit i) which inputs have a source other than a
+// control output; factors may be null.
+inline int GatherModuleInputs(const ConnectionRecord* records, const float* factors, ModuleOutput* const* sources,
+                              const std::uint8_t* counts, int n, float* sums, std::uint32_t& mixed) {
+    return factors != nullptr ? gather::Sum<true>(records, factors, sources, counts, n, sums, &mixed)
+                              : gather::Sum<false>(records, nullptr, sources, counts, n, sums, &mixed);
+}
 
 struct BandCounts {
     std::uint8_t gate = 0;

@@ -84,6 +84,8 @@ struct LanesSse2 {
     static HALX_LANE_KERNEL F NotLessEqual(const F& a, const F& b) { return _mm_cmpnle_ps(a, b); }
     // Rounded toward zero through 32-bit integers.
     static HALX_LANE_KERNEL F Truncate(const F& x) { return _mm_cvtepi32_ps(_mm_cvttps_epi32(x)); }
+    // No rounding instruction in SSE2: Floor is built from Truncate.
+    static constexpr bool kFloors = false;
 };
 
 struct LanesAvx {
@@ -109,6 +111,25 @@ struct LanesAvx {
     static HALX_LANE_KERNEL F Truncate(const F& x) {
         return __builtin_ia32_cvtdq2ps256(__builtin_ia32_cvttps2dq256(x));
     }
+    // IEEE floor in one instruction (the same value as std::floor for every input).
+    static constexpr bool kFloors = true;
+    static HALX_LANE_KERNEL F Floor(const F& x) { return __builtin_ia32_roundps256(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
+};
+
+// Four voices with their double-precision work in one AVX register and the AVX-era
+// rounding (kernels that only use the double vectors, the quad conversions and Floor):
+// for batches of one to four voices.
+struct LanesAvxQuad {
+    static constexpr int kWidth = 4;
+    typedef float F __attribute__((vector_size(16)));
+    typedef std::int32_t I __attribute__((vector_size(16)));
+    typedef double D __attribute__((vector_size(32)));
+
+    static constexpr int kQuadDoubles = 1;
+    static HALX_LANE_KERNEL void QuadToDoubles(__m128 x, D* d) { d[0] = __builtin_ia32_cvtps2pd256(x); }
+    static HALX_LANE_KERNEL __m128 DoublesToQuad(const D* d) { return __builtin_ia32_cvtpd2ps256(d[0]); }
+    static constexpr bool kFloors = true;
+    static HALX_LANE_KERNEL F Floor(const F& x) { return __builtin_ia32_roundps(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
 };
 
 // Aligned load and store of a lane vector (V is one of the types above).

@@ -95,9 +95,7 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
             t = 1.0f;
         return t * drift * c.samplesPerMs;
     };
-    const float tA = samples(sums[1], P.attack);
-    const float tD = samples(sums[2], P.decay);
-    const float tR = samples(sums[4], P.release);
+    // Stage times in samples, each worked out only in the stage that uses it.
     const float S = P.sustain;
 
     float out = 0.0f;
@@ -111,19 +109,23 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
             r->elapsed = 0.0f;
         float length = 0.0f;
         switch (r->stage) {
-        case kEnvelopeAttack:
+        case kEnvelopeAttack: {
+            const float tA = samples(sums[1], P.attack);
             r->factor = r->elapsed == 0.0f ? 1.0f : r->factor * std::pow(0.1f, 32.0f / tA);
             out = r->base + 1.111111f * (1.0f - r->factor);
             length = tA;
             break;
-        case kEnvelopeDecay:
+        }
+        case kEnvelopeDecay: {
             if (r->elapsed == 0.0f)
                 r->factor = 1.0f;
+            const float tD = samples(sums[2], P.decay);
             r->factor = r->factor * std::pow(0.0001f, 32.0f / tD);
             out = (1.0f - S) * r->factor + S;
             r->lastDecay = out;
             length = tD;
             break;
+        }
         case kEnvelopeSustain:
             r->factor = S;
             r->elapsed = 0.0f;
@@ -149,12 +151,12 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
         r->releaseLevel = level;
         r->stage = kEnvelopeRelease;
         r->elapsed = 0.0f;
-        r->factor = std::pow(0.1f, 32.0f / tR);
+        r->factor = std::pow(0.1f, 32.0f / samples(sums[4], P.release));
         out = (level - 0.0001f) * r->factor;
         r->base = out;
     } else if (gate == 0) {
         r->stage = kEnvelopeRelease;
-        r->factor = r->factor * std::pow(0.1f, 32.0f / tR);
+        r->factor = r->factor * std::pow(0.1f, 32.0f / samples(sums[4], P.release));
         out = (r->releaseLevel - 0.0001f) * r->factor;
         r->base = out;
         if (r->factor <= 0.0001f) {

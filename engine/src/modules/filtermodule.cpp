@@ -155,65 +155,89 @@ void RunHighPass(const LadderJob& job) {
     r.cPrev = job.c;
 }
 
-// RunHighPass of 4 x Q voices in lanes (same operations in the same order).
-template <int Q>
-void RunHighPassLanes(LadderJob* const* jobs, int count) {
-    constexpr int N = 4 * Q;
-    constexpr int D = 2 * Q;
-    alignas(16) float cPrev[N], step[N], xsPrev[N];
-    alignas(16) double lp[N];
-    alignas(16) float inT[kBlockSamples][N], outT[kBlockSamples][N];
+// RunHighPass of kWidth x G voices in lanes: the same operations in the same order, the
+// single-precision part four voices at a time, the double-precision part in
+// kQuadDoubles vectors of each four. Lanes past `count` repeat the first voice and are
+// thrown away.
+template <class L, int G>
+HALX_LANE_KERNEL void RunHighPassLanes(LadderJob* const* jobs, int count) {
+    using D = typename L::D;
+    constexpr int N = L::kWidth * G;    // voices
+    constexpr int K = L::kQuadDoubles;  // double vectors of four voices
+    constexpr int H = 4 / K;            // voices of a double vector
+    constexpr int C = N / H;            // double vectors
+    alignas(32) float cPrev[N], step[N], xsPrev[N];
+    alignas(32) double lp[N];
+    alignas(32) float inT[kBlockSamples][N], outT[kBlockSamples][N];
+    const float* ins[N];
     for (int l = 0; l < N; ++l) {
         const LadderJob& j = *jobs[l < count ? l : 0];
         cPrev[l] = j.r->cPrev;
         step[l] = j.step;
         xsPrev[l] = j.r->xsPrev;
         lp[l] = j.r->lowpass;
-        for (int i = 0; i < kBlockSamples; ++i)
-            inT[i][l] = j.in[i];
+        ins[l] = j.in;
     }
+    ToLanes(ins, N, &inT[0][0]);
     const __m128 quarter = _mm_set1_ps(0.25f);
     const __m128 kNew = _mm_set1_ps(kHighPassNew);
     const __m128 kOld = _mm_set1_ps(kHighPassOld);
-    __m128 cUse[Q], vstep[Q], prev[Q];
-    __m128d vlp[D];
-    for (int q = 0; q < Q; ++q) {
+    __m128 cUse[N / 4], vstep[N / 4], prev[N / 4];
+    D vlp[C];
+    for (int q = 0; q < N / 4; ++q) {
         cUse[q] = _mm_load_ps(cPrev + 4 * q);
         vstep[q] = _mm_load_ps(step + 4 * q);
         prev[q] = _mm_load_ps(xsPrev + 4 * q);
     }
-    for (int d = 0; d < D; ++d)
-        vlp[d] = _mm_load_pd(lp + 2 * d);
+    for (int c = 0; c < C; ++c)
+        vlp[c] = LoadLanes<D>(lp + H * c);
     for (int i = 0; i < kBlockSamples; ++i) {
-        for (int q = 0; q < Q; ++q) {
+#pragma GCC unroll 8
+        for (int q = 0; q < N / 4; ++q) {
             const __m128 xs = _mm_mul_ps(quarter, _mm_load_ps(&inT[i][4 * q]));
             const __m128 xm = _mm_add_ps(_mm_mul_ps(kNew, xs), _mm_mul_ps(kOld, prev[q]));
             prev[q] = xs;
-            const __m128d xmLo = _mm_cvtps_pd(xm), xmHi = _mm_cvtps_pd(_mm_movehl_ps(xm, xm));
-            const __m128d cLo = _mm_cvtps_pd(cUse[q]), cHi = _mm_cvtps_pd(_mm_movehl_ps(cUse[q], cUse[q]));
-            const __m128d xsLo = _mm_cvtps_pd(xs), xsHi = _mm_cvtps_pd(_mm_movehl_ps(xs, xs));
-            __m128d& lo = vlp[2 * q];
-            __m128d& hi = vlp[2 * q + 1];
-            lo = _mm_add_pd(lo, _mm_mul_pd(_mm_sub_pd(xmLo, lo), cLo));
-            hi = _mm_add_pd(hi, _mm_mul_pd(_mm_sub_pd(xmHi, hi), cHi));
-            _mm_store_ps(&outT[i][4 * q],
-                         _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(xsLo, lo)), _mm_cvtpd_ps(_mm_sub_pd(xsHi, hi))));
+            D xmD[K], cD[K], xsD[K], y[K];
+            L::QuadToDoubles(xm, xmD);
+            L::QuadToDoubles(cUse[q], cD);
+            L::QuadToDoubles(xs, xsD);
+            for (int h = 0; h < K; ++h) {
+                D& v = vlp[K * q + h];
+                v = v + (xmD[h] - v) * cD[h];
+                y[h] = xsD[h] - v;
+            }
+            _mm_store_ps(&outT[i][4 * q], L::DoublesToQuad(y));
             cUse[q] = _mm_add_ps(cUse[q], vstep[q]);
         }
     }
-    for (int q = 0; q < Q; ++q)
+    for (int q = 0; q < N / 4; ++q)
         _mm_store_ps(xsPrev + 4 * q, prev[q]);
-    for (int d = 0; d < D; ++d)
-        _mm_store_pd(lp + 2 * d, vlp[d]);
+    for (int c = 0; c < C; ++c)
+        StoreLanes(lp + H * c, vlp[c]);
+    float* outs[N] = {};
     for (int l = 0; l < count && l < N; ++l) {
         const LadderJob& j = *jobs[l];
         FilterRecord& r = *j.r;
         r.lowpass = lp[l];
         r.xsPrev = xsPrev[l];
         r.cPrev = j.c;
-        for (int i = 0; i < kBlockSamples; ++i)
-            j.out[i] = outT[i][l];
+        outs[l] = j.out;
     }
+    FromLanes(&outT[0][0], N, outs, std::min(count, N));
+}
+
+template <int G>
+void RunHighPassLanesSse2(LadderJob* const* jobs, int count) {
+    RunHighPassLanes<LanesSse2, G>(jobs, count);
+}
+
+template <int G>
+__attribute__((target("avx"))) void RunHighPassLanesAvx(LadderJob* const* jobs, int count) {
+    RunHighPassLanes<LanesAvx, G>(jobs, count);
+}
+
+__attribute__((target("avx"))) void RunHighPassLanesAvxQuad(LadderJob* const* jobs, int count) {
+    RunHighPassLanes<LanesAvxQuad, 1>(jobs, count);
 }
 
 
@@ -368,7 +392,7 @@ HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
         StoreLanes(st[4] + H * c, s4last[c]);
         StoreLanes(st[5] + H * c, fb[c]);
     }
-    float* outs[N];
+    float* outs[N] = {};
     for (int l = 0; l < count && l < N; ++l) {
         const LadderJob& j = *jobs[l];
         FilterRecord& r = *j.r;
@@ -395,11 +419,18 @@ __attribute__((target("avx"))) void RunLadderLanesAvx(LadderJob* const* jobs, in
     RunLadderLanes<LanesAvx, G>(jobs, count);
 }
 
+__attribute__((target("avx"))) void RunLadderLanesAvxQuad(LadderJob* const* jobs, int count) {
+    RunLadderLanes<LanesAvxQuad, 1>(jobs, count);
+}
+
 // Everything of a block up to the ladder's sample loop; true when `job` holds a
 // ladder or high-pass block still to run.
 // `factors`, when given, holds ConnectionFactors of the records of inputs 0-2.
-FilterBlock Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
-             const std::uint8_t* counts, LadderJob& job, const float* factors = nullptr) {
+// Written once and compiled for SSE2 and for AVX (the voice lanes' choice); its block
+// loops are element-wise, so both give the same values.
+HALX_LANE_KERNEL FilterBlock PrepareBody(ModuleRecord* record, const ConnectionRecord* records,
+                                         ModuleOutput* const* sources, const std::uint8_t* counts, LadderJob& job,
+                                         const float* factors) {
     auto* r = static_cast<FilterRecord*>(record);
     float* out = r->output.Buffer();
     if (out == nullptr)
@@ -478,6 +509,22 @@ FilterBlock Prepare(ModuleRecord* record, const ConnectionRecord* records, Modul
         r->coefficientP = job.p;
     }
     return FilterBlock::kLadder;
+}
+
+FilterBlock PrepareSse2(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+                        const std::uint8_t* counts, LadderJob& job, const float* factors) {
+    return PrepareBody(record, records, sources, counts, job, factors);
+}
+
+__attribute__((target("avx"))) FilterBlock PrepareAvx(ModuleRecord* record, const ConnectionRecord* records,
+                                                      ModuleOutput* const* sources, const std::uint8_t* counts,
+                                                      LadderJob& job, const float* factors) {
+    return PrepareBody(record, records, sources, counts, job, factors);
+}
+
+FilterBlock Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+                    const std::uint8_t* counts, LadderJob& job, const float* factors = nullptr) {
+    return (VoiceLanesUseAvx() ? PrepareAvx : PrepareSse2)(record, records, sources, counts, job, factors);
 }
 
 void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
@@ -595,9 +642,12 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
         if (avx && left > 8) {
             RunLadderLanesAvx<2>(ladders + done, std::min(16, left));
             done += 16;
-        } else if (avx && left > 1) {
+        } else if (avx && left > 4) {
             RunLadderLanesAvx<1>(ladders + done, left);
             done += 8;
+        } else if (avx && left > 1) {
+            RunLadderLanesAvxQuad(ladders + done, left);
+            done += 4;
         } else if (left > 4) {
             RunLadderLanesSse2<2>(ladders + done, std::min(8, left));
             done += 8;
@@ -611,14 +661,23 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
     }
     for (int done = 0; done < nh;) {
         const int left = nh - done;
-        if (left > 8) {
-            RunHighPassLanes<4>(highPasses + done, std::min(16, left));
+        if (avx && left > 8) {
+            RunHighPassLanesAvx<2>(highPasses + done, std::min(16, left));
+            done += 16;
+        } else if (avx && left > 4) {
+            RunHighPassLanesAvx<1>(highPasses + done, left);
+            done += 8;
+        } else if (avx && left > 1) {
+            RunHighPassLanesAvxQuad(highPasses + done, left);
+            done += 4;
+        } else if (left > 8) {
+            RunHighPassLanesSse2<4>(highPasses + done, std::min(16, left));
             done += 16;
         } else if (left > 4) {
-            RunHighPassLanes<2>(highPasses + done, left);
+            RunHighPassLanesSse2<2>(highPasses + done, left);
             done += 8;
         } else if (left > 1) {
-            RunHighPassLanes<1>(highPasses + done, left);
+            RunHighPassLanesSse2<1>(highPasses + done, left);
             done += 4;
         } else {
             RunHighPass(*highPasses[done]);

@@ -36,8 +36,10 @@ void Destroy(ModuleRecord* record) {
     ReleaseAudioOutputs(&static_cast<MixerRecord*>(record)->output, 1);
 }
 
-void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
-            const std::uint8_t* counts) {
+// Written once and compiled for SSE2 and for AVX (the voice lanes' choice); its block
+// loops are element-wise, so both give the same samples.
+HALX_LANE_KERNEL void RenderBody(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+                                 const std::uint8_t* counts) {
     auto* r = static_cast<MixerRecord*>(record);
     const auto& P = r->block->As<MixerParameters>();
     float* out = r->output.Buffer();
@@ -51,10 +53,13 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
         }
         gain[k] = r->gain[k];
     }
-    ClearBlock(out);
-    if (counts == nullptr)
+    if (counts == nullptr) {
+        ClearBlock(out);
         return;
-    // Input k reads the first connection of its own input (normally its only one).
+    }
+    // Input k reads the first connection of its own input (normally its only one). The
+    // first input heard is added to zeros as it is written.
+    bool cleared = false;
     int first = 0;
     for (int k = 0; k < 5; ++k) {
         const int n = counts[k];
@@ -62,12 +67,38 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
             const float a = static_cast<float>(records[first].amount) / 16384.0f * gain[k];
             const ModuleOutput* src = sources[first];
             const float* in = a != 0.0f ? OutputBuffer(src) : nullptr;
-            if (in != nullptr)
+            if (in == out && !cleared) {   // its own output read back: zeros, as before any input
+                ClearBlock(out);
+                cleared = true;
+            }
+            if (in != nullptr && cleared) {
                 for (int i = 0; i < kBlockSamples; ++i)
                     out[i] += a * in[i];
+            } else if (in != nullptr) {
+                for (int i = 0; i < kBlockSamples; ++i)
+                    out[i] = 0.0f + a * in[i];
+                cleared = true;
+            }
         }
         first += n;
     }
+    if (!cleared)
+        ClearBlock(out);
+}
+
+void RenderSse2(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+                const std::uint8_t* counts) {
+    RenderBody(record, records, sources, counts);
+}
+
+__attribute__((target("avx"))) void RenderAvx(ModuleRecord* record, const ConnectionRecord* records,
+                                              ModuleOutput* const* sources, const std::uint8_t* counts) {
+    RenderBody(record, records, sources, counts);
+}
+
+void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+            const std::uint8_t* counts) {
+    (VoiceLanesUseAvx() ? RenderAvx : RenderSse2)(record, records, sources, counts);
 }
 
 ModuleOutput* Output(ModuleRecord* record, int index) {

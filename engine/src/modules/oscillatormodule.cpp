@@ -24,6 +24,32 @@ const float kStep[] = {
 };
 static_assert(sizeof(kStep) / sizeof(kStep[0]) == kStepTableSize);
 
+// The step regrouped by offset: row x holds kStep[x + 64 k] for k < 31 (k = 31 is 0),
+// so the 31 taps at one offset are contiguous. Rows 0-129 cover offsets 0-128 and the
+// next row each interpolates towards.
+struct StepRows {
+    alignas(16) float rows[130][32];
+};
+
+StepRows MakeStepRows() {
+    StepRows r{};
+    for (int x = 0; x < 130; ++x)
+        for (int k = 0; k < 31; ++k)
+            r.rows[x][k] = kStep[x + 64 * k];
+    return r;
+}
+
+const StepRows kStepRows = MakeStepRows();
+
+// dst[i] += add[i] for i < n.
+inline void AddSamples(float* dst, const float* add, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(dst + i, _mm_add_ps(_mm_loadu_ps(dst + i), _mm_loadu_ps(add + i)));
+    for (; i < n; ++i)
+        dst[i] += add[i];
+}
+
 constexpr float kModelFactor[9] = {0.2973f, 0.2973f, 0.2973f, 0.2973f, 0.2973f,
                                    0.2973f, 0.2973f, 0.2973f, 0.2973f};
 constexpr float kCoarseCurve[4] = {-12.0f, 0.0f, 12.0f, 24.0f};
@@ -559,14 +585,18 @@ template <class L>
 HALX_LANE_KERNEL typename L::F FracLanes(const typename L::F& x) {
     using F = typename L::F;
     using I = typename L::I;
-    const F absMask = reinterpret_cast<F>(I{} + 0x7FFFFFFF);
-    const F one = F{} + 1.0f;
-    const F inRange = L::Less(L::And(x, absMask), F{} + 8388608.0f);
-    F t = L::Truncate(x);
-    t = t - L::And(L::NotLessEqual(t, x), one);
-    t = L::Or(t, L::AndNot(absMask, x));
-    const F fl = L::Or(L::And(inRange, t), L::AndNot(inRange, x));
-    return x - fl;
+    if constexpr (L::kFloors) {
+        return x - L::Floor(x);
+    } else {
+        const F absMask = reinterpret_cast<F>(I{} + 0x7FFFFFFF);
+        const F one = F{} + 1.0f;
+        const F inRange = L::Less(L::And(x, absMask), F{} + 8388608.0f);
+        F t = L::Truncate(x);
+        t = t - L::And(L::NotLessEqual(t, x), one);
+        t = L::Or(t, L::AndNot(absMask, x));
+        const F fl = L::Or(L::And(inRange, t), L::AndNot(inRange, x));
+        return x - fl;
+    }
 }
 
 // ParabolicSaw of kWidth x Q voices; lanes past `count` repeat the first voice and are dropped.
@@ -577,13 +607,14 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
     constexpr int N = W * Q;
     alignas(32) float fT[kBlockSamples][N], outT[kBlockSamples][N];
     alignas(32) float p0[N], qPrev[N];
+    const float* fs[N];
     for (int l = 0; l < N; ++l) {
         const OscillatorJob& j = *jobs[l < count ? l : 0];
         p0[l] = j.r->parabolicSawPhase;
         qPrev[l] = j.r->parabolicSawPrevious;
-        for (int i = 0; i < kBlockSamples; ++i)
-            fT[i][l] = j.f[i];
+        fs[l] = j.f;
     }
+    ToLanes(fs, N, &fT[0][0]);
     const float sr = jobs[0]->sr;
     const float twoSr = 2.0f * sr;
     const float scale = 0.125f * sr;
@@ -610,12 +641,27 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
         StoreLanes(p0 + W * q, p[q]);
         StoreLanes(qPrev + W * q, q0[q]);
     }
-    for (int l = 0; l < count && l < N; ++l) {
+    // Rings written from a block boundary (the usual case) take their block four voices at a time.
+    const int n = std::min(count, N);
+    float* blocks[N] = {};
+    bool whole = true;
+    for (int l = 0; l < n; ++l) {
+        OscillatorRing& ring = jobs[l]->r->ringA;
+        whole = whole && (ring.write & 31u) == 0u;
+        blocks[l] = ring.samples + (ring.write & 32u);
+    }
+    if (whole)
+        FromLanes(&outT[0][0], N, blocks, n);
+    for (int l = 0; l < n; ++l) {
         OscillatorRecord& r = *jobs[l]->r;
         OscillatorRing& ring = r.ringA;
-        for (int i = 0; i < kBlockSamples; ++i) {
-            ring.samples[ring.write] = outT[i][l];
-            ring.write = (ring.write + 1) & 63u;
+        if (whole) {
+            ring.write = (ring.write + 32u) & 63u;
+        } else {
+            for (int i = 0; i < kBlockSamples; ++i) {
+                ring.samples[ring.write] = outT[i][l];
+                ring.write = (ring.write + 1) & 63u;
+            }
         }
         r.parabolicSawPhase = p0[l];
         r.parabolicSawPrevious = qPrev[l];
@@ -631,6 +677,7 @@ HALX_LANE_KERNEL void PostFilterLanes(OscillatorJob* const* jobs, int count) {
     alignas(32) float a[N], b[N], s1[N], s2[N];
     alignas(32) float xT[kBlockSamples][N];
     float* outs[N];
+    const float* ins[N];
     for (int l = 0; l < N; ++l) {
         const OscillatorRecord& r = *jobs[l < count ? l : 0]->r;
         a[l] = r.postA;
@@ -638,9 +685,9 @@ HALX_LANE_KERNEL void PostFilterLanes(OscillatorJob* const* jobs, int count) {
         s1[l] = r.postState1;
         s2[l] = r.postState2;
         outs[l] = r.outputs[0].Buffer();
-        for (int i = 0; i < kBlockSamples; ++i)
-            xT[i][l] = outs[l][i];
+        ins[l] = outs[l];
     }
+    ToLanes(ins, N, &xT[0][0]);
     const F va = LoadLanes<F>(a), vb = LoadLanes<F>(b);
     const F ca = 1.0f - va, cb = 1.0f - vb;
     F v1 = LoadLanes<F>(s1), v2 = LoadLanes<F>(s2);
@@ -656,9 +703,8 @@ HALX_LANE_KERNEL void PostFilterLanes(OscillatorJob* const* jobs, int count) {
         OscillatorRecord& r = *jobs[l]->r;
         r.postState1 = s1[l];
         r.postState2 = s2[l];
-        for (int i = 0; i < kBlockSamples; ++i)
-            outs[l][i] = xT[i][l];
     }
+    FromLanes(&xT[0][0], N, outs, std::min(count, N));
 }
 
 template <int Q>
@@ -669,6 +715,10 @@ void ParabolicSawLanesSse2(OscillatorJob* const* jobs, int count) {
 template <int Q>
 __attribute__((target("avx"))) void ParabolicSawLanesAvx(OscillatorJob* const* jobs, int count) {
     ParabolicSawLanes<LanesAvx, Q>(jobs, count);
+}
+
+__attribute__((target("avx"))) void ParabolicSawLanesAvxQuad(OscillatorJob* const* jobs, int count) {
+    ParabolicSawLanes<LanesAvxQuad, 1>(jobs, count);
 }
 
 void PostFilterLanesSse2(OscillatorJob* const* jobs, int count) { PostFilterLanes<LanesSse2>(jobs, count); }
@@ -698,15 +748,23 @@ void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
     std::uint32_t write[4];
     for (int l = 0; l < 4; ++l)
         write[l] = rec[l]->ringA.write;
-    alignas(16) float val[4];
+    // The samples wait in lanes; a lane's ring takes the ones due before a step goes in
+    // (the step adds to the samples before the write index), the rest at the end.
+    const int n = std::min(count, 4);
+    alignas(16) float valT[kBlockSamples][4];
+    int flushed[4] = {};
+    auto flush = [&](int l, int upTo) {
+        OscillatorRing& ring = rec[l]->ringA;
+        for (int i = flushed[l]; i < upTo; ++i) {
+            ring.samples[write[l]] = valT[i][l];
+            write[l] = (write[l] + 1) & 63u;
+        }
+        flushed[l] = upTo;
+    };
     for (int i = 0; i < kBlockSamples; ++i) {
         const __m128 inc = _mm_div_ps(fg, vsr);
         phase = _mm_sub_ps(phase, inc);
-        _mm_store_ps(val, _mm_sub_ps(phase, _mm_mul_ps(fg, k)));
-        for (int l = 0; l < count && l < 4; ++l) {
-            rec[l]->ringA.samples[write[l]] = val[l];
-            write[l] = (write[l] + 1) & 63u;
-        }
+        _mm_store_ps(valT[i], _mm_sub_ps(phase, _mm_mul_ps(fg, k)));
         const int wrapped = _mm_movemask_ps(_mm_cmplt_ps(phase, half));
         if (wrapped != 0) {
             alignas(16) float fgs[4];
@@ -719,6 +777,7 @@ void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
                 const float x = (-0.5f - ph[l]) * period64;
                 ph[l] += 1.0f;
                 if (l < count) {
+                    flush(l, i + 1);
                     rec[l]->ringA.write = write[l];
                     InsertSawStep(rec[l]->ringA, x);
                 }
@@ -728,7 +787,20 @@ void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
         fg = _mm_add_ps(fg, step);
     }
     _mm_store_ps(ph, phase);
-    for (int l = 0; l < count && l < 4; ++l) {
+    // No step this block and every ring at a block boundary: the block four voices at a time.
+    bool whole = true;
+    float* blocks[4] = {};
+    for (int l = 0; l < n; ++l) {
+        whole = whole && flushed[l] == 0 && (write[l] & 31u) == 0u;
+        blocks[l] = rec[l]->ringA.samples + write[l];
+    }
+    if (whole)
+        FromLanes(&valT[0][0], 4, blocks, n);
+    for (int l = 0; l < n; ++l) {
+        if (whole)
+            write[l] = (write[l] + 32u) & 63u;
+        else
+            flush(l, kBlockSamples);
         rec[l]->ringA.write = write[l];
         rec[l]->sawPhase = ph[l];
     }
@@ -739,8 +811,10 @@ void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
 
 // Steps 1-11 of a block: inputs, frequencies, per-block values and the roles present.
 // `factors`, when given, holds ConnectionFactors of the control groups' records.
-void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
-             const std::uint8_t* counts, OscillatorJob& j, const float* factors = nullptr) {
+// Written once and compiled for SSE2 and for AVX (PrepareSse2, PrepareAvx): its block
+// loops are element-wise, so both give the same values.
+HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+                                  const std::uint8_t* counts, OscillatorJob& j, const float* factors) {
     auto* r = static_cast<OscillatorRecord*>(record);
     j.r = r;
     const auto& P = r->block->As<OscillatorParameters>();
@@ -750,10 +824,8 @@ void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput
     // 1. Control sums of groups 0-2.
     r->syncSource = nullptr;
     float sums[3];
-    if (factors != nullptr)
-        GatherModuleInputs(records, factors, sources, counts, 3, sums);
-    else
-        GatherModuleInputs(records, sources, counts, 3, sums);
+    std::uint32_t mixed = 0;   // inputs with a source other than a control output
+    GatherModuleInputs(records, factors, sources, counts, 3, sums, mixed);
     int n[6] = {};
     int first[6] = {};
     if (counts != nullptr) {
@@ -785,9 +857,13 @@ void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput
     // 3. Pitch mode and the audio-rate pitch modulation.
     bool& perSample = j.perSample;
     perSample = false;
+    // Only an input 0 with a source other than a control output can take the per-sample path
+    // (the only reader of the modulation).
     float modulation[kBlockSamples];
-    ClearBlock(modulation);
-    for (int k = 0; k < n[0]; ++k) {
+    const bool audioPitch = (mixed & 1u) != 0;
+    if (audioPitch)
+        ClearBlock(modulation);
+    for (int k = 0; k < (audioPitch ? n[0] : 0); ++k) {
         const ModuleOutput* src = sources[first[0] + k];
         if (src == nullptr || src->Kind() == kOutputControl)
             continue;
@@ -801,12 +877,15 @@ void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput
             modulation[i] = (buf[i] + 0.5f) * amount * 1.7f;
     }
 
-    // 4. Inputs A and B.
+    // 4. Inputs A and B. Input A is only heard through an output of the external role.
+    const bool external = P.roles[0] == kRoleExternal || P.roles[1] == kRoleExternal ||
+                          P.roles[2] == kRoleExternal || P.roles[3] == kRoleExternal || P.role4 == kRoleExternal;
     float (&inputA)[kBlockSamples] = j.inputA;
-    ClearBlock(inputA);
+    if (external)
+        ClearBlock(inputA);
     float inputB[kBlockSamples];
     ClearBlock(inputB);
-    for (int g = 4; g <= 5; ++g) {
+    for (int g = external ? 4 : 5; g <= 5; ++g) {
         if (n[g] < 1)
             continue;
         const ModuleOutput* src = sources[first[g]];
@@ -841,18 +920,12 @@ void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput
             differing += sums[0] + modulation[i] == first ? 0 : 1;
         const bool constant = differing == 0;
         if (constant) {
-            // One ratio for the block; the same arithmetic four samples at a time.
-            const __m128 base = _mm_set1_ps(rb * SemitoneRatio(sums[0] + modulation[0]));
-            const __m128 ten = _mm_set1_ps(10.0f), vspread = _mm_set1_ps(spread);
-            const __m128 top = _mm_set1_ps(19000.0f), topValue = _mm_set1_ps(17900.0f);
-            const __m128 bottom = _mm_set1_ps(4.0f);
-            for (int i = 0; i < kBlockSamples; i += 4) {
-                const __m128 x =
-                    _mm_add_ps(_mm_add_ps(base, _mm_mul_ps(ten, _mm_loadu_ps(inputB + i))), vspread);
-                const __m128 high = _mm_cmpge_ps(x, top);
-                const __m128 low = _mm_cmple_ps(x, bottom);
-                const __m128 lowOrX = _mm_or_ps(_mm_and_ps(low, bottom), _mm_andnot_ps(low, x));
-                _mm_storeu_ps(f + i, _mm_or_ps(_mm_and_ps(high, topValue), _mm_andnot_ps(high, lowOrX)));
+            // One ratio for the block; the loop runs in vectors of the target's width.
+            const float base = rb * SemitoneRatio(sums[0] + modulation[0]);
+            for (int i = 0; i < kBlockSamples; ++i) {
+                const float x = base + 10.0f * inputB[i] + spread;
+                const float lowOrX = x <= 4.0f ? 4.0f : x;
+                f[i] = x >= 19000.0f ? 17900.0f : lowOrX;
             }
         }
         float lastS = 0.0f, lastRatio = 0.0f;
@@ -920,6 +993,22 @@ void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput
     j.pulse = pulse;
     j.sine = sine;
     j.triangle = triangle;
+}
+
+void PrepareSse2(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+                 const std::uint8_t* counts, OscillatorJob& j, const float* factors) {
+    PrepareBody(record, records, sources, counts, j, factors);
+}
+
+__attribute__((target("avx"))) void PrepareAvx(ModuleRecord* record, const ConnectionRecord* records,
+                                               ModuleOutput* const* sources, const std::uint8_t* counts,
+                                               OscillatorJob& j, const float* factors) {
+    PrepareBody(record, records, sources, counts, j, factors);
+}
+
+void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+             const std::uint8_t* counts, OscillatorJob& j, const float* factors = nullptr) {
+    (VoiceLanesUseAvx() ? PrepareAvx : PrepareSse2)(record, records, sources, counts, j, factors);
 }
 
 // Step 12: the generators; the saw's only when the caller has not run it.
@@ -1202,9 +1291,15 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
     const bool avx = VoiceLanesUseAvx();
     for (int done = 0; done < np;) {
         const int left = np - done;
-        if (avx && left > 4) {
+        if (avx && left > 8) {
             ParabolicSawLanesAvx<2>(parabolic + done, std::min(16, left));
             done += 16;
+        } else if (avx && left > 4) {
+            ParabolicSawLanesAvx<1>(parabolic + done, left);
+            done += 8;
+        } else if (avx) {
+            ParabolicSawLanesAvxQuad(parabolic + done, left);
+            done += 4;
         } else if (left > 8) {
             ParabolicSawLanesSse2<4>(parabolic + done, std::min(16, left));
             done += 16;
@@ -1248,14 +1343,21 @@ void InsertStep(OscillatorRing& ring, float x, float amplitude) {
         x = 128.0f;   // largest offset any generator passes
     const int xi = static_cast<int>(x);
     const float frac = x - static_cast<float>(xi);
-    std::uint32_t pos = (ring.write - 31u) & 63u;
-    for (int k = 0; k < 31; ++k) {
-        const int idx = xi + 64 * k;
-        const float a = kStep[idx];
-        const float s = a + frac * (kStep[idx + 1] - a);
-        ring.samples[pos] += amplitude * s;
-        pos = (pos + 1u) & 63u;
+    // The 31 taps four at a time (a + frac (b - a), then x amplitude, as one by one),
+    // added to the ring in its one or two contiguous runs.
+    const float* a = kStepRows.rows[xi];
+    const float* b = kStepRows.rows[xi + 1];
+    alignas(16) float taps[32];
+    const __m128 vf = _mm_set1_ps(frac), va = _mm_set1_ps(amplitude);
+    for (int k = 0; k < 32; k += 4) {
+        const __m128 ak = _mm_load_ps(a + k);
+        const __m128 sk = _mm_add_ps(ak, _mm_mul_ps(vf, _mm_sub_ps(_mm_load_ps(b + k), ak)));
+        _mm_store_ps(taps + k, _mm_mul_ps(va, sk));
     }
+    const int start = static_cast<int>((ring.write - 31u) & 63u);
+    const int run = std::min(31, 64 - start);
+    AddSamples(ring.samples + start, taps, run);
+    AddSamples(ring.samples, taps + run, 31 - run);
 }
 
 HALX_REGISTER_MODULE_TYPE(MakeOps())

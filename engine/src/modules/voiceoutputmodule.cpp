@@ -52,8 +52,10 @@ AudioInput ReadAudioInput(const ConnectionRecord* records, ModuleOutput* const* 
     return in;
 }
 
-void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
-            const std::uint8_t* counts) {
+// Written once and compiled for SSE2 and for AVX (the voice lanes' choice); its block
+// loops are element-wise, so both give the same samples.
+HALX_LANE_KERNEL void RenderBody(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+                                 const std::uint8_t* counts) {
     auto* r = static_cast<VoiceOutputRecord*>(record);
     const auto& P = r->block->As<VoiceOutputParameters>();
     float* d1 = r->destinations[0];
@@ -148,6 +150,21 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
         for (int i = 0; i < kBlockSamples; ++i)
             d2[i] = d1[i];
     r->renderedOnce = 1;
+}
+
+void RenderSse2(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+                const std::uint8_t* counts) {
+    RenderBody(record, records, sources, counts);
+}
+
+__attribute__((target("avx"))) void RenderAvx(ModuleRecord* record, const ConnectionRecord* records,
+                                              ModuleOutput* const* sources, const std::uint8_t* counts) {
+    RenderBody(record, records, sources, counts);
+}
+
+void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+            const std::uint8_t* counts) {
+    (VoiceLanesUseAvx() ? RenderAvx : RenderSse2)(record, records, sources, counts);
 }
 
 ModuleOutput* Output(ModuleRecord* record, int index) {
