@@ -428,3 +428,40 @@ TEST(AudioFilter, InstancesAreIndependent) {
     Render(*b, l, r, 64);
     EXPECT_NE(l[1], 0.0f);
 }
+
+TEST(AudioFilter, ReadsFromAnotherThreadNeverHoldBackTheRenderingThreadsWrites) {
+    // A message thread reads values while the rendering thread writes them (as the plug-in's
+    // timer reads the output values during automation): every write takes effect at once, on
+    // the rendering thread, and another thread then reads the value of the last one.
+    auto f = MakeFilter();
+    std::vector<float> l, r;
+    Render(*f, l, r, 32);   // this thread renders from now on
+    std::atomic<bool> stop{false};
+    std::atomic<long> reads{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            f->GetParameter(10);
+            for (int id = 969; id <= 980; ++id)
+                f->GetParameter(id);
+            reads.fetch_add(1);
+        }
+    });
+    while (reads.load() < 10)
+        std::this_thread::yield();
+    int late = 0;
+    float value = 0.0f;
+    for (int i = 0; i < 20000; ++i) {
+        value = static_cast<float>(i % 1000) / 1000.0f;
+        f->SetParameterFromHost(10, value);
+        late += f->Parameters()->Value(10) != value;
+        if (i % 50 == 0)
+            Render(*f, l, r, 32);
+    }
+    stop.store(true);
+    reader.join();
+    EXPECT_EQ(late, 0) << "of 20000 writes";
+    float seen = -1.0f;
+    std::thread other([&] { seen = f->GetParameter(10); });
+    other.join();
+    EXPECT_EQ(seen, f->GetParameter(10)) << "the other thread reads the last write";
+}

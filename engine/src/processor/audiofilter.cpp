@@ -249,6 +249,7 @@ void VelmoraAudioFilter::SetParameter(int id, float value) {
     mParameters->Value(id) = value;
     if (ParameterMapper* m = mParameters->Mapper(id))
         m->Apply(id, value);
+    ReadParameter(id, false);   // what readers on other threads get (GetParameter)
 }
 
 void VelmoraAudioFilter::SetSampleRate(double rate) {
@@ -286,6 +287,11 @@ float VelmoraAudioFilter::ReadParameter(int id, bool store) {
 float VelmoraAudioFilter::GetParameter(int id) {
     if (!mParameters || !ParameterMapping::Valid(id))
         return 0.0f;
+    // Once a thread renders, the others read the read-back values and never take the edit:
+    // the rendering thread would find it taken and leave its host writes to the reader, which
+    // would run them late, outside the block they belong to.
+    if (mKernel && !mKernel->MayTouchKernelHere())
+        return mReadBack[id].load(std::memory_order_relaxed);
     EditScope edit(*this, false);
     if (edit.Held())
         return ReadParameter(id);

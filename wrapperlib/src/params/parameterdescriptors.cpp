@@ -115,7 +115,8 @@ bool InstrumentParamDesc::SetDescriptorPlugInsBinding(std::uint32_t inParamId, s
             VLOG_LOC("parameters", kLogError, "out of range internal param index ", VLOG_VAR(param_index));
             return false;
         }
-        mInternalParamDescriptors[param_index].mProcessorParamId = engineParamId;
+        if (mInternalParamDescriptors[param_index].mProcessorParamId != engineParamId)
+            mInternalParamDescriptors[param_index].mProcessorParamId = engineParamId;
     }
     else
     {
@@ -124,9 +125,16 @@ bool InstrumentParamDesc::SetDescriptorPlugInsBinding(std::uint32_t inParamId, s
             VLOG_LOC("parameters", kLogError, "out of range vst param index ", VLOG_VAR(inParamId));
             return false;
         }
-        mVstParamDescriptors[inParamId].mProcessorParamId = engineParamId;
+        if (mVstParamDescriptors[inParamId].mProcessorParamId != engineParamId)
+            mVstParamDescriptors[inParamId].mProcessorParamId = engineParamId;
     }
-    mPlugInsBinding[engineParamId] = static_cast<std::int32_t>(inParamId);
+    // The descriptions are shared by every instance of the process, and each instance binds them
+    // again while the others' audio threads read them: what is already bound is not written.
+    const auto found = mPlugInsBinding.find(engineParamId);
+    if (found == mPlugInsBinding.end())
+        mPlugInsBinding.emplace(engineParamId, static_cast<std::int32_t>(inParamId));
+    else if (found->second != static_cast<std::int32_t>(inParamId))
+        found->second = static_cast<std::int32_t>(inParamId);
     return true;
 }
 

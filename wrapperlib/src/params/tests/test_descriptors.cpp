@@ -2,7 +2,9 @@
 #include "wrapperlib/src/params/parameterdescriptors.h"
 #include "wrapperlib/tests/wrappertestsupport.h"
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -199,6 +201,34 @@ TEST_F(DescriptionFixture, EngineBindings)
     EXPECT_EQ(id, 0x80000000u | (2 * 60000 + 1));
     EXPECT_FALSE(mProxy.GetParamIdFromPlugInsBinding(1, 500, id));
     EXPECT_FALSE(mProxy.GetParamIdFromPlugInsBinding(0, 999, id));
+}
+
+// Every instance binds the shared descriptions again while the audio threads of the others
+// read them (the thread sanitizer stage sees a write here).
+TEST_F(DescriptionFixture, BindingAgainWritesNothingThatAnotherThreadReads)
+{
+    ASSERT_TRUE(mDesc->SetDescriptorPlugInsBinding(0, 500));
+    ASSERT_TRUE(mDesc->SetDescriptorPlugInsBinding(0x80000000u | 1, 501));
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        while (!stop.load())
+        {
+            std::uint32_t id = 0;
+            if (!mProxy.GetParamIdFromPlugInsBinding(2, 500, id) || id != 2u * 60000u ||
+                mDesc->mVstParamDescriptors[0].mProcessorParamId != 500 ||
+                mDesc->mInternalParamDescriptors[1].mProcessorParamId != 501)
+                wrong.fetch_add(1);
+        }
+    });
+    for (int round = 0; round < 2000; ++round)
+    {
+        EXPECT_TRUE(mDesc->SetDescriptorPlugInsBinding(0, 500));
+        EXPECT_TRUE(mDesc->SetDescriptorPlugInsBinding(0x80000000u | 1, 501));
+    }
+    stop.store(true);
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(DescriptionFixture, MidiHelperBlockAndSlotNames)
