@@ -2,7 +2,8 @@
 # Installs what is missing, builds and runs every test (HALX_JOBS parallel jobs, default: all
 # cores). GUI tests run under xvfb-run. Then the sanitizer stages (skip them with
 # HALX_SKIP_SANITIZERS=1):
-#   - ThreadSanitizer: engine, processor host, parameter model, message-thread and controller tests (build-tsan);
+#   - ThreadSanitizer: engine, processor host, parameter model, message-thread and controller tests,
+#     and the plug-in battery through the built bundle (build-tsan);
 #   - AddressSanitizer + UndefinedBehaviorSanitizer: the whole test suite (build-asan),
 #     then every fuzz target for HALX_FUZZ_SECONDS (default 20) with a fixed seed.
 # Suppressions (system libraries only) are in cmake/sanitizers/. Exits non-zero on any failure.
@@ -48,7 +49,7 @@ cmake --build "$tsan_build" --parallel "$jobs" --target \
   halx_engine_tests halx_engine_library_tests \
   wrapper_enginehost_tests wrapper_enginehost_content_tests wrapper_enginehost_alloc_tests \
   wrapper_params_tests wrapper_runloop_tests wrapper_controller_tests \
-  wrapper_midi_handover_tests
+  wrapper_midi_handover_tests halx_battery_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$supp/tsan.supp" \
   ctest --test-dir "$tsan_build" --output-on-failure --parallel "$jobs" -E "$tsan_exclude" --timeout 1200 \
   || status=1
