@@ -343,6 +343,11 @@ bool BaseProcessor::SetInternalValue(std::uint32_t id, const void* data, std::ui
             {
                 VLOG("state", kLogNotice, "[SYNCHRO] P<-C : Controller state loading");
                 mIsStateLoading.store(true, std::memory_order_seq_cst);
+                // Our own part is whole (applied, already waited out, or never given): we now
+                // wait for the controller's alone, so the timer reports ours and its done ends
+                // the wait. Left at 3 while our own state is still being applied.
+                if (mStateSyncStatus.load() != 3)
+                    mStateSyncStatus.store(4);
                 // A controller that never reports its state done does not silence us for good.
                 StartStateSyncTimeout();
             }
