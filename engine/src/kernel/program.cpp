@@ -243,7 +243,8 @@ void Program::PlaceExternals(ModuleRecord** records) const {
 }
 
 void Program::ReleaseRecords() {
-    mPlansKnown = false;
+    mPlansKnown = false;   // the read facts and render plans are worked out again
+    mReadsKnown = false;
     for (int i = 0; i < connections.Count(); ++i)
         ReleaseLink(mInputs[i], connections.RecordAt(i).descriptor.SourceSlot());
     std::fill(std::begin(mInputs), std::end(mInputs), nullptr);
@@ -729,10 +730,11 @@ void Program::RenderModules(int renderPhase, bool voicesSound) {
     // the voices. In a block without a sounding voice, a noise source of phase 0
     // read only by LFOs' sample-and-hold inputs (which take sample 0) renders just
     // that sample: the voices of a later block find it rendered in full again.
-    if (mLfoValuesOwed && voicesSound && renderPhase == 0) {
-        // LFOs that only moved on give their last block's values first: a module may
-        // read them before the LFO renders. (Only LFO delays of phase 0 read them
-        // while no voice sounds.)
+    // LFOs that only moved on give their last block's values first: a module may
+    // read them before the LFO renders. (Only LFO delays of phase 0 read them
+    // while no voice sounds; a changed connection may give them another reader.)
+    const bool replan = (renderPhase == 0 || renderPhase == 1) && !RenderPlansKnown();
+    if (mLfoValuesOwed && ((voicesSound && renderPhase == 0) || replan)) {
         mLfoValuesOwed = false;
         for (int pos = b.voiceModules; pos < b.voiceModules + b.programModules; ++pos) {
             ModuleRecord* rec = mRecords[pos];
@@ -750,7 +752,7 @@ void Program::RenderModules(int renderPhase, bool voicesSound) {
         }
         return;
     }
-    if (!RenderPlansKnown())
+    if (replan)
         WorkOutRenderPlans();
     const int which = renderPhase == 1 ? 2 : voicesSound ? 0 : 1;
     const RenderStep* steps = mPlans[which];
@@ -911,7 +913,8 @@ void Program::RecountConnections() {
 // Records follow their slots to the new positions; own records in [ownFrom, ownTo)
 // whose slot left the order go back to their pools.
 void Program::MoveRecords(ModuleRecord** records, const std::uint8_t* map, int ownTo) {
-    mPlansKnown = false;
+    mPlansKnown = false;   // the read facts and render plans are worked out again
+    mReadsKnown = false;
     ModuleRecord* moved[kNumSlots] = {};
     for (int pos = 0; pos < kNumSlots; ++pos) {
         ModuleRecord* rec = records[pos];
@@ -955,7 +958,8 @@ int Program::UnlinkVoiceInput(Voice& voice, int index) {
 }
 
 int Program::AddConnectionAt(int index, const ConnectionRecord& record) {
-    mPlansKnown = false;
+    mPlansKnown = false;   // the read facts and render plans are worked out again
+    mReadsKnown = false;
     const int count = connections.Count();
     if (count >= kMaxConnections || index < 0 || index > count)
         return -1;
@@ -1026,7 +1030,8 @@ int Program::AddConnectionAt(int index, const ConnectionRecord& record) {
 }
 
 int Program::RemoveConnectionAt(int index) {
-    mPlansKnown = false;
+    mPlansKnown = false;   // the read facts and render plans are worked out again
+    mReadsKnown = false;
     const int count = connections.Count();
     if (index < 0 || index >= count)
         return -1;
@@ -1086,7 +1091,8 @@ int Program::RemoveConnectionAt(int index) {
 }
 
 int Program::ReplaceConnectionAt(int at, const ConnectionRecord& record) {
-    mPlansKnown = false;
+    mPlansKnown = false;   // the read facts and render plans are worked out again
+    mReadsKnown = false;
     if (at < 0 || at >= connections.Count())
         return -1;
     const ConnectionDescriptor old = connections.RecordAt(at).descriptor;
