@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -86,13 +87,21 @@ public:
             data.mTimeInfo.mTempo = 120.0f;
             mV2->ProcessBlock(&data);
         }
-        float peak = 0.0f;
+        // The largest magnitude as the largest of the magnitudes' bit patterns (the same
+        // order for every float but NaN, which comes out above infinity): a loop the
+        // compiler vectorises, so the harness adds little to what it measures.
+        std::int32_t top = 0;
         for (int i = 0; i < kHostBlock; ++i) {
-            const float a = std::fabs(mLeft[i]);
-            const float b = std::fabs(mRight[i]);
-            peak = peak > a ? peak : a;
-            peak = peak > b ? peak : b;
+            std::int32_t a, b;
+            std::memcpy(&a, &mLeft[i], sizeof a);
+            std::memcpy(&b, &mRight[i], sizeof b);
+            a &= 0x7FFFFFFF;
+            b &= 0x7FFFFFFF;
+            top = top > a ? top : a;
+            top = top > b ? top : b;
         }
+        float peak;
+        std::memcpy(&peak, &top, sizeof peak);
         return peak;
     }
 

@@ -7,6 +7,7 @@
 // engine's idle and per-block work was trimmed, and hold after it.
 #include "engine/src/kernel/kernel.h"
 #include "engine/src/modules/lfomodule.h"
+#include "engine/src/modules/nebulomodule.h"
 #include "engine/src/parameters/playmodemapper.h"
 #include "engine/src/processor/halcyonxprocessor.h"
 
@@ -400,4 +401,107 @@ TEST(Unit5PerfGolden, IdleShortcutsRenderAsFullRenders) {
         silentBlocks += full[b] == full.back() ? 1 : 0;
     }
     EXPECT_GT(silentBlocks, 3000);   // the silences are there (the last block is silent)
+}
+
+namespace {
+
+// The default program silent after a chord; then the LFO's sample-and-hold input is
+// fed from another modulator (an LFO or the Nebulo) in place of the noise, so that
+// modulator's values are heard while nothing sounds. The output and what every
+// program LFO keeps, after each block.
+std::vector<std::uint64_t> RewiredWhileSilent(bool idleShortcuts, bool* rewired) {
+    auto p = std::make_unique<HalcyonXProcessor>();
+    p->Initialize(nullptr, 0, 0);
+    ProcessSetup setup;
+    setup.mSampleRate = 48000.0f;
+    p->Setup(&setup);
+    halcyonx::HalcyonXKernel& kernel = *p->Filter().Kernel();
+    kernel.SetClock(halcyonx::KernelClock{&StillTicks, nullptr});
+    kernel.Context().idleShortcuts = idleShortcuts;
+    halcyonx::Program& prog = *kernel.GetProgram(0);
+    float l[32], r[32];
+    float* ch[2] = {l, r};
+    std::vector<std::uint64_t> hashes;
+    auto block = [&] {
+        EngineProcessData d{};
+        d.mOutputs = ch;
+        d.mNumOutputs = 2;
+        d.mNumSamples = 32;
+        d.mTimeInfo.mSampleRate = 48000.0f;
+        d.mTimeInfo.mTempo = 120.0f;
+        p->ProcessBlock(&d);
+        Fnv f;
+        f.Add(l, 32);
+        for (int slot = 0; slot < halcyonx::kNumProgramSlots; ++slot) {
+            halcyonx::ModuleRecord* rec = prog.RecordOfSlot(slot);
+            if (rec == nullptr || rec->Type() != halcyonx::kLfoType)
+                continue;
+            // What the LFO keeps (its output values are owed while it only moves on).
+            const auto* lfo = static_cast<const halcyonx::LfoRecord*>(rec);
+            f.Add(&lfo->heldValue, 1);
+            f.Add(&lfo->fadeLevel, 1);
+            float phase;
+            std::memcpy(&phase, &lfo->phase, sizeof phase);
+            f.Add(&phase, 1);
+        }
+        hashes.push_back(f.h);
+    };
+    block();
+    // The LFO's first output (read by the delays) holds its sample-and-hold input.
+    auto& lfoParameters = prog.blocks[23].As<halcyonx::LfoParameters>();
+    lfoParameters.waveform[0] = 5;
+    lfoParameters.holdPeriod = 480;
+    for (int key : {57, 60, 64}) {
+        MidiPacket m{};
+        m.mStatus = 0x90;
+        m.mData1 = static_cast<std::uint8_t>(key);
+        m.mData2 = 100;
+        p->ProcessMidiMessage(&m);
+    }
+    for (int b = 0; b < 300; ++b)
+        block();
+    for (int key : {57, 60, 64}) {
+        MidiPacket m{};
+        m.mStatus = 0x80;
+        m.mData1 = static_cast<std::uint8_t>(key);
+        p->ProcessMidiMessage(&m);
+    }
+    for (int b = 0; b < 1500; ++b)   // the tail ends; LFOs only move on
+        block();
+    *rewired = false;
+    for (int i = prog.connections.VoiceConnectionCount(); i < prog.connections.Count() && !*rewired; ++i) {
+        halcyonx::ConnectionRecord rec = prog.connections.RecordAt(i);
+        const halcyonx::ConnectionDescriptor d = rec.descriptor;
+        if (d.DestInput() != halcyonx::kLfoSampleAndHoldInput || d.DestSlot() >= halcyonx::kNumProgramSlots)
+            continue;
+        halcyonx::ModuleRecord* dest = prog.RecordOfSlot(d.DestSlot());
+        if (dest == nullptr || dest->Type() != halcyonx::kLfoType)
+            continue;
+        for (int from = 0; from < halcyonx::kNumProgramSlots; ++from) {
+            halcyonx::ModuleRecord* src = prog.RecordOfSlot(from);
+            if (src == nullptr || src->Type() != halcyonx::kLfoType)
+                continue;
+            rec.descriptor = halcyonx::ConnectionDescriptor::Make(d.DestGroup(), d.Flag(), from, 0, d.Mode(),
+                                                                  d.DestSlot(), d.DestInput(), d.Kind());
+            *rewired = prog.ReplaceConnectionAt(i, rec) == 0;
+            break;
+        }
+    }
+    for (int b = 0; b < 1500; ++b)
+        block();
+    return hashes;
+}
+
+} // namespace
+
+// A connection changed while nothing sounds: what renders in full and what only moves
+// on is worked out again, so an LFO that gains a listener gives its values at once.
+TEST(Unit5PerfGolden, ConnectionChangedWhileSilentRendersAsFullRenders) {
+    bool rewiredFull = false, rewiredIdle = false;
+    const std::vector<std::uint64_t> full = RewiredWhileSilent(false, &rewiredFull);
+    const std::vector<std::uint64_t> idle = RewiredWhileSilent(true, &rewiredIdle);
+    ASSERT_TRUE(rewiredFull && rewiredIdle);
+    ASSERT_EQ(idle.size(), full.size());
+    for (std::size_t b = 0; b < full.size(); ++b)
+        ASSERT_EQ(idle[b], full[b]) << "block " << b;
 }

@@ -243,6 +243,8 @@ void Program::PlaceExternals(ModuleRecord** records) const {
 }
 
 void Program::ReleaseRecords() {
+    mPlansKnown = false;   // the read facts and render plans are worked out again
+    mReadsKnown = false;
     for (int i = 0; i < connections.Count(); ++i)
         ReleaseLink(mInputs[i], connections.RecordAt(i).descriptor.SourceSlot());
     std::fill(std::begin(mInputs), std::end(mInputs), nullptr);
@@ -286,6 +288,7 @@ int Program::Build(ModuleRecord* const* externals) {
     built = 1;
     missedBlocks = 0;
     mReadsKnown = false;
+    mPlansKnown = false;
     mLfoValuesOwed = false;
     return 0;
 }
@@ -680,16 +683,58 @@ bool Program::ReadOnlyBySampleAndHold(int slot) const {
 
 void Program::RenderModules(int renderPhase) { RenderModules(renderPhase, renderPhase != 0 || VoicesSound()); }
 
+bool Program::RenderPlansKnown() const {
+    return mPlansKnown && context != nullptr && mPlansMessages == context->messagesRun &&
+           mPlansCount == connections.Count() && mPlansVoiceCount == connections.VoiceConnectionCount() &&
+           mPlansIdleShortcuts == context->idleShortcuts;
+}
+
+void Program::WorkOutRenderPlans() {
+    mPlansKnown = context != nullptr;
+    mPlansMessages = context != nullptr ? context->messagesRun : 0;
+    mPlansCount = connections.Count();
+    mPlansVoiceCount = connections.VoiceConnectionCount();
+    mPlansIdleShortcuts = context != nullptr && context->idleShortcuts;
+    const BandCounts& b = connections.Bands();
+    mPlanLength[0] = mPlanLength[1] = mPlanLength[2] = 0;
+    for (int pos = b.voiceModules; pos < b.voiceModules + b.programModules; ++pos) {
+        const int slot = connections.RenderSlot(pos);
+        if (slot >= kNumProgramSlots)
+            continue;
+        ModuleRecord* rec = mRecords[pos];
+        if (rec == nullptr)
+            continue;   // renders nothing
+        const int first = connections.FirstRecordOf(slot);
+        RenderStep step{static_cast<std::int16_t>(pos), static_cast<std::int16_t>(first), kStepRender,
+                        first >= 0 ? connections.InputCountsOf(slot) : nullptr};
+        if (phase[slot] != 0) {
+            if (phase[slot] == 1)
+                mPlans[2][mPlanLength[2]++] = step;
+            continue;
+        }
+        mPlans[0][mPlanLength[0]++] = step;
+        if (mPlansIdleShortcuts) {
+            const int type = rec->Type();
+            if (type == kNoiseType && OnlySampleAndHoldReads(slot))
+                step.kind = kStepNoiseFirstSample;
+            else if ((type == kLfoType || type == kNebuloType) && first >= 0 && OnlyUnheardReads(slot))
+                step.kind = type == kLfoType ? kStepLfoAdvance : kStepNebuloAdvance;
+        }
+        mPlans[1][mPlanLength[1]++] = step;
+    }
+}
+
 void Program::RenderModules(int renderPhase, bool voicesSound) {
     const BandCounts& b = connections.Bands();
     // Voices start only between blocks, and the modules of phase 0 render before
     // the voices. In a block without a sounding voice, a noise source of phase 0
     // read only by LFOs' sample-and-hold inputs (which take sample 0) renders just
     // that sample: the voices of a later block find it rendered in full again.
-    if (mLfoValuesOwed && voicesSound && renderPhase == 0) {
-        // LFOs that only moved on give their last block's values first: a module may
-        // read them before the LFO renders. (Only LFO delays of phase 0 read them
-        // while no voice sounds.)
+    // LFOs that only moved on give their last block's values first: a module may
+    // read them before the LFO renders. (Only LFO delays of phase 0 read them
+    // while no voice sounds; a changed connection may give them another reader.)
+    const bool replan = (renderPhase == 0 || renderPhase == 1) && !RenderPlansKnown();
+    if (mLfoValuesOwed && ((voicesSound && renderPhase == 0) || replan)) {
         mLfoValuesOwed = false;
         for (int pos = b.voiceModules; pos < b.voiceModules + b.programModules; ++pos) {
             ModuleRecord* rec = mRecords[pos];
@@ -699,33 +744,41 @@ void Program::RenderModules(int renderPhase, bool voicesSound) {
                 NebuloSettleValues(rec);
         }
     }
-    for (int pos = b.voiceModules; pos < b.voiceModules + b.programModules; ++pos) {
-        const int slot = connections.RenderSlot(pos);
-        if (slot >= kNumProgramSlots || phase[slot] != renderPhase)
-            continue;
-        ModuleRecord* rec = mRecords[pos];
-        if (!voicesSound && renderPhase == 0 && rec != nullptr && context != nullptr && context->idleShortcuts) {
-            const int type = rec->Type();
-            if (type == kNoiseType && OnlySampleAndHoldReads(slot)) {
-                NoiseRenderFirstSample(rec);
-                continue;
-            }
-            // An LFO or Nebulo whose values nobody takes only moves on.
-            if ((type == kLfoType || type == kNebuloType) && OnlyUnheardReads(slot)) {
-                const int first = connections.FirstRecordOf(slot);
-                if (first >= 0) {
-                    const ConnectionRecord* records = connections.Records() + first;
-                    const std::uint8_t* counts = connections.InputCountsOf(slot);
-                    if (type == kLfoType)
-                        LfoAdvance(rec, records, mInputs + first, counts);
-                    else
-                        NebuloAdvance(rec, records, mInputs + first, counts);
-                    mLfoValuesOwed = true;
-                    continue;
-                }
-            }
+    if (renderPhase != 0 && renderPhase != 1) {
+        for (int pos = b.voiceModules; pos < b.voiceModules + b.programModules; ++pos) {
+            const int slot = connections.RenderSlot(pos);
+            if (slot < kNumProgramSlots && phase[slot] == renderPhase)
+                RenderWith(connections, mRecords[pos], slot, mInputs);
         }
-        RenderWith(connections, rec, slot, mInputs);
+        return;
+    }
+    if (replan)
+        WorkOutRenderPlans();
+    const int which = renderPhase == 1 ? 2 : voicesSound ? 0 : 1;
+    const RenderStep* steps = mPlans[which];
+    const ConnectionRecord* records = connections.Records();
+    for (int k = 0, n = mPlanLength[which]; k < n; ++k) {
+        const RenderStep& s = steps[k];
+        ModuleRecord* rec = mRecords[s.pos];
+        switch (s.kind) {
+        case kStepNoiseFirstSample:
+            NoiseRenderFirstSample(rec);
+            break;
+        case kStepLfoAdvance:
+            LfoAdvance(rec, records + s.first, mInputs + s.first, s.counts);
+            mLfoValuesOwed = true;
+            break;
+        case kStepNebuloAdvance:
+            NebuloAdvance(rec, records + s.first, mInputs + s.first, s.counts);
+            mLfoValuesOwed = true;
+            break;
+        default:
+            if (s.first < 0)
+                RenderModuleRecord(rec, nullptr, nullptr, nullptr);
+            else
+                RenderModuleRecord(rec, records + s.first, mInputs + s.first, s.counts);
+            break;
+        }
     }
 }
 
@@ -860,6 +913,8 @@ void Program::RecountConnections() {
 // Records follow their slots to the new positions; own records in [ownFrom, ownTo)
 // whose slot left the order go back to their pools.
 void Program::MoveRecords(ModuleRecord** records, const std::uint8_t* map, int ownTo) {
+    mPlansKnown = false;   // the read facts and render plans are worked out again
+    mReadsKnown = false;
     ModuleRecord* moved[kNumSlots] = {};
     for (int pos = 0; pos < kNumSlots; ++pos) {
         ModuleRecord* rec = records[pos];
@@ -903,6 +958,8 @@ int Program::UnlinkVoiceInput(Voice& voice, int index) {
 }
 
 int Program::AddConnectionAt(int index, const ConnectionRecord& record) {
+    mPlansKnown = false;   // the read facts and render plans are worked out again
+    mReadsKnown = false;
     const int count = connections.Count();
     if (count >= kMaxConnections || index < 0 || index > count)
         return -1;
@@ -973,6 +1030,8 @@ int Program::AddConnectionAt(int index, const ConnectionRecord& record) {
 }
 
 int Program::RemoveConnectionAt(int index) {
+    mPlansKnown = false;   // the read facts and render plans are worked out again
+    mReadsKnown = false;
     const int count = connections.Count();
     if (index < 0 || index >= count)
         return -1;
@@ -1032,6 +1091,8 @@ int Program::RemoveConnectionAt(int index) {
 }
 
 int Program::ReplaceConnectionAt(int at, const ConnectionRecord& record) {
+    mPlansKnown = false;   // the read facts and render plans are worked out again
+    mReadsKnown = false;
     if (at < 0 || at >= connections.Count())
         return -1;
     const ConnectionDescriptor old = connections.RecordAt(at).descriptor;

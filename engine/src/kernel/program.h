@@ -193,6 +193,26 @@ protected:
     mutable bool mSampleAndHoldOnly[kNumProgramSlots] = {};
     mutable bool mUnheardOnly[kNumProgramSlots] = {};
     bool mLfoValuesOwed = false;   // an LFO or Nebulo moved on without its values
+
+    // The program modules each render call works through, worked out again under the
+    // same conditions as the read facts: 0 phase 0 with a voice sounding, 1 phase 0
+    // with none (the idle shortcuts), 2 phase 1.
+    enum : std::uint8_t { kStepRender, kStepNoiseFirstSample, kStepLfoAdvance, kStepNebuloAdvance };
+    struct RenderStep {
+        std::int16_t pos;
+        std::int16_t first;   // the slot's first connection record, or -1
+        std::uint8_t kind;
+        const std::uint8_t* counts;
+    };
+    void WorkOutRenderPlans();
+    bool RenderPlansKnown() const;
+    bool mPlansKnown = false;
+    std::uint32_t mPlansMessages = 0;
+    int mPlansCount = -1;
+    int mPlansVoiceCount = -1;
+    bool mPlansIdleShortcuts = false;
+    RenderStep mPlans[3][kNumSlots] = {};
+    int mPlanLength[3] = {};
     static_assert(kNumProgramSlots <= 32);
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <immintrin.h>
@@ -94,6 +95,8 @@ void Create(ModuleRecord* record, ModuleParameterBlock* block, KernelContext* co
     r->lowpass = 0.0;
     r->cPrev = 0.0f;
     r->coefficientCutoff = std::numeric_limits<float>::quiet_NaN();   // nothing cached
+    r->ratioOfBits = 0xFFFFFFFFu;   // a NaN no modulation sum carries
+    r->ratio = SemitoneRatio(std::numeric_limits<float>::quiet_NaN());
     r->coefficientRate = 0.0f;
     r->coefficientG = 0.0f;
     r->coefficientP = 0.0f;
@@ -469,7 +472,15 @@ HALX_LANE_KERNEL FilterBlock PrepareBody(ModuleRecord* record, const ConnectionR
     ApplyMode(P);
     r->cutoffB -= (r->cutoffB - r->cutoffA) * 0.86965f;
 
-    const float ratio = SemitoneRatio(sums[0] + m[0]);
+    // SemitoneRatio is pure: an unchanged modulation reuses the last block's ratio.
+    const float modulation = sums[0] + m[0];
+    std::uint32_t bits;
+    std::memcpy(&bits, &modulation, sizeof bits);
+    if (bits != r->ratioOfBits) {
+        r->ratioOfBits = bits;
+        r->ratio = SemitoneRatio(modulation);
+    }
+    const float ratio = r->ratio;
     const float fc = r->cutoffB * ratio * d + m[0];
     r->resonanceR -= (r->resonanceR - (sums[1] + 1.0f) * P.resonance) * 0.44436965f;
     float k = r->resonanceR + m[0];

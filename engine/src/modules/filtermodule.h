@@ -37,6 +37,8 @@ struct FilterRecord : ModuleRecord {
     float cPrev;
     // The ladder coefficients of the last cutoff and rate (a pure function of both).
     float coefficientCutoff;
+    std::uint32_t ratioOfBits;   // the last block's cutoff modulation (bit pattern) and its semitone ratio
+    float ratio;
     float coefficientRate;
     float coefficientG;
     float coefficientP;

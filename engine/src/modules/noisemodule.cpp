@@ -79,6 +79,8 @@ void ChooseTables(NoiseParameters& P, const KernelContext* context) {
     if (P.format != 8 || context == nullptr)
         return;
     const float sr = context->sampleRate;
+    if (sr == P.tablesRate)
+        return;   // chosen for this rate already
     int family = -1;
     if (sr == 44100.0f || sr == 48000.0f)
         family = 0;
@@ -88,6 +90,7 @@ void ChooseTables(NoiseParameters& P, const KernelContext* context) {
         return;
     for (int which = 0; which < 3; ++which)
         P.tables[which] = NoiseTable(family, which);
+    P.tablesRate = sr;
 }
 
 void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context) {
@@ -215,6 +218,7 @@ void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, Ker
         P.gain[k] = static_cast<float>(word(7 + k)) / 16384.0f;
         P.mode[k] = word(12 + k);
     }
+    P.tablesRate = 0.0f;
     ChooseTables(P, context);
 }
 

@@ -24,6 +24,7 @@ struct NoiseParameters {
     const float* tables[3];    // A, B, C (null until chosen)
     float gain[5];
     std::int32_t mode[5];      // -1 off, 0 A, 1 B, 2 white, 3 C with dither
+    float tablesRate;          // the sample rate the tables were chosen for (0: none yet)
 };
 
 struct NoiseRecord : ModuleRecord {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <immintrin.h>
@@ -124,6 +125,8 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     ClearRing(r->ringC);
     r->firstBlock = 1;
     r->widthAmount = std::numeric_limits<float>::quiet_NaN();   // nothing looked up yet
+    r->ratioOfBits = 0xFFFFFFFFu;   // a NaN no pitch sum carries
+    r->ratio = SemitoneRatio(std::numeric_limits<float>::quiet_NaN());
     r->widthDepth = 0.0f;
     r->squareLevel = -0.5f;
     r->squareWidth = 0.5f;
@@ -907,7 +910,14 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     float (&f)[kBlockSamples] = j.f;
     float& F = j.F;
     if (!perSample) {
-        F = rb * SemitoneRatio(sums[0]) + 10.0f * inputB[0] + spread;
+        // SemitoneRatio is pure: a held pitch reuses the last block's ratio.
+        std::uint32_t bits;
+        std::memcpy(&bits, &sums[0], sizeof bits);
+        if (bits != r->ratioOfBits) {
+            r->ratioOfBits = bits;
+            r->ratio = SemitoneRatio(sums[0]);
+        }
+        F = rb * r->ratio + 10.0f * inputB[0] + spread;
         if (F >= 17900.0f)
             F = 17900.0f;
         else if (F <= 4.0f)

@@ -60,6 +60,8 @@ struct OscillatorRecord : ModuleRecord {
     float period;
     float period64;
     float previousFrequency;
+    std::uint32_t ratioOfBits;   // the last block's pitch sum (bit pattern) and its semitone ratio
+    float ratio;
 
     float pulseLevel;
     float pulseCounter;
