@@ -40,8 +40,10 @@ tsan_build="${HALX_TSAN_BUILD_DIR:-$build-tsan}"
 asan_build="${HALX_ASAN_BUILD_DIR:-$build-asan}"
 sanitized_options=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DHALX_BUILD_BENCH=OFF)
 
-# Test programs outside the list below are not built in this tree.
-tsan_exclude="${HALX_TSAN_EXCLUDE:-_NOT_BUILT}"
+# Test programs outside the list below are not built in this tree. The battery's sweep of block
+# sizes and rates runs on one thread and takes a quarter of an hour under ThreadSanitizer: the
+# other stages cover it.
+tsan_exclude="${HALX_TSAN_EXCLUDE:-_NOT_BUILT|^PluginBattery[.]EveryBlockSizeAtEveryRate\$}"
 
 # --- ThreadSanitizer ----------------------------------------------------------------------------
 cmake -S "$root" -B "$tsan_build" "${sanitized_options[@]}" -DHALX_SANITIZE=thread -DHALX_BUILD_FUZZ=OFF
