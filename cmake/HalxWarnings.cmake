@@ -4,7 +4,7 @@ function(halx_warnings target)
 endfunction()
 
 # Registers a GoogleTest executable with CTest.
-#   halx_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [GUI])
+#   halx_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [ENVIRONMENT ...] [GUI] [SERIAL <regex>])
 # GUI tests get the label "gui"; the test command runs them under xvfb-run.
 function(halx_add_test name)
   cmake_parse_arguments(T "GUI" "SERIAL" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
