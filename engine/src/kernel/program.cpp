@@ -2,10 +2,12 @@
 
 #include "engine/src/modules/envelopemodule.h"
 #include "engine/src/modules/filtermodule.h"
+#include "engine/src/modules/gatemodule.h"
 #include "engine/src/modules/lfomodule.h"
 #include "engine/src/modules/nebulomodule.h"
 #include "engine/src/modules/noisemodule.h"
 #include "engine/src/modules/oscillatormodule.h"
+#include "engine/src/modules/sequencermodule.h"
 #include "engine/src/modules/voicecontrolmodule.h"
 #include "engine/src/modules/voiceoutputmodule.h"
 #include "modulepool.h"
@@ -256,6 +258,7 @@ void Program::ReleaseRecords() {
 }
 
 int Program::Build(ModuleRecord* const* externals) {
+    CatchUp();
     if (built)
         Reset();
     pitchBend = 0.0f;
@@ -300,6 +303,7 @@ int Program::Rebuild() {
 }
 
 void Program::Reset() {
+    CatchUp();
     if (built && voices != nullptr)
         for (int i = 0; i < kNumVoices; ++i)
             if (voices[i].Owner() == index)
@@ -382,7 +386,10 @@ void SetEdge(ModuleRecord* gate, std::uint32_t code) {
 
 } // namespace
 
-void Program::SetProgramGate(std::uint32_t code) { SetEdge(RecordOfSlot(20), code); }
+void Program::SetProgramGate(std::uint32_t code) {
+    CatchUp();
+    SetEdge(RecordOfSlot(20), code);
+}
 
 void Program::StartVoice(Voice& voice, int key, int velocity, bool gate) {
     voice.key = key;
@@ -418,6 +425,7 @@ int Program::CapacityTarget(int key) {
 }
 
 int Program::NoteOn(int key, int velocity) {
+    CatchUp();
     const AssignBlock& a = Assign();
     const int mode = a.Mode();
     const int vpn = a.VoicesPerNote();
@@ -725,6 +733,7 @@ void Program::WorkOutRenderPlans() {
 }
 
 void Program::RenderModules(int renderPhase, bool voicesSound) {
+    CatchUp();
     const BandCounts& b = connections.Bands();
     // Voices start only between blocks, and the modules of phase 0 render before
     // the voices. In a block without a sounding voice, a noise source of phase 0
@@ -778,6 +787,87 @@ void Program::RenderModules(int renderPhase, bool voicesSound) {
             else
                 RenderModuleRecord(rec, records + s.first, mInputs + s.first, s.counts);
             break;
+        }
+    }
+}
+
+namespace {
+
+constexpr int kGateType = 1;
+
+// The module's next render changes nothing while its inputs stand.
+bool RenderSettled(ModuleRecord* record, ModuleOutput* const* sources, const std::uint8_t* counts) {
+    switch (record->Type()) {
+    case kLfoDelayType:
+        return LfoDelaySettled(record, sources, counts);
+    case kSequencerType:
+        return SequencerSettled(record, sources, counts);
+    case kGateType: {
+        const auto* gate = static_cast<const GateRecord*>(record);
+        return GateSettled(*gate, gate->block != nullptr ? gate->block->As<GateParameters>().gateValue : 0.0f);
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+int Program::QuietBlocks() {
+    if (context == nullptr || !context->idleShortcuts || !RenderPlansKnown() || mOwedBlocks != 0)
+        return 0;
+    const ConnectionRecord* records = connections.Records();
+    int quiet = kQuietForever;
+    for (int which = 1; which <= 2; ++which) {
+        for (int k = 0, n = mPlanLength[which]; k < n; ++k) {
+            const RenderStep& s = mPlans[which][k];
+            ModuleRecord* rec = mRecords[s.pos];
+            const ConnectionRecord* r = s.first >= 0 ? records + s.first : nullptr;
+            ModuleOutput* const* sources = s.first >= 0 ? mInputs + s.first : nullptr;
+            const std::uint8_t* counts = s.first >= 0 ? s.counts : nullptr;
+            int q;
+            switch (s.kind) {
+            case kStepNoiseFirstSample:
+                q = kQuietForever;   // read only at sample-and-hold blocks, which the LFO counts
+                break;
+            case kStepLfoAdvance:
+                q = LfoQuietBlocks(rec, r, sources, counts, mQuiet[k]);
+                break;
+            case kStepNebuloAdvance:
+                q = NebuloQuietBlocks(rec, r, sources, counts, mQuiet[k]);
+                break;
+            default:
+                q = RenderSettled(rec, sources, counts) ? kQuietForever : 0;
+                break;
+            }
+            quiet = std::min(quiet, q);
+            if (quiet <= 0)
+                return 0;
+        }
+    }
+    return quiet;
+}
+
+void Program::CatchUp() {
+    const std::uint32_t blocks = mOwedBlocks;
+    if (blocks == 0)
+        return;
+    mOwedBlocks = 0;
+    for (int k = 0, n = mPlanLength[1]; k < n; ++k) {
+        const RenderStep& s = mPlans[1][k];
+        ModuleRecord* rec = mRecords[s.pos];
+        switch (s.kind) {
+        case kStepNoiseFirstSample:
+            NoiseSkipBlocks(rec, blocks);
+            break;
+        case kStepLfoAdvance:
+            LfoSkipBlocks(rec, mQuiet[k], blocks);
+            break;
+        case kStepNebuloAdvance:
+            NebuloSkipBlocks(rec, mQuiet[k], blocks);
+            break;
+        default:
+            break;   // settled: its blocks changed nothing
         }
     }
 }
@@ -897,6 +987,7 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
 // --- Program: connection edits ------------------------------------------------------
 
 void Program::RecountConnections() {
+    CatchUp();
     for (int slot = 0; slot < kNumProgramSlots; ++slot) {
         blocks[slot].connectionsIn = 0;
         blocks[slot].connectionsOut = 0;
@@ -958,6 +1049,7 @@ int Program::UnlinkVoiceInput(Voice& voice, int index) {
 }
 
 int Program::AddConnectionAt(int index, const ConnectionRecord& record) {
+    CatchUp();
     mPlansKnown = false;   // the read facts and render plans are worked out again
     mReadsKnown = false;
     const int count = connections.Count();
@@ -1030,6 +1122,7 @@ int Program::AddConnectionAt(int index, const ConnectionRecord& record) {
 }
 
 int Program::RemoveConnectionAt(int index) {
+    CatchUp();
     mPlansKnown = false;   // the read facts and render plans are worked out again
     mReadsKnown = false;
     const int count = connections.Count();
@@ -1091,6 +1184,7 @@ int Program::RemoveConnectionAt(int index) {
 }
 
 int Program::ReplaceConnectionAt(int at, const ConnectionRecord& record) {
+    CatchUp();
     mPlansKnown = false;   // the read facts and render plans are worked out again
     mReadsKnown = false;
     if (at < 0 || at >= connections.Count())
@@ -1120,6 +1214,7 @@ int Program::ReplaceConnectionAt(int at, const ConnectionRecord& record) {
 }
 
 void Program::LoadConnectionChunk(const std::uint16_t* data, int count) {
+    CatchUp();
     if (data == nullptr || count < 0)
         return;
     const bool lastChunk = (data[1] & 0xFF) != 0;

@@ -113,6 +113,16 @@ public:
     // LFO inputs (which only scale the delay's own output) and slots that render
     // nothing: while no voice of the program sounds, nobody needs them.
     bool OnlyUnheardReads(int slot) const;
+    // While no voice of the program sounds: how many coming blocks its modules write
+    // no output and only move free-running clocks on (0: the next block renders).
+    // Works out how to make such blocks up; the render plans must be known.
+    int QuietBlocks();
+    // One of those blocks was skipped; CatchUp makes them all up (every render and
+    // every change of the program's wiring or voices does so first).
+    void OweBlock() { ++mOwedBlocks; }
+    std::uint32_t OwedBlocks() const { return mOwedBlocks; }
+    void CatchUp();
+    bool RenderPlansKnown() const;
     void RenderVoice(Voice& voice, float* const* buses);
     // The program's voices of `list` (in that order), module position by position.
     void RenderVoices(Voice* const* list, int count, float* const* buses);
@@ -205,7 +215,6 @@ protected:
         const std::uint8_t* counts;
     };
     void WorkOutRenderPlans();
-    bool RenderPlansKnown() const;
     bool mPlansKnown = false;
     std::uint32_t mPlansMessages = 0;
     int mPlansCount = -1;
@@ -213,6 +222,9 @@ protected:
     bool mPlansIdleShortcuts = false;
     RenderStep mPlans[3][kNumSlots] = {};
     int mPlanLength[3] = {};
+    // Blocks skipped while quiet, and how each step of plan 1 makes them up.
+    std::uint32_t mOwedBlocks = 0;
+    QuietSteps mQuiet[kNumSlots] = {};
     static_assert(kNumProgramSlots <= 32);
 };
 
