@@ -854,7 +854,7 @@ void SoftwareKernel::WriteOutputs(int outputCount, float* const* outputs, int sa
 
 void SoftwareKernel::EnterQuiet(const bool* renders, float* const* buses) {
     const KernelContext& c = *mContext;
-    if (!c.idleShortcuts || c.soundingVoices != 0 || TestToneOn() || mArpeggiator.IsRunning() ||
+    if (!c.idleShortcuts || !c.skipQuietBlocks || c.soundingVoices != 0 || TestToneOn() || mArpeggiator.IsRunning() ||
         !GlobalModulesSettled())
         return;
     int quiet = kQuietForever;
@@ -884,7 +884,7 @@ bool SoftwareKernel::StaysQuiet(int sampleCount) const {
     std::uint32_t tempoBits;
     std::memcpy(&tempoBits, &c.tempo, sizeof tempoBits);
     if (mQuietLeft <= 0 || sampleCount != kBlockSamples || c.messagesRun != mQuietMessages ||
-        c.soundingVoices != 0 || !c.idleShortcuts || tempoBits != mQuietTempoBits ||
+        c.soundingVoices != 0 || !c.idleShortcuts || !c.skipQuietBlocks || tempoBits != mQuietTempoBits ||
         !(c.sampleRate == mQuietSampleRate) || TestToneOn())
         return false;
     for (int p = 0; p < 2; ++p)
