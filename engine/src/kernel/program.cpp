@@ -813,11 +813,27 @@ bool RenderSettled(ModuleRecord* record, ModuleOutput* const* sources, const std
 
 } // namespace
 
+bool Program::ReadInProgram(int slot) const {
+    for (int i = connections.VoiceConnectionCount(); i < connections.Count(); ++i) {
+        const ConnectionDescriptor d = connections.RecordAt(i).descriptor;
+        if (d.SourceSlot() != slot)
+            continue;
+        const int dest = d.DestSlot();
+        if (dest >= kNumSlots)
+            return true;
+        const ModuleTypeOps* ops = FindModuleType(kModuleSlots[dest].type);
+        if (ops != nullptr && ops->render != nullptr)
+            return true;
+    }
+    return false;
+}
+
 int Program::QuietBlocks() {
     if (context == nullptr || !context->idleShortcuts || !RenderPlansKnown() || mOwedBlocks != 0)
         return 0;
     const ConnectionRecord* records = connections.Records();
     int quiet = kQuietForever;
+    mNextSolo = 0;
     for (int which = 1; which <= 2; ++which) {
         for (int k = 0, n = mPlanLength[which]; k < n; ++k) {
             const RenderStep& s = mPlans[which][k];
@@ -840,6 +856,17 @@ int Program::QuietBlocks() {
                 q = RenderSettled(rec, sources, counts) ? kQuietForever : 0;
                 break;
             }
+            if (which == 1) {
+                mQuietDone[k] = 0;
+                mQuietDue[k] = 0;
+                // A modulator no program module reads renders its value blocks on its own.
+                if ((s.kind == kStepLfoAdvance || s.kind == kStepNebuloAdvance) && q < kQuietForever &&
+                    !ReadInProgram(connections.RenderSlot(s.pos))) {
+                    mQuietDue[k] = static_cast<std::uint32_t>(q) + 1;
+                    mNextSolo = mNextSolo == 0 ? mQuietDue[k] : std::min(mNextSolo, mQuietDue[k]);
+                    q = kQuietForever;
+                }
+            }
             quiet = std::min(quiet, q);
             if (quiet <= 0)
                 return 0;
@@ -848,27 +875,62 @@ int Program::QuietBlocks() {
     return quiet;
 }
 
+namespace {
+
+void SkipBlocks(std::uint8_t kind, ModuleRecord* rec, const QuietSteps& steps, std::uint32_t blocks) {
+    switch (kind) {
+    case 1:
+        NoiseSkipBlocks(rec, blocks);
+        break;
+    case 2:
+        LfoSkipBlocks(rec, steps, blocks);
+        break;
+    case 3:
+        NebuloSkipBlocks(rec, steps, blocks);
+        break;
+    default:
+        break;   // settled: its blocks changed nothing
+    }
+}
+
+} // namespace
+
+void Program::RenderSolos() {
+    static_assert(kStepNoiseFirstSample == 1 && kStepLfoAdvance == 2 && kStepNebuloAdvance == 3);
+    const ConnectionRecord* records = connections.Records();
+    const std::uint32_t block = mOwedBlocks;
+    mNextSolo = 0;
+    for (int k = 0, n = mPlanLength[1]; k < n; ++k) {
+        if (mQuietDue[k] == block) {
+            const RenderStep& s = mPlans[1][k];
+            ModuleRecord* rec = mRecords[s.pos];
+            SkipBlocks(s.kind, rec, mQuiet[k], block - 1 - mQuietDone[k]);
+            // This block as the plan renders it (the values nobody here reads, a reply).
+            const ConnectionRecord* r = records + s.first;
+            ModuleOutput* const* sources = mInputs + s.first;
+            const int q = s.kind == kStepLfoAdvance
+                              ? (LfoAdvance(rec, r, sources, s.counts), LfoQuietBlocks(rec, r, sources, s.counts, mQuiet[k]))
+                              : (NebuloAdvance(rec, r, sources, s.counts),
+                                 NebuloQuietBlocks(rec, r, sources, s.counts, mQuiet[k]));
+            mQuietDone[k] = block;
+            mQuietDue[k] = block + static_cast<std::uint32_t>(q) + 1;
+        }
+        if (mQuietDue[k] != 0)
+            mNextSolo = mNextSolo == 0 ? mQuietDue[k] : std::min(mNextSolo, mQuietDue[k]);
+    }
+}
+
 void Program::CatchUp() {
     const std::uint32_t blocks = mOwedBlocks;
     if (blocks == 0)
         return;
     mOwedBlocks = 0;
+    mNextSolo = 0;
     for (int k = 0, n = mPlanLength[1]; k < n; ++k) {
         const RenderStep& s = mPlans[1][k];
-        ModuleRecord* rec = mRecords[s.pos];
-        switch (s.kind) {
-        case kStepNoiseFirstSample:
-            NoiseSkipBlocks(rec, blocks);
-            break;
-        case kStepLfoAdvance:
-            LfoSkipBlocks(rec, mQuiet[k], blocks);
-            break;
-        case kStepNebuloAdvance:
-            NebuloSkipBlocks(rec, mQuiet[k], blocks);
-            break;
-        default:
-            break;   // settled: its blocks changed nothing
-        }
+        SkipBlocks(s.kind, mRecords[s.pos], mQuiet[k], blocks - mQuietDone[k]);
+        mQuietDone[k] = 0;
+        mQuietDue[k] = 0;
     }
 }
 

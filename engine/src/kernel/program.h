@@ -119,7 +119,10 @@ public:
     int QuietBlocks();
     // One of those blocks was skipped; CatchUp makes them all up (every render and
     // every change of the program's wiring or voices does so first).
-    void OweBlock() { ++mOwedBlocks; }
+    void OweBlock() {
+        if (++mOwedBlocks == mNextSolo)
+            RenderSolos();
+    }
     std::uint32_t OwedBlocks() const { return mOwedBlocks; }
     void CatchUp();
     bool RenderPlansKnown() const;
@@ -183,6 +186,10 @@ protected:
     void ReleaseRecords();
     bool ReadOnlyBySampleAndHold(int slot) const;
     bool ReadOnlyUnheard(int slot) const;
+    // Outside the voice range, a module that renders (or a global slot) takes the slot's outputs.
+    bool ReadInProgram(int slot) const;
+    // Quiet blocks in which modulators nobody in the program reads write their values.
+    void RenderSolos();
     // Brings the per-slot read facts up to date with the connections; false for a slot they do not cover.
     bool ReadsOf(int slot) const;
     int PickReleasedTarget(int key);
@@ -225,6 +232,9 @@ protected:
     // Blocks skipped while quiet, and how each step of plan 1 makes them up.
     std::uint32_t mOwedBlocks = 0;
     QuietSteps mQuiet[kNumSlots] = {};
+    std::uint32_t mQuietDone[kNumSlots] = {};   // of the owed blocks, those the step has made up
+    std::uint32_t mQuietDue[kNumSlots] = {};    // owed count of the step's next block of its own (0: none)
+    std::uint32_t mNextSolo = 0;                // the earliest of them (0: none)
     static_assert(kNumProgramSlots <= 32);
 };
 
