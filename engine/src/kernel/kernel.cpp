@@ -830,11 +830,23 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
     PublishReplies();
 }
 
+namespace {
+
+// A whole block: a fixed count the compiler turns into a few vector multiplies.
+void ScaleBlock(float* __restrict out, const float* __restrict in) {
+    for (int i = 0; i < kBlockSamples; ++i)
+        out[i] = in[i] * kOutputGain;
+}
+
+} // namespace
+
 void SoftwareKernel::WriteOutputs(int outputCount, float* const* outputs, int sampleCount) {
     for (int k = 0; k < outputCount; ++k) {
         if (outputs[k] == nullptr)
             continue;
-        if (const float* m = k < 2 ? mMasterOutputs[k] : nullptr; m != nullptr)
+        if (const float* m = k < 2 ? mMasterOutputs[k] : nullptr; m != nullptr && sampleCount == kBlockSamples)
+            ScaleBlock(outputs[k], m);
+        else if (m != nullptr)
             for (int i = 0; i < sampleCount; ++i)
                 outputs[k][i] = m[i] * kOutputGain;
         else
@@ -873,10 +885,11 @@ void SoftwareKernel::EnterQuiet(const bool* renders, float* const* buses) {
     mQuietMessages = c.messagesRun;
     std::memcpy(&mQuietTempoBits, &c.tempo, sizeof mQuietTempoBits);
     mQuietSampleRate = c.sampleRate;
+    // The master's zero buses of this block stay in the context for the quiet ones.
     mQuietZeroCount = 0;
     for (int k = 0; k < 16; ++k)
         if (buses[k] != nullptr)
-            mQuietZeroBuses[mQuietZeroCount++] = buses[k];
+            ++mQuietZeroCount;
 }
 
 bool SoftwareKernel::StaysQuiet(int sampleCount) const {
@@ -902,7 +915,6 @@ void SoftwareKernel::QuietBlock(int outputCount, float* const* outputs, int samp
     for (std::uint32_t bits = mQuietPrograms; bits != 0; bits &= bits - 1)
         mPrograms[__builtin_ctz(bits)]->OweBlock();
     mArpeggiator.sampleAccumulator += 32;
-    std::copy(mQuietZeroBuses, mQuietZeroBuses + mQuietZeroCount, c.zeroBuses);
     c.zeroBusCount = mQuietZeroCount;
     RenderMaster();
     c.zeroBusCount = 0;

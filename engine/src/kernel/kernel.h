@@ -240,8 +240,7 @@ protected:
     std::uint32_t mQuietMessages = 0;
     std::uint32_t mQuietTempoBits = 0;
     float mQuietSampleRate = 0.0f;
-    const float* mQuietZeroBuses[16] = {};
-    int mQuietZeroCount = 0;
+    int mQuietZeroCount = 0;   // of the context's zero buses
     const PartTableParameters* mPartTable = nullptr;   // the block of slot 33
     bool mPartTableLoaded = false;
 };

@@ -691,12 +691,6 @@ bool Program::ReadOnlyBySampleAndHold(int slot) const {
 
 void Program::RenderModules(int renderPhase) { RenderModules(renderPhase, renderPhase != 0 || VoicesSound()); }
 
-bool Program::RenderPlansKnown() const {
-    return mPlansKnown && context != nullptr && mPlansMessages == context->messagesRun &&
-           mPlansCount == connections.Count() && mPlansVoiceCount == connections.VoiceConnectionCount() &&
-           mPlansIdleShortcuts == context->idleShortcuts;
-}
-
 void Program::WorkOutRenderPlans() {
     mPlansKnown = context != nullptr;
     mPlansMessages = context != nullptr ? context->messagesRun : 0;

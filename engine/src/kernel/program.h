@@ -125,7 +125,11 @@ public:
     }
     std::uint32_t OwedBlocks() const { return mOwedBlocks; }
     void CatchUp();
-    bool RenderPlansKnown() const;
+    bool RenderPlansKnown() const {
+        return mPlansKnown && context != nullptr && mPlansMessages == context->messagesRun &&
+               mPlansCount == connections.Count() && mPlansVoiceCount == connections.VoiceConnectionCount() &&
+               mPlansIdleShortcuts == context->idleShortcuts;
+    }
     void RenderVoice(Voice& voice, float* const* buses);
     // The program's voices of `list` (in that order), module position by position.
     void RenderVoices(Voice* const* list, int count, float* const* buses);
