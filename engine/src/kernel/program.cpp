@@ -822,6 +822,33 @@ bool Program::ReadInProgram(int slot) const {
     return false;
 }
 
+bool Program::QuietReaders(int slot, std::uint64_t& readers) const {
+    readers = 0;
+    for (int i = connections.VoiceConnectionCount(); i < connections.Count(); ++i) {
+        const ConnectionDescriptor d = connections.RecordAt(i).descriptor;
+        if (d.SourceSlot() != slot)
+            continue;
+        const int dest = d.DestSlot();
+        if (dest >= kNumSlots)
+            return false;
+        const ModuleTypeOps* ops = FindModuleType(kModuleSlots[dest].type);
+        if (ops == nullptr || ops->render == nullptr)
+            continue;   // reads nothing
+        // An LFO delay of plan 1 that nobody else in the program reads: one render takes the new values.
+        int found = -1;
+        for (int k = 0, n = mPlanLength[1]; k < n && found < 0; ++k) {
+            const RenderStep& s = mPlans[1][k];
+            if (connections.RenderSlot(s.pos) == dest && s.kind == kStepRender &&
+                mRecords[s.pos]->Type() == kLfoDelayType)
+                found = k;
+        }
+        if (found < 0 || found >= 64 || ReadInProgram(dest))
+            return false;
+        readers |= std::uint64_t{1} << found;
+    }
+    return true;
+}
+
 int Program::QuietBlocks() {
     if (context == nullptr || !context->idleShortcuts || !RenderPlansKnown() || mOwedBlocks != 0)
         return 0;
@@ -853,9 +880,12 @@ int Program::QuietBlocks() {
             if (which == 1) {
                 mQuietDone[k] = 0;
                 mQuietDue[k] = 0;
-                // A modulator no program module reads renders its value blocks on its own.
+                mRenderDue[k] = 0;
+                mReaders[k] = 0;
+                // A modulator read in the program by LFO delays alone renders its value
+                // blocks on its own; the delays render once in the block after.
                 if ((s.kind == kStepLfoAdvance || s.kind == kStepNebuloAdvance) && q < kQuietForever &&
-                    !ReadInProgram(connections.RenderSlot(s.pos))) {
+                    QuietReaders(connections.RenderSlot(s.pos), mReaders[k])) {
                     mQuietDue[k] = static_cast<std::uint32_t>(q) + 1;
                     mNextSolo = mNextSolo == 0 ? mQuietDue[k] : std::min(mNextSolo, mQuietDue[k]);
                     q = kQuietForever;
@@ -893,25 +923,69 @@ void Program::RenderSolos() {
     static_assert(kStepNoiseFirstSample == 1 && kStepLfoAdvance == 2 && kStepNebuloAdvance == 3);
     const ConnectionRecord* records = connections.Records();
     const std::uint32_t block = mOwedBlocks;
+    const int n = mPlanLength[1];
     mNextSolo = 0;
-    for (int k = 0, n = mPlanLength[1]; k < n; ++k) {
-        if (mQuietDue[k] == block) {
-            const RenderStep& s = mPlans[1][k];
-            ModuleRecord* rec = mRecords[s.pos];
+    // Only an LFO reads the noise (its sample-and-hold input): for one, the noise comes
+    // up to the block before and then moves through this one in plan order.
+    bool lfoDue = false;
+    for (int k = 0; k < n; ++k)
+        lfoDue |= mPlans[1][k].kind == kStepLfoAdvance && mQuietDue[k] == block;
+    if (lfoDue)
+        for (int k = 0; k < n; ++k)
+            if (mPlans[1][k].kind == kStepNoiseFirstSample) {
+                NoiseSkipBlocks(mRecords[mPlans[1][k].pos], block - 1 - mQuietDone[k]);
+                mQuietDone[k] = block - 1;
+            }
+    for (int k = 0; k < n; ++k) {
+        const RenderStep& s = mPlans[1][k];
+        ModuleRecord* rec = mRecords[s.pos];
+        if (s.kind == kStepRender) {
+            if (mRenderDue[k] == block) {
+                mRenderDue[k] = 0;
+                if (s.first < 0)
+                    RenderModuleRecord(rec, nullptr, nullptr, nullptr);
+                else
+                    RenderModuleRecord(rec, records + s.first, mInputs + s.first, s.counts);
+            }
+        } else if (s.kind == kStepNoiseFirstSample) {
+            if (lfoDue) {
+                NoiseSkipBlocks(rec, 1);
+                mQuietDone[k] = block;
+            }
+        } else if (mQuietDue[k] == block) {
             SkipBlocks(s.kind, rec, mQuiet[k], block - 1 - mQuietDone[k]);
-            // This block as the plan renders it (the values nobody here reads, a reply).
             const ConnectionRecord* r = records + s.first;
             ModuleOutput* const* sources = mInputs + s.first;
-            const int q = s.kind == kStepLfoAdvance
-                              ? (LfoAdvance(rec, r, sources, s.counts), LfoQuietBlocks(rec, r, sources, s.counts, mQuiet[k]))
-                              : (NebuloAdvance(rec, r, sources, s.counts),
-                                 NebuloQuietBlocks(rec, r, sources, s.counts, mQuiet[k]));
+            int q;
+            bool wrote;
+            if (s.kind == kStepLfoAdvance) {
+                LfoAdvance(rec, r, sources, s.counts);
+                wrote = static_cast<LfoRecord*>(rec)->valuesOwed == 0;
+                q = LfoQuietBlocks(rec, r, sources, s.counts, mQuiet[k]);
+            } else {
+                NebuloAdvance(rec, r, sources, s.counts);
+                wrote = static_cast<NebuloRecord*>(rec)->valuesOwed == 0;
+                q = NebuloQuietBlocks(rec, r, sources, s.counts, mQuiet[k]);
+            }
             mQuietDone[k] = block;
             mQuietDue[k] = block + static_cast<std::uint32_t>(q) + 1;
+            if (wrote)
+                for (std::uint64_t bits = mReaders[k]; bits != 0; bits &= bits - 1)
+                    mRenderDue[__builtin_ctzll(bits)] = block + 1;
         }
-        if (mQuietDue[k] != 0)
-            mNextSolo = mNextSolo == 0 ? mQuietDue[k] : std::min(mNextSolo, mQuietDue[k]);
     }
+    for (int k = 0; k < n; ++k)
+        for (std::uint32_t due : {mQuietDue[k], mRenderDue[k]})
+            if (due != 0)
+                mNextSolo = mNextSolo == 0 ? due : std::min(mNextSolo, due);
+}
+
+std::uint32_t Program::OwedBlocks() const {
+    std::uint32_t most = 0;
+    for (int k = 0, n = mPlanLength[1]; k < n; ++k)
+        if (mPlans[1][k].kind != kStepRender)
+            most = std::max(most, mOwedBlocks - mQuietDone[k]);
+    return mOwedBlocks != 0 ? most : 0;
 }
 
 void Program::CatchUp() {
@@ -925,6 +999,7 @@ void Program::CatchUp() {
         SkipBlocks(s.kind, mRecords[s.pos], mQuiet[k], blocks - mQuietDone[k]);
         mQuietDone[k] = 0;
         mQuietDue[k] = 0;
+        mRenderDue[k] = 0;   // due after the owed blocks: the next render is that block
     }
 }
 

@@ -118,12 +118,15 @@ public:
     // Works out how to make such blocks up; the render plans must be known.
     int QuietBlocks();
     // One of those blocks was skipped; CatchUp makes them all up (every render and
-    // every change of the program's wiring or voices does so first).
+    // every change of the program's wiring or voices does so first). Modulators whose
+    // values only LFO delays read render their display and sample-and-hold blocks
+    // on the way, so no module owes more than one such period.
     void OweBlock() {
         if (++mOwedBlocks == mNextSolo)
             RenderSolos();
     }
-    std::uint32_t OwedBlocks() const { return mOwedBlocks; }
+    // The most blocks a module still owes (what the next catch-up makes up).
+    std::uint32_t OwedBlocks() const;
     void CatchUp();
     bool RenderPlansKnown() const {
         return mPlansKnown && context != nullptr && mPlansMessages == context->messagesRun &&
@@ -192,6 +195,9 @@ protected:
     bool ReadOnlyUnheard(int slot) const;
     // Outside the voice range, a module that renders (or a global slot) takes the slot's outputs.
     bool ReadInProgram(int slot) const;
+    // Outside the voice range only LFO delays of plan 1 that nobody in the program reads
+    // take the slot's outputs: `readers` gets their plan positions.
+    bool QuietReaders(int slot, std::uint64_t& readers) const;
     // Quiet blocks in which modulators nobody in the program reads write their values.
     void RenderSolos();
     // Brings the per-slot read facts up to date with the connections; false for a slot they do not cover.
@@ -238,6 +244,8 @@ protected:
     QuietSteps mQuiet[kNumSlots] = {};
     std::uint32_t mQuietDone[kNumSlots] = {};   // of the owed blocks, those the step has made up
     std::uint32_t mQuietDue[kNumSlots] = {};    // owed count of the step's next block of its own (0: none)
+    std::uint32_t mRenderDue[kNumSlots] = {};   // owed count at which a reader renders once (0: none)
+    std::uint64_t mReaders[kNumSlots] = {};     // plan positions of the step's readers
     std::uint32_t mNextSolo = 0;                // the earliest of them (0: none)
     static_assert(kNumProgramSlots <= 32);
 };
