@@ -918,7 +918,13 @@ void SoftwareKernel::QuietBlock(int outputCount, float* const* outputs, int samp
     c.zeroBusCount = mQuietZeroCount;
     RenderMaster();
     c.zeroBusCount = 0;
-    WriteOutputs(outputCount, outputs, sampleCount);
+    if (outputCount == 2 && outputs[0] != nullptr && outputs[1] != nullptr && mMasterOutputs[0] != nullptr &&
+        mMasterOutputs[1] != nullptr) {
+        ScaleBlock(outputs[0], mMasterOutputs[0]);
+        ScaleBlock(outputs[1], mMasterOutputs[1]);
+    } else {
+        WriteOutputs(outputCount, outputs, sampleCount);
+    }
     PublishReplies();
 }
 
