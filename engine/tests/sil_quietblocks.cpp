@@ -96,7 +96,7 @@ struct QuietRun {
 
 // Notes separated by silences of the given lengths (counted from the end of the
 // tail). The first LFO follows the tempo, which changes halfway through each silence;
-// one silence also carries a rate change, posted as the host posts it.
+// one silence carries a rate change, posted as the host posts it, another a rewiring.
 QuietRun NotesAcrossSilences(bool idleShortcuts, bool skipQuietBlocks, const std::vector<int>& silences) {
     std::int64_t ticks = 5000;
     auto p = std::make_unique<HalcyonXProcessor>();
@@ -160,6 +160,13 @@ QuietRun NotesAcrossSilences(bool idleShortcuts, bool skipQuietBlocks, const std
                 tempo = tempo == 120.0f ? 93.0f : 120.0f;
             if (s == 3 && b == silences[s] / 3)
                 parameter(23, 8, 5000);
+            if (s == 10 && b == silences[s] / 3) {
+                // A direct rewiring (no message): the program works its plans out again.
+                const int at = prog.connections.VoiceConnectionCount();
+                EXPECT_LT(at, prog.connections.Count());
+                if (at < prog.connections.Count())
+                    EXPECT_EQ(prog.ReplaceConnectionAt(at, prog.connections.RecordAt(at)), 0);
+            }
             block();
         }
         kernel.Settle();
