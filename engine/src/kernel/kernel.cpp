@@ -860,9 +860,10 @@ void SoftwareKernel::WriteOutputs(int outputCount, float* const* outputs, int sa
 // voices) are LFOs, Nebulos and noise that only move clocks on, and modules whose
 // render leaves everything as it stands. A block of them can then be skipped: the
 // master still renders (its inputs are the same +0 buses), the program only counts
-// the block. Before the next block that writes a modulator's values (its indicator,
-// display frame or sample-and-hold), any message, or a change of tempo, rate or
-// wiring, the counted blocks are made up at once, exactly.
+// the block. A modulator read only by LFO delays renders its indicator, display and
+// sample-and-hold blocks on the way (the delays take its values in the block after);
+// such a block of any other modulator ends the stretch. Any message, a change of
+// tempo, rate or wiring, or Settle makes the counted blocks up at once, exactly.
 
 void SoftwareKernel::EnterQuiet(const bool* renders, float* const* buses) {
     const KernelContext& c = *mContext;

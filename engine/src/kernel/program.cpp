@@ -834,7 +834,10 @@ bool Program::QuietReaders(int slot, std::uint64_t& readers) const {
         const ModuleTypeOps* ops = FindModuleType(kModuleSlots[dest].type);
         if (ops == nullptr || ops->render == nullptr)
             continue;   // reads nothing
-        // An LFO delay of plan 1 that nobody else in the program reads: one render takes the new values.
+        // The LFO input of an LFO delay of plan 1 that nobody else in the program reads:
+        // one render takes the new values (its gate input would take edges).
+        if (d.DestInput() != 0)
+            return false;
         int found = -1;
         for (int k = 0, n = mPlanLength[1]; k < n && found < 0; ++k) {
             const RenderStep& s = mPlans[1][k];

@@ -195,8 +195,8 @@ protected:
     bool ReadOnlyUnheard(int slot) const;
     // Outside the voice range, a module that renders (or a global slot) takes the slot's outputs.
     bool ReadInProgram(int slot) const;
-    // Outside the voice range only LFO delays of plan 1 that nobody in the program reads
-    // take the slot's outputs: `readers` gets their plan positions.
+    // Outside the voice range only the LFO inputs of LFO delays of plan 1 that nobody in
+    // the program reads take the slot's outputs: `readers` gets their plan positions.
     bool QuietReaders(int slot, std::uint64_t& readers) const;
     // Quiet blocks in which modulators nobody in the program reads write their values.
     void RenderSolos();
