@@ -148,6 +148,10 @@ QuietRun NotesAcrossSilences(bool idleShortcuts, bool skipQuietBlocks, const std
     };
     block();
     parameter(23, 11, 1);   // the LFO of slot 23 follows the tempo
+    block();
+    const auto& lfo = prog.blocks[23].As<halcyonx::LfoParameters>();
+    EXPECT_NE(lfo.sync, 0.0f);
+    const float rateBefore = lfo.rateValue;
     for (std::size_t s = 0; s < silences.size(); ++s) {
         note(57 + static_cast<int>(s % 12), true);
         for (int b = 0; b < 12; ++b)
@@ -164,14 +168,16 @@ QuietRun NotesAcrossSilences(bool idleShortcuts, bool skipQuietBlocks, const std
                 // A direct rewiring (no message): the program works its plans out again.
                 const int at = prog.connections.VoiceConnectionCount();
                 EXPECT_LT(at, prog.connections.Count());
-                if (at < prog.connections.Count())
+                if (at < prog.connections.Count()) {
                     EXPECT_EQ(prog.ReplaceConnectionAt(at, prog.connections.RecordAt(at)), 0);
+                }
             }
             block();
         }
         kernel.Settle();
         run.settled.push_back(ModulatorState(prog));
     }
+    EXPECT_NE(lfo.rateValue, rateBefore);   // the posted rate change came through
     for (int b = 0; b < 200; ++b)
         block();
     kernel.RemoveListener(&log);
