@@ -198,7 +198,8 @@ protected:
     // Outside the voice range only the LFO inputs of LFO delays of plan 1 that nobody in
     // the program reads take the slot's outputs: `readers` gets their plan positions.
     bool QuietReaders(int slot, std::uint64_t& readers) const;
-    // Quiet blocks in which modulators nobody in the program reads write their values.
+    // A quiet block in which a modulator read only that way renders (its indicator,
+    // display frame or sample-and-hold) or its delays take the values it wrote.
     void RenderSolos();
     // Brings the per-slot read facts up to date with the connections; false for a slot they do not cover.
     bool ReadsOf(int slot) const;
