@@ -430,6 +430,7 @@ std::vector<std::uint64_t> RewiredWhileSilent(bool idleShortcuts, bool* rewired)
         d.mTimeInfo.mSampleRate = 48000.0f;
         d.mTimeInfo.mTempo = 120.0f;
         p->ProcessBlock(&d);
+        kernel.Settle();   // skipped quiet blocks made up before the records are read
         Fnv f;
         f.Add(l, 32);
         for (int slot = 0; slot < halcyonx::kNumProgramSlots; ++slot) {

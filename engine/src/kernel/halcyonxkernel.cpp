@@ -259,6 +259,11 @@ void HalcyonXKernel::RenderMaster() {
         GateStep(*gate, mTransportLevel);
 }
 
+bool HalcyonXKernel::GlobalModulesSettled() {
+    const auto* gate = static_cast<const GateRecord*>(GlobalRecord(32));
+    return gate == nullptr || GateSettled(*gate, mTransportLevel);
+}
+
 void HalcyonXKernel::TransportStart() {
     const std::uint16_t words[6] = {12, static_cast<std::uint16_t>((1 << 8) | kGroupGlobal),
                                     static_cast<std::uint16_t>(5 << 8), 16384, 0xFFFF, 0xFFFF};

@@ -243,6 +243,7 @@ void SoftwareKernel::ApplyMidiToPart(int part, int status, int key, int velocity
 }
 
 int SoftwareKernel::ExecuteMessage(const std::uint16_t* words, int wordCount) {
+    Settle();   // the message acts on the modules as the skipped blocks left them
     ++mContext->messagesRun;
     int result = 0;
     int pos = 0;
@@ -636,6 +637,7 @@ void SoftwareKernel::StartPrograms(int target) {
 void SoftwareKernel::SetSampleRate(double sr) {
     if (!(sr > 0.0))
         return;
+    Settle();
     KernelContext& c = *mContext;
     c.sampleRate = static_cast<float>(sr);
     c.invSampleRate = static_cast<float>(1.0 / sr);
@@ -659,6 +661,14 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
     MarkRenderingThread();
     DrainMessages(256);
     PreRenderHook();
+
+    if (mQuiet) {
+        if (StaysQuiet(sampleCount)) {
+            QuietBlock(outputCount, outputs, sampleCount);
+            return;
+        }
+        Settle();
+    }
 
     // 5. Arpeggiator clock.
     std::uint32_t offMessage = 0;
@@ -803,15 +813,7 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
 
     // 12. Output gain into the outputs (the master's buffers keep their block), silence
     // in the others, test tone.
-    for (int k = 0; k < outputCount; ++k) {
-        if (outputs[k] == nullptr)
-            continue;
-        if (const float* m = k < 2 ? mMasterOutputs[k] : nullptr; m != nullptr)
-            for (int i = 0; i < sampleCount; ++i)
-                outputs[k][i] = m[i] * kOutputGain;
-        else
-            std::fill(outputs[k], outputs[k] + sampleCount, 0.0f);
-    }
+    WriteOutputs(outputCount, outputs, sampleCount);
     if (TestToneOn())
         mTestTone.Add(outputCount > 0 ? outputs[0] : nullptr, outputCount > 1 ? outputs[1] : nullptr, sampleCount,
                       static_cast<double>(c.invSampleRate));
@@ -823,7 +825,117 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
         if (Voice& v = *renderList[i]; v.State() == kVoiceFinished)
             if (Program* owner = GetProgram(v.Owner()))
                 owner->FreeVoice(v);
+    if (renderCount == 0 && sampleCount == kBlockSamples)
+        EnterQuiet(renders, buses);
     PublishReplies();
+}
+
+namespace {
+
+// A whole block: a fixed count the compiler turns into a few vector multiplies.
+void ScaleBlock(float* __restrict out, const float* __restrict in) {
+    for (int i = 0; i < kBlockSamples; ++i)
+        out[i] = in[i] * kOutputGain;
+}
+
+} // namespace
+
+void SoftwareKernel::WriteOutputs(int outputCount, float* const* outputs, int sampleCount) {
+    for (int k = 0; k < outputCount; ++k) {
+        if (outputs[k] == nullptr)
+            continue;
+        if (const float* m = k < 2 ? mMasterOutputs[k] : nullptr; m != nullptr && sampleCount == kBlockSamples)
+            ScaleBlock(outputs[k], m);
+        else if (m != nullptr)
+            for (int i = 0; i < sampleCount; ++i)
+                outputs[k][i] = m[i] * kOutputGain;
+        else
+            std::fill(outputs[k], outputs[k] + sampleCount, 0.0f);
+    }
+}
+
+// --- SoftwareKernel: quiet blocks --------------------------------------------------
+//
+// With no voice, no message and no arpeggio, a program's modules (rendering without
+// voices) are LFOs, Nebulos and noise that only move clocks on, and modules whose
+// render leaves everything as it stands. A block of them can then be skipped: the
+// master still renders (its inputs are the same +0 buses), the program only counts
+// the block. A modulator read only by LFO delays renders its indicator, display and
+// sample-and-hold blocks on the way (the delays take its values in the block after);
+// such a block of any other modulator ends the stretch. Any message, a change of
+// tempo, rate or wiring, or Settle makes the counted blocks up at once, exactly.
+
+void SoftwareKernel::EnterQuiet(const bool* renders, float* const* buses) {
+    const KernelContext& c = *mContext;
+    if (!c.idleShortcuts || !c.skipQuietBlocks || c.soundingVoices != 0 || TestToneOn() || mArpeggiator.IsRunning() ||
+        !GlobalModulesSettled())
+        return;
+    int quiet = kQuietForever;
+    std::uint32_t programs = 0;
+    for (int p = 0; p < kNumPrograms && quiet > 0; ++p) {
+        if (!renders[p])
+            continue;
+        quiet = std::min(quiet, GetProgram(p)->QuietBlocks());
+        programs |= 1u << p;
+    }
+    if (quiet <= 0)
+        return;
+    mQuiet = true;
+    mQuietLeft = quiet;
+    mQuietPrograms = programs;
+    mQuietMessages = c.messagesRun;
+    std::memcpy(&mQuietTempoBits, &c.tempo, sizeof mQuietTempoBits);
+    mQuietSampleRate = c.sampleRate;
+    // The master's zero buses of this block stay in the context for the quiet ones.
+    mQuietZeroCount = 0;
+    for (int k = 0; k < 16; ++k)
+        if (buses[k] != nullptr)
+            ++mQuietZeroCount;
+}
+
+bool SoftwareKernel::StaysQuiet(int sampleCount) const {
+    const KernelContext& c = *mContext;
+    std::uint32_t tempoBits;
+    std::memcpy(&tempoBits, &c.tempo, sizeof tempoBits);
+    if (mQuietLeft <= 0 || sampleCount != kBlockSamples || c.messagesRun != mQuietMessages ||
+        c.soundingVoices != 0 || !c.idleShortcuts || !c.skipQuietBlocks || tempoBits != mQuietTempoBits ||
+        !(c.sampleRate == mQuietSampleRate) || TestToneOn())
+        return false;
+    for (int p = 0; p < 2; ++p)
+        if (mPlayMode.partSwitch[p] != mPreviousArpSwitch[p])
+            return false;
+    for (std::uint32_t bits = mQuietPrograms; bits != 0; bits &= bits - 1)
+        if (!mPrograms[__builtin_ctz(bits)]->RenderPlansKnown())
+            return false;
+    return true;
+}
+
+void SoftwareKernel::QuietBlock(int outputCount, float* const* outputs, int sampleCount) {
+    KernelContext& c = *mContext;
+    --mQuietLeft;
+    for (std::uint32_t bits = mQuietPrograms; bits != 0; bits &= bits - 1)
+        mPrograms[__builtin_ctz(bits)]->OweBlock();
+    mArpeggiator.sampleAccumulator += 32;
+    c.zeroBusCount = mQuietZeroCount;
+    RenderMaster();
+    c.zeroBusCount = 0;
+    if (outputCount == 2 && outputs[0] != nullptr && outputs[1] != nullptr && mMasterOutputs[0] != nullptr &&
+        mMasterOutputs[1] != nullptr) {
+        ScaleBlock(outputs[0], mMasterOutputs[0]);
+        ScaleBlock(outputs[1], mMasterOutputs[1]);
+    } else {
+        WriteOutputs(outputCount, outputs, sampleCount);
+    }
+    PublishReplies();
+}
+
+void SoftwareKernel::Settle() {
+    if (!mQuiet)
+        return;
+    mQuiet = false;
+    for (std::uint32_t bits = mQuietPrograms; bits != 0; bits &= bits - 1)
+        mPrograms[__builtin_ctz(bits)]->CatchUp();
+    mQuietPrograms = 0;
 }
 
 } // namespace halcyonx

@@ -143,6 +143,12 @@ public:
     std::uint32_t UnknownReplies() const { return mUnknownReplies.load(std::memory_order_acquire); }
     int LastUnknownReplyKind() const { return mUnknownReplyKind.load(std::memory_order_relaxed); }
 
+    // Blocks in which nothing sounds and the modules only move free-running clocks on
+    // are skipped and made up later; this makes them up now (before module state is
+    // read from outside the render). Every message does so first.
+    void Settle();
+    bool Quiet() const { return mQuiet; }
+
     void HandleNoteMessage(int status, int key, int velocity);
     void HandleAftertouch(int status, int data1, int data2);
     void AllNotesOff();
@@ -179,7 +185,14 @@ public:
 protected:
     SoftwareKernel();
 
+    // The global modules' next render changes nothing that program modules read.
+    virtual bool GlobalModulesSettled() { return true; }
     void ApplyMidiToPart(int part, int status, int key, int velocity, bool feedArpeggiator);
+    void WriteOutputs(int outputCount, float* const* outputs, int sampleCount);
+    // After a block without voices: whether the coming blocks can be skipped.
+    void EnterQuiet(const bool* renders, float* const* buses);
+    bool StaysQuiet(int sampleCount) const;
+    void QuietBlock(int outputCount, float* const* outputs, int sampleCount);
     void PartNoteOff(Program& program, int key);
     void ExecutePacked(std::uint32_t packed);
     bool PartActive(int part) const;
@@ -220,6 +233,14 @@ protected:
     // The program buses were cleared in a block without voices (these buffers).
     bool mBusesClear = false;
     float* mClearedBuses[16] = {};
+    // Quiet blocks to skip, and what they were entered on.
+    bool mQuiet = false;
+    int mQuietLeft = 0;
+    std::uint32_t mQuietPrograms = 0;   // bit per program that owes the skipped blocks
+    std::uint32_t mQuietMessages = 0;
+    std::uint32_t mQuietTempoBits = 0;
+    float mQuietSampleRate = 0.0f;
+    int mQuietZeroCount = 0;   // of the context's zero buses
     const PartTableParameters* mPartTable = nullptr;   // the block of slot 33
     bool mPartTableLoaded = false;
 };
@@ -234,6 +255,7 @@ public:
     void DeletePrograms() override;
     void PreRenderHook() override {}
     void RenderMaster() override;
+    bool GlobalModulesSettled() override;
     int CreateGlobalModules() override;
     void LoadGlobalModule(int slot, int count, const std::uint16_t* data) override;
     bool SetGlobalModuleParameter(int slot, int parameter, std::int16_t value, float* display, int* unit) override;

@@ -47,6 +47,9 @@ struct KernelContext {
     // without values, the master's kept silent chain); tests turn them off to
     // compare with full renders.
     bool idleShortcuts = true;
+    // With them, blocks in which the modulators only move on are skipped and made up
+    // later; tests turn this off to compare with those blocks rendered.
+    bool skipQuietBlocks = true;
 
     // While the kernel renders the master: program buses it filled with +0 this block
     // and no voice wrote to (none otherwise).

@@ -141,4 +141,16 @@ struct ModuleRecord {
     }
 };
 
+// What a free-running modulator needs to move on by many quiet blocks at once
+// (blocks that write none of its outputs), worked out when they start.
+struct QuietSteps {
+    std::uint32_t phaseStep[3];
+    float rate[3];
+    float clockStepMs;
+    bool inert;   // its render does nothing at all
+};
+
+// More quiet blocks than any program waits through before it renders again.
+inline constexpr int kQuietForever = 1 << 20;
+
 } // namespace halcyonx

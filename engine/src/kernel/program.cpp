@@ -2,10 +2,12 @@
 
 #include "engine/src/modules/envelopemodule.h"
 #include "engine/src/modules/filtermodule.h"
+#include "engine/src/modules/gatemodule.h"
 #include "engine/src/modules/lfomodule.h"
 #include "engine/src/modules/nebulomodule.h"
 #include "engine/src/modules/noisemodule.h"
 #include "engine/src/modules/oscillatormodule.h"
+#include "engine/src/modules/sequencermodule.h"
 #include "engine/src/modules/voicecontrolmodule.h"
 #include "engine/src/modules/voiceoutputmodule.h"
 #include "modulepool.h"
@@ -256,6 +258,7 @@ void Program::ReleaseRecords() {
 }
 
 int Program::Build(ModuleRecord* const* externals) {
+    CatchUp();
     if (built)
         Reset();
     pitchBend = 0.0f;
@@ -300,6 +303,7 @@ int Program::Rebuild() {
 }
 
 void Program::Reset() {
+    CatchUp();
     if (built && voices != nullptr)
         for (int i = 0; i < kNumVoices; ++i)
             if (voices[i].Owner() == index)
@@ -382,7 +386,10 @@ void SetEdge(ModuleRecord* gate, std::uint32_t code) {
 
 } // namespace
 
-void Program::SetProgramGate(std::uint32_t code) { SetEdge(RecordOfSlot(20), code); }
+void Program::SetProgramGate(std::uint32_t code) {
+    CatchUp();
+    SetEdge(RecordOfSlot(20), code);
+}
 
 void Program::StartVoice(Voice& voice, int key, int velocity, bool gate) {
     voice.key = key;
@@ -418,6 +425,7 @@ int Program::CapacityTarget(int key) {
 }
 
 int Program::NoteOn(int key, int velocity) {
+    CatchUp();
     const AssignBlock& a = Assign();
     const int mode = a.Mode();
     const int vpn = a.VoicesPerNote();
@@ -683,12 +691,6 @@ bool Program::ReadOnlyBySampleAndHold(int slot) const {
 
 void Program::RenderModules(int renderPhase) { RenderModules(renderPhase, renderPhase != 0 || VoicesSound()); }
 
-bool Program::RenderPlansKnown() const {
-    return mPlansKnown && context != nullptr && mPlansMessages == context->messagesRun &&
-           mPlansCount == connections.Count() && mPlansVoiceCount == connections.VoiceConnectionCount() &&
-           mPlansIdleShortcuts == context->idleShortcuts;
-}
-
 void Program::WorkOutRenderPlans() {
     mPlansKnown = context != nullptr;
     mPlansMessages = context != nullptr ? context->messagesRun : 0;
@@ -725,6 +727,7 @@ void Program::WorkOutRenderPlans() {
 }
 
 void Program::RenderModules(int renderPhase, bool voicesSound) {
+    CatchUp();
     const BandCounts& b = connections.Bands();
     // Voices start only between blocks, and the modules of phase 0 render before
     // the voices. In a block without a sounding voice, a noise source of phase 0
@@ -779,6 +782,227 @@ void Program::RenderModules(int renderPhase, bool voicesSound) {
                 RenderModuleRecord(rec, records + s.first, mInputs + s.first, s.counts);
             break;
         }
+    }
+}
+
+namespace {
+
+constexpr int kGateType = 1;
+
+// The module's next render changes nothing while its inputs stand.
+bool RenderSettled(ModuleRecord* record, ModuleOutput* const* sources, const std::uint8_t* counts) {
+    switch (record->Type()) {
+    case kLfoDelayType:
+        return LfoDelaySettled(record, sources, counts);
+    case kSequencerType:
+        return SequencerSettled(record, sources, counts);
+    case kGateType: {
+        const auto* gate = static_cast<const GateRecord*>(record);
+        return GateSettled(*gate, gate->block != nullptr ? gate->block->As<GateParameters>().gateValue : 0.0f);
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool Program::ReadInProgram(int slot) const {
+    for (int i = connections.VoiceConnectionCount(); i < connections.Count(); ++i) {
+        const ConnectionDescriptor d = connections.RecordAt(i).descriptor;
+        if (d.SourceSlot() != slot)
+            continue;
+        const int dest = d.DestSlot();
+        if (dest >= kNumSlots)
+            return true;
+        const ModuleTypeOps* ops = FindModuleType(kModuleSlots[dest].type);
+        if (ops != nullptr && ops->render != nullptr)
+            return true;
+    }
+    return false;
+}
+
+bool Program::QuietReaders(int slot, std::uint64_t& readers) const {
+    readers = 0;
+    for (int i = connections.VoiceConnectionCount(); i < connections.Count(); ++i) {
+        const ConnectionDescriptor d = connections.RecordAt(i).descriptor;
+        if (d.SourceSlot() != slot)
+            continue;
+        const int dest = d.DestSlot();
+        if (dest >= kNumSlots)
+            return false;
+        const ModuleTypeOps* ops = FindModuleType(kModuleSlots[dest].type);
+        if (ops == nullptr || ops->render == nullptr)
+            continue;   // reads nothing
+        // The LFO input of an LFO delay of plan 1 that nobody else in the program reads:
+        // one render takes the new values (its gate input would take edges).
+        if (d.DestInput() != 0)
+            return false;
+        int found = -1;
+        for (int k = 0, n = mPlanLength[1]; k < n && found < 0; ++k) {
+            const RenderStep& s = mPlans[1][k];
+            if (connections.RenderSlot(s.pos) == dest && s.kind == kStepRender &&
+                mRecords[s.pos]->Type() == kLfoDelayType)
+                found = k;
+        }
+        if (found < 0 || found >= 64 || ReadInProgram(dest))
+            return false;
+        readers |= std::uint64_t{1} << found;
+    }
+    return true;
+}
+
+int Program::QuietBlocks() {
+    if (context == nullptr || !context->idleShortcuts || !RenderPlansKnown() || mOwedBlocks != 0)
+        return 0;
+    const ConnectionRecord* records = connections.Records();
+    int quiet = kQuietForever;
+    mNextSolo = 0;
+    for (int which = 1; which <= 2; ++which) {
+        for (int k = 0, n = mPlanLength[which]; k < n; ++k) {
+            const RenderStep& s = mPlans[which][k];
+            ModuleRecord* rec = mRecords[s.pos];
+            const ConnectionRecord* r = s.first >= 0 ? records + s.first : nullptr;
+            ModuleOutput* const* sources = s.first >= 0 ? mInputs + s.first : nullptr;
+            const std::uint8_t* counts = s.first >= 0 ? s.counts : nullptr;
+            int q;
+            switch (s.kind) {
+            case kStepNoiseFirstSample:
+                q = kQuietForever;   // read only at sample-and-hold blocks, which the LFO counts
+                break;
+            case kStepLfoAdvance:
+                q = LfoQuietBlocks(rec, r, sources, counts, mQuiet[k]);
+                break;
+            case kStepNebuloAdvance:
+                q = NebuloQuietBlocks(rec, r, sources, counts, mQuiet[k]);
+                break;
+            default:
+                q = RenderSettled(rec, sources, counts) ? kQuietForever : 0;
+                break;
+            }
+            if (which == 1) {
+                mQuietDone[k] = 0;
+                mQuietDue[k] = 0;
+                mRenderDue[k] = 0;
+                mReaders[k] = 0;
+                // A modulator read in the program by LFO delays alone renders its value
+                // blocks on its own; the delays render once in the block after.
+                if ((s.kind == kStepLfoAdvance || s.kind == kStepNebuloAdvance) && q < kQuietForever &&
+                    QuietReaders(connections.RenderSlot(s.pos), mReaders[k])) {
+                    mQuietDue[k] = static_cast<std::uint32_t>(q) + 1;
+                    mNextSolo = mNextSolo == 0 ? mQuietDue[k] : std::min(mNextSolo, mQuietDue[k]);
+                    q = kQuietForever;
+                }
+            }
+            quiet = std::min(quiet, q);
+            if (quiet <= 0)
+                return 0;
+        }
+    }
+    return quiet;
+}
+
+namespace {
+
+void SkipBlocks(std::uint8_t kind, ModuleRecord* rec, const QuietSteps& steps, std::uint32_t blocks) {
+    switch (kind) {
+    case 1:
+        NoiseSkipBlocks(rec, blocks);
+        break;
+    case 2:
+        LfoSkipBlocks(rec, steps, blocks);
+        break;
+    case 3:
+        NebuloSkipBlocks(rec, steps, blocks);
+        break;
+    default:
+        break;   // settled: its blocks changed nothing
+    }
+}
+
+} // namespace
+
+void Program::RenderSolos() {
+    static_assert(kStepNoiseFirstSample == 1 && kStepLfoAdvance == 2 && kStepNebuloAdvance == 3);
+    const ConnectionRecord* records = connections.Records();
+    const std::uint32_t block = mOwedBlocks;
+    const int n = mPlanLength[1];
+    mNextSolo = 0;
+    // Only an LFO reads the noise (its sample-and-hold input): for one, the noise comes
+    // up to the block before and then moves through this one in plan order.
+    bool lfoDue = false;
+    for (int k = 0; k < n; ++k)
+        lfoDue |= mPlans[1][k].kind == kStepLfoAdvance && mQuietDue[k] == block;
+    if (lfoDue)
+        for (int k = 0; k < n; ++k)
+            if (mPlans[1][k].kind == kStepNoiseFirstSample) {
+                NoiseSkipBlocks(mRecords[mPlans[1][k].pos], block - 1 - mQuietDone[k]);
+                mQuietDone[k] = block - 1;
+            }
+    for (int k = 0; k < n; ++k) {
+        const RenderStep& s = mPlans[1][k];
+        ModuleRecord* rec = mRecords[s.pos];
+        if (s.kind == kStepRender) {
+            if (mRenderDue[k] == block) {
+                mRenderDue[k] = 0;
+                if (s.first < 0)
+                    RenderModuleRecord(rec, nullptr, nullptr, nullptr);
+                else
+                    RenderModuleRecord(rec, records + s.first, mInputs + s.first, s.counts);
+            }
+        } else if (s.kind == kStepNoiseFirstSample) {
+            if (lfoDue) {
+                NoiseSkipBlocks(rec, 1);
+                mQuietDone[k] = block;
+            }
+        } else if (mQuietDue[k] == block) {
+            SkipBlocks(s.kind, rec, mQuiet[k], block - 1 - mQuietDone[k]);
+            const ConnectionRecord* r = records + s.first;
+            ModuleOutput* const* sources = mInputs + s.first;
+            int q;
+            bool wrote;
+            if (s.kind == kStepLfoAdvance) {
+                LfoAdvance(rec, r, sources, s.counts);
+                wrote = static_cast<LfoRecord*>(rec)->valuesOwed == 0;
+                q = LfoQuietBlocks(rec, r, sources, s.counts, mQuiet[k]);
+            } else {
+                NebuloAdvance(rec, r, sources, s.counts);
+                wrote = static_cast<NebuloRecord*>(rec)->valuesOwed == 0;
+                q = NebuloQuietBlocks(rec, r, sources, s.counts, mQuiet[k]);
+            }
+            mQuietDone[k] = block;
+            mQuietDue[k] = block + static_cast<std::uint32_t>(q) + 1;
+            if (wrote)
+                for (std::uint64_t bits = mReaders[k]; bits != 0; bits &= bits - 1)
+                    mRenderDue[__builtin_ctzll(bits)] = block + 1;
+        }
+    }
+    for (int k = 0; k < n; ++k)
+        for (std::uint32_t due : {mQuietDue[k], mRenderDue[k]})
+            if (due != 0)
+                mNextSolo = mNextSolo == 0 ? due : std::min(mNextSolo, due);
+}
+
+std::uint32_t Program::OwedBlocks() const {
+    std::uint32_t most = 0;
+    for (int k = 0, n = mPlanLength[1]; k < n; ++k)
+        if (mPlans[1][k].kind != kStepRender)
+            most = std::max(most, mOwedBlocks - mQuietDone[k]);
+    return mOwedBlocks != 0 ? most : 0;
+}
+
+void Program::CatchUp() {
+    const std::uint32_t blocks = mOwedBlocks;
+    if (blocks == 0)
+        return;
+    mOwedBlocks = 0;
+    mNextSolo = 0;
+    for (int k = 0, n = mPlanLength[1]; k < n; ++k) {
+        const RenderStep& s = mPlans[1][k];
+        SkipBlocks(s.kind, mRecords[s.pos], mQuiet[k], blocks - mQuietDone[k]);
+        mQuietDone[k] = 0;
+        mQuietDue[k] = 0;
+        mRenderDue[k] = 0;   // due after the owed blocks: the next render is that block
     }
 }
 
@@ -897,6 +1121,7 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
 // --- Program: connection edits ------------------------------------------------------
 
 void Program::RecountConnections() {
+    CatchUp();
     for (int slot = 0; slot < kNumProgramSlots; ++slot) {
         blocks[slot].connectionsIn = 0;
         blocks[slot].connectionsOut = 0;
@@ -958,6 +1183,7 @@ int Program::UnlinkVoiceInput(Voice& voice, int index) {
 }
 
 int Program::AddConnectionAt(int index, const ConnectionRecord& record) {
+    CatchUp();
     mPlansKnown = false;   // the read facts and render plans are worked out again
     mReadsKnown = false;
     const int count = connections.Count();
@@ -1030,6 +1256,7 @@ int Program::AddConnectionAt(int index, const ConnectionRecord& record) {
 }
 
 int Program::RemoveConnectionAt(int index) {
+    CatchUp();
     mPlansKnown = false;   // the read facts and render plans are worked out again
     mReadsKnown = false;
     const int count = connections.Count();
@@ -1091,6 +1318,7 @@ int Program::RemoveConnectionAt(int index) {
 }
 
 int Program::ReplaceConnectionAt(int at, const ConnectionRecord& record) {
+    CatchUp();
     mPlansKnown = false;   // the read facts and render plans are worked out again
     mReadsKnown = false;
     if (at < 0 || at >= connections.Count())
@@ -1120,6 +1348,7 @@ int Program::ReplaceConnectionAt(int at, const ConnectionRecord& record) {
 }
 
 void Program::LoadConnectionChunk(const std::uint16_t* data, int count) {
+    CatchUp();
     if (data == nullptr || count < 0)
         return;
     const bool lastChunk = (data[1] & 0xFF) != 0;

@@ -113,6 +113,26 @@ public:
     // LFO inputs (which only scale the delay's own output) and slots that render
     // nothing: while no voice of the program sounds, nobody needs them.
     bool OnlyUnheardReads(int slot) const;
+    // While no voice of the program sounds: how many coming blocks its modules write
+    // no output and only move free-running clocks on (0: the next block renders).
+    // Works out how to make such blocks up; the render plans must be known.
+    int QuietBlocks();
+    // One of those blocks was skipped; CatchUp makes them all up (every render and
+    // every change of the program's wiring or voices does so first). Modulators whose
+    // values only LFO delays read render their display and sample-and-hold blocks
+    // on the way, so no module owes more than one such period.
+    void OweBlock() {
+        if (++mOwedBlocks == mNextSolo)
+            RenderSolos();
+    }
+    // The most blocks a module still owes (what the next catch-up makes up).
+    std::uint32_t OwedBlocks() const;
+    void CatchUp();
+    bool RenderPlansKnown() const {
+        return mPlansKnown && context != nullptr && mPlansMessages == context->messagesRun &&
+               mPlansCount == connections.Count() && mPlansVoiceCount == connections.VoiceConnectionCount() &&
+               mPlansIdleShortcuts == context->idleShortcuts;
+    }
     void RenderVoice(Voice& voice, float* const* buses);
     // The program's voices of `list` (in that order), module position by position.
     void RenderVoices(Voice* const* list, int count, float* const* buses);
@@ -173,6 +193,14 @@ protected:
     void ReleaseRecords();
     bool ReadOnlyBySampleAndHold(int slot) const;
     bool ReadOnlyUnheard(int slot) const;
+    // Outside the voice range, a module that renders (or a global slot) takes the slot's outputs.
+    bool ReadInProgram(int slot) const;
+    // Outside the voice range only the LFO inputs of LFO delays of plan 1 that nobody in
+    // the program reads take the slot's outputs: `readers` gets their plan positions.
+    bool QuietReaders(int slot, std::uint64_t& readers) const;
+    // A quiet block in which a modulator read only that way renders (its indicator,
+    // display frame or sample-and-hold) or its delays take the values it wrote.
+    void RenderSolos();
     // Brings the per-slot read facts up to date with the connections; false for a slot they do not cover.
     bool ReadsOf(int slot) const;
     int PickReleasedTarget(int key);
@@ -205,7 +233,6 @@ protected:
         const std::uint8_t* counts;
     };
     void WorkOutRenderPlans();
-    bool RenderPlansKnown() const;
     bool mPlansKnown = false;
     std::uint32_t mPlansMessages = 0;
     int mPlansCount = -1;
@@ -213,6 +240,14 @@ protected:
     bool mPlansIdleShortcuts = false;
     RenderStep mPlans[3][kNumSlots] = {};
     int mPlanLength[3] = {};
+    // Blocks skipped while quiet, and how each step of plan 1 makes them up.
+    std::uint32_t mOwedBlocks = 0;
+    QuietSteps mQuiet[kNumSlots] = {};
+    std::uint32_t mQuietDone[kNumSlots] = {};   // of the owed blocks, those the step has made up
+    std::uint32_t mQuietDue[kNumSlots] = {};    // owed count of the step's next block of its own (0: none)
+    std::uint32_t mRenderDue[kNumSlots] = {};   // owed count at which a reader renders once (0: none)
+    std::uint64_t mReaders[kNumSlots] = {};     // plan positions of the step's readers
+    std::uint32_t mNextSolo = 0;                // the earliest of them (0: none)
     static_assert(kNumProgramSlots <= 32);
 };
 

@@ -33,4 +33,10 @@ inline void GateStep(GateRecord& gate, float level) {
     }
 }
 
+// The next GateStep for this level changes nothing.
+inline bool GateSettled(const GateRecord& gate, float level) {
+    const std::uint32_t code = gate.output.Code();
+    return code != kGateRising && code != kGateFalling && level == gate.lastGateValue;
+}
+
 } // namespace halcyonx

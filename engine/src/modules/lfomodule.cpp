@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace halcyonx {
 
@@ -146,6 +147,39 @@ float Values(LfoRecord& lfo, const LfoParameters& p, const int* waveform, std::u
     return last;
 }
 
+// The rate limited to 0.001..20 Hz.
+float LimitRate(float r) {
+    if (!(r >= 0.0001f))
+        r = 0.001f;
+    if (r > 20.0f)
+        r = 20.0f;
+    return r;
+}
+
+// Once the delay has passed, the fade rises to reach 1 when the fade time is over;
+// then the level moves.
+void MoveFade(LfoRecord& lfo, const LfoParameters& p, const KernelContext& c) {
+    if (lfo.delayClockMs >= p.delayMs) {
+        float remainingMs;
+        if (lfo.fadeStarted == 0) {
+            lfo.delayClockMs = 0.0f;
+            lfo.fadeStarted = 1;
+            remainingMs = p.fadeMs;
+        } else {
+            remainingMs = p.fadeMs - lfo.delayClockMs;
+        }
+        const float remainingSamples = remainingMs * c.sampleRate / 1000.0f;
+        if (remainingSamples > 0.0f && std::isfinite(remainingSamples))
+            lfo.fadeIncrement = static_cast<float>(kBlockSamples) * (1.0f - lfo.fadeLevel) / remainingSamples;
+        else
+            lfo.fadeIncrement = 1.0f - lfo.fadeLevel;   // no fade time left: full level now
+    }
+    if (lfo.fadeLevel >= 1.0f || lfo.fadeLevel < 0.0f || !(lfo.fadeLevel == lfo.fadeLevel))
+        lfo.fadeLevel = 1.0f;
+    else
+        lfo.fadeLevel = std::fmin(lfo.fadeLevel + lfo.fadeIncrement, 1.0f);
+}
+
 // One block. Without `outputs` only what the next blocks depend on moves (phase,
 // fade, clocks, the held sample-and-hold value, the indicator); the output values
 // are left as they stand, except in a block that reports the indicator.
@@ -180,10 +214,7 @@ void LfoStep(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput
     }
     if (rateSum != 0.0f)   // 256^0 is exactly 1
         r = static_cast<float>(std::pow(256.0, static_cast<double>(rateSum))) * r;
-    if (!(r >= 0.0001f))
-        r = 0.001f;
-    if (r > 20.0f)
-        r = 20.0f;
+    r = LimitRate(r);
     lfo->rate = r;
 
     // 4. Step the phase; the waveforms read the old phase.
@@ -227,28 +258,8 @@ void LfoStep(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput
     lfo->sampleClock += kBlockSamples;
     lfo->delayClockMs += static_cast<float>(kBlockSamples) * 1000.0f / c.sampleRate;
 
-    // 8. Once the delay has passed, the fade rises to reach 1 when the fade time is over.
-    if (lfo->delayClockMs >= p.delayMs) {
-        float remainingMs;
-        if (lfo->fadeStarted == 0) {
-            lfo->delayClockMs = 0.0f;
-            lfo->fadeStarted = 1;
-            remainingMs = p.fadeMs;
-        } else {
-            remainingMs = p.fadeMs - lfo->delayClockMs;
-        }
-        const float remainingSamples = remainingMs * c.sampleRate / 1000.0f;
-        if (remainingSamples > 0.0f && std::isfinite(remainingSamples))
-            lfo->fadeIncrement = static_cast<float>(kBlockSamples) * (1.0f - lfo->fadeLevel) / remainingSamples;
-        else
-            lfo->fadeIncrement = 1.0f - lfo->fadeLevel;   // no fade time left: full level now
-    }
-
-    // 9. Level.
-    if (lfo->fadeLevel >= 1.0f || lfo->fadeLevel < 0.0f || !(lfo->fadeLevel == lfo->fadeLevel))
-        lfo->fadeLevel = 1.0f;
-    else
-        lfo->fadeLevel = std::fmin(lfo->fadeLevel + lfo->fadeIncrement, 1.0f);
+    // 8-9. Fade and level.
+    MoveFade(*lfo, p, c);
 }
 
 void LfoRender(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
@@ -491,6 +502,88 @@ void LfoSettleValues(ModuleRecord* record) {
     // The held value was taken in its block already.
     Values(*lfo, lfo->block->As<LfoParameters>(), lfo->owedWaveform, lfo->owedPhase, lfo->owedLevel, nullptr,
            nullptr, nullptr, computed);
+}
+
+int LfoQuietBlocks(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* sources,
+                   const std::uint8_t* counts, QuietSteps& steps) {
+    auto* lfo = static_cast<LfoRecord*>(record);
+    steps = QuietSteps{};
+    if (counts == nullptr || lfo->block == nullptr || lfo->context == nullptr) {
+        steps.inert = true;
+        return kQuietForever;
+    }
+    const LfoParameters& p = lfo->block->As<LfoParameters>();
+    const KernelContext& c = *lfo->context;
+    // A note on, rate modulation or a fade still moving: every block differs.
+    for (int k = 0; k < counts[0]; ++k)
+        if (sources[k] != nullptr && sources[k]->Code() == kGateRising)
+            return 0;
+    if (counts[2] != 0 || lfo->fadeStarted == 0 || !(lfo->fadeLevel == 1.0f))
+        return 0;
+    const float r = LimitRate(p.sync != 0.0f ? SyncRate(p.division, UsableTempo(c.tempo)) : p.rate);
+    steps.rate[0] = r;
+    steps.phaseStep[0] = BlockPhaseStep(r, c.sampleRate);
+    steps.clockStepMs = static_cast<float>(kBlockSamples) * 1000.0f / c.sampleRate;
+    // The block that reports the indicator writes the values.
+    int quiet = kIndicatorBlocks - lfo->indicatorCounter;
+    if (quiet <= 0)
+        return 0;
+    // So does one that takes a sample-and-hold value.
+    bool holds = false;
+    for (int k = 0; k < 3; ++k)
+        holds |= lfo->outputs[k].Users() != 0 && p.waveform[k] == 5;
+    if (holds) {
+        const auto period = static_cast<std::uint32_t>(p.holdPeriod > 0 ? p.holdPeriod : 1);
+        std::uint32_t clock = lfo->sampleClock;
+        for (int j = 0; j < quiet; ++j, clock += kBlockSamples)
+            if (clock % period <= 33u)   // as HoldsNow
+                return j;
+    }
+    return quiet;
+}
+
+void LfoSkipBlocks(ModuleRecord* record, const QuietSteps& steps, std::uint32_t blocks) {
+    auto* lfo = static_cast<LfoRecord*>(record);
+    if (blocks == 0 || steps.inert)
+        return;
+    const LfoParameters& p = lfo->block->As<LfoParameters>();
+    lfo->rate = steps.rate[0];
+    // The values the last of the blocks owes read its old phase and the full level.
+    lfo->owedPhase = lfo->phase + (blocks - 1) * steps.phaseStep[0];
+    lfo->phase = lfo->owedPhase + steps.phaseStep[0];
+    lfo->owedLevel = lfo->fadeLevel;
+    lfo->valuesOwed = 1;
+    for (int k = 0; k < 3; ++k)
+        lfo->owedWaveform[k] = lfo->outputs[k].Users() != 0 && p.waveform[k] != -1 ? p.waveform[k] : -1;
+    lfo->indicatorCounter += static_cast<int>(blocks);
+    lfo->sampleClock += blocks * kBlockSamples;
+    // Fewer blocks than the indicator's period: the clock adds up as block by block.
+    for (std::uint32_t b = 0; b < blocks; ++b)
+        lfo->delayClockMs += steps.clockStepMs;
+    MoveFade(*lfo, p, *lfo->context);
+}
+
+bool LfoDelaySettled(ModuleRecord* record, ModuleOutput* const* sources, const std::uint8_t* counts) {
+    auto* d = static_cast<LfoDelayRecord*>(record);
+    auto bits = [](float v) {
+        std::uint32_t u;
+        std::memcpy(&u, &v, sizeof u);
+        return u;
+    };
+    if (counts == nullptr || counts[1] == 0 || d->block == nullptr || d->context == nullptr)
+        return bits(d->output.value) == bits(0.0f);
+    const std::uint32_t gate = FirstSourceCode(sources, counts[0], counts[1]);
+    if (gate == kGateRising || (gate == kGateFalling && d->block->As<LfoDelayParameters>().fallOnRelease != 0))
+        return false;
+    float level;
+    if (d->stage == kDelayOff)
+        level = 0.0f;
+    else if (d->stage == kDelayFull)
+        level = 1.0f;
+    else
+        return false;
+    const float lfo = counts[0] > 0 && sources[0] != nullptr ? sources[0]->value : 0.0f;
+    return bits(d->level) == bits(level) && bits(d->output.value) == bits(level * lfo);
 }
 
 float LfoRateHz(float v) { return LookupCurve(v, kRateCurve); }

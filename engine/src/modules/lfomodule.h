@@ -77,6 +77,17 @@ void LfoAdvance(ModuleRecord* record, const ConnectionRecord* records, ModuleOut
 // read them before the LFO renders again). Does nothing when none are owed.
 void LfoSettleValues(ModuleRecord* record);
 
+// How many coming blocks, from now, write none of the LFO's outputs (no indicator,
+// no sample-and-hold value, a full level and an unmodulated rate): they can be
+// skipped and made up later by LfoSkipBlocks. 0 when the next block must render.
+int LfoQuietBlocks(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+                   const std::uint8_t* counts, QuietSteps& steps);
+// Moves the LFO on by `blocks` quiet blocks as that many LfoAdvance calls do
+// (at most LfoQuietBlocks of them, with its steps).
+void LfoSkipBlocks(ModuleRecord* record, const QuietSteps& steps, std::uint32_t blocks);
+// The LFO delay's next block changes nothing while its inputs stand (off or full, no gate edge it takes).
+bool LfoDelaySettled(ModuleRecord* record, ModuleOutput* const* sources, const std::uint8_t* counts);
+
 // Mapping curves (exposed for tests).
 float LfoRateHz(float v);
 float LfoDelayMs(int variant, float v);

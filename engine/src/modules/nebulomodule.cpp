@@ -303,6 +303,54 @@ void NebuloSettleValues(ModuleRecord* record) {
     Values(*n, n->owedPhase, n->owedShape, n->owedAngle, n->owedUsers, x, y);
 }
 
+int NebuloQuietBlocks(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* sources,
+                      const std::uint8_t* counts, QuietSteps& steps) {
+    auto* n = static_cast<NebuloRecord*>(record);
+    steps = QuietSteps{};
+    if (counts == nullptr || n->block == nullptr || n->context == nullptr) {
+        steps.inert = true;
+        return kQuietForever;
+    }
+    const NebuloParameters& p = n->block->As<NebuloParameters>();
+    const KernelContext& c = *n->context;
+    if (p.freeRunning == 0)
+        for (int k = 0; k < counts[0]; ++k)
+            if (sources[k] != nullptr && sources[k]->Code() == kGateRising)
+                return 0;
+    if (counts[3] != 0)
+        return 0;
+    const float tempo = UsableTempo(c.tempo);
+    for (int k = 0; k < 3; ++k) {
+        steps.rate[k] = p.sync != 0 ? SyncRate(p.division[k], tempo) : p.rate[k];
+        if (k == 2 && !std::isfinite(steps.rate[k]))
+            steps.rate[k] = 0.0f;
+        steps.phaseStep[k] = BlockPhaseStep(steps.rate[k], c.sampleRate);
+    }
+    // The block that takes a display frame writes the values.
+    const int quiet = kFrameBlocks - n->blockCounter;
+    return quiet > 0 ? quiet : 0;
+}
+
+void NebuloSkipBlocks(ModuleRecord* record, const QuietSteps& steps, std::uint32_t blocks) {
+    auto* n = static_cast<NebuloRecord*>(record);
+    if (blocks == 0 || steps.inert)
+        return;
+    const NebuloParameters& p = n->block->As<NebuloParameters>();
+    for (int k = 0; k < 3; ++k) {
+        n->rate[k] = steps.rate[k];
+        n->owedPhase[k] = n->phase[k] + (blocks - 1) * steps.phaseStep[k];
+        n->phase[k] = n->owedPhase[k] + steps.phaseStep[k];
+        n->owedShape[k] = p.shape[k];
+    }
+    unsigned users = 0;
+    for (int k = 0; k < 7; ++k)
+        users |= n->outputs[k].Users() > 0 ? 1u << k : 0u;
+    n->owedAngle = p.angle;
+    n->owedUsers = static_cast<std::uint8_t>(users);
+    n->valuesOwed = 1;
+    n->blockCounter += static_cast<int>(blocks);
+}
+
 float NebuloRateHz(float v) { return LookupCurve(v, kRateCurve); }
 
 float NebuloDivision(float v) { return v > 0.0f ? QuantiseSyncDivision(v) : 0.0f; }

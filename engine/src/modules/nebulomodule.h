@@ -52,6 +52,13 @@ void NebuloAdvance(ModuleRecord* record, const ConnectionRecord* records, Module
 // when none are owed.
 void NebuloSettleValues(ModuleRecord* record);
 
+// How many coming blocks, from now, write none of the Nebulo's outputs (no display
+// frame, no rate modulation, no restart): NebuloSkipBlocks makes them up later.
+int NebuloQuietBlocks(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+                      const std::uint8_t* counts, QuietSteps& steps);
+// Moves the Nebulo on by `blocks` quiet blocks as that many NebuloAdvance calls do.
+void NebuloSkipBlocks(ModuleRecord* record, const QuietSteps& steps, std::uint32_t blocks);
+
 float NebuloRateHz(float v);
 float NebuloDivision(float v);
 

@@ -288,6 +288,61 @@ void NoiseRenderFirstSample(ModuleRecord* record) {
 
 namespace {
 
+// A generator's state after `blocks` blocks of 32 steps, by squaring the block's jump.
+std::uint32_t JumpBlocks(std::uint32_t state, std::uint64_t blocks) {
+    std::uint32_t a = kJumps.a[kBlockSamples - 1];
+    std::uint32_t c = kJumps.c[kBlockSamples - 1];
+    for (; blocks != 0; blocks >>= 1) {
+        if ((blocks & 1u) != 0)
+            state = a * state + c;
+        c = a * c + c;
+        a = a * a;
+    }
+    return state;
+}
+
+} // namespace
+
+void NoiseSkipBlocks(ModuleRecord* record, std::uint32_t blocks) {
+    if (blocks == 0)
+        return;
+    auto* r = static_cast<NoiseRecord*>(record);
+    auto& P = r->block->As<NoiseParameters>();
+    ChooseTables(P, r->context);
+    // All but the last block move the positions and generators only, as
+    // NoiseRenderFirstSample moves them; the last renders its first sample.
+    const std::uint64_t ahead = blocks - 1;
+    for (int k = 0; k < 5 && ahead != 0; ++k) {
+        AudioOutput& o = r->outputs[k];
+        const int mode = P.mode[k];
+        if (o.Users() == 0 || mode == -1 || o.Buffer() == nullptr)
+            continue;
+        switch (mode) {
+        case 0:
+        case 1:
+        case 3: {
+            const int which = mode == 3 ? 2 : mode;
+            if (P.tables[which] == nullptr)
+                break;
+            const std::uint64_t loop = static_cast<std::uint64_t>(NoiseTableLength(which));
+            const std::uint64_t pos = r->position[which] % loop;
+            r->position[which] = static_cast<std::uint32_t>((pos + ahead % loop * kBlockSamples) % loop);
+            if (mode == 3)
+                r->ditherState = JumpBlocks(r->ditherState, ahead);
+            break;
+        }
+        case 2:
+            r->whiteState = JumpBlocks(r->whiteState, ahead);
+            break;
+        default:
+            break;
+        }
+    }
+    NoiseRenderFirstSample(record);
+}
+
+namespace {
+
 ModuleTypeOps MakeOps() {
     ModuleTypeOps ops;
     ops.type = 44;

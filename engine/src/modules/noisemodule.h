@@ -38,5 +38,7 @@ struct NoiseRecord : ModuleRecord {
 // positions on by one block exactly as a full render does. For a block in which
 // only a sample-and-hold (which reads sample 0) takes the outputs.
 void NoiseRenderFirstSample(ModuleRecord* record);
+// The same as `blocks` NoiseRenderFirstSample calls, in a time that grows only with the bits of `blocks`.
+void NoiseSkipBlocks(ModuleRecord* record, std::uint32_t blocks);
 
 } // namespace halcyonx

@@ -6,6 +6,7 @@
 #include "lfowaveforms.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace halcyonx {
 
@@ -453,6 +454,36 @@ ModuleTypeOps MakeOps() {
 }
 
 } // namespace
+
+bool SequencerSettled(ModuleRecord* record, ModuleOutput* const* sources, const std::uint8_t* counts) {
+    auto* s = static_cast<SequencerRecord*>(record);
+    if (counts == nullptr || counts[0] == 0 || sources == nullptr || sources[0] == nullptr || s->block == nullptr ||
+        s->context == nullptr)
+        return true;
+    for (int l = 0; l < kSequencerLines; ++l) {
+        const std::uint32_t code = s->outputs[4 * l + 3].Code();
+        if (code == kGateRising || code == kGateFalling)
+            return false;
+    }
+    if ((s->state & kSeqRunning) != 0)
+        return false;
+    const std::uint32_t trigger = sources[0]->Code();
+    if (trigger == kGateRising)
+        return false;
+    if ((trigger == kGateIdle || trigger == kGateFalling) &&
+        (s->block->As<SequencerParameters>().flags & kSeqStop) != 0) {
+        // A stop clears the values (every output on an idle trigger): already +0.
+        for (int k = 0; k < 4 * kSequencerLines; ++k) {
+            if (trigger == kGateFalling && k % 4 == 3)
+                continue;
+            std::uint32_t bits;
+            std::memcpy(&bits, &s->outputs[k].value, sizeof bits);
+            if (bits != 0)
+                return false;
+        }
+    }
+    return true;
+}
 
 float SequencerTimeMs(float v) {
     const float ms = LookupCurve(v, kTimeCurve);

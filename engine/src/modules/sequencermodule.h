@@ -1,6 +1,7 @@
 // Step sequencer module (type 41): up to three lines of 32 steps.
 #pragma once
 
+#include "engine/src/kernel/connections.h"
 #include "engine/src/kernel/modulerecord.h"
 
 #include <cstdint>
@@ -80,6 +81,9 @@ struct SequencerRecord : ModuleRecord {
     int Current() const { return static_cast<int>(state & 0xFFu); }
     int Previous() const { return static_cast<int>((state >> 8) & 0xFFu); }
 };
+
+// The sequencer's next block changes nothing while its inputs stand (stopped, no edge).
+bool SequencerSettled(ModuleRecord* record, ModuleOutput* const* sources, const std::uint8_t* counts);
 
 // The time curve of glide, attack and decay, in ms (at least 0.001).
 float SequencerTimeMs(float v);

@@ -390,6 +390,17 @@ VelmoraAudioFilter::LoadingScope::~LoadingScope() {
 }
 
 void VelmoraAudioFilter::ProcessBlock(const AudioBlock& audio, const MidiEvents& midi) {
+    // One kernel block straight into two host buffers, nothing cached: the common call.
+    if (midi.count <= 0 && audio.numSamples == halcyonx::kBlockSamples && mCached == 0 && audio.numChannels > 1 &&
+        audio.channels[0] != nullptr && audio.channels[1] != nullptr && audio.channels[0] != audio.channels[1]) {
+        float* outs[2] = {audio.channels[0], audio.channels[1]};
+        mKernel->Process(nullptr, 0, 2, outs, halcyonx::kBlockSamples);
+        return;
+    }
+    ProcessBlockInParts(audio, midi);
+}
+
+void VelmoraAudioFilter::ProcessBlockInParts(const AudioBlock& audio, const MidiEvents& midi) {
     for (int i = 0; i < midi.count; ++i)
         HandleMidiMessage(midi.events[i]);
     if (audio.numSamples <= 0)

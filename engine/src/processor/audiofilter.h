@@ -108,6 +108,8 @@ public:
     virtual void Release() {}
     virtual void Reserved() {}
     virtual void ProcessBlock(const AudioBlock& audio, const MidiEvents& midi);
+    // Any other block: MIDI first, then whole kernel blocks and the cached rest.
+    __attribute__((noinline)) void ProcessBlockInParts(const AudioBlock& audio, const MidiEvents& midi);
     virtual int GetNumParameters() const { return mParameterCount; }
     virtual bool HasAutomation(int /*id*/) const { return true; }
     virtual std::string GetParameterName(int id) const { return GetParameterKey(id); }
