@@ -730,11 +730,31 @@ __attribute__((target("avx"))) void PostFilterLanesAvx(OscillatorJob* const* job
     PostFilterLanes<LanesAvx>(jobs, count);
 }
 
-// NaiveSaw of four voices; lanes past `count` repeat the first voice and are dropped.
-void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
-    OscillatorRecord* rec[4];
-    alignas(16) float ph[4], fg0[4], st[4];
-    for (int l = 0; l < 4; ++l) {
+// Lane masks as bits (lane l at bit l).
+template <class L>
+HALX_LANE_KERNEL int LaneBits(const typename L::F& m) {
+    if constexpr (L::kWidth == 8)
+        return __builtin_ia32_movmskps256(m);
+    else
+        return _mm_movemask_ps(m);
+}
+
+template <class L>
+HALX_LANE_KERNEL typename L::F LessLanes(const typename L::F& a, const typename L::F& b) {
+    if constexpr (L::kWidth == 8)
+        return __builtin_ia32_cmpps256(a, b, _CMP_LT_OS);
+    else
+        return _mm_cmplt_ps(a, b);
+}
+
+// NaiveSaw of kWidth voices; lanes past `count` repeat the first voice and are dropped.
+template <class L>
+HALX_LANE_KERNEL void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
+    using F = typename L::F;
+    constexpr int N = L::kWidth;
+    OscillatorRecord* rec[N];
+    alignas(32) float ph[N], fg0[N], st[N];
+    for (int l = 0; l < N; ++l) {
         const OscillatorJob& j = *jobs[l < count ? l : 0];
         rec[l] = j.r;
         ph[l] = j.r->sawPhase;
@@ -742,20 +762,20 @@ void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
         st[l] = (j.F - j.r->previousFrequency) / 32.0f;
     }
     const float sr = jobs[0]->sr;
-    const __m128 vsr = _mm_set1_ps(sr);
-    const __m128 k = _mm_set1_ps(0.000641091f);
-    const __m128 half = _mm_set1_ps(-0.5f);
-    const __m128 step = _mm_load_ps(st);
-    __m128 fg = _mm_load_ps(fg0);
-    __m128 phase = _mm_load_ps(ph);
-    std::uint32_t write[4];
-    for (int l = 0; l < 4; ++l)
+    const F vsr = F{} + sr;
+    const F k = F{} + 0.000641091f;
+    const F half = F{} - 0.5f;
+    const F step = LoadLanes<F>(st);
+    F fg = LoadLanes<F>(fg0);
+    F phase = LoadLanes<F>(ph);
+    std::uint32_t write[N];
+    for (int l = 0; l < N; ++l)
         write[l] = rec[l]->ringA.write;
     // The samples wait in lanes; a lane's ring takes the ones due before a step goes in
     // (the step adds to the samples before the write index), the rest at the end.
-    const int n = std::min(count, 4);
-    alignas(16) float valT[kBlockSamples][4];
-    int flushed[4] = {};
+    const int n = std::min(count, N);
+    alignas(32) float valT[kBlockSamples][N];
+    int flushed[N] = {};
     auto flush = [&](int l, int upTo) {
         OscillatorRing& ring = rec[l]->ringA;
         for (int i = flushed[l]; i < upTo; ++i) {
@@ -765,15 +785,15 @@ void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
         flushed[l] = upTo;
     };
     for (int i = 0; i < kBlockSamples; ++i) {
-        const __m128 inc = _mm_div_ps(fg, vsr);
-        phase = _mm_sub_ps(phase, inc);
-        _mm_store_ps(valT[i], _mm_sub_ps(phase, _mm_mul_ps(fg, k)));
-        const int wrapped = _mm_movemask_ps(_mm_cmplt_ps(phase, half));
+        const F inc = fg / vsr;
+        phase = phase - inc;
+        StoreLanes(valT[i], phase - fg * k);
+        const int wrapped = LaneBits<L>(LessLanes<L>(phase, half));
         if (wrapped != 0) {
-            alignas(16) float fgs[4];
-            _mm_store_ps(ph, phase);
-            _mm_store_ps(fgs, fg);
-            for (int l = 0; l < 4; ++l) {
+            alignas(32) float fgs[N];
+            StoreLanes(ph, phase);
+            StoreLanes(fgs, fg);
+            for (int l = 0; l < N; ++l) {
                 if ((wrapped & (1 << l)) == 0)
                     continue;
                 const float period64 = 64.0f * (sr / fgs[l]);
@@ -785,20 +805,20 @@ void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
                     InsertSawStep(rec[l]->ringA, x);
                 }
             }
-            phase = _mm_load_ps(ph);
+            phase = LoadLanes<F>(ph);
         }
-        fg = _mm_add_ps(fg, step);
+        fg = fg + step;
     }
-    _mm_store_ps(ph, phase);
+    StoreLanes(ph, phase);
     // No step this block and every ring at a block boundary: the block four voices at a time.
     bool whole = true;
-    float* blocks[4] = {};
+    float* blocks[N] = {};
     for (int l = 0; l < n; ++l) {
         whole = whole && flushed[l] == 0 && (write[l] & 31u) == 0u;
         blocks[l] = rec[l]->ringA.samples + write[l];
     }
     if (whole)
-        FromLanes(&valT[0][0], 4, blocks, n);
+        FromLanes(&valT[0][0], N, blocks, n);
     for (int l = 0; l < n; ++l) {
         if (whole)
             write[l] = (write[l] + 32u) & 63u;
@@ -807,6 +827,65 @@ void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
         rec[l]->ringA.write = write[l];
         rec[l]->sawPhase = ph[l];
     }
+}
+
+void NaiveSawLanesSse2(OscillatorJob* const* jobs, int count) { NaiveSawLanes<LanesSse2>(jobs, count); }
+
+__attribute__((target("avx"))) void NaiveSawLanesAvx(OscillatorJob* const* jobs, int count) {
+    NaiveSawLanes<LanesAvx>(jobs, count);
+}
+
+// The per-sample path's sync stream (SyncStream) of kWidth voices into their output 4;
+// lanes past `count` repeat the first voice and are dropped.
+template <class L>
+HALX_LANE_KERNEL void SyncStreamLanes(OscillatorJob* const* jobs, int count) {
+    using F = typename L::F;
+    constexpr int N = L::kWidth;
+    alignas(32) float fT[kBlockSamples][N], outT[kBlockSamples][N];
+    alignas(32) float ph[N];
+    const float* fs[N];
+    float* outs[N];
+    for (int l = 0; l < N; ++l) {
+        const OscillatorJob& j = *jobs[l < count ? l : 0];
+        ph[l] = j.r->syncPhase;
+        fs[l] = j.f;
+        outs[l] = j.r->outputs[4].Buffer();
+    }
+    ToLanes(fs, N, &fT[0][0]);
+    const F vsr = F{} + jobs[0]->sr;
+    const F half = F{} - 0.5f;
+    F phase = LoadLanes<F>(ph);
+    for (int i = 0; i < kBlockSamples; ++i) {
+        phase = phase - LoadLanes<F>(fT[i]) / vsr;
+        const int wrapped = LaneBits<L>(LessLanes<L>(phase, half));
+        StoreLanes(outT[i], F{});
+        if (wrapped != 0) {
+            StoreLanes(ph, phase);
+            for (int l = 0; l < N; ++l) {
+                if ((wrapped & (1 << l)) == 0)
+                    continue;
+                const float before = ph[l];
+                ph[l] += 1.0f;
+                if (l >= count)
+                    continue;
+                const float x = (-0.5f - before) * jobs[l]->r->period64;
+                const float whole = std::floor(x);
+                outT[i][l] = std::fmod(whole, 64.0f) + (x - whole);
+            }
+            phase = LoadLanes<F>(ph);
+        }
+    }
+    StoreLanes(ph, phase);
+    const int n = std::min(count, N);
+    for (int l = 0; l < n; ++l)
+        jobs[l]->r->syncPhase = ph[l];
+    FromLanes(&outT[0][0], N, outs, n);
+}
+
+void SyncStreamLanesSse2(OscillatorJob* const* jobs, int count) { SyncStreamLanes<LanesSse2>(jobs, count); }
+
+__attribute__((target("avx"))) void SyncStreamLanesAvx(OscillatorJob* const* jobs, int count) {
+    SyncStreamLanes<LanesAvx>(jobs, count);
 }
 
 // --- Render ------------------------------------------------------------------------
@@ -1021,8 +1100,8 @@ void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput
     (VoiceLanesUseAvx() ? PrepareAvx : PrepareSse2)(record, records, sources, counts, j, factors);
 }
 
-// Step 12: the generators; the saw's only when the caller has not run it.
-void Generate(OscillatorJob& j, bool sawDone) {
+// Step 12: the generators; the saw's and the sync stream only when the caller has not run them.
+void Generate(OscillatorJob& j, bool sawDone, bool syncDone = false) {
     OscillatorRecord* r = j.r;
     const float sr = j.sr;
     const float* f = j.f;
@@ -1068,7 +1147,7 @@ void Generate(OscillatorJob& j, bool sawDone) {
         ranB = true;
         ParabolicPulse(*r, b);
     }
-    if (float* s = r->outputs[4].Buffer())
+    if (float* s = r->outputs[4].Buffer(); s != nullptr && !syncDone)
         SyncStream(*r, b, perSample, s);
 }
 
@@ -1321,12 +1400,40 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
             done += 4;
         }
     }
-    for (int done = 0; done < nn; done += 4)
-        NaiveSawLanes(naive + done, std::min(4, nn - done));
+    for (int done = 0; done < nn;) {
+        const int left = nn - done;
+        if (avx && left > 4) {
+            NaiveSawLanesAvx(naive + done, std::min(8, left));
+            done += 8;
+        } else {
+            NaiveSawLanesSse2(naive + done, std::min(4, left));
+            done += 4;
+        }
+    }
+    // Every voice's generators, then the per-sample sync streams in lanes, then the
+    // output stages: a voice's own order is kept and no voice reads another's state.
+    OscillatorJob* synced[kNumOscillatorBatch];
+    int nsync = 0;
+    for (int v = 0; v < n; ++v) {
+        // A lone voice's stream is cheaper without lanes.
+        const bool laned = n > 1 && jobs[v].perSample && jobs[v].r->outputs[4].Buffer() != nullptr;
+        Generate(jobs[v], sawDone[v], laned);
+        if (laned)
+            synced[nsync++] = &jobs[v];
+    }
+    for (int done = 0; done < nsync;) {
+        const int left = nsync - done;
+        if (avx && left > 4) {
+            SyncStreamLanesAvx(synced + done, std::min(8, left));
+            done += 8;
+        } else {
+            SyncStreamLanesSse2(synced + done, std::min(4, left));
+            done += 4;
+        }
+    }
     OscillatorJob* post[kNumOscillatorBatch];
     int npost = 0;
     for (int v = 0; v < n; ++v) {
-        Generate(jobs[v], sawDone[v]);
         const bool batched = jobs[v].perSample && jobs[v].r->outputs[0].Buffer() != nullptr;
         Finish(jobs[v], batched);
         if (batched)
