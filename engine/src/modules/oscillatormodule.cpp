@@ -768,22 +768,20 @@ HALX_LANE_KERNEL void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
     const F step = LoadLanes<F>(st);
     F fg = LoadLanes<F>(fg0);
     F phase = LoadLanes<F>(ph);
-    std::uint32_t write[N];
-    for (int l = 0; l < N; ++l)
-        write[l] = rec[l]->ringA.write;
-    // The samples wait in lanes; a lane's ring takes the ones due before a step goes in
-    // (the step adds to the samples before the write index), the rest at the end.
+    // The samples wait in lanes and the steps wait for them: a step adds to the 31 samples
+    // before the write index it fell due at, so added once the block is in the ring (in
+    // the order they fell due) it meets the same samples with the same sums.
+    struct PendingStep {
+        float x;
+        std::uint32_t write;
+    };
     const int n = std::min(count, N);
     alignas(32) float valT[kBlockSamples][N];
-    int flushed[N] = {};
-    auto flush = [&](int l, int upTo) {
-        OscillatorRing& ring = rec[l]->ringA;
-        for (int i = flushed[l]; i < upTo; ++i) {
-            ring.samples[write[l]] = valT[i][l];
-            write[l] = (write[l] + 1) & 63u;
-        }
-        flushed[l] = upTo;
-    };
+    PendingStep pending[N][kBlockSamples];
+    int npending[N] = {};
+    std::uint32_t write0[N];
+    for (int l = 0; l < N; ++l)
+        write0[l] = rec[l]->ringA.write;
     for (int i = 0; i < kBlockSamples; ++i) {
         const F inc = fg / vsr;
         phase = phase - inc;
@@ -799,32 +797,33 @@ HALX_LANE_KERNEL void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
                 const float period64 = 64.0f * (sr / fgs[l]);
                 const float x = (-0.5f - ph[l]) * period64;
                 ph[l] += 1.0f;
-                if (l < count) {
-                    flush(l, i + 1);
-                    rec[l]->ringA.write = write[l];
-                    InsertSawStep(rec[l]->ringA, x);
-                }
+                if (l < count)
+                    pending[l][npending[l]++] = {x, (write0[l] + static_cast<std::uint32_t>(i) + 1u) & 63u};
             }
             phase = LoadLanes<F>(ph);
         }
         fg = fg + step;
     }
     StoreLanes(ph, phase);
-    // No step this block and every ring at a block boundary: the block four voices at a time.
+    // Every ring at a block boundary (the usual case): the block four voices at a time.
     bool whole = true;
     float* blocks[N] = {};
     for (int l = 0; l < n; ++l) {
-        whole = whole && flushed[l] == 0 && (write[l] & 31u) == 0u;
-        blocks[l] = rec[l]->ringA.samples + write[l];
+        whole = whole && (write0[l] & 31u) == 0u;
+        blocks[l] = rec[l]->ringA.samples + write0[l];
     }
     if (whole)
         FromLanes(&valT[0][0], N, blocks, n);
     for (int l = 0; l < n; ++l) {
-        if (whole)
-            write[l] = (write[l] + 32u) & 63u;
-        else
-            flush(l, kBlockSamples);
-        rec[l]->ringA.write = write[l];
+        OscillatorRing& ring = rec[l]->ringA;
+        if (!whole)
+            for (int i = 0; i < kBlockSamples; ++i)
+                ring.samples[(write0[l] + static_cast<std::uint32_t>(i)) & 63u] = valT[i][l];
+        for (int e = 0; e < npending[l]; ++e) {
+            ring.write = pending[l][e].write;
+            InsertSawStep(ring, pending[l][e].x);
+        }
+        ring.write = (write0[l] + 32u) & 63u;
         rec[l]->sawPhase = ph[l];
     }
 }
@@ -870,7 +869,10 @@ HALX_LANE_KERNEL void SyncStreamLanes(OscillatorJob* const* jobs, int count) {
                     continue;
                 const float x = (-0.5f - before) * jobs[l]->r->period64;
                 const float whole = std::floor(x);
-                outT[i][l] = std::fmod(whole, 64.0f) + (x - whole);
+                // std::fmod(whole, 64) exactly: x >= 0, and whole / 64, its floor, the product
+                // and the difference are all exact in single precision.
+                const float rest = whole - 64.0f * std::floor(whole * 0.015625f);
+                outT[i][l] = rest + (x - whole);
             }
             phase = LoadLanes<F>(ph);
         }
@@ -1416,10 +1418,18 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
     int nsync = 0;
     for (int v = 0; v < n; ++v) {
         // A lone voice's stream is cheaper without lanes.
-        const bool laned = n > 1 && jobs[v].perSample && jobs[v].r->outputs[4].Buffer() != nullptr;
-        Generate(jobs[v], sawDone[v], laned);
+        OscillatorJob& j = jobs[v];
+        const bool stream = j.r->outputs[4].Buffer() != nullptr;
+        const bool laned = n > 1 && j.perSample && stream;
+        if (j.pulse || j.sine || j.triangle || (j.saw && !sawDone[v]) || (stream && !laned)) {
+            Generate(j, sawDone[v], laned);
+        } else {   // nothing left to generate: what Generate records for the output stage
+            j.ranA = j.saw;
+            j.ranB = j.ranC = false;
+            j.triangleFromC = !j.perSample && !j.syncOn;
+        }
         if (laned)
-            synced[nsync++] = &jobs[v];
+            synced[nsync++] = &j;
     }
     for (int done = 0; done < nsync;) {
         const int left = nsync - done;
