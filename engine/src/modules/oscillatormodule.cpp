@@ -942,11 +942,11 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     bool& perSample = j.perSample;
     perSample = false;
     // Only an input 0 with a source other than a control output can take the per-sample path
-    // (the only reader of the modulation).
-    float modulation[kBlockSamples];
+    // (the only reader of the modulation). Each such source with a buffer writes the whole
+    // modulation block, so the last one is what it holds.
     const bool audioPitch = (mixed & 1u) != 0;
-    if (audioPitch)
-        ClearBlock(modulation);
+    const float* modulationSource = nullptr;
+    float modulationAmount = 0.0f;
     for (int k = 0; k < (audioPitch ? n[0] : 0); ++k) {
         const ModuleOutput* src = sources[first[0] + k];
         if (src == nullptr || src->Kind() == kOutputControl)
@@ -956,30 +956,45 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
         if (buf == nullptr)
             continue;
         const ConnectionRecord& rec = records[first[0] + k];
-        const float amount = static_cast<float>(rec.amount) / 16384.0f * ConnectionScale(rec.ScaleIndex());
-        for (int i = 0; i < kBlockSamples; ++i)
-            modulation[i] = (buf[i] + 0.5f) * amount * 1.7f;
+        modulationSource = buf;
+        modulationAmount = static_cast<float>(rec.amount) / 16384.0f * ConnectionScale(rec.ScaleIndex());
+    }
+    // A zero amount on finite samples makes every modulation sample a zero, which leaves the
+    // pitch sum as it is (a sum of products never comes out as -0).
+    bool zeroModulation = modulationSource == nullptr;
+    if (modulationSource != nullptr && modulationAmount == 0.0f) {
+        std::uint32_t notFinite = 0;
+        for (int i = 0; i < kBlockSamples; ++i) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &modulationSource[i], sizeof bits);
+            notFinite |= (bits & 0x7F800000u) == 0x7F800000u ? 1u : 0u;
+        }
+        zeroModulation = notFinite == 0u;
     }
 
     // 4. Inputs A and B. Input A is only heard through an output of the external role.
     const bool external = P.roles[0] == kRoleExternal || P.roles[1] == kRoleExternal ||
                           P.roles[2] == kRoleExternal || P.roles[3] == kRoleExternal || P.role4 == kRoleExternal;
     float (&inputA)[kBlockSamples] = j.inputA;
-    if (external)
+    if (external) {
         ClearBlock(inputA);
-    float inputB[kBlockSamples];
-    ClearBlock(inputB);
-    for (int g = external ? 4 : 5; g <= 5; ++g) {
-        if (n[g] < 1)
-            continue;
-        const ModuleOutput* src = sources[first[g]];
-        const float* buf = src != nullptr && src->Kind() == kOutputAudio ? OutputBuffer(src) : nullptr;
-        if (buf == nullptr)
-            continue;
-        const float a = static_cast<float>(records[first[g]].amount) / 16384.0f;
-        float* dst = g == 4 ? inputA : inputB;
-        for (int i = 0; i < kBlockSamples; ++i)
-            dst[i] = buf[i] * a;
+        if (n[4] >= 1) {
+            const ModuleOutput* src = sources[first[4]];
+            const float* buf = src != nullptr && src->Kind() == kOutputAudio ? OutputBuffer(src) : nullptr;
+            if (buf != nullptr) {
+                const float a = static_cast<float>(records[first[4]].amount) / 16384.0f;
+                for (int i = 0; i < kBlockSamples; ++i)
+                    inputA[i] = buf[i] * a;
+            }
+        }
+    }
+    // Input B as its source and factor (none: zeros).
+    const float* inputBSource = nullptr;
+    float inputBAmount = 0.0f;
+    if (n[5] >= 1) {
+        const ModuleOutput* src = sources[first[5]];
+        inputBSource = src != nullptr && src->Kind() == kOutputAudio ? OutputBuffer(src) : nullptr;
+        inputBAmount = static_cast<float>(records[first[5]].amount) / 16384.0f;
     }
 
     // 5-6. Spread and frequency.
@@ -990,29 +1005,47 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     const float rb = reference * P.baseFactor;
     float (&f)[kBlockSamples] = j.f;
     float& F = j.F;
-    if (!perSample) {
-        // SemitoneRatio is pure: a held pitch reuses the last block's ratio.
+    // SemitoneRatio is pure: a pitch sum with the last block's bits reuses its ratio.
+    auto ratioOf = [r](float st) {
         std::uint32_t bits;
-        std::memcpy(&bits, &sums[0], sizeof bits);
+        std::memcpy(&bits, &st, sizeof bits);
         if (bits != r->ratioOfBits) {
             r->ratioOfBits = bits;
-            r->ratio = SemitoneRatio(sums[0]);
+            r->ratio = SemitoneRatio(st);
         }
-        F = rb * r->ratio + 10.0f * inputB[0] + spread;
+        return r->ratio;
+    };
+    if (!perSample) {
+        const float b0 = inputBSource != nullptr ? inputBSource[0] * inputBAmount : 0.0f;
+        F = rb * ratioOf(sums[0]) + 10.0f * b0 + spread;
         if (F >= 17900.0f)
             F = 17900.0f;
         else if (F <= 4.0f)
             F = 4.0f;
     } else {
-        // SemitoneRatio is pure: equal arguments (the usual case) reuse its result.
-        const float first = sums[0] + modulation[0];
-        int differing = 0;   // counted without an early exit, so the loop runs in vectors
-        for (int i = 1; i < kBlockSamples; ++i)
-            differing += sums[0] + modulation[i] == first ? 0 : 1;
-        const bool constant = differing == 0;
+        float inputB[kBlockSamples];
+        if (inputBSource != nullptr) {
+            for (int i = 0; i < kBlockSamples; ++i)
+                inputB[i] = inputBSource[i] * inputBAmount;
+        } else {
+            ClearBlock(inputB);
+        }
+        bool constant = zeroModulation;
+        float modulation[kBlockSamples];
+        if (!zeroModulation) {
+            for (int i = 0; i < kBlockSamples; ++i)
+                modulation[i] = (modulationSource[i] + 0.5f) * modulationAmount * 1.7f;
+            // SemitoneRatio is pure: equal arguments (the usual case) reuse its result.
+            const float first = sums[0] + modulation[0];
+            int differing = 0;   // counted without an early exit, so the loop runs in vectors
+            for (int i = 1; i < kBlockSamples; ++i)
+                differing += sums[0] + modulation[i] == first ? 0 : 1;
+            constant = differing == 0;
+        }
         if (constant) {
             // One ratio for the block; the loop runs in vectors of the target's width.
-            const float base = rb * SemitoneRatio(sums[0] + modulation[0]);
+            const float st = zeroModulation ? sums[0] + 0.0f : sums[0] + modulation[0];
+            const float base = rb * ratioOf(st);
             for (int i = 0; i < kBlockSamples; ++i) {
                 const float x = base + 10.0f * inputB[i] + spread;
                 const float lowOrX = x <= 4.0f ? 4.0f : x;
@@ -1100,6 +1133,43 @@ __attribute__((target("avx"))) void PrepareAvx(ModuleRecord* record, const Conne
 void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
              const std::uint8_t* counts, OscillatorJob& j, const float* factors = nullptr) {
     (VoiceLanesUseAvx() ? PrepareAvx : PrepareSse2)(record, records, sources, counts, j, factors);
+}
+
+// The voices' jobs, and the saws that run in lanes (sawDone[v]: job v's saw is among them).
+struct PreparedVoices {
+    int n = 0, np = 0, nn = 0;
+    OscillatorJob* parabolic[kNumOscillatorBatch];
+    OscillatorJob* naive[kNumOscillatorBatch];
+    bool sawDone[kNumOscillatorBatch] = {};
+};
+
+HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                                        const ConnectionRecord* connections, const std::uint8_t* counts,
+                                        const float* factors, OscillatorJob* jobs, PreparedVoices& p) {
+    for (int v = 0; v < count && p.n < kNumOscillatorBatch; ++v) {
+        if (records[v] == nullptr)
+            continue;
+        OscillatorJob& j = jobs[p.n];
+        PrepareBody(records[v], connections, sources[v], counts, j, factors);
+        if (j.saw && !j.syncOn) {
+            (j.perSample ? p.parabolic[p.np++] : p.naive[p.nn++]) = &j;
+            p.sawDone[p.n] = true;
+        }
+        ++p.n;
+    }
+}
+
+void PrepareVoicesSse2(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                       const ConnectionRecord* connections, const std::uint8_t* counts, const float* factors,
+                       OscillatorJob* jobs, PreparedVoices& p) {
+    PrepareVoicesBody(records, sources, count, connections, counts, factors, jobs, p);
+}
+
+__attribute__((target("avx"))) void PrepareVoicesAvx(ModuleRecord* const* records, ModuleOutput* const* const* sources,
+                                                     int count, const ConnectionRecord* connections,
+                                                     const std::uint8_t* counts, const float* factors,
+                                                     OscillatorJob* jobs, PreparedVoices& p) {
+    PrepareVoicesBody(records, sources, count, connections, counts, factors, jobs, p);
 }
 
 // Step 12: the generators; the saw's and the sync stream only when the caller has not run them.
@@ -1358,28 +1428,20 @@ ModuleTypeOps MakeOps() {
 void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
                        const ConnectionRecord* connections, const std::uint8_t* counts) {
     OscillatorJob jobs[kNumOscillatorBatch];
-    OscillatorJob* parabolic[kNumOscillatorBatch];
-    OscillatorJob* naive[kNumOscillatorBatch];
-    bool sawDone[kNumOscillatorBatch] = {};
-    int n = 0, np = 0, nn = 0;
     // The voices share the connection list: its amounts after curve and scale once for all.
     float factors[kMaxConnections];
     const int controls = counts != nullptr ? std::min(counts[0] + counts[1] + counts[2], kMaxConnections) : 0;
     const bool share = connections != nullptr && count > 1;   // one voice gains nothing by it
     if (share)
         ConnectionFactors(connections, controls, factors);
-    for (int v = 0; v < count && n < kNumOscillatorBatch; ++v) {
-        if (records[v] == nullptr)
-            continue;
-        OscillatorJob& j = jobs[n];
-        Prepare(records[v], connections, sources[v], counts, j, share ? factors : nullptr);
-        if (j.saw && !j.syncOn) {
-            (j.perSample ? parabolic[np++] : naive[nn++]) = &j;
-            sawDone[n] = true;
-        }
-        ++n;
-    }
     const bool avx = VoiceLanesUseAvx();
+    PreparedVoices prepared;
+    (avx ? PrepareVoicesAvx : PrepareVoicesSse2)(records, sources, count, connections, counts,
+                                                share ? factors : nullptr, jobs, prepared);
+    const int n = prepared.n, np = prepared.np, nn = prepared.nn;
+    OscillatorJob* const* parabolic = prepared.parabolic;
+    OscillatorJob* const* naive = prepared.naive;
+    const bool* sawDone = prepared.sawDone;
     for (int done = 0; done < np;) {
         const int left = np - done;
         if (avx && left > 8) {
