@@ -152,6 +152,7 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     r->postA = std::pow(150.0f, -2400.0f / sr);
     r->postB = std::pow(250.0f, -4000.0f / sr);
     r->syncSource = nullptr;
+    r->factorCount = -1;
 
     if (r->marker != kOscillatorMarker) {
         for (OscillatorRing* ring : {&r->ringA, &r->ringB, &r->ringC}) {
@@ -533,6 +534,15 @@ void DirectSine(OscillatorRecord& r, const Block& b) {
     r.sinePhase = phase;
 }
 
+// A sync event's offset x (x >= 0) folded into 0..64: std::fmod(floor(x), 64) + the
+// fraction, with the remainder worked out exactly (whole / 64, its floor, the product and
+// the difference are all exact in single precision).
+float SyncOffset(float x) {
+    const float whole = std::floor(x);
+    const float rest = whole - 64.0f * std::floor(whole * 0.015625f);
+    return rest + (x - whole);
+}
+
 void SyncStream(OscillatorRecord& r, const Block& b, bool perSample, float* out) {
     float phase = r.syncPhase;
     if (!perSample) {
@@ -555,8 +565,7 @@ void SyncStream(OscillatorRecord& r, const Block& b, bool perSample, float* out)
                 const float before = phase;
                 phase += 1.0f;
                 const float x = (-0.5f - before) * r.period64;
-                const float whole = std::floor(x);
-                out[i] = std::fmod(whole, 64.0f) + (x - whole);
+                out[i] = SyncOffset(x);
             } else {
                 out[i] = 0.0f;
             }
@@ -565,6 +574,11 @@ void SyncStream(OscillatorRecord& r, const Block& b, bool perSample, float* out)
     r.syncPhase = phase;
 }
 
+
+// What a connection's factor is worked out from: its amount and shape words.
+std::uint32_t FactorKey(const ConnectionRecord& c) {
+    return static_cast<std::uint16_t>(c.amount) | static_cast<std::uint32_t>(c.shape) << 16;
+}
 
 // One voice's block between the steps of Render.
 struct OscillatorJob {
@@ -867,12 +881,7 @@ HALX_LANE_KERNEL void SyncStreamLanes(OscillatorJob* const* jobs, int count) {
                 ph[l] += 1.0f;
                 if (l >= count)
                     continue;
-                const float x = (-0.5f - before) * jobs[l]->r->period64;
-                const float whole = std::floor(x);
-                // std::fmod(whole, 64) exactly: x >= 0, and whole / 64, its floor, the product
-                // and the difference are all exact in single precision.
-                const float rest = whole - 64.0f * std::floor(whole * 0.015625f);
-                outT[i][l] = rest + (x - whole);
+                outT[i][l] = SyncOffset((-0.5f - before) * jobs[l]->r->period64);
             }
             phase = LoadLanes<F>(ph);
         }
@@ -1428,16 +1437,33 @@ ModuleTypeOps MakeOps() {
 void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
                        const ConnectionRecord* connections, const std::uint8_t* counts) {
     OscillatorJob jobs[kNumOscillatorBatch];
-    // The voices share the connection list: its amounts after curve and scale once for all.
+    // The voices share the connection list: its amounts after curve and scale once for all,
+    // kept in the first voice's record while the amounts and shapes stay.
     float factors[kMaxConnections];
     const int controls = counts != nullptr ? std::min(counts[0] + counts[1] + counts[2], kMaxConnections) : 0;
-    const bool share = connections != nullptr && count > 1;   // one voice gains nothing by it
-    if (share)
+    const float* shared = nullptr;
+    OscillatorRecord* holder = nullptr;
+    for (int v = 0; v < count && holder == nullptr; ++v)
+        holder = static_cast<OscillatorRecord*>(records[v]);
+    if (connections != nullptr && holder != nullptr && controls <= 16) {
+        bool same = holder->factorCount == controls;
+        for (int k = 0; k < controls && same; ++k)
+            same = holder->factorKeys[k] == FactorKey(connections[k]);
+        if (!same) {
+            for (int k = 0; k < controls; ++k)
+                holder->factorKeys[k] = FactorKey(connections[k]);
+            ConnectionFactors(connections, controls, holder->factors);
+            holder->factorCount = controls;
+        }
+        shared = holder->factors;
+    } else if (connections != nullptr && count > 1) {   // one voice gains nothing by it
         ConnectionFactors(connections, controls, factors);
+        shared = factors;
+    }
     const bool avx = VoiceLanesUseAvx();
     PreparedVoices prepared;
-    (avx ? PrepareVoicesAvx : PrepareVoicesSse2)(records, sources, count, connections, counts,
-                                                share ? factors : nullptr, jobs, prepared);
+    (avx ? PrepareVoicesAvx : PrepareVoicesSse2)(records, sources, count, connections, counts, shared, jobs,
+                                                prepared);
     const int n = prepared.n, np = prepared.np, nn = prepared.nn;
     OscillatorJob* const* parabolic = prepared.parabolic;
     OscillatorJob* const* naive = prepared.naive;
@@ -1506,7 +1532,8 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
     OscillatorJob* post[kNumOscillatorBatch];
     int npost = 0;
     for (int v = 0; v < n; ++v) {
-        const bool batched = jobs[v].perSample && jobs[v].r->outputs[0].Buffer() != nullptr;
+        // A lone voice filters faster without lanes.
+        const bool batched = n > 1 && jobs[v].perSample && jobs[v].r->outputs[0].Buffer() != nullptr;
         Finish(jobs[v], batched);
         if (batched)
             post[npost++] = &jobs[v];
