@@ -1160,7 +1160,8 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
             continue;
         OscillatorJob& j = jobs[p.n];
         PrepareBody(records[v], connections, sources[v], counts, j, factors);
-        if (j.saw && !j.syncOn) {
+        // A lone voice's naive saw is cheaper without lanes.
+        if (j.saw && !j.syncOn && (j.perSample || count > 1)) {
             (j.perSample ? p.parabolic[p.np++] : p.naive[p.nn++]) = &j;
             p.sawDone[p.n] = true;
         }
