@@ -588,6 +588,7 @@ struct OscillatorJob {
     const float* sync;
     bool perSample, syncOn, saw, pulse, sine, triangle;
     bool ranA, ranB, ranC, triangleFromC;
+    const float* postInput;   // the batched post filter's input: the saw ring's read half (negated) or output 0
     float f[kBlockSamples];
     float inputA[kBlockSamples];
 };
@@ -685,13 +686,38 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
     }
 }
 
+// Lane masks as bits (lane l at bit l).
+template <class L>
+HALX_LANE_KERNEL int LaneBits(const typename L::F& m) {
+    if constexpr (L::kWidth == 8)
+        return __builtin_ia32_movmskps256(m);
+    else
+        return _mm_movemask_ps(m);
+}
+
+template <class L>
+HALX_LANE_KERNEL typename L::F LessLanes(const typename L::F& a, const typename L::F& b) {
+    if constexpr (L::kWidth == 8)
+        return __builtin_ia32_cmpps256(a, b, _CMP_LT_OS);
+    else
+        return _mm_cmplt_ps(a, b);
+}
+
+template <class L>
+HALX_LANE_KERNEL typename L::F XorLanes(const typename L::F& a, const typename L::F& b) {
+    if constexpr (L::kWidth == 8)
+        return __builtin_ia32_xorps256(a, b);
+    else
+        return _mm_xor_ps(a, b);
+}
+
 // The per-sample path's post filter of kWidth voices (output 0 in place); lanes past
 // `count` repeat the first voice and are dropped.
 template <class L>
 HALX_LANE_KERNEL void PostFilterLanes(OscillatorJob* const* jobs, int count) {
     using F = typename L::F;
     constexpr int N = L::kWidth;
-    alignas(32) float a[N], b[N], s1[N], s2[N];
+    alignas(32) float a[N], b[N], s1[N], s2[N], signs[N];
     alignas(32) float xT[kBlockSamples][N];
     float* outs[N];
     const float* ins[N];
@@ -702,14 +728,17 @@ HALX_LANE_KERNEL void PostFilterLanes(OscillatorJob* const* jobs, int count) {
         s1[l] = r.postState1;
         s2[l] = r.postState2;
         outs[l] = r.outputs[0].Buffer();
-        ins[l] = outs[l];
+        ins[l] = jobs[l < count ? l : 0]->postInput;
+        signs[l] = ins[l] != outs[l] ? -0.0f : 0.0f;
     }
     ToLanes(ins, N, &xT[0][0]);
+    // Inputs read from a saw ring take the output stage's negation (a sign flip).
+    const F sign = LoadLanes<F>(signs);
     const F va = LoadLanes<F>(a), vb = LoadLanes<F>(b);
     const F ca = 1.0f - va, cb = 1.0f - vb;
     F v1 = LoadLanes<F>(s1), v2 = LoadLanes<F>(s2);
     for (int i = 0; i < kBlockSamples; ++i) {
-        const F x = LoadLanes<F>(xT[i]);
+        const F x = XorLanes<L>(LoadLanes<F>(xT[i]), sign);
         v1 = ca * x + va * v1;
         v2 = cb * x + vb * v2;
         StoreLanes(xT[i], -1.088f * v1 - 1.44f * (x - v2));
@@ -742,23 +771,6 @@ void PostFilterLanesSse2(OscillatorJob* const* jobs, int count) { PostFilterLane
 
 __attribute__((target("avx"))) void PostFilterLanesAvx(OscillatorJob* const* jobs, int count) {
     PostFilterLanes<LanesAvx>(jobs, count);
-}
-
-// Lane masks as bits (lane l at bit l).
-template <class L>
-HALX_LANE_KERNEL int LaneBits(const typename L::F& m) {
-    if constexpr (L::kWidth == 8)
-        return __builtin_ia32_movmskps256(m);
-    else
-        return _mm_movemask_ps(m);
-}
-
-template <class L>
-HALX_LANE_KERNEL typename L::F LessLanes(const typename L::F& a, const typename L::F& b) {
-    if constexpr (L::kWidth == 8)
-        return __builtin_ia32_cmpps256(a, b, _CMP_LT_OS);
-    else
-        return _mm_cmplt_ps(a, b);
 }
 
 // NaiveSaw of kWidth voices; lanes past `count` repeat the first voice and are dropped.
@@ -1256,10 +1268,14 @@ void Finish(OscillatorJob& j, bool postDone) {
         if (out == nullptr)
             continue;
         const int role = o < 4 ? P.roles[o] : P.role4;
+        j.postInput = out;
         if (saw) {
             readA = true;
             const std::uint32_t read = r->ringA.read;
-            if ((read & 31u) == 0u) {
+            if (postDone && (read & 31u) == 0u) {
+                // The batched post filter reads the contiguous read half itself.
+                j.postInput = r->ringA.samples + read;
+            } else if ((read & 31u) == 0u) {
                 // The read half is contiguous: the same negated copy four samples at a time.
                 const __m128 sign = _mm_set1_ps(-0.0f);
                 for (int i = 0; i < kBlockSamples; i += 4)
