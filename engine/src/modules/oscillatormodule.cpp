@@ -703,6 +703,54 @@ HALX_LANE_KERNEL typename L::F LessLanes(const typename L::F& a, const typename 
         return _mm_cmplt_ps(a, b);
 }
 
+// Unaligned load and store of a lane vector.
+template <class V>
+HALX_LANE_KERNEL V LoadAny(const float* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <class V>
+HALX_LANE_KERNEL void StoreAny(float* p, const V& v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// InsertSawStep with the taps worked out and added kWidth at a time (element-wise, so the
+// same sums as InsertStep's four at a time).
+template <class L>
+HALX_LANE_KERNEL void InsertSawStepLanes(OscillatorRing& ring, float x) {
+    using F = typename L::F;
+    constexpr int W = L::kWidth;
+    if (x >= 64.0f) {
+        InsertSawStep(ring, x);
+        return;
+    }
+    if (!(x >= 0.0f))
+        x = 0.0f;
+    const int xi = static_cast<int>(x);
+    const float frac = x - static_cast<float>(xi);
+    const float* a = kStepRows.rows[xi];
+    const float* b = kStepRows.rows[xi + 1];
+    alignas(32) float taps[32];
+    const F vf = F{} + frac, va = F{} + 1.0f;
+    for (int k = 0; k < 32; k += W) {
+        const F ak = LoadAny<F>(a + k);
+        StoreAny(taps + k, va * (ak + vf * (LoadAny<F>(b + k) - ak)));
+    }
+    const int start = static_cast<int>((ring.write - 31u) & 63u);
+    const int run = std::min(31, 64 - start);
+    auto add = [](float* dst, const float* t, int n) {
+        int i = 0;
+        for (; i + W <= n; i += W)
+            StoreAny(dst + i, LoadAny<F>(dst + i) + LoadAny<F>(t + i));
+        for (; i < n; ++i)
+            dst[i] += t[i];
+    };
+    add(ring.samples + start, taps, run);
+    add(ring.samples, taps + run, 31 - run);
+}
+
 template <class L>
 HALX_LANE_KERNEL typename L::F XorLanes(const typename L::F& a, const typename L::F& b) {
     if constexpr (L::kWidth == 8)
@@ -817,9 +865,8 @@ HALX_LANE_KERNEL void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
             alignas(32) float fgs[N];
             StoreLanes(ph, phase);
             StoreLanes(fgs, fg);
-            for (int l = 0; l < N; ++l) {
-                if ((wrapped & (1 << l)) == 0)
-                    continue;
+            for (int bits = wrapped; bits != 0; bits &= bits - 1) {
+                const int l = __builtin_ctz(static_cast<unsigned>(bits));
                 const float period64 = 64.0f * (sr / fgs[l]);
                 const float x = (-0.5f - ph[l]) * period64;
                 ph[l] += 1.0f;
@@ -847,7 +894,7 @@ HALX_LANE_KERNEL void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
                 ring.samples[(write0[l] + static_cast<std::uint32_t>(i)) & 63u] = valT[i][l];
         for (int e = 0; e < npending[l]; ++e) {
             ring.write = pending[l][e].write;
-            InsertSawStep(ring, pending[l][e].x);
+            InsertSawStepLanes<L>(ring, pending[l][e].x);
         }
         ring.write = (write0[l] + 32u) & 63u;
         rec[l]->sawPhase = ph[l];
@@ -886,9 +933,8 @@ HALX_LANE_KERNEL void SyncStreamLanes(OscillatorJob* const* jobs, int count) {
         StoreLanes(outT[i], F{});
         if (wrapped != 0) {
             StoreLanes(ph, phase);
-            for (int l = 0; l < N; ++l) {
-                if ((wrapped & (1 << l)) == 0)
-                    continue;
+            for (int bits = wrapped; bits != 0; bits &= bits - 1) {
+                const int l = __builtin_ctz(static_cast<unsigned>(bits));
                 const float before = ph[l];
                 ph[l] += 1.0f;
                 if (l >= count)
