@@ -617,75 +617,6 @@ HALX_LANE_KERNEL typename L::F FracLanes(const typename L::F& x) {
     }
 }
 
-// ParabolicSaw of kWidth x Q voices; lanes past `count` repeat the first voice and are dropped.
-template <class L, int Q>
-HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
-    using F = typename L::F;
-    constexpr int W = L::kWidth;
-    constexpr int N = W * Q;
-    alignas(32) float fT[kBlockSamples][N], outT[kBlockSamples][N];
-    alignas(32) float p0[N], qPrev[N];
-    const float* fs[N];
-    for (int l = 0; l < N; ++l) {
-        const OscillatorJob& j = *jobs[l < count ? l : 0];
-        p0[l] = j.r->parabolicSawPhase;
-        qPrev[l] = j.r->parabolicSawPrevious;
-        fs[l] = j.f;
-    }
-    ToLanes(fs, N, &fT[0][0]);
-    const float sr = jobs[0]->sr;
-    const float twoSr = 2.0f * sr;
-    const float scale = 0.125f * sr;
-    F p[Q], q0[Q];
-    for (int q = 0; q < Q; ++q) {
-        p[q] = LoadLanes<F>(p0 + W * q);
-        q0[q] = LoadLanes<F>(qPrev + W * q);
-    }
-    for (int i = 0; i < kBlockSamples; ++i) {
-#pragma GCC unroll 8
-        for (int q = 0; q < Q; ++q) {
-            const F f = LoadLanes<F>(&fT[i][W * q]);
-            const F inc = f / twoSr;
-            const F p1 = FracLanes<L>(p[q] + inc);
-            const F p2 = FracLanes<L>(p1 + inc);
-            const F d = 2.0f * p2 - 1.0f;
-            const F q2 = d * d;
-            StoreLanes(&outT[i][W * q], scale * (q2 - q0[q]) / ((1.0f - inc) * f));
-            p[q] = p2;
-            q0[q] = q2;
-        }
-    }
-    for (int q = 0; q < Q; ++q) {
-        StoreLanes(p0 + W * q, p[q]);
-        StoreLanes(qPrev + W * q, q0[q]);
-    }
-    // Rings written from a block boundary (the usual case) take their block four voices at a time.
-    const int n = std::min(count, N);
-    float* blocks[N] = {};
-    bool whole = true;
-    for (int l = 0; l < n; ++l) {
-        OscillatorRing& ring = jobs[l]->r->ringA;
-        whole = whole && (ring.write & 31u) == 0u;
-        blocks[l] = ring.samples + (ring.write & 32u);
-    }
-    if (whole)
-        FromLanes(&outT[0][0], N, blocks, n);
-    for (int l = 0; l < n; ++l) {
-        OscillatorRecord& r = *jobs[l]->r;
-        OscillatorRing& ring = r.ringA;
-        if (whole) {
-            ring.write = (ring.write + 32u) & 63u;
-        } else {
-            for (int i = 0; i < kBlockSamples; ++i) {
-                ring.samples[ring.write] = outT[i][l];
-                ring.write = (ring.write + 1) & 63u;
-            }
-        }
-        r.parabolicSawPhase = p0[l];
-        r.parabolicSawPrevious = qPrev[l];
-    }
-}
-
 // Lane masks as bits (lane l at bit l).
 template <class L>
 HALX_LANE_KERNEL int LaneBits(const typename L::F& m) {
@@ -759,6 +690,110 @@ HALX_LANE_KERNEL typename L::F XorLanes(const typename L::F& a, const typename L
         return _mm_xor_ps(a, b);
 }
 
+// ParabolicSaw of kWidth x Q voices; lanes past `count` repeat the first voice and are dropped.
+// kSync: the voices' per-sample sync streams (SyncStream into output 4) as well, from the
+// same frequency lanes.
+template <class L, int Q, bool kSync>
+HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
+    using F = typename L::F;
+    constexpr int W = L::kWidth;
+    constexpr int N = W * Q;
+    alignas(32) float fT[kBlockSamples][N], outT[kBlockSamples][N];
+    alignas(32) float syncT[kSync ? kBlockSamples : 1][N];
+    alignas(32) float p0[N], qPrev[N], sph[N];
+    const float* fs[N];
+    for (int l = 0; l < N; ++l) {
+        const OscillatorJob& j = *jobs[l < count ? l : 0];
+        p0[l] = j.r->parabolicSawPhase;
+        qPrev[l] = j.r->parabolicSawPrevious;
+        sph[l] = j.r->syncPhase;
+        fs[l] = j.f;
+    }
+    ToLanes(fs, N, &fT[0][0]);
+    const float sr = jobs[0]->sr;
+    const float twoSr = 2.0f * sr;
+    const float scale = 0.125f * sr;
+    const F vsr = F{} + sr;
+    const F half = F{} - 0.5f;
+    F p[Q], q0[Q], sp[Q];
+    for (int q = 0; q < Q; ++q) {
+        p[q] = LoadLanes<F>(p0 + W * q);
+        q0[q] = LoadLanes<F>(qPrev + W * q);
+        sp[q] = LoadLanes<F>(sph + W * q);
+    }
+    for (int i = 0; i < kBlockSamples; ++i) {
+#pragma GCC unroll 8
+        for (int q = 0; q < Q; ++q) {
+            const F f = LoadLanes<F>(&fT[i][W * q]);
+            const F inc = f / twoSr;
+            const F p1 = FracLanes<L>(p[q] + inc);
+            const F p2 = FracLanes<L>(p1 + inc);
+            const F d = 2.0f * p2 - 1.0f;
+            const F q2 = d * d;
+            StoreLanes(&outT[i][W * q], scale * (q2 - q0[q]) / ((1.0f - inc) * f));
+            p[q] = p2;
+            q0[q] = q2;
+            if constexpr (kSync) {
+                sp[q] = sp[q] - f / vsr;
+                const int wrapped = LaneBits<L>(LessLanes<L>(sp[q], half));
+                StoreLanes(&syncT[i][W * q], F{});
+                if (wrapped != 0) {
+                    float* ph = sph + W * q;
+                    StoreLanes(ph, sp[q]);
+                    for (int bits = wrapped; bits != 0; bits &= bits - 1) {
+                        const int l = __builtin_ctz(static_cast<unsigned>(bits));
+                        const float before = ph[l];
+                        ph[l] += 1.0f;
+                        if (W * q + l < count)
+                            syncT[i][W * q + l] = SyncOffset((-0.5f - before) * jobs[W * q + l]->r->period64);
+                    }
+                    sp[q] = LoadLanes<F>(ph);
+                }
+            }
+        }
+    }
+    if constexpr (kSync) {
+        float* outs[N] = {};
+        for (int q = 0; q < Q; ++q)
+            StoreLanes(sph + W * q, sp[q]);
+        const int n = std::min(count, N);
+        for (int l = 0; l < n; ++l) {
+            jobs[l]->r->syncPhase = sph[l];
+            outs[l] = jobs[l]->r->outputs[4].Buffer();
+        }
+        FromLanes(&syncT[0][0], N, outs, n);
+    }
+    for (int q = 0; q < Q; ++q) {
+        StoreLanes(p0 + W * q, p[q]);
+        StoreLanes(qPrev + W * q, q0[q]);
+    }
+    // Rings written from a block boundary (the usual case) take their block four voices at a time.
+    const int n = std::min(count, N);
+    float* blocks[N] = {};
+    bool whole = true;
+    for (int l = 0; l < n; ++l) {
+        OscillatorRing& ring = jobs[l]->r->ringA;
+        whole = whole && (ring.write & 31u) == 0u;
+        blocks[l] = ring.samples + (ring.write & 32u);
+    }
+    if (whole)
+        FromLanes(&outT[0][0], N, blocks, n);
+    for (int l = 0; l < n; ++l) {
+        OscillatorRecord& r = *jobs[l]->r;
+        OscillatorRing& ring = r.ringA;
+        if (whole) {
+            ring.write = (ring.write + 32u) & 63u;
+        } else {
+            for (int i = 0; i < kBlockSamples; ++i) {
+                ring.samples[ring.write] = outT[i][l];
+                ring.write = (ring.write + 1) & 63u;
+            }
+        }
+        r.parabolicSawPhase = p0[l];
+        r.parabolicSawPrevious = qPrev[l];
+    }
+}
+
 // The per-sample path's post filter of kWidth voices (output 0 in place); lanes past
 // `count` repeat the first voice and are dropped.
 template <class L>
@@ -801,18 +836,44 @@ HALX_LANE_KERNEL void PostFilterLanes(OscillatorJob* const* jobs, int count) {
     FromLanes(&xT[0][0], N, outs, std::min(count, N));
 }
 
-template <int Q>
+template <int Q, bool kSync>
 void ParabolicSawLanesSse2(OscillatorJob* const* jobs, int count) {
-    ParabolicSawLanes<LanesSse2, Q>(jobs, count);
+    ParabolicSawLanes<LanesSse2, Q, kSync>(jobs, count);
 }
 
-template <int Q>
+template <int Q, bool kSync>
 __attribute__((target("avx"))) void ParabolicSawLanesAvx(OscillatorJob* const* jobs, int count) {
-    ParabolicSawLanes<LanesAvx, Q>(jobs, count);
+    ParabolicSawLanes<LanesAvx, Q, kSync>(jobs, count);
 }
 
+template <bool kSync>
 __attribute__((target("avx"))) void ParabolicSawLanesAvxQuad(OscillatorJob* const* jobs, int count) {
-    ParabolicSawLanes<LanesAvxQuad, 1>(jobs, count);
+    ParabolicSawLanes<LanesAvxQuad, 1, kSync>(jobs, count);
+}
+
+// The parabolic saws of `count` voices from jobs (at most 16), with their sync streams where
+// `sync`; returns the voices taken.
+int RunParabolicSaws(OscillatorJob* const* jobs, int count, bool avx, bool sync) {
+    using Kernel = void (*)(OscillatorJob* const*, int);
+    struct Choice {
+        Kernel plain, synced;
+        int take;
+    };
+    Choice c;
+    if (avx && count > 8)
+        c = {ParabolicSawLanesAvx<2, false>, ParabolicSawLanesAvx<2, true>, 16};
+    else if (avx && count > 4)
+        c = {ParabolicSawLanesAvx<1, false>, ParabolicSawLanesAvx<1, true>, 8};
+    else if (avx)
+        c = {ParabolicSawLanesAvxQuad<false>, ParabolicSawLanesAvxQuad<true>, 4};
+    else if (count > 8)
+        c = {ParabolicSawLanesSse2<4, false>, ParabolicSawLanesSse2<4, true>, 16};
+    else if (count > 4)
+        c = {ParabolicSawLanesSse2<2, false>, ParabolicSawLanesSse2<2, true>, 8};
+    else
+        c = {ParabolicSawLanesSse2<1, false>, ParabolicSawLanesSse2<1, true>, 4};
+    (sync ? c.synced : c.plain)(jobs, std::min(count, c.take));
+    return c.take;
 }
 
 void PostFilterLanesSse2(OscillatorJob* const* jobs, int count) { PostFilterLanes<LanesSse2>(jobs, count); }
@@ -1531,27 +1592,19 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
     OscillatorJob* const* parabolic = prepared.parabolic;
     OscillatorJob* const* naive = prepared.naive;
     const bool* sawDone = prepared.sawDone;
+    // A group whose voices all carry a sync stream (and more than one voice) gets it from the
+    // saw's lanes.
+    bool streamDone[kNumOscillatorBatch] = {};
     for (int done = 0; done < np;) {
         const int left = np - done;
-        if (avx && left > 8) {
-            ParabolicSawLanesAvx<2>(parabolic + done, std::min(16, left));
-            done += 16;
-        } else if (avx && left > 4) {
-            ParabolicSawLanesAvx<1>(parabolic + done, left);
-            done += 8;
-        } else if (avx) {
-            ParabolicSawLanesAvxQuad(parabolic + done, left);
-            done += 4;
-        } else if (left > 8) {
-            ParabolicSawLanesSse2<4>(parabolic + done, std::min(16, left));
-            done += 16;
-        } else if (left > 4) {
-            ParabolicSawLanesSse2<2>(parabolic + done, left);
-            done += 8;
-        } else {
-            ParabolicSawLanesSse2<1>(parabolic + done, left);
-            done += 4;
-        }
+        const int group = std::min(left, left > 8 ? 16 : left > 4 ? 8 : 4);   // as RunParabolicSaws takes them
+        bool sync = n > 1;
+        for (int k = 0; k < group && sync; ++k)
+            sync = parabolic[done + k]->r->outputs[4].Buffer() != nullptr;
+        if (sync)
+            for (int k = 0; k < group; ++k)
+                streamDone[parabolic[done + k] - jobs] = true;
+        done += RunParabolicSaws(parabolic + done, left, avx, sync);
     }
     for (int done = 0; done < nn;) {
         const int left = nn - done;
@@ -1570,10 +1623,10 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
     for (int v = 0; v < n; ++v) {
         // A lone voice's stream is cheaper without lanes.
         OscillatorJob& j = jobs[v];
-        const bool stream = j.r->outputs[4].Buffer() != nullptr;
+        const bool stream = j.r->outputs[4].Buffer() != nullptr && !streamDone[v];
         const bool laned = n > 1 && j.perSample && stream;
         if (j.pulse || j.sine || j.triangle || (j.saw && !sawDone[v]) || (stream && !laned)) {
-            Generate(j, sawDone[v], laned);
+            Generate(j, sawDone[v], laned || streamDone[v]);
         } else {   // nothing left to generate: what Generate records for the output stage
             j.ranA = j.saw;
             j.ranB = j.ranC = false;
