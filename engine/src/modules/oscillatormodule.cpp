@@ -1025,8 +1025,31 @@ __attribute__((target("avx"))) void SyncStreamLanesAvx(OscillatorJob* const* job
 // `factors`, when given, holds ConnectionFactors of the control groups' records.
 // Written once and compiled for SSE2 and for AVX (PrepareSse2, PrepareAvx): its block
 // loops are element-wise, so both give the same values.
+// The connection counts' layout: input g's count n[g] and first record first[g].
+struct InputLayout {
+    int n[6] = {};
+    int first[6] = {};
+    explicit InputLayout(const std::uint8_t* counts) {
+        if (counts == nullptr)
+            return;
+        int total = 0;
+        for (int g = 0; g < 6; ++g) {
+            first[g] = total;
+            n[g] = counts[g];
+            total += n[g];
+        }
+    }
+};
+
+// Whether any output has the external role (input A is heard).
+bool HasExternalRole(const OscillatorParameters& P) {
+    return P.roles[0] == kRoleExternal || P.roles[1] == kRoleExternal || P.roles[2] == kRoleExternal ||
+           P.roles[3] == kRoleExternal || P.role4 == kRoleExternal;
+}
+
 HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
-                                  const std::uint8_t* counts, OscillatorJob& j, const float* factors) {
+                                  const std::uint8_t* counts, OscillatorJob& j, const float* factors,
+                                  const InputLayout& layout, bool external) {
     auto* r = static_cast<OscillatorRecord*>(record);
     j.r = r;
     const auto& P = r->block->As<OscillatorParameters>();
@@ -1038,16 +1061,8 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     float sums[3];
     std::uint32_t mixed = 0;   // inputs with a source other than a control output
     GatherModuleInputs(records, factors, sources, counts, 3, sums, mixed);
-    int n[6] = {};
-    int first[6] = {};
-    if (counts != nullptr) {
-        int total = 0;
-        for (int g = 0; g < 6; ++g) {
-            first[g] = total;
-            n[g] = counts[g];
-            total += n[g];
-        }
-    }
+    const int* n = layout.n;
+    const int* first = layout.first;
 
     // 2. Pulse width.
     double target;
@@ -1101,8 +1116,6 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     }
 
     // 4. Inputs A and B. Input A is only heard through an output of the external role.
-    const bool external = P.roles[0] == kRoleExternal || P.roles[1] == kRoleExternal ||
-                          P.roles[2] == kRoleExternal || P.roles[3] == kRoleExternal || P.role4 == kRoleExternal;
     float (&inputA)[kBlockSamples] = j.inputA;
     if (external) {
         ClearBlock(inputA);
@@ -1249,13 +1262,15 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
 
 void PrepareSse2(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
                  const std::uint8_t* counts, OscillatorJob& j, const float* factors) {
-    PrepareBody(record, records, sources, counts, j, factors);
+    PrepareBody(record, records, sources, counts, j, factors, InputLayout(counts),
+                HasExternalRole(record->block->As<OscillatorParameters>()));
 }
 
 __attribute__((target("avx"))) void PrepareAvx(ModuleRecord* record, const ConnectionRecord* records,
                                                ModuleOutput* const* sources, const std::uint8_t* counts,
                                                OscillatorJob& j, const float* factors) {
-    PrepareBody(record, records, sources, counts, j, factors);
+    PrepareBody(record, records, sources, counts, j, factors, InputLayout(counts),
+                HasExternalRole(record->block->As<OscillatorParameters>()));
 }
 
 void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
@@ -1274,11 +1289,18 @@ struct PreparedVoices {
 HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
                                         const ConnectionRecord* connections, const std::uint8_t* counts,
                                         const float* factors, OscillatorJob* jobs, PreparedVoices& p) {
+    const InputLayout layout(counts);
+    const ModuleParameterBlock* block = nullptr;   // the voices normally share one
+    bool external = false;
     for (int v = 0; v < count && p.n < kNumOscillatorBatch; ++v) {
         if (records[v] == nullptr)
             continue;
+        if (records[v]->block != block) {
+            block = records[v]->block;
+            external = HasExternalRole(block->As<OscillatorParameters>());
+        }
         OscillatorJob& j = jobs[p.n];
-        PrepareBody(records[v], connections, sources[v], counts, j, factors);
+        PrepareBody(records[v], connections, sources[v], counts, j, factors, layout, external);
         // A lone voice's naive saw is cheaper without lanes.
         if (j.saw && !j.syncOn && (j.perSample || count > 1)) {
             (j.perSample ? p.parabolic[p.np++] : p.naive[p.nn++]) = &j;
