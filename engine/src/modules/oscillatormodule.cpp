@@ -379,7 +379,7 @@ void SyncedPulsePerSample(OscillatorRecord& r, const Block& b) {
     r.pulseCounter = counter;
 }
 
-void ParabolicSaw(OscillatorRecord& r, const Block& b) {
+HALX_LANE_KERNEL void ParabolicSawBody(OscillatorRecord& r, const Block& b) {
     OscillatorRing& ring = r.ringA;
     float p = r.parabolicSawPhase;
     float q0 = r.parabolicSawPrevious;
@@ -399,6 +399,12 @@ void ParabolicSaw(OscillatorRecord& r, const Block& b) {
     r.parabolicSawPhase = p;
     r.parabolicSawPrevious = q0;
 }
+
+void ParabolicSaw(OscillatorRecord& r, const Block& b) { ParabolicSawBody(r, b); }
+
+// The same with the rounding instructions of AVX machines (std::floor in one instruction):
+// for a lone voice, cheaper than lanes.
+__attribute__((target("avx"))) void ParabolicSawAvx(OscillatorRecord& r, const Block& b) { ParabolicSawBody(r, b); }
 
 void ParabolicPulse(OscillatorRecord& r, const Block& b) {
     OscillatorRing& ring = r.ringB;
@@ -1617,7 +1623,11 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
     // A group whose voices all carry a sync stream (and more than one voice) gets it from the
     // saw's lanes.
     bool streamDone[kNumOscillatorBatch] = {};
-    for (int done = 0; done < np;) {
+    if (avx && n == 1 && np == 1) {
+        const OscillatorJob& j = *parabolic[0];
+        ParabolicSawAvx(*j.r, Block{j.sr, j.F, j.f, j.sync});
+    }
+    for (int done = avx && n == 1 ? np : 0; done < np;) {
         const int left = np - done;
         const int group = std::min(left, left > 8 ? 16 : left > 4 ? 8 : 4);   // as RunParabolicSaws takes them
         bool sync = n > 1;
