@@ -1620,8 +1620,8 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
     OscillatorJob* const* parabolic = prepared.parabolic;
     OscillatorJob* const* naive = prepared.naive;
     const bool* sawDone = prepared.sawDone;
-    // A group whose voices all carry a sync stream (and more than one voice) gets it from the
-    // saw's lanes.
+    // A lone voice's parabolic saw runs without lanes. A group of several voices that all
+    // carry a sync stream gets the streams from the saw's lanes.
     bool streamDone[kNumOscillatorBatch] = {};
     if (avx && n == 1 && np == 1) {
         const OscillatorJob& j = *parabolic[0];
@@ -1653,10 +1653,9 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
     OscillatorJob* synced[kNumOscillatorBatch];
     int nsync = 0;
     for (int v = 0; v < n; ++v) {
-        // A lone voice's stream is cheaper without lanes.
         OscillatorJob& j = jobs[v];
         const bool stream = j.r->outputs[4].Buffer() != nullptr && !streamDone[v];
-        const bool laned = n > 1 && j.perSample && stream;
+        const bool laned = n > 1 && j.perSample && stream;   // a lone voice's is cheaper without lanes
         if (j.pulse || j.sine || j.triangle || (j.saw && !sawDone[v]) || (stream && !laned)) {
             Generate(j, sawDone[v], laned || streamDone[v]);
         } else {   // nothing left to generate: what Generate records for the output stage
