@@ -228,3 +228,35 @@ TEST(OscillatorBatches, ZeroAmountPitchSourceWithNonFiniteSamples) {
         EXPECT_TRUE(differed) << bad;
     }
 }
+
+// The mixer keeps its gains between blocks: a level set between two blocks is heard in the
+// next one, for every input and back again.
+TEST(OscillatorMixer, LevelSetBetweenBlocksIsHeardInTheNext) {
+    std::vector<int> p(12, 0);
+    for (int k = 0; k < 5; ++k)
+        p[7 + k] = 8192;   // 0.5: gain 0.95
+    Harness h(9, p, 48000.0f, 0, 9);
+    float* out = h.Connect(0);
+    float* in[5];
+    for (int k = 0; k < 5; ++k) {
+        in[k] = h.AddAudio(k, 16384);
+        for (int i = 0; i < 32; ++i)
+            in[k][i] = k == 0 ? 1.0f : 0.0f;
+    }
+    struct Step {
+        int input, value;
+        float expected;   // output with input `input` alone at 1.0
+    };
+    const Step steps[] = {
+        {0, 8192, 0.95f}, {0, 16384, 10.0f}, {0, 0, 0.0001f}, {0, 8192, 0.95f}, {3, 16384, 10.0f}, {4, 4096, 0.475f},
+    };
+    for (const Step& s : steps) {
+        for (int k = 0; k < 5; ++k)
+            for (int i = 0; i < 32; ++i)
+                in[k][i] = k == s.input ? 1.0f : 0.0f;
+        ASSERT_TRUE(h.Set(7 + s.input, s.value));
+        h.Render();
+        for (int i = 0; i < 32; ++i)
+            ASSERT_NEAR(out[i], s.expected, 1e-5f) << "input " << s.input << " level " << s.value;
+    }
+}
