@@ -2,6 +2,7 @@
 #include "engine/src/kernel/dspfunctions.h"
 #include "engine/src/kernel/moduletypes.h"
 
+#include <cstring>
 #include <limits>
 
 namespace halcyonx {
@@ -45,14 +46,14 @@ HALX_LANE_KERNEL void RenderBody(ModuleRecord* record, const ConnectionRecord* r
     float* out = r->output.Buffer();
     if (out == nullptr)
         return;
-    float gain[5];
-    for (int k = 0; k < 5; ++k) {
-        if (!(P.level[k] == r->level[k])) {
+    // The gains are looked up again only when a level's bits change (equal levels of other
+    // bits, 0 and -0, give the same gain).
+    if (std::memcmp(P.level, r->level, sizeof r->level) != 0)
+        for (int k = 0; k < 5; ++k) {
             r->level[k] = P.level[k];
             r->gain[k] = LookupCurve(P.level[k], kLevelCurve);
         }
-        gain[k] = r->gain[k];
-    }
+    const float* gain = r->gain;
     if (counts == nullptr) {
         ClearBlock(out);
         return;

@@ -152,6 +152,7 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     r->postA = std::pow(150.0f, -2400.0f / sr);
     r->postB = std::pow(250.0f, -4000.0f / sr);
     r->syncSource = nullptr;
+    r->factorCount = -1;
 
     if (r->marker != kOscillatorMarker) {
         for (OscillatorRing* ring : {&r->ringA, &r->ringB, &r->ringC}) {
@@ -378,7 +379,7 @@ void SyncedPulsePerSample(OscillatorRecord& r, const Block& b) {
     r.pulseCounter = counter;
 }
 
-void ParabolicSaw(OscillatorRecord& r, const Block& b) {
+HALX_LANE_KERNEL void ParabolicSawBody(OscillatorRecord& r, const Block& b) {
     OscillatorRing& ring = r.ringA;
     float p = r.parabolicSawPhase;
     float q0 = r.parabolicSawPrevious;
@@ -398,6 +399,12 @@ void ParabolicSaw(OscillatorRecord& r, const Block& b) {
     r.parabolicSawPhase = p;
     r.parabolicSawPrevious = q0;
 }
+
+void ParabolicSaw(OscillatorRecord& r, const Block& b) { ParabolicSawBody(r, b); }
+
+// The same with the rounding instructions of AVX machines (std::floor in one instruction):
+// for a lone voice, cheaper than lanes.
+__attribute__((target("avx"))) void ParabolicSawAvx(OscillatorRecord& r, const Block& b) { ParabolicSawBody(r, b); }
 
 void ParabolicPulse(OscillatorRecord& r, const Block& b) {
     OscillatorRing& ring = r.ringB;
@@ -533,6 +540,15 @@ void DirectSine(OscillatorRecord& r, const Block& b) {
     r.sinePhase = phase;
 }
 
+// A sync event's offset x (x >= 0) folded into 0..64: std::fmod(floor(x), 64) + the
+// fraction, with the remainder worked out exactly (whole / 64, its floor, the product and
+// the difference are all exact in single precision).
+float SyncOffset(float x) {
+    const float whole = std::floor(x);
+    const float rest = whole - 64.0f * std::floor(whole * 0.015625f);
+    return rest + (x - whole);
+}
+
 void SyncStream(OscillatorRecord& r, const Block& b, bool perSample, float* out) {
     float phase = r.syncPhase;
     if (!perSample) {
@@ -555,8 +571,7 @@ void SyncStream(OscillatorRecord& r, const Block& b, bool perSample, float* out)
                 const float before = phase;
                 phase += 1.0f;
                 const float x = (-0.5f - before) * r.period64;
-                const float whole = std::floor(x);
-                out[i] = std::fmod(whole, 64.0f) + (x - whole);
+                out[i] = SyncOffset(x);
             } else {
                 out[i] = 0.0f;
             }
@@ -566,6 +581,11 @@ void SyncStream(OscillatorRecord& r, const Block& b, bool perSample, float* out)
 }
 
 
+// What a connection's factor is worked out from: its amount and shape words.
+std::uint32_t FactorKey(const ConnectionRecord& c) {
+    return static_cast<std::uint16_t>(c.amount) | static_cast<std::uint32_t>(c.shape) << 16;
+}
+
 // One voice's block between the steps of Render.
 struct OscillatorJob {
     OscillatorRecord* r;
@@ -574,6 +594,7 @@ struct OscillatorJob {
     const float* sync;
     bool perSample, syncOn, saw, pulse, sine, triangle;
     bool ranA, ranB, ranC, triangleFromC;
+    const float* postInput;   // the batched post filter's input: the saw ring's read half (negated) or output 0
     float f[kBlockSamples];
     float inputA[kBlockSamples];
 };
@@ -602,29 +623,109 @@ HALX_LANE_KERNEL typename L::F FracLanes(const typename L::F& x) {
     }
 }
 
+// Lane masks as bits (lane l at bit l).
+template <class L>
+HALX_LANE_KERNEL int LaneBits(const typename L::F& m) {
+    if constexpr (L::kWidth == 8)
+        return __builtin_ia32_movmskps256(m);
+    else
+        return _mm_movemask_ps(m);
+}
+
+template <class L>
+HALX_LANE_KERNEL typename L::F LessLanes(const typename L::F& a, const typename L::F& b) {
+    if constexpr (L::kWidth == 8)
+        return __builtin_ia32_cmpps256(a, b, _CMP_LT_OS);
+    else
+        return _mm_cmplt_ps(a, b);
+}
+
+// Unaligned load and store of a lane vector.
+template <class V>
+HALX_LANE_KERNEL V LoadAny(const float* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <class V>
+HALX_LANE_KERNEL void StoreAny(float* p, const V& v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// InsertSawStep with the taps worked out and added kWidth at a time (element-wise, so the
+// same sums as InsertStep's four at a time).
+template <class L>
+HALX_LANE_KERNEL void InsertSawStepLanes(OscillatorRing& ring, float x) {
+    using F = typename L::F;
+    constexpr int W = L::kWidth;
+    if (x >= 64.0f) {
+        InsertSawStep(ring, x);
+        return;
+    }
+    if (!(x >= 0.0f))
+        x = 0.0f;
+    const int xi = static_cast<int>(x);
+    const float frac = x - static_cast<float>(xi);
+    const float* a = kStepRows.rows[xi];
+    const float* b = kStepRows.rows[xi + 1];
+    alignas(32) float taps[32];
+    const F vf = F{} + frac, va = F{} + 1.0f;
+    for (int k = 0; k < 32; k += W) {
+        const F ak = LoadAny<F>(a + k);
+        StoreAny(taps + k, va * (ak + vf * (LoadAny<F>(b + k) - ak)));
+    }
+    const int start = static_cast<int>((ring.write - 31u) & 63u);
+    const int run = std::min(31, 64 - start);
+    auto add = [](float* dst, const float* t, int n) {
+        int i = 0;
+        for (; i + W <= n; i += W)
+            StoreAny(dst + i, LoadAny<F>(dst + i) + LoadAny<F>(t + i));
+        for (; i < n; ++i)
+            dst[i] += t[i];
+    };
+    add(ring.samples + start, taps, run);
+    add(ring.samples, taps + run, 31 - run);
+}
+
+template <class L>
+HALX_LANE_KERNEL typename L::F XorLanes(const typename L::F& a, const typename L::F& b) {
+    if constexpr (L::kWidth == 8)
+        return __builtin_ia32_xorps256(a, b);
+    else
+        return _mm_xor_ps(a, b);
+}
+
 // ParabolicSaw of kWidth x Q voices; lanes past `count` repeat the first voice and are dropped.
-template <class L, int Q>
+// kSync: the voices' per-sample sync streams (SyncStream into output 4) as well, from the
+// same frequency lanes.
+template <class L, int Q, bool kSync>
 HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
     using F = typename L::F;
     constexpr int W = L::kWidth;
     constexpr int N = W * Q;
     alignas(32) float fT[kBlockSamples][N], outT[kBlockSamples][N];
-    alignas(32) float p0[N], qPrev[N];
+    alignas(32) float syncT[kSync ? kBlockSamples : 1][N];
+    alignas(32) float p0[N], qPrev[N], sph[N];
     const float* fs[N];
     for (int l = 0; l < N; ++l) {
         const OscillatorJob& j = *jobs[l < count ? l : 0];
         p0[l] = j.r->parabolicSawPhase;
         qPrev[l] = j.r->parabolicSawPrevious;
+        sph[l] = j.r->syncPhase;
         fs[l] = j.f;
     }
     ToLanes(fs, N, &fT[0][0]);
     const float sr = jobs[0]->sr;
     const float twoSr = 2.0f * sr;
     const float scale = 0.125f * sr;
-    F p[Q], q0[Q];
+    const F vsr = F{} + sr;
+    const F half = F{} - 0.5f;
+    F p[Q], q0[Q], sp[Q];
     for (int q = 0; q < Q; ++q) {
         p[q] = LoadLanes<F>(p0 + W * q);
         q0[q] = LoadLanes<F>(qPrev + W * q);
+        sp[q] = LoadLanes<F>(sph + W * q);
     }
     for (int i = 0; i < kBlockSamples; ++i) {
 #pragma GCC unroll 8
@@ -638,7 +739,35 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
             StoreLanes(&outT[i][W * q], scale * (q2 - q0[q]) / ((1.0f - inc) * f));
             p[q] = p2;
             q0[q] = q2;
+            if constexpr (kSync) {
+                sp[q] = sp[q] - f / vsr;
+                const int wrapped = LaneBits<L>(LessLanes<L>(sp[q], half));
+                StoreLanes(&syncT[i][W * q], F{});
+                if (wrapped != 0) {
+                    float* ph = sph + W * q;
+                    StoreLanes(ph, sp[q]);
+                    for (int bits = wrapped; bits != 0; bits &= bits - 1) {
+                        const int l = __builtin_ctz(static_cast<unsigned>(bits));
+                        const float before = ph[l];
+                        ph[l] += 1.0f;
+                        if (W * q + l < count)
+                            syncT[i][W * q + l] = SyncOffset((-0.5f - before) * jobs[W * q + l]->r->period64);
+                    }
+                    sp[q] = LoadLanes<F>(ph);
+                }
+            }
         }
+    }
+    if constexpr (kSync) {
+        float* outs[N] = {};
+        for (int q = 0; q < Q; ++q)
+            StoreLanes(sph + W * q, sp[q]);
+        const int n = std::min(count, N);
+        for (int l = 0; l < n; ++l) {
+            jobs[l]->r->syncPhase = sph[l];
+            outs[l] = jobs[l]->r->outputs[4].Buffer();
+        }
+        FromLanes(&syncT[0][0], N, outs, n);
     }
     for (int q = 0; q < Q; ++q) {
         StoreLanes(p0 + W * q, p[q]);
@@ -677,7 +806,7 @@ template <class L>
 HALX_LANE_KERNEL void PostFilterLanes(OscillatorJob* const* jobs, int count) {
     using F = typename L::F;
     constexpr int N = L::kWidth;
-    alignas(32) float a[N], b[N], s1[N], s2[N];
+    alignas(32) float a[N], b[N], s1[N], s2[N], signs[N];
     alignas(32) float xT[kBlockSamples][N];
     float* outs[N];
     const float* ins[N];
@@ -688,14 +817,17 @@ HALX_LANE_KERNEL void PostFilterLanes(OscillatorJob* const* jobs, int count) {
         s1[l] = r.postState1;
         s2[l] = r.postState2;
         outs[l] = r.outputs[0].Buffer();
-        ins[l] = outs[l];
+        ins[l] = jobs[l < count ? l : 0]->postInput;
+        signs[l] = ins[l] != outs[l] ? -0.0f : 0.0f;
     }
     ToLanes(ins, N, &xT[0][0]);
+    // Inputs read from a saw ring take the output stage's negation (a sign flip).
+    const F sign = LoadLanes<F>(signs);
     const F va = LoadLanes<F>(a), vb = LoadLanes<F>(b);
     const F ca = 1.0f - va, cb = 1.0f - vb;
     F v1 = LoadLanes<F>(s1), v2 = LoadLanes<F>(s2);
     for (int i = 0; i < kBlockSamples; ++i) {
-        const F x = LoadLanes<F>(xT[i]);
+        const F x = XorLanes<L>(LoadLanes<F>(xT[i]), sign);
         v1 = ca * x + va * v1;
         v2 = cb * x + vb * v2;
         StoreLanes(xT[i], -1.088f * v1 - 1.44f * (x - v2));
@@ -710,18 +842,44 @@ HALX_LANE_KERNEL void PostFilterLanes(OscillatorJob* const* jobs, int count) {
     FromLanes(&xT[0][0], N, outs, std::min(count, N));
 }
 
-template <int Q>
+template <int Q, bool kSync>
 void ParabolicSawLanesSse2(OscillatorJob* const* jobs, int count) {
-    ParabolicSawLanes<LanesSse2, Q>(jobs, count);
+    ParabolicSawLanes<LanesSse2, Q, kSync>(jobs, count);
 }
 
-template <int Q>
+template <int Q, bool kSync>
 __attribute__((target("avx"))) void ParabolicSawLanesAvx(OscillatorJob* const* jobs, int count) {
-    ParabolicSawLanes<LanesAvx, Q>(jobs, count);
+    ParabolicSawLanes<LanesAvx, Q, kSync>(jobs, count);
 }
 
+template <bool kSync>
 __attribute__((target("avx"))) void ParabolicSawLanesAvxQuad(OscillatorJob* const* jobs, int count) {
-    ParabolicSawLanes<LanesAvxQuad, 1>(jobs, count);
+    ParabolicSawLanes<LanesAvxQuad, 1, kSync>(jobs, count);
+}
+
+// The parabolic saws of `count` voices from jobs (at most 16), with their sync streams where
+// `sync`; returns the voices taken.
+int RunParabolicSaws(OscillatorJob* const* jobs, int count, bool avx, bool sync) {
+    using Kernel = void (*)(OscillatorJob* const*, int);
+    struct Choice {
+        Kernel plain, synced;
+        int take;
+    };
+    Choice c;
+    if (avx && count > 8)
+        c = {ParabolicSawLanesAvx<2, false>, ParabolicSawLanesAvx<2, true>, 16};
+    else if (avx && count > 4)
+        c = {ParabolicSawLanesAvx<1, false>, ParabolicSawLanesAvx<1, true>, 8};
+    else if (avx)
+        c = {ParabolicSawLanesAvxQuad<false>, ParabolicSawLanesAvxQuad<true>, 4};
+    else if (count > 8)
+        c = {ParabolicSawLanesSse2<4, false>, ParabolicSawLanesSse2<4, true>, 16};
+    else if (count > 4)
+        c = {ParabolicSawLanesSse2<2, false>, ParabolicSawLanesSse2<2, true>, 8};
+    else
+        c = {ParabolicSawLanesSse2<1, false>, ParabolicSawLanesSse2<1, true>, 4};
+    (sync ? c.synced : c.plain)(jobs, std::min(count, c.take));
+    return c.take;
 }
 
 void PostFilterLanesSse2(OscillatorJob* const* jobs, int count) { PostFilterLanes<LanesSse2>(jobs, count); }
@@ -730,11 +888,14 @@ __attribute__((target("avx"))) void PostFilterLanesAvx(OscillatorJob* const* job
     PostFilterLanes<LanesAvx>(jobs, count);
 }
 
-// NaiveSaw of four voices; lanes past `count` repeat the first voice and are dropped.
-void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
-    OscillatorRecord* rec[4];
-    alignas(16) float ph[4], fg0[4], st[4];
-    for (int l = 0; l < 4; ++l) {
+// NaiveSaw of kWidth voices; lanes past `count` repeat the first voice and are dropped.
+template <class L>
+HALX_LANE_KERNEL void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
+    using F = typename L::F;
+    constexpr int N = L::kWidth;
+    OscillatorRecord* rec[N];
+    alignas(32) float ph[N], fg0[N], st[N];
+    for (int l = 0; l < N; ++l) {
         const OscillatorJob& j = *jobs[l < count ? l : 0];
         rec[l] = j.r;
         ph[l] = j.r->sawPhase;
@@ -742,71 +903,125 @@ void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
         st[l] = (j.F - j.r->previousFrequency) / 32.0f;
     }
     const float sr = jobs[0]->sr;
-    const __m128 vsr = _mm_set1_ps(sr);
-    const __m128 k = _mm_set1_ps(0.000641091f);
-    const __m128 half = _mm_set1_ps(-0.5f);
-    const __m128 step = _mm_load_ps(st);
-    __m128 fg = _mm_load_ps(fg0);
-    __m128 phase = _mm_load_ps(ph);
-    std::uint32_t write[4];
-    for (int l = 0; l < 4; ++l)
-        write[l] = rec[l]->ringA.write;
-    // The samples wait in lanes; a lane's ring takes the ones due before a step goes in
-    // (the step adds to the samples before the write index), the rest at the end.
-    const int n = std::min(count, 4);
-    alignas(16) float valT[kBlockSamples][4];
-    int flushed[4] = {};
-    auto flush = [&](int l, int upTo) {
-        OscillatorRing& ring = rec[l]->ringA;
-        for (int i = flushed[l]; i < upTo; ++i) {
-            ring.samples[write[l]] = valT[i][l];
-            write[l] = (write[l] + 1) & 63u;
-        }
-        flushed[l] = upTo;
+    const F vsr = F{} + sr;
+    const F k = F{} + 0.000641091f;
+    const F half = F{} - 0.5f;
+    const F step = LoadLanes<F>(st);
+    F fg = LoadLanes<F>(fg0);
+    F phase = LoadLanes<F>(ph);
+    // The samples wait in lanes and the steps wait for them: a step adds to the 31 samples
+    // before the write index it fell due at, so added once the block is in the ring (in
+    // the order they fell due) it meets the same samples with the same sums.
+    struct PendingStep {
+        float x;
+        std::uint32_t write;
     };
+    const int n = std::min(count, N);
+    alignas(32) float valT[kBlockSamples][N];
+    PendingStep pending[N][kBlockSamples];
+    int npending[N] = {};
+    std::uint32_t write0[N];
+    for (int l = 0; l < N; ++l)
+        write0[l] = rec[l]->ringA.write;
     for (int i = 0; i < kBlockSamples; ++i) {
-        const __m128 inc = _mm_div_ps(fg, vsr);
-        phase = _mm_sub_ps(phase, inc);
-        _mm_store_ps(valT[i], _mm_sub_ps(phase, _mm_mul_ps(fg, k)));
-        const int wrapped = _mm_movemask_ps(_mm_cmplt_ps(phase, half));
+        const F inc = fg / vsr;
+        phase = phase - inc;
+        StoreLanes(valT[i], phase - fg * k);
+        const int wrapped = LaneBits<L>(LessLanes<L>(phase, half));
         if (wrapped != 0) {
-            alignas(16) float fgs[4];
-            _mm_store_ps(ph, phase);
-            _mm_store_ps(fgs, fg);
-            for (int l = 0; l < 4; ++l) {
-                if ((wrapped & (1 << l)) == 0)
-                    continue;
+            alignas(32) float fgs[N];
+            StoreLanes(ph, phase);
+            StoreLanes(fgs, fg);
+            for (int bits = wrapped; bits != 0; bits &= bits - 1) {
+                const int l = __builtin_ctz(static_cast<unsigned>(bits));
                 const float period64 = 64.0f * (sr / fgs[l]);
                 const float x = (-0.5f - ph[l]) * period64;
                 ph[l] += 1.0f;
-                if (l < count) {
-                    flush(l, i + 1);
-                    rec[l]->ringA.write = write[l];
-                    InsertSawStep(rec[l]->ringA, x);
-                }
+                if (l < count)
+                    pending[l][npending[l]++] = {x, (write0[l] + static_cast<std::uint32_t>(i) + 1u) & 63u};
             }
-            phase = _mm_load_ps(ph);
+            phase = LoadLanes<F>(ph);
         }
-        fg = _mm_add_ps(fg, step);
+        fg = fg + step;
     }
-    _mm_store_ps(ph, phase);
-    // No step this block and every ring at a block boundary: the block four voices at a time.
+    StoreLanes(ph, phase);
+    // Every ring at a block boundary (the usual case): the block four voices at a time.
     bool whole = true;
-    float* blocks[4] = {};
+    float* blocks[N] = {};
     for (int l = 0; l < n; ++l) {
-        whole = whole && flushed[l] == 0 && (write[l] & 31u) == 0u;
-        blocks[l] = rec[l]->ringA.samples + write[l];
+        whole = whole && (write0[l] & 31u) == 0u;
+        blocks[l] = rec[l]->ringA.samples + write0[l];
     }
     if (whole)
-        FromLanes(&valT[0][0], 4, blocks, n);
+        FromLanes(&valT[0][0], N, blocks, n);
     for (int l = 0; l < n; ++l) {
-        if (whole)
-            write[l] = (write[l] + 32u) & 63u;
-        else
-            flush(l, kBlockSamples);
-        rec[l]->ringA.write = write[l];
+        OscillatorRing& ring = rec[l]->ringA;
+        if (!whole)
+            for (int i = 0; i < kBlockSamples; ++i)
+                ring.samples[(write0[l] + static_cast<std::uint32_t>(i)) & 63u] = valT[i][l];
+        for (int e = 0; e < npending[l]; ++e) {
+            ring.write = pending[l][e].write;
+            InsertSawStepLanes<L>(ring, pending[l][e].x);
+        }
+        ring.write = (write0[l] + 32u) & 63u;
         rec[l]->sawPhase = ph[l];
     }
+}
+
+void NaiveSawLanesSse2(OscillatorJob* const* jobs, int count) { NaiveSawLanes<LanesSse2>(jobs, count); }
+
+__attribute__((target("avx"))) void NaiveSawLanesAvx(OscillatorJob* const* jobs, int count) {
+    NaiveSawLanes<LanesAvx>(jobs, count);
+}
+
+// The per-sample path's sync stream (SyncStream) of kWidth voices into their output 4;
+// lanes past `count` repeat the first voice and are dropped.
+template <class L>
+HALX_LANE_KERNEL void SyncStreamLanes(OscillatorJob* const* jobs, int count) {
+    using F = typename L::F;
+    constexpr int N = L::kWidth;
+    alignas(32) float fT[kBlockSamples][N], outT[kBlockSamples][N];
+    alignas(32) float ph[N];
+    const float* fs[N];
+    float* outs[N];
+    for (int l = 0; l < N; ++l) {
+        const OscillatorJob& j = *jobs[l < count ? l : 0];
+        ph[l] = j.r->syncPhase;
+        fs[l] = j.f;
+        outs[l] = j.r->outputs[4].Buffer();
+    }
+    ToLanes(fs, N, &fT[0][0]);
+    const F vsr = F{} + jobs[0]->sr;
+    const F half = F{} - 0.5f;
+    F phase = LoadLanes<F>(ph);
+    for (int i = 0; i < kBlockSamples; ++i) {
+        phase = phase - LoadLanes<F>(fT[i]) / vsr;
+        const int wrapped = LaneBits<L>(LessLanes<L>(phase, half));
+        StoreLanes(outT[i], F{});
+        if (wrapped != 0) {
+            StoreLanes(ph, phase);
+            for (int bits = wrapped; bits != 0; bits &= bits - 1) {
+                const int l = __builtin_ctz(static_cast<unsigned>(bits));
+                const float before = ph[l];
+                ph[l] += 1.0f;
+                if (l >= count)
+                    continue;
+                outT[i][l] = SyncOffset((-0.5f - before) * jobs[l]->r->period64);
+            }
+            phase = LoadLanes<F>(ph);
+        }
+    }
+    StoreLanes(ph, phase);
+    const int n = std::min(count, N);
+    for (int l = 0; l < n; ++l)
+        jobs[l]->r->syncPhase = ph[l];
+    FromLanes(&outT[0][0], N, outs, n);
+}
+
+void SyncStreamLanesSse2(OscillatorJob* const* jobs, int count) { SyncStreamLanes<LanesSse2>(jobs, count); }
+
+__attribute__((target("avx"))) void SyncStreamLanesAvx(OscillatorJob* const* jobs, int count) {
+    SyncStreamLanes<LanesAvx>(jobs, count);
 }
 
 // --- Render ------------------------------------------------------------------------
@@ -816,8 +1031,31 @@ void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
 // `factors`, when given, holds ConnectionFactors of the control groups' records.
 // Written once and compiled for SSE2 and for AVX (PrepareSse2, PrepareAvx): its block
 // loops are element-wise, so both give the same values.
+// The connection counts' layout: input g's count n[g] and first record first[g].
+struct InputLayout {
+    int n[6] = {};
+    int first[6] = {};
+    explicit InputLayout(const std::uint8_t* counts) {
+        if (counts == nullptr)
+            return;
+        int total = 0;
+        for (int g = 0; g < 6; ++g) {
+            first[g] = total;
+            n[g] = counts[g];
+            total += n[g];
+        }
+    }
+};
+
+// Whether any output has the external role (input A is heard).
+bool HasExternalRole(const OscillatorParameters& P) {
+    return P.roles[0] == kRoleExternal || P.roles[1] == kRoleExternal || P.roles[2] == kRoleExternal ||
+           P.roles[3] == kRoleExternal || P.role4 == kRoleExternal;
+}
+
 HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
-                                  const std::uint8_t* counts, OscillatorJob& j, const float* factors) {
+                                  const std::uint8_t* counts, OscillatorJob& j, const float* factors,
+                                  const InputLayout& layout, bool external) {
     auto* r = static_cast<OscillatorRecord*>(record);
     j.r = r;
     const auto& P = r->block->As<OscillatorParameters>();
@@ -829,16 +1067,8 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     float sums[3];
     std::uint32_t mixed = 0;   // inputs with a source other than a control output
     GatherModuleInputs(records, factors, sources, counts, 3, sums, mixed);
-    int n[6] = {};
-    int first[6] = {};
-    if (counts != nullptr) {
-        int total = 0;
-        for (int g = 0; g < 6; ++g) {
-            first[g] = total;
-            n[g] = counts[g];
-            total += n[g];
-        }
-    }
+    const int* n = layout.n;
+    const int* first = layout.first;
 
     // 2. Pulse width.
     double target;
@@ -861,11 +1091,11 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     bool& perSample = j.perSample;
     perSample = false;
     // Only an input 0 with a source other than a control output can take the per-sample path
-    // (the only reader of the modulation).
-    float modulation[kBlockSamples];
+    // (the only reader of the modulation). Each such source with a buffer writes the whole
+    // modulation block, so the last one is what it holds.
     const bool audioPitch = (mixed & 1u) != 0;
-    if (audioPitch)
-        ClearBlock(modulation);
+    const float* modulationSource = nullptr;
+    float modulationAmount = 0.0f;
     for (int k = 0; k < (audioPitch ? n[0] : 0); ++k) {
         const ModuleOutput* src = sources[first[0] + k];
         if (src == nullptr || src->Kind() == kOutputControl)
@@ -875,30 +1105,43 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
         if (buf == nullptr)
             continue;
         const ConnectionRecord& rec = records[first[0] + k];
-        const float amount = static_cast<float>(rec.amount) / 16384.0f * ConnectionScale(rec.ScaleIndex());
-        for (int i = 0; i < kBlockSamples; ++i)
-            modulation[i] = (buf[i] + 0.5f) * amount * 1.7f;
+        modulationSource = buf;
+        modulationAmount = static_cast<float>(rec.amount) / 16384.0f * ConnectionScale(rec.ScaleIndex());
+    }
+    // A zero amount on finite samples makes every modulation sample a zero, which leaves the
+    // pitch sum as it is (a sum of products never comes out as -0).
+    bool zeroModulation = modulationSource == nullptr;
+    if (modulationSource != nullptr && modulationAmount == 0.0f) {
+        std::uint32_t notFinite = 0;
+        for (int i = 0; i < kBlockSamples; ++i) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &modulationSource[i], sizeof bits);
+            notFinite |= (bits & 0x7F800000u) == 0x7F800000u ? 1u : 0u;
+        }
+        zeroModulation = notFinite == 0u;
     }
 
     // 4. Inputs A and B. Input A is only heard through an output of the external role.
-    const bool external = P.roles[0] == kRoleExternal || P.roles[1] == kRoleExternal ||
-                          P.roles[2] == kRoleExternal || P.roles[3] == kRoleExternal || P.role4 == kRoleExternal;
     float (&inputA)[kBlockSamples] = j.inputA;
-    if (external)
+    if (external) {
         ClearBlock(inputA);
-    float inputB[kBlockSamples];
-    ClearBlock(inputB);
-    for (int g = external ? 4 : 5; g <= 5; ++g) {
-        if (n[g] < 1)
-            continue;
-        const ModuleOutput* src = sources[first[g]];
-        const float* buf = src != nullptr && src->Kind() == kOutputAudio ? OutputBuffer(src) : nullptr;
-        if (buf == nullptr)
-            continue;
-        const float a = static_cast<float>(records[first[g]].amount) / 16384.0f;
-        float* dst = g == 4 ? inputA : inputB;
-        for (int i = 0; i < kBlockSamples; ++i)
-            dst[i] = buf[i] * a;
+        if (n[4] >= 1) {
+            const ModuleOutput* src = sources[first[4]];
+            const float* buf = src != nullptr && src->Kind() == kOutputAudio ? OutputBuffer(src) : nullptr;
+            if (buf != nullptr) {
+                const float a = static_cast<float>(records[first[4]].amount) / 16384.0f;
+                for (int i = 0; i < kBlockSamples; ++i)
+                    inputA[i] = buf[i] * a;
+            }
+        }
+    }
+    // Input B as its source and factor (none: zeros).
+    const float* inputBSource = nullptr;
+    float inputBAmount = 0.0f;
+    if (n[5] >= 1) {
+        const ModuleOutput* src = sources[first[5]];
+        inputBSource = src != nullptr && src->Kind() == kOutputAudio ? OutputBuffer(src) : nullptr;
+        inputBAmount = static_cast<float>(records[first[5]].amount) / 16384.0f;
     }
 
     // 5-6. Spread and frequency.
@@ -909,29 +1152,47 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     const float rb = reference * P.baseFactor;
     float (&f)[kBlockSamples] = j.f;
     float& F = j.F;
-    if (!perSample) {
-        // SemitoneRatio is pure: a held pitch reuses the last block's ratio.
+    // SemitoneRatio is pure: a pitch sum with the last block's bits reuses its ratio.
+    auto ratioOf = [r](float st) {
         std::uint32_t bits;
-        std::memcpy(&bits, &sums[0], sizeof bits);
+        std::memcpy(&bits, &st, sizeof bits);
         if (bits != r->ratioOfBits) {
             r->ratioOfBits = bits;
-            r->ratio = SemitoneRatio(sums[0]);
+            r->ratio = SemitoneRatio(st);
         }
-        F = rb * r->ratio + 10.0f * inputB[0] + spread;
+        return r->ratio;
+    };
+    if (!perSample) {
+        const float b0 = inputBSource != nullptr ? inputBSource[0] * inputBAmount : 0.0f;
+        F = rb * ratioOf(sums[0]) + 10.0f * b0 + spread;
         if (F >= 17900.0f)
             F = 17900.0f;
         else if (F <= 4.0f)
             F = 4.0f;
     } else {
-        // SemitoneRatio is pure: equal arguments (the usual case) reuse its result.
-        const float first = sums[0] + modulation[0];
-        int differing = 0;   // counted without an early exit, so the loop runs in vectors
-        for (int i = 1; i < kBlockSamples; ++i)
-            differing += sums[0] + modulation[i] == first ? 0 : 1;
-        const bool constant = differing == 0;
+        float inputB[kBlockSamples];
+        if (inputBSource != nullptr) {
+            for (int i = 0; i < kBlockSamples; ++i)
+                inputB[i] = inputBSource[i] * inputBAmount;
+        } else {
+            ClearBlock(inputB);
+        }
+        bool constant = zeroModulation;
+        float modulation[kBlockSamples];
+        if (!zeroModulation) {
+            for (int i = 0; i < kBlockSamples; ++i)
+                modulation[i] = (modulationSource[i] + 0.5f) * modulationAmount * 1.7f;
+            // SemitoneRatio is pure: equal arguments (the usual case) reuse its result.
+            const float first = sums[0] + modulation[0];
+            int differing = 0;   // counted without an early exit, so the loop runs in vectors
+            for (int i = 1; i < kBlockSamples; ++i)
+                differing += sums[0] + modulation[i] == first ? 0 : 1;
+            constant = differing == 0;
+        }
         if (constant) {
             // One ratio for the block; the loop runs in vectors of the target's width.
-            const float base = rb * SemitoneRatio(sums[0] + modulation[0]);
+            const float st = zeroModulation ? sums[0] + 0.0f : sums[0] + modulation[0];
+            const float base = rb * ratioOf(st);
             for (int i = 0; i < kBlockSamples; ++i) {
                 const float x = base + 10.0f * inputB[i] + spread;
                 const float lowOrX = x <= 4.0f ? 4.0f : x;
@@ -1007,13 +1268,15 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
 
 void PrepareSse2(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
                  const std::uint8_t* counts, OscillatorJob& j, const float* factors) {
-    PrepareBody(record, records, sources, counts, j, factors);
+    PrepareBody(record, records, sources, counts, j, factors, InputLayout(counts),
+                HasExternalRole(record->block->As<OscillatorParameters>()));
 }
 
 __attribute__((target("avx"))) void PrepareAvx(ModuleRecord* record, const ConnectionRecord* records,
                                                ModuleOutput* const* sources, const std::uint8_t* counts,
                                                OscillatorJob& j, const float* factors) {
-    PrepareBody(record, records, sources, counts, j, factors);
+    PrepareBody(record, records, sources, counts, j, factors, InputLayout(counts),
+                HasExternalRole(record->block->As<OscillatorParameters>()));
 }
 
 void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
@@ -1021,8 +1284,53 @@ void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput
     (VoiceLanesUseAvx() ? PrepareAvx : PrepareSse2)(record, records, sources, counts, j, factors);
 }
 
-// Step 12: the generators; the saw's only when the caller has not run it.
-void Generate(OscillatorJob& j, bool sawDone) {
+// The voices' jobs, and the saws that run in lanes (sawDone[v]: job v's saw is among them).
+struct PreparedVoices {
+    int n = 0, np = 0, nn = 0;
+    OscillatorJob* parabolic[kNumOscillatorBatch];
+    OscillatorJob* naive[kNumOscillatorBatch];
+    bool sawDone[kNumOscillatorBatch] = {};
+};
+
+HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                                        const ConnectionRecord* connections, const std::uint8_t* counts,
+                                        const float* factors, OscillatorJob* jobs, PreparedVoices& p) {
+    const InputLayout layout(counts);
+    const ModuleParameterBlock* block = nullptr;   // the voices normally share one
+    bool external = false;
+    for (int v = 0; v < count && p.n < kNumOscillatorBatch; ++v) {
+        if (records[v] == nullptr)
+            continue;
+        if (records[v]->block != block) {
+            block = records[v]->block;
+            external = HasExternalRole(block->As<OscillatorParameters>());
+        }
+        OscillatorJob& j = jobs[p.n];
+        PrepareBody(records[v], connections, sources[v], counts, j, factors, layout, external);
+        // A lone voice's naive saw is cheaper without lanes.
+        if (j.saw && !j.syncOn && (j.perSample || count > 1)) {
+            (j.perSample ? p.parabolic[p.np++] : p.naive[p.nn++]) = &j;
+            p.sawDone[p.n] = true;
+        }
+        ++p.n;
+    }
+}
+
+void PrepareVoicesSse2(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                       const ConnectionRecord* connections, const std::uint8_t* counts, const float* factors,
+                       OscillatorJob* jobs, PreparedVoices& p) {
+    PrepareVoicesBody(records, sources, count, connections, counts, factors, jobs, p);
+}
+
+__attribute__((target("avx"))) void PrepareVoicesAvx(ModuleRecord* const* records, ModuleOutput* const* const* sources,
+                                                     int count, const ConnectionRecord* connections,
+                                                     const std::uint8_t* counts, const float* factors,
+                                                     OscillatorJob* jobs, PreparedVoices& p) {
+    PrepareVoicesBody(records, sources, count, connections, counts, factors, jobs, p);
+}
+
+// Step 12: the generators; the saw's and the sync stream only when the caller has not run them.
+void Generate(OscillatorJob& j, bool sawDone, bool syncDone = false) {
     OscillatorRecord* r = j.r;
     const float sr = j.sr;
     const float* f = j.f;
@@ -1068,7 +1376,7 @@ void Generate(OscillatorJob& j, bool sawDone) {
         ranB = true;
         ParabolicPulse(*r, b);
     }
-    if (float* s = r->outputs[4].Buffer())
+    if (float* s = r->outputs[4].Buffer(); s != nullptr && !syncDone)
         SyncStream(*r, b, perSample, s);
 }
 
@@ -1095,10 +1403,14 @@ void Finish(OscillatorJob& j, bool postDone) {
         if (out == nullptr)
             continue;
         const int role = o < 4 ? P.roles[o] : P.role4;
+        j.postInput = out;
         if (saw) {
             readA = true;
             const std::uint32_t read = r->ringA.read;
-            if ((read & 31u) == 0u) {
+            if (postDone && (read & 31u) == 0u) {
+                // The batched post filter reads the contiguous read half itself.
+                j.postInput = r->ringA.samples + read;
+            } else if ((read & 31u) == 0u) {
                 // The read half is contiguous: the same negated copy four samples at a time.
                 const __m128 sign = _mm_set1_ps(-0.0f);
                 for (int i = 0; i < kBlockSamples; i += 4)
@@ -1277,57 +1589,98 @@ ModuleTypeOps MakeOps() {
 void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
                        const ConnectionRecord* connections, const std::uint8_t* counts) {
     OscillatorJob jobs[kNumOscillatorBatch];
-    OscillatorJob* parabolic[kNumOscillatorBatch];
-    OscillatorJob* naive[kNumOscillatorBatch];
-    bool sawDone[kNumOscillatorBatch] = {};
-    int n = 0, np = 0, nn = 0;
-    // The voices share the connection list: its amounts after curve and scale once for all.
+    // The voices share the connection list: its amounts after curve and scale once for all,
+    // kept in the first voice's record while the amounts and shapes stay.
     float factors[kMaxConnections];
     const int controls = counts != nullptr ? std::min(counts[0] + counts[1] + counts[2], kMaxConnections) : 0;
-    const bool share = connections != nullptr && count > 1;   // one voice gains nothing by it
-    if (share)
-        ConnectionFactors(connections, controls, factors);
-    for (int v = 0; v < count && n < kNumOscillatorBatch; ++v) {
-        if (records[v] == nullptr)
-            continue;
-        OscillatorJob& j = jobs[n];
-        Prepare(records[v], connections, sources[v], counts, j, share ? factors : nullptr);
-        if (j.saw && !j.syncOn) {
-            (j.perSample ? parabolic[np++] : naive[nn++]) = &j;
-            sawDone[n] = true;
+    const float* shared = nullptr;
+    OscillatorRecord* holder = nullptr;
+    for (int v = 0; v < count && holder == nullptr; ++v)
+        holder = static_cast<OscillatorRecord*>(records[v]);
+    if (connections != nullptr && holder != nullptr && controls <= 16) {
+        bool same = holder->factorCount == controls;
+        for (int k = 0; k < controls && same; ++k)
+            same = holder->factorKeys[k] == FactorKey(connections[k]);
+        if (!same) {
+            for (int k = 0; k < controls; ++k)
+                holder->factorKeys[k] = FactorKey(connections[k]);
+            ConnectionFactors(connections, controls, holder->factors);
+            holder->factorCount = controls;
         }
-        ++n;
+        shared = holder->factors;
+    } else if (connections != nullptr && count > 1) {   // one voice gains nothing by it
+        ConnectionFactors(connections, controls, factors);
+        shared = factors;
     }
     const bool avx = VoiceLanesUseAvx();
-    for (int done = 0; done < np;) {
+    PreparedVoices prepared;
+    (avx ? PrepareVoicesAvx : PrepareVoicesSse2)(records, sources, count, connections, counts, shared, jobs,
+                                                prepared);
+    const int n = prepared.n, np = prepared.np, nn = prepared.nn;
+    OscillatorJob* const* parabolic = prepared.parabolic;
+    OscillatorJob* const* naive = prepared.naive;
+    const bool* sawDone = prepared.sawDone;
+    // A lone voice's parabolic saw runs without lanes. A group of several voices that all
+    // carry a sync stream gets the streams from the saw's lanes.
+    bool streamDone[kNumOscillatorBatch] = {};
+    if (avx && n == 1 && np == 1) {
+        const OscillatorJob& j = *parabolic[0];
+        ParabolicSawAvx(*j.r, Block{j.sr, j.F, j.f, j.sync});
+    }
+    for (int done = avx && n == 1 ? np : 0; done < np;) {
         const int left = np - done;
-        if (avx && left > 8) {
-            ParabolicSawLanesAvx<2>(parabolic + done, std::min(16, left));
-            done += 16;
-        } else if (avx && left > 4) {
-            ParabolicSawLanesAvx<1>(parabolic + done, left);
-            done += 8;
-        } else if (avx) {
-            ParabolicSawLanesAvxQuad(parabolic + done, left);
-            done += 4;
-        } else if (left > 8) {
-            ParabolicSawLanesSse2<4>(parabolic + done, std::min(16, left));
-            done += 16;
-        } else if (left > 4) {
-            ParabolicSawLanesSse2<2>(parabolic + done, left);
+        const int group = std::min(left, left > 8 ? 16 : left > 4 ? 8 : 4);   // as RunParabolicSaws takes them
+        bool sync = n > 1;
+        for (int k = 0; k < group && sync; ++k)
+            sync = parabolic[done + k]->r->outputs[4].Buffer() != nullptr;
+        if (sync)
+            for (int k = 0; k < group; ++k)
+                streamDone[parabolic[done + k] - jobs] = true;
+        done += RunParabolicSaws(parabolic + done, left, avx, sync);
+    }
+    for (int done = 0; done < nn;) {
+        const int left = nn - done;
+        if (avx && left > 4) {
+            NaiveSawLanesAvx(naive + done, std::min(8, left));
             done += 8;
         } else {
-            ParabolicSawLanesSse2<1>(parabolic + done, left);
+            NaiveSawLanesSse2(naive + done, std::min(4, left));
             done += 4;
         }
     }
-    for (int done = 0; done < nn; done += 4)
-        NaiveSawLanes(naive + done, std::min(4, nn - done));
+    // Every voice's generators, then the per-sample sync streams in lanes, then the
+    // output stages: a voice's own order is kept and no voice reads another's state.
+    OscillatorJob* synced[kNumOscillatorBatch];
+    int nsync = 0;
+    for (int v = 0; v < n; ++v) {
+        OscillatorJob& j = jobs[v];
+        const bool stream = j.r->outputs[4].Buffer() != nullptr && !streamDone[v];
+        const bool laned = n > 1 && j.perSample && stream;   // a lone voice's is cheaper without lanes
+        if (j.pulse || j.sine || j.triangle || (j.saw && !sawDone[v]) || (stream && !laned)) {
+            Generate(j, sawDone[v], laned || streamDone[v]);
+        } else {   // nothing left to generate: what Generate records for the output stage
+            j.ranA = j.saw;
+            j.ranB = j.ranC = false;
+            j.triangleFromC = !j.perSample && !j.syncOn;
+        }
+        if (laned)
+            synced[nsync++] = &j;
+    }
+    for (int done = 0; done < nsync;) {
+        const int left = nsync - done;
+        if (avx && left > 4) {
+            SyncStreamLanesAvx(synced + done, std::min(8, left));
+            done += 8;
+        } else {
+            SyncStreamLanesSse2(synced + done, std::min(4, left));
+            done += 4;
+        }
+    }
     OscillatorJob* post[kNumOscillatorBatch];
     int npost = 0;
     for (int v = 0; v < n; ++v) {
-        Generate(jobs[v], sawDone[v]);
-        const bool batched = jobs[v].perSample && jobs[v].r->outputs[0].Buffer() != nullptr;
+        // A lone voice filters faster without lanes.
+        const bool batched = n > 1 && jobs[v].perSample && jobs[v].r->outputs[0].Buffer() != nullptr;
         Finish(jobs[v], batched);
         if (batched)
             post[npost++] = &jobs[v];
