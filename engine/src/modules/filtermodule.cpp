@@ -310,7 +310,8 @@ HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
         cD[i] = static_cast<double>(cf[i]);
         uD[i] = static_cast<double>(uf[i]);
     }
-    double s1 = r.s1, s2 = r.s2, s3 = r.s3, s4 = r.s4, s4last = r.s4last, fb = r.feedback;
+    // s4last always equals s4 between samples (both start at 0), so s4 serves for it.
+    double s1 = r.s1, s2 = r.s2, s3 = r.s3, s4 = r.s4, fb = r.feedback;
     for (int i = 0; i < kBlockSamples; ++i) {
         const double gi = gD[i], ci = cD[i], u = uD[i];
         // First pass.
@@ -320,12 +321,11 @@ HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
         const double a3 = s3 + gi * (a2 - s3);
         const double a4 = s4 + gi * (a3 - s4);
         // Second pass from the first pass's stages.
-        v = u - 0.5 * (a4 + s4last) * kd * ci;
+        v = u - 0.5 * (a4 + s4) * kd * ci;
         s1 = a1 + gi * (v - a1);
         s2 = a2 + gi * (s1 - a2);
         s3 = a3 + gi * (s2 - a3);
         s4 = a4 + gi * (s3 - a4);
-        s4last = s4;
         low[i] = a2 + s2;
         high[i] = a4 + s4;
         fb = 0.5 * high[i];
@@ -336,7 +336,7 @@ HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
     r.s2 = s2;
     r.s3 = s3;
     r.s4 = s4;
-    r.s4last = s4last;
+    r.s4last = s4;
     r.feedback = fb;
     r.gPrev = g;
     r.compensationPrev = p;
@@ -378,7 +378,6 @@ HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
         st[1][l] = r.s2;
         st[2][l] = r.s3;
         st[3][l] = r.s4;
-        st[4][l] = r.s4last;
         st[5][l] = r.feedback;
         ins[l] = j.in;
         ms[l] = j.modulated ? j.m : kZeroBlock;
@@ -386,13 +385,13 @@ HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
     ToLanes(ins, N, &inT[0][0]);
     if (kModulated)
         ToLanes(ms, N, &mT[0][0]);
-    D s1[C], s2[C], s3[C], s4[C], s4last[C], fb[C];
+    // s4last always equals s4 between samples (see RunLadderBody).
+    D s1[C], s2[C], s3[C], s4[C], fb[C];
     for (int c = 0; c < C; ++c) {
         s1[c] = LoadLanes<D>(st[0] + H * c);
         s2[c] = LoadLanes<D>(st[1] + H * c);
         s3[c] = LoadLanes<D>(st[2] + H * c);
         s4[c] = LoadLanes<D>(st[3] + H * c);
-        s4last[c] = LoadLanes<D>(st[4] + H * c);
         fb[c] = LoadLanes<D>(st[5] + H * c);
     }
     for (int i = 0; i < kBlockSamples; ++i) {
@@ -419,12 +418,11 @@ HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
                 const D a2 = s2[c] + gi[h] * (a1 - s2[c]);
                 const D a3 = s3[c] + gi[h] * (a2 - s3[c]);
                 const D a4 = s4[c] + gi[h] * (a3 - s4[c]);
-                v = u[h] - 0.5 * (a4 + s4last[c]) * vkd * ci[h];
+                v = u[h] - 0.5 * (a4 + s4[c]) * vkd * ci[h];
                 s1[c] = a1 + gi[h] * (v - a1);
                 s2[c] = a2 + gi[h] * (s1[c] - a2);
                 s3[c] = a3 + gi[h] * (s2[c] - a3);
                 s4[c] = a4 + gi[h] * (s3[c] - a4);
-                s4last[c] = s4[c];
                 fb[c] = 0.5 * (a4 + s4[c]);
                 y[h] = 0.5 * ((a2 + s2[c]) * LoadLanes<D>(c2 + H * c) + (a4 + s4[c]) * LoadLanes<D>(c4 + H * c));
             }
@@ -436,7 +434,6 @@ HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
         StoreLanes(st[1] + H * c, s2[c]);
         StoreLanes(st[2] + H * c, s3[c]);
         StoreLanes(st[3] + H * c, s4[c]);
-        StoreLanes(st[4] + H * c, s4last[c]);
         StoreLanes(st[5] + H * c, fb[c]);
     }
     float* outs[N] = {};
@@ -447,7 +444,7 @@ HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
         r.s2 = st[1][l];
         r.s3 = st[2][l];
         r.s4 = st[3][l];
-        r.s4last = st[4][l];
+        r.s4last = st[3][l];
         r.feedback = st[5][l];
         r.gPrev = j.g;
         r.compensationPrev = j.p;
