@@ -52,6 +52,10 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext*) {
 
 // Gate codes of input 0 merged: 3 over 1 over 2 over 0; -1 when none is valid.
 int MergeGate(ModuleOutput* const* sources, int count) {
+    if (count == 1) {
+        const std::uint32_t code = sources[0] != nullptr ? sources[0]->Code() : 0u;
+        return code <= 3 ? static_cast<int>(code) : -1;
+    }
     bool seen[4] = {};
     for (int k = 0; k < count; ++k) {
         const std::uint32_t code = sources[k] != nullptr ? sources[k]->Code() : 0u;
@@ -85,11 +89,11 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
     float sums[7];
     GatherModuleInputs(records + gateCount, sources + gateCount, counts + 1, 7, sums);
 
-    const int slot = records[0].descriptor.DestSlot();
-    const float spread = c.voiceSpread[r->VoiceNumber() & 31] + (slot < kNumSlots ? c.slotSpread[slot] : 0.0f);
-    const float drift = std::fabs(1.0f + spread * c.driftAmount.load(std::memory_order_relaxed) * 0.5f);
-
+    // A stage time in samples; the voice's drift is worked out only where one is needed.
     auto samples = [&](float input, float time) {
+        const int slot = records[0].descriptor.DestSlot();
+        const float spread = c.voiceSpread[r->VoiceNumber() & 31] + (slot < kNumSlots ? c.slotSpread[slot] : 0.0f);
+        const float drift = std::fabs(1.0f + spread * c.driftAmount.load(std::memory_order_relaxed) * 0.5f);
         float t = (1.0f - input) * time;
         if (t < 1.0f)
             t = 1.0f;

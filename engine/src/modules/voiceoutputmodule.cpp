@@ -87,19 +87,21 @@ HALX_LANE_KERNEL void RenderBody(ModuleRecord* record, const ConnectionRecord* r
     if (gain < 0.0f)
         gain = 0.0f;
 
-    float C[kBlockSamples];
-    ClearBlock(C);
+    static const float kZeros[kBlockSamples] = {};
+    // Input 5 at audio rate; kZeros without one.
+    float scaled[kBlockSamples];
+    const float* C = kZeros;
     if (n[5] > 0) {
         const ModuleOutput* src = sources[first[5]];
         const float* buf = src != nullptr && src->Kind() == kOutputAudio ? OutputBuffer(src) : nullptr;
         if (buf != nullptr) {
             const float a = static_cast<float>(records[first[5]].amount) / 16384.0f;
             for (int i = 0; i < kBlockSamples; ++i)
-                C[i] = buf[i] * a;
+                scaled[i] = buf[i] * a;
+            C = scaled;
         }
     }
 
-    static const float kZeros[kBlockSamples] = {};
     const float* inA = A.samples != nullptr ? A.samples : kZeros;
     const float* inB = B.samples != nullptr ? B.samples : kZeros;
     float* out0 = r->outputs[0].Buffer();
