@@ -109,16 +109,19 @@ struct LaneCase {
     float sampleRate;
 };
 
-// Every voice count of a partial or full lane group at both lane widths; some voices
+// Every voice count of a partial or full lane group at both lane widths (with AVX, also
+// with and without the eight-to-a-register ladders where the processor has them); some voices
 // with an audio-rate cutoff input and some without in one group; the input starting and
 // stopping, the cutoff input moving and the cutoff and mode changed while playing.
 TEST(FilterLanes, BatchesMatchOneByOne) {
     const LaneCase cases[] = {{1, 2, 48000.0f}, {0, 2, 44100.0f}, {1, 2, 96000.0f}, {4, 0, 48000.0f}};
     const bool savedAvx = VoiceLanesUseAvx();
-    for (const bool avx : {false, true}) {
-        if (avx && !ProcessorHasAvx())
+    for (const int width : {4, 8, 16}) {
+        const bool avx = width > 4;
+        if ((avx && !ProcessorHasAvx()) || (width == 16 && !ProcessorHasAvx512()))
             continue;
         SetVoiceLanesAvx(avx);
+        SetFilterLanesAvx512(width == 16);
         for (const LaneCase& lc : cases)
             for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 12, 16, 17, 32}) {
                 Rig rig(n, FilterWords(9000, 12000, lc.mode, lc.model), lc.sampleRate);
@@ -158,7 +161,7 @@ TEST(FilterLanes, BatchesMatchOneByOne) {
                                         kBlockSamples * sizeof(float)) != 0)
                             ++mismatches;
                 }
-                EXPECT_EQ(mismatches, 0) << (avx ? "AVX" : "SSE2") << " lanes, " << n << " voices, mode "
+                EXPECT_EQ(mismatches, 0) << "lane width " << width << ", " << n << " voices, mode "
                                          << lc.mode << ", model " << lc.model << ", rate " << lc.sampleRate;
                 // The filters did sound.
                 double energy = 0.0;
@@ -169,6 +172,7 @@ TEST(FilterLanes, BatchesMatchOneByOne) {
             }
     }
     SetVoiceLanesAvx(savedAvx);
+    SetFilterLanesAvx512(true);
 }
 
 } // namespace

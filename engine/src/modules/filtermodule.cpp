@@ -5,6 +5,7 @@
 #include "engine/src/kernel/moduletypes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -483,6 +484,122 @@ __attribute__((target("avx"))) void RunLadderLanesAvxQuad(LadderJob* const* jobs
         RunLadderLanes<LanesAvxQuad, 1, false>(jobs, count);
 }
 
+// Where the processor has AVX-512 (and the voice lanes use AVX), ladders of 5 to 16
+// voices run eight to a register: the same operations in the same order as
+// RunLadderLanes, so the same samples.
+bool DetectAvx512() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+}
+
+// Decided when the library loads, never on the audio thread.
+const bool gHasAvx512 = DetectAvx512();
+std::atomic<bool> gUseAvx512{gHasAvx512};
+
+template <int G, bool kModulated>
+inline __attribute__((always_inline, target("avx512f"))) void RunLadderLanesOctets(LadderJob* const* jobs, int count) {
+    constexpr int N = 8 * G;
+    alignas(64) float gPrev[N], g[N], pPrev[N], p[N], gain[N];
+    alignas(64) double kd[N], c2[N], c4[N], st[5][N];
+    alignas(64) float inT[kBlockSamples][N], mT[kBlockSamples][N], outT[kBlockSamples][N];
+    const float* ins[N];
+    const float* ms[N];
+    for (int l = 0; l < N; ++l) {
+        const LadderJob& j = *jobs[l < count ? l : 0];
+        const FilterRecord& r = *j.r;
+        gPrev[l] = r.gPrev;
+        g[l] = j.g;
+        pPrev[l] = r.compensationPrev;
+        p[l] = j.p;
+        gain[l] = j.gain;
+        kd[l] = j.k;
+        c2[l] = j.c2;
+        c4[l] = j.c4;
+        st[0][l] = r.s1;
+        st[1][l] = r.s2;
+        st[2][l] = r.s3;
+        st[3][l] = r.s4;
+        st[4][l] = r.feedback;
+        ins[l] = j.in;
+        ms[l] = j.modulated ? j.m : kZeroBlock;
+    }
+    ToLanes(ins, N, &inT[0][0]);
+    if (kModulated)
+        ToLanes(ms, N, &mT[0][0]);
+    __m512d s1[G], s2[G], s3[G], s4[G], fb[G];
+    for (int q = 0; q < G; ++q) {
+        s1[q] = _mm512_load_pd(st[0] + 8 * q);
+        s2[q] = _mm512_load_pd(st[1] + 8 * q);
+        s3[q] = _mm512_load_pd(st[2] + 8 * q);
+        s4[q] = _mm512_load_pd(st[3] + 8 * q);
+        fb[q] = _mm512_load_pd(st[4] + 8 * q);
+    }
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const float t = static_cast<float>(i) / 32.0f;
+        const __m256 vt = _mm256_set1_ps(t);
+        const __m256 vomt = _mm256_set1_ps(1.0f - t);
+#pragma GCC unroll 2
+        for (int q = 0; q < G; ++q) {
+            __m256 gf = _mm256_add_ps(_mm256_mul_ps(vomt, _mm256_load_ps(gPrev + 8 * q)),
+                                      _mm256_mul_ps(vt, _mm256_load_ps(g + 8 * q)));
+            if (kModulated)
+                gf = _mm256_add_ps(gf, _mm256_load_ps(&mT[i][8 * q]));
+            const __m256 cf = _mm256_add_ps(_mm256_mul_ps(vomt, _mm256_load_ps(pPrev + 8 * q)),
+                                            _mm256_mul_ps(vt, _mm256_load_ps(p + 8 * q)));
+            const __m256 uf = _mm256_mul_ps(_mm256_load_ps(gain + 8 * q), _mm256_load_ps(&inT[i][8 * q]));
+            // The zero-masked forms with every lane set: GCC 12 warns on the plain ones' undefined source.
+            const __m512d gi = _mm512_maskz_cvtps_pd(0xFF, gf);
+            const __m512d ci = _mm512_maskz_cvtps_pd(0xFF, cf);
+            const __m512d u = _mm512_maskz_cvtps_pd(0xFF, uf);
+            const __m512d vkd = _mm512_load_pd(kd + 8 * q);
+            __m512d v = u - vkd * fb[q] * ci;
+            const __m512d a1 = s1[q] + gi * (v - s1[q]);
+            const __m512d a2 = s2[q] + gi * (a1 - s2[q]);
+            const __m512d a3 = s3[q] + gi * (a2 - s3[q]);
+            const __m512d a4 = s4[q] + gi * (a3 - s4[q]);
+            v = u - 0.5 * (a4 + s4[q]) * vkd * ci;
+            s1[q] = a1 + gi * (v - a1);
+            s2[q] = a2 + gi * (s1[q] - a2);
+            s3[q] = a3 + gi * (s2[q] - a3);
+            s4[q] = a4 + gi * (s3[q] - a4);
+            fb[q] = 0.5 * (a4 + s4[q]);
+            const __m512d y =
+                0.5 * ((a2 + s2[q]) * _mm512_load_pd(c2 + 8 * q) + (a4 + s4[q]) * _mm512_load_pd(c4 + 8 * q));
+            _mm256_store_ps(&outT[i][8 * q], _mm512_maskz_cvtpd_ps(0xFF, y));
+        }
+    }
+    for (int q = 0; q < G; ++q) {
+        _mm512_store_pd(st[0] + 8 * q, s1[q]);
+        _mm512_store_pd(st[1] + 8 * q, s2[q]);
+        _mm512_store_pd(st[2] + 8 * q, s3[q]);
+        _mm512_store_pd(st[3] + 8 * q, s4[q]);
+        _mm512_store_pd(st[4] + 8 * q, fb[q]);
+    }
+    float* outs[N] = {};
+    for (int l = 0; l < count && l < N; ++l) {
+        const LadderJob& j = *jobs[l];
+        FilterRecord& r = *j.r;
+        r.s1 = st[0][l];
+        r.s2 = st[1][l];
+        r.s3 = st[2][l];
+        r.s4 = st[3][l];
+        r.s4last = st[3][l];
+        r.feedback = st[4][l];
+        r.gPrev = j.g;
+        r.compensationPrev = j.p;
+        outs[l] = j.out;
+    }
+    FromLanes(&outT[0][0], N, outs, std::min(count, N));
+}
+
+template <int G>
+__attribute__((target("avx512f"))) void RunLadderLanesAvx512(LadderJob* const* jobs, int count) {
+    if (AnyModulated(jobs, count, 8 * G))
+        RunLadderLanesOctets<G, true>(jobs, count);
+    else
+        RunLadderLanesOctets<G, false>(jobs, count);
+}
+
 // What the voices of one slot share in a block: the connection list, the context and
 // the parameter block.
 struct SlotFacts {
@@ -762,9 +879,16 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
     const bool avx = VoiceLanesUseAvx();
     (avx ? PrepareSlotAvx : PrepareSlotSse2)(records + lead, sources + lead, count - lead, f, jobs, ladders, nl,
                                              highPasses, nh);
+    const bool wide = avx && gUseAvx512.load(std::memory_order_relaxed);
     for (int done = 0; done < nl;) {
         const int left = nl - done;
-        if (avx && left > 8) {
+        if (wide && left > 8) {
+            RunLadderLanesAvx512<2>(ladders + done, std::min(16, left));
+            done += 16;
+        } else if (wide && left > 4) {
+            RunLadderLanesAvx512<1>(ladders + done, left);
+            done += 8;
+        } else if (avx && left > 8) {
             RunLadderLanesAvx<2>(ladders + done, std::min(16, left));
             done += 16;
         } else if (avx && left > 4) {
@@ -810,6 +934,10 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
         }
     }
 }
+
+bool ProcessorHasAvx512() { return gHasAvx512; }
+
+void SetFilterLanesAvx512(bool on) { gUseAvx512.store(on && gHasAvx512, std::memory_order_relaxed); }
 
 HALX_REGISTER_MODULE_TYPE(MakeOps())
 
