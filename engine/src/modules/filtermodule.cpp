@@ -484,8 +484,8 @@ __attribute__((target("avx"))) void RunLadderLanesAvxQuad(LadderJob* const* jobs
         RunLadderLanes<LanesAvxQuad, 1, false>(jobs, count);
 }
 
-// Where the processor has AVX-512 (and the voice lanes use AVX), ladders of 5 to 16
-// voices run eight to a register: the same operations in the same order as
+// Where the processor has AVX-512 (and the voice lanes use AVX), ladders and high-passes
+// of 5 to 16 voices run eight to a register: the same operations in the same order as
 // RunLadderLanes, so the same samples.
 bool DetectAvx512() {
     __builtin_cpu_init();
@@ -598,6 +598,71 @@ __attribute__((target("avx512f"))) void RunLadderLanesAvx512(LadderJob* const* j
         RunLadderLanesOctets<G, true>(jobs, count);
     else
         RunLadderLanesOctets<G, false>(jobs, count);
+}
+
+// RunHighPassLanes eight voices to a register (AVX-512): the same operations in the same order.
+template <int G>
+inline __attribute__((always_inline, target("avx512f"))) void RunHighPassLanesOctets(LadderJob* const* jobs,
+                                                                                    int count) {
+    constexpr int N = 8 * G;
+    alignas(64) float cPrev[N], step[N], xsPrev[N];
+    alignas(64) double lp[N];
+    alignas(64) float inT[kBlockSamples][N], outT[kBlockSamples][N];
+    const float* ins[N];
+    for (int l = 0; l < N; ++l) {
+        const LadderJob& j = *jobs[l < count ? l : 0];
+        cPrev[l] = j.r->cPrev;
+        step[l] = j.step;
+        xsPrev[l] = j.r->xsPrev;
+        lp[l] = j.r->lowpass;
+        ins[l] = j.in;
+    }
+    ToLanes(ins, N, &inT[0][0]);
+    const __m256 quarter = _mm256_set1_ps(0.25f);
+    const __m256 kNew = _mm256_set1_ps(kHighPassNew);
+    const __m256 kOld = _mm256_set1_ps(kHighPassOld);
+    __m256 cUse[G], vstep[G], prev[G];
+    __m512d vlp[G];
+    for (int q = 0; q < G; ++q) {
+        cUse[q] = _mm256_load_ps(cPrev + 8 * q);
+        vstep[q] = _mm256_load_ps(step + 8 * q);
+        prev[q] = _mm256_load_ps(xsPrev + 8 * q);
+        vlp[q] = _mm512_load_pd(lp + 8 * q);
+    }
+    for (int i = 0; i < kBlockSamples; ++i) {
+#pragma GCC unroll 2
+        for (int q = 0; q < G; ++q) {
+            const __m256 xs = _mm256_mul_ps(quarter, _mm256_load_ps(&inT[i][8 * q]));
+            const __m256 xm = _mm256_add_ps(_mm256_mul_ps(kNew, xs), _mm256_mul_ps(kOld, prev[q]));
+            prev[q] = xs;
+            // The zero-masked forms with every lane set: GCC 12 warns on the plain ones' undefined source.
+            const __m512d xmD = _mm512_maskz_cvtps_pd(0xFF, xm);
+            const __m512d cD = _mm512_maskz_cvtps_pd(0xFF, cUse[q]);
+            const __m512d xsD = _mm512_maskz_cvtps_pd(0xFF, xs);
+            vlp[q] = vlp[q] + (xmD - vlp[q]) * cD;
+            _mm256_store_ps(&outT[i][8 * q], _mm512_maskz_cvtpd_ps(0xFF, xsD - vlp[q]));
+            cUse[q] = _mm256_add_ps(cUse[q], vstep[q]);
+        }
+    }
+    for (int q = 0; q < G; ++q) {
+        _mm256_store_ps(xsPrev + 8 * q, prev[q]);
+        _mm512_store_pd(lp + 8 * q, vlp[q]);
+    }
+    float* outs[N] = {};
+    for (int l = 0; l < count && l < N; ++l) {
+        const LadderJob& j = *jobs[l];
+        FilterRecord& r = *j.r;
+        r.lowpass = lp[l];
+        r.xsPrev = xsPrev[l];
+        r.cPrev = j.c;
+        outs[l] = j.out;
+    }
+    FromLanes(&outT[0][0], N, outs, std::min(count, N));
+}
+
+template <int G>
+__attribute__((target("avx512f"))) void RunHighPassLanesAvx512(LadderJob* const* jobs, int count) {
+    RunHighPassLanesOctets<G>(jobs, count);
 }
 
 // What the voices of one slot share in a block: the connection list, the context and
@@ -910,7 +975,13 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
     }
     for (int done = 0; done < nh;) {
         const int left = nh - done;
-        if (avx && left > 8) {
+        if (wide && left > 8) {
+            RunHighPassLanesAvx512<2>(highPasses + done, std::min(16, left));
+            done += 16;
+        } else if (wide && left > 4) {
+            RunHighPassLanesAvx512<1>(highPasses + done, left);
+            done += 8;
+        } else if (avx && left > 8) {
             RunHighPassLanesAvx<2>(highPasses + done, std::min(16, left));
             done += 16;
         } else if (avx && left > 4) {
