@@ -48,6 +48,18 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext*) {
         r->marker = kEnvelopeMarker;
     }
     r->factor = 1.0f;
+    r->powBase = 0.0f;   // no stage's base: nothing cached
+    r->powExponent = 0.0f;
+    r->powValue = 1.0f;
+}
+
+float StagePow(EnvelopeRecord* r, float base, float exponent) {
+    if (base != r->powBase || exponent != r->powExponent) {
+        r->powBase = base;
+        r->powExponent = exponent;
+        r->powValue = std::pow(base, exponent);
+    }
+    return r->powValue;
 }
 
 // Gate codes of input 0 merged: 3 over 1 over 2 over 0; -1 when none is valid.
@@ -115,7 +127,7 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
         switch (r->stage) {
         case kEnvelopeAttack: {
             const float tA = samples(sums[1], P.attack);
-            r->factor = r->elapsed == 0.0f ? 1.0f : r->factor * std::pow(0.1f, 32.0f / tA);
+            r->factor = r->elapsed == 0.0f ? 1.0f : r->factor * StagePow(r, 0.1f, 32.0f / tA);
             out = r->base + 1.111111f * (1.0f - r->factor);
             length = tA;
             break;
@@ -124,7 +136,7 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
             if (r->elapsed == 0.0f)
                 r->factor = 1.0f;
             const float tD = samples(sums[2], P.decay);
-            r->factor = r->factor * std::pow(0.0001f, 32.0f / tD);
+            r->factor = r->factor * StagePow(r, 0.0001f, 32.0f / tD);
             out = (1.0f - S) * r->factor + S;
             r->lastDecay = out;
             length = tD;
@@ -155,12 +167,12 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
         r->releaseLevel = level;
         r->stage = kEnvelopeRelease;
         r->elapsed = 0.0f;
-        r->factor = std::pow(0.1f, 32.0f / samples(sums[4], P.release));
+        r->factor = StagePow(r, 0.1f, 32.0f / samples(sums[4], P.release));
         out = (level - 0.0001f) * r->factor;
         r->base = out;
     } else if (gate == 0) {
         r->stage = kEnvelopeRelease;
-        r->factor = r->factor * std::pow(0.1f, 32.0f / samples(sums[4], P.release));
+        r->factor = r->factor * StagePow(r, 0.1f, 32.0f / samples(sums[4], P.release));
         out = (r->releaseLevel - 0.0001f) * r->factor;
         r->base = out;
         if (r->factor <= 0.0001f) {
