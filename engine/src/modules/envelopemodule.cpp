@@ -48,10 +48,26 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext*) {
         r->marker = kEnvelopeMarker;
     }
     r->factor = 1.0f;
+    r->powBase = 0.0f;   // no stage's base: nothing cached
+    r->powExponent = 0.0f;
+    r->powValue = 1.0f;
+}
+
+float StagePow(EnvelopeRecord* r, float base, float exponent) {
+    if (base != r->powBase || exponent != r->powExponent) {
+        r->powBase = base;
+        r->powExponent = exponent;
+        r->powValue = std::pow(base, exponent);
+    }
+    return r->powValue;
 }
 
 // Gate codes of input 0 merged: 3 over 1 over 2 over 0; -1 when none is valid.
 int MergeGate(ModuleOutput* const* sources, int count) {
+    if (count == 1) {
+        const std::uint32_t code = sources[0] != nullptr ? sources[0]->Code() : 0u;
+        return code <= 3 ? static_cast<int>(code) : -1;
+    }
     bool seen[4] = {};
     for (int k = 0; k < count; ++k) {
         const std::uint32_t code = sources[k] != nullptr ? sources[k]->Code() : 0u;
@@ -85,11 +101,11 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
     float sums[7];
     GatherModuleInputs(records + gateCount, sources + gateCount, counts + 1, 7, sums);
 
-    const int slot = records[0].descriptor.DestSlot();
-    const float spread = c.voiceSpread[r->VoiceNumber() & 31] + (slot < kNumSlots ? c.slotSpread[slot] : 0.0f);
-    const float drift = std::fabs(1.0f + spread * c.driftAmount.load(std::memory_order_relaxed) * 0.5f);
-
+    // A stage time in samples; the voice's drift is worked out only where one is needed.
     auto samples = [&](float input, float time) {
+        const int slot = records[0].descriptor.DestSlot();
+        const float spread = c.voiceSpread[r->VoiceNumber() & 31] + (slot < kNumSlots ? c.slotSpread[slot] : 0.0f);
+        const float drift = std::fabs(1.0f + spread * c.driftAmount.load(std::memory_order_relaxed) * 0.5f);
         float t = (1.0f - input) * time;
         if (t < 1.0f)
             t = 1.0f;
@@ -111,7 +127,7 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
         switch (r->stage) {
         case kEnvelopeAttack: {
             const float tA = samples(sums[1], P.attack);
-            r->factor = r->elapsed == 0.0f ? 1.0f : r->factor * std::pow(0.1f, 32.0f / tA);
+            r->factor = r->elapsed == 0.0f ? 1.0f : r->factor * StagePow(r, 0.1f, 32.0f / tA);
             out = r->base + 1.111111f * (1.0f - r->factor);
             length = tA;
             break;
@@ -120,7 +136,7 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
             if (r->elapsed == 0.0f)
                 r->factor = 1.0f;
             const float tD = samples(sums[2], P.decay);
-            r->factor = r->factor * std::pow(0.0001f, 32.0f / tD);
+            r->factor = r->factor * StagePow(r, 0.0001f, 32.0f / tD);
             out = (1.0f - S) * r->factor + S;
             r->lastDecay = out;
             length = tD;
@@ -151,12 +167,12 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
         r->releaseLevel = level;
         r->stage = kEnvelopeRelease;
         r->elapsed = 0.0f;
-        r->factor = std::pow(0.1f, 32.0f / samples(sums[4], P.release));
+        r->factor = StagePow(r, 0.1f, 32.0f / samples(sums[4], P.release));
         out = (level - 0.0001f) * r->factor;
         r->base = out;
     } else if (gate == 0) {
         r->stage = kEnvelopeRelease;
-        r->factor = r->factor * std::pow(0.1f, 32.0f / samples(sums[4], P.release));
+        r->factor = r->factor * StagePow(r, 0.1f, 32.0f / samples(sums[4], P.release));
         out = (r->releaseLevel - 0.0001f) * r->factor;
         r->base = out;
         if (r->factor <= 0.0001f) {

@@ -41,6 +41,11 @@ struct EnvelopeRecord : ModuleRecord {
     float lastDecay;
     float previousOutput;
     std::uint32_t marker;
+    // The last stage factor's power (a pure function of base and exponent): a stage's
+    // blocks repeat it.
+    float powBase;
+    float powExponent;
+    float powValue;
 };
 
 // True when the record is an envelope in its idle stage.

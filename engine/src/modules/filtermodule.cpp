@@ -5,6 +5,7 @@
 #include "engine/src/kernel/moduletypes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -115,14 +116,17 @@ struct LadderJob {
     float g, p, k, gain;
     double c2, c4;
     float c, step;   // the high-pass's coefficient and its per-sample step
+    bool modulated;  // m holds the audio-rate cutoff input (otherwise it is not written)
     float m[kBlockSamples];
 };
 
+alignas(32) constexpr float kZeroBlock[kBlockSamples] = {};
+
 enum class FilterBlock { kDone, kLadder, kHighPass };
 
-void HighPassCoefficients(LadderJob& job, float fc, const float* m, float sr) {
+void HighPassCoefficients(LadderJob& job, float fc, float m0, float sr) {
     const FilterRecord& r = *job.r;
-    float f = fc + m[0];
+    float f = fc + m0;
     if (f < 5.0f)
         f = 5.0f;
     if (f > 17000.0f)
@@ -137,26 +141,41 @@ void HighPassCoefficients(LadderJob& job, float fc, const float* m, float sr) {
 constexpr float kHighPassNew = 0.7692307829856873f;
 constexpr float kHighPassOld = 0.23076923191547394f;
 
-void RunHighPass(const LadderJob& job) {
+// The per-sample single-precision values and conversions are worked out for the whole
+// block first (element-wise, so vectorised), leaving the low-pass recursion alone in
+// the serial loop.
+HALX_LANE_KERNEL void RunHighPassBody(const LadderJob& job) {
     FilterRecord& r = *job.r;
     const float* in = job.in;
     float* out = job.out;
-    const float step = job.step;
-    float cUse = r.cPrev;
-    double lp = r.lowpass;
-    float xsPrev = r.xsPrev;
+    alignas(32) float xs[kBlockSamples + 1], cUse[kBlockSamples];
+    alignas(32) double xmD[kBlockSamples], cD[kBlockSamples], lpAt[kBlockSamples];
+    xs[0] = r.xsPrev;
+    for (int i = 0; i < kBlockSamples; ++i)
+        xs[i + 1] = 0.25f * in[i];
+    for (int i = 0; i < kBlockSamples; ++i)
+        xmD[i] = static_cast<double>(kHighPassNew * xs[i + 1] + kHighPassOld * xs[i]);
+    float c = r.cPrev;
     for (int i = 0; i < kBlockSamples; ++i) {
-        const float xs = 0.25f * in[i];
-        const float xm = kHighPassNew * xs + kHighPassOld * xsPrev;
-        xsPrev = xs;
-        lp += (static_cast<double>(xm) - lp) * static_cast<double>(cUse);
-        out[i] = static_cast<float>(static_cast<double>(xs) - lp);
-        cUse += step;
+        cUse[i] = c;
+        c += job.step;
     }
+    for (int i = 0; i < kBlockSamples; ++i)
+        cD[i] = static_cast<double>(cUse[i]);
+    double lp = r.lowpass;
+    for (int i = 0; i < kBlockSamples; ++i) {
+        lp += (xmD[i] - lp) * cD[i];
+        lpAt[i] = lp;
+    }
+    for (int i = 0; i < kBlockSamples; ++i)
+        out[i] = static_cast<float>(static_cast<double>(xs[i + 1]) - lpAt[i]);
     r.lowpass = lp;
-    r.xsPrev = xsPrev;
+    r.xsPrev = xs[kBlockSamples];
     r.cPrev = job.c;
 }
+
+void RunHighPassSse2(const LadderJob& job) { RunHighPassBody(job); }
+__attribute__((target("avx"))) void RunHighPassAvx(const LadderJob& job) { RunHighPassBody(job); }
 
 // RunHighPass of kWidth x G voices in lanes: the same operations in the same order, the
 // single-precision part four voices at a time, the double-precision part in
@@ -262,21 +281,40 @@ void LadderCoefficients(LadderJob& job, float fc, float sr) {
     job.p = p;
 }
 
-void RunLadder(const LadderJob& job) {
+// The scalar ladder of one voice. The per-sample single-precision values (and their
+// conversions) and the output mix are element-wise and worked out for the whole block
+// outside the serial loop; every value is the one the per-sample form gives.
+HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
     FilterRecord& r = *job.r;
     const float* in = job.in;
-    const float* m = job.m;
     const float g = job.g, p = job.p;
     const double c2 = job.c2, c4 = job.c4;
     const double kd = job.k;
     const float gain = job.gain;
     const float gPrev = r.gPrev, pPrev = r.compensationPrev;
-    double s1 = r.s1, s2 = r.s2, s3 = r.s3, s4 = r.s4, s4last = r.s4last, fb = r.feedback;
+    alignas(32) float gf[kBlockSamples], cf[kBlockSamples], uf[kBlockSamples];
+    alignas(32) double gD[kBlockSamples], cD[kBlockSamples], uD[kBlockSamples], low[kBlockSamples],
+        high[kBlockSamples];
     for (int i = 0; i < kBlockSamples; ++i) {
         const float t = static_cast<float>(i) / 32.0f;
-        const double gi = (1.0f - t) * gPrev + t * g + m[i];
-        const double ci = (1.0f - t) * pPrev + t * p;
-        const double u = gain * in[i];
+        gf[i] = (1.0f - t) * gPrev + t * g;
+        cf[i] = (1.0f - t) * pPrev + t * p;
+        uf[i] = gain * in[i];
+    }
+    // Without an audio-rate input m is +0, and adding it changes no value here (the
+    // ramp of two positive coefficients is never -0).
+    if (job.modulated)
+        for (int i = 0; i < kBlockSamples; ++i)
+            gf[i] = gf[i] + job.m[i];
+    for (int i = 0; i < kBlockSamples; ++i) {
+        gD[i] = static_cast<double>(gf[i]);
+        cD[i] = static_cast<double>(cf[i]);
+        uD[i] = static_cast<double>(uf[i]);
+    }
+    // s4last always equals s4 between samples (both start at 0), so s4 serves for it.
+    double s1 = r.s1, s2 = r.s2, s3 = r.s3, s4 = r.s4, fb = r.feedback;
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const double gi = gD[i], ci = cD[i], u = uD[i];
         // First pass.
         double v = u - kd * fb * ci;
         const double a1 = s1 + gi * (v - s1);
@@ -284,31 +322,37 @@ void RunLadder(const LadderJob& job) {
         const double a3 = s3 + gi * (a2 - s3);
         const double a4 = s4 + gi * (a3 - s4);
         // Second pass from the first pass's stages.
-        v = u - 0.5 * (a4 + s4last) * kd * ci;
+        v = u - 0.5 * (a4 + s4) * kd * ci;
         s1 = a1 + gi * (v - a1);
         s2 = a2 + gi * (s1 - a2);
         s3 = a3 + gi * (s2 - a3);
         s4 = a4 + gi * (s3 - a4);
-        s4last = s4;
-        fb = 0.5 * (a4 + s4);
-        job.out[i] = static_cast<float>(0.5 * ((a2 + s2) * c2 + (a4 + s4) * c4));
+        low[i] = a2 + s2;
+        high[i] = a4 + s4;
+        fb = 0.5 * high[i];
     }
+    for (int i = 0; i < kBlockSamples; ++i)
+        job.out[i] = static_cast<float>(0.5 * (low[i] * c2 + high[i] * c4));
     r.s1 = s1;
     r.s2 = s2;
     r.s3 = s3;
     r.s4 = s4;
-    r.s4last = s4last;
+    r.s4last = s4;
     r.feedback = fb;
     r.gPrev = g;
     r.compensationPrev = p;
 }
 
+void RunLadderSse2(const LadderJob& job) { RunLadderBody(job); }
+__attribute__((target("avx"))) void RunLadderAvx(const LadderJob& job) { RunLadderBody(job); }
+
 // The ladders of kWidth x G voices side by side: every lane runs exactly the scalar
 // loop's operations in the same order (no contraction), so each voice's samples are
 // bit-identical to RunLadder's. The per-sample values are formed in single precision
 // four voices at a time, whose stages then run in kQuadDoubles vectors of doubles.
-// Lanes past `count` repeat the first voice and are thrown away.
-template <class L, int G>
+// Lanes past `count` repeat the first voice and are thrown away. kModulated: some
+// voice has an audio-rate cutoff input (otherwise its +0 is not added: see RunLadderBody).
+template <class L, int G, bool kModulated>
 HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
     using D = typename L::D;
     constexpr int N = L::kWidth * G;    // voices
@@ -335,20 +379,20 @@ HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
         st[1][l] = r.s2;
         st[2][l] = r.s3;
         st[3][l] = r.s4;
-        st[4][l] = r.s4last;
         st[5][l] = r.feedback;
         ins[l] = j.in;
-        ms[l] = j.m;
+        ms[l] = j.modulated ? j.m : kZeroBlock;
     }
     ToLanes(ins, N, &inT[0][0]);
-    ToLanes(ms, N, &mT[0][0]);
-    D s1[C], s2[C], s3[C], s4[C], s4last[C], fb[C];
+    if (kModulated)
+        ToLanes(ms, N, &mT[0][0]);
+    // s4last always equals s4 between samples (see RunLadderBody).
+    D s1[C], s2[C], s3[C], s4[C], fb[C];
     for (int c = 0; c < C; ++c) {
         s1[c] = LoadLanes<D>(st[0] + H * c);
         s2[c] = LoadLanes<D>(st[1] + H * c);
         s3[c] = LoadLanes<D>(st[2] + H * c);
         s4[c] = LoadLanes<D>(st[3] + H * c);
-        s4last[c] = LoadLanes<D>(st[4] + H * c);
         fb[c] = LoadLanes<D>(st[5] + H * c);
     }
     for (int i = 0; i < kBlockSamples; ++i) {
@@ -357,9 +401,9 @@ HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
         const __m128 vomt = _mm_set1_ps(1.0f - t);
 #pragma GCC unroll 8
         for (int q = 0; q < N / 4; ++q) {
-            const __m128 gf = _mm_add_ps(_mm_add_ps(_mm_mul_ps(vomt, _mm_load_ps(gPrev + 4 * q)),
-                                                    _mm_mul_ps(vt, _mm_load_ps(g + 4 * q))),
-                                         _mm_load_ps(&mT[i][4 * q]));
+            __m128 gf = _mm_add_ps(_mm_mul_ps(vomt, _mm_load_ps(gPrev + 4 * q)), _mm_mul_ps(vt, _mm_load_ps(g + 4 * q)));
+            if (kModulated)
+                gf = _mm_add_ps(gf, _mm_load_ps(&mT[i][4 * q]));
             const __m128 cf = _mm_add_ps(_mm_mul_ps(vomt, _mm_load_ps(pPrev + 4 * q)),
                                          _mm_mul_ps(vt, _mm_load_ps(p + 4 * q)));
             const __m128 uf = _mm_mul_ps(_mm_load_ps(gain + 4 * q), _mm_load_ps(&inT[i][4 * q]));
@@ -375,12 +419,11 @@ HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
                 const D a2 = s2[c] + gi[h] * (a1 - s2[c]);
                 const D a3 = s3[c] + gi[h] * (a2 - s3[c]);
                 const D a4 = s4[c] + gi[h] * (a3 - s4[c]);
-                v = u[h] - 0.5 * (a4 + s4last[c]) * vkd * ci[h];
+                v = u[h] - 0.5 * (a4 + s4[c]) * vkd * ci[h];
                 s1[c] = a1 + gi[h] * (v - a1);
                 s2[c] = a2 + gi[h] * (s1[c] - a2);
                 s3[c] = a3 + gi[h] * (s2[c] - a3);
                 s4[c] = a4 + gi[h] * (s3[c] - a4);
-                s4last[c] = s4[c];
                 fb[c] = 0.5 * (a4 + s4[c]);
                 y[h] = 0.5 * ((a2 + s2[c]) * LoadLanes<D>(c2 + H * c) + (a4 + s4[c]) * LoadLanes<D>(c4 + H * c));
             }
@@ -392,7 +435,6 @@ HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
         StoreLanes(st[1] + H * c, s2[c]);
         StoreLanes(st[2] + H * c, s3[c]);
         StoreLanes(st[3] + H * c, s4[c]);
-        StoreLanes(st[4] + H * c, s4last[c]);
         StoreLanes(st[5] + H * c, fb[c]);
     }
     float* outs[N] = {};
@@ -403,7 +445,7 @@ HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
         r.s2 = st[1][l];
         r.s3 = st[2][l];
         r.s4 = st[3][l];
-        r.s4last = st[4][l];
+        r.s4last = st[3][l];
         r.feedback = st[5][l];
         r.gPrev = j.g;
         r.compensationPrev = j.p;
@@ -412,68 +454,301 @@ HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
     FromLanes(&outT[0][0], N, outs, std::min(count, N));
 }
 
+bool AnyModulated(LadderJob* const* jobs, int count, int lanes) {
+    bool any = false;
+    for (int l = 0; l < count && l < lanes; ++l)
+        any |= jobs[l]->modulated;
+    return any;
+}
+
 template <int G>
 void RunLadderLanesSse2(LadderJob* const* jobs, int count) {
-    RunLadderLanes<LanesSse2, G>(jobs, count);
+    if (AnyModulated(jobs, count, 4 * G))
+        RunLadderLanes<LanesSse2, G, true>(jobs, count);
+    else
+        RunLadderLanes<LanesSse2, G, false>(jobs, count);
 }
 
 template <int G>
 __attribute__((target("avx"))) void RunLadderLanesAvx(LadderJob* const* jobs, int count) {
-    RunLadderLanes<LanesAvx, G>(jobs, count);
+    if (AnyModulated(jobs, count, 8 * G))
+        RunLadderLanes<LanesAvx, G, true>(jobs, count);
+    else
+        RunLadderLanes<LanesAvx, G, false>(jobs, count);
 }
 
 __attribute__((target("avx"))) void RunLadderLanesAvxQuad(LadderJob* const* jobs, int count) {
-    RunLadderLanes<LanesAvxQuad, 1>(jobs, count);
+    if (AnyModulated(jobs, count, 4))
+        RunLadderLanes<LanesAvxQuad, 1, true>(jobs, count);
+    else
+        RunLadderLanes<LanesAvxQuad, 1, false>(jobs, count);
+}
+
+// Where the processor has AVX-512 (and the voice lanes use AVX), ladders and high-passes
+// of 5 to 16 voices run eight to a register: the same operations in the same order as
+// RunLadderLanes, so the same samples.
+bool DetectAvx512() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+}
+
+// Decided when the library loads, never on the audio thread.
+const bool gHasAvx512 = DetectAvx512();
+std::atomic<bool> gUseAvx512{gHasAvx512};
+
+template <int G, bool kModulated>
+inline __attribute__((always_inline, target("avx512f"))) void RunLadderLanesOctets(LadderJob* const* jobs, int count) {
+    constexpr int N = 8 * G;
+    alignas(64) float gPrev[N], g[N], pPrev[N], p[N], gain[N];
+    alignas(64) double kd[N], c2[N], c4[N], st[5][N];
+    alignas(64) float inT[kBlockSamples][N], mT[kBlockSamples][N], outT[kBlockSamples][N];
+    const float* ins[N];
+    const float* ms[N];
+    for (int l = 0; l < N; ++l) {
+        const LadderJob& j = *jobs[l < count ? l : 0];
+        const FilterRecord& r = *j.r;
+        gPrev[l] = r.gPrev;
+        g[l] = j.g;
+        pPrev[l] = r.compensationPrev;
+        p[l] = j.p;
+        gain[l] = j.gain;
+        kd[l] = j.k;
+        c2[l] = j.c2;
+        c4[l] = j.c4;
+        st[0][l] = r.s1;
+        st[1][l] = r.s2;
+        st[2][l] = r.s3;
+        st[3][l] = r.s4;
+        st[4][l] = r.feedback;
+        ins[l] = j.in;
+        ms[l] = j.modulated ? j.m : kZeroBlock;
+    }
+    ToLanes(ins, N, &inT[0][0]);
+    if (kModulated)
+        ToLanes(ms, N, &mT[0][0]);
+    __m512d s1[G], s2[G], s3[G], s4[G], fb[G];
+    for (int q = 0; q < G; ++q) {
+        s1[q] = _mm512_load_pd(st[0] + 8 * q);
+        s2[q] = _mm512_load_pd(st[1] + 8 * q);
+        s3[q] = _mm512_load_pd(st[2] + 8 * q);
+        s4[q] = _mm512_load_pd(st[3] + 8 * q);
+        fb[q] = _mm512_load_pd(st[4] + 8 * q);
+    }
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const float t = static_cast<float>(i) / 32.0f;
+        const __m256 vt = _mm256_set1_ps(t);
+        const __m256 vomt = _mm256_set1_ps(1.0f - t);
+#pragma GCC unroll 2
+        for (int q = 0; q < G; ++q) {
+            __m256 gf = _mm256_add_ps(_mm256_mul_ps(vomt, _mm256_load_ps(gPrev + 8 * q)),
+                                      _mm256_mul_ps(vt, _mm256_load_ps(g + 8 * q)));
+            if (kModulated)
+                gf = _mm256_add_ps(gf, _mm256_load_ps(&mT[i][8 * q]));
+            const __m256 cf = _mm256_add_ps(_mm256_mul_ps(vomt, _mm256_load_ps(pPrev + 8 * q)),
+                                            _mm256_mul_ps(vt, _mm256_load_ps(p + 8 * q)));
+            const __m256 uf = _mm256_mul_ps(_mm256_load_ps(gain + 8 * q), _mm256_load_ps(&inT[i][8 * q]));
+            // The zero-masked forms with every lane set: GCC 12 warns on the plain ones' undefined source.
+            const __m512d gi = _mm512_maskz_cvtps_pd(0xFF, gf);
+            const __m512d ci = _mm512_maskz_cvtps_pd(0xFF, cf);
+            const __m512d u = _mm512_maskz_cvtps_pd(0xFF, uf);
+            const __m512d vkd = _mm512_load_pd(kd + 8 * q);
+            __m512d v = u - vkd * fb[q] * ci;
+            const __m512d a1 = s1[q] + gi * (v - s1[q]);
+            const __m512d a2 = s2[q] + gi * (a1 - s2[q]);
+            const __m512d a3 = s3[q] + gi * (a2 - s3[q]);
+            const __m512d a4 = s4[q] + gi * (a3 - s4[q]);
+            v = u - 0.5 * (a4 + s4[q]) * vkd * ci;
+            s1[q] = a1 + gi * (v - a1);
+            s2[q] = a2 + gi * (s1[q] - a2);
+            s3[q] = a3 + gi * (s2[q] - a3);
+            s4[q] = a4 + gi * (s3[q] - a4);
+            fb[q] = 0.5 * (a4 + s4[q]);
+            const __m512d y =
+                0.5 * ((a2 + s2[q]) * _mm512_load_pd(c2 + 8 * q) + (a4 + s4[q]) * _mm512_load_pd(c4 + 8 * q));
+            _mm256_store_ps(&outT[i][8 * q], _mm512_maskz_cvtpd_ps(0xFF, y));
+        }
+    }
+    for (int q = 0; q < G; ++q) {
+        _mm512_store_pd(st[0] + 8 * q, s1[q]);
+        _mm512_store_pd(st[1] + 8 * q, s2[q]);
+        _mm512_store_pd(st[2] + 8 * q, s3[q]);
+        _mm512_store_pd(st[3] + 8 * q, s4[q]);
+        _mm512_store_pd(st[4] + 8 * q, fb[q]);
+    }
+    float* outs[N] = {};
+    for (int l = 0; l < count && l < N; ++l) {
+        const LadderJob& j = *jobs[l];
+        FilterRecord& r = *j.r;
+        r.s1 = st[0][l];
+        r.s2 = st[1][l];
+        r.s3 = st[2][l];
+        r.s4 = st[3][l];
+        r.s4last = st[3][l];
+        r.feedback = st[4][l];
+        r.gPrev = j.g;
+        r.compensationPrev = j.p;
+        outs[l] = j.out;
+    }
+    FromLanes(&outT[0][0], N, outs, std::min(count, N));
+}
+
+template <int G>
+__attribute__((target("avx512f"))) void RunLadderLanesAvx512(LadderJob* const* jobs, int count) {
+    if (AnyModulated(jobs, count, 8 * G))
+        RunLadderLanesOctets<G, true>(jobs, count);
+    else
+        RunLadderLanesOctets<G, false>(jobs, count);
+}
+
+// RunHighPassLanes eight voices to a register (AVX-512): the same operations in the same order.
+template <int G>
+inline __attribute__((always_inline, target("avx512f"))) void RunHighPassLanesOctets(LadderJob* const* jobs,
+                                                                                    int count) {
+    constexpr int N = 8 * G;
+    alignas(64) float cPrev[N], step[N], xsPrev[N];
+    alignas(64) double lp[N];
+    alignas(64) float inT[kBlockSamples][N], outT[kBlockSamples][N];
+    const float* ins[N];
+    for (int l = 0; l < N; ++l) {
+        const LadderJob& j = *jobs[l < count ? l : 0];
+        cPrev[l] = j.r->cPrev;
+        step[l] = j.step;
+        xsPrev[l] = j.r->xsPrev;
+        lp[l] = j.r->lowpass;
+        ins[l] = j.in;
+    }
+    ToLanes(ins, N, &inT[0][0]);
+    const __m256 quarter = _mm256_set1_ps(0.25f);
+    const __m256 kNew = _mm256_set1_ps(kHighPassNew);
+    const __m256 kOld = _mm256_set1_ps(kHighPassOld);
+    __m256 cUse[G], vstep[G], prev[G];
+    __m512d vlp[G];
+    for (int q = 0; q < G; ++q) {
+        cUse[q] = _mm256_load_ps(cPrev + 8 * q);
+        vstep[q] = _mm256_load_ps(step + 8 * q);
+        prev[q] = _mm256_load_ps(xsPrev + 8 * q);
+        vlp[q] = _mm512_load_pd(lp + 8 * q);
+    }
+    for (int i = 0; i < kBlockSamples; ++i) {
+#pragma GCC unroll 2
+        for (int q = 0; q < G; ++q) {
+            const __m256 xs = _mm256_mul_ps(quarter, _mm256_load_ps(&inT[i][8 * q]));
+            const __m256 xm = _mm256_add_ps(_mm256_mul_ps(kNew, xs), _mm256_mul_ps(kOld, prev[q]));
+            prev[q] = xs;
+            // The zero-masked forms with every lane set: GCC 12 warns on the plain ones' undefined source.
+            const __m512d xmD = _mm512_maskz_cvtps_pd(0xFF, xm);
+            const __m512d cD = _mm512_maskz_cvtps_pd(0xFF, cUse[q]);
+            const __m512d xsD = _mm512_maskz_cvtps_pd(0xFF, xs);
+            vlp[q] = vlp[q] + (xmD - vlp[q]) * cD;
+            _mm256_store_ps(&outT[i][8 * q], _mm512_maskz_cvtpd_ps(0xFF, xsD - vlp[q]));
+            cUse[q] = _mm256_add_ps(cUse[q], vstep[q]);
+        }
+    }
+    for (int q = 0; q < G; ++q) {
+        _mm256_store_ps(xsPrev + 8 * q, prev[q]);
+        _mm512_store_pd(lp + 8 * q, vlp[q]);
+    }
+    float* outs[N] = {};
+    for (int l = 0; l < count && l < N; ++l) {
+        const LadderJob& j = *jobs[l];
+        FilterRecord& r = *j.r;
+        r.lowpass = lp[l];
+        r.xsPrev = xsPrev[l];
+        r.cPrev = j.c;
+        outs[l] = j.out;
+    }
+    FromLanes(&outT[0][0], N, outs, std::min(count, N));
+}
+
+template <int G>
+__attribute__((target("avx512f"))) void RunHighPassLanesAvx512(LadderJob* const* jobs, int count) {
+    RunHighPassLanesOctets<G>(jobs, count);
+}
+
+// What the voices of one slot share in a block: the connection list, the context and
+// the parameter block.
+struct SlotFacts {
+    const ConnectionRecord* records;
+    const std::uint8_t* counts;
+    const float* factors;   // ConnectionFactors of the records of inputs 0-2, or null
+    const KernelContext* context;
+    const ModuleParameterBlock* block;
+    int n[4];
+    float slotSpread;   // the slot's part of the drift spread
+    float driftTerm;    // 0.08 x drift amount + 0.03
+};
+
+void MakeSlotFacts(const ModuleRecord* record, const ConnectionRecord* records, const std::uint8_t* counts,
+                   const float* factors, SlotFacts& f) {
+    const KernelContext& c = *record->context;
+    f.records = records;
+    f.counts = counts;
+    f.factors = factors;
+    f.context = &c;
+    f.block = record->block;
+    for (int g = 0; g < 4; ++g)
+        f.n[g] = counts != nullptr ? counts[g] : 0;
+    const int slot = records != nullptr ? records[0].descriptor.DestSlot() : 0;
+    f.slotSpread = slot < kNumSlots ? c.slotSpread[slot] : 0.0f;
+    f.driftTerm = 0.08f * c.driftAmount.load(std::memory_order_relaxed) + 0.03f;
+    ApplyMode(record->block->As<FilterParameters>());
 }
 
 // Everything of a block up to the ladder's sample loop; true when `job` holds a
-// ladder or high-pass block still to run.
-// `factors`, when given, holds ConnectionFactors of the records of inputs 0-2.
+// ladder or high-pass block still to run. `f` holds the slot's facts for records of
+// its context and parameter block.
 // Written once and compiled for SSE2 and for AVX (the voice lanes' choice); its block
 // loops are element-wise, so both give the same values.
-HALX_LANE_KERNEL FilterBlock PrepareBody(ModuleRecord* record, const ConnectionRecord* records,
-                                         ModuleOutput* const* sources, const std::uint8_t* counts, LadderJob& job,
-                                         const float* factors) {
+HALX_LANE_KERNEL FilterBlock PrepareBody(ModuleRecord* record, ModuleOutput* const* sources, const SlotFacts& slotFacts,
+                                         LadderJob& job) {
     auto* r = static_cast<FilterRecord*>(record);
     float* out = r->output.Buffer();
     if (out == nullptr)
         return FilterBlock::kDone;
+    SlotFacts own;
+    const SlotFacts* fp = &slotFacts;
+    if (r->context != slotFacts.context || r->block != slotFacts.block) {
+        MakeSlotFacts(r, slotFacts.records, slotFacts.counts, slotFacts.factors, own);
+        fp = &own;
+    }
+    const SlotFacts& f = *fp;
     auto& P = r->block->As<FilterParameters>();
-    const KernelContext& c = *r->context;
+    const KernelContext& c = *f.context;
+    const ConnectionRecord* records = f.records;
+    const std::uint8_t* counts = f.counts;
+    const int* n = f.n;
 
-    int n[4] = {};
-    if (counts != nullptr)
-        for (int g = 0; g < 4; ++g)
-            n[g] = counts[g];
-    const int slot = records != nullptr ? records[0].descriptor.DestSlot() : 0;
-    const float spread = c.voiceSpread[r->VoiceNumber() & 31] + (slot < kNumSlots ? c.slotSpread[slot] : 0.0f);
-    const float d = 1.0f + spread * (0.08f * c.driftAmount.load(std::memory_order_relaxed) + 0.03f);
+    const float spread = c.voiceSpread[r->VoiceNumber() & 31] + f.slotSpread;
+    const float d = 1.0f + spread * f.driftTerm;
 
     float sums[2] = {0.0f, 0.0f};
-    if (counts != nullptr && factors != nullptr)
-        GatherModuleInputs(records + n[0], factors + n[0], sources + n[0], counts + 1, 2, sums);
+    if (counts != nullptr && f.factors != nullptr)
+        GatherModuleInputs(records + n[0], f.factors + n[0], sources + n[0], counts + 1, 2, sums);
     else if (counts != nullptr)
         GatherModuleInputs(records + n[0], sources + n[0], counts + 1, 2, sums);
-    float* m = job.m;
-    ClearBlock(m);
+    // The audio-rate cutoff input; without one m is left unwritten and its value is +0.
+    float m0 = 0.0f;
+    job.modulated = false;
     if (n[3] > 0) {
         const int first = n[0] + n[1] + n[2];
         const ModuleOutput* src = sources[first];
         const float* buf = src != nullptr && src->Kind() == kOutputAudio ? OutputBuffer(src) : nullptr;
         if (buf != nullptr) {
+            float* m = job.m;
             const float a = static_cast<float>(records[first].amount) / 16384.0f;
             for (int i = 0; i < kBlockSamples; ++i)
                 m[i] = buf[i] * a * 6.0f;
+            job.modulated = true;
+            m0 = m[0];
         }
     }
 
     r->cutoffA = static_cast<float>(static_cast<double>(r->cutoffA) +
                                     (static_cast<double>(P.cutoff) - r->cutoffA) * 0.02);
-    ApplyMode(P);
     r->cutoffB -= (r->cutoffB - r->cutoffA) * 0.86965f;
 
     // SemitoneRatio is pure: an unchanged modulation reuses the last block's ratio.
-    const float modulation = sums[0] + m[0];
+    const float modulation = sums[0] + m0;
     std::uint32_t bits;
     std::memcpy(&bits, &modulation, sizeof bits);
     if (bits != r->ratioOfBits) {
@@ -481,9 +756,9 @@ HALX_LANE_KERNEL FilterBlock PrepareBody(ModuleRecord* record, const ConnectionR
         r->ratio = SemitoneRatio(modulation);
     }
     const float ratio = r->ratio;
-    const float fc = r->cutoffB * ratio * d + m[0];
+    const float fc = r->cutoffB * ratio * d + m0;
     r->resonanceR -= (r->resonanceR - (sums[1] + 1.0f) * P.resonance) * 0.44436965f;
-    float k = r->resonanceR + m[0];
+    float k = r->resonanceR + m0;
     if (k > 3.5f)
         k = 3.5f;
     if (k <= 0.00001f)
@@ -499,7 +774,7 @@ HALX_LANE_KERNEL FilterBlock PrepareBody(ModuleRecord* record, const ConnectionR
     job.in = in;
     job.out = out;
     if (P.model == 0) {
-        HighPassCoefficients(job, fc, m, c.sampleRate);
+        HighPassCoefficients(job, fc, m0, c.sampleRate);
         return FilterBlock::kHighPass;
     }
     if (P.model != 2)
@@ -522,30 +797,51 @@ HALX_LANE_KERNEL FilterBlock PrepareBody(ModuleRecord* record, const ConnectionR
     return FilterBlock::kLadder;
 }
 
-FilterBlock PrepareSse2(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
-                        const std::uint8_t* counts, LadderJob& job, const float* factors) {
-    return PrepareBody(record, records, sources, counts, job, factors);
+// Prepares the voices' blocks of one slot into jobs, listing ladders and high-passes;
+// returns the number of jobs used.
+HALX_LANE_KERNEL int PrepareSlot(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                                 const SlotFacts& f, LadderJob* jobs, LadderJob** ladders, int& nl,
+                                 LadderJob** highPasses, int& nh) {
+    int n = 0;
+    for (int v = 0; v < count && n < kMaxBatchVoices; ++v) {
+        if (records[v] == nullptr)
+            continue;
+        switch (PrepareBody(records[v], sources[v], f, jobs[n])) {
+        case FilterBlock::kLadder: ladders[nl++] = &jobs[n++]; break;
+        case FilterBlock::kHighPass: highPasses[nh++] = &jobs[n++]; break;
+        default: break;
+        }
+    }
+    return n;
 }
 
-__attribute__((target("avx"))) FilterBlock PrepareAvx(ModuleRecord* record, const ConnectionRecord* records,
-                                                      ModuleOutput* const* sources, const std::uint8_t* counts,
-                                                      LadderJob& job, const float* factors) {
-    return PrepareBody(record, records, sources, counts, job, factors);
+int PrepareSlotSse2(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count, const SlotFacts& f,
+                    LadderJob* jobs, LadderJob** ladders, int& nl, LadderJob** highPasses, int& nh) {
+    return PrepareSlot(records, sources, count, f, jobs, ladders, nl, highPasses, nh);
 }
 
-FilterBlock Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
-                    const std::uint8_t* counts, LadderJob& job, const float* factors = nullptr) {
-    return (VoiceLanesUseAvx() ? PrepareAvx : PrepareSse2)(record, records, sources, counts, job, factors);
+__attribute__((target("avx"))) int PrepareSlotAvx(ModuleRecord* const* records, ModuleOutput* const* const* sources,
+                                                  int count, const SlotFacts& f, LadderJob* jobs,
+                                                  LadderJob** ladders, int& nl, LadderJob** highPasses, int& nh) {
+    return PrepareSlot(records, sources, count, f, jobs, ladders, nl, highPasses, nh);
 }
 
 void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
             const std::uint8_t* counts) {
+    if (static_cast<FilterRecord*>(record)->output.Buffer() == nullptr)
+        return;
+    SlotFacts f;
+    MakeSlotFacts(record, records, counts, nullptr, f);
     LadderJob job;
-    switch (Prepare(record, records, sources, counts, job)) {
-    case FilterBlock::kLadder: RunLadder(job); break;
-    case FilterBlock::kHighPass: RunHighPass(job); break;
-    default: break;
-    }
+    LadderJob* ladder = nullptr;
+    LadderJob* highPass = nullptr;
+    int nl = 0, nh = 0;
+    const bool avx = VoiceLanesUseAvx();
+    (avx ? PrepareSlotAvx : PrepareSlotSse2)(&record, &sources, 1, f, &job, &ladder, nl, &highPass, nh);
+    if (nl > 0)
+        (avx ? RunLadderAvx : RunLadderSse2)(job);
+    if (nh > 0)
+        (avx ? RunHighPassAvx : RunHighPassSse2)(job);
 }
 
 ModuleOutput* Output(ModuleRecord* record, int index) {
@@ -630,7 +926,7 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
     LadderJob jobs[kMaxBatchVoices];
     LadderJob* ladders[kMaxBatchVoices];
     LadderJob* highPasses[kMaxBatchVoices];
-    int n = 0, nl = 0, nh = 0;
+    int nl = 0, nh = 0;
     // The voices share the connection list: its amounts after curve and scale once for all.
     float factors[kMaxConnections];
     const int controls = counts != nullptr ? std::min(counts[0] + counts[1] + counts[2], kMaxConnections) : 0;
@@ -638,19 +934,26 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
     if (share)
         ConnectionFactors(connections, controls, factors);
     const float* shared = share ? factors : nullptr;
-    for (int v = 0; v < count && n < kMaxBatchVoices; ++v) {
-        if (records[v] == nullptr)
-            continue;
-        switch (Prepare(records[v], connections, sources[v], counts, jobs[n], shared)) {
-        case FilterBlock::kLadder: ladders[nl++] = &jobs[n++]; break;
-        case FilterBlock::kHighPass: highPasses[nh++] = &jobs[n++]; break;
-        default: break;
-        }
-    }
+    int lead = 0;
+    while (lead < count && records[lead] == nullptr)
+        ++lead;
+    if (lead == count)
+        return;
+    SlotFacts f;
+    MakeSlotFacts(records[lead], connections, counts, shared, f);
     const bool avx = VoiceLanesUseAvx();
+    (avx ? PrepareSlotAvx : PrepareSlotSse2)(records + lead, sources + lead, count - lead, f, jobs, ladders, nl,
+                                             highPasses, nh);
+    const bool wide = avx && gUseAvx512.load(std::memory_order_relaxed);
     for (int done = 0; done < nl;) {
         const int left = nl - done;
-        if (avx && left > 8) {
+        if (wide && left > 8) {
+            RunLadderLanesAvx512<2>(ladders + done, std::min(16, left));
+            done += 16;
+        } else if (wide && left > 4) {
+            RunLadderLanesAvx512<1>(ladders + done, left);
+            done += 8;
+        } else if (avx && left > 8) {
             RunLadderLanesAvx<2>(ladders + done, std::min(16, left));
             done += 16;
         } else if (avx && left > 4) {
@@ -666,13 +969,19 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
             RunLadderLanesSse2<1>(ladders + done, left);
             done += 4;
         } else {
-            RunLadder(*ladders[done]);
+            (avx ? RunLadderAvx : RunLadderSse2)(*ladders[done]);
             done += 1;
         }
     }
     for (int done = 0; done < nh;) {
         const int left = nh - done;
-        if (avx && left > 8) {
+        if (wide && left > 8) {
+            RunHighPassLanesAvx512<2>(highPasses + done, std::min(16, left));
+            done += 16;
+        } else if (wide && left > 4) {
+            RunHighPassLanesAvx512<1>(highPasses + done, left);
+            done += 8;
+        } else if (avx && left > 8) {
             RunHighPassLanesAvx<2>(highPasses + done, std::min(16, left));
             done += 16;
         } else if (avx && left > 4) {
@@ -691,11 +1000,15 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
             RunHighPassLanesSse2<1>(highPasses + done, left);
             done += 4;
         } else {
-            RunHighPass(*highPasses[done]);
+            (avx ? RunHighPassAvx : RunHighPassSse2)(*highPasses[done]);
             done += 1;
         }
     }
 }
+
+bool ProcessorHasAvx512() { return gHasAvx512; }
+
+void SetFilterLanesAvx512(bool on) { gUseAvx512.store(on && gHasAvx512, std::memory_order_relaxed); }
 
 HALX_REGISTER_MODULE_TYPE(MakeOps())
 

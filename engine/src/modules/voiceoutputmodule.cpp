@@ -39,7 +39,7 @@ struct AudioInput {
     const float* samples = nullptr;
 };
 
-AudioInput ReadAudioInput(const ConnectionRecord* records, ModuleOutput* const* sources, int first, int count) {
+inline __attribute__((always_inline)) AudioInput ReadAudioInput(const ConnectionRecord* records, ModuleOutput* const* sources, int first, int count) {
     AudioInput in;
     if (count < 1)
         return in;
@@ -79,27 +79,31 @@ HALX_LANE_KERNEL void RenderBody(ModuleRecord* record, const ConnectionRecord* r
     const AudioInput A = ReadAudioInput(records, sources, first[0], n[0]);
     const AudioInput B = ReadAudioInput(records, sources, first[1], n[1]);
 
-    float sums[5];
-    GatherModuleInputs(records, sources, counts, 5, sums);
+    // Of the control inputs only 2 and 4 are read (each input is summed on its own).
+    float sums[3] = {0.0f, 0.0f, 0.0f};
+    if (counts != nullptr)
+        GatherModuleInputs(records + first[2], sources + first[2], counts + 2, 3, sums);
     const float t = n[4] > 0 && first[4] > 0 ? static_cast<float>(records[first[4] - 1].amount) / 16384.0f : 0.0f;
-    const float M = n[2] > 0 ? sums[4] : 1.0f;
-    float gain = (1.0f - (t - sums[2]) * 0.5f) * M;
+    const float M = n[2] > 0 ? sums[2] : 1.0f;
+    float gain = (1.0f - (t - sums[0]) * 0.5f) * M;
     if (gain < 0.0f)
         gain = 0.0f;
 
-    float C[kBlockSamples];
-    ClearBlock(C);
+    static const float kZeros[kBlockSamples] = {};
+    // Input 5 at audio rate; kZeros without one.
+    float scaled[kBlockSamples];
+    const float* C = kZeros;
     if (n[5] > 0) {
         const ModuleOutput* src = sources[first[5]];
         const float* buf = src != nullptr && src->Kind() == kOutputAudio ? OutputBuffer(src) : nullptr;
         if (buf != nullptr) {
             const float a = static_cast<float>(records[first[5]].amount) / 16384.0f;
             for (int i = 0; i < kBlockSamples; ++i)
-                C[i] = buf[i] * a;
+                scaled[i] = buf[i] * a;
+            C = scaled;
         }
     }
 
-    static const float kZeros[kBlockSamples] = {};
     const float* inA = A.samples != nullptr ? A.samples : kZeros;
     const float* inB = B.samples != nullptr ? B.samples : kZeros;
     float* out0 = r->outputs[0].Buffer();
