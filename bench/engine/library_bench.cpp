@@ -31,6 +31,26 @@ double ThreadSeconds() {
     return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
+// The largest magnitude of two channels as the largest of the magnitudes' bit
+// patterns (the same order for every float but NaN, which comes out above
+// infinity): a loop the compiler vectorises, built for AVX2 where the processor
+// has it, so the harness adds little to what it measures.
+__attribute__((target_clones("avx2", "default"))) float Peak(const float* left, const float* right) {
+    std::int32_t top = 0;
+    for (int i = 0; i < kHostBlock; ++i) {
+        std::int32_t a, b;
+        std::memcpy(&a, &left[i], sizeof a);
+        std::memcpy(&b, &right[i], sizeof b);
+        a &= 0x7FFFFFFF;
+        b &= 0x7FFFFFFF;
+        top = top > a ? top : a;
+        top = top > b ? top : b;
+    }
+    float peak;
+    std::memcpy(&peak, &top, sizeof peak);
+    return peak;
+}
+
 class Engine {
 public:
     Engine() {
@@ -87,22 +107,7 @@ public:
             data.mTimeInfo.mTempo = 120.0f;
             mV2->ProcessBlock(&data);
         }
-        // The largest magnitude as the largest of the magnitudes' bit patterns (the same
-        // order for every float but NaN, which comes out above infinity): a loop the
-        // compiler vectorises, so the harness adds little to what it measures.
-        std::int32_t top = 0;
-        for (int i = 0; i < kHostBlock; ++i) {
-            std::int32_t a, b;
-            std::memcpy(&a, &mLeft[i], sizeof a);
-            std::memcpy(&b, &mRight[i], sizeof b);
-            a &= 0x7FFFFFFF;
-            b &= 0x7FFFFFFF;
-            top = top > a ? top : a;
-            top = top > b ? top : b;
-        }
-        float peak;
-        std::memcpy(&peak, &top, sizeof peak);
-        return peak;
+        return Peak(mLeft, mRight);
     }
 
 private:
