@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstring>
 
+// The chain's lane kernels take vectors by value only inside always-inlined code.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace halcyonx {
 
 namespace {
@@ -60,7 +63,6 @@ bool SameBits(const float (&kept)[22], const float* p) {
 // kernel filled with +0 this block and no voice wrote need no look.
 bool AllPositiveZero(const float* const* in, const KernelContext* context, bool& allZeroBuses) {
     static_assert(kBlockSamples % 8 == 0);
-    std::uint64_t bits = 0;
     allZeroBuses = context != nullptr && context->idleShortcuts;
     for (int k = 0; k < 8; ++k) {
         if (in[k] == kSilent)
@@ -79,9 +81,11 @@ bool AllPositiveZero(const float* const* in, const KernelContext* context, bool&
             for (int j = 0; j < 4; ++j)
                 lane[j] |= w[j];
         }
-        bits |= lane[0] | lane[1] | lane[2] | lane[3];
+        // One sounding input decides it (allZeroBuses only counts for a silent block).
+        if ((lane[0] | lane[1] | lane[2] | lane[3]) != 0)
+            return false;
     }
-    return bits == 0;
+    return true;
 }
 
 // The sample loops of a sounding block, the same arithmetic at either register width
@@ -109,28 +113,51 @@ __attribute__((target("avx"))) void MixOutputAvx(float* dst, const float* p, con
                                                  const float* u3) {
     MixOutput(dst, p, u1, u2, u3);
 }
-#undef HALX_MIX_LOOP
 
-// Renders one FX unit with its connections from the global manager; its two outputs.
-void RenderUnit(const MasterRecord& rec, int u, const float*& left, const float*& right) {
-    left = kSilent;
-    right = kSilent;
-    ModuleRecord* unit = rec.units[u];
-    if (unit == nullptr)
-        return;
-    const int slot = rec.unitSlots[u];
-    const int first = rec.global != nullptr ? rec.global->FirstRecordOf(slot) : -1;
-    if (first >= 0 && rec.globalSources != nullptr)
-        RenderModuleRecord(unit, rec.global->Records() + first, rec.globalSources + first,
-                           rec.global->InputCountsOf(slot));
-    else
-        RenderModuleRecord(unit, nullptr, nullptr, nullptr);
-    if (const float* b = OutputBuffer(GetModuleOutput(unit, 0)))
-        left = b;
-    if (const float* b = OutputBuffer(GetModuleOutput(unit, 1)))
-        right = b;
+// The gains of the chain in one pass (MixChain).
+struct ChainGains {
+    float g0[3], g1[3];   // per bus: level x send of sources 1 and 2
+    float zero[3];        // per bus: what the unconnected sources 3 and 4 add (a signed zero)
+    float ret[2];         // returns of units 1 and 2
+    float share[3];       // output shares of units 1-3
+    float level;          // output level
+};
+
+// One side of the whole chain while every unit passes its buses through and sources
+// 3 and 4 are silent: the bus sums, the returns and the output mix of each sample in
+// registers, with the operations of the separate loops in their order. Adding the
+// silent sources' products (x + z2) + z3 is x + (z2 + z3) bit for bit (signed zeros
+// only decide the sign of a zero sum), so their sum is worked out once.
+template <class L>
+HALX_LANE_KERNEL void MixChain(const float* a, const float* b, float* bus1, float* bus2, float* bus3, float* out,
+                               const ChainGains& k) {
+    using F = typename L::F;
+    const float g00 = k.g0[0], g01 = k.g0[1], g02 = k.g0[2], g10 = k.g1[0], g11 = k.g1[1], g12 = k.g1[2];
+    const float z0 = k.zero[0], z1 = k.zero[1], z2 = k.zero[2], r1 = k.ret[0], r2 = k.ret[1];
+    const float s1 = k.share[0], s2 = k.share[1], s3 = k.share[2], level = k.level;
+    for (int i = 0; i < kBlockSamples; i += L::kWidth) {
+        F x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        const F v1 = (g00 * x + g10 * y) + z0;
+        const F v2 = ((g01 * x + g11 * y) + z1) + r1 * v1;
+        const F v3 = ((g02 * x + g12 * y) + z2) + r2 * v2;
+        const F o = level * ((s1 * v1 + s2 * v2) + s3 * v3);
+        std::memcpy(bus1 + i, &v1, sizeof v1);
+        std::memcpy(bus2 + i, &v2, sizeof v2);
+        std::memcpy(bus3 + i, &v3, sizeof v3);
+        std::memcpy(out + i, &o, sizeof o);
+    }
 }
-
+void MixChainSse2(const float* a, const float* b, float* bus1, float* bus2, float* bus3, float* out,
+                  const ChainGains& k) {
+    MixChain<LanesSse2>(a, b, bus1, bus2, bus3, out, k);
+}
+__attribute__((target("avx"))) void MixChainAvx(const float* a, const float* b, float* bus1, float* bus2,
+                                                float* bus3, float* out, const ChainGains& k) {
+    MixChain<LanesAvx>(a, b, bus1, bus2, bus3, out, k);
+}
+#undef HALX_MIX_LOOP
 
 // A unit whose effect is the pass-through, fed from the master's buses 2u and
 // 2u + 1 by the fixed routing, with both output buffers: the pass-through of
@@ -158,6 +185,33 @@ FxPassThroughRecord* StandardPassUnit(const MasterRecord& rec, int u) {
             return nullptr;
     }
     return pass;
+}
+
+// Renders one FX unit with its connections from the global manager; its two outputs.
+// A standard pass-through unit is not rendered: its outputs would be copies of its
+// input buses, which nothing writes again before the output mix, so those are read.
+void RenderUnit(const MasterRecord& rec, int u, const float*& left, const float*& right) {
+    left = kSilent;
+    right = kSilent;
+    ModuleRecord* unit = rec.units[u];
+    if (unit == nullptr)
+        return;
+    if (StandardPassUnit(rec, u) != nullptr) {
+        left = rec.outputs[2 * u].Buffer();
+        right = rec.outputs[2 * u + 1].Buffer();
+        return;
+    }
+    const int slot = rec.unitSlots[u];
+    const int first = rec.global != nullptr ? rec.global->FirstRecordOf(slot) : -1;
+    if (first >= 0 && rec.globalSources != nullptr)
+        RenderModuleRecord(unit, rec.global->Records() + first, rec.globalSources + first,
+                           rec.global->InputCountsOf(slot));
+    else
+        RenderModuleRecord(unit, nullptr, nullptr, nullptr);
+    if (const float* b = OutputBuffer(GetModuleOutput(unit, 0)))
+        left = b;
+    if (const float* b = OutputBuffer(GetModuleOutput(unit, 1)))
+        right = b;
 }
 
 // Silent inputs and three pass-through units: every buffer of the chain holds one
@@ -226,6 +280,40 @@ bool RenderSilentPassChain(MasterRecord& rec, const float* p, const float (&g)[4
     return true;
 }
 
+// A sounding block through three standard pass-through units with sources 3 and 4
+// unconnected: the chain in one pass per side (the units' outputs are their buses).
+bool RenderPassChain(const MasterRecord& rec, const float* const* in, const float* p, const float (&g)[4][3],
+                     float* const* bus, float* const* out, bool avx) {
+    for (int k = 4; k < 8; ++k)
+        if (in[k] != kSilent)
+            return false;
+    for (int k = 0; k < 6; ++k)
+        if (bus[k] == nullptr)
+            return false;
+    if (out[0] == nullptr || out[1] == nullptr)
+        return false;
+    for (int u = 0; u < 3; ++u)
+        if (StandardPassUnit(rec, u) == nullptr)
+            return false;
+    ChainGains k;
+    for (int b = 0; b < 3; ++b) {
+        k.g0[b] = g[0][b];
+        k.g1[b] = g[1][b];
+        k.zero[b] = g[2][b] * 0.0f + g[3][b] * 0.0f;
+        // A gain that is not finite makes every sample NaN: the separate loops handle it.
+        if (k.zero[b] != 0.0f)
+            return false;
+        k.share[b] = p[18 + b];
+    }
+    k.ret[0] = p[16];
+    k.ret[1] = p[17];
+    k.level = p[21];
+    for (int side = 0; side < 2; ++side)
+        (avx ? MixChainAvx : MixChainSse2)(in[side], in[2 + side], bus[side], bus[2 + side], bus[4 + side], out[side],
+                                          k);
+    return true;
+}
+
 void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* sources, const std::uint8_t* counts) {
     if (counts == nullptr)
         return;
@@ -271,6 +359,8 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* 
     }
     rec->chainFilled = false;
     const bool avx = VoiceLanesUseAvx();
+    if (!silent && RenderPassChain(*rec, in, p, g, bus, out, avx))
+        return;
     for (int b = 0; b < 3; ++b)
         for (int side = 0; side < 2; ++side) {
             float* dst = bus[2 * b + side];
