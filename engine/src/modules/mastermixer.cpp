@@ -29,6 +29,7 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     rec->globalSources = nullptr;
     rec->chainFilled = false;
     rec->chainInputsZeroed = false;
+    rec->planKnown = false;
 }
 
 void Destroy(ModuleRecord* record) { ReleaseAudioOutputs(static_cast<MasterRecord*>(record)->outputs, 8); }
@@ -114,15 +115,6 @@ __attribute__((target("avx"))) void MixOutputAvx(float* dst, const float* p, con
     MixOutput(dst, p, u1, u2, u3);
 }
 
-// The gains of the chain in one pass (MixChain).
-struct ChainGains {
-    float g0[3], g1[3];   // per bus: level x send of sources 1 and 2
-    float zero[3];        // per bus: what the unconnected sources 3 and 4 add (a signed zero)
-    float ret[2];         // returns of units 1 and 2
-    float share[3];       // output shares of units 1-3
-    float level;          // output level
-};
-
 // One side of the whole chain while every unit passes its buses through and sources
 // 3 and 4 are silent: the bus sums, the returns and the output mix of each sample in
 // registers, with the operations of the separate loops in their order. Adding the
@@ -130,7 +122,7 @@ struct ChainGains {
 // only decide the sign of a zero sum), so their sum is worked out once.
 template <class L>
 HALX_LANE_KERNEL void MixChain(const float* a, const float* b, float* bus1, float* bus2, float* bus3, float* out,
-                               const ChainGains& k) {
+                               const MasterChainGains& k) {
     using F = typename L::F;
     const float g00 = k.g0[0], g01 = k.g0[1], g02 = k.g0[2], g10 = k.g1[0], g11 = k.g1[1], g12 = k.g1[2];
     const float z0 = k.zero[0], z1 = k.zero[1], z2 = k.zero[2], r1 = k.ret[0], r2 = k.ret[1];
@@ -150,11 +142,11 @@ HALX_LANE_KERNEL void MixChain(const float* a, const float* b, float* bus1, floa
     }
 }
 void MixChainSse2(const float* a, const float* b, float* bus1, float* bus2, float* bus3, float* out,
-                  const ChainGains& k) {
+                  const MasterChainGains& k) {
     MixChain<LanesSse2>(a, b, bus1, bus2, bus3, out, k);
 }
 __attribute__((target("avx"))) void MixChainAvx(const float* a, const float* b, float* bus1, float* bus2,
-                                                float* bus3, float* out, const ChainGains& k) {
+                                                float* bus3, float* out, const MasterChainGains& k) {
     MixChain<LanesAvx>(a, b, bus1, bus2, bus3, out, k);
 }
 #undef HALX_MIX_LOOP
@@ -280,38 +272,48 @@ bool RenderSilentPassChain(MasterRecord& rec, const float* p, const float (&g)[4
     return true;
 }
 
-// A sounding block through three standard pass-through units with sources 3 and 4
-// unconnected: the chain in one pass per side (the units' outputs are their buses).
-bool RenderPassChain(const MasterRecord& rec, const float* const* in, const float* p, const float (&g)[4][3],
-                     float* const* bus, float* const* out, bool avx) {
-    for (int k = 4; k < 8; ++k)
-        if (in[k] != kSilent)
-            return false;
-    for (int k = 0; k < 6; ++k)
-        if (bus[k] == nullptr)
-            return false;
-    if (out[0] == nullptr || out[1] == nullptr)
-        return false;
-    for (int u = 0; u < 3; ++u)
-        if (StandardPassUnit(rec, u) == nullptr)
-            return false;
-    ChainGains k;
+// Whether a sounding block runs through three standard pass-through units in one
+// pass per side (the units' outputs are their buses), with its gains and buffers:
+// worked out again after a message, a parameter change or another inner record.
+bool PlanChain(MasterRecord& rec, const float* p) {
+    const std::uint32_t messages = rec.context != nullptr ? rec.context->messagesRun : 0;
+    bool same = rec.planKnown && rec.planMessages == messages && SameBits(rec.planParameters, p);
+    for (int u = 0; u < 3 && same; ++u) {
+        const ModuleRecord* inner = rec.units[u] != nullptr && rec.units[u]->Type() == 49
+                                        ? static_cast<const FxUnitRecord*>(rec.units[u])->inner
+                                        : rec.units[u];
+        same = rec.planInner[u] == inner && (inner == nullptr || rec.planInnerType[u] == inner->Type());
+    }
+    if (same)
+        return rec.planChain;
+    rec.planKnown = true;
+    rec.planMessages = messages;
+    std::memcpy(rec.planParameters, p, sizeof rec.planParameters);
+    bool chain = true;
+    for (int u = 0; u < 3; ++u) {
+        const ModuleRecord* inner = rec.units[u] != nullptr && rec.units[u]->Type() == 49
+                                        ? static_cast<const FxUnitRecord*>(rec.units[u])->inner
+                                        : rec.units[u];
+        rec.planInner[u] = inner;
+        rec.planInnerType[u] = inner != nullptr ? inner->Type() : -1;
+        chain = chain && StandardPassUnit(rec, u) != nullptr;
+    }
+    for (int k = 0; k < 8; ++k)
+        chain = chain && (rec.planBuffers[k] = rec.outputs[k].Buffer()) != nullptr;
+    MasterChainGains& k = rec.planGains;
     for (int b = 0; b < 3; ++b) {
-        k.g0[b] = g[0][b];
-        k.g1[b] = g[1][b];
-        k.zero[b] = g[2][b] * 0.0f + g[3][b] * 0.0f;
-        // A gain that is not finite makes every sample NaN: the separate loops handle it.
-        if (k.zero[b] != 0.0f)
-            return false;
+        k.g0[b] = p[0] * p[1 + b];
+        k.g1[b] = p[4] * p[5 + b];
+        k.zero[b] = (p[8] * p[9 + b]) * 0.0f + (p[12] * p[13 + b]) * 0.0f;
+        // A gain that is not finite makes every sample NaN: the separate loops take that.
+        chain = chain && k.zero[b] == 0.0f;
         k.share[b] = p[18 + b];
     }
     k.ret[0] = p[16];
     k.ret[1] = p[17];
     k.level = p[21];
-    for (int side = 0; side < 2; ++side)
-        (avx ? MixChainAvx : MixChainSse2)(in[side], in[2 + side], bus[side], bus[2 + side], bus[4 + side], out[side],
-                                          k);
-    return true;
+    rec.planChain = chain;
+    return chain;
 }
 
 void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* sources, const std::uint8_t* counts) {
@@ -337,6 +339,17 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* 
         in[k] = b != nullptr ? b : kSilent;
         offset += counts[k];
     }
+    bool zeroBuses = false;
+    const bool silent = AllPositiveZero(in, rec->context, zeroBuses);
+    if (!silent && in[4] == kSilent && in[5] == kSilent && in[6] == kSilent && in[7] == kSilent &&
+        PlanChain(*rec, p)) {
+        rec->chainFilled = false;
+        float* const* b = rec->planBuffers;
+        for (int side = 0; side < 2; ++side)
+            (VoiceLanesUseAvx() ? MixChainAvx : MixChainSse2)(in[side], in[2 + side], b[side], b[2 + side],
+                                                              b[4 + side], b[6 + side], rec->planGains);
+        return;
+    }
     float* bus[6];
     for (int k = 0; k < 6; ++k)
         bus[k] = rec->outputs[k].Buffer();
@@ -347,8 +360,6 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* 
     for (int s = 0; s < 4; ++s)
         for (int b = 0; b < 3; ++b)
             g[s][b] = p[4 * s] * p[4 * s + 1 + b];
-    bool zeroBuses = false;
-    const bool silent = AllPositiveZero(in, rec->context, zeroBuses);
     if (silent && RenderSilentPassChain(*rec, p, g, bus, out)) {
         if (zeroBuses) {
             rec->chainInputsZeroed = true;
@@ -359,8 +370,6 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* 
     }
     rec->chainFilled = false;
     const bool avx = VoiceLanesUseAvx();
-    if (!silent && RenderPassChain(*rec, in, p, g, bus, out, avx))
-        return;
     for (int b = 0; b < 3; ++b)
         for (int side = 0; side < 2; ++side) {
             float* dst = bus[2 * b + side];
