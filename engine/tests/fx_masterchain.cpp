@@ -43,17 +43,21 @@ void LoadFxUnit(HalcyonXKernel& k, int unit, int fxType, int innerType, std::vec
     SendModuleData(k, 0, 35 + unit, words);
 }
 
+enum class Inputs { kEdgeValues, kMusic, kSilence };
+
 // Samples that meet every case of the sums: signed zeros, denormals, values whose sums
-// overflow, infinities (NaN where a zero gain meets them); with `finite`, the values
-// of music only.
-float Sample(int bus, int i, int block, bool finite) {
+// overflow, infinities (NaN where a zero gain meets them); or the values of music only;
+// or +0 (the kernel's silent buses).
+float Sample(int bus, int i, int block, Inputs inputs) {
+    if (inputs == Inputs::kSilence)
+        return 0.0f;
     static const float kValues[] = {0.25f,  -0.0f,  0.0f,  1e-40f, -1e-40f, -0.75f,   3e38f,    -3e38f,
                                     1e-30f, -0.5f,  0.0f,  -0.0f,  0.125f,  -1e-38f,  0.0f,     0.875f,
                                     -0.0f,  0.0f,   2e38f, 0.3f,   -0.0f,   std::numeric_limits<float>::infinity(),
                                     0.0f,   -0.2f,  1e-45f};
     constexpr int n = sizeof kValues / sizeof kValues[0];
     const float v = kValues[(i * (bus + 1) + 7 * bus + 3 * block) % n];
-    return finite && !(std::fabs(v) < 1e30f) ? 0.5f - 0.01f * static_cast<float>(i) : v;
+    return inputs == Inputs::kMusic && !(std::fabs(v) < 1e30f) ? 0.5f - 0.01f * static_cast<float>(i) : v;
 }
 
 bool Same(float a, float b) {
@@ -69,14 +73,14 @@ bool Same(float a, float b) {
 // against the separate loops: bus sums of the four sources in order (sources 3 and 4
 // unconnected, +0), a pass-through unit's output a copy of its bus, any other unit's
 // its own output, the returns into buses 2 and 3, the output mix.
-void RenderAndCheck(HalcyonXKernel& k, int block, const std::string& what, bool finite = false) {
+void RenderAndCheck(HalcyonXKernel& k, int block, const std::string& what, Inputs inputs = Inputs::kEdgeValues) {
     SCOPED_TRACE(what);
     float* buses[16] = {};
     k.GetProgramOutputs(buses);
     for (int b = 0; b < 4; ++b) {
         ASSERT_NE(buses[kBusPositions[b]], nullptr);
         for (int i = 0; i < 32; ++i)
-            buses[kBusPositions[b]][i] = Sample(b, i, block, finite);
+            buses[kBusPositions[b]][i] = Sample(b, i, block, inputs);
     }
     k.RenderMaster();
     ModuleRecord* master = k.GlobalRecord(34);
@@ -152,6 +156,10 @@ TEST(FxMasterChain, SoundingSumsFollowEveryParameterLoad) {
             LoadMaster(*k, s);
             for (int b = 0; b < 2; ++b)
                 RenderAndCheck(*k, block++, name);
+            // Silent blocks between sounding ones: the signed zeros of the sums, then sound again.
+            for (Inputs inputs : {Inputs::kSilence, Inputs::kSilence, Inputs::kMusic})
+                RenderAndCheck(*k, block++, std::string(name) + (inputs == Inputs::kSilence ? ", silent" : ", again"),
+                               inputs);
         }
     });
 }
@@ -168,7 +176,7 @@ TEST(FxMasterChain, UnitEffectsComeAndGoBetweenSoundingBlocks) {
         s[27] = 1.0f;
         LoadMaster(*k, s);
         int block = 0;
-        RenderAndCheck(*k, block++, "three pass-through units", true);
+        RenderAndCheck(*k, block++, "three pass-through units", Inputs::kMusic);
         for (int u = 0; u < 3; ++u) {
             const std::string unit = "unit " + std::to_string(u + 1);
             auto* rec = static_cast<FxUnitRecord*>(k->GlobalRecord(35 + u));
@@ -185,7 +193,7 @@ TEST(FxMasterChain, UnitEffectsComeAndGoBetweenSoundingBlocks) {
                 ASSERT_EQ(rec->innerType, 28);
                 bool differs = false;
                 for (int b = 0; b < 16; ++b) {
-                    RenderAndCheck(*k, block++, unit + " with a delay" + how, true);
+                    RenderAndCheck(*k, block++, unit + " with a delay" + how, Inputs::kMusic);
                     const float* busOut = OutputBuffer(GetModuleOutput(k->GlobalRecord(34), 2 * u));
                     const float* unitOut = OutputBuffer(GetModuleOutput(rec, 0));
                     for (int i = 0; i < 32; ++i)
@@ -197,7 +205,7 @@ TEST(FxMasterChain, UnitEffectsComeAndGoBetweenSoundingBlocks) {
                 else
                     ASSERT_EQ(FxUnitAttach(rec, 22), 0);
                 ASSERT_EQ(rec->innerType, 22);
-                RenderAndCheck(*k, block++, unit + " back to the pass-through" + how, true);
+                RenderAndCheck(*k, block++, unit + " back to the pass-through" + how, Inputs::kMusic);
             }
         }
     });

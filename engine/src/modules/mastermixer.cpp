@@ -120,10 +120,12 @@ __attribute__((target("avx"))) void MixOutputAvx(float* dst, const float* p, con
 // registers, with the operations of the separate loops in their order. Adding the
 // silent sources' products (x + z2) + z3 is x + (z2 + z3) bit for bit (signed zeros
 // only decide the sign of a zero sum), so their sum is worked out once.
+// Returns whether an input sample was anything but +0.
 template <class L>
-HALX_LANE_KERNEL void MixChain(const float* a, const float* b, float* bus1, float* bus2, float* bus3, float* out,
+HALX_LANE_KERNEL bool MixChain(const float* a, const float* b, float* bus1, float* bus2, float* bus3, float* out,
                                const MasterChainGains& k) {
     using F = typename L::F;
+    F bits = {};
     const float g00 = k.g0[0], g01 = k.g0[1], g02 = k.g0[2], g10 = k.g1[0], g11 = k.g1[1], g12 = k.g1[2];
     const float z0 = k.zero[0], z1 = k.zero[1], z2 = k.zero[2], r1 = k.ret[0], r2 = k.ret[1];
     const float s1 = k.share[0], s2 = k.share[1], s3 = k.share[2], level = k.level;
@@ -131,6 +133,7 @@ HALX_LANE_KERNEL void MixChain(const float* a, const float* b, float* bus1, floa
         F x, y;
         std::memcpy(&x, a + i, sizeof x);
         std::memcpy(&y, b + i, sizeof y);
+        bits = L::Or(bits, L::Or(x, y));
         const F v1 = (g00 * x + g10 * y) + z0;
         const F v2 = ((g01 * x + g11 * y) + z1) + r1 * v1;
         const F v3 = ((g02 * x + g12 * y) + z2) + r2 * v2;
@@ -140,14 +143,20 @@ HALX_LANE_KERNEL void MixChain(const float* a, const float* b, float* bus1, floa
         std::memcpy(bus3 + i, &v3, sizeof v3);
         std::memcpy(out + i, &o, sizeof o);
     }
+    std::uint32_t w[L::kWidth];
+    std::memcpy(w, &bits, sizeof w);
+    std::uint32_t any = 0;
+    for (int j = 0; j < L::kWidth; ++j)
+        any |= w[j];
+    return any != 0;
 }
-void MixChainSse2(const float* a, const float* b, float* bus1, float* bus2, float* bus3, float* out,
+bool MixChainSse2(const float* a, const float* b, float* bus1, float* bus2, float* bus3, float* out,
                   const MasterChainGains& k) {
-    MixChain<LanesSse2>(a, b, bus1, bus2, bus3, out, k);
+    return MixChain<LanesSse2>(a, b, bus1, bus2, bus3, out, k);
 }
-__attribute__((target("avx"))) void MixChainAvx(const float* a, const float* b, float* bus1, float* bus2,
+__attribute__((target("avx"))) bool MixChainAvx(const float* a, const float* b, float* bus1, float* bus2,
                                                 float* bus3, float* out, const MasterChainGains& k) {
-    MixChain<LanesAvx>(a, b, bus1, bus2, bus3, out, k);
+    return MixChain<LanesAvx>(a, b, bus1, bus2, bus3, out, k);
 }
 #undef HALX_MIX_LOOP
 
@@ -333,6 +342,24 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* 
         return;
 
     const float* in[8];
+    // Sources 3 and 4 unconnected and the units passing their buses through: the chain
+    // in one pass. Should every input have been +0, the silent chain below takes over.
+    if (sources != nullptr && (counts[4] | counts[5] | counts[6] | counts[7]) == 0 && PlanChain(*rec, p)) {
+        int offset = 0;
+        for (int k = 0; k < 4; ++k) {
+            const float* b = counts[k] > 0 ? OutputBuffer(sources[offset]) : nullptr;
+            in[k] = b != nullptr ? b : kSilent;
+            offset += counts[k];
+        }
+        float* const* b = rec->planBuffers;
+        const auto mix = VoiceLanesUseAvx() ? MixChainAvx : MixChainSse2;
+        const bool left = mix(in[0], in[2], b[0], b[2], b[4], b[6], rec->planGains);
+        const bool right = mix(in[1], in[3], b[1], b[3], b[5], b[7], rec->planGains);
+        if (left || right) {
+            rec->chainFilled = false;
+            return;
+        }
+    }
     int offset = 0;
     for (int k = 0; k < 8; ++k) {
         const float* b = counts[k] > 0 && sources != nullptr ? OutputBuffer(sources[offset]) : nullptr;
@@ -341,15 +368,6 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* 
     }
     bool zeroBuses = false;
     const bool silent = AllPositiveZero(in, rec->context, zeroBuses);
-    if (!silent && in[4] == kSilent && in[5] == kSilent && in[6] == kSilent && in[7] == kSilent &&
-        PlanChain(*rec, p)) {
-        rec->chainFilled = false;
-        float* const* b = rec->planBuffers;
-        for (int side = 0; side < 2; ++side)
-            (VoiceLanesUseAvx() ? MixChainAvx : MixChainSse2)(in[side], in[2 + side], b[side], b[2 + side],
-                                                              b[4 + side], b[6 + side], rec->planGains);
-        return;
-    }
     float* bus[6];
     for (int k = 0; k < 6; ++k)
         bus[k] = rec->outputs[k].Buffer();
