@@ -1,6 +1,8 @@
-// The reverb's samples, hashed over several periods of its tap modulation: at three
-// rates, across a change of rate and across the wrap of its sample counter, so that
-// work on its line and modulation arithmetic shows any sample it changes.
+// The samples of the reverb and the chorus, hashed: the reverb over several periods of
+// its tap modulation at three rates, across a change of rate and across the wrap of its
+// sample counter; the chorus mono and stereo with feedback and spread. Work on their
+// line and modulation arithmetic shows any sample it changes.
+#include "engine/src/modules/chorusflangermodule.h"
 #include "engine/src/modules/reverbmodule.h"
 #include "unit9_effectrig.h"
 
@@ -89,6 +91,51 @@ TEST(FxReverb, SamplesHoldAcrossRatesRateChangesAndTheCounterWrap) {
         if (print)
             std::printf("        {\"%s\", %.1f, %.1f, 0x%08Xu, 0x%016llxull},\n", c.name, c.rate, c.rateAfter,
                         c.counterStart, static_cast<unsigned long long>(h));
+        EXPECT_EQ(h, c.hash) << c.name;
+    }
+}
+
+struct ChorusCase {
+    const char* name;
+    double rate;
+    bool stereo;
+    double feedback, spread;
+    std::uint64_t hash;
+};
+
+std::uint64_t RenderChorus(const ChorusCase& c) {
+    EffectRig rig(24, 6, c.rate);
+    std::vector<std::int16_t> w(20, 0);
+    w[7] = 3;
+    w[8] = W(0.6);
+    w[9] = W(0.7);
+    w[10] = W(0.9);
+    w[12] = W(c.feedback);
+    w[13] = W(c.spread);
+    w[17] = W(0.8);
+    w[18] = W(0.75);
+    rig.Load(w);
+    rig.AddAudioInput(0, 1.0);
+    if (c.stereo)
+        rig.AddAudioInput(1, 1.0);
+    rig.Create();
+    constexpr std::size_t kSamples = 96000;
+    const auto out = rig.Run({Bursts(kSamples, 20000, 5u), Bursts(kSamples, 15000, 9u)}, kSamples);
+    return Hash(Hash(14695981039346656037ull, out[0]), out[1]);
+}
+
+TEST(FxChorus, SamplesHoldMonoAndStereoAtTwoRates) {
+    const ChorusCase cases[] = {
+        {"mono, 48 kHz", 48000.0, false, 0.6, 0.5, 0xf6681ad524e129c8ull},
+        {"stereo, 48 kHz", 48000.0, true, 0.6, 0.5, 0xb16386595ff3a916ull},
+        {"stereo, 96 kHz, no spread", 96000.0, true, 0.9, 0.0, 0x289a4a56c2b5d4a7ull},
+        {"mono, 96 kHz, negative feedback", 96000.0, false, -0.8, 1.0, 0xa301a4d7614dc101ull},
+    };
+    const bool print = std::getenv("HALX_PRINT_GOLDEN") != nullptr;
+    for (const ChorusCase& c : cases) {
+        const std::uint64_t h = RenderChorus(c);
+        if (print)
+            std::printf("        {\"%s\", 0x%016llxull},\n", c.name, static_cast<unsigned long long>(h));
         EXPECT_EQ(h, c.hash) << c.name;
     }
 }

@@ -224,15 +224,34 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
         const double delays[8] = {a0 + 5.0,         a1 + 5.0 + e,     a2 + 5.0 + 2.0 * e, a3 + 5.0 + 3.0 * e,
                                   S - a0 * s + 5.0, S - a1 + 5.0 + e, S - a2 + 5.0 + 2.0 * e,
                                   S - a3 + 5.0 + 3.0 * e};
-        double sum[2] = {0.0, 0.0};
+        // The lines in phases, each a loop over the eight (the compiler vectorises the
+        // arithmetic one): every line reads before any line writes.
+        double near[8], far[8], keep[8], fed[8];
         for (int k = 0; k < 8; ++k) {
-            const double t = Flush(TapRead(*r, k, q * delays[k]));
-            const double v = Flush(FeedbackRead(*r, k, D));
+            const double d = q * delays[k];
+            const std::int64_t whole = WholePart(d);
+            keep[k] = 1.0 - (d - static_cast<double>(whole));
+            const fx::LazyLineState& st = r->lineState[k];
+            const std::uint32_t j = Wrap(static_cast<std::int64_t>(st.write) - whole, r->length);
+            far[k] = st.Read(r->lines[k], j == 0 ? r->length - 1 : j - 1);
+            near[k] = st.Read(r->lines[k], j);
+            fed[k] = FeedbackRead(*r, k, D);
+        }
+        double taps[8], in[8];
+        for (int k = 0; k < 8; ++k) {
+            const double t = far[k] + keep[k] * (near[k] - r->interpolator[k]);
+            r->interpolator[k] = t;
+            taps[k] = Flush(t);
+            const double v = Flush(fed[k]);
             r->feedbackFilter[k] = Flush((v + r->previousFeedback[k]) * 0.5 - k07 * r->feedbackFilter[k]);
             r->previousFeedback[k] = v;
             const double inner = Flush(F * r->feedbackFilter[k] * k16);
-            r->lineState[k].Write(r->lines[k], (k < 4 ? xl : xr) - F * inner, r->length);
-            sum[k / 4] += t;
+            in[k] = (k < 4 ? xl : xr) - F * inner;
+        }
+        double sum[2] = {0.0, 0.0};
+        for (int k = 0; k < 8; ++k) {
+            r->lineState[k].Write(r->lines[k], in[k], r->length);
+            sum[k / 4] += taps[k];
         }
         const double wetL = Flush(sum[0] * 0.5);
         const double wetR = Flush(sum[1] * 0.5);
