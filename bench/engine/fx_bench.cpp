@@ -25,10 +25,10 @@ double ThreadSeconds() {
     return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
-// One effect record with two audio inputs (left, right) and both outputs taken.
+// One effect record with audio inputs left and right (or left only) and both outputs taken.
 class EffectRecord {
 public:
-    EffectRecord(int type, int inputs, const std::vector<std::int16_t>& words)
+    EffectRecord(int type, int inputs, const std::vector<std::int16_t>& words, int sides)
         : mContext(std::make_unique<KernelContext>()), mBlock(std::make_unique<ModuleParameterBlock>()),
           mCounts(static_cast<std::size_t>(inputs), 0) {
         mContext->bufferPool.Reset();
@@ -44,7 +44,7 @@ public:
         for (std::size_t p = 0; p < words.size(); ++p)
             data[p + 2] = static_cast<std::uint16_t>(words[p]);
         LoadModuleParameters(type, data.data(), static_cast<int>(words.size()), mBlock.get(), mContext.get());
-        for (int side = 0; side < 2; ++side) {
+        for (int side = 0; side < sides; ++side) {
             InitAudioOutputs(&mInputs[side], 1, mContext.get());
             AcquireOutputBuffer(mInputs[side]);
             ConnectionRecord r;
@@ -73,7 +73,7 @@ public:
     bool Ready() const { return mRecord != nullptr; }
 
     void Render() {
-        for (int side = 0; side < 2; ++side) {
+        for (std::size_t side = 0; side < mSources.size(); ++side) {
             float* b = mInputs[side].Buffer();
             for (int i = 0; i < kBlockSamples; ++i) {
                 mNoise = mNoise * 1664525u + 1013904223u;
@@ -98,8 +98,8 @@ private:
 
 std::int16_t W(double v) { return static_cast<std::int16_t>(v * 16384.0); }
 
-void Run(benchmark::State& state, int type, int inputs, const std::vector<std::int16_t>& words) {
-    EffectRecord e(type, inputs, words);
+void Run(benchmark::State& state, int type, int inputs, const std::vector<std::int16_t>& words, int sides = 2) {
+    EffectRecord e(type, inputs, words, sides);
     if (!e.Ready()) {
         state.SkipWithError("the effect is not registered");
         return;
@@ -143,13 +143,15 @@ void BM_StereoDelay(benchmark::State& state) {
 }
 BENCHMARK(BM_StereoDelay)->Unit(benchmark::kMicrosecond);
 
+// Argument: 1 mono (four taps), 2 stereo.
 void BM_ChorusFlanger(benchmark::State& state) {
     std::vector<std::int16_t> w(20, 0);
     for (int p = 7; p < 20; ++p)
         w[static_cast<std::size_t>(p)] = W(0.5);
-    Run(state, 24, 6, w);
+    w[7] = 3;
+    Run(state, 24, 6, w, static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_ChorusFlanger)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChorusFlanger)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_StereoPhaser(benchmark::State& state) {
     std::vector<std::int16_t> w(20, 0);
