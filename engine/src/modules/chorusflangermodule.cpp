@@ -28,18 +28,6 @@ std::uint32_t Wrap(std::int64_t j, std::uint32_t length) {
 
 std::int64_t WholePart(double d) { return std::isfinite(d) ? static_cast<std::int64_t>(d) : 0; }
 
-// All-pass interpolated read at a delay of d samples.
-double TapRead(ChorusFlangerRecord& r, int line, double d) {
-    const std::int64_t i = WholePart(d);
-    const double f = d - static_cast<double>(i);
-    const fx::LazyLineState& st = r.lineState[line];
-    const std::uint32_t k = Wrap(static_cast<std::int64_t>(st.write) - i, r.length);
-    const std::uint32_t km1 = k == 0 ? r.length - 1 : k - 1;
-    const double t = st.Read(r.lines[line], km1) + (1.0 - f) * (st.Read(r.lines[line], k) - r.interpolator[line]);
-    r.interpolator[line] = t;
-    return t;
-}
-
 double FeedbackRead(const ChorusFlangerRecord& r, int line, float D) {
     const fx::LazyLineState& st = r.lineState[line];
     const float position = static_cast<float>(st.write) - D;
@@ -188,13 +176,28 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
             const double b = (0.25 * yB[i] + 0.5) * 800.0 * W * s;
             const double delays[4] = {q * (5.0 + a), q * (5.0 + e + b), q * (5.0 + 2.0 * e + a),
                                       q * (5.0 + 3.0 * e + b)};
+            // As the stereo lines below, in phases over the four.
+            double near[4], far[4], keep[4], fed[4];
+            for (int k = 0; k < 4; ++k) {
+                const std::int64_t whole = WholePart(delays[k]);
+                keep[k] = 1.0 - (delays[k] - static_cast<double>(whole));
+                const fx::LazyLineState& st = r->lineState[k];
+                const std::uint32_t j = Wrap(static_cast<std::int64_t>(st.write) - whole, r->length);
+                far[k] = st.Read(r->lines[k], j == 0 ? r->length - 1 : j - 1);
+                near[k] = st.Read(r->lines[k], j);
+                fed[k] = FeedbackRead(*r, k, D);
+            }
+            double taps4[4], in[4];
+            for (int k = 0; k < 4; ++k) {
+                taps4[k] = far[k] + keep[k] * (near[k] - r->interpolator[k]);
+                r->interpolator[k] = taps4[k];
+                in[k] = x - Flush(fed[k] * F) * F;
+            }
             double wet = 0.0;
             for (int k = 0; k < 4; ++k) {
-                const double t = TapRead(*r, k, delays[k]);
-                const double v = FeedbackRead(*r, k, D);
-                r->lineState[k].Write(r->lines[k], x - Flush(v * F) * F, r->length);
+                r->lineState[k].Write(r->lines[k], in[k], r->length);
                 if (k <= taps)
-                    wet += t;
+                    wet += taps4[k];
             }
             if (fx::HasUsers(r->outputs[0]))
                 out0[i] = static_cast<float>((1.0f - m) * x + m * wet) * L;
@@ -224,15 +227,35 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
         const double delays[8] = {a0 + 5.0,         a1 + 5.0 + e,     a2 + 5.0 + 2.0 * e, a3 + 5.0 + 3.0 * e,
                                   S - a0 * s + 5.0, S - a1 + 5.0 + e, S - a2 + 5.0 + 2.0 * e,
                                   S - a3 + 5.0 + 3.0 * e};
-        double sum[2] = {0.0, 0.0};
+        // The lines in phases, each a loop over the eight (the compiler vectorises the
+        // arithmetic one): every line reads before any line writes. A tap is an
+        // all-pass interpolated read at its delay.
+        double near[8], far[8], keep[8], fed[8];
         for (int k = 0; k < 8; ++k) {
-            const double t = Flush(TapRead(*r, k, q * delays[k]));
-            const double v = Flush(FeedbackRead(*r, k, D));
+            const double d = q * delays[k];
+            const std::int64_t whole = WholePart(d);
+            keep[k] = 1.0 - (d - static_cast<double>(whole));
+            const fx::LazyLineState& st = r->lineState[k];
+            const std::uint32_t j = Wrap(static_cast<std::int64_t>(st.write) - whole, r->length);
+            far[k] = st.Read(r->lines[k], j == 0 ? r->length - 1 : j - 1);
+            near[k] = st.Read(r->lines[k], j);
+            fed[k] = FeedbackRead(*r, k, D);
+        }
+        double taps[8], in[8];
+        for (int k = 0; k < 8; ++k) {
+            const double t = far[k] + keep[k] * (near[k] - r->interpolator[k]);
+            r->interpolator[k] = t;
+            taps[k] = Flush(t);
+            const double v = Flush(fed[k]);
             r->feedbackFilter[k] = Flush((v + r->previousFeedback[k]) * 0.5 - k07 * r->feedbackFilter[k]);
             r->previousFeedback[k] = v;
             const double inner = Flush(F * r->feedbackFilter[k] * k16);
-            r->lineState[k].Write(r->lines[k], (k < 4 ? xl : xr) - F * inner, r->length);
-            sum[k / 4] += t;
+            in[k] = (k < 4 ? xl : xr) - F * inner;
+        }
+        double sum[2] = {0.0, 0.0};
+        for (int k = 0; k < 8; ++k) {
+            r->lineState[k].Write(r->lines[k], in[k], r->length);
+            sum[k / 4] += taps[k];
         }
         const double wetL = Flush(sum[0] * 0.5);
         const double wetR = Flush(sum[1] * 0.5);

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstring>
 
+// The chain's lane kernels take vectors by value only inside always-inlined code.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace halcyonx {
 
 namespace {
@@ -26,6 +29,7 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     rec->globalSources = nullptr;
     rec->chainFilled = false;
     rec->chainInputsZeroed = false;
+    rec->planKnown = false;
 }
 
 void Destroy(ModuleRecord* record) { ReleaseAudioOutputs(static_cast<MasterRecord*>(record)->outputs, 8); }
@@ -60,7 +64,6 @@ bool SameBits(const float (&kept)[22], const float* p) {
 // kernel filled with +0 this block and no voice wrote need no look.
 bool AllPositiveZero(const float* const* in, const KernelContext* context, bool& allZeroBuses) {
     static_assert(kBlockSamples % 8 == 0);
-    std::uint64_t bits = 0;
     allZeroBuses = context != nullptr && context->idleShortcuts;
     for (int k = 0; k < 8; ++k) {
         if (in[k] == kSilent)
@@ -79,9 +82,11 @@ bool AllPositiveZero(const float* const* in, const KernelContext* context, bool&
             for (int j = 0; j < 4; ++j)
                 lane[j] |= w[j];
         }
-        bits |= lane[0] | lane[1] | lane[2] | lane[3];
+        // One sounding input decides it (allZeroBuses only counts for a silent block).
+        if ((lane[0] | lane[1] | lane[2] | lane[3]) != 0)
+            return false;
     }
-    return bits == 0;
+    return true;
 }
 
 // The sample loops of a sounding block, the same arithmetic at either register width
@@ -109,28 +114,51 @@ __attribute__((target("avx"))) void MixOutputAvx(float* dst, const float* p, con
                                                  const float* u3) {
     MixOutput(dst, p, u1, u2, u3);
 }
-#undef HALX_MIX_LOOP
 
-// Renders one FX unit with its connections from the global manager; its two outputs.
-void RenderUnit(const MasterRecord& rec, int u, const float*& left, const float*& right) {
-    left = kSilent;
-    right = kSilent;
-    ModuleRecord* unit = rec.units[u];
-    if (unit == nullptr)
-        return;
-    const int slot = rec.unitSlots[u];
-    const int first = rec.global != nullptr ? rec.global->FirstRecordOf(slot) : -1;
-    if (first >= 0 && rec.globalSources != nullptr)
-        RenderModuleRecord(unit, rec.global->Records() + first, rec.globalSources + first,
-                           rec.global->InputCountsOf(slot));
-    else
-        RenderModuleRecord(unit, nullptr, nullptr, nullptr);
-    if (const float* b = OutputBuffer(GetModuleOutput(unit, 0)))
-        left = b;
-    if (const float* b = OutputBuffer(GetModuleOutput(unit, 1)))
-        right = b;
+// One side of the whole chain while every unit passes its buses through and sources
+// 3 and 4 are silent: the bus sums, the returns and the output mix of each sample in
+// registers, with the operations of the separate loops in their order. Adding the
+// silent sources' products (x + z2) + z3 is x + (z2 + z3) bit for bit (signed zeros
+// only decide the sign of a zero sum), so their sum is worked out once.
+// Returns whether an input sample was anything but +0.
+template <class L>
+HALX_LANE_KERNEL bool MixChain(const float* a, const float* b, float* bus1, float* bus2, float* bus3, float* out,
+                               const MasterChainGains& k) {
+    using F = typename L::F;
+    F bits = {};
+    const float g00 = k.g0[0], g01 = k.g0[1], g02 = k.g0[2], g10 = k.g1[0], g11 = k.g1[1], g12 = k.g1[2];
+    const float z0 = k.zero[0], z1 = k.zero[1], z2 = k.zero[2], r1 = k.ret[0], r2 = k.ret[1];
+    const float s1 = k.share[0], s2 = k.share[1], s3 = k.share[2], level = k.level;
+    for (int i = 0; i < kBlockSamples; i += L::kWidth) {
+        F x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        bits = L::Or(bits, L::Or(x, y));
+        const F v1 = (g00 * x + g10 * y) + z0;
+        const F v2 = ((g01 * x + g11 * y) + z1) + r1 * v1;
+        const F v3 = ((g02 * x + g12 * y) + z2) + r2 * v2;
+        const F o = level * ((s1 * v1 + s2 * v2) + s3 * v3);
+        std::memcpy(bus1 + i, &v1, sizeof v1);
+        std::memcpy(bus2 + i, &v2, sizeof v2);
+        std::memcpy(bus3 + i, &v3, sizeof v3);
+        std::memcpy(out + i, &o, sizeof o);
+    }
+    std::uint32_t w[L::kWidth];
+    std::memcpy(w, &bits, sizeof w);
+    std::uint32_t any = 0;
+    for (int j = 0; j < L::kWidth; ++j)
+        any |= w[j];
+    return any != 0;
 }
-
+bool MixChainSse2(const float* a, const float* b, float* bus1, float* bus2, float* bus3, float* out,
+                  const MasterChainGains& k) {
+    return MixChain<LanesSse2>(a, b, bus1, bus2, bus3, out, k);
+}
+__attribute__((target("avx"))) bool MixChainAvx(const float* a, const float* b, float* bus1, float* bus2,
+                                                float* bus3, float* out, const MasterChainGains& k) {
+    return MixChain<LanesAvx>(a, b, bus1, bus2, bus3, out, k);
+}
+#undef HALX_MIX_LOOP
 
 // A unit whose effect is the pass-through, fed from the master's buses 2u and
 // 2u + 1 by the fixed routing, with both output buffers: the pass-through of
@@ -158,6 +186,33 @@ FxPassThroughRecord* StandardPassUnit(const MasterRecord& rec, int u) {
             return nullptr;
     }
     return pass;
+}
+
+// Renders one FX unit with its connections from the global manager; its two outputs.
+// A standard pass-through unit is not rendered: its outputs would be copies of its
+// input buses, which nothing writes again before the output mix, so those are read.
+void RenderUnit(const MasterRecord& rec, int u, const float*& left, const float*& right) {
+    left = kSilent;
+    right = kSilent;
+    ModuleRecord* unit = rec.units[u];
+    if (unit == nullptr)
+        return;
+    if (StandardPassUnit(rec, u) != nullptr) {
+        left = rec.outputs[2 * u].Buffer();
+        right = rec.outputs[2 * u + 1].Buffer();
+        return;
+    }
+    const int slot = rec.unitSlots[u];
+    const int first = rec.global != nullptr ? rec.global->FirstRecordOf(slot) : -1;
+    if (first >= 0 && rec.globalSources != nullptr)
+        RenderModuleRecord(unit, rec.global->Records() + first, rec.globalSources + first,
+                           rec.global->InputCountsOf(slot));
+    else
+        RenderModuleRecord(unit, nullptr, nullptr, nullptr);
+    if (const float* b = OutputBuffer(GetModuleOutput(unit, 0)))
+        left = b;
+    if (const float* b = OutputBuffer(GetModuleOutput(unit, 1)))
+        right = b;
 }
 
 // Silent inputs and three pass-through units: every buffer of the chain holds one
@@ -226,6 +281,50 @@ bool RenderSilentPassChain(MasterRecord& rec, const float* p, const float (&g)[4
     return true;
 }
 
+// Whether a sounding block runs through three standard pass-through units in one
+// pass per side (the units' outputs are their buses), with its gains and buffers:
+// worked out again after a message, a parameter change or another inner record.
+bool PlanChain(MasterRecord& rec, const float* p) {
+    const std::uint32_t messages = rec.context != nullptr ? rec.context->messagesRun : 0;
+    bool same = rec.planKnown && rec.planMessages == messages && SameBits(rec.planParameters, p);
+    for (int u = 0; u < 3 && same; ++u) {
+        const ModuleRecord* inner = rec.units[u] != nullptr && rec.units[u]->Type() == 49
+                                        ? static_cast<const FxUnitRecord*>(rec.units[u])->inner
+                                        : rec.units[u];
+        same = rec.planInner[u] == inner && (inner == nullptr || rec.planInnerType[u] == inner->Type());
+    }
+    if (same)
+        return rec.planChain;
+    rec.planKnown = true;
+    rec.planMessages = messages;
+    std::memcpy(rec.planParameters, p, sizeof rec.planParameters);
+    bool chain = true;
+    for (int u = 0; u < 3; ++u) {
+        const ModuleRecord* inner = rec.units[u] != nullptr && rec.units[u]->Type() == 49
+                                        ? static_cast<const FxUnitRecord*>(rec.units[u])->inner
+                                        : rec.units[u];
+        rec.planInner[u] = inner;
+        rec.planInnerType[u] = inner != nullptr ? inner->Type() : -1;
+        chain = chain && StandardPassUnit(rec, u) != nullptr;
+    }
+    for (int k = 0; k < 8; ++k)
+        chain = chain && (rec.planBuffers[k] = rec.outputs[k].Buffer()) != nullptr;
+    MasterChainGains& k = rec.planGains;
+    for (int b = 0; b < 3; ++b) {
+        k.g0[b] = p[0] * p[1 + b];
+        k.g1[b] = p[4] * p[5 + b];
+        k.zero[b] = (p[8] * p[9 + b]) * 0.0f + (p[12] * p[13 + b]) * 0.0f;
+        // A gain that is not finite makes every sample NaN: the separate loops take that.
+        chain = chain && k.zero[b] == 0.0f;
+        k.share[b] = p[18 + b];
+    }
+    k.ret[0] = p[16];
+    k.ret[1] = p[17];
+    k.level = p[21];
+    rec.planChain = chain;
+    return chain;
+}
+
 void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* sources, const std::uint8_t* counts) {
     if (counts == nullptr)
         return;
@@ -243,12 +342,32 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* 
         return;
 
     const float* in[8];
+    // Sources 3 and 4 unconnected and the units passing their buses through: the chain
+    // in one pass. Should every input have been +0, the silent chain below takes over.
+    if (sources != nullptr && (counts[4] | counts[5] | counts[6] | counts[7]) == 0 && PlanChain(*rec, p)) {
+        int offset = 0;
+        for (int k = 0; k < 4; ++k) {
+            const float* b = counts[k] > 0 ? OutputBuffer(sources[offset]) : nullptr;
+            in[k] = b != nullptr ? b : kSilent;
+            offset += counts[k];
+        }
+        float* const* b = rec->planBuffers;
+        const auto mix = VoiceLanesUseAvx() ? MixChainAvx : MixChainSse2;
+        const bool left = mix(in[0], in[2], b[0], b[2], b[4], b[6], rec->planGains);
+        const bool right = mix(in[1], in[3], b[1], b[3], b[5], b[7], rec->planGains);
+        if (left || right) {
+            rec->chainFilled = false;
+            return;
+        }
+    }
     int offset = 0;
     for (int k = 0; k < 8; ++k) {
         const float* b = counts[k] > 0 && sources != nullptr ? OutputBuffer(sources[offset]) : nullptr;
         in[k] = b != nullptr ? b : kSilent;
         offset += counts[k];
     }
+    bool zeroBuses = false;
+    const bool silent = AllPositiveZero(in, rec->context, zeroBuses);
     float* bus[6];
     for (int k = 0; k < 6; ++k)
         bus[k] = rec->outputs[k].Buffer();
@@ -259,8 +378,6 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* 
     for (int s = 0; s < 4; ++s)
         for (int b = 0; b < 3; ++b)
             g[s][b] = p[4 * s] * p[4 * s + 1 + b];
-    bool zeroBuses = false;
-    const bool silent = AllPositiveZero(in, rec->context, zeroBuses);
     if (silent && RenderSilentPassChain(*rec, p, g, bus, out)) {
         if (zeroBuses) {
             rec->chainInputsZeroed = true;

@@ -17,6 +17,16 @@ struct MasterParameters {
     float p[22];
 };
 
+// The gains of the sounding chain in one pass, while every FX unit passes its buses
+// through and sources 3 and 4 are unconnected.
+struct MasterChainGains {
+    float g0[3], g1[3];   // per bus: level x send of sources 1 and 2
+    float zero[3];        // per bus: what the unconnected sources 3 and 4 add (a signed zero)
+    float ret[2];         // returns of units 1 and 2
+    float share[3];       // output shares of units 1-3
+    float level;          // output level
+};
+
 struct MasterRecord : ModuleRecord {
     AudioOutput outputs[8];   // 0-5 buses 1-3 (left, right), 6-7 output
     ModuleRecord* units[3];
@@ -33,6 +43,16 @@ struct MasterRecord : ModuleRecord {
     bool chainInputsZeroed;
     int chainZeroCount;
     const float* chainZeroBuses[16];
+    // Whether a sounding block runs the chain in one pass, worked out for these
+    // parameters, this message count and these inner records of the units.
+    bool planKnown;
+    bool planChain;
+    std::uint32_t planMessages;
+    float planParameters[22];
+    const ModuleRecord* planInner[3];
+    std::int32_t planInnerType[3];
+    float* planBuffers[8];   // buses 1-3 (left, right), output
+    MasterChainGains planGains;
 };
 
 } // namespace halcyonx

@@ -145,6 +145,9 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
     const double g = p.size;
     const auto preDelay = static_cast<std::uint32_t>(r->smoothedPreDelay > 0.0f ? r->smoothedPreDelay : 0.0f);
 
+    double baseDelay[kReverbLines];
+    for (int k = 0; k < kReverbLines; ++k)
+        baseDelay[k] = r->baseDelay[k];
     for (int i = 0; i < kBlockSamples; ++i) {
         double sumDamped = 0.0;
         for (int k = 0; k < kReverbLines; ++k)
@@ -161,25 +164,38 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
             st.Write(r->preDelay[s], x[s]);
         }
 
-        double o[kReverbLines];
-        for (int k = 0; k < kReverbLines; ++k) {
+        // The lines in phases, each a loop over the eight (the compiler vectorises the
+        // arithmetic ones): every line reads its taps before any line writes, and new
+        // tap targets are drawn in line order from the shared generator.
+        for (int k = 0; k < kReverbLines; ++k)
             if (r->counter % r->period[k] == 0) {
                 r->random = r->random * 296314169u + 970633518u;
                 r->target[k] = (static_cast<double>(r->random) * (1.0 / 4294967296.0) + 0.5) * r->depth[k];
             }
+        double d[kReverbLines];
+        for (int k = 0; k < kReverbLines; ++k) {
             r->offset[k] -= (r->offset[k] - r->target[k]) * r->glide;
-
-            fx::LazyLineState& st = r->lineState[k];
+            d[k] = baseDelay[k] + r->offset[k];
+        }
+        double frac[kReverbLines], tap0[kReverbLines], tap1[kReverbLines], feed[kReverbLines];
+        for (int k = 0; k < kReverbLines; ++k) {
+            const fx::LazyLineState& st = r->lineState[k];
             const auto& line = r->lines[k];
-            const double d = r->baseDelay[k] + r->offset[k];
-            const auto whole = static_cast<std::uint32_t>(d);
-            const double f = d - whole;
+            const auto whole = static_cast<std::uint32_t>(d[k]);
+            frac[k] = d[k] - whole;
             const std::uint32_t rr = Behind(st.write, whole, r->lineLength);
             const std::uint32_t q = rr == 0 ? r->lineLength - 1 : rr - 1;
-            o[k] = Flush((1.0 - f) * st.Read(line, rr) + st.Read(line, q) - (1.0 - f) * r->allpass[k]);
+            tap0[k] = st.Read(line, rr);
+            tap1[k] = st.Read(line, q);
+            feed[k] = st.Read(line, Behind(st.write, r->baseDelay[k], r->lineLength));
+        }
+        double o[kReverbLines], in[kReverbLines];
+        for (int k = 0; k < kReverbLines; ++k) {
+            const double keep = 1.0 - frac[k];
+            o[k] = Flush(keep * tap0[k] + tap1[k] - keep * r->allpass[k]);
             r->allpass[k] = o[k];
 
-            const double xt = g * st.Read(line, Behind(st.write, r->baseDelay[k], r->lineLength));
+            const double xt = g * feed[k];
             const double y = Flush(hp.b0 * (xt + r->hpX2[k]) + hp.b1 * r->hpX1[k] - hp.a1 * r->hpY1[k] -
                                    hp.a2 * r->hpY2[k]);
             r->hpX2[k] = r->hpX1[k];
@@ -187,8 +203,10 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
             r->hpY2[k] = r->hpY1[k];
             r->hpY1[k] = y;
             r->damped[k] = Flush(y + (r->damped[k] - y) * b);
-            st.Write(r->lines[k], fb + pre[k < 4 ? 0 : 1] - r->damped[k], r->lineLength);
+            in[k] = fb + pre[k < 4 ? 0 : 1] - r->damped[k];
         }
+        for (int k = 0; k < kReverbLines; ++k)
+            r->lineState[k].Write(r->lines[k], in[k], r->lineLength);
         ++r->counter;
 
         double SL, SR;
