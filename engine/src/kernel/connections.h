@@ -211,7 +211,10 @@ public:
     explicit ConnectionManager(ConnectionRecord* records = nullptr);
     virtual ~ConnectionManager() = default;
 
-    void SetRecordArray(ConnectionRecord* records) { mRecords = records; }
+    void SetRecordArray(ConnectionRecord* records) {
+        mRecords = records;
+        ++mGeneration;
+    }
 
     virtual void AddConnections(const std::uint16_t* words, int recordCount, ConnectionRecord* list);
     virtual void InsertAt(int index, const ConnectionRecord& record, std::uint8_t* positionMap);
@@ -253,6 +256,9 @@ public:
         return mFirstInput[slot] == kNoInputs ? nullptr : &mInputCounts[mFirstInput[slot]];
     }
     std::uint8_t InputCount(int countIndex) const { return mInputCounts[countIndex]; }
+    // Changes whenever the render order, the first records or the input counts may have
+    // changed (not for a connection's amount, shape or mode alone).
+    std::uint32_t Generation() const { return mGeneration; }
 
 private:
     ConnectionRecord MakeRecord(int sourceSlot, int sourceOutput, int kind, int destSlot, int destInput,
@@ -269,6 +275,7 @@ private:
     BandCounts mBands;
     int mVoiceConnections = 0;
     int mVoiceProgramConnections = 0;
+    std::uint32_t mGeneration = 0;
 
     std::uint8_t mFirstInput[kNumSlots];
     std::int8_t mFirstRecord[kNumSlots];
