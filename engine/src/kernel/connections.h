@@ -179,6 +179,9 @@ inline int Sum(const ConnectionRecord* records, const float* factors, ModuleOutp
 // its factors, each voice its own sources (sources[v], skipped where skip[v]). Voice v's
 // sums go to sums[v * n + i] and its mask to mixed[v], as Sum gives them; the loops run
 // input by input across the voices, so each input's layout is read once.
+// Fewer voices than this gather faster one by one.
+inline constexpr int kAcrossVoices = 4;
+
 template <int n>
 inline void SumAcross(const ConnectionRecord* records, const float* factors, ModuleOutput* const* const* sources,
                       const bool* skip, int voices, const std::uint8_t* counts, float* sums, std::uint32_t* mixed) {

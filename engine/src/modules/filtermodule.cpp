@@ -807,7 +807,7 @@ HALX_LANE_KERNEL int PrepareSlot(ModuleRecord* const* records, ModuleOutput* con
                                  LadderJob** highPasses, int& nh) {
     // The control sums of inputs 1 and 2 of all voices, gathered input by input.
     const int batch = std::min(count, kMaxBatchVoices);
-    const bool across = f.counts != nullptr && f.factors != nullptr && batch > 1;
+    const bool across = f.counts != nullptr && f.factors != nullptr && batch >= gather::kAcrossVoices;
     float gathered[kMaxBatchVoices * 2];
     if (across) {
         std::uint32_t mixed[kMaxBatchVoices];

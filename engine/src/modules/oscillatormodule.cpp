@@ -1311,7 +1311,7 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
     float gathered[kNumOscillatorBatch * 3];
     std::uint32_t mixed[kNumOscillatorBatch];
     bool skip[kNumOscillatorBatch];
-    const bool across = factors != nullptr && batch > 1;
+    const bool across = factors != nullptr && batch >= gather::kAcrossVoices;
     if (across) {
         for (int v = 0; v < batch; ++v)
             skip[v] = records[v] == nullptr;
