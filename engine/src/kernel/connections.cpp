@@ -162,8 +162,10 @@ int ConnectionManager::FindMatch(int sourceSlot, int sourceOutput, int kind, int
 }
 
 void ConnectionManager::AddConnections(const std::uint16_t* words, int recordCount, ConnectionRecord* list) {
-    if (list != nullptr)
+    if (list != nullptr && list != mRecords) {
         mRecords = list;
+        ++mGeneration;
+    }
     const int first = (words[1] >> 8) != 0 ? 2 : 5;
     for (int r = 0; r < recordCount && mPending < kMaxConnections; ++r) {
         ConnectionRecord rec;
@@ -367,6 +369,7 @@ void ConnectionManager::RebuildRenderOrder(std::uint8_t* positionMap) {
 }
 
 void ConnectionManager::CountInputs() {
+    ++mGeneration;
     std::fill(std::begin(mFirstInput), std::end(mFirstInput), kNoInputs);
     std::fill(std::begin(mFirstRecord), std::end(mFirstRecord), static_cast<std::int8_t>(-1));
     std::fill(std::begin(mInputCounts), std::end(mInputCounts), std::uint8_t{0});

@@ -174,6 +174,56 @@ inline int Sum(const ConnectionRecord* records, const float* factors, ModuleOutp
     return total;
 }
 
+
+// Sum<true> with a mixed mask for `voices` modules of one slot: one connection list and
+// its factors, each voice its own sources (sources[v], skipped where skip[v]). Voice v's
+// sums go to sums[v * n + i] and its mask to mixed[v], as Sum gives them; the loops run
+// input by input across the voices, so each input's layout is read once.
+// Fewer voices than this gather faster one by one.
+inline constexpr int kAcrossVoices = 4;
+
+template <int n>
+inline void SumAcross(const ConnectionRecord* records, const float* factors, ModuleOutput* const* const* sources,
+                      const bool* skip, int voices, const std::uint8_t* counts, float* sums, std::uint32_t* mixed) {
+    for (int v = 0; v < voices; ++v)
+        mixed[v] = 0;
+    int total = 0;
+    for (int i = 0; i < n; ++i) {
+        const int c = counts != nullptr ? counts[i] : 0;
+        if (c == 0) {
+            for (int v = 0; v < voices; ++v)
+                sums[v * n + i] = 0.0f;
+            continue;
+        }
+        const ConnectionRecord* rec = records + total;
+        const float* f = factors + total;
+        const int first = total;
+        total += c;
+        for (int v = 0; v < voices; ++v) {
+            if (skip[v])
+                continue;
+            ModuleOutput* const* src = sources[v] + first;
+            bool allControl = true;
+            bool tiny = false;
+            float sum = 0.0f;
+            for (int k = 0; k < c; ++k) {
+                const ModuleOutput* s = src[k];
+                if (s == nullptr || s->Kind() != kOutputControl) {
+                    allControl = false;
+                    continue;
+                }
+                const float value = s->value;
+                const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+                tiny |= (bits & 0x7FFFFFFFu) - 1u < kTinyBits - 1u;
+                sum += f[k] * value;
+            }
+            sums[v * n + i] = allControl && tiny ? FlushedInputSum(rec, src, c) : sum;
+            if (!allControl)
+                mixed[v] |= 1u << i;
+        }
+    }
+}
+
 } // namespace gather
 
 // Sums the control inputs 0..n-1 of a module; returns the records covered.
@@ -211,7 +261,10 @@ public:
     explicit ConnectionManager(ConnectionRecord* records = nullptr);
     virtual ~ConnectionManager() = default;
 
-    void SetRecordArray(ConnectionRecord* records) { mRecords = records; }
+    void SetRecordArray(ConnectionRecord* records) {
+        mRecords = records;
+        ++mGeneration;
+    }
 
     virtual void AddConnections(const std::uint16_t* words, int recordCount, ConnectionRecord* list);
     virtual void InsertAt(int index, const ConnectionRecord& record, std::uint8_t* positionMap);
@@ -253,6 +306,9 @@ public:
         return mFirstInput[slot] == kNoInputs ? nullptr : &mInputCounts[mFirstInput[slot]];
     }
     std::uint8_t InputCount(int countIndex) const { return mInputCounts[countIndex]; }
+    // Changes whenever the render order, the first records or the input counts may have
+    // changed (not for a connection's amount, shape or mode alone).
+    std::uint32_t Generation() const { return mGeneration; }
 
 private:
     ConnectionRecord MakeRecord(int sourceSlot, int sourceOutput, int kind, int destSlot, int destInput,
@@ -269,6 +325,7 @@ private:
     BandCounts mBands;
     int mVoiceConnections = 0;
     int mVoiceProgramConnections = 0;
+    std::uint32_t mGeneration = 0;
 
     std::uint8_t mFirstInput[kNumSlots];
     std::int8_t mFirstRecord[kNumSlots];

@@ -84,6 +84,11 @@ void RenderModuleRecord(ModuleRecord* record, const ConnectionRecord* records, M
         ops->render(record, records, sources, counts);
 }
 
+ModuleRenderFunction RenderFunctionOf(int type) {
+    const ModuleTypeOps* ops = FindModuleType(type);
+    return ops != nullptr ? ops->render : nullptr;
+}
+
 void LoadModuleParameters(int type, const std::uint16_t* data, int count, ModuleParameterBlock* block,
                           KernelContext* context) {
     const ModuleTypeOps* ops = FindModuleType(type);

@@ -48,6 +48,11 @@ ModuleOutput* GetModuleOutput(ModuleRecord* record, int index);
 void RenderModuleRecord(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
                         const std::uint8_t* counts);
 
+using ModuleRenderFunction = void (*)(ModuleRecord* record, const ConnectionRecord* records,
+                                      ModuleOutput* const* sources, const std::uint8_t* counts);
+// A type's render operation, or null; for callers that render many records of one type.
+ModuleRenderFunction RenderFunctionOf(int type);
+
 // Parameter-table operations; a type that fills no entry does nothing.
 void LoadModuleParameters(int type, const std::uint16_t* data, int count, ModuleParameterBlock* block,
                           KernelContext* context);

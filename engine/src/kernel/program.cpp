@@ -1046,12 +1046,43 @@ void Program::RenderVoice(Voice& voice, float* const* buses) {
 // voice still renders its modules in the same order as RenderVoice and no module
 // of one voice reads another voice's state, so each voice's output is the same;
 // voice outputs add into the buses in the order of the list, as before.
+const Program::VoiceFeed* Program::VoiceFeeds() {
+    if (mFeedsKnown && mFeedsGeneration == connections.Generation() && mFeedsRecords == connections.Records())
+        return mFeeds;
+    for (int pos = 0; pos < kNumSlots; ++pos) {
+        const int slot = connections.RenderSlot(pos);
+        const int first = slot < kNumSlots ? connections.FirstRecordOf(slot) : -1;
+        VoiceFeed& f = mFeeds[pos];
+        f.records = first >= 0 ? connections.Records() + first : nullptr;
+        f.counts = first >= 0 ? connections.InputCountsOf(slot) : nullptr;
+        f.first = first;
+        f.type = slot < kNumSlots ? kModuleSlots[slot].type : -1;
+        f.render = RenderFunctionOf(f.type);
+    }
+    mFeedsKnown = true;
+    mFeedsGeneration = connections.Generation();
+    mFeedsRecords = connections.Records();
+    return mFeeds;
+}
+
 void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
     const BandCounts& b = connections.Bands();
     const int gateEnd = b.gate;
     const int controlEnd = gateEnd + b.voiceControl;
     const int envelopeEnd = controlEnd + b.envelopes;
     const int outputEnd = envelopeEnd + b.voiceOutputs;
+    const int positions = b.voiceModules;
+
+    const VoiceFeed* feeds = VoiceFeeds();
+    auto renderOne = [](const VoiceFeed& f, ModuleRecord* rec, Voice& voice) {
+        if (rec == nullptr)
+            return;
+        ModuleOutput* const* sources = f.records != nullptr ? voice.inputs + f.first : nullptr;
+        if (rec->Type() != f.type)
+            RenderModuleRecord(rec, f.records, sources, f.counts);
+        else if (f.render != nullptr)
+            f.render(rec, f.records, sources, f.counts);
+    };
 
     Voice* active[kNumVoices];
     int n = 0;
@@ -1062,7 +1093,7 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
         bool anyActive = false;
         for (int pos = controlEnd; pos < envelopeEnd; ++pos) {
             ModuleRecord* rec = voice.records[pos];
-            RenderWith(connections, rec, connections.RenderSlot(pos), voice.inputs);
+            renderOne(feeds[pos], rec, voice);
             if (rec != nullptr && rec->Type() == 6 && !EnvelopeIsIdle(rec))
                 anyActive = true;
         }
@@ -1078,29 +1109,30 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
     ModuleRecord* records[kNumVoices];
     ModuleOutput* const* sources[kNumVoices];
     auto renderPosition = [&](int pos) {
-        const int slot = connections.RenderSlot(pos);
-        const int first = connections.FirstRecordOf(slot);
-        int type = 0;
-        for (int v = 0; v < n; ++v) {
-            records[v] = active[v]->records[pos];
-            sources[v] = first >= 0 ? active[v]->inputs + first : nullptr;
-            if (type == 0 && records[v] != nullptr)
-                type = records[v]->Type();
-        }
-        if (type == 4 && first >= 0) {
-            RenderFilters(records, sources, n, connections.Records() + first, connections.InputCountsOf(slot));
-            return;
-        }
-        if (type == 3 && first >= 0) {
-            RenderOscillators(records, sources, n, connections.Records() + first, connections.InputCountsOf(slot));
-            return;
+        const VoiceFeed& f = feeds[pos];
+        if (f.records != nullptr && (f.type == 4 || f.type == 3)) {
+            int type = 0;
+            for (int v = 0; v < n; ++v) {
+                records[v] = active[v]->records[pos];
+                sources[v] = active[v]->inputs + f.first;
+                if (type == 0 && records[v] != nullptr)
+                    type = records[v]->Type();
+            }
+            if (type == 4) {
+                RenderFilters(records, sources, n, f.records, f.counts);
+                return;
+            }
+            if (type == 3) {
+                RenderOscillators(records, sources, n, f.records, f.counts);
+                return;
+            }
         }
         for (int v = 0; v < n; ++v)
-            RenderWith(connections, records[v], slot, active[v]->inputs);
+            renderOne(f, active[v]->records[pos], *active[v]);
     };
     for (int pos = gateEnd; pos < controlEnd; ++pos)
         renderPosition(pos);
-    for (int pos = outputEnd; pos < b.voiceModules; ++pos)
+    for (int pos = outputEnd; pos < positions; ++pos)
         renderPosition(pos);
     for (int pos = envelopeEnd, pair = 0; pos < outputEnd; ++pos, ++pair) {
         const bool inRange = pair < kNumBusesPerProgram / 2 && buses != nullptr;
@@ -1110,12 +1142,12 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
                 continue;
             SetVoiceOutputDestinations(rec, inRange ? buses[2 * pair] : nullptr,
                                        inRange ? buses[2 * pair + 1] : nullptr);
-            RenderWith(connections, rec, connections.RenderSlot(pos), active[v]->inputs);
+            renderOne(feeds[pos], rec, *active[v]);
         }
     }
     for (int pos = 0; pos < gateEnd; ++pos)
         for (int v = 0; v < n; ++v)
-            RenderWith(connections, active[v]->records[pos], connections.RenderSlot(pos), active[v]->inputs);
+            renderOne(feeds[pos], active[v]->records[pos], *active[v]);
 }
 
 // --- Program: connection edits ------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "connections.h"
 #include "kernelcontext.h"
 #include "modulerecord.h"
+#include "moduletypes.h"
 
 #include <cstdint>
 
@@ -249,6 +250,22 @@ protected:
     std::uint64_t mReaders[kNumSlots] = {};     // plan positions of the step's readers
     std::uint32_t mNextSolo = 0;                // the earliest of them (0: none)
     static_assert(kNumProgramSlots <= 32);
+
+    // What feeds each voice position's module and the render operation of its slot's
+    // type, the same for every voice; worked out again when the connections' generation
+    // or record array changes.
+    struct VoiceFeed {
+        const ConnectionRecord* records;   // null when nothing feeds the slot
+        const std::uint8_t* counts;
+        int first;
+        int type;
+        ModuleRenderFunction render;
+    };
+    const VoiceFeed* VoiceFeeds();
+    bool mFeedsKnown = false;
+    std::uint32_t mFeedsGeneration = 0;
+    const ConnectionRecord* mFeedsRecords = nullptr;
+    VoiceFeed mFeeds[kNumSlots] = {};
 };
 
 class HalcyonXProgram final : public Program {

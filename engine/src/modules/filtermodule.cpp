@@ -700,7 +700,7 @@ void MakeSlotFacts(const ModuleRecord* record, const ConnectionRecord* records, 
 // Written once and compiled for SSE2 and for AVX (the voice lanes' choice); its block
 // loops are element-wise, so both give the same values.
 HALX_LANE_KERNEL FilterBlock PrepareBody(ModuleRecord* record, ModuleOutput* const* sources, const SlotFacts& slotFacts,
-                                         LadderJob& job) {
+                                         LadderJob& job, const float* gathered = nullptr) {
     auto* r = static_cast<FilterRecord*>(record);
     float* out = r->output.Buffer();
     if (out == nullptr)
@@ -722,7 +722,10 @@ HALX_LANE_KERNEL FilterBlock PrepareBody(ModuleRecord* record, ModuleOutput* con
     const float d = 1.0f + spread * f.driftTerm;
 
     float sums[2] = {0.0f, 0.0f};
-    if (counts != nullptr && f.factors != nullptr)
+    if (gathered != nullptr) {
+        sums[0] = gathered[0];
+        sums[1] = gathered[1];
+    } else if (counts != nullptr && f.factors != nullptr)
         GatherModuleInputs(records + n[0], f.factors + n[0], sources + n[0], counts + 1, 2, sums);
     else if (counts != nullptr)
         GatherModuleInputs(records + n[0], sources + n[0], counts + 1, 2, sums);
@@ -802,11 +805,26 @@ HALX_LANE_KERNEL FilterBlock PrepareBody(ModuleRecord* record, ModuleOutput* con
 HALX_LANE_KERNEL int PrepareSlot(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
                                  const SlotFacts& f, LadderJob* jobs, LadderJob** ladders, int& nl,
                                  LadderJob** highPasses, int& nh) {
+    // The control sums of inputs 1 and 2 of all voices, gathered input by input.
+    const int batch = std::min(count, kMaxBatchVoices);
+    const bool across = f.counts != nullptr && f.factors != nullptr && batch >= gather::kAcrossVoices;
+    float gathered[kMaxBatchVoices * 2];
+    if (across) {
+        std::uint32_t mixed[kMaxBatchVoices];
+        bool skip[kMaxBatchVoices];
+        ModuleOutput* const* controls[kMaxBatchVoices];
+        for (int v = 0; v < batch; ++v) {
+            skip[v] = records[v] == nullptr;
+            controls[v] = skip[v] ? nullptr : sources[v] + f.n[0];
+        }
+        gather::SumAcross<2>(f.records + f.n[0], f.factors + f.n[0], controls, skip, batch, f.counts + 1, gathered,
+                             mixed);
+    }
     int n = 0;
     for (int v = 0; v < count && n < kMaxBatchVoices; ++v) {
         if (records[v] == nullptr)
             continue;
-        switch (PrepareBody(records[v], sources[v], f, jobs[n])) {
+        switch (PrepareBody(records[v], sources[v], f, jobs[n], across && v < batch ? gathered + 2 * v : nullptr)) {
         case FilterBlock::kLadder: ladders[nl++] = &jobs[n++]; break;
         case FilterBlock::kHighPass: highPasses[nh++] = &jobs[n++]; break;
         default: break;

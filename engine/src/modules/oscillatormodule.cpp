@@ -1055,7 +1055,8 @@ bool HasExternalRole(const OscillatorParameters& P) {
 
 HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
                                   const std::uint8_t* counts, OscillatorJob& j, const float* factors,
-                                  const InputLayout& layout, bool external) {
+                                  const InputLayout& layout, bool external, const float* gathered = nullptr,
+                                  std::uint32_t gatheredMixed = 0) {
     auto* r = static_cast<OscillatorRecord*>(record);
     j.r = r;
     const auto& P = r->block->As<OscillatorParameters>();
@@ -1066,7 +1067,14 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     r->syncSource = nullptr;
     float sums[3];
     std::uint32_t mixed = 0;   // inputs with a source other than a control output
-    GatherModuleInputs(records, factors, sources, counts, 3, sums, mixed);
+    if (gathered != nullptr) {
+        sums[0] = gathered[0];
+        sums[1] = gathered[1];
+        sums[2] = gathered[2];
+        mixed = gatheredMixed;
+    } else {
+        GatherModuleInputs(records, factors, sources, counts, 3, sums, mixed);
+    }
     const int* n = layout.n;
     const int* first = layout.first;
 
@@ -1298,6 +1306,17 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
     const InputLayout layout(counts);
     const ModuleParameterBlock* block = nullptr;   // the voices normally share one
     bool external = false;
+    // With shared factors the control sums of all voices are gathered input by input first.
+    const int batch = std::min(count, kNumOscillatorBatch);
+    float gathered[kNumOscillatorBatch * 3];
+    std::uint32_t mixed[kNumOscillatorBatch];
+    bool skip[kNumOscillatorBatch];
+    const bool across = factors != nullptr && batch >= gather::kAcrossVoices;
+    if (across) {
+        for (int v = 0; v < batch; ++v)
+            skip[v] = records[v] == nullptr;
+        gather::SumAcross<3>(connections, factors, sources, skip, batch, counts, gathered, mixed);
+    }
     for (int v = 0; v < count && p.n < kNumOscillatorBatch; ++v) {
         if (records[v] == nullptr)
             continue;
@@ -1306,7 +1325,8 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
             external = HasExternalRole(block->As<OscillatorParameters>());
         }
         OscillatorJob& j = jobs[p.n];
-        PrepareBody(records[v], connections, sources[v], counts, j, factors, layout, external);
+        PrepareBody(records[v], connections, sources[v], counts, j, factors, layout, external,
+                    across && v < batch ? gathered + 3 * v : nullptr, across && v < batch ? mixed[v] : 0u);
         // A lone voice's naive saw is cheaper without lanes.
         if (j.saw && !j.syncOn && (j.perSample || count > 1)) {
             (j.perSample ? p.parabolic[p.np++] : p.naive[p.nn++]) = &j;
