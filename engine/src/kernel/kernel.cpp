@@ -192,6 +192,8 @@ SoftwareKernel::SoftwareKernel() {
 }
 
 void SoftwareKernel::DrainMessages(int maximum) {
+    if (!HasPendingMessages())
+        return;
     KernelMessage message;
     for (int n = 0; n < maximum; ++n) {
         if (!TakeNextMessage(message))
