@@ -192,8 +192,6 @@ SoftwareKernel::SoftwareKernel() {
 }
 
 void SoftwareKernel::DrainMessages(int maximum) {
-    if (!HasPendingMessages())
-        return;
     KernelMessage message;
     for (int n = 0; n < maximum; ++n) {
         if (!TakeNextMessage(message))
@@ -661,7 +659,8 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
 
     // 3-4. Messages, then the hook.
     MarkRenderingThread();
-    DrainMessages(256);
+    if (HasPendingMessages())
+        DrainMessages(256);
     PreRenderHook();
 
     if (mQuiet) {
