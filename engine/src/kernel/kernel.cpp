@@ -660,8 +660,7 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
 
     // 3-4. Messages, then the hook.
     MarkRenderingThread();
-    if (HasPendingMessages())
-        DrainMessages(256);
+    DrainMessages(256);
     PreRenderHook();
 
     if (mQuiet) {
