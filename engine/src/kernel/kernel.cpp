@@ -1,6 +1,7 @@
 #include "kernel.h"
 
 #include "denormalguard.h"
+#include "dspfunctions.h"
 #include "moduletypes.h"
 
 #include <algorithm>
@@ -184,7 +185,7 @@ int KernelBase::Init() {
 
 // --- SoftwareKernel: messages ---------------------------------------------------
 
-SoftwareKernel::SoftwareKernel() {
+SoftwareKernel::SoftwareKernel() : mScaleWithAvx(ProcessorHasAvx()) {
     mArpeggiator.Reset();
     mArpeggiator.playMode = &mPlayMode;
     mArpeggiator.context = mContext.get();
@@ -832,13 +833,24 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
 
 namespace {
 
-// A whole block: a fixed count the compiler turns into a few vector multiplies.
-void ScaleBlock(float* __restrict out, const float* __restrict in) {
+// A whole block: a fixed count the compiler turns into a few vector multiplies
+// (the same products at either width).
+inline __attribute__((always_inline)) void ScaleLoop(float* __restrict out, const float* __restrict in) {
     for (int i = 0; i < kBlockSamples; ++i)
         out[i] = in[i] * kOutputGain;
 }
+__attribute__((target("avx"))) void ScaleBlockAvx(float* __restrict out, const float* __restrict in) {
+    ScaleLoop(out, in);
+}
 
 } // namespace
+
+void SoftwareKernel::ScaleBlock(float* __restrict out, const float* __restrict in) const {
+    if (mScaleWithAvx)
+        ScaleBlockAvx(out, in);
+    else
+        ScaleLoop(out, in);
+}
 
 void SoftwareKernel::WriteOutputs(int outputCount, float* const* outputs, int sampleCount) {
     for (int k = 0; k < outputCount; ++k) {

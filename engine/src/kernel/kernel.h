@@ -189,6 +189,7 @@ protected:
     virtual bool GlobalModulesSettled() { return true; }
     void ApplyMidiToPart(int part, int status, int key, int velocity, bool feedArpeggiator);
     void WriteOutputs(int outputCount, float* const* outputs, int sampleCount);
+    void ScaleBlock(float* out, const float* in) const;
     // After a block without voices: whether the coming blocks can be skipped.
     void EnterQuiet(const bool* renders, float* const* buses);
     bool StaysQuiet(int sampleCount) const;
@@ -234,6 +235,7 @@ protected:
     bool mBusesClear = false;
     float* mClearedBuses[16] = {};
     // Quiet blocks to skip, and what they were entered on.
+    bool mScaleWithAvx = false;   // the output scaling at AVX width
     bool mQuiet = false;
     int mQuietLeft = 0;
     std::uint32_t mQuietPrograms = 0;   // bit per program that owes the skipped blocks

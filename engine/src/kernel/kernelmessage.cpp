@@ -93,17 +93,4 @@ bool MessageInbox::Take(KernelMessage& out) {
     return true;
 }
 
-int MessageInbox::RingPending() const {
-    const int w = mWrite.load(std::memory_order_acquire);
-    const int r = mRead.load(std::memory_order_acquire);
-    return (w - r + kRingSize) % kRingSize;
-}
-
-bool MessageInbox::Empty() const {
-    if (RingPending() != 0)
-        return false;
-    Node* tail = mTail.load(std::memory_order_acquire);
-    return tail->next.load(std::memory_order_acquire) == nullptr;
-}
-
 } // namespace halcyonx

@@ -79,8 +79,14 @@ public:
     bool Take(KernelMessage& out);
 
     // Either side: messages in the ring (not counting the overflow).
-    int RingPending() const;
-    bool Empty() const;
+    int RingPending() const {
+        const int w = mWrite.load(std::memory_order_acquire);
+        const int r = mRead.load(std::memory_order_acquire);
+        return (w - r + kRingSize) % kRingSize;
+    }
+    bool Empty() const {
+        return RingPending() == 0 && mTail.load(std::memory_order_acquire)->next.load(std::memory_order_acquire) == nullptr;
+    }
 
 private:
     struct Node {

@@ -108,6 +108,15 @@ public:
     virtual void Release() {}
     virtual void Reserved() {}
     virtual void ProcessBlock(const AudioBlock& audio, const MidiEvents& midi);
+    // ProcessBlock's common call, without notes: one kernel block straight into two
+    // distinct host buffers, nothing cached. False (nothing done) for any other call.
+    bool ProcessKernelBlock(float* left, float* right, int numSamples) {
+        if (numSamples != halcyonx::kBlockSamples || mCached != 0 || left == nullptr || right == nullptr || left == right)
+            return false;
+        float* outs[2] = {left, right};
+        mKernel->Process(nullptr, 0, 2, outs, halcyonx::kBlockSamples);
+        return true;
+    }
     // Any other block: MIDI first, then whole kernel blocks and the cached rest.
     __attribute__((noinline)) void ProcessBlockInParts(const AudioBlock& audio, const MidiEvents& midi);
     virtual int GetNumParameters() const { return mParameterCount; }

@@ -388,7 +388,8 @@ bool HalcyonXProcessor::ProcessBlock(EngineProcessData* data) {
             mFilter.Kernel()->TransportStop();
     }
     mFilter.Kernel()->Context().tempo = data->mTimeInfo.mTempo;
-    mFilter.ProcessBlock(AudioBlock{channels, 2, n}, MidiEvents{});
+    if (!mFilter.ProcessKernelBlock(channels[0], channels[1], n))
+        mFilter.ProcessBlock(AudioBlock{channels, 2, n}, MidiEvents{});
     return true;
 }
 
