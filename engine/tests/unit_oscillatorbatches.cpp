@@ -221,8 +221,9 @@ TEST(OscillatorBatches, ZeroAmountPitchSourceWithNonFiniteSamples) {
             h[0]->Render();
             h[1]->Render();
             const bool same = std::memcmp(h[0]->Audio(0).Buffer(), h[1]->Audio(0).Buffer(), 32 * sizeof(float)) == 0;
-            if (b <= 3)
+            if (b <= 3) {
                 EXPECT_TRUE(same) << b;   // the ring delays the saw by one block
+            }
             differed = differed || !same;
         }
         EXPECT_TRUE(differed) << bad;
