@@ -114,6 +114,28 @@ namespace gather {
 
 inline constexpr std::uint32_t kTinyBits = std::bit_cast<std::uint32_t>(1e-30f);
 
+// One input's sum over its c connections; allControl is cleared where a source is not
+// a control output (or none). Factors come from f when given, else from the records.
+template <bool kGivenFactors>
+inline float InputSum(const ConnectionRecord* rec, const float* f, ModuleOutput* const* src, int c,
+                      bool& allControl) {
+    bool tiny = false;
+    float sum = 0.0f;
+    for (int k = 0; k < c; ++k) {
+        const ModuleOutput* s = src[k];
+        if (s == nullptr || s->Kind() != kOutputControl) {
+            allControl = false;
+            continue;
+        }
+        const float v = s->value;
+        // 0 < |v| < 1e-30 on the magnitude's bits (NaNs lie above): no branch.
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+        tiny |= (bits & 0x7FFFFFFFu) - 1u < kTinyBits - 1u;
+        sum += (kGivenFactors ? f[k] : ConnectionFactor(rec[k])) * v;
+    }
+    return allControl && tiny ? FlushedInputSum(rec, src, c) : sum;
+}
+
 // Values are flushed only where every source of the input is a control output.
 // One pass sums without flushing; only an input that has such a value (other
 // than 0, which adds nothing either way) is summed again with the flush. Inline,
@@ -153,21 +175,7 @@ inline int Sum(const ConnectionRecord* records, const float* factors, ModuleOutp
         const float* f = kGivenFactors ? factors + total : nullptr;
         total += c;
         bool allControl = true;
-        bool tiny = false;
-        float sum = 0.0f;
-        for (int k = 0; k < c; ++k) {
-            const ModuleOutput* s = src[k];
-            if (s == nullptr || s->Kind() != kOutputControl) {
-                allControl = false;
-                continue;
-            }
-            const float v = s->value;
-            // 0 < |v| < 1e-30 on the magnitude's bits (NaNs lie above): no branch.
-            const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
-            tiny |= (bits & 0x7FFFFFFFu) - 1u < kTinyBits - 1u;
-            sum += (kGivenFactors ? f[k] : ConnectionFactor(rec[k])) * v;
-        }
-        sums[i] = allControl && tiny ? FlushedInputSum(rec, src, c) : sum;
+        sums[i] = InputSum<kGivenFactors>(rec, f, src, c, allControl);
         if (mixed != nullptr && !allControl)
             *mixed |= 1u << i;
     }
@@ -202,22 +210,8 @@ inline void SumAcross(const ConnectionRecord* records, const float* factors, Mod
         for (int v = 0; v < voices; ++v) {
             if (skip[v])
                 continue;
-            ModuleOutput* const* src = sources[v] + first;
             bool allControl = true;
-            bool tiny = false;
-            float sum = 0.0f;
-            for (int k = 0; k < c; ++k) {
-                const ModuleOutput* s = src[k];
-                if (s == nullptr || s->Kind() != kOutputControl) {
-                    allControl = false;
-                    continue;
-                }
-                const float value = s->value;
-                const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-                tiny |= (bits & 0x7FFFFFFFu) - 1u < kTinyBits - 1u;
-                sum += f[k] * value;
-            }
-            sums[v * n + i] = allControl && tiny ? FlushedInputSum(rec, src, c) : sum;
+            sums[v * n + i] = InputSum<true>(rec, f, sources[v] + first, c, allControl);
             if (!allControl)
                 mixed[v] |= 1u << i;
         }
