@@ -6,22 +6,9 @@
 using namespace halcyonx;
 using unit5::Harness;
 
-namespace {
+using unit5::OscParams;
 
-// The programs' oscillator words: model 8, width 0.5, fine 0.5, coarse 0 semitones, output 0 saw.
-std::vector<int> OscParams(int role = kRoleSaw, int range = 0, int sync = 0) {
-    std::vector<int> p(20, 0);
-    p[3] = 8;
-    p[7] = range;
-    p[8] = 8192;
-    p[9] = 8192;
-    p[10] = 5406;
-    p[11] = sync;
-    p[12] = role;
-    p[13] = p[14] = p[15] = -1;
-    p[16] = 1;
-    return p;
-}
+namespace {
 
 // Pitch input as the voice control gives it: keyboard follow (key - 60) / 48 at scale 48.
 void AddKey(Harness& h, int key) { h.AddControl(0, static_cast<float>(key - 60) / 48.0f, 16384, 0x31); }

@@ -4,6 +4,7 @@
 #include "engine/src/kernel/connections.h"
 #include "engine/src/kernel/kernelcontext.h"
 #include "engine/src/kernel/moduletypes.h"
+#include "engine/src/modules/oscillatormodule.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,21 @@
 #include <vector>
 
 namespace unit5 {
+
+// The programs' oscillator words: model 8, width 0.5, fine 0.5, coarse 0 semitones, output 0 saw.
+inline std::vector<int> OscParams(int role = halcyonx::kRoleSaw, int range = 0, int sync = 0) {
+    std::vector<int> p(20, 0);
+    p[3] = 8;
+    p[7] = range;
+    p[8] = 8192;
+    p[9] = 8192;
+    p[10] = 5406;
+    p[11] = sync;
+    p[12] = role;
+    p[13] = p[14] = p[15] = -1;
+    p[16] = 1;
+    return p;
+}
 
 using namespace halcyonx;
 

@@ -14,20 +14,8 @@ using unit5::Harness;
 
 namespace {
 
-// Oscillator words: model 8, output 0 saw, output 4 carries the sync stream.
-std::vector<int> Params(int range, int sync) {
-    std::vector<int> p(20, 0);
-    p[3] = 8;
-    p[7] = range;
-    p[8] = 8192;
-    p[9] = 8192;
-    p[10] = 5406;
-    p[11] = sync;
-    p[12] = kRoleSaw;
-    p[13] = p[14] = p[15] = -1;
-    p[16] = 1;
-    return p;
-}
+// Oscillator words of the given range and sync (output 0 saw).
+std::vector<int> Params(int range, int sync) { return unit5::OscParams(kRoleSaw, range, sync); }
 
 struct BatchCase {
     const char* name;
