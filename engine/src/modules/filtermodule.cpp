@@ -177,6 +177,41 @@ HALX_LANE_KERNEL void RunHighPassBody(const LadderJob& job) {
 void RunHighPassSse2(const LadderJob& job) { RunHighPassBody(job); }
 __attribute__((target("avx"))) void RunHighPassAvx(const LadderJob& job) { RunHighPassBody(job); }
 
+// A high-pass lane group's voices in and out of the lanes: records and inputs
+// gathered (lanes past `count` repeat the first voice), then states, records and
+// outputs written back.
+template <int N>
+struct HighPassLanes {
+    alignas(64) float cPrev[N], step[N], xsPrev[N];
+    alignas(64) double lp[N];
+    alignas(64) float inT[kBlockSamples][N], outT[kBlockSamples][N];
+
+    HALX_LANE_KERNEL void Load(LadderJob* const* jobs, int count) {
+        const float* ins[N];
+        for (int l = 0; l < N; ++l) {
+            const LadderJob& j = *jobs[l < count ? l : 0];
+            cPrev[l] = j.r->cPrev;
+            step[l] = j.step;
+            xsPrev[l] = j.r->xsPrev;
+            lp[l] = j.r->lowpass;
+            ins[l] = j.in;
+        }
+        ToLanes(ins, N, &inT[0][0]);
+    }
+    HALX_LANE_KERNEL void Store(LadderJob* const* jobs, int count) {
+        float* outs[N] = {};
+        for (int l = 0; l < count && l < N; ++l) {
+            const LadderJob& j = *jobs[l];
+            FilterRecord& r = *j.r;
+            r.lowpass = lp[l];
+            r.xsPrev = xsPrev[l];
+            r.cPrev = j.c;
+            outs[l] = j.out;
+        }
+        FromLanes(&outT[0][0], N, outs, std::min(count, N));
+    }
+};
+
 // RunHighPass of kWidth x G voices in lanes: the same operations in the same order, the
 // single-precision part four voices at a time, the double-precision part in
 // kQuadDoubles vectors of each four. Lanes past `count` repeat the first voice and are
@@ -188,35 +223,24 @@ HALX_LANE_KERNEL void RunHighPassLanes(LadderJob* const* jobs, int count) {
     constexpr int K = L::kQuadDoubles;  // double vectors of four voices
     constexpr int H = 4 / K;            // voices of a double vector
     constexpr int C = N / H;            // double vectors
-    alignas(32) float cPrev[N], step[N], xsPrev[N];
-    alignas(32) double lp[N];
-    alignas(32) float inT[kBlockSamples][N], outT[kBlockSamples][N];
-    const float* ins[N];
-    for (int l = 0; l < N; ++l) {
-        const LadderJob& j = *jobs[l < count ? l : 0];
-        cPrev[l] = j.r->cPrev;
-        step[l] = j.step;
-        xsPrev[l] = j.r->xsPrev;
-        lp[l] = j.r->lowpass;
-        ins[l] = j.in;
-    }
-    ToLanes(ins, N, &inT[0][0]);
+    HighPassLanes<N> s;
+    s.Load(jobs, count);
     const __m128 quarter = _mm_set1_ps(0.25f);
     const __m128 kNew = _mm_set1_ps(kHighPassNew);
     const __m128 kOld = _mm_set1_ps(kHighPassOld);
     __m128 cUse[N / 4], vstep[N / 4], prev[N / 4];
     D vlp[C];
     for (int q = 0; q < N / 4; ++q) {
-        cUse[q] = _mm_load_ps(cPrev + 4 * q);
-        vstep[q] = _mm_load_ps(step + 4 * q);
-        prev[q] = _mm_load_ps(xsPrev + 4 * q);
+        cUse[q] = _mm_load_ps(s.cPrev + 4 * q);
+        vstep[q] = _mm_load_ps(s.step + 4 * q);
+        prev[q] = _mm_load_ps(s.xsPrev + 4 * q);
     }
     for (int c = 0; c < C; ++c)
-        vlp[c] = LoadLanes<D>(lp + H * c);
+        vlp[c] = LoadLanes<D>(s.lp + H * c);
     for (int i = 0; i < kBlockSamples; ++i) {
 #pragma GCC unroll 8
         for (int q = 0; q < N / 4; ++q) {
-            const __m128 xs = _mm_mul_ps(quarter, _mm_load_ps(&inT[i][4 * q]));
+            const __m128 xs = _mm_mul_ps(quarter, _mm_load_ps(&s.inT[i][4 * q]));
             const __m128 xm = _mm_add_ps(_mm_mul_ps(kNew, xs), _mm_mul_ps(kOld, prev[q]));
             prev[q] = xs;
             D xmD[K], cD[K], xsD[K], y[K];
@@ -228,24 +252,15 @@ HALX_LANE_KERNEL void RunHighPassLanes(LadderJob* const* jobs, int count) {
                 v = v + (xmD[h] - v) * cD[h];
                 y[h] = xsD[h] - v;
             }
-            _mm_store_ps(&outT[i][4 * q], L::DoublesToQuad(y));
+            _mm_store_ps(&s.outT[i][4 * q], L::DoublesToQuad(y));
             cUse[q] = _mm_add_ps(cUse[q], vstep[q]);
         }
     }
     for (int q = 0; q < N / 4; ++q)
-        _mm_store_ps(xsPrev + 4 * q, prev[q]);
+        _mm_store_ps(s.xsPrev + 4 * q, prev[q]);
     for (int c = 0; c < C; ++c)
-        StoreLanes(lp + H * c, vlp[c]);
-    float* outs[N] = {};
-    for (int l = 0; l < count && l < N; ++l) {
-        const LadderJob& j = *jobs[l];
-        FilterRecord& r = *j.r;
-        r.lowpass = lp[l];
-        r.xsPrev = xsPrev[l];
-        r.cPrev = j.c;
-        outs[l] = j.out;
-    }
-    FromLanes(&outT[0][0], N, outs, std::min(count, N));
+        StoreLanes(s.lp + H * c, vlp[c]);
+    s.Store(jobs, count);
 }
 
 template <int G>
@@ -346,6 +361,60 @@ HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
 void RunLadderSse2(const LadderJob& job) { RunLadderBody(job); }
 __attribute__((target("avx"))) void RunLadderAvx(const LadderJob& job) { RunLadderBody(job); }
 
+// A ladder lane group's voices in and out of the lanes (lanes past `count` repeat
+// the first voice); st holds s1..s4 and the feedback. s4last always equals s4
+// between samples (see RunLadderBody).
+template <int N>
+struct LadderLanes {
+    alignas(64) float gPrev[N], g[N], pPrev[N], p[N], gain[N];
+    alignas(64) double kd[N], c2[N], c4[N], st[5][N];
+    alignas(64) float inT[kBlockSamples][N], mT[kBlockSamples][N], outT[kBlockSamples][N];
+
+    HALX_LANE_KERNEL void Load(LadderJob* const* jobs, int count, bool modulated) {
+        const float* ins[N];
+        const float* ms[N];
+        for (int l = 0; l < N; ++l) {
+            const LadderJob& j = *jobs[l < count ? l : 0];
+            const FilterRecord& r = *j.r;
+            gPrev[l] = r.gPrev;
+            g[l] = j.g;
+            pPrev[l] = r.compensationPrev;
+            p[l] = j.p;
+            gain[l] = j.gain;
+            kd[l] = j.k;
+            c2[l] = j.c2;
+            c4[l] = j.c4;
+            st[0][l] = r.s1;
+            st[1][l] = r.s2;
+            st[2][l] = r.s3;
+            st[3][l] = r.s4;
+            st[4][l] = r.feedback;
+            ins[l] = j.in;
+            ms[l] = j.modulated ? j.m : kZeroBlock;
+        }
+        ToLanes(ins, N, &inT[0][0]);
+        if (modulated)
+            ToLanes(ms, N, &mT[0][0]);
+    }
+    HALX_LANE_KERNEL void Store(LadderJob* const* jobs, int count) {
+        float* outs[N] = {};
+        for (int l = 0; l < count && l < N; ++l) {
+            const LadderJob& j = *jobs[l];
+            FilterRecord& r = *j.r;
+            r.s1 = st[0][l];
+            r.s2 = st[1][l];
+            r.s3 = st[2][l];
+            r.s4 = st[3][l];
+            r.s4last = st[3][l];
+            r.feedback = st[4][l];
+            r.gPrev = j.g;
+            r.compensationPrev = j.p;
+            outs[l] = j.out;
+        }
+        FromLanes(&outT[0][0], N, outs, std::min(count, N));
+    }
+};
+
 // The ladders of kWidth x G voices side by side: every lane runs exactly the scalar
 // loop's operations in the same order (no contraction), so each voice's samples are
 // bit-identical to RunLadder's. The per-sample values are formed in single precision
@@ -359,41 +428,15 @@ HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
     constexpr int K = L::kQuadDoubles;  // double vectors of four voices
     constexpr int H = 4 / K;            // voices of a double vector
     constexpr int C = N / H;            // double vectors
-    alignas(32) float gPrev[N], g[N], pPrev[N], p[N], gain[N];
-    alignas(32) double kd[N], c2[N], c4[N], st[6][N];
-    alignas(32) float inT[kBlockSamples][N], mT[kBlockSamples][N], outT[kBlockSamples][N];
-    const float* ins[N];
-    const float* ms[N];
-    for (int l = 0; l < N; ++l) {
-        const LadderJob& j = *jobs[l < count ? l : 0];
-        const FilterRecord& r = *j.r;
-        gPrev[l] = r.gPrev;
-        g[l] = j.g;
-        pPrev[l] = r.compensationPrev;
-        p[l] = j.p;
-        gain[l] = j.gain;
-        kd[l] = j.k;
-        c2[l] = j.c2;
-        c4[l] = j.c4;
-        st[0][l] = r.s1;
-        st[1][l] = r.s2;
-        st[2][l] = r.s3;
-        st[3][l] = r.s4;
-        st[5][l] = r.feedback;
-        ins[l] = j.in;
-        ms[l] = j.modulated ? j.m : kZeroBlock;
-    }
-    ToLanes(ins, N, &inT[0][0]);
-    if (kModulated)
-        ToLanes(ms, N, &mT[0][0]);
-    // s4last always equals s4 between samples (see RunLadderBody).
+    LadderLanes<N> s;
+    s.Load(jobs, count, kModulated);
     D s1[C], s2[C], s3[C], s4[C], fb[C];
     for (int c = 0; c < C; ++c) {
-        s1[c] = LoadLanes<D>(st[0] + H * c);
-        s2[c] = LoadLanes<D>(st[1] + H * c);
-        s3[c] = LoadLanes<D>(st[2] + H * c);
-        s4[c] = LoadLanes<D>(st[3] + H * c);
-        fb[c] = LoadLanes<D>(st[5] + H * c);
+        s1[c] = LoadLanes<D>(s.st[0] + H * c);
+        s2[c] = LoadLanes<D>(s.st[1] + H * c);
+        s3[c] = LoadLanes<D>(s.st[2] + H * c);
+        s4[c] = LoadLanes<D>(s.st[3] + H * c);
+        fb[c] = LoadLanes<D>(s.st[4] + H * c);
     }
     for (int i = 0; i < kBlockSamples; ++i) {
         const float t = static_cast<float>(i) / 32.0f;
@@ -401,19 +444,19 @@ HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
         const __m128 vomt = _mm_set1_ps(1.0f - t);
 #pragma GCC unroll 8
         for (int q = 0; q < N / 4; ++q) {
-            __m128 gf = _mm_add_ps(_mm_mul_ps(vomt, _mm_load_ps(gPrev + 4 * q)), _mm_mul_ps(vt, _mm_load_ps(g + 4 * q)));
+            __m128 gf = _mm_add_ps(_mm_mul_ps(vomt, _mm_load_ps(s.gPrev + 4 * q)), _mm_mul_ps(vt, _mm_load_ps(s.g + 4 * q)));
             if (kModulated)
-                gf = _mm_add_ps(gf, _mm_load_ps(&mT[i][4 * q]));
-            const __m128 cf = _mm_add_ps(_mm_mul_ps(vomt, _mm_load_ps(pPrev + 4 * q)),
-                                         _mm_mul_ps(vt, _mm_load_ps(p + 4 * q)));
-            const __m128 uf = _mm_mul_ps(_mm_load_ps(gain + 4 * q), _mm_load_ps(&inT[i][4 * q]));
+                gf = _mm_add_ps(gf, _mm_load_ps(&s.mT[i][4 * q]));
+            const __m128 cf = _mm_add_ps(_mm_mul_ps(vomt, _mm_load_ps(s.pPrev + 4 * q)),
+                                         _mm_mul_ps(vt, _mm_load_ps(s.p + 4 * q)));
+            const __m128 uf = _mm_mul_ps(_mm_load_ps(s.gain + 4 * q), _mm_load_ps(&s.inT[i][4 * q]));
             D gi[K], ci[K], u[K], y[K];
             L::QuadToDoubles(gf, gi);
             L::QuadToDoubles(cf, ci);
             L::QuadToDoubles(uf, u);
             for (int h = 0; h < K; ++h) {
                 const int c = K * q + h;
-                const D vkd = LoadLanes<D>(kd + H * c);
+                const D vkd = LoadLanes<D>(s.kd + H * c);
                 D v = u[h] - vkd * fb[c] * ci[h];
                 const D a1 = s1[c] + gi[h] * (v - s1[c]);
                 const D a2 = s2[c] + gi[h] * (a1 - s2[c]);
@@ -425,33 +468,19 @@ HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
                 s3[c] = a3 + gi[h] * (s2[c] - a3);
                 s4[c] = a4 + gi[h] * (s3[c] - a4);
                 fb[c] = 0.5 * (a4 + s4[c]);
-                y[h] = 0.5 * ((a2 + s2[c]) * LoadLanes<D>(c2 + H * c) + (a4 + s4[c]) * LoadLanes<D>(c4 + H * c));
+                y[h] = 0.5 * ((a2 + s2[c]) * LoadLanes<D>(s.c2 + H * c) + (a4 + s4[c]) * LoadLanes<D>(s.c4 + H * c));
             }
-            _mm_store_ps(&outT[i][4 * q], L::DoublesToQuad(y));
+            _mm_store_ps(&s.outT[i][4 * q], L::DoublesToQuad(y));
         }
     }
     for (int c = 0; c < C; ++c) {
-        StoreLanes(st[0] + H * c, s1[c]);
-        StoreLanes(st[1] + H * c, s2[c]);
-        StoreLanes(st[2] + H * c, s3[c]);
-        StoreLanes(st[3] + H * c, s4[c]);
-        StoreLanes(st[5] + H * c, fb[c]);
+        StoreLanes(s.st[0] + H * c, s1[c]);
+        StoreLanes(s.st[1] + H * c, s2[c]);
+        StoreLanes(s.st[2] + H * c, s3[c]);
+        StoreLanes(s.st[3] + H * c, s4[c]);
+        StoreLanes(s.st[4] + H * c, fb[c]);
     }
-    float* outs[N] = {};
-    for (int l = 0; l < count && l < N; ++l) {
-        const LadderJob& j = *jobs[l];
-        FilterRecord& r = *j.r;
-        r.s1 = st[0][l];
-        r.s2 = st[1][l];
-        r.s3 = st[2][l];
-        r.s4 = st[3][l];
-        r.s4last = st[3][l];
-        r.feedback = st[5][l];
-        r.gPrev = j.g;
-        r.compensationPrev = j.p;
-        outs[l] = j.out;
-    }
-    FromLanes(&outT[0][0], N, outs, std::min(count, N));
+    s.Store(jobs, count);
 }
 
 bool AnyModulated(LadderJob* const* jobs, int count, int lanes) {
@@ -499,40 +528,15 @@ std::atomic<bool> gUseAvx512{gHasAvx512};
 template <int G, bool kModulated>
 inline __attribute__((always_inline, target("avx512f"))) void RunLadderLanesOctets(LadderJob* const* jobs, int count) {
     constexpr int N = 8 * G;
-    alignas(64) float gPrev[N], g[N], pPrev[N], p[N], gain[N];
-    alignas(64) double kd[N], c2[N], c4[N], st[5][N];
-    alignas(64) float inT[kBlockSamples][N], mT[kBlockSamples][N], outT[kBlockSamples][N];
-    const float* ins[N];
-    const float* ms[N];
-    for (int l = 0; l < N; ++l) {
-        const LadderJob& j = *jobs[l < count ? l : 0];
-        const FilterRecord& r = *j.r;
-        gPrev[l] = r.gPrev;
-        g[l] = j.g;
-        pPrev[l] = r.compensationPrev;
-        p[l] = j.p;
-        gain[l] = j.gain;
-        kd[l] = j.k;
-        c2[l] = j.c2;
-        c4[l] = j.c4;
-        st[0][l] = r.s1;
-        st[1][l] = r.s2;
-        st[2][l] = r.s3;
-        st[3][l] = r.s4;
-        st[4][l] = r.feedback;
-        ins[l] = j.in;
-        ms[l] = j.modulated ? j.m : kZeroBlock;
-    }
-    ToLanes(ins, N, &inT[0][0]);
-    if (kModulated)
-        ToLanes(ms, N, &mT[0][0]);
+    LadderLanes<N> s;
+    s.Load(jobs, count, kModulated);
     __m512d s1[G], s2[G], s3[G], s4[G], fb[G];
     for (int q = 0; q < G; ++q) {
-        s1[q] = _mm512_load_pd(st[0] + 8 * q);
-        s2[q] = _mm512_load_pd(st[1] + 8 * q);
-        s3[q] = _mm512_load_pd(st[2] + 8 * q);
-        s4[q] = _mm512_load_pd(st[3] + 8 * q);
-        fb[q] = _mm512_load_pd(st[4] + 8 * q);
+        s1[q] = _mm512_load_pd(s.st[0] + 8 * q);
+        s2[q] = _mm512_load_pd(s.st[1] + 8 * q);
+        s3[q] = _mm512_load_pd(s.st[2] + 8 * q);
+        s4[q] = _mm512_load_pd(s.st[3] + 8 * q);
+        fb[q] = _mm512_load_pd(s.st[4] + 8 * q);
     }
     for (int i = 0; i < kBlockSamples; ++i) {
         const float t = static_cast<float>(i) / 32.0f;
@@ -540,18 +544,18 @@ inline __attribute__((always_inline, target("avx512f"))) void RunLadderLanesOcte
         const __m256 vomt = _mm256_set1_ps(1.0f - t);
 #pragma GCC unroll 2
         for (int q = 0; q < G; ++q) {
-            __m256 gf = _mm256_add_ps(_mm256_mul_ps(vomt, _mm256_load_ps(gPrev + 8 * q)),
-                                      _mm256_mul_ps(vt, _mm256_load_ps(g + 8 * q)));
+            __m256 gf = _mm256_add_ps(_mm256_mul_ps(vomt, _mm256_load_ps(s.gPrev + 8 * q)),
+                                      _mm256_mul_ps(vt, _mm256_load_ps(s.g + 8 * q)));
             if (kModulated)
-                gf = _mm256_add_ps(gf, _mm256_load_ps(&mT[i][8 * q]));
-            const __m256 cf = _mm256_add_ps(_mm256_mul_ps(vomt, _mm256_load_ps(pPrev + 8 * q)),
-                                            _mm256_mul_ps(vt, _mm256_load_ps(p + 8 * q)));
-            const __m256 uf = _mm256_mul_ps(_mm256_load_ps(gain + 8 * q), _mm256_load_ps(&inT[i][8 * q]));
+                gf = _mm256_add_ps(gf, _mm256_load_ps(&s.mT[i][8 * q]));
+            const __m256 cf = _mm256_add_ps(_mm256_mul_ps(vomt, _mm256_load_ps(s.pPrev + 8 * q)),
+                                            _mm256_mul_ps(vt, _mm256_load_ps(s.p + 8 * q)));
+            const __m256 uf = _mm256_mul_ps(_mm256_load_ps(s.gain + 8 * q), _mm256_load_ps(&s.inT[i][8 * q]));
             // The zero-masked forms with every lane set: GCC 12 warns on the plain ones' undefined source.
             const __m512d gi = _mm512_maskz_cvtps_pd(0xFF, gf);
             const __m512d ci = _mm512_maskz_cvtps_pd(0xFF, cf);
             const __m512d u = _mm512_maskz_cvtps_pd(0xFF, uf);
-            const __m512d vkd = _mm512_load_pd(kd + 8 * q);
+            const __m512d vkd = _mm512_load_pd(s.kd + 8 * q);
             __m512d v = u - vkd * fb[q] * ci;
             const __m512d a1 = s1[q] + gi * (v - s1[q]);
             const __m512d a2 = s2[q] + gi * (a1 - s2[q]);
@@ -564,32 +568,18 @@ inline __attribute__((always_inline, target("avx512f"))) void RunLadderLanesOcte
             s4[q] = a4 + gi * (s3[q] - a4);
             fb[q] = 0.5 * (a4 + s4[q]);
             const __m512d y =
-                0.5 * ((a2 + s2[q]) * _mm512_load_pd(c2 + 8 * q) + (a4 + s4[q]) * _mm512_load_pd(c4 + 8 * q));
-            _mm256_store_ps(&outT[i][8 * q], _mm512_maskz_cvtpd_ps(0xFF, y));
+                0.5 * ((a2 + s2[q]) * _mm512_load_pd(s.c2 + 8 * q) + (a4 + s4[q]) * _mm512_load_pd(s.c4 + 8 * q));
+            _mm256_store_ps(&s.outT[i][8 * q], _mm512_maskz_cvtpd_ps(0xFF, y));
         }
     }
     for (int q = 0; q < G; ++q) {
-        _mm512_store_pd(st[0] + 8 * q, s1[q]);
-        _mm512_store_pd(st[1] + 8 * q, s2[q]);
-        _mm512_store_pd(st[2] + 8 * q, s3[q]);
-        _mm512_store_pd(st[3] + 8 * q, s4[q]);
-        _mm512_store_pd(st[4] + 8 * q, fb[q]);
+        _mm512_store_pd(s.st[0] + 8 * q, s1[q]);
+        _mm512_store_pd(s.st[1] + 8 * q, s2[q]);
+        _mm512_store_pd(s.st[2] + 8 * q, s3[q]);
+        _mm512_store_pd(s.st[3] + 8 * q, s4[q]);
+        _mm512_store_pd(s.st[4] + 8 * q, fb[q]);
     }
-    float* outs[N] = {};
-    for (int l = 0; l < count && l < N; ++l) {
-        const LadderJob& j = *jobs[l];
-        FilterRecord& r = *j.r;
-        r.s1 = st[0][l];
-        r.s2 = st[1][l];
-        r.s3 = st[2][l];
-        r.s4 = st[3][l];
-        r.s4last = st[3][l];
-        r.feedback = st[4][l];
-        r.gPrev = j.g;
-        r.compensationPrev = j.p;
-        outs[l] = j.out;
-    }
-    FromLanes(&outT[0][0], N, outs, std::min(count, N));
+    s.Store(jobs, count);
 }
 
 template <int G>
@@ -605,34 +595,23 @@ template <int G>
 inline __attribute__((always_inline, target("avx512f"))) void RunHighPassLanesOctets(LadderJob* const* jobs,
                                                                                     int count) {
     constexpr int N = 8 * G;
-    alignas(64) float cPrev[N], step[N], xsPrev[N];
-    alignas(64) double lp[N];
-    alignas(64) float inT[kBlockSamples][N], outT[kBlockSamples][N];
-    const float* ins[N];
-    for (int l = 0; l < N; ++l) {
-        const LadderJob& j = *jobs[l < count ? l : 0];
-        cPrev[l] = j.r->cPrev;
-        step[l] = j.step;
-        xsPrev[l] = j.r->xsPrev;
-        lp[l] = j.r->lowpass;
-        ins[l] = j.in;
-    }
-    ToLanes(ins, N, &inT[0][0]);
+    HighPassLanes<N> s;
+    s.Load(jobs, count);
     const __m256 quarter = _mm256_set1_ps(0.25f);
     const __m256 kNew = _mm256_set1_ps(kHighPassNew);
     const __m256 kOld = _mm256_set1_ps(kHighPassOld);
     __m256 cUse[G], vstep[G], prev[G];
     __m512d vlp[G];
     for (int q = 0; q < G; ++q) {
-        cUse[q] = _mm256_load_ps(cPrev + 8 * q);
-        vstep[q] = _mm256_load_ps(step + 8 * q);
-        prev[q] = _mm256_load_ps(xsPrev + 8 * q);
-        vlp[q] = _mm512_load_pd(lp + 8 * q);
+        cUse[q] = _mm256_load_ps(s.cPrev + 8 * q);
+        vstep[q] = _mm256_load_ps(s.step + 8 * q);
+        prev[q] = _mm256_load_ps(s.xsPrev + 8 * q);
+        vlp[q] = _mm512_load_pd(s.lp + 8 * q);
     }
     for (int i = 0; i < kBlockSamples; ++i) {
 #pragma GCC unroll 2
         for (int q = 0; q < G; ++q) {
-            const __m256 xs = _mm256_mul_ps(quarter, _mm256_load_ps(&inT[i][8 * q]));
+            const __m256 xs = _mm256_mul_ps(quarter, _mm256_load_ps(&s.inT[i][8 * q]));
             const __m256 xm = _mm256_add_ps(_mm256_mul_ps(kNew, xs), _mm256_mul_ps(kOld, prev[q]));
             prev[q] = xs;
             // The zero-masked forms with every lane set: GCC 12 warns on the plain ones' undefined source.
@@ -640,24 +619,15 @@ inline __attribute__((always_inline, target("avx512f"))) void RunHighPassLanesOc
             const __m512d cD = _mm512_maskz_cvtps_pd(0xFF, cUse[q]);
             const __m512d xsD = _mm512_maskz_cvtps_pd(0xFF, xs);
             vlp[q] = vlp[q] + (xmD - vlp[q]) * cD;
-            _mm256_store_ps(&outT[i][8 * q], _mm512_maskz_cvtpd_ps(0xFF, xsD - vlp[q]));
+            _mm256_store_ps(&s.outT[i][8 * q], _mm512_maskz_cvtpd_ps(0xFF, xsD - vlp[q]));
             cUse[q] = _mm256_add_ps(cUse[q], vstep[q]);
         }
     }
     for (int q = 0; q < G; ++q) {
-        _mm256_store_ps(xsPrev + 8 * q, prev[q]);
-        _mm512_store_pd(lp + 8 * q, vlp[q]);
+        _mm256_store_ps(s.xsPrev + 8 * q, prev[q]);
+        _mm512_store_pd(s.lp + 8 * q, vlp[q]);
     }
-    float* outs[N] = {};
-    for (int l = 0; l < count && l < N; ++l) {
-        const LadderJob& j = *jobs[l];
-        FilterRecord& r = *j.r;
-        r.lowpass = lp[l];
-        r.xsPrev = xsPrev[l];
-        r.cPrev = j.c;
-        outs[l] = j.out;
-    }
-    FromLanes(&outT[0][0], N, outs, std::min(count, N));
+    s.Store(jobs, count);
 }
 
 template <int G>
