@@ -122,6 +122,22 @@ struct LadderJob {
 
 alignas(32) constexpr float kZeroBlock[kBlockSamples] = {};
 
+// The ramp of a block's per-sample values, t = i / 32 and 1 - t (both exact).
+struct RampTables {
+    float t[kBlockSamples], rest[kBlockSamples];
+};
+constexpr RampTables MakeRampTables() {
+    RampTables r{};
+    for (int i = 0; i < kBlockSamples; ++i) {
+        r.t[i] = static_cast<float>(i) / 32.0f;
+        r.rest[i] = 1.0f - r.t[i];
+    }
+    return r;
+}
+constexpr RampTables kRampTables = MakeRampTables();
+constexpr const float* kRamp = kRampTables.t;
+constexpr const float* kRampRest = kRampTables.rest;
+
 enum class FilterBlock { kDone, kLadder, kHighPass };
 
 void HighPassCoefficients(LadderJob& job, float fc, float m0, float sr) {
@@ -427,58 +443,62 @@ HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
     constexpr int N = L::kWidth * G;    // voices
     constexpr int K = L::kQuadDoubles;  // double vectors of four voices
     constexpr int H = 4 / K;            // voices of a double vector
-    constexpr int C = N / H;            // double vectors
     LadderLanes<N> s;
     s.Load(jobs, count, kModulated);
-    D s1[C], s2[C], s3[C], s4[C], fb[C];
-    for (int c = 0; c < C; ++c) {
-        s1[c] = LoadLanes<D>(s.st[0] + H * c);
-        s2[c] = LoadLanes<D>(s.st[1] + H * c);
-        s3[c] = LoadLanes<D>(s.st[2] + H * c);
-        s4[c] = LoadLanes<D>(s.st[3] + H * c);
-        fb[c] = LoadLanes<D>(s.st[4] + H * c);
-    }
-    for (int i = 0; i < kBlockSamples; ++i) {
-        const float t = static_cast<float>(i) / 32.0f;
-        const __m128 vt = _mm_set1_ps(t);
-        const __m128 vomt = _mm_set1_ps(1.0f - t);
-#pragma GCC unroll 8
-        for (int q = 0; q < N / 4; ++q) {
-            __m128 gf = _mm_add_ps(_mm_mul_ps(vomt, _mm_load_ps(s.gPrev + 4 * q)), _mm_mul_ps(vt, _mm_load_ps(s.g + 4 * q)));
+    // Four voices at a time through the whole block: their states and per-block values
+    // stay in registers (the lanes are independent, so the order of the quads is free).
+    for (int q = 0; q < N / 4; ++q) {
+        D s1[K], s2[K], s3[K], s4[K], fb[K], vkd[K], vc2[K], vc4[K];
+        for (int h = 0; h < K; ++h) {
+            const int c = K * q + h;
+            s1[h] = LoadLanes<D>(s.st[0] + H * c);
+            s2[h] = LoadLanes<D>(s.st[1] + H * c);
+            s3[h] = LoadLanes<D>(s.st[2] + H * c);
+            s4[h] = LoadLanes<D>(s.st[3] + H * c);
+            fb[h] = LoadLanes<D>(s.st[4] + H * c);
+            vkd[h] = LoadLanes<D>(s.kd + H * c);
+            vc2[h] = LoadLanes<D>(s.c2 + H * c);
+            vc4[h] = LoadLanes<D>(s.c4 + H * c);
+        }
+        const __m128 gPrev = _mm_load_ps(s.gPrev + 4 * q), g = _mm_load_ps(s.g + 4 * q);
+        const __m128 pPrev = _mm_load_ps(s.pPrev + 4 * q), p = _mm_load_ps(s.p + 4 * q);
+        const __m128 gain = _mm_load_ps(s.gain + 4 * q);
+        for (int i = 0; i < kBlockSamples; ++i) {
+            const __m128 vt = _mm_set1_ps(kRamp[i]);
+            const __m128 vomt = _mm_set1_ps(kRampRest[i]);
+            __m128 gf = _mm_add_ps(_mm_mul_ps(vomt, gPrev), _mm_mul_ps(vt, g));
             if (kModulated)
                 gf = _mm_add_ps(gf, _mm_load_ps(&s.mT[i][4 * q]));
-            const __m128 cf = _mm_add_ps(_mm_mul_ps(vomt, _mm_load_ps(s.pPrev + 4 * q)),
-                                         _mm_mul_ps(vt, _mm_load_ps(s.p + 4 * q)));
-            const __m128 uf = _mm_mul_ps(_mm_load_ps(s.gain + 4 * q), _mm_load_ps(&s.inT[i][4 * q]));
+            const __m128 cf = _mm_add_ps(_mm_mul_ps(vomt, pPrev), _mm_mul_ps(vt, p));
+            const __m128 uf = _mm_mul_ps(gain, _mm_load_ps(&s.inT[i][4 * q]));
             D gi[K], ci[K], u[K], y[K];
             L::QuadToDoubles(gf, gi);
             L::QuadToDoubles(cf, ci);
             L::QuadToDoubles(uf, u);
             for (int h = 0; h < K; ++h) {
-                const int c = K * q + h;
-                const D vkd = LoadLanes<D>(s.kd + H * c);
-                D v = u[h] - vkd * fb[c] * ci[h];
-                const D a1 = s1[c] + gi[h] * (v - s1[c]);
-                const D a2 = s2[c] + gi[h] * (a1 - s2[c]);
-                const D a3 = s3[c] + gi[h] * (a2 - s3[c]);
-                const D a4 = s4[c] + gi[h] * (a3 - s4[c]);
-                v = u[h] - 0.5 * (a4 + s4[c]) * vkd * ci[h];
-                s1[c] = a1 + gi[h] * (v - a1);
-                s2[c] = a2 + gi[h] * (s1[c] - a2);
-                s3[c] = a3 + gi[h] * (s2[c] - a3);
-                s4[c] = a4 + gi[h] * (s3[c] - a4);
-                fb[c] = 0.5 * (a4 + s4[c]);
-                y[h] = 0.5 * ((a2 + s2[c]) * LoadLanes<D>(s.c2 + H * c) + (a4 + s4[c]) * LoadLanes<D>(s.c4 + H * c));
+                D v = u[h] - vkd[h] * fb[h] * ci[h];
+                const D a1 = s1[h] + gi[h] * (v - s1[h]);
+                const D a2 = s2[h] + gi[h] * (a1 - s2[h]);
+                const D a3 = s3[h] + gi[h] * (a2 - s3[h]);
+                const D a4 = s4[h] + gi[h] * (a3 - s4[h]);
+                v = u[h] - 0.5 * (a4 + s4[h]) * vkd[h] * ci[h];
+                s1[h] = a1 + gi[h] * (v - a1);
+                s2[h] = a2 + gi[h] * (s1[h] - a2);
+                s3[h] = a3 + gi[h] * (s2[h] - a3);
+                s4[h] = a4 + gi[h] * (s3[h] - a4);
+                fb[h] = 0.5 * (a4 + s4[h]);
+                y[h] = 0.5 * ((a2 + s2[h]) * vc2[h] + (a4 + s4[h]) * vc4[h]);
             }
             _mm_store_ps(&s.outT[i][4 * q], L::DoublesToQuad(y));
         }
-    }
-    for (int c = 0; c < C; ++c) {
-        StoreLanes(s.st[0] + H * c, s1[c]);
-        StoreLanes(s.st[1] + H * c, s2[c]);
-        StoreLanes(s.st[2] + H * c, s3[c]);
-        StoreLanes(s.st[3] + H * c, s4[c]);
-        StoreLanes(s.st[4] + H * c, fb[c]);
+        for (int h = 0; h < K; ++h) {
+            const int c = K * q + h;
+            StoreLanes(s.st[0] + H * c, s1[h]);
+            StoreLanes(s.st[1] + H * c, s2[h]);
+            StoreLanes(s.st[2] + H * c, s3[h]);
+            StoreLanes(s.st[3] + H * c, s4[h]);
+            StoreLanes(s.st[4] + H * c, fb[h]);
+        }
     }
     s.Store(jobs, count);
 }
