@@ -256,8 +256,9 @@ HALX_LANE_KERNEL void RunHighPassLanes(LadderJob* const* jobs, int count) {
         D vlp[K];
         for (int h = 0; h < K; ++h)
             vlp[h] = LoadLanes<D>(s.lp + H * (K * q + h));
-        const float* const* in = s.ins + 4 * q;
-        float* const* out = s.outs + 4 * q;
+        // Local copies: the output stores cannot then be taken to change them.
+        const float* const in[4] = {s.ins[4 * q], s.ins[4 * q + 1], s.ins[4 * q + 2], s.ins[4 * q + 3]};
+        float* const out[4] = {s.outs[4 * q], s.outs[4 * q + 1], s.outs[4 * q + 2], s.outs[4 * q + 3]};
         for (int i = 0; i < kBlockSamples; i += 4) {
             __m128 x[4] = {_mm_loadu_ps(in[0] + i), _mm_loadu_ps(in[1] + i), _mm_loadu_ps(in[2] + i),
                            _mm_loadu_ps(in[3] + i)};
@@ -478,9 +479,10 @@ HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
         const __m128 gPrev = _mm_load_ps(s.gPrev + 4 * q), g = _mm_load_ps(s.g + 4 * q);
         const __m128 pPrev = _mm_load_ps(s.pPrev + 4 * q), p = _mm_load_ps(s.p + 4 * q);
         const __m128 gain = _mm_load_ps(s.gain + 4 * q);
-        const float* const* in = s.ins + 4 * q;
-        const float* const* mod = s.ms + 4 * q;
-        float* const* out = s.outs + 4 * q;
+        // Local copies: the output stores cannot then be taken to change them.
+        const float* const in[4] = {s.ins[4 * q], s.ins[4 * q + 1], s.ins[4 * q + 2], s.ins[4 * q + 3]};
+        const float* const mod[4] = {s.ms[4 * q], s.ms[4 * q + 1], s.ms[4 * q + 2], s.ms[4 * q + 3]};
+        float* const out[4] = {s.outs[4 * q], s.outs[4 * q + 1], s.outs[4 * q + 2], s.outs[4 * q + 3]};
         for (int i0 = 0; i0 < kBlockSamples; i0 += 4) {
             // Four samples of the four voices turned into lanes and back in registers.
             __m128 x[4] = {_mm_loadu_ps(in[0] + i0), _mm_loadu_ps(in[1] + i0), _mm_loadu_ps(in[2] + i0),
