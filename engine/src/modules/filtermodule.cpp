@@ -193,20 +193,17 @@ HALX_LANE_KERNEL void RunHighPassBody(const LadderJob& job) {
 void RunHighPassSse2(const LadderJob& job) { RunHighPassBody(job); }
 __attribute__((target("avx"))) void RunHighPassAvx(const LadderJob& job) { RunHighPassBody(job); }
 
-// A high-pass lane group's voices in and out of the lanes: records and input and output
-// pointers gathered (lanes past `count` repeat the first voice's input and write to a
-// spare block), then states and records written back. With `blocks` the inputs are
-// also laid out in lanes (inT) and the outputs taken from outT.
+// A high-pass lane group's voices in and out of the lanes: records and inputs
+// gathered (lanes past `count` repeat the first voice), then states, records and
+// outputs written back.
 template <int N>
 struct HighPassLanes {
     alignas(64) float cPrev[N], step[N], xsPrev[N];
     alignas(64) double lp[N];
-    const float* ins[N];
-    float* outs[N];
-    alignas(32) float spare[kBlockSamples];
     alignas(64) float inT[kBlockSamples][N], outT[kBlockSamples][N];
 
-    HALX_LANE_KERNEL void Load(LadderJob* const* jobs, int count, bool blocks) {
+    HALX_LANE_KERNEL void Load(LadderJob* const* jobs, int count) {
+        const float* ins[N];
         for (int l = 0; l < N; ++l) {
             const LadderJob& j = *jobs[l < count ? l : 0];
             cPrev[l] = j.r->cPrev;
@@ -214,21 +211,20 @@ struct HighPassLanes {
             xsPrev[l] = j.r->xsPrev;
             lp[l] = j.r->lowpass;
             ins[l] = j.in;
-            outs[l] = l < count ? j.out : spare;
         }
-        if (blocks)
-            ToLanes(ins, N, &inT[0][0]);
+        ToLanes(ins, N, &inT[0][0]);
     }
-    HALX_LANE_KERNEL void Store(LadderJob* const* jobs, int count, bool blocks) {
+    HALX_LANE_KERNEL void Store(LadderJob* const* jobs, int count) {
+        float* outs[N] = {};
         for (int l = 0; l < count && l < N; ++l) {
             const LadderJob& j = *jobs[l];
             FilterRecord& r = *j.r;
             r.lowpass = lp[l];
             r.xsPrev = xsPrev[l];
             r.cPrev = j.c;
+            outs[l] = j.out;
         }
-        if (blocks)
-            FromLanes(&outT[0][0], N, outs, std::min(count, N));
+        FromLanes(&outT[0][0], N, outs, std::min(count, N));
     }
 };
 
@@ -242,52 +238,45 @@ HALX_LANE_KERNEL void RunHighPassLanes(LadderJob* const* jobs, int count) {
     constexpr int N = L::kWidth * G;    // voices
     constexpr int K = L::kQuadDoubles;  // double vectors of four voices
     constexpr int H = 4 / K;            // voices of a double vector
+    constexpr int C = N / H;            // double vectors
     HighPassLanes<N> s;
-    s.Load(jobs, count, false);
+    s.Load(jobs, count);
     const __m128 quarter = _mm_set1_ps(0.25f);
     const __m128 kNew = _mm_set1_ps(kHighPassNew);
     const __m128 kOld = _mm_set1_ps(kHighPassOld);
-    // Four voices at a time through the whole block (the lanes are independent), their
-    // samples turned into lanes and back four at a time in registers.
+    __m128 cUse[N / 4], vstep[N / 4], prev[N / 4];
+    D vlp[C];
     for (int q = 0; q < N / 4; ++q) {
-        __m128 cUse = _mm_load_ps(s.cPrev + 4 * q);
-        const __m128 vstep = _mm_load_ps(s.step + 4 * q);
-        __m128 prev = _mm_load_ps(s.xsPrev + 4 * q);
-        D vlp[K];
-        for (int h = 0; h < K; ++h)
-            vlp[h] = LoadLanes<D>(s.lp + H * (K * q + h));
-        // Local copies: the output stores cannot then be taken to change them.
-        const float* const in[4] = {s.ins[4 * q], s.ins[4 * q + 1], s.ins[4 * q + 2], s.ins[4 * q + 3]};
-        float* const out[4] = {s.outs[4 * q], s.outs[4 * q + 1], s.outs[4 * q + 2], s.outs[4 * q + 3]};
-        for (int i = 0; i < kBlockSamples; i += 4) {
-            __m128 x[4] = {_mm_loadu_ps(in[0] + i), _mm_loadu_ps(in[1] + i), _mm_loadu_ps(in[2] + i),
-                           _mm_loadu_ps(in[3] + i)};
-            _MM_TRANSPOSE4_PS(x[0], x[1], x[2], x[3]);
-            __m128 o[4];
-            for (int k = 0; k < 4; ++k) {
-                const __m128 xs = _mm_mul_ps(quarter, x[k]);
-                const __m128 xm = _mm_add_ps(_mm_mul_ps(kNew, xs), _mm_mul_ps(kOld, prev));
-                prev = xs;
-                D xmD[K], cD[K], xsD[K], y[K];
-                L::QuadToDoubles(xm, xmD);
-                L::QuadToDoubles(cUse, cD);
-                L::QuadToDoubles(xs, xsD);
-                for (int h = 0; h < K; ++h) {
-                    vlp[h] = vlp[h] + (xmD[h] - vlp[h]) * cD[h];
-                    y[h] = xsD[h] - vlp[h];
-                }
-                o[k] = L::DoublesToQuad(y);
-                cUse = _mm_add_ps(cUse, vstep);
-            }
-            _MM_TRANSPOSE4_PS(o[0], o[1], o[2], o[3]);
-            for (int l = 0; l < 4; ++l)
-                _mm_storeu_ps(out[l] + i, o[l]);
-        }
-        _mm_store_ps(s.xsPrev + 4 * q, prev);
-        for (int h = 0; h < K; ++h)
-            StoreLanes(s.lp + H * (K * q + h), vlp[h]);
+        cUse[q] = _mm_load_ps(s.cPrev + 4 * q);
+        vstep[q] = _mm_load_ps(s.step + 4 * q);
+        prev[q] = _mm_load_ps(s.xsPrev + 4 * q);
     }
-    s.Store(jobs, count, false);
+    for (int c = 0; c < C; ++c)
+        vlp[c] = LoadLanes<D>(s.lp + H * c);
+    for (int i = 0; i < kBlockSamples; ++i) {
+#pragma GCC unroll 8
+        for (int q = 0; q < N / 4; ++q) {
+            const __m128 xs = _mm_mul_ps(quarter, _mm_load_ps(&s.inT[i][4 * q]));
+            const __m128 xm = _mm_add_ps(_mm_mul_ps(kNew, xs), _mm_mul_ps(kOld, prev[q]));
+            prev[q] = xs;
+            D xmD[K], cD[K], xsD[K], y[K];
+            L::QuadToDoubles(xm, xmD);
+            L::QuadToDoubles(cUse[q], cD);
+            L::QuadToDoubles(xs, xsD);
+            for (int h = 0; h < K; ++h) {
+                D& v = vlp[K * q + h];
+                v = v + (xmD[h] - v) * cD[h];
+                y[h] = xsD[h] - v;
+            }
+            _mm_store_ps(&s.outT[i][4 * q], L::DoublesToQuad(y));
+            cUse[q] = _mm_add_ps(cUse[q], vstep[q]);
+        }
+    }
+    for (int q = 0; q < N / 4; ++q)
+        _mm_store_ps(s.xsPrev + 4 * q, prev[q]);
+    for (int c = 0; c < C; ++c)
+        StoreLanes(s.lp + H * c, vlp[c]);
+    s.Store(jobs, count);
 }
 
 template <int G>
@@ -389,20 +378,17 @@ void RunLadderSse2(const LadderJob& job) { RunLadderBody(job); }
 __attribute__((target("avx"))) void RunLadderAvx(const LadderJob& job) { RunLadderBody(job); }
 
 // A ladder lane group's voices in and out of the lanes (lanes past `count` repeat
-// the first voice and write to a spare block); st holds s1..s4 and the feedback. s4last
-// always equals s4 between samples (see RunLadderBody). With `blocks` the inputs are
-// also laid out in lanes (inT, mT) and the outputs taken from outT.
+// the first voice); st holds s1..s4 and the feedback. s4last always equals s4
+// between samples (see RunLadderBody).
 template <int N>
 struct LadderLanes {
     alignas(64) float gPrev[N], g[N], pPrev[N], p[N], gain[N];
     alignas(64) double kd[N], c2[N], c4[N], st[5][N];
-    const float* ins[N];
-    const float* ms[N];
-    float* outs[N];
-    alignas(32) float spare[kBlockSamples];
     alignas(64) float inT[kBlockSamples][N], mT[kBlockSamples][N], outT[kBlockSamples][N];
 
-    HALX_LANE_KERNEL void Load(LadderJob* const* jobs, int count, bool modulated, bool blocks) {
+    HALX_LANE_KERNEL void Load(LadderJob* const* jobs, int count, bool modulated) {
+        const float* ins[N];
+        const float* ms[N];
         for (int l = 0; l < N; ++l) {
             const LadderJob& j = *jobs[l < count ? l : 0];
             const FilterRecord& r = *j.r;
@@ -421,15 +407,13 @@ struct LadderLanes {
             st[4][l] = r.feedback;
             ins[l] = j.in;
             ms[l] = j.modulated ? j.m : kZeroBlock;
-            outs[l] = l < count ? j.out : spare;
         }
-        if (blocks) {
-            ToLanes(ins, N, &inT[0][0]);
-            if (modulated)
-                ToLanes(ms, N, &mT[0][0]);
-        }
+        ToLanes(ins, N, &inT[0][0]);
+        if (modulated)
+            ToLanes(ms, N, &mT[0][0]);
     }
-    HALX_LANE_KERNEL void Store(LadderJob* const* jobs, int count, bool blocks) {
+    HALX_LANE_KERNEL void Store(LadderJob* const* jobs, int count) {
+        float* outs[N] = {};
         for (int l = 0; l < count && l < N; ++l) {
             const LadderJob& j = *jobs[l];
             FilterRecord& r = *j.r;
@@ -441,9 +425,9 @@ struct LadderLanes {
             r.feedback = st[4][l];
             r.gPrev = j.g;
             r.compensationPrev = j.p;
+            outs[l] = j.out;
         }
-        if (blocks)
-            FromLanes(&outT[0][0], N, outs, std::min(count, N));
+        FromLanes(&outT[0][0], N, outs, std::min(count, N));
     }
 };
 
@@ -459,85 +443,59 @@ HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
     constexpr int N = L::kWidth * G;    // voices
     constexpr int K = L::kQuadDoubles;  // double vectors of four voices
     constexpr int H = 4 / K;            // voices of a double vector
+    constexpr int C = N / H;            // double vectors
     LadderLanes<N> s;
-    s.Load(jobs, count, kModulated, false);
-    // Four voices at a time through the whole block: their states and per-block values
-    // stay in registers (the lanes are independent, so the order of the quads is free).
-    for (int q = 0; q < N / 4; ++q) {
-        D s1[K], s2[K], s3[K], s4[K], fb[K], vkd[K], vc2[K], vc4[K];
-        for (int h = 0; h < K; ++h) {
-            const int c = K * q + h;
-            s1[h] = LoadLanes<D>(s.st[0] + H * c);
-            s2[h] = LoadLanes<D>(s.st[1] + H * c);
-            s3[h] = LoadLanes<D>(s.st[2] + H * c);
-            s4[h] = LoadLanes<D>(s.st[3] + H * c);
-            fb[h] = LoadLanes<D>(s.st[4] + H * c);
-            vkd[h] = LoadLanes<D>(s.kd + H * c);
-            vc2[h] = LoadLanes<D>(s.c2 + H * c);
-            vc4[h] = LoadLanes<D>(s.c4 + H * c);
-        }
-        const __m128 gPrev = _mm_load_ps(s.gPrev + 4 * q), g = _mm_load_ps(s.g + 4 * q);
-        const __m128 pPrev = _mm_load_ps(s.pPrev + 4 * q), p = _mm_load_ps(s.p + 4 * q);
-        const __m128 gain = _mm_load_ps(s.gain + 4 * q);
-        // Local copies: the output stores cannot then be taken to change them.
-        const float* const in[4] = {s.ins[4 * q], s.ins[4 * q + 1], s.ins[4 * q + 2], s.ins[4 * q + 3]};
-        const float* const mod[4] = {s.ms[4 * q], s.ms[4 * q + 1], s.ms[4 * q + 2], s.ms[4 * q + 3]};
-        float* const out[4] = {s.outs[4 * q], s.outs[4 * q + 1], s.outs[4 * q + 2], s.outs[4 * q + 3]};
-        for (int i0 = 0; i0 < kBlockSamples; i0 += 4) {
-            // Four samples of the four voices turned into lanes and back in registers.
-            __m128 x[4] = {_mm_loadu_ps(in[0] + i0), _mm_loadu_ps(in[1] + i0), _mm_loadu_ps(in[2] + i0),
-                           _mm_loadu_ps(in[3] + i0)};
-            _MM_TRANSPOSE4_PS(x[0], x[1], x[2], x[3]);
-            __m128 mx[4];
-            if (kModulated) {
-                for (int l = 0; l < 4; ++l)
-                    mx[l] = _mm_loadu_ps(mod[l] + i0);
-                _MM_TRANSPOSE4_PS(mx[0], mx[1], mx[2], mx[3]);
+    s.Load(jobs, count, kModulated);
+    D s1[C], s2[C], s3[C], s4[C], fb[C];
+    for (int c = 0; c < C; ++c) {
+        s1[c] = LoadLanes<D>(s.st[0] + H * c);
+        s2[c] = LoadLanes<D>(s.st[1] + H * c);
+        s3[c] = LoadLanes<D>(s.st[2] + H * c);
+        s4[c] = LoadLanes<D>(s.st[3] + H * c);
+        fb[c] = LoadLanes<D>(s.st[4] + H * c);
+    }
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const __m128 vt = _mm_set1_ps(kRamp[i]);
+        const __m128 vomt = _mm_set1_ps(kRampRest[i]);
+#pragma GCC unroll 8
+        for (int q = 0; q < N / 4; ++q) {
+            __m128 gf = _mm_add_ps(_mm_mul_ps(vomt, _mm_load_ps(s.gPrev + 4 * q)), _mm_mul_ps(vt, _mm_load_ps(s.g + 4 * q)));
+            if (kModulated)
+                gf = _mm_add_ps(gf, _mm_load_ps(&s.mT[i][4 * q]));
+            const __m128 cf = _mm_add_ps(_mm_mul_ps(vomt, _mm_load_ps(s.pPrev + 4 * q)),
+                                         _mm_mul_ps(vt, _mm_load_ps(s.p + 4 * q)));
+            const __m128 uf = _mm_mul_ps(_mm_load_ps(s.gain + 4 * q), _mm_load_ps(&s.inT[i][4 * q]));
+            D gi[K], ci[K], u[K], y[K];
+            L::QuadToDoubles(gf, gi);
+            L::QuadToDoubles(cf, ci);
+            L::QuadToDoubles(uf, u);
+            for (int h = 0; h < K; ++h) {
+                const int c = K * q + h;
+                const D vkd = LoadLanes<D>(s.kd + H * c);
+                D v = u[h] - vkd * fb[c] * ci[h];
+                const D a1 = s1[c] + gi[h] * (v - s1[c]);
+                const D a2 = s2[c] + gi[h] * (a1 - s2[c]);
+                const D a3 = s3[c] + gi[h] * (a2 - s3[c]);
+                const D a4 = s4[c] + gi[h] * (a3 - s4[c]);
+                v = u[h] - 0.5 * (a4 + s4[c]) * vkd * ci[h];
+                s1[c] = a1 + gi[h] * (v - a1);
+                s2[c] = a2 + gi[h] * (s1[c] - a2);
+                s3[c] = a3 + gi[h] * (s2[c] - a3);
+                s4[c] = a4 + gi[h] * (s3[c] - a4);
+                fb[c] = 0.5 * (a4 + s4[c]);
+                y[h] = 0.5 * ((a2 + s2[c]) * LoadLanes<D>(s.c2 + H * c) + (a4 + s4[c]) * LoadLanes<D>(s.c4 + H * c));
             }
-            __m128 o[4];
-            for (int k = 0; k < 4; ++k) {
-                const int i = i0 + k;
-                const __m128 vt = _mm_set1_ps(kRamp[i]);
-                const __m128 vomt = _mm_set1_ps(kRampRest[i]);
-                __m128 gf = _mm_add_ps(_mm_mul_ps(vomt, gPrev), _mm_mul_ps(vt, g));
-                if (kModulated)
-                    gf = _mm_add_ps(gf, mx[k]);
-                const __m128 cf = _mm_add_ps(_mm_mul_ps(vomt, pPrev), _mm_mul_ps(vt, p));
-                const __m128 uf = _mm_mul_ps(gain, x[k]);
-                D gi[K], ci[K], u[K], y[K];
-                L::QuadToDoubles(gf, gi);
-                L::QuadToDoubles(cf, ci);
-                L::QuadToDoubles(uf, u);
-                for (int h = 0; h < K; ++h) {
-                    D v = u[h] - vkd[h] * fb[h] * ci[h];
-                    const D a1 = s1[h] + gi[h] * (v - s1[h]);
-                    const D a2 = s2[h] + gi[h] * (a1 - s2[h]);
-                    const D a3 = s3[h] + gi[h] * (a2 - s3[h]);
-                    const D a4 = s4[h] + gi[h] * (a3 - s4[h]);
-                    v = u[h] - 0.5 * (a4 + s4[h]) * vkd[h] * ci[h];
-                    s1[h] = a1 + gi[h] * (v - a1);
-                    s2[h] = a2 + gi[h] * (s1[h] - a2);
-                    s3[h] = a3 + gi[h] * (s2[h] - a3);
-                    s4[h] = a4 + gi[h] * (s3[h] - a4);
-                    fb[h] = 0.5 * (a4 + s4[h]);
-                    y[h] = 0.5 * ((a2 + s2[h]) * vc2[h] + (a4 + s4[h]) * vc4[h]);
-                }
-                o[k] = L::DoublesToQuad(y);
-            }
-            _MM_TRANSPOSE4_PS(o[0], o[1], o[2], o[3]);
-            for (int l = 0; l < 4; ++l)
-                _mm_storeu_ps(out[l] + i0, o[l]);
-        }
-        for (int h = 0; h < K; ++h) {
-            const int c = K * q + h;
-            StoreLanes(s.st[0] + H * c, s1[h]);
-            StoreLanes(s.st[1] + H * c, s2[h]);
-            StoreLanes(s.st[2] + H * c, s3[h]);
-            StoreLanes(s.st[3] + H * c, s4[h]);
-            StoreLanes(s.st[4] + H * c, fb[h]);
+            _mm_store_ps(&s.outT[i][4 * q], L::DoublesToQuad(y));
         }
     }
-    s.Store(jobs, count, false);
+    for (int c = 0; c < C; ++c) {
+        StoreLanes(s.st[0] + H * c, s1[c]);
+        StoreLanes(s.st[1] + H * c, s2[c]);
+        StoreLanes(s.st[2] + H * c, s3[c]);
+        StoreLanes(s.st[3] + H * c, s4[c]);
+        StoreLanes(s.st[4] + H * c, fb[c]);
+    }
+    s.Store(jobs, count);
 }
 
 bool AnyModulated(LadderJob* const* jobs, int count, int lanes) {
@@ -571,7 +529,7 @@ __attribute__((target("avx"))) void RunLadderLanesAvxQuad(LadderJob* const* jobs
 }
 
 // Where the processor has AVX-512 (and the voice lanes use AVX), ladders and high-passes
-// of 5 to 16 voices run eight to a register: the same operations in the same order as
+// of 5 to 16 voices (ladders up to 32) run eight to a register: the same operations in the same order as
 // RunLadderLanes, so the same samples.
 bool DetectAvx512() {
     __builtin_cpu_init();
@@ -586,7 +544,7 @@ template <int G, bool kModulated>
 inline __attribute__((always_inline, target("avx512f"))) void RunLadderLanesOctets(LadderJob* const* jobs, int count) {
     constexpr int N = 8 * G;
     LadderLanes<N> s;
-    s.Load(jobs, count, kModulated, true);
+    s.Load(jobs, count, kModulated);
     __m512d s1[G], s2[G], s3[G], s4[G], fb[G];
     for (int q = 0; q < G; ++q) {
         s1[q] = _mm512_load_pd(s.st[0] + 8 * q);
@@ -596,10 +554,9 @@ inline __attribute__((always_inline, target("avx512f"))) void RunLadderLanesOcte
         fb[q] = _mm512_load_pd(s.st[4] + 8 * q);
     }
     for (int i = 0; i < kBlockSamples; ++i) {
-        const float t = static_cast<float>(i) / 32.0f;
-        const __m256 vt = _mm256_set1_ps(t);
-        const __m256 vomt = _mm256_set1_ps(1.0f - t);
-#pragma GCC unroll 2
+        const __m256 vt = _mm256_set1_ps(kRamp[i]);
+        const __m256 vomt = _mm256_set1_ps(kRampRest[i]);
+#pragma GCC unroll 4
         for (int q = 0; q < G; ++q) {
             __m256 gf = _mm256_add_ps(_mm256_mul_ps(vomt, _mm256_load_ps(s.gPrev + 8 * q)),
                                       _mm256_mul_ps(vt, _mm256_load_ps(s.g + 8 * q)));
@@ -636,7 +593,7 @@ inline __attribute__((always_inline, target("avx512f"))) void RunLadderLanesOcte
         _mm512_store_pd(s.st[3] + 8 * q, s4[q]);
         _mm512_store_pd(s.st[4] + 8 * q, fb[q]);
     }
-    s.Store(jobs, count, true);
+    s.Store(jobs, count);
 }
 
 template <int G>
@@ -653,7 +610,7 @@ inline __attribute__((always_inline, target("avx512f"))) void RunHighPassLanesOc
                                                                                     int count) {
     constexpr int N = 8 * G;
     HighPassLanes<N> s;
-    s.Load(jobs, count, true);
+    s.Load(jobs, count);
     const __m256 quarter = _mm256_set1_ps(0.25f);
     const __m256 kNew = _mm256_set1_ps(kHighPassNew);
     const __m256 kOld = _mm256_set1_ps(kHighPassOld);
@@ -684,7 +641,7 @@ inline __attribute__((always_inline, target("avx512f"))) void RunHighPassLanesOc
         _mm256_store_ps(s.xsPrev + 8 * q, prev[q]);
         _mm512_store_pd(s.lp + 8 * q, vlp[q]);
     }
-    s.Store(jobs, count, true);
+    s.Store(jobs, count);
 }
 
 template <int G>
@@ -995,14 +952,22 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
     (avx ? PrepareSlotAvx : PrepareSlotSse2)(records + lead, sources + lead, count - lead, f, jobs, ladders, nl,
                                              highPasses, nh);
     const bool wide = avx && gUseAvx512.load(std::memory_order_relaxed);
+    // More than 16 ladders run in one call: the more independent ladders side by side,
+    // the more of each sample's serial chain of stages the processor overlaps.
     for (int done = 0; done < nl;) {
         const int left = nl - done;
-        if (wide && left > 8) {
+        if (wide && left > 16) {
+            RunLadderLanesAvx512<4>(ladders + done, std::min(32, left));
+            done += 32;
+        } else if (wide && left > 8) {
             RunLadderLanesAvx512<2>(ladders + done, std::min(16, left));
             done += 16;
         } else if (wide && left > 4) {
             RunLadderLanesAvx512<1>(ladders + done, left);
             done += 8;
+        } else if (avx && left > 16) {
+            RunLadderLanesAvx<4>(ladders + done, std::min(32, left));
+            done += 32;
         } else if (avx && left > 8) {
             RunLadderLanesAvx<2>(ladders + done, std::min(16, left));
             done += 16;
