@@ -529,7 +529,7 @@ __attribute__((target("avx"))) void RunLadderLanesAvxQuad(LadderJob* const* jobs
 }
 
 // Where the processor has AVX-512 (and the voice lanes use AVX), ladders and high-passes
-// of 5 to 16 voices (ladders up to 32) run eight to a register: the same operations in the same order as
+// of 5 to 32 voices run eight to a register: the same operations in the same order as
 // RunLadderLanes, so the same samples.
 bool DetectAvx512() {
     __builtin_cpu_init();
@@ -623,7 +623,7 @@ inline __attribute__((always_inline, target("avx512f"))) void RunHighPassLanesOc
         vlp[q] = _mm512_load_pd(s.lp + 8 * q);
     }
     for (int i = 0; i < kBlockSamples; ++i) {
-#pragma GCC unroll 2
+#pragma GCC unroll 4
         for (int q = 0; q < G; ++q) {
             const __m256 xs = _mm256_mul_ps(quarter, _mm256_load_ps(&s.inT[i][8 * q]));
             const __m256 xm = _mm256_add_ps(_mm256_mul_ps(kNew, xs), _mm256_mul_ps(kOld, prev[q]));
@@ -952,8 +952,9 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
     (avx ? PrepareSlotAvx : PrepareSlotSse2)(records + lead, sources + lead, count - lead, f, jobs, ladders, nl,
                                              highPasses, nh);
     const bool wide = avx && gUseAvx512.load(std::memory_order_relaxed);
-    // More than 16 ladders run in one call: the more independent ladders side by side,
-    // the more of each sample's serial chain of stages the processor overlaps.
+    // More than 16 ladders run in one call (so do high-passes eight to a register): the more
+    // independent filters side by side, the more of each sample's serial chain the processor
+    // overlaps.
     for (int done = 0; done < nl;) {
         const int left = nl - done;
         if (wide && left > 16) {
@@ -990,7 +991,10 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
     }
     for (int done = 0; done < nh;) {
         const int left = nh - done;
-        if (wide && left > 8) {
+        if (wide && left > 16) {
+            RunHighPassLanesAvx512<4>(highPasses + done, std::min(32, left));
+            done += 32;
+        } else if (wide && left > 8) {
             RunHighPassLanesAvx512<2>(highPasses + done, std::min(16, left));
             done += 16;
         } else if (wide && left > 4) {
