@@ -312,6 +312,32 @@ void LadderCoefficients(LadderJob& job, float fc, float sr) {
     job.p = p;
 }
 
+// True when every value of the two blocks has magnitude 2^-1021 or more (infinities
+// included), so that halving it is exact; false for NaNs, for zeros (which would be
+// exact too, but are rare and keep the test to one minimum) and for smaller magnitudes.
+HALX_LANE_KERNEL bool HalvesExact(const double* a, const double* b) {
+    typedef double V __attribute__((vector_size(32)));
+    typedef std::int64_t M __attribute__((vector_size(32)));
+    const M magnitude = {0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF};
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    V least = {kInf, kInf, kInf, kInf};
+    V total = {0.0, 0.0, 0.0, 0.0};   // NaN when some value is (or infinities of both signs)
+    for (int i = 0; i < kBlockSamples; i += 4) {
+        V x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        total += x + y;
+        const V ax = reinterpret_cast<V>(reinterpret_cast<M>(x) & magnitude);
+        const V ay = reinterpret_cast<V>(reinterpret_cast<M>(y) & magnitude);
+        least = ax < least ? ax : least;
+        least = ay < least ? ay : least;
+    }
+    bool exact = true;
+    for (int l = 0; l < 4; ++l)
+        exact &= least[l] >= 0x1p-1021 && total[l] == total[l];
+    return exact;
+}
+
 // The scalar ladder of one voice. The per-sample single-precision values (and their
 // conversions) and the output mix are element-wise and worked out for the whole block
 // outside the serial loop; every value is the one the per-sample form gives.
@@ -343,24 +369,51 @@ HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
         uD[i] = static_cast<double>(uf[i]);
     }
     // s4last always equals s4 between samples (both start at 0), so s4 serves for it.
-    double s1 = r.s1, s2 = r.s2, s3 = r.s3, s4 = r.s4, fb = r.feedback;
+    // kd x (0.5 x h) equals (0.5 x kd) x h whenever 0.5 x h is exact (h zero, of magnitude
+    // 2^-1021 or more, or infinite): so formed, each sample's serial chain is two
+    // multiplications shorter. A block with another h (zero, smaller, or NaN: see
+    // HalvesExact) runs again in the plain form.
+    const double halfK = 0.5 * kd;
+    double s1 = r.s1, s2 = r.s2, s3 = r.s3, s4 = r.s4, kfb = kd * r.feedback;
+    alignas(32) double mid[kBlockSamples];
     for (int i = 0; i < kBlockSamples; ++i) {
         const double gi = gD[i], ci = cD[i], u = uD[i];
         // First pass.
-        double v = u - kd * fb * ci;
+        double v = u - kfb * ci;
         const double a1 = s1 + gi * (v - s1);
         const double a2 = s2 + gi * (a1 - s2);
         const double a3 = s3 + gi * (a2 - s3);
         const double a4 = s4 + gi * (a3 - s4);
         // Second pass from the first pass's stages.
-        v = u - 0.5 * (a4 + s4) * kd * ci;
+        mid[i] = a4 + s4;
+        v = u - halfK * mid[i] * ci;
         s1 = a1 + gi * (v - a1);
         s2 = a2 + gi * (s1 - a2);
         s3 = a3 + gi * (s2 - a3);
         s4 = a4 + gi * (s3 - a4);
         low[i] = a2 + s2;
         high[i] = a4 + s4;
-        fb = 0.5 * high[i];
+        kfb = halfK * high[i];
+    }
+    double fb = 0.5 * high[kBlockSamples - 1];
+    if (!HalvesExact(mid, high)) {
+        s1 = r.s1, s2 = r.s2, s3 = r.s3, s4 = r.s4, fb = r.feedback;
+        for (int i = 0; i < kBlockSamples; ++i) {
+            const double gi = gD[i], ci = cD[i], u = uD[i];
+            double v = u - kd * fb * ci;
+            const double a1 = s1 + gi * (v - s1);
+            const double a2 = s2 + gi * (a1 - s2);
+            const double a3 = s3 + gi * (a2 - s3);
+            const double a4 = s4 + gi * (a3 - s4);
+            v = u - 0.5 * (a4 + s4) * kd * ci;
+            s1 = a1 + gi * (v - a1);
+            s2 = a2 + gi * (s1 - a2);
+            s3 = a3 + gi * (s2 - a3);
+            s4 = a4 + gi * (s3 - a4);
+            low[i] = a2 + s2;
+            high[i] = a4 + s4;
+            fb = 0.5 * high[i];
+        }
     }
     for (int i = 0; i < kBlockSamples; ++i)
         job.out[i] = static_cast<float>(0.5 * (low[i] * c2 + high[i] * c4));
