@@ -1,8 +1,9 @@
-// A lone voice's ladder forms its feedback products in a shorter chain that equals the
-// plain form only while halving each stage sum is exact; blocks where it is not (states
-// decayed into the smallest magnitudes, non-finite input) run again in the
-// plain form. The lane kernels keep the plain form throughout, so a voice rendered alone
-// must match the same voice rendered in a lane group bit for bit, states included.
+// A lone voice's ladder, and two to four voices in one AVX register, form their feedback
+// products in a shorter chain that equals the plain form only while halving each stage
+// sum is exact; blocks where it is not (states decayed into the smallest magnitudes,
+// non-finite input) run again in the plain form. Each voice rendered alone must match
+// the same voice rendered in a group of three (the AVX quad kernel, checking on its own;
+// the SSE2 lanes, plain throughout) bit for bit, states included.
 #include "engine/src/kernel/connections.h"
 #include "engine/src/kernel/dspfunctions.h"
 #include "engine/src/kernel/kernelcontext.h"
@@ -23,7 +24,7 @@ using namespace halcyonx;
 namespace {
 
 constexpr int kSlot = 5;
-constexpr int kVoices = 3;   // a lane group of two or more runs the plain form
+constexpr int kVoices = 3;
 
 AudioOutput MakeAudio(KernelContext& c) {
     AudioOutput o{};

@@ -574,11 +574,79 @@ __attribute__((target("avx"))) void RunLadderLanesAvx(LadderJob* const* jobs, in
         RunLadderLanes<LanesAvx, G, false>(jobs, count);
 }
 
+// RunLadderLanes of two to four voices in one register (one serial chain, whose length
+// sets the pace) with the lone ladder's shorter feedback products (see RunLadderBody):
+// a block where halving some stage sum would not be exact runs again in the plain form.
+template <bool kModulated>
+HALX_LANE_KERNEL void RunLadderQuadShort(LadderJob* const* jobs, int count) {
+    using D = LanesAvxQuad::D;
+    typedef std::int64_t M __attribute__((vector_size(32)));
+    LadderLanes<4> s;
+    s.Load(jobs, count, kModulated);
+    const D vkd = LoadLanes<D>(s.kd), halfK = 0.5 * vkd;
+    const D vc2 = LoadLanes<D>(s.c2), vc4 = LoadLanes<D>(s.c4);
+    const __m128 gPrev = _mm_load_ps(s.gPrev), g = _mm_load_ps(s.g);
+    const __m128 pPrev = _mm_load_ps(s.pPrev), p = _mm_load_ps(s.p), gain = _mm_load_ps(s.gain);
+    D s1 = LoadLanes<D>(s.st[0]), s2 = LoadLanes<D>(s.st[1]), s3 = LoadLanes<D>(s.st[2]);
+    D s4 = LoadLanes<D>(s.st[3]), kfb = vkd * LoadLanes<D>(s.st[4]), high = {};
+    const M magnitude = {0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF};
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    D least = {kInf, kInf, kInf, kInf}, total = {};
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const __m128 vt = _mm_set1_ps(kRamp[i]);
+        const __m128 vomt = _mm_set1_ps(kRampRest[i]);
+        __m128 gf = _mm_add_ps(_mm_mul_ps(vomt, gPrev), _mm_mul_ps(vt, g));
+        if (kModulated)
+            gf = _mm_add_ps(gf, _mm_load_ps(&s.mT[i][0]));
+        const __m128 cf = _mm_add_ps(_mm_mul_ps(vomt, pPrev), _mm_mul_ps(vt, p));
+        const __m128 uf = _mm_mul_ps(gain, _mm_load_ps(&s.inT[i][0]));
+        D gi, ci, u;
+        LanesAvxQuad::QuadToDoubles(gf, &gi);
+        LanesAvxQuad::QuadToDoubles(cf, &ci);
+        LanesAvxQuad::QuadToDoubles(uf, &u);
+        D v = u - kfb * ci;
+        const D a1 = s1 + gi * (v - s1);
+        const D a2 = s2 + gi * (a1 - s2);
+        const D a3 = s3 + gi * (a2 - s3);
+        const D a4 = s4 + gi * (a3 - s4);
+        const D mid = a4 + s4;
+        v = u - halfK * mid * ci;
+        s1 = a1 + gi * (v - a1);
+        s2 = a2 + gi * (s1 - a2);
+        s3 = a3 + gi * (s2 - a3);
+        s4 = a4 + gi * (s3 - a4);
+        high = a4 + s4;
+        kfb = halfK * high;
+        const D y = 0.5 * ((a2 + s2) * vc2 + high * vc4);
+        _mm_store_ps(&s.outT[i][0], LanesAvxQuad::DoublesToQuad(&y));
+        // As HalvesExact, sample by sample.
+        total += mid + high;
+        const D am = reinterpret_cast<D>(reinterpret_cast<M>(mid) & magnitude);
+        const D ah = reinterpret_cast<D>(reinterpret_cast<M>(high) & magnitude);
+        least = am < least ? am : least;
+        least = ah < least ? ah : least;
+    }
+    bool exact = true;
+    for (int l = 0; l < 4; ++l)
+        exact &= least[l] >= 0x1p-1021 && total[l] == total[l];
+    if (!exact) {
+        // Nothing is written back yet: the plain kernel starts from the same records.
+        RunLadderLanes<LanesAvxQuad, 1, kModulated>(jobs, count);
+        return;
+    }
+    StoreLanes(s.st[0], s1);
+    StoreLanes(s.st[1], s2);
+    StoreLanes(s.st[2], s3);
+    StoreLanes(s.st[3], s4);
+    StoreLanes(s.st[4], 0.5 * high);
+    s.Store(jobs, count);
+}
+
 __attribute__((target("avx"))) void RunLadderLanesAvxQuad(LadderJob* const* jobs, int count) {
     if (AnyModulated(jobs, count, 4))
-        RunLadderLanes<LanesAvxQuad, 1, true>(jobs, count);
+        RunLadderQuadShort<true>(jobs, count);
     else
-        RunLadderLanes<LanesAvxQuad, 1, false>(jobs, count);
+        RunLadderQuadShort<false>(jobs, count);
 }
 
 // Where the processor has AVX-512 (and the voice lanes use AVX), ladders and high-passes
