@@ -371,8 +371,8 @@ HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
     // s4last always equals s4 between samples (both start at 0), so s4 serves for it.
     // kd x (0.5 x h) equals (0.5 x kd) x h whenever 0.5 x h is exact (h zero, of magnitude
     // 2^-1021 or more, or infinite): so formed, each sample's serial chain is two
-    // multiplications shorter. A block with another h (zero, smaller, or NaN: see
-    // HalvesExact) runs again in the plain form.
+    // multiplications shorter. A block where some h is smaller, NaN or (to keep the test
+    // simple) zero runs again in the plain form (see HalvesExact).
     const double halfK = 0.5 * kd;
     double s1 = r.s1, s2 = r.s2, s3 = r.s3, s4 = r.s4, kfb = kd * r.feedback;
     alignas(32) double mid[kBlockSamples];
