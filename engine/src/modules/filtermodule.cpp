@@ -122,6 +122,22 @@ struct LadderJob {
 
 alignas(32) constexpr float kZeroBlock[kBlockSamples] = {};
 
+// The ramp of a block's per-sample values, t = i / 32 and 1 - t (both exact).
+struct RampTables {
+    float t[kBlockSamples], rest[kBlockSamples];
+};
+constexpr RampTables MakeRampTables() {
+    RampTables r{};
+    for (int i = 0; i < kBlockSamples; ++i) {
+        r.t[i] = static_cast<float>(i) / 32.0f;
+        r.rest[i] = 1.0f - r.t[i];
+    }
+    return r;
+}
+constexpr RampTables kRampTables = MakeRampTables();
+constexpr const float* kRamp = kRampTables.t;
+constexpr const float* kRampRest = kRampTables.rest;
+
 enum class FilterBlock { kDone, kLadder, kHighPass };
 
 void HighPassCoefficients(LadderJob& job, float fc, float m0, float sr) {
@@ -296,6 +312,32 @@ void LadderCoefficients(LadderJob& job, float fc, float sr) {
     job.p = p;
 }
 
+// True when every value of the two blocks has magnitude 2^-1021 or more (infinities
+// included), so that halving it is exact; false for NaNs, for zeros (which would be
+// exact too, but are rare and keep the test to one minimum) and for smaller magnitudes.
+HALX_LANE_KERNEL bool HalvesExact(const double* a, const double* b) {
+    typedef double V __attribute__((vector_size(32)));
+    typedef std::int64_t M __attribute__((vector_size(32)));
+    const M magnitude = {0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF};
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    V least = {kInf, kInf, kInf, kInf};
+    V total = {0.0, 0.0, 0.0, 0.0};   // NaN when some value is (or infinities of both signs)
+    for (int i = 0; i < kBlockSamples; i += 4) {
+        V x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        total += x + y;
+        const V ax = reinterpret_cast<V>(reinterpret_cast<M>(x) & magnitude);
+        const V ay = reinterpret_cast<V>(reinterpret_cast<M>(y) & magnitude);
+        least = ax < least ? ax : least;
+        least = ay < least ? ay : least;
+    }
+    bool exact = true;
+    for (int l = 0; l < 4; ++l)
+        exact &= least[l] >= 0x1p-1021 && total[l] == total[l];
+    return exact;
+}
+
 // The scalar ladder of one voice. The per-sample single-precision values (and their
 // conversions) and the output mix are element-wise and worked out for the whole block
 // outside the serial loop; every value is the one the per-sample form gives.
@@ -327,24 +369,51 @@ HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
         uD[i] = static_cast<double>(uf[i]);
     }
     // s4last always equals s4 between samples (both start at 0), so s4 serves for it.
-    double s1 = r.s1, s2 = r.s2, s3 = r.s3, s4 = r.s4, fb = r.feedback;
+    // kd x (0.5 x h) equals (0.5 x kd) x h whenever 0.5 x h is exact (h zero, of magnitude
+    // 2^-1021 or more, or infinite): so formed, each sample's serial chain is two
+    // multiplications shorter. A block where some h is smaller, NaN or (to keep the test
+    // simple) zero runs again in the plain form (see HalvesExact).
+    const double halfK = 0.5 * kd;
+    double s1 = r.s1, s2 = r.s2, s3 = r.s3, s4 = r.s4, kfb = kd * r.feedback;
+    alignas(32) double mid[kBlockSamples];
     for (int i = 0; i < kBlockSamples; ++i) {
         const double gi = gD[i], ci = cD[i], u = uD[i];
         // First pass.
-        double v = u - kd * fb * ci;
+        double v = u - kfb * ci;
         const double a1 = s1 + gi * (v - s1);
         const double a2 = s2 + gi * (a1 - s2);
         const double a3 = s3 + gi * (a2 - s3);
         const double a4 = s4 + gi * (a3 - s4);
         // Second pass from the first pass's stages.
-        v = u - 0.5 * (a4 + s4) * kd * ci;
+        mid[i] = a4 + s4;
+        v = u - halfK * mid[i] * ci;
         s1 = a1 + gi * (v - a1);
         s2 = a2 + gi * (s1 - a2);
         s3 = a3 + gi * (s2 - a3);
         s4 = a4 + gi * (s3 - a4);
         low[i] = a2 + s2;
         high[i] = a4 + s4;
-        fb = 0.5 * high[i];
+        kfb = halfK * high[i];
+    }
+    double fb = 0.5 * high[kBlockSamples - 1];
+    if (!HalvesExact(mid, high)) {
+        s1 = r.s1, s2 = r.s2, s3 = r.s3, s4 = r.s4, fb = r.feedback;
+        for (int i = 0; i < kBlockSamples; ++i) {
+            const double gi = gD[i], ci = cD[i], u = uD[i];
+            double v = u - kd * fb * ci;
+            const double a1 = s1 + gi * (v - s1);
+            const double a2 = s2 + gi * (a1 - s2);
+            const double a3 = s3 + gi * (a2 - s3);
+            const double a4 = s4 + gi * (a3 - s4);
+            v = u - 0.5 * (a4 + s4) * kd * ci;
+            s1 = a1 + gi * (v - a1);
+            s2 = a2 + gi * (s1 - a2);
+            s3 = a3 + gi * (s2 - a3);
+            s4 = a4 + gi * (s3 - a4);
+            low[i] = a2 + s2;
+            high[i] = a4 + s4;
+            fb = 0.5 * high[i];
+        }
     }
     for (int i = 0; i < kBlockSamples; ++i)
         job.out[i] = static_cast<float>(0.5 * (low[i] * c2 + high[i] * c4));
@@ -439,9 +508,8 @@ HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
         fb[c] = LoadLanes<D>(s.st[4] + H * c);
     }
     for (int i = 0; i < kBlockSamples; ++i) {
-        const float t = static_cast<float>(i) / 32.0f;
-        const __m128 vt = _mm_set1_ps(t);
-        const __m128 vomt = _mm_set1_ps(1.0f - t);
+        const __m128 vt = _mm_set1_ps(kRamp[i]);
+        const __m128 vomt = _mm_set1_ps(kRampRest[i]);
 #pragma GCC unroll 8
         for (int q = 0; q < N / 4; ++q) {
             __m128 gf = _mm_add_ps(_mm_mul_ps(vomt, _mm_load_ps(s.gPrev + 4 * q)), _mm_mul_ps(vt, _mm_load_ps(s.g + 4 * q)));
@@ -506,15 +574,83 @@ __attribute__((target("avx"))) void RunLadderLanesAvx(LadderJob* const* jobs, in
         RunLadderLanes<LanesAvx, G, false>(jobs, count);
 }
 
+// RunLadderLanes of two to four voices in one register (one serial chain, whose length
+// sets the pace) with the lone ladder's shorter feedback products (see RunLadderBody):
+// a block where halving some stage sum would not be exact runs again in the plain form.
+template <bool kModulated>
+HALX_LANE_KERNEL void RunLadderQuadShort(LadderJob* const* jobs, int count) {
+    using D = LanesAvxQuad::D;
+    typedef std::int64_t M __attribute__((vector_size(32)));
+    LadderLanes<4> s;
+    s.Load(jobs, count, kModulated);
+    const D vkd = LoadLanes<D>(s.kd), halfK = 0.5 * vkd;
+    const D vc2 = LoadLanes<D>(s.c2), vc4 = LoadLanes<D>(s.c4);
+    const __m128 gPrev = _mm_load_ps(s.gPrev), g = _mm_load_ps(s.g);
+    const __m128 pPrev = _mm_load_ps(s.pPrev), p = _mm_load_ps(s.p), gain = _mm_load_ps(s.gain);
+    D s1 = LoadLanes<D>(s.st[0]), s2 = LoadLanes<D>(s.st[1]), s3 = LoadLanes<D>(s.st[2]);
+    D s4 = LoadLanes<D>(s.st[3]), kfb = vkd * LoadLanes<D>(s.st[4]), high = {};
+    const M magnitude = {0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF};
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    D least = {kInf, kInf, kInf, kInf}, total = {};
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const __m128 vt = _mm_set1_ps(kRamp[i]);
+        const __m128 vomt = _mm_set1_ps(kRampRest[i]);
+        __m128 gf = _mm_add_ps(_mm_mul_ps(vomt, gPrev), _mm_mul_ps(vt, g));
+        if (kModulated)
+            gf = _mm_add_ps(gf, _mm_load_ps(&s.mT[i][0]));
+        const __m128 cf = _mm_add_ps(_mm_mul_ps(vomt, pPrev), _mm_mul_ps(vt, p));
+        const __m128 uf = _mm_mul_ps(gain, _mm_load_ps(&s.inT[i][0]));
+        D gi, ci, u;
+        LanesAvxQuad::QuadToDoubles(gf, &gi);
+        LanesAvxQuad::QuadToDoubles(cf, &ci);
+        LanesAvxQuad::QuadToDoubles(uf, &u);
+        D v = u - kfb * ci;
+        const D a1 = s1 + gi * (v - s1);
+        const D a2 = s2 + gi * (a1 - s2);
+        const D a3 = s3 + gi * (a2 - s3);
+        const D a4 = s4 + gi * (a3 - s4);
+        const D mid = a4 + s4;
+        v = u - halfK * mid * ci;
+        s1 = a1 + gi * (v - a1);
+        s2 = a2 + gi * (s1 - a2);
+        s3 = a3 + gi * (s2 - a3);
+        s4 = a4 + gi * (s3 - a4);
+        high = a4 + s4;
+        kfb = halfK * high;
+        const D y = 0.5 * ((a2 + s2) * vc2 + high * vc4);
+        _mm_store_ps(&s.outT[i][0], LanesAvxQuad::DoublesToQuad(&y));
+        // As HalvesExact, sample by sample.
+        total += mid + high;
+        const D am = reinterpret_cast<D>(reinterpret_cast<M>(mid) & magnitude);
+        const D ah = reinterpret_cast<D>(reinterpret_cast<M>(high) & magnitude);
+        least = am < least ? am : least;
+        least = ah < least ? ah : least;
+    }
+    bool exact = true;
+    for (int l = 0; l < 4; ++l)
+        exact &= least[l] >= 0x1p-1021 && total[l] == total[l];
+    if (!exact) {
+        // Nothing is written back yet: the plain kernel starts from the same records.
+        RunLadderLanes<LanesAvxQuad, 1, kModulated>(jobs, count);
+        return;
+    }
+    StoreLanes(s.st[0], s1);
+    StoreLanes(s.st[1], s2);
+    StoreLanes(s.st[2], s3);
+    StoreLanes(s.st[3], s4);
+    StoreLanes(s.st[4], 0.5 * high);
+    s.Store(jobs, count);
+}
+
 __attribute__((target("avx"))) void RunLadderLanesAvxQuad(LadderJob* const* jobs, int count) {
     if (AnyModulated(jobs, count, 4))
-        RunLadderLanes<LanesAvxQuad, 1, true>(jobs, count);
+        RunLadderQuadShort<true>(jobs, count);
     else
-        RunLadderLanes<LanesAvxQuad, 1, false>(jobs, count);
+        RunLadderQuadShort<false>(jobs, count);
 }
 
 // Where the processor has AVX-512 (and the voice lanes use AVX), ladders and high-passes
-// of 5 to 16 voices run eight to a register: the same operations in the same order as
+// of 5 to 32 voices run eight to a register: the same operations in the same order as
 // RunLadderLanes, so the same samples.
 bool DetectAvx512() {
     __builtin_cpu_init();
@@ -539,10 +675,9 @@ inline __attribute__((always_inline, target("avx512f"))) void RunLadderLanesOcte
         fb[q] = _mm512_load_pd(s.st[4] + 8 * q);
     }
     for (int i = 0; i < kBlockSamples; ++i) {
-        const float t = static_cast<float>(i) / 32.0f;
-        const __m256 vt = _mm256_set1_ps(t);
-        const __m256 vomt = _mm256_set1_ps(1.0f - t);
-#pragma GCC unroll 2
+        const __m256 vt = _mm256_set1_ps(kRamp[i]);
+        const __m256 vomt = _mm256_set1_ps(kRampRest[i]);
+#pragma GCC unroll 4
         for (int q = 0; q < G; ++q) {
             __m256 gf = _mm256_add_ps(_mm256_mul_ps(vomt, _mm256_load_ps(s.gPrev + 8 * q)),
                                       _mm256_mul_ps(vt, _mm256_load_ps(s.g + 8 * q)));
@@ -609,7 +744,7 @@ inline __attribute__((always_inline, target("avx512f"))) void RunHighPassLanesOc
         vlp[q] = _mm512_load_pd(s.lp + 8 * q);
     }
     for (int i = 0; i < kBlockSamples; ++i) {
-#pragma GCC unroll 2
+#pragma GCC unroll 4
         for (int q = 0; q < G; ++q) {
             const __m256 xs = _mm256_mul_ps(quarter, _mm256_load_ps(&s.inT[i][8 * q]));
             const __m256 xm = _mm256_add_ps(_mm256_mul_ps(kNew, xs), _mm256_mul_ps(kOld, prev[q]));
@@ -707,12 +842,17 @@ HALX_LANE_KERNEL FilterBlock PrepareBody(ModuleRecord* record, ModuleOutput* con
         const ModuleOutput* src = sources[first];
         const float* buf = src != nullptr && src->Kind() == kOutputAudio ? OutputBuffer(src) : nullptr;
         if (buf != nullptr) {
-            float* m = job.m;
             const float a = static_cast<float>(records[first].amount) / 16384.0f;
-            for (int i = 0; i < kBlockSamples; ++i)
-                m[i] = buf[i] * a * 6.0f;
-            job.modulated = true;
-            m0 = m[0];
+            // Only the ladder reads the block; the high-pass takes its first sample.
+            if (P.model == 2) {
+                float* m = job.m;
+                for (int i = 0; i < kBlockSamples; ++i)
+                    m[i] = buf[i] * a * 6.0f;
+                job.modulated = true;
+                m0 = m[0];
+            } else {
+                m0 = buf[0] * a * 6.0f;
+            }
         }
     }
 
@@ -933,14 +1073,23 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
     (avx ? PrepareSlotAvx : PrepareSlotSse2)(records + lead, sources + lead, count - lead, f, jobs, ladders, nl,
                                              highPasses, nh);
     const bool wide = avx && gUseAvx512.load(std::memory_order_relaxed);
+    // More than 16 ladders run in one call (so do high-passes eight to a register): the more
+    // independent filters side by side, the more of each sample's serial chain the processor
+    // overlaps.
     for (int done = 0; done < nl;) {
         const int left = nl - done;
-        if (wide && left > 8) {
+        if (wide && left > 16) {
+            RunLadderLanesAvx512<4>(ladders + done, std::min(32, left));
+            done += 32;
+        } else if (wide && left > 8) {
             RunLadderLanesAvx512<2>(ladders + done, std::min(16, left));
             done += 16;
         } else if (wide && left > 4) {
             RunLadderLanesAvx512<1>(ladders + done, left);
             done += 8;
+        } else if (avx && left > 16) {
+            RunLadderLanesAvx<4>(ladders + done, std::min(32, left));
+            done += 32;
         } else if (avx && left > 8) {
             RunLadderLanesAvx<2>(ladders + done, std::min(16, left));
             done += 16;
@@ -963,7 +1112,10 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
     }
     for (int done = 0; done < nh;) {
         const int left = nh - done;
-        if (wide && left > 8) {
+        if (wide && left > 16) {
+            RunHighPassLanesAvx512<4>(highPasses + done, std::min(32, left));
+            done += 32;
+        } else if (wide && left > 8) {
             RunHighPassLanesAvx512<2>(highPasses + done, std::min(16, left));
             done += 16;
         } else if (wide && left > 4) {

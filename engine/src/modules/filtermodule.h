@@ -54,7 +54,7 @@ inline constexpr int kMaxBatchVoices = 32;
 void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
                    const ConnectionRecord* connections, const std::uint8_t* counts);
 
-// Ladders and high-passes of 5 to 16 voices run eight to a register where the processor has AVX-512
+// Ladders and high-passes of 5 to 32 voices run eight to a register where the processor has AVX-512
 // and the voice lanes use AVX (the same samples either way); tests switch it off to
 // reach the AVX kernels.
 bool ProcessorHasAvx512();
