@@ -207,25 +207,48 @@ struct Block {
     const float* sync;
 };
 
+// The phase runs alone in the serial loop; the divisions before it and the samples after
+// it run in vectors. A step adds to the 31 samples before the write index it fell due at,
+// so added once the block is in the ring (in the order they fell due) it meets the same
+// samples with the same sums.
 void NaiveSaw(OscillatorRecord& r, const Block& b) {
     OscillatorRing& ring = r.ringA;
-    float fg = r.previousFrequency;
     const float step = (b.F - r.previousFrequency) / 32.0f;
+    const float sr = b.sr;
+    float fg[kBlockSamples], inc[kBlockSamples], ph[kBlockSamples];
+    fg[0] = r.previousFrequency;
+    for (int i = 1; i < kBlockSamples; ++i)
+        fg[i] = fg[i - 1] + step;
+    for (int i = 0; i < kBlockSamples; ++i)
+        inc[i] = fg[i] / sr;
     float phase = r.sawPhase;
+    std::uint32_t wrapped = 0;   // bit i: the phase wrapped at sample i
     for (int i = 0; i < kBlockSamples; ++i) {
-        const float inc = fg / b.sr;
-        phase -= inc;
-        ring.samples[ring.write] = phase - fg * 0.000641091f;
-        ring.write = (ring.write + 1) & 63u;
+        phase -= inc[i];
+        ph[i] = phase;
         if (phase < -0.5f) {
-            const float period64 = 64.0f * (b.sr / fg);
-            const float x = (-0.5f - phase) * period64;
             phase += 1.0f;
-            InsertSawStep(ring, x);
+            wrapped |= 1u << i;
         }
-        fg += step;
     }
     r.sawPhase = phase;
+    const std::uint32_t write0 = ring.write;
+    if ((write0 & 31u) == 0u) {
+        float* __restrict dst = ring.samples + write0;
+        for (int i = 0; i < kBlockSamples; ++i)
+            dst[i] = ph[i] - fg[i] * 0.000641091f;
+    } else {
+        for (int i = 0; i < kBlockSamples; ++i)
+            ring.samples[(write0 + static_cast<std::uint32_t>(i)) & 63u] = ph[i] - fg[i] * 0.000641091f;
+    }
+    for (; wrapped != 0u; wrapped &= wrapped - 1u) {
+        const int i = __builtin_ctz(wrapped);
+        const float period64 = 64.0f * (sr / fg[i]);
+        const float x = (-0.5f - ph[i]) * period64;
+        ring.write = (write0 + static_cast<std::uint32_t>(i) + 1u) & 63u;
+        InsertSawStep(ring, x);
+    }
+    ring.write = (write0 + 32u) & 63u;
 }
 
 void SyncedSawBlock(OscillatorRecord& r, const Block& b) {
@@ -379,25 +402,39 @@ void SyncedPulsePerSample(OscillatorRecord& r, const Block& b) {
     r.pulseCounter = counter;
 }
 
+// The phase runs alone in the serial loop; the divisions before it and the samples after
+// it run in vectors.
 HALX_LANE_KERNEL void ParabolicSawBody(OscillatorRecord& r, const Block& b) {
     OscillatorRing& ring = r.ringA;
-    float p = r.parabolicSawPhase;
-    float q0 = r.parabolicSawPrevious;
+    const float* __restrict f = b.f;
+    const float twoSr = 2.0f * b.sr;
     const float scale = 0.125f * b.sr;
+    float inc[kBlockSamples], den[kBlockSamples], q[kBlockSamples + 1], out[kBlockSamples];
     for (int i = 0; i < kBlockSamples; ++i) {
-        const float f = b.f[i];
-        const float inc = f / (2.0f * b.sr);
-        const float p1 = Frac(p + inc);
-        const float p2 = Frac(p1 + inc);
+        inc[i] = f[i] / twoSr;
+        den[i] = (1.0f - inc[i]) * f[i];
+    }
+    float p = r.parabolicSawPhase;
+    q[0] = r.parabolicSawPrevious;
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const float p1 = Frac(p + inc[i]);
+        const float p2 = Frac(p1 + inc[i]);
         const float d = 2.0f * p2 - 1.0f;
-        const float q2 = d * d;
-        ring.samples[ring.write] = scale * (q2 - q0) / ((1.0f - inc) * f);
-        ring.write = (ring.write + 1) & 63u;
+        q[i + 1] = d * d;
         p = p2;
-        q0 = q2;
     }
     r.parabolicSawPhase = p;
-    r.parabolicSawPrevious = q0;
+    r.parabolicSawPrevious = q[kBlockSamples];
+    for (int i = 0; i < kBlockSamples; ++i)
+        out[i] = scale * (q[i + 1] - q[i]) / den[i];
+    const std::uint32_t write0 = ring.write;
+    if ((write0 & 31u) == 0u) {
+        std::memcpy(ring.samples + write0, out, sizeof out);
+    } else {
+        for (int i = 0; i < kBlockSamples; ++i)
+            ring.samples[(write0 + static_cast<std::uint32_t>(i)) & 63u] = out[i];
+    }
+    ring.write = (write0 + 32u) & 63u;
 }
 
 void ParabolicSaw(OscillatorRecord& r, const Block& b) { ParabolicSawBody(r, b); }
@@ -565,15 +602,20 @@ void SyncStream(OscillatorRecord& r, const Block& b, bool perSample, float* out)
             }
         }
     } else {
+        // The divisions in vectors, then the phase alone.
+        const float* __restrict f = b.f;
+        const float sr = b.sr;
+        float inc[kBlockSamples];
+        for (int i = 0; i < kBlockSamples; ++i)
+            inc[i] = f[i] / sr;
+        ClearBlock(out);
+        const float period64 = r.period64;
         for (int i = 0; i < kBlockSamples; ++i) {
-            phase -= b.f[i] / b.sr;
+            phase -= inc[i];
             if (phase < -0.5f) {
                 const float before = phase;
                 phase += 1.0f;
-                const float x = (-0.5f - before) * r.period64;
-                out[i] = SyncOffset(x);
-            } else {
-                out[i] = 0.0f;
+                out[i] = SyncOffset((-0.5f - before) * period64);
             }
         }
     }
@@ -595,6 +637,7 @@ struct OscillatorJob {
     bool perSample, syncOn, saw, pulse, sine, triangle;
     bool ranA, ranB, ranC, triangleFromC;
     const float* postInput;   // the batched post filter's input: the saw ring's read half (negated) or output 0
+    float* out[5];            // the outputs' buffers (null: none)
     float f[kBlockSamples];
     float inputA[kBlockSamples];
 };
@@ -765,7 +808,7 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
         const int n = std::min(count, N);
         for (int l = 0; l < n; ++l) {
             jobs[l]->r->syncPhase = sph[l];
-            outs[l] = jobs[l]->r->outputs[4].Buffer();
+            outs[l] = jobs[l]->out[4];
         }
         FromLanes(&syncT[0][0], N, outs, n);
     }
@@ -816,7 +859,7 @@ HALX_LANE_KERNEL void PostFilterLanes(OscillatorJob* const* jobs, int count) {
         b[l] = r.postB;
         s1[l] = r.postState1;
         s2[l] = r.postState2;
-        outs[l] = r.outputs[0].Buffer();
+        outs[l] = jobs[l < count ? l : 0]->out[0];
         ins[l] = jobs[l < count ? l : 0]->postInput;
         signs[l] = ins[l] != outs[l] ? -0.0f : 0.0f;
     }
@@ -988,7 +1031,7 @@ HALX_LANE_KERNEL void SyncStreamLanes(OscillatorJob* const* jobs, int count) {
         const OscillatorJob& j = *jobs[l < count ? l : 0];
         ph[l] = j.r->syncPhase;
         fs[l] = j.f;
-        outs[l] = j.r->outputs[4].Buffer();
+        outs[l] = j.out[4];
     }
     ToLanes(fs, N, &fT[0][0]);
     const F vsr = F{} + jobs[0]->sr;
@@ -1254,8 +1297,10 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
 
     // 11. Roles present.
     bool saw = false, pulse = false, sine = false, triangle = false;
+    for (int o = 0; o < 5; ++o)
+        j.out[o] = r->outputs[o].Buffer();
     for (int o = 0; o < 4; ++o) {
-        if (r->outputs[o].Buffer() == nullptr)
+        if (j.out[o] == nullptr)
             continue;
         switch (P.roles[o]) {
         case kRoleSaw: saw = true; break;
@@ -1317,23 +1362,27 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
             skip[v] = records[v] == nullptr;
         gather::SumAcross<3>(connections, factors, sources, skip, batch, counts, gathered, mixed);
     }
-    for (int v = 0; v < count && p.n < kNumOscillatorBatch; ++v) {
+    int n = 0, np = 0, nn = 0;
+    for (int v = 0; v < count && n < kNumOscillatorBatch; ++v) {
         if (records[v] == nullptr)
             continue;
         if (records[v]->block != block) {
             block = records[v]->block;
             external = HasExternalRole(block->As<OscillatorParameters>());
         }
-        OscillatorJob& j = jobs[p.n];
+        OscillatorJob& j = jobs[n];
         PrepareBody(records[v], connections, sources[v], counts, j, factors, layout, external,
                     across && v < batch ? gathered + 3 * v : nullptr, across && v < batch ? mixed[v] : 0u);
         // A lone voice's naive saw is cheaper without lanes.
         if (j.saw && !j.syncOn && (j.perSample || count > 1)) {
-            (j.perSample ? p.parabolic[p.np++] : p.naive[p.nn++]) = &j;
-            p.sawDone[p.n] = true;
+            (j.perSample ? p.parabolic[np++] : p.naive[nn++]) = &j;
+            p.sawDone[n] = true;
         }
-        ++p.n;
+        ++n;
     }
+    p.n = n;
+    p.np = np;
+    p.nn = nn;
 }
 
 void PrepareVoicesSse2(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
@@ -1396,7 +1445,7 @@ void Generate(OscillatorJob& j, bool sawDone, bool syncDone = false) {
         ranB = true;
         ParabolicPulse(*r, b);
     }
-    if (float* s = r->outputs[4].Buffer(); s != nullptr && !syncDone)
+    if (float* s = j.out[4]; s != nullptr && !syncDone)
         SyncStream(*r, b, perSample, s);
 }
 
@@ -1419,7 +1468,7 @@ void Finish(OscillatorJob& j, bool postDone) {
     // 13. Output stage: the first output with a buffer.
     bool readA = false, readB = false, readC = false;
     for (int o = 0; o < 5; ++o) {
-        float* out = r->outputs[o].Buffer();
+        float* out = j.out[o];
         if (out == nullptr)
             continue;
         const int role = o < 4 ? P.roles[o] : P.role4;
@@ -1481,17 +1530,27 @@ void Finish(OscillatorJob& j, bool postDone) {
 
     // Post filter of the per-sample path.
     if (perSample && !postDone)
-        if (float* out = r->outputs[0].Buffer()) {
+        if (float* out = j.out[0]) {
+            // The input products and the output in vectors, the two recursions alone.
             const float a = r->postA, bb = r->postB;
+            const float ca = 1.0f - a, cb = 1.0f - bb;
+            float x[kBlockSamples], u1[kBlockSamples], u2[kBlockSamples];
+            std::memcpy(x, out, sizeof x);
+            for (int i = 0; i < kBlockSamples; ++i) {
+                u1[i] = ca * x[i];
+                u2[i] = cb * x[i];
+            }
             float s1 = r->postState1, s2 = r->postState2;
             for (int i = 0; i < kBlockSamples; ++i) {
-                const float x = out[i];
-                s1 = (1.0f - a) * x + a * s1;
-                s2 = (1.0f - bb) * x + bb * s2;
-                out[i] = -1.088f * s1 - 1.44f * (x - s2);
+                s1 = u1[i] + a * s1;
+                s2 = u2[i] + bb * s2;
+                u1[i] = s1;
+                u2[i] = s2;
             }
             r->postState1 = s1;
             r->postState2 = s2;
+            for (int i = 0; i < kBlockSamples; ++i)
+                out[i] = -1.088f * u1[i] - 1.44f * (x[i] - u2[i]);
         }
 
     r->previousFrequency = F;
@@ -1652,7 +1711,7 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
         const int group = std::min(left, left > 8 ? 16 : left > 4 ? 8 : 4);   // as RunParabolicSaws takes them
         bool sync = n > 1;
         for (int k = 0; k < group && sync; ++k)
-            sync = parabolic[done + k]->r->outputs[4].Buffer() != nullptr;
+            sync = parabolic[done + k]->out[4] != nullptr;
         if (sync)
             for (int k = 0; k < group; ++k)
                 streamDone[parabolic[done + k] - jobs] = true;
@@ -1674,7 +1733,7 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
     int nsync = 0;
     for (int v = 0; v < n; ++v) {
         OscillatorJob& j = jobs[v];
-        const bool stream = j.r->outputs[4].Buffer() != nullptr && !streamDone[v];
+        const bool stream = j.out[4] != nullptr && !streamDone[v];
         const bool laned = n > 1 && j.perSample && stream;   // a lone voice's is cheaper without lanes
         if (j.pulse || j.sine || j.triangle || (j.saw && !sawDone[v]) || (stream && !laned)) {
             Generate(j, sawDone[v], laned || streamDone[v]);
@@ -1700,7 +1759,7 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
     int npost = 0;
     for (int v = 0; v < n; ++v) {
         // A lone voice filters faster without lanes.
-        const bool batched = n > 1 && jobs[v].perSample && jobs[v].r->outputs[0].Buffer() != nullptr;
+        const bool batched = n > 1 && jobs[v].perSample && jobs[v].out[0] != nullptr;
         Finish(jobs[v], batched);
         if (batched)
             post[npost++] = &jobs[v];
