@@ -637,7 +637,7 @@ struct OscillatorJob {
     bool perSample, syncOn, saw, pulse, sine, triangle;
     bool ranA, ranB, ranC, triangleFromC;
     const float* postInput;   // the batched post filter's input: the saw ring's read half (negated) or output 0
-    float* out[5];            // the outputs' buffers (null: none)
+    float* out[5];            // outputs 0 and 4's buffers (null: none); 1-3 only where their role is read
     float f[kBlockSamples];
     float inputA[kBlockSamples];
 };
@@ -1297,12 +1297,17 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
 
     // 11. Roles present.
     bool saw = false, pulse = false, sine = false, triangle = false;
-    for (int o = 0; o < 5; ++o)
-        j.out[o] = r->outputs[o].Buffer();
+    j.out[0] = r->outputs[0].Buffer();
+    j.out[4] = r->outputs[4].Buffer();
     for (int o = 0; o < 4; ++o) {
+        const std::int32_t role = P.roles[o];
+        if (role < kRoleSaw || role > kRoleTriangle)
+            continue;
+        if (o != 0)
+            j.out[o] = r->outputs[o].Buffer();
         if (j.out[o] == nullptr)
             continue;
-        switch (P.roles[o]) {
+        switch (role) {
         case kRoleSaw: saw = true; break;
         case kRolePulse: pulse = true; break;
         case kRoleSine: sine = true; break;
@@ -1468,7 +1473,7 @@ void Finish(OscillatorJob& j, bool postDone) {
     // 13. Output stage: the first output with a buffer.
     bool readA = false, readB = false, readC = false;
     for (int o = 0; o < 5; ++o) {
-        float* out = j.out[o];
+        float* out = o == 0 || o == 4 ? j.out[o] : r->outputs[o].Buffer();
         if (out == nullptr)
             continue;
         const int role = o < 4 ? P.roles[o] : P.role4;
@@ -1531,26 +1536,34 @@ void Finish(OscillatorJob& j, bool postDone) {
     // Post filter of the per-sample path.
     if (perSample && !postDone)
         if (float* out = j.out[0]) {
-            // The input products and the output in vectors, the two recursions alone.
+            // The two recursions side by side in one register (pairs s1, s2), their input
+            // products before and the output after in whole vectors: the same operations.
             const float a = r->postA, bb = r->postB;
-            const float ca = 1.0f - a, cb = 1.0f - bb;
-            float x[kBlockSamples], u1[kBlockSamples], u2[kBlockSamples];
-            std::memcpy(x, out, sizeof x);
-            for (int i = 0; i < kBlockSamples; ++i) {
-                u1[i] = ca * x[i];
-                u2[i] = cb * x[i];
+            const __m128 coef = _mm_setr_ps(a, bb, a, bb);
+            const __m128 complement = _mm_setr_ps(1.0f - a, 1.0f - bb, 1.0f - a, 1.0f - bb);
+            alignas(16) float pairs[2 * kBlockSamples];
+            for (int i = 0; i < kBlockSamples; i += 4) {
+                const __m128 x = _mm_loadu_ps(out + i);
+                _mm_store_ps(pairs + 2 * i, _mm_mul_ps(complement, _mm_unpacklo_ps(x, x)));
+                _mm_store_ps(pairs + 2 * i + 4, _mm_mul_ps(complement, _mm_unpackhi_ps(x, x)));
             }
-            float s1 = r->postState1, s2 = r->postState2;
+            __m128 s = _mm_setr_ps(r->postState1, r->postState2, 0.0f, 0.0f);
+#pragma GCC unroll 8
             for (int i = 0; i < kBlockSamples; ++i) {
-                s1 = u1[i] + a * s1;
-                s2 = u2[i] + bb * s2;
-                u1[i] = s1;
-                u2[i] = s2;
+                float* pair = pairs + 2 * i;
+                s = _mm_add_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(pair))), _mm_mul_ps(coef, s));
+                _mm_store_sd(reinterpret_cast<double*>(pair), _mm_castps_pd(s));
             }
-            r->postState1 = s1;
-            r->postState2 = s2;
-            for (int i = 0; i < kBlockSamples; ++i)
-                out[i] = -1.088f * u1[i] - 1.44f * (x[i] - u2[i]);
+            r->postState1 = _mm_cvtss_f32(s);
+            r->postState2 = _mm_cvtss_f32(_mm_shuffle_ps(s, s, 1));
+            const __m128 k1 = _mm_set1_ps(-1.088f), k2 = _mm_set1_ps(1.44f);
+            for (int i = 0; i < kBlockSamples; i += 4) {
+                const __m128 lo = _mm_load_ps(pairs + 2 * i), hi = _mm_load_ps(pairs + 2 * i + 4);
+                const __m128 s1 = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+                const __m128 s2 = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+                const __m128 x = _mm_loadu_ps(out + i);
+                _mm_storeu_ps(out + i, _mm_sub_ps(_mm_mul_ps(k1, s1), _mm_mul_ps(k2, _mm_sub_ps(x, s2))));
+            }
         }
 
     r->previousFrequency = F;
