@@ -100,6 +100,15 @@ void UpdateBase(OscillatorParameters& P) {
     P.baseFactor = 2.0f * SemitoneRatio(P.rangeSemitones) * P.modelFactor * P.fineFactor * P.coarseFactor;
 }
 
+void UpdateRoles(OscillatorParameters& P) {
+    P.roleOutputs = 0;
+    for (int o = 0; o < 4; ++o)
+        if (P.roles[o] >= kRoleSaw && P.roles[o] <= kRoleTriangle)
+            P.roleOutputs |= 1u << o;
+    P.externalRole = P.roles[0] == kRoleExternal || P.roles[1] == kRoleExternal || P.roles[2] == kRoleExternal ||
+                     P.roles[3] == kRoleExternal || P.role4 == kRoleExternal;
+}
+
 void UpdateWidth(OscillatorParameters& P) {
     P.width = P.model == 8 ? LookupCurve(P.widthValue, kWidthCurve) : P.widthValue;
 }
@@ -1091,10 +1100,7 @@ struct InputLayout {
 };
 
 // Whether any output has the external role (input A is heard).
-bool HasExternalRole(const OscillatorParameters& P) {
-    return P.roles[0] == kRoleExternal || P.roles[1] == kRoleExternal || P.roles[2] == kRoleExternal ||
-           P.roles[3] == kRoleExternal || P.role4 == kRoleExternal;
-}
+bool HasExternalRole(const OscillatorParameters& P) { return P.externalRole != 0; }
 
 HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
                                   const std::uint8_t* counts, OscillatorJob& j, const float* factors,
@@ -1147,7 +1153,7 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     const bool audioPitch = (mixed & 1u) != 0;
     const float* modulationSource = nullptr;
     float modulationAmount = 0.0f;
-    for (int k = 0; k < (audioPitch ? n[0] : 0); ++k) {
+    for (int k = audioPitch ? n[0] - 1 : -1; k >= 0; --k) {   // from the last
         const ModuleOutput* src = sources[first[0] + k];
         if (src == nullptr || src->Kind() == kOutputControl)
             continue;
@@ -1158,6 +1164,7 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
         const ConnectionRecord& rec = records[first[0] + k];
         modulationSource = buf;
         modulationAmount = static_cast<float>(rec.amount) / 16384.0f * ConnectionScale(rec.ScaleIndex());
+        break;
     }
     // A zero amount on finite samples makes every modulation sample a zero, which leaves the
     // pitch sum as it is (a sum of products never comes out as -0).
@@ -1279,9 +1286,6 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
         for (float& x : f)
             x = F;
     }
-    if (!perSample)
-        for (float& x : f)
-            x = F;
 
     // 9. Per-block values.
     r->increment = F / sr;
@@ -1299,15 +1303,13 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     bool saw = false, pulse = false, sine = false, triangle = false;
     j.out[0] = r->outputs[0].Buffer();
     j.out[4] = r->outputs[4].Buffer();
-    for (int o = 0; o < 4; ++o) {
-        const std::int32_t role = P.roles[o];
-        if (role < kRoleSaw || role > kRoleTriangle)
-            continue;
+    for (std::uint32_t m = P.roleOutputs; m != 0u; m &= m - 1u) {
+        const int o = __builtin_ctz(m);
         if (o != 0)
             j.out[o] = r->outputs[o].Buffer();
         if (j.out[o] == nullptr)
             continue;
-        switch (role) {
+        switch (P.roles[o]) {
         case kRoleSaw: saw = true; break;
         case kRolePulse: pulse = true; break;
         case kRoleSine: sine = true; break;
@@ -1315,6 +1317,10 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
         default: break;
         }
     }
+    // Of a block-pitch voice's frequencies only the triangle reads more than F.
+    if (!perSample && triangle)
+        for (float& x : f)
+            x = F;
     j.sr = sr;
     j.syncOn = syncOn;
     j.sync = sync;
@@ -1596,6 +1602,7 @@ void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, Ker
     for (int k = 0; k < 4; ++k)
         P.roles[k] = word(12 + k);
     P.role4 = word(16);
+    UpdateRoles(P);
     P.lowFrequency = word(17);
     P.parameter18 = V(word(18));
     UpdateCoarse(P);
@@ -1648,6 +1655,8 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
             P.roles[parameter - 12] = value;
         else if (parameter == 16)
             P.role4 = value;
+        if (parameter >= 12 && parameter <= 16)
+            UpdateRoles(P);
         else
             P.lowFrequency = value;
         *display = static_cast<float>(value);
