@@ -705,6 +705,33 @@ HALX_LANE_KERNEL void StoreAny(float* p, const V& v) {
     std::memcpy(p, &v, sizeof v);
 }
 
+// The first lanes of an eight-lane mask: kTailMask + 8 - n has n lanes set.
+alignas(32) const std::int32_t kTailMask[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+
+// dst[i] += t[i] for i < n, kWidth at a time; with eight lanes the rest in one masked
+// vector whose lanes past n are neither read nor written.
+template <class L>
+HALX_LANE_KERNEL void AddTaps(float* dst, const float* t, int n) {
+    using F = typename L::F;
+    constexpr int W = L::kWidth;
+    int i = 0;
+    for (; i + W <= n; i += W)
+        StoreAny(dst + i, LoadAny<F>(dst + i) + LoadAny<F>(t + i));
+    if constexpr (W == 8) {
+        if (i < n) {   // builtins: the caller has AVX, this inline function has not
+            using M = std::int32_t __attribute__((vector_size(32)));
+            M mask;
+            std::memcpy(&mask, kTailMask + 8 - (n - i), sizeof mask);
+            const F sum = __builtin_ia32_maskloadps256(reinterpret_cast<const F*>(dst + i), mask) +
+                          __builtin_ia32_maskloadps256(reinterpret_cast<const F*>(t + i), mask);
+            __builtin_ia32_maskstoreps256(reinterpret_cast<F*>(dst + i), mask, sum);
+        }
+    } else {
+        for (; i < n; ++i)
+            dst[i] += t[i];
+    }
+}
+
 // InsertSawStep with the taps worked out and added kWidth at a time (element-wise, so the
 // same sums as InsertStep's four at a time).
 template <class L>
@@ -729,15 +756,8 @@ HALX_LANE_KERNEL void InsertSawStepLanes(OscillatorRing& ring, float x) {
     }
     const int start = static_cast<int>((ring.write - 31u) & 63u);
     const int run = std::min(31, 64 - start);
-    auto add = [](float* dst, const float* t, int n) {
-        int i = 0;
-        for (; i + W <= n; i += W)
-            StoreAny(dst + i, LoadAny<F>(dst + i) + LoadAny<F>(t + i));
-        for (; i < n; ++i)
-            dst[i] += t[i];
-    };
-    add(ring.samples + start, taps, run);
-    add(ring.samples, taps + run, 31 - run);
+    AddTaps<L>(ring.samples + start, taps, run);
+    AddTaps<L>(ring.samples, taps + run, 31 - run);
 }
 
 template <class L>
@@ -757,15 +777,20 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
     constexpr int W = L::kWidth;
     constexpr int N = W * Q;
     alignas(32) float fT[kBlockSamples][N], outT[kBlockSamples][N];
-    alignas(32) float syncT[kSync ? kBlockSamples : 1][N];
     alignas(32) float p0[N], qPrev[N], sph[N];
     const float* fs[N];
+    // The sync streams are mostly zeros: cleared, then each wrap written where it falls.
+    float* syncOut[N] = {};
     for (int l = 0; l < N; ++l) {
         const OscillatorJob& j = *jobs[l < count ? l : 0];
         p0[l] = j.r->parabolicSawPhase;
         qPrev[l] = j.r->parabolicSawPrevious;
         sph[l] = j.r->syncPhase;
         fs[l] = j.f;
+        if (kSync && l < count) {
+            syncOut[l] = j.out[4];
+            ClearBlock(syncOut[l]);
+        }
     }
     ToLanes(fs, N, &fT[0][0]);
     const float sr = jobs[0]->sr;
@@ -794,7 +819,6 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
             if constexpr (kSync) {
                 sp[q] = sp[q] - f / vsr;
                 const int wrapped = LaneBits<L>(LessLanes<L>(sp[q], half));
-                StoreLanes(&syncT[i][W * q], F{});
                 if (wrapped != 0) {
                     float* ph = sph + W * q;
                     StoreLanes(ph, sp[q]);
@@ -803,7 +827,7 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
                         const float before = ph[l];
                         ph[l] += 1.0f;
                         if (W * q + l < count)
-                            syncT[i][W * q + l] = SyncOffset((-0.5f - before) * jobs[W * q + l]->r->period64);
+                            syncOut[W * q + l][i] = SyncOffset((-0.5f - before) * jobs[W * q + l]->r->period64);
                     }
                     sp[q] = LoadLanes<F>(ph);
                 }
@@ -811,15 +835,11 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
         }
     }
     if constexpr (kSync) {
-        float* outs[N] = {};
         for (int q = 0; q < Q; ++q)
             StoreLanes(sph + W * q, sp[q]);
         const int n = std::min(count, N);
-        for (int l = 0; l < n; ++l) {
+        for (int l = 0; l < n; ++l)
             jobs[l]->r->syncPhase = sph[l];
-            outs[l] = jobs[l]->out[4];
-        }
-        FromLanes(&syncT[0][0], N, outs, n);
     }
     for (int q = 0; q < Q; ++q) {
         StoreLanes(p0 + W * q, p[q]);
