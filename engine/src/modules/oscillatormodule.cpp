@@ -1800,11 +1800,35 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
     OscillatorJob* post[kNumOscillatorBatch];
     int npost = 0;
     for (int v = 0; v < n; ++v) {
+        OscillatorJob& j = jobs[v];
         // A lone voice filters faster without lanes.
-        const bool batched = n > 1 && jobs[v].perSample && jobs[v].out[0] != nullptr;
-        Finish(jobs[v], batched);
+        const bool batched = n > 1 && j.perSample && j.out[0] != nullptr;
+        if (j.out[0] != nullptr && j.saw && !j.ranB && !j.ranC && (batched || !j.perSample)) {
+            // Finish of a saw heard on output 0 with no other ring moved on and no post
+            // filter of its own: the saw ring's read half, negated, or for the batched post
+            // filter read where it lies.
+            OscillatorRecord* r = j.r;
+            const std::uint32_t read = r->ringA.read;
+            float* out = j.out[0];
+            j.postInput = out;
+            if (batched && (read & 31u) == 0u) {
+                j.postInput = r->ringA.samples + read;
+            } else if ((read & 31u) == 0u) {
+                const __m128 sign = _mm_set1_ps(-0.0f);
+                for (int i = 0; i < kBlockSamples; i += 4)
+                    _mm_storeu_ps(out + i, _mm_xor_ps(sign, _mm_loadu_ps(r->ringA.samples + read + i)));
+            } else {
+                for (int i = 0; i < kBlockSamples; ++i)
+                    out[i] = -r->ringA.samples[(read + static_cast<std::uint32_t>(i)) & 63u];
+            }
+            r->ringA.read = (read + 32u) & 63u;
+            r->previousFrequency = j.F;
+            r->firstBlock = 0;
+        } else {
+            Finish(j, batched);
+        }
         if (batched)
-            post[npost++] = &jobs[v];
+            post[npost++] = &j;
     }
     for (int done = 0; done < npost;) {
         const int left = npost - done;
