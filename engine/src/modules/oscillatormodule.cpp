@@ -220,18 +220,22 @@ struct Block {
 // it run in vectors. A step adds to the 31 samples before the write index it fell due at,
 // so added once the block is in the ring (in the order they fell due) it meets the same
 // samples with the same sums.
-void NaiveSaw(OscillatorRecord& r, const Block& b) {
+HALX_LANE_KERNEL void NaiveSawBody(OscillatorRecord& r, const Block& b) {
     OscillatorRing& ring = r.ringA;
     const float step = (b.F - r.previousFrequency) / 32.0f;
     const float sr = b.sr;
     float fg[kBlockSamples], inc[kBlockSamples], ph[kBlockSamples];
-    fg[0] = r.previousFrequency;
-    for (int i = 1; i < kBlockSamples; ++i)
-        fg[i] = fg[i - 1] + step;
+    float g = r.previousFrequency;
+#pragma GCC unroll 8
+    for (int i = 0; i < kBlockSamples; ++i) {
+        fg[i] = g;
+        g += step;
+    }
     for (int i = 0; i < kBlockSamples; ++i)
         inc[i] = fg[i] / sr;
     float phase = r.sawPhase;
     std::uint32_t wrapped = 0;   // bit i: the phase wrapped at sample i
+#pragma GCC unroll 8
     for (int i = 0; i < kBlockSamples; ++i) {
         phase -= inc[i];
         ph[i] = phase;
@@ -259,6 +263,12 @@ void NaiveSaw(OscillatorRecord& r, const Block& b) {
     }
     ring.write = (write0 + 32u) & 63u;
 }
+
+void NaiveSawSse2(OscillatorRecord& r, const Block& b) { NaiveSawBody(r, b); }
+
+__attribute__((target("avx"))) void NaiveSawAvx(OscillatorRecord& r, const Block& b) { NaiveSawBody(r, b); }
+
+void NaiveSaw(OscillatorRecord& r, const Block& b) { (VoiceLanesUseAvx() ? NaiveSawAvx : NaiveSawSse2)(r, b); }
 
 void SyncedSawBlock(OscillatorRecord& r, const Block& b) {
     OscillatorRing& ring = r.ringA;
@@ -425,6 +435,7 @@ HALX_LANE_KERNEL void ParabolicSawBody(OscillatorRecord& r, const Block& b) {
     }
     float p = r.parabolicSawPhase;
     q[0] = r.parabolicSawPrevious;
+#pragma GCC unroll 8
     for (int i = 0; i < kBlockSamples; ++i) {
         const float p1 = Frac(p + inc[i]);
         const float p2 = Frac(p1 + inc[i]);
@@ -619,6 +630,7 @@ void SyncStream(OscillatorRecord& r, const Block& b, bool perSample, float* out)
             inc[i] = f[i] / sr;
         ClearBlock(out);
         const float period64 = r.period64;
+#pragma GCC unroll 8
         for (int i = 0; i < kBlockSamples; ++i) {
             phase -= inc[i];
             if (phase < -0.5f) {
@@ -1719,10 +1731,10 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
     for (int v = 0; v < count && holder == nullptr; ++v)
         holder = static_cast<OscillatorRecord*>(records[v]);
     if (connections != nullptr && holder != nullptr && controls <= 16) {
-        bool same = holder->factorCount == controls;
-        for (int k = 0; k < controls && same; ++k)
-            same = holder->factorKeys[k] == FactorKey(connections[k]);
-        if (!same) {
+        std::uint32_t differ = holder->factorCount == controls ? 0u : 1u;
+        for (int k = 0; k < controls; ++k)   // without an early exit: no branch a key
+            differ |= holder->factorKeys[k] ^ FactorKey(connections[k]);
+        if (differ != 0u) {
             for (int k = 0; k < controls; ++k)
                 holder->factorKeys[k] = FactorKey(connections[k]);
             ConnectionFactors(connections, controls, holder->factors);
