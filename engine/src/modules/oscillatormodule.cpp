@@ -1492,6 +1492,38 @@ void Generate(OscillatorJob& j, bool sawDone, bool syncDone = false) {
         SyncStream(*r, b, perSample, s);
 }
 
+// The per-sample path's post filter of one voice, output 0 in place.
+void PostFilterAlone(OscillatorRecord* r, float* out) {
+    // The two recursions side by side in one register (pairs s1, s2), their input
+    // products before and the output after in whole vectors: the same operations.
+    const float a = r->postA, bb = r->postB;
+    const __m128 coef = _mm_setr_ps(a, bb, a, bb);
+    const __m128 complement = _mm_setr_ps(1.0f - a, 1.0f - bb, 1.0f - a, 1.0f - bb);
+    alignas(16) float pairs[2 * kBlockSamples];
+    for (int i = 0; i < kBlockSamples; i += 4) {
+        const __m128 x = _mm_loadu_ps(out + i);
+        _mm_store_ps(pairs + 2 * i, _mm_mul_ps(complement, _mm_unpacklo_ps(x, x)));
+        _mm_store_ps(pairs + 2 * i + 4, _mm_mul_ps(complement, _mm_unpackhi_ps(x, x)));
+    }
+    __m128 s = _mm_setr_ps(r->postState1, r->postState2, 0.0f, 0.0f);
+#pragma GCC unroll 8
+    for (int i = 0; i < kBlockSamples; ++i) {
+        float* pair = pairs + 2 * i;
+        s = _mm_add_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(pair))), _mm_mul_ps(coef, s));
+        _mm_store_sd(reinterpret_cast<double*>(pair), _mm_castps_pd(s));
+    }
+    r->postState1 = _mm_cvtss_f32(s);
+    r->postState2 = _mm_cvtss_f32(_mm_shuffle_ps(s, s, 1));
+    const __m128 k1 = _mm_set1_ps(-1.088f), k2 = _mm_set1_ps(1.44f);
+    for (int i = 0; i < kBlockSamples; i += 4) {
+        const __m128 lo = _mm_load_ps(pairs + 2 * i), hi = _mm_load_ps(pairs + 2 * i + 4);
+        const __m128 s1 = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 s2 = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 x = _mm_loadu_ps(out + i);
+        _mm_storeu_ps(out + i, _mm_sub_ps(_mm_mul_ps(k1, s1), _mm_mul_ps(k2, _mm_sub_ps(x, s2))));
+    }
+}
+
 // Step 13 and the post filter (unless the caller runs it); the block's closing state.
 void Finish(OscillatorJob& j, bool postDone) {
     OscillatorRecord* r = j.r;
@@ -1573,36 +1605,8 @@ void Finish(OscillatorJob& j, bool postDone) {
 
     // Post filter of the per-sample path.
     if (perSample && !postDone)
-        if (float* out = j.out[0]) {
-            // The two recursions side by side in one register (pairs s1, s2), their input
-            // products before and the output after in whole vectors: the same operations.
-            const float a = r->postA, bb = r->postB;
-            const __m128 coef = _mm_setr_ps(a, bb, a, bb);
-            const __m128 complement = _mm_setr_ps(1.0f - a, 1.0f - bb, 1.0f - a, 1.0f - bb);
-            alignas(16) float pairs[2 * kBlockSamples];
-            for (int i = 0; i < kBlockSamples; i += 4) {
-                const __m128 x = _mm_loadu_ps(out + i);
-                _mm_store_ps(pairs + 2 * i, _mm_mul_ps(complement, _mm_unpacklo_ps(x, x)));
-                _mm_store_ps(pairs + 2 * i + 4, _mm_mul_ps(complement, _mm_unpackhi_ps(x, x)));
-            }
-            __m128 s = _mm_setr_ps(r->postState1, r->postState2, 0.0f, 0.0f);
-#pragma GCC unroll 8
-            for (int i = 0; i < kBlockSamples; ++i) {
-                float* pair = pairs + 2 * i;
-                s = _mm_add_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(pair))), _mm_mul_ps(coef, s));
-                _mm_store_sd(reinterpret_cast<double*>(pair), _mm_castps_pd(s));
-            }
-            r->postState1 = _mm_cvtss_f32(s);
-            r->postState2 = _mm_cvtss_f32(_mm_shuffle_ps(s, s, 1));
-            const __m128 k1 = _mm_set1_ps(-1.088f), k2 = _mm_set1_ps(1.44f);
-            for (int i = 0; i < kBlockSamples; i += 4) {
-                const __m128 lo = _mm_load_ps(pairs + 2 * i), hi = _mm_load_ps(pairs + 2 * i + 4);
-                const __m128 s1 = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
-                const __m128 s2 = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
-                const __m128 x = _mm_loadu_ps(out + i);
-                _mm_storeu_ps(out + i, _mm_sub_ps(_mm_mul_ps(k1, s1), _mm_mul_ps(k2, _mm_sub_ps(x, s2))));
-            }
-        }
+        if (float* out = j.out[0])
+            PostFilterAlone(r, out);
 
     r->previousFrequency = F;
     r->firstBlock = 0;
@@ -1815,10 +1819,9 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
         OscillatorJob& j = jobs[v];
         // A lone voice filters faster without lanes.
         const bool batched = n > 1 && j.perSample && j.out[0] != nullptr;
-        if (j.out[0] != nullptr && j.saw && !j.ranB && !j.ranC && (batched || !j.perSample)) {
-            // Finish of a saw heard on output 0 with no other ring moved on and no post
-            // filter of its own: the saw ring's read half, negated, or for the batched post
-            // filter read where it lies.
+        if (j.out[0] != nullptr && j.saw && !j.ranB && !j.ranC) {
+            // Finish of a saw heard on output 0 with no other ring moved on: the saw ring's
+            // read half, negated (for the batched post filter read where it lies).
             OscillatorRecord* r = j.r;
             const std::uint32_t read = r->ringA.read;
             float* out = j.out[0];
@@ -1834,6 +1837,8 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
                     out[i] = -r->ringA.samples[(read + static_cast<std::uint32_t>(i)) & 63u];
             }
             r->ringA.read = (read + 32u) & 63u;
+            if (j.perSample && !batched)
+                PostFilterAlone(r, out);
             r->previousFrequency = j.F;
             r->firstBlock = 0;
         } else {
