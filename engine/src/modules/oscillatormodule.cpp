@@ -1406,23 +1406,29 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
         gather::SumAcross<3>(connections, factors, sources, skip, batch, counts, gathered, mixed);
     }
     int n = 0, np = 0, nn = 0;
-    for (int v = 0; v < count && n < kNumOscillatorBatch; ++v) {
-        if (records[v] == nullptr)
-            continue;
+    // Voice v's set-up (its sums gathered where given): inlined in two loops, so the one
+    // with the gathered sums carries no gathering of its own.
+    auto prepare = [&](int v, const float* sums, std::uint32_t mixedBits) __attribute__((always_inline)) {
         if (records[v]->block != block) {
             block = records[v]->block;
             external = HasExternalRole(block->As<OscillatorParameters>());
         }
         OscillatorJob& j = jobs[n];
-        PrepareBody(records[v], connections, sources[v], counts, j, factors, layout, external,
-                    across && v < batch ? gathered + 3 * v : nullptr, across && v < batch ? mixed[v] : 0u);
+        PrepareBody(records[v], connections, sources[v], counts, j, factors, layout, external, sums, mixedBits);
         // A lone voice's naive saw is cheaper without lanes.
         if (j.saw && !j.syncOn && (j.perSample || count > 1)) {
             (j.perSample ? p.parabolic[np++] : p.naive[nn++]) = &j;
             p.sawDone[n] = true;
         }
         ++n;
-    }
+    };
+    int v = 0;
+    for (; across && v < batch && n < kNumOscillatorBatch; ++v)
+        if (records[v] != nullptr)
+            prepare(v, gathered + 3 * v, mixed[v]);
+    for (; v < count && n < kNumOscillatorBatch; ++v)
+        if (records[v] != nullptr)
+            prepare(v, nullptr, 0u);
     p.n = n;
     p.np = np;
     p.nn = nn;
