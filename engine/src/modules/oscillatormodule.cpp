@@ -74,17 +74,18 @@ float SoftSaturate5(float x) {
     return x < 0.0f ? -r : r;
 }
 
-// log(v + 1) of the 64 voice numbers, taken when the library loads.
+// log(v + 1) of the 64 voice numbers, negated for even v (so -0 for voice 0), taken when the
+// library loads: the voices' pitch spread leans down and up in turn.
 struct VoiceLogTable {
     float entries[64];
     VoiceLogTable() {
         for (int v = 0; v < 64; ++v)
-            entries[v] = std::log(static_cast<float>(v + 1));
+            entries[v] = (v & 1 ? 1.0f : -1.0f) * std::log(static_cast<float>(v + 1));
     }
 };
 const VoiceLogTable gVoiceLog;
 
-float VoiceLog(int voice) { return gVoiceLog.entries[voice & 63]; }
+float SignedVoiceLog(int voice) { return gVoiceLog.entries[voice & 63]; }
 
 float ModelFactor(int model) { return model >= 0 && model <= 8 ? kModelFactor[model] : kModelFactor[8]; }
 
@@ -1237,7 +1238,7 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     // 5-6. Spread and frequency.
     const int voice = r->VoiceNumber();
     const float drift = c.driftAmount.load(std::memory_order_relaxed);
-    const float spread = (voice & 1 ? 1.0f : -1.0f) * VoiceLog(voice) * (drift + 0.3f) * 0.14f;
+    const float spread = SignedVoiceLog(voice) * (drift + 0.3f) * 0.14f;
     const float reference = c.tuningReference.load(std::memory_order_relaxed);
     const float rb = reference * P.baseFactor;
     float (&f)[kBlockSamples] = j.f;
