@@ -103,9 +103,12 @@ void UpdateBase(OscillatorParameters& P) {
 
 void UpdateRoles(OscillatorParameters& P) {
     P.roleOutputs = 0;
-    for (int o = 0; o < 4; ++o)
-        if (P.roles[o] >= kRoleSaw && P.roles[o] <= kRoleTriangle)
+    for (int o = 0; o < 4; ++o) {
+        const bool generated = P.roles[o] >= kRoleSaw && P.roles[o] <= kRoleTriangle;
+        P.roleBits[o] = generated ? static_cast<std::uint8_t>(1u << P.roles[o]) : std::uint8_t{0};
+        if (generated)
             P.roleOutputs |= 1u << o;
+    }
     P.externalRole = P.roles[0] == kRoleExternal || P.roles[1] == kRoleExternal || P.roles[2] == kRoleExternal ||
                      P.roles[3] == kRoleExternal || P.role4 == kRoleExternal;
 }
@@ -1333,23 +1336,17 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     const float* sync = r->syncSource != nullptr ? r->syncSource : kNoSync;
 
     // 11. Roles present.
-    bool saw = false, pulse = false, sine = false, triangle = false;
     j.out[0] = r->outputs[0].Buffer();
     j.out[4] = r->outputs[4].Buffer();
-    for (std::uint32_t m = P.roleOutputs; m != 0u; m &= m - 1u) {
+    std::uint32_t present = j.out[0] != nullptr ? P.roleBits[0] : 0u;   // bit: 1 << role
+    for (std::uint32_t m = P.roleOutputs & ~1u; m != 0u; m &= m - 1u) {
         const int o = __builtin_ctz(m);
-        if (o != 0)
-            j.out[o] = r->outputs[o].Buffer();
-        if (j.out[o] == nullptr)
-            continue;
-        switch (P.roles[o]) {
-        case kRoleSaw: saw = true; break;
-        case kRolePulse: pulse = true; break;
-        case kRoleSine: sine = true; break;
-        case kRoleTriangle: triangle = true; break;
-        default: break;
-        }
+        j.out[o] = r->outputs[o].Buffer();
+        if (j.out[o] != nullptr)
+            present |= P.roleBits[o];
     }
+    const bool saw = (present & 1u << kRoleSaw) != 0u, pulse = (present & 1u << kRolePulse) != 0u;
+    const bool sine = (present & 1u << kRoleSine) != 0u, triangle = (present & 1u << kRoleTriangle) != 0u;
     // Of a block-pitch voice's frequencies only the triangle reads more than F.
     if (!perSample && triangle)
         for (float& x : f)
