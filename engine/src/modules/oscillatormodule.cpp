@@ -1206,13 +1206,16 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     // pitch sum as it is (a sum of products never comes out as -0).
     bool zeroModulation = modulationSource == nullptr;
     if (modulationSource != nullptr && modulationAmount == 0.0f) {
-        std::uint32_t notFinite = 0;
-        for (int i = 0; i < kBlockSamples; ++i) {
-            std::uint32_t bits;
-            std::memcpy(&bits, &modulationSource[i], sizeof bits);
-            notFinite |= (bits & 0x7F800000u) == 0x7F800000u ? 1u : 0u;
+        // x * 0 is +0 or -0 for a finite x and NaN otherwise; a sum of them is NaN where one is.
+        using Eight = float __attribute__((vector_size(32)));
+        Eight acc = {};
+        for (int i = 0; i < kBlockSamples; i += 8) {
+            Eight x;
+            std::memcpy(&x, modulationSource + i, sizeof x);
+            acc += x * 0.0f;
         }
-        zeroModulation = notFinite == 0u;
+        const float t = ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
+        zeroModulation = t == t;
     }
 
     // 4. Inputs A and B. Input A is only heard through an output of the external role.
@@ -1264,13 +1267,6 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
         else if (F <= 4.0f)
             F = 4.0f;
     } else {
-        float inputB[kBlockSamples];
-        if (inputBSource != nullptr) {
-            for (int i = 0; i < kBlockSamples; ++i)
-                inputB[i] = inputBSource[i] * inputBAmount;
-        } else {
-            ClearBlock(inputB);
-        }
         bool constant = zeroModulation;
         float modulation[kBlockSamples];
         if (!zeroModulation) {
@@ -1287,10 +1283,28 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
             // One ratio for the block; the loop runs in vectors of the target's width.
             const float st = zeroModulation ? sums[0] + 0.0f : sums[0] + modulation[0];
             const float base = rb * ratioOf(st);
-            for (int i = 0; i < kBlockSamples; ++i) {
-                const float x = base + 10.0f * inputB[i] + spread;
-                const float lowOrX = x <= 4.0f ? 4.0f : x;
-                f[i] = x >= 19000.0f ? 17900.0f : lowOrX;
+            if (inputBSource != nullptr) {
+                const float* __restrict in = inputBSource;
+                for (int i = 0; i < kBlockSamples; ++i) {
+                    const float x = base + 10.0f * (in[i] * inputBAmount) + spread;
+                    const float lowOrX = x <= 4.0f ? 4.0f : x;
+                    f[i] = x >= 19000.0f ? 17900.0f : lowOrX;
+                }
+            } else {
+                for (int i = 0; i < kBlockSamples; ++i) {
+                    const float x = base + 10.0f * 0.0f + spread;
+                    const float lowOrX = x <= 4.0f ? 4.0f : x;
+                    f[i] = x >= 19000.0f ? 17900.0f : lowOrX;
+                }
+            }
+        }
+        float inputB[kBlockSamples];
+        if (!constant) {
+            if (inputBSource != nullptr) {
+                for (int i = 0; i < kBlockSamples; ++i)
+                    inputB[i] = inputBSource[i] * inputBAmount;
+            } else {
+                ClearBlock(inputB);
             }
         }
         float lastS = 0.0f, lastRatio = 0.0f;
