@@ -659,8 +659,14 @@ struct OscillatorJob {
     float sr;
     float F;
     const float* sync;
-    bool perSample, syncOn, saw, pulse, sine, triangle;
+    bool perSample, syncOn;
     bool ranA, ranB, ranC, triangleFromC;
+    std::uint32_t roles;   // the roles present on outputs with a buffer: bit 1 << role
+
+    bool Saw() const { return (roles & 1u << kRoleSaw) != 0u; }
+    bool Pulse() const { return (roles & 1u << kRolePulse) != 0u; }
+    bool Sine() const { return (roles & 1u << kRoleSine) != 0u; }
+    bool Triangle() const { return (roles & 1u << kRoleTriangle) != 0u; }
     const float* postInput;   // the batched post filter's input: the saw ring's read half (negated) or output 0
     float* out[5];            // outputs 0 and 4's buffers (null: none); 1-3 only where their role is read
     float f[kBlockSamples];
@@ -1359,8 +1365,8 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
         if (j.out[o] != nullptr)
             present |= P.roleBits[o];
     }
-    const bool saw = (present & 1u << kRoleSaw) != 0u, pulse = (present & 1u << kRolePulse) != 0u;
-    const bool sine = (present & 1u << kRoleSine) != 0u, triangle = (present & 1u << kRoleTriangle) != 0u;
+    j.roles = present;
+    const bool triangle = j.Triangle();
     // Of a block-pitch voice's frequencies only the triangle reads more than F.
     if (!perSample && triangle)
         for (float& x : f)
@@ -1368,10 +1374,6 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     j.sr = sr;
     j.syncOn = syncOn;
     j.sync = sync;
-    j.saw = saw;
-    j.pulse = pulse;
-    j.sine = sine;
-    j.triangle = triangle;
 }
 
 void PrepareSse2(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
@@ -1428,7 +1430,7 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
         OscillatorJob& j = jobs[n];
         PrepareBody(records[v], connections, sources[v], counts, j, factors, layout, external, sums, mixedBits);
         // A lone voice's naive saw is cheaper without lanes.
-        if (j.saw && !j.syncOn && (j.perSample || count > 1)) {
+        if (j.Saw() && !j.syncOn && (j.perSample || count > 1)) {
             (j.perSample ? p.parabolic[np++] : p.naive[nn++]) = &j;
             p.sawDone[n] = true;
         }
@@ -1467,7 +1469,7 @@ void Generate(OscillatorJob& j, bool sawDone, bool syncDone = false) {
     const float F = j.F;
     const bool perSample = j.perSample, syncOn = j.syncOn;
     const float* sync = j.sync;
-    const bool saw = j.saw, pulse = j.pulse, sine = j.sine, triangle = j.triangle;
+    const bool saw = j.Saw(), pulse = j.Pulse(), sine = j.Sine(), triangle = j.Triangle();
     const Block b{sr, F, f, sync};
     bool& ranA = j.ranA;
     bool& ranB = j.ranB;
@@ -1550,7 +1552,7 @@ void Finish(OscillatorJob& j, bool postDone) {
     const float F = j.F;
     const bool perSample = j.perSample, syncOn = j.syncOn;
     const float* sync = j.sync;
-    const bool saw = j.saw, pulse = j.pulse, sine = j.sine, triangle = j.triangle;
+    const bool saw = j.Saw(), pulse = j.Pulse(), sine = j.Sine(), triangle = j.Triangle();
     const auto& P = r->block->As<OscillatorParameters>();
     const float* inputA = j.inputA;
     const bool triangleFromC = j.triangleFromC;
@@ -1811,10 +1813,10 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
         OscillatorJob& j = jobs[v];
         const bool stream = j.out[4] != nullptr && !streamDone[v];
         const bool laned = n > 1 && j.perSample && stream;   // a lone voice's is cheaper without lanes
-        if (j.pulse || j.sine || j.triangle || (j.saw && !sawDone[v]) || (stream && !laned)) {
+        if ((j.roles & ~(1u << kRoleSaw)) != 0u || (j.Saw() && !sawDone[v]) || (stream && !laned)) {
             Generate(j, sawDone[v], laned || streamDone[v]);
         } else {   // nothing left to generate: what Generate records for the output stage
-            j.ranA = j.saw;
+            j.ranA = j.Saw();
             j.ranB = j.ranC = false;
             j.triangleFromC = !j.perSample && !j.syncOn;
         }
@@ -1837,7 +1839,7 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
         OscillatorJob& j = jobs[v];
         // A lone voice filters faster without lanes.
         const bool batched = n > 1 && j.perSample && j.out[0] != nullptr;
-        if (j.out[0] != nullptr && j.saw && !j.ranB && !j.ranC) {
+        if (j.out[0] != nullptr && j.Saw() && !j.ranB && !j.ranC) {
             // Finish of a saw heard on output 0 with no other ring moved on: the saw ring's
             // read half, negated (for the batched post filter read where it lies).
             OscillatorRecord* r = j.r;
