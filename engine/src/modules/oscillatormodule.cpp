@@ -920,6 +920,7 @@ HALX_LANE_KERNEL void PostFilterLanes(OscillatorJob* const* jobs, int count) {
     const F va = LoadLanes<F>(a), vb = LoadLanes<F>(b);
     const F ca = 1.0f - va, cb = 1.0f - vb;
     F v1 = LoadLanes<F>(s1), v2 = LoadLanes<F>(s2);
+#pragma GCC unroll 4
     for (int i = 0; i < kBlockSamples; ++i) {
         const F x = XorLanes<L>(LoadLanes<F>(xT[i]), sign);
         v1 = ca * x + va * v1;
@@ -1017,6 +1018,7 @@ HALX_LANE_KERNEL void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
     std::uint32_t write0[N];
     for (int l = 0; l < N; ++l)
         write0[l] = rec[l]->ringA.write;
+#pragma GCC unroll 4
     for (int i = 0; i < kBlockSamples; ++i) {
         const F inc = fg / vsr;
         phase = phase - inc;
