@@ -37,6 +37,31 @@ void Destroy(ModuleRecord* record) {
     ReleaseAudioOutputs(&static_cast<MixerRecord*>(record)->output, 1);
 }
 
+// out = 0 + a[0] in[0] + a[1] in[1] + ..., added in that order sample by sample (as one
+// input's pass after the other) in one pass. No input is out.
+template <int M>
+HALX_LANE_KERNEL void MixInputs(float* __restrict out, const float* const* ins, const float* a) {
+    const float* __restrict in0 = ins[0];
+    const float* __restrict in1 = ins[M > 1 ? 1 : 0];
+    const float* __restrict in2 = ins[M > 2 ? 2 : 0];
+    const float* __restrict in3 = ins[M > 3 ? 3 : 0];
+    const float* __restrict in4 = ins[M > 4 ? 4 : 0];
+    const float a0 = a[0], a1 = a[M > 1 ? 1 : 0], a2 = a[M > 2 ? 2 : 0], a3 = a[M > 3 ? 3 : 0],
+                a4 = a[M > 4 ? 4 : 0];
+    for (int i = 0; i < kBlockSamples; ++i) {
+        float acc = 0.0f + a0 * in0[i];
+        if constexpr (M > 1)
+            acc += a1 * in1[i];
+        if constexpr (M > 2)
+            acc += a2 * in2[i];
+        if constexpr (M > 3)
+            acc += a3 * in3[i];
+        if constexpr (M > 4)
+            acc += a4 * in4[i];
+        out[i] = acc;
+    }
+}
+
 // Written once and compiled for SSE2 and for AVX (the voice lanes' choice); its block
 // loops are element-wise, so both give the same samples.
 HALX_LANE_KERNEL void RenderBody(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
@@ -60,8 +85,39 @@ HALX_LANE_KERNEL void RenderBody(ModuleRecord* record, const ConnectionRecord* r
     }
     // Input k reads the first connection of its own input (normally its only one). The
     // first input heard is added to zeros as it is written.
-    bool cleared = false;
+    const float* ins[5];
+    float amounts[5];
+    int heard = 0;
+    bool own = false;
     int first = 0;
+    for (int k = 0; k < 5; ++k) {
+        const int n = counts[k];
+        if (n > 0) {
+            const float a = static_cast<float>(records[first].amount) / 16384.0f * gain[k];
+            const float* in = a != 0.0f ? OutputBuffer(sources[first]) : nullptr;
+            if (in != nullptr) {
+                own = own || in == out;
+                ins[heard] = in;
+                amounts[heard] = a;
+                ++heard;
+            }
+        }
+        first += n;
+    }
+    if (!own) {
+        switch (heard) {
+        case 0: ClearBlock(out); break;
+        case 1: MixInputs<1>(out, ins, amounts); break;
+        case 2: MixInputs<2>(out, ins, amounts); break;
+        case 3: MixInputs<3>(out, ins, amounts); break;
+        case 4: MixInputs<4>(out, ins, amounts); break;
+        default: MixInputs<5>(out, ins, amounts); break;
+        }
+        return;
+    }
+    // Its own output read back: input by input, in place.
+    bool cleared = false;
+    first = 0;
     for (int k = 0; k < 5; ++k) {
         const int n = counts[k];
         if (n > 0) {

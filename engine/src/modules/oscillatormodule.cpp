@@ -74,17 +74,18 @@ float SoftSaturate5(float x) {
     return x < 0.0f ? -r : r;
 }
 
-// log(v + 1) of the 64 voice numbers, taken when the library loads.
+// log(v + 1) of the 64 voice numbers, negated for even v (so -0 for voice 0), taken when the
+// library loads: the voices' pitch spread leans down and up in turn.
 struct VoiceLogTable {
     float entries[64];
     VoiceLogTable() {
         for (int v = 0; v < 64; ++v)
-            entries[v] = std::log(static_cast<float>(v + 1));
+            entries[v] = (v & 1 ? 1.0f : -1.0f) * std::log(static_cast<float>(v + 1));
     }
 };
 const VoiceLogTable gVoiceLog;
 
-float VoiceLog(int voice) { return gVoiceLog.entries[voice & 63]; }
+float SignedVoiceLog(int voice) { return gVoiceLog.entries[voice & 63]; }
 
 float ModelFactor(int model) { return model >= 0 && model <= 8 ? kModelFactor[model] : kModelFactor[8]; }
 
@@ -98,6 +99,18 @@ void UpdateCoarse(OscillatorParameters& P) {
 
 void UpdateBase(OscillatorParameters& P) {
     P.baseFactor = 2.0f * SemitoneRatio(P.rangeSemitones) * P.modelFactor * P.fineFactor * P.coarseFactor;
+}
+
+void UpdateRoles(OscillatorParameters& P) {
+    P.roleOutputs = 0;
+    for (int o = 0; o < 4; ++o) {
+        const bool generated = P.roles[o] >= kRoleSaw && P.roles[o] <= kRoleTriangle;
+        P.roleBits[o] = generated ? static_cast<std::uint8_t>(1u << P.roles[o]) : std::uint8_t{0};
+        if (generated)
+            P.roleOutputs |= 1u << o;
+    }
+    P.externalRole = P.roles[0] == kRoleExternal || P.roles[1] == kRoleExternal || P.roles[2] == kRoleExternal ||
+                     P.roles[3] == kRoleExternal || P.role4 == kRoleExternal;
 }
 
 void UpdateWidth(OscillatorParameters& P) {
@@ -207,26 +220,59 @@ struct Block {
     const float* sync;
 };
 
-void NaiveSaw(OscillatorRecord& r, const Block& b) {
+// The phase runs alone in the serial loop; the divisions before it and the samples after
+// it run in vectors. A step adds to the 31 samples before the write index it fell due at,
+// so added once the block is in the ring (in the order they fell due) it meets the same
+// samples with the same sums.
+HALX_LANE_KERNEL void NaiveSawBody(OscillatorRecord& r, const Block& b) {
     OscillatorRing& ring = r.ringA;
-    float fg = r.previousFrequency;
     const float step = (b.F - r.previousFrequency) / 32.0f;
-    float phase = r.sawPhase;
+    const float sr = b.sr;
+    float fg[kBlockSamples], inc[kBlockSamples], ph[kBlockSamples];
+    float g = r.previousFrequency;
+#pragma GCC unroll 8
     for (int i = 0; i < kBlockSamples; ++i) {
-        const float inc = fg / b.sr;
-        phase -= inc;
-        ring.samples[ring.write] = phase - fg * 0.000641091f;
-        ring.write = (ring.write + 1) & 63u;
+        fg[i] = g;
+        g += step;
+    }
+    for (int i = 0; i < kBlockSamples; ++i)
+        inc[i] = fg[i] / sr;
+    float phase = r.sawPhase;
+    std::uint32_t wrapped = 0;   // bit i: the phase wrapped at sample i
+#pragma GCC unroll 8
+    for (int i = 0; i < kBlockSamples; ++i) {
+        phase -= inc[i];
+        ph[i] = phase;
         if (phase < -0.5f) {
-            const float period64 = 64.0f * (b.sr / fg);
-            const float x = (-0.5f - phase) * period64;
             phase += 1.0f;
-            InsertSawStep(ring, x);
+            wrapped |= 1u << i;
         }
-        fg += step;
     }
     r.sawPhase = phase;
+    const std::uint32_t write0 = ring.write;
+    if ((write0 & 31u) == 0u) {
+        float* __restrict dst = ring.samples + write0;
+        for (int i = 0; i < kBlockSamples; ++i)
+            dst[i] = ph[i] - fg[i] * 0.000641091f;
+    } else {
+        for (int i = 0; i < kBlockSamples; ++i)
+            ring.samples[(write0 + static_cast<std::uint32_t>(i)) & 63u] = ph[i] - fg[i] * 0.000641091f;
+    }
+    for (; wrapped != 0u; wrapped &= wrapped - 1u) {
+        const int i = __builtin_ctz(wrapped);
+        const float period64 = 64.0f * (sr / fg[i]);
+        const float x = (-0.5f - ph[i]) * period64;
+        ring.write = (write0 + static_cast<std::uint32_t>(i) + 1u) & 63u;
+        InsertSawStep(ring, x);
+    }
+    ring.write = (write0 + 32u) & 63u;
 }
+
+void NaiveSawSse2(OscillatorRecord& r, const Block& b) { NaiveSawBody(r, b); }
+
+__attribute__((target("avx"))) void NaiveSawAvx(OscillatorRecord& r, const Block& b) { NaiveSawBody(r, b); }
+
+void NaiveSaw(OscillatorRecord& r, const Block& b) { (VoiceLanesUseAvx() ? NaiveSawAvx : NaiveSawSse2)(r, b); }
 
 void SyncedSawBlock(OscillatorRecord& r, const Block& b) {
     OscillatorRing& ring = r.ringA;
@@ -379,25 +425,40 @@ void SyncedPulsePerSample(OscillatorRecord& r, const Block& b) {
     r.pulseCounter = counter;
 }
 
+// The phase runs alone in the serial loop; the divisions before it and the samples after
+// it run in vectors.
 HALX_LANE_KERNEL void ParabolicSawBody(OscillatorRecord& r, const Block& b) {
     OscillatorRing& ring = r.ringA;
-    float p = r.parabolicSawPhase;
-    float q0 = r.parabolicSawPrevious;
+    const float* __restrict f = b.f;
+    const float twoSr = 2.0f * b.sr;
     const float scale = 0.125f * b.sr;
+    float inc[kBlockSamples], den[kBlockSamples], q[kBlockSamples + 1], out[kBlockSamples];
     for (int i = 0; i < kBlockSamples; ++i) {
-        const float f = b.f[i];
-        const float inc = f / (2.0f * b.sr);
-        const float p1 = Frac(p + inc);
-        const float p2 = Frac(p1 + inc);
+        inc[i] = f[i] / twoSr;
+        den[i] = (1.0f - inc[i]) * f[i];
+    }
+    float p = r.parabolicSawPhase;
+    q[0] = r.parabolicSawPrevious;
+#pragma GCC unroll 8
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const float p1 = Frac(p + inc[i]);
+        const float p2 = Frac(p1 + inc[i]);
         const float d = 2.0f * p2 - 1.0f;
-        const float q2 = d * d;
-        ring.samples[ring.write] = scale * (q2 - q0) / ((1.0f - inc) * f);
-        ring.write = (ring.write + 1) & 63u;
+        q[i + 1] = d * d;
         p = p2;
-        q0 = q2;
     }
     r.parabolicSawPhase = p;
-    r.parabolicSawPrevious = q0;
+    r.parabolicSawPrevious = q[kBlockSamples];
+    for (int i = 0; i < kBlockSamples; ++i)
+        out[i] = scale * (q[i + 1] - q[i]) / den[i];
+    const std::uint32_t write0 = ring.write;
+    if ((write0 & 31u) == 0u) {
+        std::memcpy(ring.samples + write0, out, sizeof out);
+    } else {
+        for (int i = 0; i < kBlockSamples; ++i)
+            ring.samples[(write0 + static_cast<std::uint32_t>(i)) & 63u] = out[i];
+    }
+    ring.write = (write0 + 32u) & 63u;
 }
 
 void ParabolicSaw(OscillatorRecord& r, const Block& b) { ParabolicSawBody(r, b); }
@@ -565,15 +626,21 @@ void SyncStream(OscillatorRecord& r, const Block& b, bool perSample, float* out)
             }
         }
     } else {
+        // The divisions in vectors, then the phase alone.
+        const float* __restrict f = b.f;
+        const float sr = b.sr;
+        float inc[kBlockSamples];
+        for (int i = 0; i < kBlockSamples; ++i)
+            inc[i] = f[i] / sr;
+        ClearBlock(out);
+        const float period64 = r.period64;
+#pragma GCC unroll 8
         for (int i = 0; i < kBlockSamples; ++i) {
-            phase -= b.f[i] / b.sr;
+            phase -= inc[i];
             if (phase < -0.5f) {
                 const float before = phase;
                 phase += 1.0f;
-                const float x = (-0.5f - before) * r.period64;
-                out[i] = SyncOffset(x);
-            } else {
-                out[i] = 0.0f;
+                out[i] = SyncOffset((-0.5f - before) * period64);
             }
         }
     }
@@ -592,9 +659,16 @@ struct OscillatorJob {
     float sr;
     float F;
     const float* sync;
-    bool perSample, syncOn, saw, pulse, sine, triangle;
+    bool perSample, syncOn;
     bool ranA, ranB, ranC, triangleFromC;
+    std::uint32_t roles;   // the roles present on outputs with a buffer: bit 1 << role
+
+    bool Saw() const { return (roles & 1u << kRoleSaw) != 0u; }
+    bool Pulse() const { return (roles & 1u << kRolePulse) != 0u; }
+    bool Sine() const { return (roles & 1u << kRoleSine) != 0u; }
+    bool Triangle() const { return (roles & 1u << kRoleTriangle) != 0u; }
     const float* postInput;   // the batched post filter's input: the saw ring's read half (negated) or output 0
+    float* out[5];            // outputs 0 and 4's buffers (null: none); 1-3 only where their role is read
     float f[kBlockSamples];
     float inputA[kBlockSamples];
 };
@@ -653,6 +727,33 @@ HALX_LANE_KERNEL void StoreAny(float* p, const V& v) {
     std::memcpy(p, &v, sizeof v);
 }
 
+// The first lanes of an eight-lane mask: kTailMask + 8 - n has n lanes set.
+alignas(32) const std::int32_t kTailMask[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+
+// dst[i] += t[i] for i < n, kWidth at a time; with eight lanes the rest in one masked
+// vector whose lanes past n are neither read nor written.
+template <class L>
+HALX_LANE_KERNEL void AddTaps(float* dst, const float* t, int n) {
+    using F = typename L::F;
+    constexpr int W = L::kWidth;
+    int i = 0;
+    for (; i + W <= n; i += W)
+        StoreAny(dst + i, LoadAny<F>(dst + i) + LoadAny<F>(t + i));
+    if constexpr (W == 8) {
+        if (i < n) {   // builtins: the caller has AVX, this inline function has not
+            using M = std::int32_t __attribute__((vector_size(32)));
+            M mask;
+            std::memcpy(&mask, kTailMask + 8 - (n - i), sizeof mask);
+            const F sum = __builtin_ia32_maskloadps256(reinterpret_cast<const F*>(dst + i), mask) +
+                          __builtin_ia32_maskloadps256(reinterpret_cast<const F*>(t + i), mask);
+            __builtin_ia32_maskstoreps256(reinterpret_cast<F*>(dst + i), mask, sum);
+        }
+    } else {
+        for (; i < n; ++i)
+            dst[i] += t[i];
+    }
+}
+
 // InsertSawStep with the taps worked out and added kWidth at a time (element-wise, so the
 // same sums as InsertStep's four at a time).
 template <class L>
@@ -677,15 +778,8 @@ HALX_LANE_KERNEL void InsertSawStepLanes(OscillatorRing& ring, float x) {
     }
     const int start = static_cast<int>((ring.write - 31u) & 63u);
     const int run = std::min(31, 64 - start);
-    auto add = [](float* dst, const float* t, int n) {
-        int i = 0;
-        for (; i + W <= n; i += W)
-            StoreAny(dst + i, LoadAny<F>(dst + i) + LoadAny<F>(t + i));
-        for (; i < n; ++i)
-            dst[i] += t[i];
-    };
-    add(ring.samples + start, taps, run);
-    add(ring.samples, taps + run, 31 - run);
+    AddTaps<L>(ring.samples + start, taps, run);
+    AddTaps<L>(ring.samples, taps + run, 31 - run);
 }
 
 template <class L>
@@ -705,15 +799,20 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
     constexpr int W = L::kWidth;
     constexpr int N = W * Q;
     alignas(32) float fT[kBlockSamples][N], outT[kBlockSamples][N];
-    alignas(32) float syncT[kSync ? kBlockSamples : 1][N];
     alignas(32) float p0[N], qPrev[N], sph[N];
     const float* fs[N];
+    // The sync streams are mostly zeros: cleared, then each wrap written where it falls.
+    float* syncOut[N] = {};
     for (int l = 0; l < N; ++l) {
         const OscillatorJob& j = *jobs[l < count ? l : 0];
         p0[l] = j.r->parabolicSawPhase;
         qPrev[l] = j.r->parabolicSawPrevious;
         sph[l] = j.r->syncPhase;
         fs[l] = j.f;
+        if (kSync && l < count) {
+            syncOut[l] = j.out[4];
+            ClearBlock(syncOut[l]);
+        }
     }
     ToLanes(fs, N, &fT[0][0]);
     const float sr = jobs[0]->sr;
@@ -742,7 +841,6 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
             if constexpr (kSync) {
                 sp[q] = sp[q] - f / vsr;
                 const int wrapped = LaneBits<L>(LessLanes<L>(sp[q], half));
-                StoreLanes(&syncT[i][W * q], F{});
                 if (wrapped != 0) {
                     float* ph = sph + W * q;
                     StoreLanes(ph, sp[q]);
@@ -751,7 +849,7 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
                         const float before = ph[l];
                         ph[l] += 1.0f;
                         if (W * q + l < count)
-                            syncT[i][W * q + l] = SyncOffset((-0.5f - before) * jobs[W * q + l]->r->period64);
+                            syncOut[W * q + l][i] = SyncOffset((-0.5f - before) * jobs[W * q + l]->r->period64);
                     }
                     sp[q] = LoadLanes<F>(ph);
                 }
@@ -759,15 +857,11 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
         }
     }
     if constexpr (kSync) {
-        float* outs[N] = {};
         for (int q = 0; q < Q; ++q)
             StoreLanes(sph + W * q, sp[q]);
         const int n = std::min(count, N);
-        for (int l = 0; l < n; ++l) {
+        for (int l = 0; l < n; ++l)
             jobs[l]->r->syncPhase = sph[l];
-            outs[l] = jobs[l]->r->outputs[4].Buffer();
-        }
-        FromLanes(&syncT[0][0], N, outs, n);
     }
     for (int q = 0; q < Q; ++q) {
         StoreLanes(p0 + W * q, p[q]);
@@ -816,7 +910,7 @@ HALX_LANE_KERNEL void PostFilterLanes(OscillatorJob* const* jobs, int count) {
         b[l] = r.postB;
         s1[l] = r.postState1;
         s2[l] = r.postState2;
-        outs[l] = r.outputs[0].Buffer();
+        outs[l] = jobs[l < count ? l : 0]->out[0];
         ins[l] = jobs[l < count ? l : 0]->postInput;
         signs[l] = ins[l] != outs[l] ? -0.0f : 0.0f;
     }
@@ -826,6 +920,7 @@ HALX_LANE_KERNEL void PostFilterLanes(OscillatorJob* const* jobs, int count) {
     const F va = LoadLanes<F>(a), vb = LoadLanes<F>(b);
     const F ca = 1.0f - va, cb = 1.0f - vb;
     F v1 = LoadLanes<F>(s1), v2 = LoadLanes<F>(s2);
+#pragma GCC unroll 4
     for (int i = 0; i < kBlockSamples; ++i) {
         const F x = XorLanes<L>(LoadLanes<F>(xT[i]), sign);
         v1 = ca * x + va * v1;
@@ -923,6 +1018,7 @@ HALX_LANE_KERNEL void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
     std::uint32_t write0[N];
     for (int l = 0; l < N; ++l)
         write0[l] = rec[l]->ringA.write;
+#pragma GCC unroll 4
     for (int i = 0; i < kBlockSamples; ++i) {
         const F inc = fg / vsr;
         phase = phase - inc;
@@ -988,7 +1084,7 @@ HALX_LANE_KERNEL void SyncStreamLanes(OscillatorJob* const* jobs, int count) {
         const OscillatorJob& j = *jobs[l < count ? l : 0];
         ph[l] = j.r->syncPhase;
         fs[l] = j.f;
-        outs[l] = j.r->outputs[4].Buffer();
+        outs[l] = j.out[4];
     }
     ToLanes(fs, N, &fT[0][0]);
     const F vsr = F{} + jobs[0]->sr;
@@ -1048,10 +1144,7 @@ struct InputLayout {
 };
 
 // Whether any output has the external role (input A is heard).
-bool HasExternalRole(const OscillatorParameters& P) {
-    return P.roles[0] == kRoleExternal || P.roles[1] == kRoleExternal || P.roles[2] == kRoleExternal ||
-           P.roles[3] == kRoleExternal || P.role4 == kRoleExternal;
-}
+bool HasExternalRole(const OscillatorParameters& P) { return P.externalRole != 0; }
 
 HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
                                   const std::uint8_t* counts, OscillatorJob& j, const float* factors,
@@ -1104,7 +1197,7 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     const bool audioPitch = (mixed & 1u) != 0;
     const float* modulationSource = nullptr;
     float modulationAmount = 0.0f;
-    for (int k = 0; k < (audioPitch ? n[0] : 0); ++k) {
+    for (int k = audioPitch ? n[0] - 1 : -1; k >= 0; --k) {   // from the last
         const ModuleOutput* src = sources[first[0] + k];
         if (src == nullptr || src->Kind() == kOutputControl)
             continue;
@@ -1115,18 +1208,22 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
         const ConnectionRecord& rec = records[first[0] + k];
         modulationSource = buf;
         modulationAmount = static_cast<float>(rec.amount) / 16384.0f * ConnectionScale(rec.ScaleIndex());
+        break;
     }
     // A zero amount on finite samples makes every modulation sample a zero, which leaves the
     // pitch sum as it is (a sum of products never comes out as -0).
     bool zeroModulation = modulationSource == nullptr;
     if (modulationSource != nullptr && modulationAmount == 0.0f) {
-        std::uint32_t notFinite = 0;
-        for (int i = 0; i < kBlockSamples; ++i) {
-            std::uint32_t bits;
-            std::memcpy(&bits, &modulationSource[i], sizeof bits);
-            notFinite |= (bits & 0x7F800000u) == 0x7F800000u ? 1u : 0u;
+        // x * 0 is +0 or -0 for a finite x and NaN otherwise; a sum of them is NaN where one is.
+        using Eight = float __attribute__((vector_size(32)));
+        Eight acc = {};
+        for (int i = 0; i < kBlockSamples; i += 8) {
+            Eight x;
+            std::memcpy(&x, modulationSource + i, sizeof x);
+            acc += x * 0.0f;
         }
-        zeroModulation = notFinite == 0u;
+        const float t = ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
+        zeroModulation = t == t;
     }
 
     // 4. Inputs A and B. Input A is only heard through an output of the external role.
@@ -1155,7 +1252,7 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     // 5-6. Spread and frequency.
     const int voice = r->VoiceNumber();
     const float drift = c.driftAmount.load(std::memory_order_relaxed);
-    const float spread = (voice & 1 ? 1.0f : -1.0f) * VoiceLog(voice) * (drift + 0.3f) * 0.14f;
+    const float spread = SignedVoiceLog(voice) * (drift + 0.3f) * 0.14f;
     const float reference = c.tuningReference.load(std::memory_order_relaxed);
     const float rb = reference * P.baseFactor;
     float (&f)[kBlockSamples] = j.f;
@@ -1178,13 +1275,6 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
         else if (F <= 4.0f)
             F = 4.0f;
     } else {
-        float inputB[kBlockSamples];
-        if (inputBSource != nullptr) {
-            for (int i = 0; i < kBlockSamples; ++i)
-                inputB[i] = inputBSource[i] * inputBAmount;
-        } else {
-            ClearBlock(inputB);
-        }
         bool constant = zeroModulation;
         float modulation[kBlockSamples];
         if (!zeroModulation) {
@@ -1201,10 +1291,28 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
             // One ratio for the block; the loop runs in vectors of the target's width.
             const float st = zeroModulation ? sums[0] + 0.0f : sums[0] + modulation[0];
             const float base = rb * ratioOf(st);
-            for (int i = 0; i < kBlockSamples; ++i) {
-                const float x = base + 10.0f * inputB[i] + spread;
-                const float lowOrX = x <= 4.0f ? 4.0f : x;
-                f[i] = x >= 19000.0f ? 17900.0f : lowOrX;
+            if (inputBSource != nullptr) {
+                const float* __restrict in = inputBSource;
+                for (int i = 0; i < kBlockSamples; ++i) {
+                    const float x = base + 10.0f * (in[i] * inputBAmount) + spread;
+                    const float lowOrX = x <= 4.0f ? 4.0f : x;
+                    f[i] = x >= 19000.0f ? 17900.0f : lowOrX;
+                }
+            } else {
+                for (int i = 0; i < kBlockSamples; ++i) {
+                    const float x = base + 10.0f * 0.0f + spread;
+                    const float lowOrX = x <= 4.0f ? 4.0f : x;
+                    f[i] = x >= 19000.0f ? 17900.0f : lowOrX;
+                }
+            }
+        }
+        float inputB[kBlockSamples];
+        if (!constant) {
+            if (inputBSource != nullptr) {
+                for (int i = 0; i < kBlockSamples; ++i)
+                    inputB[i] = inputBSource[i] * inputBAmount;
+            } else {
+                ClearBlock(inputB);
             }
         }
         float lastS = 0.0f, lastRatio = 0.0f;
@@ -1236,9 +1344,6 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
         for (float& x : f)
             x = F;
     }
-    if (!perSample)
-        for (float& x : f)
-            x = F;
 
     // 9. Per-block values.
     r->increment = F / sr;
@@ -1253,25 +1358,24 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     const float* sync = r->syncSource != nullptr ? r->syncSource : kNoSync;
 
     // 11. Roles present.
-    bool saw = false, pulse = false, sine = false, triangle = false;
-    for (int o = 0; o < 4; ++o) {
-        if (r->outputs[o].Buffer() == nullptr)
-            continue;
-        switch (P.roles[o]) {
-        case kRoleSaw: saw = true; break;
-        case kRolePulse: pulse = true; break;
-        case kRoleSine: sine = true; break;
-        case kRoleTriangle: triangle = true; break;
-        default: break;
-        }
+    j.out[0] = r->outputs[0].Buffer();
+    j.out[4] = r->outputs[4].Buffer();
+    std::uint32_t present = j.out[0] != nullptr ? P.roleBits[0] : 0u;   // bit: 1 << role
+    for (std::uint32_t m = P.roleOutputs & ~1u; m != 0u; m &= m - 1u) {
+        const int o = __builtin_ctz(m);
+        j.out[o] = r->outputs[o].Buffer();
+        if (j.out[o] != nullptr)
+            present |= P.roleBits[o];
     }
+    j.roles = present;
+    const bool triangle = j.Triangle();
+    // Of a block-pitch voice's frequencies only the triangle reads more than F.
+    if (!perSample && triangle)
+        for (float& x : f)
+            x = F;
     j.sr = sr;
     j.syncOn = syncOn;
     j.sync = sync;
-    j.saw = saw;
-    j.pulse = pulse;
-    j.sine = sine;
-    j.triangle = triangle;
 }
 
 void PrepareSse2(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
@@ -1317,23 +1421,33 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
             skip[v] = records[v] == nullptr;
         gather::SumAcross<3>(connections, factors, sources, skip, batch, counts, gathered, mixed);
     }
-    for (int v = 0; v < count && p.n < kNumOscillatorBatch; ++v) {
-        if (records[v] == nullptr)
-            continue;
+    int n = 0, np = 0, nn = 0;
+    // Voice v's set-up (its sums gathered where given): inlined in two loops, so the one
+    // with the gathered sums carries no gathering of its own.
+    auto prepare = [&](int v, const float* sums, std::uint32_t mixedBits) __attribute__((always_inline)) {
         if (records[v]->block != block) {
             block = records[v]->block;
             external = HasExternalRole(block->As<OscillatorParameters>());
         }
-        OscillatorJob& j = jobs[p.n];
-        PrepareBody(records[v], connections, sources[v], counts, j, factors, layout, external,
-                    across && v < batch ? gathered + 3 * v : nullptr, across && v < batch ? mixed[v] : 0u);
+        OscillatorJob& j = jobs[n];
+        PrepareBody(records[v], connections, sources[v], counts, j, factors, layout, external, sums, mixedBits);
         // A lone voice's naive saw is cheaper without lanes.
-        if (j.saw && !j.syncOn && (j.perSample || count > 1)) {
-            (j.perSample ? p.parabolic[p.np++] : p.naive[p.nn++]) = &j;
-            p.sawDone[p.n] = true;
+        if (j.Saw() && !j.syncOn && (j.perSample || count > 1)) {
+            (j.perSample ? p.parabolic[np++] : p.naive[nn++]) = &j;
+            p.sawDone[n] = true;
         }
-        ++p.n;
-    }
+        ++n;
+    };
+    int v = 0;
+    for (; across && v < batch && n < kNumOscillatorBatch; ++v)
+        if (records[v] != nullptr)
+            prepare(v, gathered + 3 * v, mixed[v]);
+    for (; v < count && n < kNumOscillatorBatch; ++v)
+        if (records[v] != nullptr)
+            prepare(v, nullptr, 0u);
+    p.n = n;
+    p.np = np;
+    p.nn = nn;
 }
 
 void PrepareVoicesSse2(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
@@ -1357,7 +1471,7 @@ void Generate(OscillatorJob& j, bool sawDone, bool syncDone = false) {
     const float F = j.F;
     const bool perSample = j.perSample, syncOn = j.syncOn;
     const float* sync = j.sync;
-    const bool saw = j.saw, pulse = j.pulse, sine = j.sine, triangle = j.triangle;
+    const bool saw = j.Saw(), pulse = j.Pulse(), sine = j.Sine(), triangle = j.Triangle();
     const Block b{sr, F, f, sync};
     bool& ranA = j.ranA;
     bool& ranB = j.ranB;
@@ -1396,8 +1510,40 @@ void Generate(OscillatorJob& j, bool sawDone, bool syncDone = false) {
         ranB = true;
         ParabolicPulse(*r, b);
     }
-    if (float* s = r->outputs[4].Buffer(); s != nullptr && !syncDone)
+    if (float* s = j.out[4]; s != nullptr && !syncDone)
         SyncStream(*r, b, perSample, s);
+}
+
+// The per-sample path's post filter of one voice, output 0 in place.
+void PostFilterAlone(OscillatorRecord* r, float* out) {
+    // The two recursions side by side in one register (pairs s1, s2), their input
+    // products before and the output after in whole vectors: the same operations.
+    const float a = r->postA, bb = r->postB;
+    const __m128 coef = _mm_setr_ps(a, bb, a, bb);
+    const __m128 complement = _mm_setr_ps(1.0f - a, 1.0f - bb, 1.0f - a, 1.0f - bb);
+    alignas(16) float pairs[2 * kBlockSamples];
+    for (int i = 0; i < kBlockSamples; i += 4) {
+        const __m128 x = _mm_loadu_ps(out + i);
+        _mm_store_ps(pairs + 2 * i, _mm_mul_ps(complement, _mm_unpacklo_ps(x, x)));
+        _mm_store_ps(pairs + 2 * i + 4, _mm_mul_ps(complement, _mm_unpackhi_ps(x, x)));
+    }
+    __m128 s = _mm_setr_ps(r->postState1, r->postState2, 0.0f, 0.0f);
+#pragma GCC unroll 8
+    for (int i = 0; i < kBlockSamples; ++i) {
+        float* pair = pairs + 2 * i;
+        s = _mm_add_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(pair))), _mm_mul_ps(coef, s));
+        _mm_store_sd(reinterpret_cast<double*>(pair), _mm_castps_pd(s));
+    }
+    r->postState1 = _mm_cvtss_f32(s);
+    r->postState2 = _mm_cvtss_f32(_mm_shuffle_ps(s, s, 1));
+    const __m128 k1 = _mm_set1_ps(-1.088f), k2 = _mm_set1_ps(1.44f);
+    for (int i = 0; i < kBlockSamples; i += 4) {
+        const __m128 lo = _mm_load_ps(pairs + 2 * i), hi = _mm_load_ps(pairs + 2 * i + 4);
+        const __m128 s1 = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 s2 = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 x = _mm_loadu_ps(out + i);
+        _mm_storeu_ps(out + i, _mm_sub_ps(_mm_mul_ps(k1, s1), _mm_mul_ps(k2, _mm_sub_ps(x, s2))));
+    }
 }
 
 // Step 13 and the post filter (unless the caller runs it); the block's closing state.
@@ -1408,7 +1554,7 @@ void Finish(OscillatorJob& j, bool postDone) {
     const float F = j.F;
     const bool perSample = j.perSample, syncOn = j.syncOn;
     const float* sync = j.sync;
-    const bool saw = j.saw, pulse = j.pulse, sine = j.sine, triangle = j.triangle;
+    const bool saw = j.Saw(), pulse = j.Pulse(), sine = j.Sine(), triangle = j.Triangle();
     const auto& P = r->block->As<OscillatorParameters>();
     const float* inputA = j.inputA;
     const bool triangleFromC = j.triangleFromC;
@@ -1419,7 +1565,7 @@ void Finish(OscillatorJob& j, bool postDone) {
     // 13. Output stage: the first output with a buffer.
     bool readA = false, readB = false, readC = false;
     for (int o = 0; o < 5; ++o) {
-        float* out = r->outputs[o].Buffer();
+        float* out = o == 0 || o == 4 ? j.out[o] : r->outputs[o].Buffer();
         if (out == nullptr)
             continue;
         const int role = o < 4 ? P.roles[o] : P.role4;
@@ -1481,18 +1627,8 @@ void Finish(OscillatorJob& j, bool postDone) {
 
     // Post filter of the per-sample path.
     if (perSample && !postDone)
-        if (float* out = r->outputs[0].Buffer()) {
-            const float a = r->postA, bb = r->postB;
-            float s1 = r->postState1, s2 = r->postState2;
-            for (int i = 0; i < kBlockSamples; ++i) {
-                const float x = out[i];
-                s1 = (1.0f - a) * x + a * s1;
-                s2 = (1.0f - bb) * x + bb * s2;
-                out[i] = -1.088f * s1 - 1.44f * (x - s2);
-            }
-            r->postState1 = s1;
-            r->postState2 = s2;
-        }
+        if (float* out = j.out[0])
+            PostFilterAlone(r, out);
 
     r->previousFrequency = F;
     r->firstBlock = 0;
@@ -1524,6 +1660,7 @@ void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, Ker
     for (int k = 0; k < 4; ++k)
         P.roles[k] = word(12 + k);
     P.role4 = word(16);
+    UpdateRoles(P);
     P.lowFrequency = word(17);
     P.parameter18 = V(word(18));
     UpdateCoarse(P);
@@ -1576,6 +1713,8 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
             P.roles[parameter - 12] = value;
         else if (parameter == 16)
             P.role4 = value;
+        if (parameter >= 12 && parameter <= 16)
+            UpdateRoles(P);
         else
             P.lowFrequency = value;
         *display = static_cast<float>(value);
@@ -1618,10 +1757,10 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
     for (int v = 0; v < count && holder == nullptr; ++v)
         holder = static_cast<OscillatorRecord*>(records[v]);
     if (connections != nullptr && holder != nullptr && controls <= 16) {
-        bool same = holder->factorCount == controls;
-        for (int k = 0; k < controls && same; ++k)
-            same = holder->factorKeys[k] == FactorKey(connections[k]);
-        if (!same) {
+        std::uint32_t differ = holder->factorCount == controls ? 0u : 1u;
+        for (int k = 0; k < controls; ++k)   // without an early exit: no branch a key
+            differ |= holder->factorKeys[k] ^ FactorKey(connections[k]);
+        if (differ != 0u) {
             for (int k = 0; k < controls; ++k)
                 holder->factorKeys[k] = FactorKey(connections[k]);
             ConnectionFactors(connections, controls, holder->factors);
@@ -1652,7 +1791,7 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
         const int group = std::min(left, left > 8 ? 16 : left > 4 ? 8 : 4);   // as RunParabolicSaws takes them
         bool sync = n > 1;
         for (int k = 0; k < group && sync; ++k)
-            sync = parabolic[done + k]->r->outputs[4].Buffer() != nullptr;
+            sync = parabolic[done + k]->out[4] != nullptr;
         if (sync)
             for (int k = 0; k < group; ++k)
                 streamDone[parabolic[done + k] - jobs] = true;
@@ -1674,12 +1813,12 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
     int nsync = 0;
     for (int v = 0; v < n; ++v) {
         OscillatorJob& j = jobs[v];
-        const bool stream = j.r->outputs[4].Buffer() != nullptr && !streamDone[v];
+        const bool stream = j.out[4] != nullptr && !streamDone[v];
         const bool laned = n > 1 && j.perSample && stream;   // a lone voice's is cheaper without lanes
-        if (j.pulse || j.sine || j.triangle || (j.saw && !sawDone[v]) || (stream && !laned)) {
+        if ((j.roles & ~(1u << kRoleSaw)) != 0u || (j.Saw() && !sawDone[v]) || (stream && !laned)) {
             Generate(j, sawDone[v], laned || streamDone[v]);
         } else {   // nothing left to generate: what Generate records for the output stage
-            j.ranA = j.saw;
+            j.ranA = j.Saw();
             j.ranB = j.ranC = false;
             j.triangleFromC = !j.perSample && !j.syncOn;
         }
@@ -1699,11 +1838,36 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
     OscillatorJob* post[kNumOscillatorBatch];
     int npost = 0;
     for (int v = 0; v < n; ++v) {
+        OscillatorJob& j = jobs[v];
         // A lone voice filters faster without lanes.
-        const bool batched = n > 1 && jobs[v].perSample && jobs[v].r->outputs[0].Buffer() != nullptr;
-        Finish(jobs[v], batched);
+        const bool batched = n > 1 && j.perSample && j.out[0] != nullptr;
+        if (j.out[0] != nullptr && j.Saw() && !j.ranB && !j.ranC) {
+            // Finish of a saw heard on output 0 with no other ring moved on: the saw ring's
+            // read half, negated (for the batched post filter read where it lies).
+            OscillatorRecord* r = j.r;
+            const std::uint32_t read = r->ringA.read;
+            float* out = j.out[0];
+            j.postInput = out;
+            if (batched && (read & 31u) == 0u) {
+                j.postInput = r->ringA.samples + read;
+            } else if ((read & 31u) == 0u) {
+                const __m128 sign = _mm_set1_ps(-0.0f);
+                for (int i = 0; i < kBlockSamples; i += 4)
+                    _mm_storeu_ps(out + i, _mm_xor_ps(sign, _mm_loadu_ps(r->ringA.samples + read + i)));
+            } else {
+                for (int i = 0; i < kBlockSamples; ++i)
+                    out[i] = -r->ringA.samples[(read + static_cast<std::uint32_t>(i)) & 63u];
+            }
+            r->ringA.read = (read + 32u) & 63u;
+            if (j.perSample && !batched)
+                PostFilterAlone(r, out);
+            r->previousFrequency = j.F;
+            r->firstBlock = 0;
+        } else {
+            Finish(j, batched);
+        }
         if (batched)
-            post[npost++] = &jobs[v];
+            post[npost++] = &j;
     }
     for (int done = 0; done < npost;) {
         const int left = npost - done;

@@ -40,6 +40,9 @@ struct OscillatorParameters {
     float coarseFactor;
     float baseFactor;
     float width;               // mapped pulse width
+    std::uint32_t roleOutputs; // bit o: output o (0-3) has the saw, pulse, sine or triangle role
+    std::int32_t externalRole; // an output has the external role
+    std::uint8_t roleBits[4];  // 1 << role of outputs 0-3 with one of those roles, else 0
 };
 
 struct OscillatorRing {
