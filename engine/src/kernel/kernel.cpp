@@ -654,13 +654,13 @@ void SoftwareKernel::SetSampleRate(double sr) {
 void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/, int outputCount,
                              float* const* outputs, int sampleCount) {
     const DenormalGuard denormals;   // decaying voices must not fall into slow denormal arithmetic
-    KernelContext& c = *mContext;
     // 1-2. Stamp the clock (the outputs are written at the end).
-    c.blockTicks = mClock.Now();
+    mContext->blockTicks = mClock.Now();
 
     // 3-4. Messages, then the hook.
     MarkRenderingThread();
-    DrainMessages(256);
+    if (HasPendingMessages())
+        DrainMessages(256);
     PreRenderHook();
 
     if (mQuiet) {
@@ -670,6 +670,11 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
         }
         Settle();
     }
+    RenderBlock(outputCount, outputs, sampleCount);
+}
+
+void SoftwareKernel::RenderBlock(int outputCount, float* const* outputs, int sampleCount) {
+    KernelContext& c = *mContext;
 
     // 5. Arpeggiator clock.
     std::uint32_t offMessage = 0;
@@ -893,6 +898,7 @@ void SoftwareKernel::EnterQuiet(const bool* renders, float* const* buses) {
     if (quiet <= 0)
         return;
     mQuiet = true;
+    mMasterStands = false;
     mQuietLeft = quiet;
     mQuietPrograms = programs;
     mQuietMessages = c.messagesRun;
@@ -928,9 +934,14 @@ void SoftwareKernel::QuietBlock(int outputCount, float* const* outputs, int samp
     for (std::uint32_t bits = mQuietPrograms; bits != 0; bits &= bits - 1)
         mPrograms[__builtin_ctz(bits)]->OweBlock();
     mArpeggiator.sampleAccumulator += 32;
-    c.zeroBusCount = mQuietZeroCount;
-    RenderMaster();
-    c.zeroBusCount = 0;
+    // Once the master's silent chain stands, its render would leave it as it is: the
+    // stretch keeps its buffers (a message, a voice or any change of state ends it).
+    if (!mMasterStands) {
+        c.zeroBusCount = mQuietZeroCount;
+        RenderMaster();
+        mMasterStands = MasterStands();
+        c.zeroBusCount = 0;
+    }
     if (outputCount == 2 && outputs[0] != nullptr && outputs[1] != nullptr && mMasterOutputs[0] != nullptr &&
         mMasterOutputs[1] != nullptr) {
         ScaleBlock(outputs[0], mMasterOutputs[0]);
@@ -945,6 +956,7 @@ void SoftwareKernel::Settle() {
     if (!mQuiet)
         return;
     mQuiet = false;
+    mMasterStands = false;
     for (std::uint32_t bits = mQuietPrograms; bits != 0; bits &= bits - 1)
         mPrograms[__builtin_ctz(bits)]->CatchUp();
     mQuietPrograms = 0;

@@ -1,18 +1,19 @@
 // The tick source stamped into the kernel context at the start of each block.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
+#include <ctime>
 
 namespace halcyonx {
 
 using TickSource = std::int64_t (*)(void* user);
 
-// Monotonic nanoseconds.
+// Monotonic nanoseconds: the clock and the count of std::chrono::steady_clock, read
+// without its library call in between.
 inline std::int64_t SteadyTicks(void*) {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 struct KernelClock {
