@@ -899,6 +899,7 @@ void SoftwareKernel::EnterQuiet(const bool* renders, float* const* buses) {
         return;
     mQuiet = true;
     mMasterStands = false;
+    mQuietFill = false;
     mQuietLeft = quiet;
     mQuietPrograms = programs;
     mQuietMessages = c.messagesRun;
@@ -941,15 +942,37 @@ void SoftwareKernel::QuietBlock(int outputCount, float* const* outputs, int samp
         RenderMaster();
         mMasterStands = MasterStands();
         c.zeroBusCount = 0;
+        mQuietFill = mMasterStands && UniformMasterOutputs();
     }
-    if (outputCount == 2 && outputs[0] != nullptr && outputs[1] != nullptr && mMasterOutputs[0] != nullptr &&
-        mMasterOutputs[1] != nullptr) {
-        ScaleBlock(outputs[0], mMasterOutputs[0]);
-        ScaleBlock(outputs[1], mMasterOutputs[1]);
+    if (outputCount == 2 && outputs[0] != nullptr && outputs[1] != nullptr) {
+        if (mQuietFill) {
+            std::fill(outputs[0], outputs[0] + kBlockSamples, mQuietValue[0]);
+            std::fill(outputs[1], outputs[1] + kBlockSamples, mQuietValue[1]);
+        } else if (mMasterOutputs[0] != nullptr && mMasterOutputs[1] != nullptr) {
+            ScaleBlock(outputs[0], mMasterOutputs[0]);
+            ScaleBlock(outputs[1], mMasterOutputs[1]);
+        } else {
+            WriteOutputs(outputCount, outputs, sampleCount);
+        }
     } else {
         WriteOutputs(outputCount, outputs, sampleCount);
     }
-    PublishReplies();
+    if (mStagingRead != mStagingWrite)
+        PublishReplies();
+}
+
+bool SoftwareKernel::UniformMasterOutputs() {
+    for (int k = 0; k < 2; ++k) {
+        const float* m = mMasterOutputs[k];
+        if (m == nullptr)
+            return false;
+        for (int i = 1; i < kBlockSamples; ++i)
+            if (std::memcmp(&m[i], &m[0], sizeof(float)) != 0)
+                return false;
+        // The product the scaling forms for every sample (the block's float mode holds).
+        mQuietValue[k] = m[0] * kOutputGain;
+    }
+    return true;
 }
 
 void SoftwareKernel::Settle() {
@@ -957,6 +980,7 @@ void SoftwareKernel::Settle() {
         return;
     mQuiet = false;
     mMasterStands = false;
+    mQuietFill = false;
     for (std::uint32_t bits = mQuietPrograms; bits != 0; bits &= bits - 1)
         mPrograms[__builtin_ctz(bits)]->CatchUp();
     mQuietPrograms = 0;

@@ -199,6 +199,8 @@ protected:
     void EnterQuiet(const bool* renders, float* const* buses);
     bool StaysQuiet(int sampleCount) const;
     void QuietBlock(int outputCount, float* const* outputs, int sampleCount);
+    // Whether every sample of each master output has the bits of its first (kept scaled).
+    bool UniformMasterOutputs();
     void PartNoteOff(Program& program, int key);
     void ExecutePacked(std::uint32_t packed);
     bool PartActive(int part) const;
@@ -243,6 +245,8 @@ protected:
     bool mScaleWithAvx = false;   // the output scaling at AVX width
     bool mQuiet = false;
     bool mMasterStands = false;   // quiet blocks skip the master (its buffers hold its block)
+    bool mQuietFill = false;      // and its two outputs hold one value each: these, scaled
+    float mQuietValue[2] = {};
     int mQuietLeft = 0;
     std::uint32_t mQuietPrograms = 0;   // bit per program that owes the skipped blocks
     std::uint32_t mQuietMessages = 0;

@@ -968,7 +968,7 @@ void Program::RenderSolos() {
             } else {
                 NebuloAdvance(rec, r, sources, s.counts);
                 wrote = static_cast<NebuloRecord*>(rec)->valuesOwed == 0;
-                q = NebuloQuietBlocks(rec, r, sources, s.counts, mQuiet[k]);
+                q = NebuloQuietBlocksWithin(rec, r, sources, s.counts, mQuiet[k]);
             }
             mQuietDone[k] = block;
             mQuietDue[k] = block + static_cast<std::uint32_t>(q) + 1;
