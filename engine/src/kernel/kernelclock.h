@@ -1,19 +1,18 @@
 // The tick source stamped into the kernel context at the start of each block.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
-#include <ctime>
 
 namespace halcyonx {
 
 using TickSource = std::int64_t (*)(void* user);
 
-// Monotonic nanoseconds: the clock and the count of std::chrono::steady_clock, read
-// without its library call in between.
+// Monotonic nanoseconds.
 inline std::int64_t SteadyTicks(void*) {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 struct KernelClock {
