@@ -912,7 +912,7 @@ void SoftwareKernel::EnterQuiet(const bool* renders, float* const* buses) {
             ++mQuietZeroCount;
 }
 
-bool SoftwareKernel::StaysQuiet(int sampleCount) const {
+inline __attribute__((always_inline)) bool SoftwareKernel::StaysQuiet(int sampleCount) const {
     const KernelContext& c = *mContext;
     std::uint32_t tempoBits;
     std::memcpy(&tempoBits, &c.tempo, sizeof tempoBits);
@@ -929,7 +929,7 @@ bool SoftwareKernel::StaysQuiet(int sampleCount) const {
     return true;
 }
 
-void SoftwareKernel::QuietBlock(int outputCount, float* const* outputs, int sampleCount) {
+inline __attribute__((always_inline)) void SoftwareKernel::QuietBlock(int outputCount, float* const* outputs, int sampleCount) {
     KernelContext& c = *mContext;
     --mQuietLeft;
     for (std::uint32_t bits = mQuietPrograms; bits != 0; bits &= bits - 1)
