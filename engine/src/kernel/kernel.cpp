@@ -8,6 +8,7 @@
 #include <iterator>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace halcyonx {
 
@@ -71,6 +72,16 @@ MessageLength LengthOf(const std::uint16_t* w, int available) {
     }
     default: return {0, 0};
     }
+}
+
+// Null pointers in sixteen-byte stores, unrolled so that they stay stores (a string
+// store is slow to start for this size).
+template <int N> inline void ClearPointers(float* (&list)[N]) {
+    static_assert(N % 2 == 0);
+    const __m128i zero = _mm_setzero_si128();
+#pragma GCC unroll 32
+    for (int i = 0; i < N; i += 2)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(list + i), zero);
 }
 
 } // namespace
@@ -779,15 +790,23 @@ void SoftwareKernel::RenderBlock(int outputCount, float* const* outputs, int sam
             GetProgram(p)->RenderModules(0, sounding[p]);
 
     // 8-9. Voices into the program buses.
-    float* buses[kNumPrograms * kNumBusesPerProgram] = {};
+    float* buses[kNumPrograms * kNumBusesPerProgram];
+    ClearPointers(buses);
     GetProgramOutputs(buses);
     // Buses cleared in an earlier block that no voice has written since still hold +0.
     const bool busesClear = c.idleShortcuts && mBusesClear && renderCount == 0 &&
                             std::equal(buses, buses + 16, mClearedBuses);
-    if (!busesClear)
-        for (int k = 0; k < 16; ++k)
-            if (buses[k] != nullptr)
-                std::fill(buses[k], buses[k] + sampleCount, 0.0f);
+    if (!busesClear) {
+        if (sampleCount == kBlockSamples) {
+            for (int k = 0; k < 16; ++k)
+                if (buses[k] != nullptr)
+                    ClearBlock(buses[k]);
+        } else {
+            for (int k = 0; k < 16; ++k)
+                if (buses[k] != nullptr)
+                    std::fill(buses[k], buses[k] + sampleCount, 0.0f);
+        }
+    }
     mBusesClear = renderCount == 0 && sampleCount == kBlockSamples;
     std::copy(buses, buses + 16, mClearedBuses);
     // Each program renders its own voices together (programs share no voice state
@@ -819,7 +838,13 @@ void SoftwareKernel::RenderBlock(int outputCount, float* const* outputs, int sam
 
     // 12. Output gain into the outputs (the master's buffers keep their block), silence
     // in the others, test tone.
-    WriteOutputs(outputCount, outputs, sampleCount);
+    if (outputCount == 2 && sampleCount == kBlockSamples && outputs[0] != nullptr && outputs[1] != nullptr &&
+        mMasterOutputs[0] != nullptr && mMasterOutputs[1] != nullptr) {
+        ScaleBlock(outputs[0], mMasterOutputs[0]);
+        ScaleBlock(outputs[1], mMasterOutputs[1]);
+    } else {
+        WriteOutputs(outputCount, outputs, sampleCount);
+    }
     if (TestToneOn())
         mTestTone.Add(outputCount > 0 ? outputs[0] : nullptr, outputCount > 1 ? outputs[1] : nullptr, sampleCount,
                       static_cast<double>(c.invSampleRate));

@@ -727,7 +727,8 @@ void Program::WorkOutRenderPlans() {
 }
 
 void Program::RenderModules(int renderPhase, bool voicesSound) {
-    CatchUp();
+    if (mOwedBlocks != 0)
+        CatchUp();
     const BandCounts& b = connections.Bands();
     // Voices start only between blocks, and the modules of phase 0 render before
     // the voices. In a block without a sounding voice, a noise source of phase 0
