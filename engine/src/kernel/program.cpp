@@ -708,7 +708,8 @@ void Program::WorkOutRenderPlans() {
             continue;   // renders nothing
         const int first = connections.FirstRecordOf(slot);
         RenderStep step{static_cast<std::int16_t>(pos), static_cast<std::int16_t>(first), kStepRender,
-                        first >= 0 ? connections.InputCountsOf(slot) : nullptr};
+                        first >= 0 ? connections.InputCountsOf(slot) : nullptr, rec->Type(),
+                        RenderFunctionOf(rec->Type())};
         if (phase[slot] != 0) {
             if (phase[slot] == 1)
                 mPlans[2][mPlanLength[2]++] = step;
@@ -777,10 +778,17 @@ void Program::RenderModules(int renderPhase, bool voicesSound) {
             mLfoValuesOwed = true;
             break;
         default:
-            if (s.first < 0)
+            // The plan's render function while the record is of the planned type.
+            if (rec != nullptr && s.render != nullptr && rec->Type() == s.type) {
+                if (s.first < 0)
+                    s.render(rec, nullptr, nullptr, nullptr);
+                else
+                    s.render(rec, records + s.first, mInputs + s.first, s.counts);
+            } else if (s.first < 0) {
                 RenderModuleRecord(rec, nullptr, nullptr, nullptr);
-            else
+            } else {
                 RenderModuleRecord(rec, records + s.first, mInputs + s.first, s.counts);
+            }
             break;
         }
     }

@@ -232,6 +232,9 @@ protected:
         std::int16_t first;   // the slot's first connection record, or -1
         std::uint8_t kind;
         const std::uint8_t* counts;
+        // The record's type when the plan was made, and its type's render function.
+        int type;
+        ModuleRenderFunction render;
     };
     void WorkOutRenderPlans();
     bool mPlansKnown = false;
