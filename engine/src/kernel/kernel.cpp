@@ -699,21 +699,21 @@ void SoftwareKernel::RenderBlock(int outputCount, float* const* outputs, int sam
             }
         }
         mArpeggiator.sampleAccumulator += 32;
-        std::int64_t period;
-        if (mPlayMode.syncSwitch != 0) {
-            const float r = mPlayMode.syncDivision;
-            const float d = r >= 0.0f ? r * c.tempo / 60.0f : (0.016666668f / -r) * c.tempo;
-            const float samples = 1.0f / (d / c.sampleRate);
-            period = std::isfinite(samples) && samples > 0.0f ? static_cast<std::int64_t>(samples) : 0;
-        } else {
-            const float samples = c.sampleRate * 60.0f / mPlayMode.freeRate;
-            period = std::isfinite(samples) && samples > 0.0f ? static_cast<std::int64_t>(samples) : 0;
-        }
         auto pack = [](int status, int key, int velocity) {
             return static_cast<std::uint32_t>(18 | (status << 8)) |
                    (static_cast<std::uint32_t>((key & 0xFF) | ((velocity & 0xFF) << 8)) << 16);
         };
         if (mArpeggiator.IsRunning()) {
+            std::int64_t period;
+            if (mPlayMode.syncSwitch != 0) {
+                const float r = mPlayMode.syncDivision;
+                const float d = r >= 0.0f ? r * c.tempo / 60.0f : (0.016666668f / -r) * c.tempo;
+                const float samples = 1.0f / (d / c.sampleRate);
+                period = std::isfinite(samples) && samples > 0.0f ? static_cast<std::int64_t>(samples) : 0;
+            } else {
+                const float samples = c.sampleRate * 60.0f / mPlayMode.freeRate;
+                period = std::isfinite(samples) && samples > 0.0f ? static_cast<std::int64_t>(samples) : 0;
+            }
             if (mArpeggiator.heldCount == 0 && mArpeggiator.lastNote >= 0) {
                 offMessage = pack(0x90, mArpeggiator.lastNote, 0);
                 mArpeggiator.lastNote = -1;

@@ -150,18 +150,13 @@ HALX_LANE_KERNEL bool MixChain(const float* a, const float* b, float* bus1, floa
         any |= w[j];
     return any != 0;
 }
-// Both sides in one call (the gains broadcast once): in[0..3] sources 1 and 2 (left,
-// right), b the buses 1-3 and the output (left, right).
-template <class L> HALX_LANE_KERNEL bool MixChainSides(const float* const* in, float* const* b, const MasterChainGains& k) {
-    const bool left = MixChain<L>(in[0], in[2], b[0], b[2], b[4], b[6], k);
-    const bool right = MixChain<L>(in[1], in[3], b[1], b[3], b[5], b[7], k);
-    return left || right;
+bool MixChainSse2(const float* a, const float* b, float* bus1, float* bus2, float* bus3, float* out,
+                  const MasterChainGains& k) {
+    return MixChain<LanesSse2>(a, b, bus1, bus2, bus3, out, k);
 }
-bool MixChainSse2(const float* const* in, float* const* b, const MasterChainGains& k) {
-    return MixChainSides<LanesSse2>(in, b, k);
-}
-__attribute__((target("avx"))) bool MixChainAvx(const float* const* in, float* const* b, const MasterChainGains& k) {
-    return MixChainSides<LanesAvx>(in, b, k);
+__attribute__((target("avx"))) bool MixChainAvx(const float* a, const float* b, float* bus1, float* bus2,
+                                                float* bus3, float* out, const MasterChainGains& k) {
+    return MixChain<LanesAvx>(a, b, bus1, bus2, bus3, out, k);
 }
 #undef HALX_MIX_LOOP
 
@@ -359,8 +354,11 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* 
             in[k] = b != nullptr ? b : kSilent;
             offset += counts[k];
         }
+        float* const* b = rec->planBuffers;
         const auto mix = VoiceLanesUseAvx() ? MixChainAvx : MixChainSse2;
-        if (mix(in, rec->planBuffers, rec->planGains)) {
+        const bool left = mix(in[0], in[2], b[0], b[2], b[4], b[6], rec->planGains);
+        const bool right = mix(in[1], in[3], b[1], b[3], b[5], b[7], rec->planGains);
+        if (left || right) {
             rec->chainFilled = false;
             return;
         }
