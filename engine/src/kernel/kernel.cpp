@@ -84,6 +84,14 @@ template <int N> inline void ClearPointers(float* (&list)[N]) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(list + i), zero);
 }
 
+// A block of one value in sixteen-byte stores.
+inline void FillBlock(float* out, float value) {
+    const __m128 v = _mm_set1_ps(value);
+#pragma GCC unroll 8
+    for (int i = 0; i < kBlockSamples; i += 4)
+        _mm_storeu_ps(out + i, v);
+}
+
 } // namespace
 
 // --- KernelMessenger -----------------------------------------------------------
@@ -948,8 +956,10 @@ inline __attribute__((always_inline)) bool SoftwareKernel::StaysQuiet(int sample
     for (int p = 0; p < 2; ++p)
         if (mPlayMode.partSwitch[p] != mPreviousArpSwitch[p])
             return false;
+    // The stretch began with every program's plans known, and the message count and the
+    // idle shortcuts checked above are as they were then.
     for (std::uint32_t bits = mQuietPrograms; bits != 0; bits &= bits - 1)
-        if (!mPrograms[__builtin_ctz(bits)]->RenderPlansKnown())
+        if (!mPrograms[__builtin_ctz(bits)]->RenderPlansStand())
             return false;
     return true;
 }
@@ -971,8 +981,8 @@ inline __attribute__((always_inline)) void SoftwareKernel::QuietBlock(int output
     }
     if (outputCount == 2 && outputs[0] != nullptr && outputs[1] != nullptr) {
         if (mQuietFill) {
-            std::fill(outputs[0], outputs[0] + kBlockSamples, mQuietValue[0]);
-            std::fill(outputs[1], outputs[1] + kBlockSamples, mQuietValue[1]);
+            FillBlock(outputs[0], mQuietValue[0]);
+            FillBlock(outputs[1], mQuietValue[1]);
         } else if (mMasterOutputs[0] != nullptr && mMasterOutputs[1] != nullptr) {
             ScaleBlock(outputs[0], mMasterOutputs[0]);
             ScaleBlock(outputs[1], mMasterOutputs[1]);
