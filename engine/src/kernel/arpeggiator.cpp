@@ -95,10 +95,6 @@ void Arpeggiator::Reset() {
     RestartPattern();
 }
 
-bool Arpeggiator::IsRunning() const {
-    return playMode != nullptr && (playMode->partSwitch[0] != 0 || playMode->partSwitch[1] != 0);
-}
-
 void Arpeggiator::RestartPattern() {
     octaveIndex = 0;
     direction = 1;

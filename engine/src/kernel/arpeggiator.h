@@ -37,7 +37,9 @@ public:
     // Forgets every held key and restarts the pattern; keeps the links.
     void Reset();
     // The clock runs while either part has the arpeggiator on.
-    bool IsRunning() const;
+    bool IsRunning() const {
+        return playMode != nullptr && (playMode->partSwitch[0] != 0 || playMode->partSwitch[1] != 0);
+    }
     // Feeds a note event (status 8 or 9, or a full status byte) of a part. Returns 0.
     int NoteInput(int part, int status, int key, int velocity);
     // Picks the next note; false when no key is held.

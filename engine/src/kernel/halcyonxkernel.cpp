@@ -264,6 +264,8 @@ bool HalcyonXKernel::GlobalModulesSettled() {
     return gate == nullptr || GateSettled(*gate, mTransportLevel);
 }
 
+bool HalcyonXKernel::MasterStands() { return MasterChainStands(GlobalRecord(34)) && GlobalModulesSettled(); }
+
 void HalcyonXKernel::TransportStart() {
     const std::uint16_t words[6] = {12, static_cast<std::uint16_t>((1 << 8) | kGroupGlobal),
                                     static_cast<std::uint16_t>(5 << 8), 16384, 0xFFFF, 0xFFFF};

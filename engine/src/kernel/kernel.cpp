@@ -8,6 +8,7 @@
 #include <iterator>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace halcyonx {
 
@@ -71,6 +72,24 @@ MessageLength LengthOf(const std::uint16_t* w, int available) {
     }
     default: return {0, 0};
     }
+}
+
+// Null pointers in sixteen-byte stores, unrolled so that they stay stores (a string
+// store is slow to start for this size).
+template <int N> inline void ClearPointers(float* (&list)[N]) {
+    static_assert(N % 2 == 0);
+    const __m128i zero = _mm_setzero_si128();
+#pragma GCC unroll 32
+    for (int i = 0; i < N; i += 2)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(list + i), zero);
+}
+
+// A block of one value in sixteen-byte stores.
+inline void FillBlock(float* out, float value) {
+    const __m128 v = _mm_set1_ps(value);
+#pragma GCC unroll 8
+    for (int i = 0; i < kBlockSamples; i += 4)
+        _mm_storeu_ps(out + i, v);
 }
 
 } // namespace
@@ -654,13 +673,13 @@ void SoftwareKernel::SetSampleRate(double sr) {
 void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/, int outputCount,
                              float* const* outputs, int sampleCount) {
     const DenormalGuard denormals;   // decaying voices must not fall into slow denormal arithmetic
-    KernelContext& c = *mContext;
     // 1-2. Stamp the clock (the outputs are written at the end).
-    c.blockTicks = mClock.Now();
+    mContext->blockTicks = mClock.Now();
 
     // 3-4. Messages, then the hook.
     MarkRenderingThread();
-    DrainMessages(256);
+    if (HasPendingMessages())
+        DrainMessages(256);
     PreRenderHook();
 
     if (mQuiet) {
@@ -670,6 +689,11 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
         }
         Settle();
     }
+    RenderBlock(outputCount, outputs, sampleCount);
+}
+
+void SoftwareKernel::RenderBlock(int outputCount, float* const* outputs, int sampleCount) {
+    KernelContext& c = *mContext;
 
     // 5. Arpeggiator clock.
     std::uint32_t offMessage = 0;
@@ -683,21 +707,21 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
             }
         }
         mArpeggiator.sampleAccumulator += 32;
-        std::int64_t period;
-        if (mPlayMode.syncSwitch != 0) {
-            const float r = mPlayMode.syncDivision;
-            const float d = r >= 0.0f ? r * c.tempo / 60.0f : (0.016666668f / -r) * c.tempo;
-            const float samples = 1.0f / (d / c.sampleRate);
-            period = std::isfinite(samples) && samples > 0.0f ? static_cast<std::int64_t>(samples) : 0;
-        } else {
-            const float samples = c.sampleRate * 60.0f / mPlayMode.freeRate;
-            period = std::isfinite(samples) && samples > 0.0f ? static_cast<std::int64_t>(samples) : 0;
-        }
         auto pack = [](int status, int key, int velocity) {
             return static_cast<std::uint32_t>(18 | (status << 8)) |
                    (static_cast<std::uint32_t>((key & 0xFF) | ((velocity & 0xFF) << 8)) << 16);
         };
         if (mArpeggiator.IsRunning()) {
+            std::int64_t period;
+            if (mPlayMode.syncSwitch != 0) {
+                const float r = mPlayMode.syncDivision;
+                const float d = r >= 0.0f ? r * c.tempo / 60.0f : (0.016666668f / -r) * c.tempo;
+                const float samples = 1.0f / (d / c.sampleRate);
+                period = std::isfinite(samples) && samples > 0.0f ? static_cast<std::int64_t>(samples) : 0;
+            } else {
+                const float samples = c.sampleRate * 60.0f / mPlayMode.freeRate;
+                period = std::isfinite(samples) && samples > 0.0f ? static_cast<std::int64_t>(samples) : 0;
+            }
             if (mArpeggiator.heldCount == 0 && mArpeggiator.lastNote >= 0) {
                 offMessage = pack(0x90, mArpeggiator.lastNote, 0);
                 mArpeggiator.lastNote = -1;
@@ -774,15 +798,23 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
             GetProgram(p)->RenderModules(0, sounding[p]);
 
     // 8-9. Voices into the program buses.
-    float* buses[kNumPrograms * kNumBusesPerProgram] = {};
+    float* buses[kNumPrograms * kNumBusesPerProgram];
+    ClearPointers(buses);
     GetProgramOutputs(buses);
     // Buses cleared in an earlier block that no voice has written since still hold +0.
     const bool busesClear = c.idleShortcuts && mBusesClear && renderCount == 0 &&
                             std::equal(buses, buses + 16, mClearedBuses);
-    if (!busesClear)
-        for (int k = 0; k < 16; ++k)
-            if (buses[k] != nullptr)
-                std::fill(buses[k], buses[k] + sampleCount, 0.0f);
+    if (!busesClear) {
+        if (sampleCount == kBlockSamples) {
+            for (int k = 0; k < 16; ++k)
+                if (buses[k] != nullptr)
+                    ClearBlock(buses[k]);
+        } else {
+            for (int k = 0; k < 16; ++k)
+                if (buses[k] != nullptr)
+                    std::fill(buses[k], buses[k] + sampleCount, 0.0f);
+        }
+    }
     mBusesClear = renderCount == 0 && sampleCount == kBlockSamples;
     std::copy(buses, buses + 16, mClearedBuses);
     // Each program renders its own voices together (programs share no voice state
@@ -814,7 +846,13 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
 
     // 12. Output gain into the outputs (the master's buffers keep their block), silence
     // in the others, test tone.
-    WriteOutputs(outputCount, outputs, sampleCount);
+    if (outputCount == 2 && sampleCount == kBlockSamples && outputs[0] != nullptr && outputs[1] != nullptr &&
+        mMasterOutputs[0] != nullptr && mMasterOutputs[1] != nullptr) {
+        ScaleBlock(outputs[0], mMasterOutputs[0]);
+        ScaleBlock(outputs[1], mMasterOutputs[1]);
+    } else {
+        WriteOutputs(outputCount, outputs, sampleCount);
+    }
     if (TestToneOn())
         mTestTone.Add(outputCount > 0 ? outputs[0] : nullptr, outputCount > 1 ? outputs[1] : nullptr, sampleCount,
                       static_cast<double>(c.invSampleRate));
@@ -893,6 +931,8 @@ void SoftwareKernel::EnterQuiet(const bool* renders, float* const* buses) {
     if (quiet <= 0)
         return;
     mQuiet = true;
+    mMasterStands = false;
+    mQuietFill = false;
     mQuietLeft = quiet;
     mQuietPrograms = programs;
     mQuietMessages = c.messagesRun;
@@ -905,7 +945,7 @@ void SoftwareKernel::EnterQuiet(const bool* renders, float* const* buses) {
             ++mQuietZeroCount;
 }
 
-bool SoftwareKernel::StaysQuiet(int sampleCount) const {
+inline __attribute__((always_inline)) bool SoftwareKernel::StaysQuiet(int sampleCount) const {
     const KernelContext& c = *mContext;
     std::uint32_t tempoBits;
     std::memcpy(&tempoBits, &c.tempo, sizeof tempoBits);
@@ -916,35 +956,66 @@ bool SoftwareKernel::StaysQuiet(int sampleCount) const {
     for (int p = 0; p < 2; ++p)
         if (mPlayMode.partSwitch[p] != mPreviousArpSwitch[p])
             return false;
+    // The stretch began with every program's plans known, and the message count and the
+    // idle shortcuts checked above are as they were then.
     for (std::uint32_t bits = mQuietPrograms; bits != 0; bits &= bits - 1)
-        if (!mPrograms[__builtin_ctz(bits)]->RenderPlansKnown())
+        if (!mPrograms[__builtin_ctz(bits)]->RenderPlansStand())
             return false;
     return true;
 }
 
-void SoftwareKernel::QuietBlock(int outputCount, float* const* outputs, int sampleCount) {
+inline __attribute__((always_inline)) void SoftwareKernel::QuietBlock(int outputCount, float* const* outputs, int sampleCount) {
     KernelContext& c = *mContext;
     --mQuietLeft;
     for (std::uint32_t bits = mQuietPrograms; bits != 0; bits &= bits - 1)
         mPrograms[__builtin_ctz(bits)]->OweBlock();
     mArpeggiator.sampleAccumulator += 32;
-    c.zeroBusCount = mQuietZeroCount;
-    RenderMaster();
-    c.zeroBusCount = 0;
-    if (outputCount == 2 && outputs[0] != nullptr && outputs[1] != nullptr && mMasterOutputs[0] != nullptr &&
-        mMasterOutputs[1] != nullptr) {
-        ScaleBlock(outputs[0], mMasterOutputs[0]);
-        ScaleBlock(outputs[1], mMasterOutputs[1]);
+    // Once the master's silent chain stands, its render would leave it as it is: the
+    // stretch keeps its buffers (a message, a voice or any change of state ends it).
+    if (!mMasterStands) {
+        c.zeroBusCount = mQuietZeroCount;
+        RenderMaster();
+        mMasterStands = MasterStands();
+        c.zeroBusCount = 0;
+        mQuietFill = mMasterStands && UniformMasterOutputs();
+    }
+    if (outputCount == 2 && outputs[0] != nullptr && outputs[1] != nullptr) {
+        if (mQuietFill) {
+            FillBlock(outputs[0], mQuietValue[0]);
+            FillBlock(outputs[1], mQuietValue[1]);
+        } else if (mMasterOutputs[0] != nullptr && mMasterOutputs[1] != nullptr) {
+            ScaleBlock(outputs[0], mMasterOutputs[0]);
+            ScaleBlock(outputs[1], mMasterOutputs[1]);
+        } else {
+            WriteOutputs(outputCount, outputs, sampleCount);
+        }
     } else {
         WriteOutputs(outputCount, outputs, sampleCount);
     }
-    PublishReplies();
+    if (mStagingRead != mStagingWrite)
+        PublishReplies();
+}
+
+bool SoftwareKernel::UniformMasterOutputs() {
+    for (int k = 0; k < 2; ++k) {
+        const float* m = mMasterOutputs[k];
+        if (m == nullptr)
+            return false;
+        for (int i = 1; i < kBlockSamples; ++i)
+            if (std::memcmp(&m[i], &m[0], sizeof(float)) != 0)
+                return false;
+        // The product the scaling forms for every sample (the block's float mode holds).
+        mQuietValue[k] = m[0] * kOutputGain;
+    }
+    return true;
 }
 
 void SoftwareKernel::Settle() {
     if (!mQuiet)
         return;
     mQuiet = false;
+    mMasterStands = false;
+    mQuietFill = false;
     for (std::uint32_t bits = mQuietPrograms; bits != 0; bits &= bits - 1)
         mPrograms[__builtin_ctz(bits)]->CatchUp();
     mQuietPrograms = 0;

@@ -187,13 +187,20 @@ protected:
 
     // The global modules' next render changes nothing that program modules read.
     virtual bool GlobalModulesSettled() { return true; }
+    // With the zero buses of a quiet block in the context: the master's and the global
+    // modules' next render would change nothing (no buffer, no state), until a message.
+    virtual bool MasterStands() { return false; }
     void ApplyMidiToPart(int part, int status, int key, int velocity, bool feedArpeggiator);
+    // Steps 5-14 of a block that renders (the quiet ones stay out of its frame).
+    __attribute__((noinline)) void RenderBlock(int outputCount, float* const* outputs, int sampleCount);
     void WriteOutputs(int outputCount, float* const* outputs, int sampleCount);
     void ScaleBlock(float* out, const float* in) const;
     // After a block without voices: whether the coming blocks can be skipped.
     void EnterQuiet(const bool* renders, float* const* buses);
     bool StaysQuiet(int sampleCount) const;
     void QuietBlock(int outputCount, float* const* outputs, int sampleCount);
+    // Whether every sample of each master output has the bits of its first (kept scaled).
+    bool UniformMasterOutputs();
     void PartNoteOff(Program& program, int key);
     void ExecutePacked(std::uint32_t packed);
     bool PartActive(int part) const;
@@ -237,6 +244,9 @@ protected:
     // Quiet blocks to skip, and what they were entered on.
     bool mScaleWithAvx = false;   // the output scaling at AVX width
     bool mQuiet = false;
+    bool mMasterStands = false;   // quiet blocks skip the master (its buffers hold its block)
+    bool mQuietFill = false;      // and its two outputs hold one value each: these, scaled
+    float mQuietValue[2] = {};
     int mQuietLeft = 0;
     std::uint32_t mQuietPrograms = 0;   // bit per program that owes the skipped blocks
     std::uint32_t mQuietMessages = 0;
@@ -258,6 +268,7 @@ public:
     void PreRenderHook() override {}
     void RenderMaster() override;
     bool GlobalModulesSettled() override;
+    bool MasterStands() override;
     int CreateGlobalModules() override;
     void LoadGlobalModule(int slot, int count, const std::uint16_t* data) override;
     bool SetGlobalModuleParameter(int slot, int parameter, std::int16_t value, float* display, int* unit) override;

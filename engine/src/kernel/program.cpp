@@ -708,7 +708,8 @@ void Program::WorkOutRenderPlans() {
             continue;   // renders nothing
         const int first = connections.FirstRecordOf(slot);
         RenderStep step{static_cast<std::int16_t>(pos), static_cast<std::int16_t>(first), kStepRender,
-                        first >= 0 ? connections.InputCountsOf(slot) : nullptr};
+                        first >= 0 ? connections.InputCountsOf(slot) : nullptr, rec->Type(),
+                        RenderFunctionOf(rec->Type())};
         if (phase[slot] != 0) {
             if (phase[slot] == 1)
                 mPlans[2][mPlanLength[2]++] = step;
@@ -727,7 +728,8 @@ void Program::WorkOutRenderPlans() {
 }
 
 void Program::RenderModules(int renderPhase, bool voicesSound) {
-    CatchUp();
+    if (mOwedBlocks != 0)
+        CatchUp();
     const BandCounts& b = connections.Bands();
     // Voices start only between blocks, and the modules of phase 0 render before
     // the voices. In a block without a sounding voice, a noise source of phase 0
@@ -776,10 +778,17 @@ void Program::RenderModules(int renderPhase, bool voicesSound) {
             mLfoValuesOwed = true;
             break;
         default:
-            if (s.first < 0)
+            // The plan's render function while the record is of the planned type.
+            if (rec != nullptr && s.render != nullptr && rec->Type() == s.type) {
+                if (s.first < 0)
+                    s.render(rec, nullptr, nullptr, nullptr);
+                else
+                    s.render(rec, records + s.first, mInputs + s.first, s.counts);
+            } else if (s.first < 0) {
                 RenderModuleRecord(rec, nullptr, nullptr, nullptr);
-            else
+            } else {
                 RenderModuleRecord(rec, records + s.first, mInputs + s.first, s.counts);
+            }
             break;
         }
     }
@@ -898,6 +907,15 @@ int Program::QuietBlocks() {
             if (quiet <= 0)
                 return 0;
         }
+        if (which == 1) {
+            std::uint64_t readers = 0;
+            for (int k = 0, n = mPlanLength[1]; k < n; ++k)
+                readers |= mReaders[k];
+            mSoloCount = 0;
+            for (int k = 0, n = mPlanLength[1]; k < n; ++k)
+                if (mPlans[1][k].kind != kStepRender || ((readers >> k) & 1u) != 0)
+                    mSoloSteps[mSoloCount++] = static_cast<std::uint8_t>(k);
+        }
     }
     return quiet;
 }
@@ -926,20 +944,22 @@ void Program::RenderSolos() {
     static_assert(kStepNoiseFirstSample == 1 && kStepLfoAdvance == 2 && kStepNebuloAdvance == 3);
     const ConnectionRecord* records = connections.Records();
     const std::uint32_t block = mOwedBlocks;
-    const int n = mPlanLength[1];
+    const std::uint8_t* const solo = mSoloSteps;
+    const int n = mSoloCount;
     mNextSolo = 0;
     // Only an LFO reads the noise (its sample-and-hold input): for one, the noise comes
     // up to the block before and then moves through this one in plan order.
     bool lfoDue = false;
-    for (int k = 0; k < n; ++k)
-        lfoDue |= mPlans[1][k].kind == kStepLfoAdvance && mQuietDue[k] == block;
+    for (int i = 0; i < n; ++i)
+        lfoDue |= mPlans[1][solo[i]].kind == kStepLfoAdvance && mQuietDue[solo[i]] == block;
     if (lfoDue)
-        for (int k = 0; k < n; ++k)
-            if (mPlans[1][k].kind == kStepNoiseFirstSample) {
+        for (int i = 0; i < n; ++i)
+            if (const int k = solo[i]; mPlans[1][k].kind == kStepNoiseFirstSample) {
                 NoiseSkipBlocks(mRecords[mPlans[1][k].pos], block - 1 - mQuietDone[k]);
                 mQuietDone[k] = block - 1;
             }
-    for (int k = 0; k < n; ++k) {
+    for (int i = 0; i < n; ++i) {
+        const int k = solo[i];
         const RenderStep& s = mPlans[1][k];
         ModuleRecord* rec = mRecords[s.pos];
         if (s.kind == kStepRender) {
@@ -968,7 +988,7 @@ void Program::RenderSolos() {
             } else {
                 NebuloAdvance(rec, r, sources, s.counts);
                 wrote = static_cast<NebuloRecord*>(rec)->valuesOwed == 0;
-                q = NebuloQuietBlocks(rec, r, sources, s.counts, mQuiet[k]);
+                q = NebuloQuietBlocksWithin(rec, r, sources, s.counts, mQuiet[k]);
             }
             mQuietDone[k] = block;
             mQuietDue[k] = block + static_cast<std::uint32_t>(q) + 1;
@@ -977,8 +997,9 @@ void Program::RenderSolos() {
                     mRenderDue[__builtin_ctzll(bits)] = block + 1;
         }
     }
-    for (int k = 0; k < n; ++k)
-        for (std::uint32_t due : {mQuietDue[k], mRenderDue[k]})
+    // Positions outside the list have no block due.
+    for (int i = 0; i < n; ++i)
+        for (std::uint32_t due : {mQuietDue[solo[i]], mRenderDue[solo[i]]})
             if (due != 0)
                 mNextSolo = mNextSolo == 0 ? due : std::min(mNextSolo, due);
 }

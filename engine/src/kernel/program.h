@@ -134,6 +134,13 @@ public:
                mPlansCount == connections.Count() && mPlansVoiceCount == connections.VoiceConnectionCount() &&
                mPlansIdleShortcuts == context->idleShortcuts;
     }
+    // RenderPlansKnown inside a quiet stretch that began with the plans known, while the
+    // kernel's message count and idle shortcuts stand as they were then: only the plans'
+    // own invalidation and the connection counts are left to look at.
+    bool RenderPlansStand() const {
+        return mPlansKnown && mPlansCount == connections.Count() &&
+               mPlansVoiceCount == connections.VoiceConnectionCount();
+    }
     void RenderVoice(Voice& voice, float* const* buses);
     // The program's voices of `list` (in that order), module position by position.
     void RenderVoices(Voice* const* list, int count, float* const* buses);
@@ -232,6 +239,9 @@ protected:
         std::int16_t first;   // the slot's first connection record, or -1
         std::uint8_t kind;
         const std::uint8_t* counts;
+        // The record's type when the plan was made, and its type's render function.
+        int type;
+        ModuleRenderFunction render;
     };
     void WorkOutRenderPlans();
     bool mPlansKnown = false;
@@ -249,6 +259,10 @@ protected:
     std::uint32_t mRenderDue[kNumSlots] = {};   // owed count at which a reader renders once (0: none)
     std::uint64_t mReaders[kNumSlots] = {};     // plan positions of the step's readers
     std::uint32_t mNextSolo = 0;                // the earliest of them (0: none)
+    // Plan positions, in order, that a quiet block of their own can reach: the
+    // modulators and the readers of any of them (the rest only ever count the blocks).
+    std::uint8_t mSoloSteps[kNumSlots] = {};
+    int mSoloCount = 0;
     static_assert(kNumProgramSlots <= 32);
 
     // What feeds each voice position's module and the render operation of its slot's

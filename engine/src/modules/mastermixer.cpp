@@ -325,20 +325,23 @@ bool PlanChain(MasterRecord& rec, const float* p) {
     return chain;
 }
 
+// No message since a block whose inputs were all buses the kernel filled with +0,
+// and it filled the same buses with +0 again: that block's chain stands.
+inline bool ChainStands(const MasterRecord& rec, const float* p) {
+    const KernelContext* c = rec.context;
+    return rec.chainFilled && rec.chainInputsZeroed && c != nullptr && c->idleShortcuts &&
+           rec.chainMessages == c->messagesRun && c->zeroBusCount == rec.chainZeroCount &&
+           std::equal(c->zeroBuses, c->zeroBuses + c->zeroBusCount, rec.chainZeroBuses) &&
+           SameBits(rec.chainParameters, p);
+}
+
 void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const* sources, const std::uint8_t* counts) {
     if (counts == nullptr)
         return;
     auto* rec = static_cast<MasterRecord*>(record);
     const float* p = rec->block->As<MasterParameters>().p;
 
-    // No message since a block whose inputs were all buses the kernel filled with +0,
-    // and it filled the same buses with +0 again: that block's chain stands.
-    if (const KernelContext* c = rec->context; rec->chainFilled && rec->chainInputsZeroed && c != nullptr &&
-                                              c->idleShortcuts && rec->chainMessages == c->messagesRun &&
-                                              c->zeroBusCount == rec->chainZeroCount &&
-                                              std::equal(c->zeroBuses, c->zeroBuses + c->zeroBusCount,
-                                                         rec->chainZeroBuses) &&
-                                              SameBits(rec->chainParameters, p))
+    if (ChainStands(*rec, p))
         return;
 
     const float* in[8];
@@ -449,6 +452,13 @@ ModuleTypeOps MakeOps() {
 }
 
 } // namespace
+
+bool MasterChainStands(const ModuleRecord* master) {
+    if (master == nullptr || master->Type() != 48 || master->block == nullptr)
+        return false;
+    const auto& rec = *static_cast<const MasterRecord*>(master);
+    return ChainStands(rec, rec.block->As<MasterParameters>().p);
+}
 
 HALX_REGISTER_MODULE_TYPE(MakeOps())
 

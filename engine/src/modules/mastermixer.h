@@ -55,4 +55,9 @@ struct MasterRecord : ModuleRecord {
     MasterChainGains planGains;
 };
 
+// The master's next render would leave every buffer as it stands (its silent chain
+// from +0 buses): only a message, other zero buses in the context or other parameter
+// bits change that.
+bool MasterChainStands(const ModuleRecord* master);
+
 } // namespace halcyonx

@@ -331,6 +331,19 @@ int NebuloQuietBlocks(ModuleRecord* record, const ConnectionRecord*, ModuleOutpu
     return quiet > 0 ? quiet : 0;
 }
 
+int NebuloQuietBlocksWithin(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+                            const std::uint8_t* counts, QuietSteps& steps) {
+    auto* n = static_cast<NebuloRecord*>(record);
+    if (steps.inert || counts == nullptr || n->block == nullptr || n->context == nullptr || counts[3] != 0)
+        return NebuloQuietBlocks(record, records, sources, counts, steps);
+    if (n->block->As<NebuloParameters>().freeRunning == 0)
+        for (int k = 0; k < counts[0]; ++k)
+            if (sources[k] != nullptr && sources[k]->Code() == kGateRising)
+                return NebuloQuietBlocks(record, records, sources, counts, steps);
+    const int quiet = kFrameBlocks - n->blockCounter;
+    return quiet > 0 ? quiet : 0;
+}
+
 void NebuloSkipBlocks(ModuleRecord* record, const QuietSteps& steps, std::uint32_t blocks) {
     auto* n = static_cast<NebuloRecord*>(record);
     if (blocks == 0 || steps.inert)

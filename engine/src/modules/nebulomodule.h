@@ -56,6 +56,10 @@ void NebuloSettleValues(ModuleRecord* record);
 // frame, no rate modulation, no restart): NebuloSkipBlocks makes them up later.
 int NebuloQuietBlocks(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
                       const std::uint8_t* counts, QuietSteps& steps);
+// NebuloQuietBlocks again inside the stretch its steps were worked out for (the same
+// parameters, tempo and rate): only the blocks to the next display frame are new.
+int NebuloQuietBlocksWithin(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+                            const std::uint8_t* counts, QuietSteps& steps);
 // Moves the Nebulo on by `blocks` quiet blocks as that many NebuloAdvance calls do.
 void NebuloSkipBlocks(ModuleRecord* record, const QuietSteps& steps, std::uint32_t blocks);
 

@@ -207,9 +207,14 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
     for (int l = 0; l < kSequencerLines; ++l)
         if (p.lines[l].active != 0 && p.lines[l].glideMs > 0.0f)
             s->lines[l].glideRate = 32.0f / p.lines[l].glideMs;
-    float sums[2];
-    GatherModuleInputs(records, sources, counts, 2, sums);
-    float stretch = std::isfinite(sums[1]) ? 1.0f + sums[1] : 1.0f;
+    // Only input 2 is read; an input without connections sums to exactly 0.
+    float stretchSum = 0.0f;
+    if (counts[1] != 0) {
+        float sums[2];
+        GatherModuleInputs(records, sources, counts, 2, sums);
+        stretchSum = sums[1];
+    }
+    float stretch = std::isfinite(stretchSum) ? 1.0f + stretchSum : 1.0f;
     if (!(stretch >= 0.01f))
         stretch = 0.01f;
 
