@@ -119,6 +119,19 @@ inline constexpr std::uint32_t kTinyBits = std::bit_cast<std::uint32_t>(1e-30f);
 template <bool kGivenFactors>
 inline float InputSum(const ConnectionRecord* rec, const float* f, ModuleOutput* const* src, int c,
                       bool& allControl) {
+    if (c == 1) {
+        // The usual single connection: the loop below without the loop, the flush
+        // (0 + f x 0) folded into the one product.
+        const ModuleOutput* s = src[0];
+        if (s == nullptr || s->Kind() != kOutputControl) {
+            allControl = false;
+            return 0.0f;
+        }
+        const float v = s->value;
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+        const bool tiny = allControl && (bits & 0x7FFFFFFFu) - 1u < kTinyBits - 1u;
+        return 0.0f + (kGivenFactors ? f[0] : ConnectionFactor(rec[0])) * (tiny ? 0.0f : v);
+    }
     bool tiny = false;
     float sum = 0.0f;
     for (int k = 0; k < c; ++k) {

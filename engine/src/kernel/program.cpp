@@ -1058,6 +1058,7 @@ const Program::VoiceFeed* Program::VoiceFeeds() {
         f.first = first;
         f.type = slot < kNumSlots ? kModuleSlots[slot].type : -1;
         f.render = RenderFunctionOf(f.type);
+        f.renderVoices = RenderVoicesFunctionOf(f.type);
     }
     mFeedsKnown = true;
     mFeedsGeneration = connections.Generation();
@@ -1084,16 +1085,50 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
             f.render(rec, f.records, sources, f.counts);
     };
 
+    ModuleRecord* records[kNumVoices];
+    ModuleOutput* const* sources[kNumVoices];
+    // One position of the voices of `set`: in one call where the slot's type renders
+    // many voices and every record there is of that type, else voice by voice.
+    auto renderAll = [&](int pos, Voice* const* set, int n) {
+        const VoiceFeed& f = feeds[pos];
+        if (f.renderVoices != nullptr) {
+            int k = 0;
+            bool same = true;
+            for (int v = 0; v < n; ++v) {
+                ModuleRecord* rec = set[v]->records[pos];
+                if (rec == nullptr)
+                    continue;
+                same = same && rec->Type() == f.type;
+                records[k] = rec;
+                sources[k] = f.records != nullptr ? set[v]->inputs + f.first : nullptr;
+                ++k;
+            }
+            if (same) {
+                if (k > 0)
+                    f.renderVoices(records, sources, k, f.records, f.counts);
+                return;
+            }
+        }
+        for (int v = 0; v < n; ++v)
+            renderOne(f, set[v]->records[pos], *set[v]);
+    };
+
+    Voice* live[kNumVoices];
+    int m = 0;
+    for (int k = 0; k < count && k < kNumVoices; ++k)
+        if (list[k]->State() != kVoiceFree)
+            live[m++] = list[k];
+    if (m == 0)
+        return;
+    for (int pos = controlEnd; pos < envelopeEnd; ++pos)
+        renderAll(pos, live, m);
     Voice* active[kNumVoices];
     int n = 0;
-    for (int k = 0; k < count && k < kNumVoices; ++k) {
-        Voice& voice = *list[k];
-        if (voice.State() == kVoiceFree)
-            continue;
+    for (int k = 0; k < m; ++k) {
+        Voice& voice = *live[k];
         bool anyActive = false;
         for (int pos = controlEnd; pos < envelopeEnd; ++pos) {
-            ModuleRecord* rec = voice.records[pos];
-            renderOne(feeds[pos], rec, voice);
+            const ModuleRecord* rec = voice.records[pos];
             if (rec != nullptr && rec->Type() == 6 && !EnvelopeIsIdle(rec))
                 anyActive = true;
         }
@@ -1106,8 +1141,6 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
     if (n == 0)
         return;
 
-    ModuleRecord* records[kNumVoices];
-    ModuleOutput* const* sources[kNumVoices];
     auto renderPosition = [&](int pos) {
         const VoiceFeed& f = feeds[pos];
         if (f.records != nullptr && (f.type == 4 || f.type == 3)) {
@@ -1127,8 +1160,7 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
                 return;
             }
         }
-        for (int v = 0; v < n; ++v)
-            renderOne(f, active[v]->records[pos], *active[v]);
+        renderAll(pos, active, n);
     };
     for (int pos = gateEnd; pos < controlEnd; ++pos)
         renderPosition(pos);
@@ -1136,18 +1168,13 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
         renderPosition(pos);
     for (int pos = envelopeEnd, pair = 0; pos < outputEnd; ++pos, ++pair) {
         const bool inRange = pair < kNumBusesPerProgram / 2 && buses != nullptr;
-        for (int v = 0; v < n; ++v) {
-            ModuleRecord* rec = active[v]->records[pos];
-            if (rec == nullptr)
-                continue;
-            SetVoiceOutputDestinations(rec, inRange ? buses[2 * pair] : nullptr,
+        for (int v = 0; v < n; ++v)
+            SetVoiceOutputDestinations(active[v]->records[pos], inRange ? buses[2 * pair] : nullptr,
                                        inRange ? buses[2 * pair + 1] : nullptr);
-            renderOne(feeds[pos], rec, *active[v]);
-        }
+        renderAll(pos, active, n);
     }
     for (int pos = 0; pos < gateEnd; ++pos)
-        for (int v = 0; v < n; ++v)
-            renderOne(feeds[pos], active[v]->records[pos], *active[v]);
+        renderAll(pos, active, n);
 }
 
 // --- Program: connection edits ------------------------------------------------------

@@ -61,7 +61,7 @@ void Create(ModuleRecord* record, ModuleParameterBlock* block, KernelContext* co
     }
 }
 
-void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const*, const std::uint8_t*) {
+inline __attribute__((always_inline)) void RenderBody(ModuleRecord* record) {
     auto* r = static_cast<VoiceControlRecord*>(record);
     const auto& P = r->block->As<VoiceControlParameters>();
 
@@ -98,6 +98,16 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const*,
         r->outputs[5].value = r->smoothedBend;
     if (r->outputs[6].Users() != 0)
         r->outputs[6].value = ReadCurve(P.pressurePoints, pressure);
+}
+
+void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const*, const std::uint8_t*) {
+    RenderBody(record);
+}
+
+void RenderVoices(ModuleRecord* const* records, ModuleOutput* const* const*, int count, const ConnectionRecord*,
+                  const std::uint8_t*) {
+    for (int v = 0; v < count; ++v)
+        RenderBody(records[v]);
 }
 
 ModuleOutput* Output(ModuleRecord* record, int index) {
@@ -189,6 +199,7 @@ ModuleTypeOps MakeOps() {
     ops.recordSize = sizeof(VoiceControlRecord);
     ops.create = &Create;
     ops.render = &Render;
+    ops.renderVoices = &RenderVoices;
     ops.output = &Output;
     ops.load = &Load;
     ops.set = &Set;
