@@ -1087,27 +1087,45 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
 
     ModuleRecord* records[kNumVoices];
     ModuleOutput* const* sources[kNumVoices];
-    // One position of the voices of `set`: in one call where the slot's type renders
-    // many voices and every record there is of that type, else voice by voice.
-    auto renderAll = [&](int pos, Voice* const* set, int n) {
-        const VoiceFeed& f = feeds[pos];
-        if (f.renderVoices != nullptr) {
-            int k = 0;
-            bool same = true;
+    // The records of one position across the voices of `set` (none where a voice has
+    // none) with each voice's input links; false where one is not of the slot's type.
+    auto collect = [&](const VoiceFeed& f, int pos, Voice* const* set, int n, int& k) {
+        const std::uint32_t want = static_cast<std::uint32_t>(f.type) << 3;
+        std::uint32_t odd = 0;
+        k = 0;
+        if (f.records != nullptr) {
             for (int v = 0; v < n; ++v) {
                 ModuleRecord* rec = set[v]->records[pos];
                 if (rec == nullptr)
                     continue;
-                same = same && rec->Type() == f.type;
+                odd |= rec->header ^ want;
                 records[k] = rec;
-                sources[k] = f.records != nullptr ? set[v]->inputs + f.first : nullptr;
+                sources[k] = set[v]->inputs + f.first;
                 ++k;
             }
-            if (same) {
-                if (k > 0)
-                    f.renderVoices(records, sources, k, f.records, f.counts);
-                return;
+        } else {
+            for (int v = 0; v < n; ++v) {
+                ModuleRecord* rec = set[v]->records[pos];
+                if (rec == nullptr)
+                    continue;
+                odd |= rec->header ^ want;
+                records[k] = rec;
+                sources[k] = nullptr;
+                ++k;
             }
+        }
+        return (odd & (0x3Fu << 3)) == 0;
+    };
+    // One position of the voices of `set`: in one call where there are several, the
+    // slot's type renders many voices and every record there is of that type, else
+    // voice by voice.
+    auto renderAll = [&](int pos, Voice* const* set, int n) {
+        const VoiceFeed& f = feeds[pos];
+        int k = 0;
+        if (f.renderVoices != nullptr && n > 1 && collect(f, pos, set, n, k)) {
+            if (k > 0)
+                f.renderVoices(records, sources, k, f.records, f.counts);
+            return;
         }
         for (int v = 0; v < n; ++v)
             renderOne(f, set[v]->records[pos], *set[v]);
@@ -1126,15 +1144,16 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
     int n = 0;
     for (int k = 0; k < m; ++k) {
         Voice& voice = *live[k];
-        bool anyActive = false;
-        for (int pos = controlEnd; pos < envelopeEnd; ++pos) {
-            const ModuleRecord* rec = voice.records[pos];
-            if (rec != nullptr && rec->Type() == 6 && !EnvelopeIsIdle(rec))
-                anyActive = true;
-        }
-        if (voice.State() == kVoiceReleased && !anyActive) {
-            voice.SetState(kVoiceFinished);
-            continue;
+        if (voice.State() == kVoiceReleased) {
+            bool anyActive = false;
+            for (int pos = controlEnd; pos < envelopeEnd && !anyActive; ++pos) {
+                const ModuleRecord* rec = voice.records[pos];
+                anyActive = rec != nullptr && rec->Type() == 6 && !EnvelopeIsIdle(rec);
+            }
+            if (!anyActive) {
+                voice.SetState(kVoiceFinished);
+                continue;
+            }
         }
         active[n++] = &voice;
     }
@@ -1144,13 +1163,14 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
     auto renderPosition = [&](int pos) {
         const VoiceFeed& f = feeds[pos];
         if (f.records != nullptr && (f.type == 4 || f.type == 3)) {
-            int type = 0;
             for (int v = 0; v < n; ++v) {
                 records[v] = active[v]->records[pos];
                 sources[v] = active[v]->inputs + f.first;
-                if (type == 0 && records[v] != nullptr)
-                    type = records[v]->Type();
             }
+            int type = 0;
+            for (int v = 0; v < n && type == 0; ++v)
+                if (records[v] != nullptr)
+                    type = records[v]->Type();
             if (type == 4) {
                 RenderFilters(records, sources, n, f.records, f.counts);
                 return;
