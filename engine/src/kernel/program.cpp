@@ -1138,6 +1138,51 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
             live[m++] = list[k];
     if (m == 0)
         return;
+    if (m == 1) {
+        // A lone voice: each module straight through its own render.
+        Voice& voice = *live[0];
+        ModuleRecord* const* own = voice.records;
+        bool anyActive = false;
+        for (int pos = controlEnd; pos < envelopeEnd; ++pos) {
+            renderOne(feeds[pos], own[pos], voice);
+            anyActive = anyActive || (own[pos] != nullptr && own[pos]->Type() == 6 && !EnvelopeIsIdle(own[pos]));
+        }
+        if (voice.State() == kVoiceReleased && !anyActive) {
+            voice.SetState(kVoiceFinished);
+            return;
+        }
+        auto renderLone = [&](int pos) {
+            const VoiceFeed& f = feeds[pos];
+            ModuleRecord* rec = own[pos];
+            if (rec != nullptr && f.records != nullptr && (f.type == 4 || f.type == 3)) {
+                records[0] = rec;
+                sources[0] = voice.inputs + f.first;
+                const int type = rec->Type();
+                if (type == 4) {
+                    RenderFilters(records, sources, 1, f.records, f.counts);
+                    return;
+                }
+                if (type == 3) {
+                    RenderOscillators(records, sources, 1, f.records, f.counts);
+                    return;
+                }
+            }
+            renderOne(f, rec, voice);
+        };
+        for (int pos = gateEnd; pos < controlEnd; ++pos)
+            renderLone(pos);
+        for (int pos = outputEnd; pos < positions; ++pos)
+            renderLone(pos);
+        for (int pos = envelopeEnd, pair = 0; pos < outputEnd; ++pos, ++pair) {
+            const bool inRange = pair < kNumBusesPerProgram / 2 && buses != nullptr;
+            SetVoiceOutputDestinations(own[pos], inRange ? buses[2 * pair] : nullptr,
+                                       inRange ? buses[2 * pair + 1] : nullptr);
+            renderOne(feeds[pos], own[pos], voice);
+        }
+        for (int pos = 0; pos < gateEnd; ++pos)
+            renderOne(feeds[pos], own[pos], voice);
+        return;
+    }
     for (int pos = controlEnd; pos < envelopeEnd; ++pos)
         renderAll(pos, live, m);
     Voice* active[kNumVoices];
