@@ -26,6 +26,7 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     r->lowpassOut = 0.0f;
     r->previousGain = 0.0f;
     r->renderedOnce = 0;
+    r->keyCount = -1;
 }
 
 void Destroy(ModuleRecord* record) {
@@ -41,23 +42,15 @@ struct AudioInput {
     const float* samples = nullptr;
 };
 
-// What the voices of one slot share in a block: where each input's connections lie,
-// the amounts of the audio inputs and the factors of the control connections read.
-struct Shared {
-    const ConnectionRecord* records = nullptr;
-    const std::uint8_t* counts = nullptr;
-    int first[6] = {};
-    int n[6] = {};
-    float amountA = 0.0f;
-    float amountB = 0.0f;
-    float amount5 = 0.0f;
-    float t = 0.0f;
-    float factors[kMaxConnections];   // of inputs 2 and 4, from input 2's first connection
-};
+using Shared = VoiceOutputShared;
 
 void Share(const ConnectionRecord* records, const std::uint8_t* counts, Shared& s) {
     s.records = records;
     s.counts = counts;
+    for (int g = 0; g < 6; ++g) {
+        s.first[g] = 0;
+        s.n[g] = 0;
+    }
     if (counts != nullptr) {
         int total = 0;
         for (int g = 0; g < 6; ++g) {
@@ -71,9 +64,41 @@ void Share(const ConnectionRecord* records, const std::uint8_t* counts, Shared& 
     s.amountB = s.n[1] > 0 ? amount(s.first[1]) : 0.0f;
     s.amount5 = s.n[5] > 0 ? amount(s.first[5]) : 0.0f;
     s.t = s.n[4] > 0 && s.first[4] > 0 ? amount(s.first[4] - 1) : 0.0f;
-    for (int g = 2; g <= 4; g += 2)
-        for (int k = s.first[g]; k < s.first[g] + s.n[g]; ++k)
-            s.factors[k - s.first[2]] = ConnectionFactor(records[k]);
+    s.factorsGiven = s.first[4] + s.n[4] - s.first[2] <= kSharedFactors;
+    if (s.factorsGiven)
+        for (int g = 2; g <= 4; g += 2)
+            for (int k = s.first[g]; k < s.first[g] + s.n[g]; ++k)
+                s.factors[k - s.first[2]] = ConnectionFactor(records[k]);
+}
+
+// The shared facts through the record's copy while the counts and connection records
+// they come from are the same bits.
+const Shared& SharedOf(VoiceOutputRecord* r, const ConnectionRecord* records, const std::uint8_t* counts) {
+    int total = 0;
+    std::uint8_t now[6] = {};
+    if (counts != nullptr)
+        for (int g = 0; g < 6; ++g) {
+            now[g] = counts[g];
+            total += counts[g];
+        }
+    if (records == nullptr)
+        total = 0;
+    bool same = r->keyCount == total && r->shared.records == records && r->shared.counts == counts &&
+                std::memcmp(r->keyCounts, now, sizeof now) == 0;
+    for (int k = 0; k < total && same; ++k) {
+        std::uint64_t key;
+        std::memcpy(&key, &records[k], sizeof key);
+        same = r->keys[k] == key;
+    }
+    if (!same) {
+        Share(records, counts, r->shared);
+        const bool keep = total <= VoiceOutputRecord::kSharedKeys;
+        r->keyCount = keep ? total : -1;
+        std::memcpy(r->keyCounts, now, sizeof now);
+        for (int k = 0; k < total && keep; ++k)
+            std::memcpy(&r->keys[k], &records[k], sizeof r->keys[k]);
+    }
+    return r->shared;
 }
 
 inline __attribute__((always_inline)) AudioInput ReadAudioInput(const Shared& s, ModuleOutput* const* sources, int g,
@@ -150,8 +175,10 @@ HALX_LANE_KERNEL bool RenderBody(VoiceOutputRecord* r, ModuleOutput* const* sour
     // Of the control inputs only 2 and 4 are read (each input is summed on its own).
     auto sum = [&](int g) {
         bool allControl = true;
-        return gather::InputSum<true>(s.records + first[g], s.factors + (first[g] - first[2]), sources + first[g],
-                                      n[g], allControl);
+        return s.factorsGiven ? gather::InputSum<true>(s.records + first[g], s.factors + (first[g] - first[2]),
+                                                       sources + first[g], n[g], allControl)
+                              : gather::InputSum<false>(s.records + first[g], nullptr, sources + first[g], n[g],
+                                                        allControl);
     };
     const float tremolo = n[2] > 0 ? sum(2) : 0.0f;
     const float t = s.t;
@@ -228,8 +255,7 @@ HALX_LANE_KERNEL void CopyBus(const float* from, float* to) {
 HALX_LANE_KERNEL void RenderOne(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
                                 const std::uint8_t* counts) {
     auto* r = static_cast<VoiceOutputRecord*>(record);
-    Shared s;
-    Share(records, counts, s);
+    const Shared& s = SharedOf(r, records, counts);
     if (RenderBody(r, sources, s) && r->destinations[1] != nullptr)
         CopyBus(r->destinations[0], r->destinations[1]);
 }
@@ -240,8 +266,7 @@ HALX_LANE_KERNEL void RenderOne(ModuleRecord* record, const ConnectionRecord* re
 // from voice and program modules and the global gate), so the second bus ends the same.
 HALX_LANE_KERNEL void RenderMany(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
                                  const ConnectionRecord* connections, const std::uint8_t* counts) {
-    Shared s;
-    Share(connections, counts, s);
+    const Shared& s = SharedOf(static_cast<VoiceOutputRecord*>(records[0]), connections, counts);
     float* from = nullptr;
     float* to = nullptr;
     for (int v = 0; v < count; ++v) {
