@@ -74,27 +74,30 @@ void Share(const ConnectionRecord* records, const std::uint8_t* counts, Shared& 
 // The shared facts through the record's copy while the counts and connection records
 // they come from are the same bits.
 const Shared& SharedOf(VoiceOutputRecord* r, const ConnectionRecord* records, const std::uint8_t* counts) {
-    int total = 0;
-    std::uint8_t now[6] = {};
-    if (counts != nullptr)
-        for (int g = 0; g < 6; ++g) {
-            now[g] = counts[g];
-            total += counts[g];
-        }
-    if (records == nullptr)
-        total = 0;
-    bool same = r->keyCount == total && r->shared.records == records && r->shared.counts == counts &&
-                std::memcmp(r->keyCounts, now, sizeof now) == 0;
-    for (int k = 0; k < total && same; ++k) {
+    std::uint64_t countBits = 0;
+    if (counts != nullptr) {
+        std::uint32_t low = 0;
+        std::uint16_t high = 0;
+        std::memcpy(&low, counts, sizeof low);
+        std::memcpy(&high, counts + 4, sizeof high);
+        countBits = low | static_cast<std::uint64_t>(high) << 32;
+    }
+    bool same = r->keyCount >= 0 && r->keyCountBits == countBits && r->shared.records == records &&
+                r->shared.counts == counts;
+    for (int k = 0; k < r->keyCount && same; ++k) {
         std::uint64_t key;
         std::memcpy(&key, &records[k], sizeof key);
         same = r->keys[k] == key;
     }
     if (!same) {
+        int total = 0;
+        if (counts != nullptr && records != nullptr)
+            for (int g = 0; g < 6; ++g)
+                total += counts[g];
         Share(records, counts, r->shared);
         const bool keep = total <= VoiceOutputRecord::kSharedKeys;
         r->keyCount = keep ? total : -1;
-        std::memcpy(r->keyCounts, now, sizeof now);
+        r->keyCountBits = countBits;
         for (int k = 0; k < total && keep; ++k)
             std::memcpy(&r->keys[k], &records[k], sizeof r->keys[k]);
     }

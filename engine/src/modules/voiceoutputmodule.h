@@ -54,7 +54,7 @@ struct VoiceOutputRecord : ModuleRecord {
     static constexpr int kSharedKeys = 8;
     VoiceOutputShared shared;
     std::int32_t keyCount;
-    std::uint8_t keyCounts[6];
+    std::uint64_t keyCountBits;   // counts 0-5, one byte each
     std::uint64_t keys[kSharedKeys];
 };
 
