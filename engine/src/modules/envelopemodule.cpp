@@ -111,6 +111,16 @@ inline __attribute__((always_inline)) void RenderBody(ModuleRecord* record, cons
 
     const int gateCount = shared.gateCount;
     const int gate = MergeGate(sources, gateCount);
+    const float S = P.sustain;
+    // A held sustain below full level: the stage stays and reads no control input.
+    if (gate == 2 && r->stage == kEnvelopeSustain && S < 1.0f) {
+        r->factor = std::fabs(S) < 1e-30f ? 0.0f : S;
+        r->previousStage = kEnvelopeSustain;
+        r->elapsed = 32.0f;
+        r->previousOutput = S;
+        output.value = P.polarity != 0 ? -S : S;
+        return;
+    }
     float sums[7] = {};
     if (shared.controls)
         GatherModuleInputs(records + gateCount, sources + gateCount, counts + 1, 7, sums);
@@ -125,8 +135,6 @@ inline __attribute__((always_inline)) void RenderBody(ModuleRecord* record, cons
             t = 1.0f;
         return t * drift * c.samplesPerMs;
     };
-    // Stage times in samples, each worked out only in the stage that uses it.
-    const float S = P.sustain;
 
     float out = 0.0f;
     if (gate == 1) {
