@@ -1233,9 +1233,35 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
         renderPosition(pos);
     for (int pos = envelopeEnd, pair = 0; pos < outputEnd; ++pos, ++pair) {
         const bool inRange = pair < kNumBusesPerProgram / 2 && buses != nullptr;
+        float* const first = inRange ? buses[2 * pair] : nullptr;
+        float* const second = inRange ? buses[2 * pair + 1] : nullptr;
+        const VoiceFeed& f = feeds[pos];
+        if (f.type == 7 && f.renderVoices != nullptr && n > 1) {
+            // The records gathered and handed their buses in one pass.
+            const std::uint32_t want = 7u << 3;
+            std::uint32_t odd = 0;
+            int k = 0;
+            for (int v = 0; v < n; ++v) {
+                ModuleRecord* rec = active[v]->records[pos];
+                if (rec == nullptr)
+                    continue;
+                SetVoiceOutputDestinations(rec, first, second);
+                odd |= rec->header ^ want;
+                records[k] = rec;
+                sources[k] = f.records != nullptr ? active[v]->inputs + f.first : nullptr;
+                ++k;
+            }
+            if ((odd & (0x3Fu << 3)) == 0) {
+                if (k > 0)
+                    f.renderVoices(records, sources, k, f.records, f.counts);
+            } else {
+                for (int v = 0; v < n; ++v)
+                    renderOne(f, active[v]->records[pos], *active[v]);
+            }
+            continue;
+        }
         for (int v = 0; v < n; ++v)
-            SetVoiceOutputDestinations(active[v]->records[pos], inRange ? buses[2 * pair] : nullptr,
-                                       inRange ? buses[2 * pair + 1] : nullptr);
+            SetVoiceOutputDestinations(active[v]->records[pos], first, second);
         renderAll(pos, active, n);
     }
     for (int pos = 0; pos < gateEnd; ++pos)
