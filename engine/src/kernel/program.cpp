@@ -1133,9 +1133,13 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
 
     Voice* live[kNumVoices];
     int m = 0;
-    for (int k = 0; k < count && k < kNumVoices; ++k)
-        if (list[k]->State() != kVoiceFree)
+    bool released = false;
+    for (int k = 0; k < count && k < kNumVoices; ++k) {
+        const std::uint32_t state = list[k]->State();
+        released = released || state == kVoiceReleased;
+        if (state != kVoiceFree)
             live[m++] = list[k];
+    }
     if (m == 0)
         return;
     if (m == 1) {
@@ -1185,9 +1189,12 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
     }
     for (int pos = controlEnd; pos < envelopeEnd; ++pos)
         renderAll(pos, live, m);
-    Voice* active[kNumVoices];
-    int n = 0;
-    for (int k = 0; k < m; ++k) {
+    // Envelopes leave the voices' states alone: without a released voice every live one
+    // renders on.
+    Voice* kept[kNumVoices];
+    Voice* const* active = released ? kept : live;
+    int n = released ? 0 : m;
+    for (int k = 0; k < m && released; ++k) {
         Voice& voice = *live[k];
         if (voice.State() == kVoiceReleased) {
             bool anyActive = false;
@@ -1200,7 +1207,7 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
                 continue;
             }
         }
-        active[n++] = &voice;
+        kept[n++] = &voice;
     }
     if (n == 0)
         return;

@@ -74,6 +74,10 @@ inline int GateRank(const ModuleOutput* source) {
 }
 
 inline int MergeGate(ModuleOutput* const* sources, int count) {
+    if (count == 2) {
+        const int a = GateRank(sources[0]), b = GateRank(sources[1]);
+        return kRankedGate[a > b ? a : b];
+    }
     int rank = GateRank(sources[0]);
     for (int k = 1; k < count; ++k) {
         const int other = GateRank(sources[k]);

@@ -73,10 +73,6 @@ inline __attribute__((always_inline)) void RenderBody(ModuleRecord* record) {
     r->smoothedBend = static_cast<float>(static_cast<double>(r->smoothedBend) +
                                          (static_cast<double>(bend) - r->smoothedBend) * 0.05);
 
-    float pressure = r->channelPressure != nullptr ? *r->channelPressure : 0.0f;
-    if (r->context != nullptr)
-        pressure = r->context->voicePressure[r->VoiceNumber() & 31] + pressure;
-
     // The glide lands on the key and never passes it (a rounded landing step
     // must not carry the pitch a whole step beyond).
     if (r->glideStep > 0.0f) {
@@ -96,8 +92,12 @@ inline __attribute__((always_inline)) void RenderBody(ModuleRecord* record) {
         r->outputs[4].value = ReadCurve(P.velocityPoints, 0.007874016f * static_cast<float>(r->velocity));
     if (r->outputs[5].Users() != 0)
         r->outputs[5].value = r->smoothedBend;
-    if (r->outputs[6].Users() != 0)
+    if (r->outputs[6].Users() != 0) {
+        float pressure = r->channelPressure != nullptr ? *r->channelPressure : 0.0f;
+        if (r->context != nullptr)
+            pressure = r->context->voicePressure[r->VoiceNumber() & 31] + pressure;
         r->outputs[6].value = ReadCurve(P.pressurePoints, pressure);
+    }
 }
 
 void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const*, const std::uint8_t*) {

@@ -69,6 +69,7 @@ void Share(const ConnectionRecord* records, const std::uint8_t* counts, Shared& 
         for (int g = 2; g <= 4; g += 2)
             for (int k = s.first[g]; k < s.first[g] + s.n[g]; ++k)
                 s.factors[k - s.first[2]] = ConnectionFactor(records[k]);
+    s.plain = s.factorsGiven && s.n[0] == 1 && s.n[1] == 0 && s.n[2] == 1 && s.n[4] == 1 && s.n[5] == 0;
 }
 
 // The shared facts through the record's copy while the counts and connection records
@@ -105,9 +106,9 @@ const Shared& SharedOf(VoiceOutputRecord* r, const ConnectionRecord* records, co
 }
 
 inline __attribute__((always_inline)) AudioInput ReadAudioInput(const Shared& s, ModuleOutput* const* sources, int g,
-                                                                float amount) {
+                                                                int count, float amount) {
     AudioInput in;
-    if (s.n[g] < 1)
+    if (count < 1)
         return in;
     in.present = true;
     const ModuleOutput* src = sources[s.first[g]];
@@ -160,25 +161,29 @@ HALX_LANE_KERNEL void AddRampedAliased(float* d, const float* in, const float* c
 // One voice's block without the copy into the second bus; true where the block
 // ends with that copy (it was not skipped and the first bus is set).
 // Written once and compiled for SSE2 and for AVX (the voice lanes' choice); its block
-// loops are element-wise, so both give the same samples.
+// loops are element-wise, so both give the same samples. kPlain: the counts are those
+// of a plain slot (Shared::plain), known here.
+template <bool kPlain>
 HALX_LANE_KERNEL bool RenderBody(VoiceOutputRecord* r, ModuleOutput* const* sources, const Shared& s) {
     const auto& P = r->block->As<VoiceOutputParameters>();
     float* d1 = r->destinations[0];
     const int* first = s.first;
-    const int* n = s.n;
+    constexpr int kPlainCounts[6] = {1, 0, 1, 0, 1, 0};
+    const int* n = kPlain ? kPlainCounts : s.n;
+    const bool factorsGiven = kPlain || s.factorsGiven;
 
     // A control source on an audio input: the block is skipped.
     for (int g = 0; g < 2; ++g)
         if (n[g] > 0 && (sources[first[g]] == nullptr || sources[first[g]]->Kind() != kOutputAudio))
             return false;
 
-    const AudioInput A = ReadAudioInput(s, sources, 0, s.amountA);
-    const AudioInput B = ReadAudioInput(s, sources, 1, s.amountB);
+    const AudioInput A = ReadAudioInput(s, sources, 0, n[0], s.amountA);
+    const AudioInput B = ReadAudioInput(s, sources, 1, n[1], s.amountB);
 
     // Of the control inputs only 2 and 4 are read (each input is summed on its own).
     auto sum = [&](int g) {
         bool allControl = true;
-        return s.factorsGiven ? gather::InputSum<true>(s.records + first[g], s.factors + (first[g] - first[2]),
+        return factorsGiven ? gather::InputSum<true>(s.records + first[g], s.factors + (first[g] - first[2]),
                                                        sources + first[g], n[g], allControl)
                               : gather::InputSum<false>(s.records + first[g], nullptr, sources + first[g], n[g],
                                                         allControl);
@@ -259,7 +264,7 @@ HALX_LANE_KERNEL void RenderOne(ModuleRecord* record, const ConnectionRecord* re
                                 const std::uint8_t* counts) {
     auto* r = static_cast<VoiceOutputRecord*>(record);
     const Shared& s = SharedOf(r, records, counts);
-    if (RenderBody(r, sources, s) && r->destinations[1] != nullptr)
+    if ((s.plain ? RenderBody<true>(r, sources, s) : RenderBody<false>(r, sources, s)) && r->destinations[1] != nullptr)
         CopyBus(r->destinations[0], r->destinations[1]);
 }
 
@@ -267,9 +272,9 @@ HALX_LANE_KERNEL void RenderOne(ModuleRecord* record, const ConnectionRecord* re
 // the last voice of a run on the same pair of buses: the voices in between write only
 // the first bus (and outputs of their own), and no voice reads a bus (voice inputs come
 // from voice and program modules and the global gate), so the second bus ends the same.
+template <bool kPlain>
 HALX_LANE_KERNEL void RenderMany(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
-                                 const ConnectionRecord* connections, const std::uint8_t* counts) {
-    const Shared& s = SharedOf(static_cast<VoiceOutputRecord*>(records[0]), connections, counts);
+                                 const Shared& s) {
     float* from = nullptr;
     float* to = nullptr;
     for (int v = 0; v < count; ++v) {
@@ -278,13 +283,22 @@ HALX_LANE_KERNEL void RenderMany(ModuleRecord* const* records, ModuleOutput* con
             CopyBus(from, to);
             to = nullptr;
         }
-        if (RenderBody(r, sources[v], s) && r->destinations[1] != nullptr) {
+        if (RenderBody<kPlain>(r, sources[v], s) && r->destinations[1] != nullptr) {
             from = r->destinations[0];
             to = r->destinations[1];
         }
     }
     if (to != nullptr)
         CopyBus(from, to);
+}
+
+HALX_LANE_KERNEL void RenderMany(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                                 const ConnectionRecord* connections, const std::uint8_t* counts) {
+    const Shared& s = SharedOf(static_cast<VoiceOutputRecord*>(records[0]), connections, counts);
+    if (s.plain)
+        RenderMany<true>(records, sources, count, s);
+    else
+        RenderMany<false>(records, sources, count, s);
 }
 
 void RenderSse2(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,

@@ -36,6 +36,7 @@ struct VoiceOutputShared {
     float amount5;
     float t;
     bool factorsGiven;
+    bool plain;   // one connection on inputs 0, 2 and 4, none on 1 and 5, factors given
     float factors[kSharedFactors];
 };
 
