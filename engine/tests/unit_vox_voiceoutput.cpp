@@ -79,6 +79,8 @@ struct Rig {
     void Move(int block) {
         for (std::size_t k = 0; k < sources.size(); ++k) {
             ModuleOutput* o = sources[k];
+            if (o == nullptr)
+                continue;
             if (o->Kind() == kOutputAudio)
                 for (int i = 0; i < kBlockSamples; ++i)
                     static_cast<AudioOutput*>(o)->Buffer()[i] *= -0.97f;
@@ -210,6 +212,82 @@ TEST(VoxVoiceOutput, OneCallForTheVoicesWritesTheBusesAsVoiceByVoice) {
             for (float x : a.d[0])
                 energy += x * x;
             EXPECT_GT(energy, 0.0f);
+        }
+    }
+    SetVoiceLanesAvx(saved);
+}
+
+// A slot with one connection on each of inputs 0, 2 and 4 and none on 1 and 5 renders on
+// counts known beforehand; it must sound as the same slot with a silent extra connection
+// (a missing source on input 5), which renders on the counts it reads, in every case the
+// render tells apart, voice by voice and in one call, at both lane widths.
+TEST(VoxVoiceOutput, UsualSingleConnectionsRenderAsTheGeneralCounts) {
+    struct Case {
+        const char* name;
+        bool controlOnAudio;
+        bool silentAudio;      // audio amount 0
+        bool noEnvelope;       // the envelope's source missing
+        bool noBuses;
+    };
+    const Case cases[] = {
+        {"sounding", false, false, false, false},
+        {"control source on the audio input", true, false, false, false},
+        {"audio amount 0", false, true, false, false},
+        {"envelope source missing", false, false, true, false},
+        {"no buses", false, false, false, true},
+    };
+    const bool saved = VoiceLanesUseAvx();
+    for (bool avx : {false, true}) {
+        if (avx && !ProcessorHasAvx())
+            continue;
+        SetVoiceLanesAvx(avx);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (avx ? " (AVX)" : " (SSE2)"));
+            Slot usual({1, 0, 1, 0, 1, 0}), general({1, 0, 1, 0, 1, 1});
+            for (Slot* s : {&usual, &general})
+                if (c.silentAudio)
+                    s->records[s->First(0)].amount = 0;
+            constexpr int kVoices = 3;
+            std::vector<std::unique_ptr<Rig>> u, g;
+            for (int v = 0; v < kVoices; ++v) {
+                u.push_back(std::make_unique<Rig>(usual, v + 1, c.controlOnAudio));
+                g.push_back(std::make_unique<Rig>(general, v + 1, c.controlOnAudio));
+                g[v]->sources[general.First(5)] = nullptr;
+                if (c.noEnvelope) {
+                    u[v]->sources[usual.First(4)] = nullptr;
+                    g[v]->sources[general.First(4)] = nullptr;
+                }
+            }
+            Buses a, b;
+            for (int block = 0; block < 5; ++block) {
+                SCOPED_TRACE(block);
+                // Voice 0 alone, voices 1 and 2 in one call.
+                Render(*u[0], usual, c.noBuses ? nullptr : a.d[0], c.noBuses ? nullptr : a.d[1]);
+                Render(*g[0], general, c.noBuses ? nullptr : b.d[0], c.noBuses ? nullptr : b.d[1]);
+                ModuleRecord* ur[2] = {u[1]->h.record, u[2]->h.record};
+                ModuleRecord* gr[2] = {g[1]->h.record, g[2]->h.record};
+                ModuleOutput* const* us[2] = {u[1]->sources.data(), u[2]->sources.data()};
+                ModuleOutput* const* gs[2] = {g[1]->sources.data(), g[2]->sources.data()};
+                for (int v = 1; v < kVoices; ++v) {
+                    SetVoiceOutputDestinations(u[v]->h.record, c.noBuses ? nullptr : a.d[2], c.noBuses ? nullptr : a.d[3]);
+                    SetVoiceOutputDestinations(g[v]->h.record, c.noBuses ? nullptr : b.d[2], c.noBuses ? nullptr : b.d[3]);
+                }
+                FindModuleType(7)->renderVoices(ur, us, 2, usual.records.data(), usual.counts);
+                FindModuleType(7)->renderVoices(gr, gs, 2, general.records.data(), general.counts);
+                ASSERT_EQ(std::memcmp(a.d, b.d, sizeof a.d), 0);
+                for (int v = 0; v < kVoices; ++v) {
+                    EXPECT_EQ(std::memcmp(&u[v]->Record().previousGain, &g[v]->Record().previousGain, sizeof(float)), 0);
+                    EXPECT_EQ(u[v]->Record().renderedOnce, g[v]->Record().renderedOnce);
+                    u[v]->Move(block);
+                    g[v]->Move(block);
+                }
+            }
+            if (&c == &cases[0]) {
+                float energy = 0.0f;
+                for (float x : a.d[0])
+                    energy += x * x;
+                EXPECT_GT(energy, 0.0f);
+            }
         }
     }
     SetVoiceLanesAvx(saved);

@@ -1094,13 +1094,14 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
         std::uint32_t odd = 0;
         k = 0;
         if (f.records != nullptr) {
+            const int first = f.first;
             for (int v = 0; v < n; ++v) {
                 ModuleRecord* rec = set[v]->records[pos];
                 if (rec == nullptr)
                     continue;
                 odd |= rec->header ^ want;
                 records[k] = rec;
-                sources[k] = set[v]->inputs + f.first;
+                sources[k] = set[v]->inputs + first;
                 ++k;
             }
         } else {
@@ -1215,9 +1216,10 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
     auto renderPosition = [&](int pos) {
         const VoiceFeed& f = feeds[pos];
         if (f.records != nullptr && (f.type == 4 || f.type == 3)) {
+            const int first = f.first;
             for (int v = 0; v < n; ++v) {
                 records[v] = active[v]->records[pos];
-                sources[v] = active[v]->inputs + f.first;
+                sources[v] = active[v]->inputs + first;
             }
             int type = 0;
             for (int v = 0; v < n && type == 0; ++v)
@@ -1248,6 +1250,8 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
             const std::uint32_t want = 7u << 3;
             std::uint32_t odd = 0;
             int k = 0;
+            const int input = f.first;
+            const bool fed = f.records != nullptr;
             for (int v = 0; v < n; ++v) {
                 ModuleRecord* rec = active[v]->records[pos];
                 if (rec == nullptr)
@@ -1255,7 +1259,7 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
                 SetVoiceOutputDestinations(rec, first, second);
                 odd |= rec->header ^ want;
                 records[k] = rec;
-                sources[k] = f.records != nullptr ? active[v]->inputs + f.first : nullptr;
+                sources[k] = fed ? active[v]->inputs + input : nullptr;
                 ++k;
             }
             if ((odd & (0x3Fu << 3)) == 0) {
