@@ -1085,6 +1085,66 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
             f.render(rec, f.records, sources, f.counts);
     };
 
+    Voice* live[kNumVoices];
+    int m = 0;
+    bool released = false;
+    for (int k = 0; k < count && k < kNumVoices; ++k) {
+        const std::uint32_t state = list[k]->State();
+        released = released || state == kVoiceReleased;
+        if (state != kVoiceFree)
+            live[m++] = list[k];
+    }
+    if (m == 0)
+        return;
+    if (m == 1) {
+        // A lone voice: each module straight through its own render.
+        Voice& voice = *live[0];
+        ModuleRecord* const* own = voice.records;
+        for (int pos = controlEnd; pos < envelopeEnd; ++pos)
+            renderOne(feeds[pos], own[pos], voice);
+        if (voice.State() == kVoiceReleased) {
+            bool anyActive = false;
+            for (int pos = controlEnd; pos < envelopeEnd && !anyActive; ++pos)
+                anyActive = own[pos] != nullptr && own[pos]->Type() == 6 && !EnvelopeIsIdle(own[pos]);
+            if (!anyActive) {
+                voice.SetState(kVoiceFinished);
+                return;
+            }
+        }
+        ModuleRecord* records[1];
+        ModuleOutput* const* sources[1];
+        auto renderLone = [&](int pos) {
+            const VoiceFeed& f = feeds[pos];
+            ModuleRecord* rec = own[pos];
+            if (rec != nullptr && f.records != nullptr && (f.type == 4 || f.type == 3)) {
+                records[0] = rec;
+                sources[0] = voice.inputs + f.first;
+                const int type = rec->Type();
+                if (type == 4) {
+                    RenderFilters(records, sources, 1, f.records, f.counts);
+                    return;
+                }
+                if (type == 3) {
+                    RenderOscillators(records, sources, 1, f.records, f.counts);
+                    return;
+                }
+            }
+            renderOne(f, rec, voice);
+        };
+        for (int pos = gateEnd; pos < controlEnd; ++pos)
+            renderLone(pos);
+        for (int pos = outputEnd; pos < positions; ++pos)
+            renderLone(pos);
+        for (int pos = envelopeEnd, pair = 0; pos < outputEnd; ++pos, ++pair) {
+            const bool inRange = pair < kNumBusesPerProgram / 2 && buses != nullptr;
+            SetVoiceOutputDestinations(own[pos], inRange ? buses[2 * pair] : nullptr,
+                                       inRange ? buses[2 * pair + 1] : nullptr);
+            renderOne(feeds[pos], own[pos], voice);
+        }
+        for (int pos = 0; pos < gateEnd; ++pos)
+            renderOne(feeds[pos], own[pos], voice);
+        return;
+    }
     ModuleRecord* records[kNumVoices];
     ModuleOutput* const* sources[kNumVoices];
     // The records of one position across the voices of `set` (none where a voice has
@@ -1132,62 +1192,6 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
             renderOne(f, set[v]->records[pos], *set[v]);
     };
 
-    Voice* live[kNumVoices];
-    int m = 0;
-    bool released = false;
-    for (int k = 0; k < count && k < kNumVoices; ++k) {
-        const std::uint32_t state = list[k]->State();
-        released = released || state == kVoiceReleased;
-        if (state != kVoiceFree)
-            live[m++] = list[k];
-    }
-    if (m == 0)
-        return;
-    if (m == 1) {
-        // A lone voice: each module straight through its own render.
-        Voice& voice = *live[0];
-        ModuleRecord* const* own = voice.records;
-        bool anyActive = false;
-        for (int pos = controlEnd; pos < envelopeEnd; ++pos) {
-            renderOne(feeds[pos], own[pos], voice);
-            anyActive = anyActive || (own[pos] != nullptr && own[pos]->Type() == 6 && !EnvelopeIsIdle(own[pos]));
-        }
-        if (voice.State() == kVoiceReleased && !anyActive) {
-            voice.SetState(kVoiceFinished);
-            return;
-        }
-        auto renderLone = [&](int pos) {
-            const VoiceFeed& f = feeds[pos];
-            ModuleRecord* rec = own[pos];
-            if (rec != nullptr && f.records != nullptr && (f.type == 4 || f.type == 3)) {
-                records[0] = rec;
-                sources[0] = voice.inputs + f.first;
-                const int type = rec->Type();
-                if (type == 4) {
-                    RenderFilters(records, sources, 1, f.records, f.counts);
-                    return;
-                }
-                if (type == 3) {
-                    RenderOscillators(records, sources, 1, f.records, f.counts);
-                    return;
-                }
-            }
-            renderOne(f, rec, voice);
-        };
-        for (int pos = gateEnd; pos < controlEnd; ++pos)
-            renderLone(pos);
-        for (int pos = outputEnd; pos < positions; ++pos)
-            renderLone(pos);
-        for (int pos = envelopeEnd, pair = 0; pos < outputEnd; ++pos, ++pair) {
-            const bool inRange = pair < kNumBusesPerProgram / 2 && buses != nullptr;
-            SetVoiceOutputDestinations(own[pos], inRange ? buses[2 * pair] : nullptr,
-                                       inRange ? buses[2 * pair + 1] : nullptr);
-            renderOne(feeds[pos], own[pos], voice);
-        }
-        for (int pos = 0; pos < gateEnd; ++pos)
-            renderOne(feeds[pos], own[pos], voice);
-        return;
-    }
     for (int pos = controlEnd; pos < envelopeEnd; ++pos)
         renderAll(pos, live, m);
     // Envelopes leave the voices' states alone: without a released voice every live one
