@@ -117,8 +117,21 @@ inline constexpr std::uint32_t kTinyBits = std::bit_cast<std::uint32_t>(1e-30f);
 // One input's sum over its c connections; allControl is cleared where a source is not
 // a control output (or none). Factors come from f when given, else from the records.
 template <bool kGivenFactors>
-inline float InputSum(const ConnectionRecord* rec, const float* f, ModuleOutput* const* src, int c,
+inline __attribute__((always_inline)) float InputSum(const ConnectionRecord* rec, const float* f, ModuleOutput* const* src, int c,
                       bool& allControl) {
+    if (c == 1) {
+        // The usual single connection: the loop below without the loop, the flush
+        // (0 + f x 0) folded into the one product.
+        const ModuleOutput* s = src[0];
+        if (s == nullptr || s->Kind() != kOutputControl) {
+            allControl = false;
+            return 0.0f;
+        }
+        const float v = s->value;
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+        const bool tiny = allControl && (bits & 0x7FFFFFFFu) - 1u < kTinyBits - 1u;
+        return 0.0f + (kGivenFactors ? f[0] : ConnectionFactor(rec[0])) * (tiny ? 0.0f : v);
+    }
     bool tiny = false;
     float sum = 0.0f;
     for (int k = 0; k < c; ++k) {
@@ -143,7 +156,7 @@ inline float InputSum(const ConnectionRecord* rec, const float* f, ModuleOutput*
 // `mixed`, when given, gets bit i set where input i has a source that is not a control
 // output (or none).
 template <bool kGivenFactors>
-inline int Sum(const ConnectionRecord* records, const float* factors, ModuleOutput* const* sources,
+inline __attribute__((always_inline)) int Sum(const ConnectionRecord* records, const float* factors, ModuleOutput* const* sources,
                const std::uint8_t* counts, int n, float* sums, std::uint32_t* mixed = nullptr) {
     if (mixed != nullptr)
         *mixed = 0;
@@ -221,19 +234,19 @@ inline void SumAcross(const ConnectionRecord* records, const float* factors, Mod
 } // namespace gather
 
 // Sums the control inputs 0..n-1 of a module; returns the records covered.
-inline int GatherModuleInputs(const ConnectionRecord* records, ModuleOutput* const* sources,
+inline __attribute__((always_inline)) int GatherModuleInputs(const ConnectionRecord* records, ModuleOutput* const* sources,
                               const std::uint8_t* counts, int n, float* sums) {
     return gather::Sum<false>(records, nullptr, sources, counts, n, sums);
 }
 // The same with each connection's amount after its curve and scale already in
 // factors[k] (ConnectionFactors), for modules that render many voices on one list.
-inline int GatherModuleInputs(const ConnectionRecord* records, const float* factors, ModuleOutput* const* sources,
+inline __attribute__((always_inline)) int GatherModuleInputs(const ConnectionRecord* records, const float* factors, ModuleOutput* const* sources,
                               const std::uint8_t* counts, int n, float* sums) {
     return gather::Sum<true>(records, factors, sources, counts, n, sums);
 }
 // Either form, telling in `mixed` (bit i) which inputs have a source other than a
 // control output; factors may be null.
-inline int GatherModuleInputs(const ConnectionRecord* records, const float* factors, ModuleOutput* const* sources,
+inline __attribute__((always_inline)) int GatherModuleInputs(const ConnectionRecord* records, const float* factors, ModuleOutput* const* sources,
                               const std::uint8_t* counts, int n, float* sums, std::uint32_t& mixed) {
     return factors != nullptr ? gather::Sum<true>(records, factors, sources, counts, n, sums, &mixed)
                               : gather::Sum<false>(records, nullptr, sources, counts, n, sums, &mixed);

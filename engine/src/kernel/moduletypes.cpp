@@ -89,6 +89,11 @@ ModuleRenderFunction RenderFunctionOf(int type) {
     return ops != nullptr ? ops->render : nullptr;
 }
 
+ModuleRenderVoicesFunction RenderVoicesFunctionOf(int type) {
+    const ModuleTypeOps* ops = FindModuleType(type);
+    return ops != nullptr ? ops->renderVoices : nullptr;
+}
+
 void LoadModuleParameters(int type, const std::uint16_t* data, int count, ModuleParameterBlock* block,
                           KernelContext* context) {
     const ModuleTypeOps* ops = FindModuleType(type);

@@ -23,6 +23,11 @@ struct ModuleTypeOps {
     // Renders one block. records/sources/counts are null when nothing feeds the module.
     void (*render)(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
                    const std::uint8_t* counts) = nullptr;
+    // Renders the records of one slot in `count` voices, in list order: voice v reads
+    // its own input links sources[v]; records and counts are the slot's, as for render.
+    // The same as render on each record in turn. Null: the caller renders one by one.
+    void (*renderVoices)(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                         const ConnectionRecord* connections, const std::uint8_t* counts) = nullptr;
     ModuleOutput* (*output)(ModuleRecord* record, int index) = nullptr;
 
     // Decodes a whole parameter array: parameter p is data[p + 2].
@@ -52,6 +57,11 @@ using ModuleRenderFunction = void (*)(ModuleRecord* record, const ConnectionReco
                                       ModuleOutput* const* sources, const std::uint8_t* counts);
 // A type's render operation, or null; for callers that render many records of one type.
 ModuleRenderFunction RenderFunctionOf(int type);
+using ModuleRenderVoicesFunction = void (*)(ModuleRecord* const* records, ModuleOutput* const* const* sources,
+                                            int count, const ConnectionRecord* connections,
+                                            const std::uint8_t* counts);
+// A type's render operation for many voices of one slot, or null.
+ModuleRenderVoicesFunction RenderVoicesFunctionOf(int type);
 
 // Parameter-table operations; a type that fills no entry does nothing.
 void LoadModuleParameters(int type, const std::uint16_t* data, int count, ModuleParameterBlock* block,

@@ -1079,6 +1079,7 @@ const Program::VoiceFeed* Program::VoiceFeeds() {
         f.first = first;
         f.type = slot < kNumSlots ? kModuleSlots[slot].type : -1;
         f.render = RenderFunctionOf(f.type);
+        f.renderVoices = RenderVoicesFunctionOf(f.type);
     }
     mFeedsKnown = true;
     mFeedsGeneration = connections.Generation();
@@ -1105,40 +1106,150 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
             f.render(rec, f.records, sources, f.counts);
     };
 
-    Voice* active[kNumVoices];
-    int n = 0;
+    Voice* live[kNumVoices];
+    int m = 0;
+    bool released = false;
     for (int k = 0; k < count && k < kNumVoices; ++k) {
-        Voice& voice = *list[k];
-        if (voice.State() == kVoiceFree)
-            continue;
-        bool anyActive = false;
-        for (int pos = controlEnd; pos < envelopeEnd; ++pos) {
-            ModuleRecord* rec = voice.records[pos];
-            renderOne(feeds[pos], rec, voice);
-            if (rec != nullptr && rec->Type() == 6 && !EnvelopeIsIdle(rec))
-                anyActive = true;
+        const std::uint32_t state = list[k]->State();
+        released = released || state == kVoiceReleased;
+        if (state != kVoiceFree)
+            live[m++] = list[k];
+    }
+    if (m == 0)
+        return;
+    if (m == 1) {
+        // A lone voice: each module straight through its own render.
+        Voice& voice = *live[0];
+        ModuleRecord* const* own = voice.records;
+        for (int pos = controlEnd; pos < envelopeEnd; ++pos)
+            renderOne(feeds[pos], own[pos], voice);
+        if (voice.State() == kVoiceReleased) {
+            bool anyActive = false;
+            for (int pos = controlEnd; pos < envelopeEnd && !anyActive; ++pos)
+                anyActive = own[pos] != nullptr && own[pos]->Type() == 6 && !EnvelopeIsIdle(own[pos]);
+            if (!anyActive) {
+                voice.SetState(kVoiceFinished);
+                return;
+            }
         }
-        if (voice.State() == kVoiceReleased && !anyActive) {
-            voice.SetState(kVoiceFinished);
-            continue;
+        ModuleRecord* records[1];
+        ModuleOutput* const* sources[1];
+        auto renderLone = [&](int pos) {
+            const VoiceFeed& f = feeds[pos];
+            ModuleRecord* rec = own[pos];
+            if (rec != nullptr && f.records != nullptr && (f.type == 4 || f.type == 3)) {
+                records[0] = rec;
+                sources[0] = voice.inputs + f.first;
+                const int type = rec->Type();
+                if (type == 4) {
+                    RenderFilters(records, sources, 1, f.records, f.counts);
+                    return;
+                }
+                if (type == 3) {
+                    RenderOscillators(records, sources, 1, f.records, f.counts);
+                    return;
+                }
+            }
+            renderOne(f, rec, voice);
+        };
+        for (int pos = gateEnd; pos < controlEnd; ++pos)
+            renderLone(pos);
+        for (int pos = outputEnd; pos < positions; ++pos)
+            renderLone(pos);
+        for (int pos = envelopeEnd, pair = 0; pos < outputEnd; ++pos, ++pair) {
+            const bool inRange = pair < kNumBusesPerProgram / 2 && buses != nullptr;
+            SetVoiceOutputDestinations(own[pos], inRange ? buses[2 * pair] : nullptr,
+                                       inRange ? buses[2 * pair + 1] : nullptr);
+            renderOne(feeds[pos], own[pos], voice);
         }
-        active[n++] = &voice;
+        for (int pos = 0; pos < gateEnd; ++pos)
+            renderOne(feeds[pos], own[pos], voice);
+        return;
+    }
+    ModuleRecord* records[kNumVoices];
+    ModuleOutput* const* sources[kNumVoices];
+    // The records of one position across the voices of `set` (none where a voice has
+    // none) with each voice's input links; false where one is not of the slot's type.
+    auto collect = [&](const VoiceFeed& f, int pos, Voice* const* set, int n, int& k) {
+        const std::uint32_t want = static_cast<std::uint32_t>(f.type) << 3;
+        std::uint32_t odd = 0;
+        k = 0;
+        if (f.records != nullptr) {
+            const int first = f.first;
+            for (int v = 0; v < n; ++v) {
+                ModuleRecord* rec = set[v]->records[pos];
+                if (rec == nullptr)
+                    continue;
+                odd |= rec->header ^ want;
+                records[k] = rec;
+                sources[k] = set[v]->inputs + first;
+                ++k;
+            }
+        } else {
+            for (int v = 0; v < n; ++v) {
+                ModuleRecord* rec = set[v]->records[pos];
+                if (rec == nullptr)
+                    continue;
+                odd |= rec->header ^ want;
+                records[k] = rec;
+                sources[k] = nullptr;
+                ++k;
+            }
+        }
+        return (odd & (0x3Fu << 3)) == 0;
+    };
+    // One position of the voices of `set`: in one call where there are several, the
+    // slot's type renders many voices and every record there is of that type, else
+    // voice by voice.
+    auto renderAll = [&](int pos, Voice* const* set, int n) {
+        const VoiceFeed& f = feeds[pos];
+        int k = 0;
+        if (f.renderVoices != nullptr && n > 1 && collect(f, pos, set, n, k)) {
+            if (k > 0)
+                f.renderVoices(records, sources, k, f.records, f.counts);
+            return;
+        }
+        for (int v = 0; v < n; ++v)
+            renderOne(f, set[v]->records[pos], *set[v]);
+    };
+
+    for (int pos = controlEnd; pos < envelopeEnd; ++pos)
+        renderAll(pos, live, m);
+    // Envelopes leave the voices' states alone: without a released voice every live one
+    // renders on.
+    Voice* kept[kNumVoices];
+    Voice* const* active = released ? kept : live;
+    int n = released ? 0 : m;
+    for (int k = 0; k < m && released; ++k) {
+        Voice& voice = *live[k];
+        if (voice.State() == kVoiceReleased) {
+            bool anyActive = false;
+            for (int pos = controlEnd; pos < envelopeEnd && !anyActive; ++pos) {
+                const ModuleRecord* rec = voice.records[pos];
+                anyActive = rec != nullptr && rec->Type() == 6 && !EnvelopeIsIdle(rec);
+            }
+            if (!anyActive) {
+                voice.SetState(kVoiceFinished);
+                continue;
+            }
+        }
+        kept[n++] = &voice;
     }
     if (n == 0)
         return;
 
-    ModuleRecord* records[kNumVoices];
-    ModuleOutput* const* sources[kNumVoices];
     auto renderPosition = [&](int pos) {
         const VoiceFeed& f = feeds[pos];
         if (f.records != nullptr && (f.type == 4 || f.type == 3)) {
-            int type = 0;
+            const int first = f.first;
             for (int v = 0; v < n; ++v) {
                 records[v] = active[v]->records[pos];
-                sources[v] = active[v]->inputs + f.first;
-                if (type == 0 && records[v] != nullptr)
-                    type = records[v]->Type();
+                sources[v] = active[v]->inputs + first;
             }
+            int type = 0;
+            for (int v = 0; v < n && type == 0; ++v)
+                if (records[v] != nullptr)
+                    type = records[v]->Type();
             if (type == 4) {
                 RenderFilters(records, sources, n, f.records, f.counts);
                 return;
@@ -1148,8 +1259,7 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
                 return;
             }
         }
-        for (int v = 0; v < n; ++v)
-            renderOne(f, active[v]->records[pos], *active[v]);
+        renderAll(pos, active, n);
     };
     for (int pos = gateEnd; pos < controlEnd; ++pos)
         renderPosition(pos);
@@ -1157,18 +1267,41 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
         renderPosition(pos);
     for (int pos = envelopeEnd, pair = 0; pos < outputEnd; ++pos, ++pair) {
         const bool inRange = pair < kNumBusesPerProgram / 2 && buses != nullptr;
-        for (int v = 0; v < n; ++v) {
-            ModuleRecord* rec = active[v]->records[pos];
-            if (rec == nullptr)
-                continue;
-            SetVoiceOutputDestinations(rec, inRange ? buses[2 * pair] : nullptr,
-                                       inRange ? buses[2 * pair + 1] : nullptr);
-            renderOne(feeds[pos], rec, *active[v]);
+        float* const first = inRange ? buses[2 * pair] : nullptr;
+        float* const second = inRange ? buses[2 * pair + 1] : nullptr;
+        const VoiceFeed& f = feeds[pos];
+        if (f.type == 7 && f.renderVoices != nullptr && n > 1) {
+            // The records gathered and handed their buses in one pass.
+            const std::uint32_t want = 7u << 3;
+            std::uint32_t odd = 0;
+            int k = 0;
+            const int input = f.first;
+            const bool fed = f.records != nullptr;
+            for (int v = 0; v < n; ++v) {
+                ModuleRecord* rec = active[v]->records[pos];
+                if (rec == nullptr)
+                    continue;
+                SetVoiceOutputDestinations(rec, first, second);
+                odd |= rec->header ^ want;
+                records[k] = rec;
+                sources[k] = fed ? active[v]->inputs + input : nullptr;
+                ++k;
+            }
+            if ((odd & (0x3Fu << 3)) == 0) {
+                if (k > 0)
+                    f.renderVoices(records, sources, k, f.records, f.counts);
+            } else {
+                for (int v = 0; v < n; ++v)
+                    renderOne(f, active[v]->records[pos], *active[v]);
+            }
+            continue;
         }
+        for (int v = 0; v < n; ++v)
+            SetVoiceOutputDestinations(active[v]->records[pos], first, second);
+        renderAll(pos, active, n);
     }
     for (int pos = 0; pos < gateEnd; ++pos)
-        for (int v = 0; v < n; ++v)
-            renderOne(feeds[pos], active[v]->records[pos], *active[v]);
+        renderAll(pos, active, n);
 }
 
 // --- Program: connection edits ------------------------------------------------------

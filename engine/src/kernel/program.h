@@ -274,6 +274,7 @@ protected:
         int first;
         int type;
         ModuleRenderFunction render;
+        ModuleRenderVoicesFunction renderVoices;   // null: one voice at a time
     };
     const VoiceFeed* VoiceFeeds();
     bool mFeedsKnown = false;

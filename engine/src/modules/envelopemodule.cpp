@@ -5,6 +5,7 @@
 #include "engine/src/kernel/moduletypes.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace halcyonx {
 
@@ -63,43 +64,70 @@ float StagePow(EnvelopeRecord* r, float base, float exponent) {
 }
 
 // Gate codes of input 0 merged: 3 over 1 over 2 over 0; -1 when none is valid.
-int MergeGate(ModuleOutput* const* sources, int count) {
-    if (count == 1) {
-        const std::uint32_t code = sources[0] != nullptr ? sources[0]->Code() : 0u;
-        return code <= 3 ? static_cast<int>(code) : -1;
-    }
-    bool seen[4] = {};
-    for (int k = 0; k < count; ++k) {
-        const std::uint32_t code = sources[k] != nullptr ? sources[k]->Code() : 0u;
-        if (code <= 3)
-            seen[code] = true;
-    }
-    if (seen[3])
-        return 3;
-    if (seen[1])
-        return 1;
-    if (seen[2])
-        return 2;
-    if (seen[0])
-        return 0;
-    return -1;
+// Each code's rank (0 for an invalid one) and the code of each rank.
+constexpr std::uint8_t kGateRank[5] = {1, 3, 2, 4, 0};
+constexpr int kRankedGate[5] = {-1, 0, 2, 1, 3};
+
+inline int GateRank(const ModuleOutput* source) {
+    const std::uint32_t code = source != nullptr ? source->Code() : 0u;
+    return kGateRank[code < 4 ? code : 4];
 }
 
-void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
-            const std::uint8_t* counts) {
+inline int MergeGate(ModuleOutput* const* sources, int count) {
+    if (count == 2) {
+        const int a = GateRank(sources[0]), b = GateRank(sources[1]);
+        return kRankedGate[a > b ? a : b];
+    }
+    int rank = GateRank(sources[0]);
+    for (int k = 1; k < count; ++k) {
+        const int other = GateRank(sources[k]);
+        rank = other > rank ? other : rank;
+    }
+    return kRankedGate[rank];
+}
+
+// What the envelopes of one slot share in a block.
+struct Shared {
+    int gateCount;    // 0: nothing feeds the gate input
+    bool controls;    // a connection on inputs 1-7
+};
+
+inline Shared Share(const ConnectionRecord* records, const std::uint8_t* counts) {
+    if (counts == nullptr || records == nullptr || counts[0] == 0)
+        return {0, false};
+    std::uint32_t head, tail;
+    std::memcpy(&head, counts + 1, 4);
+    std::memcpy(&tail, counts + 4, 4);
+    return {counts[0], (head | tail) != 0u};
+}
+
+inline __attribute__((always_inline)) void RenderBody(ModuleRecord* record, const ConnectionRecord* records,
+                                                      ModuleOutput* const* sources, const std::uint8_t* counts,
+                                                      const Shared& shared) {
     auto* r = static_cast<EnvelopeRecord*>(record);
     ModuleOutput& output = r->outputs[0];
-    if (counts == nullptr || records == nullptr || counts[0] == 0) {
+    if (shared.gateCount == 0) {
         output.value = 0.0f;
         return;
     }
     const auto& P = r->block->As<EnvelopeParameters>();
     const KernelContext& c = *r->context;
 
-    const int gateCount = counts[0];
+    const int gateCount = shared.gateCount;
     const int gate = MergeGate(sources, gateCount);
-    float sums[7];
-    GatherModuleInputs(records + gateCount, sources + gateCount, counts + 1, 7, sums);
+    const float S = P.sustain;
+    // A held sustain below full level: the stage stays and reads no control input.
+    if (gate == 2 && r->stage == kEnvelopeSustain && S < 1.0f) {
+        r->factor = std::fabs(S) < 1e-30f ? 0.0f : S;
+        r->previousStage = kEnvelopeSustain;
+        r->elapsed = 32.0f;
+        r->previousOutput = S;
+        output.value = P.polarity != 0 ? -S : S;
+        return;
+    }
+    float sums[7] = {};
+    if (shared.controls)
+        GatherModuleInputs(records + gateCount, sources + gateCount, counts + 1, 7, sums);
 
     // A stage time in samples; the voice's drift is worked out only where one is needed.
     auto samples = [&](float input, float time) {
@@ -111,8 +139,6 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
             t = 1.0f;
         return t * drift * c.samplesPerMs;
     };
-    // Stage times in samples, each worked out only in the stage that uses it.
-    const float S = P.sustain;
 
     float out = 0.0f;
     if (gate == 1) {
@@ -190,6 +216,18 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
     output.value = P.polarity != 0 ? -out : out;
     r->elapsed += 32.0f;
     r->previousOutput = out;
+}
+
+void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+            const std::uint8_t* counts) {
+    RenderBody(record, records, sources, counts, Share(records, counts));
+}
+
+void RenderVoices(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                  const ConnectionRecord* connections, const std::uint8_t* counts) {
+    const Shared shared = Share(connections, counts);
+    for (int v = 0; v < count; ++v)
+        RenderBody(records[v], connections, sources[v], counts, shared);
 }
 
 ModuleOutput* Output(ModuleRecord* record, int index) {
@@ -274,6 +312,7 @@ ModuleTypeOps MakeOps() {
     ops.recordSize = sizeof(EnvelopeRecord);
     ops.create = &Create;
     ops.render = &Render;
+    ops.renderVoices = &RenderVoices;
     ops.output = &Output;
     ops.load = &Load;
     ops.set = &Set;

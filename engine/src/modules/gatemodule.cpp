@@ -20,6 +20,14 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const*,
     GateStep(*gate, gate->block != nullptr ? gate->block->As<GateParameters>().gateValue : 0.0f);
 }
 
+void RenderVoices(ModuleRecord* const* records, ModuleOutput* const* const*, int count, const ConnectionRecord*,
+                  const std::uint8_t*) {
+    for (int v = 0; v < count; ++v) {
+        auto* gate = static_cast<GateRecord*>(records[v]);
+        GateStep(*gate, gate->block != nullptr ? gate->block->As<GateParameters>().gateValue : 0.0f);
+    }
+}
+
 ModuleOutput* Output(ModuleRecord* record, int) { return &static_cast<GateRecord*>(record)->output; }
 
 void Load(const std::uint16_t*, int, ModuleParameterBlock* block, KernelContext*) {
@@ -44,6 +52,7 @@ ModuleTypeOps MakeOps() {
     ops.create = &Create;
     ops.destroy = &Destroy;
     ops.render = &Render;
+    ops.renderVoices = &RenderVoices;
     ops.output = &Output;
     ops.load = &Load;
     ops.set = &Set;

@@ -61,7 +61,7 @@ void Create(ModuleRecord* record, ModuleParameterBlock* block, KernelContext* co
     }
 }
 
-void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const*, const std::uint8_t*) {
+inline __attribute__((always_inline)) void RenderBody(ModuleRecord* record) {
     auto* r = static_cast<VoiceControlRecord*>(record);
     const auto& P = r->block->As<VoiceControlParameters>();
 
@@ -72,10 +72,6 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const*,
     }
     r->smoothedBend = static_cast<float>(static_cast<double>(r->smoothedBend) +
                                          (static_cast<double>(bend) - r->smoothedBend) * 0.05);
-
-    float pressure = r->channelPressure != nullptr ? *r->channelPressure : 0.0f;
-    if (r->context != nullptr)
-        pressure = r->context->voicePressure[r->VoiceNumber() & 31] + pressure;
 
     // The glide lands on the key and never passes it (a rounded landing step
     // must not carry the pitch a whole step beyond).
@@ -96,8 +92,22 @@ void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const*,
         r->outputs[4].value = ReadCurve(P.velocityPoints, 0.007874016f * static_cast<float>(r->velocity));
     if (r->outputs[5].Users() != 0)
         r->outputs[5].value = r->smoothedBend;
-    if (r->outputs[6].Users() != 0)
+    if (r->outputs[6].Users() != 0) {
+        float pressure = r->channelPressure != nullptr ? *r->channelPressure : 0.0f;
+        if (r->context != nullptr)
+            pressure = r->context->voicePressure[r->VoiceNumber() & 31] + pressure;
         r->outputs[6].value = ReadCurve(P.pressurePoints, pressure);
+    }
+}
+
+void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const*, const std::uint8_t*) {
+    RenderBody(record);
+}
+
+void RenderVoices(ModuleRecord* const* records, ModuleOutput* const* const*, int count, const ConnectionRecord*,
+                  const std::uint8_t*) {
+    for (int v = 0; v < count; ++v)
+        RenderBody(records[v]);
 }
 
 ModuleOutput* Output(ModuleRecord* record, int index) {
@@ -189,6 +199,7 @@ ModuleTypeOps MakeOps() {
     ops.recordSize = sizeof(VoiceControlRecord);
     ops.create = &Create;
     ops.render = &Render;
+    ops.renderVoices = &RenderVoices;
     ops.output = &Output;
     ops.load = &Load;
     ops.set = &Set;
