@@ -902,7 +902,8 @@ void SoftwareKernel::RenderBlock(int outputCount, float* const* outputs, int sam
                 owner->FreeVoice(v);
     if (renderCount == 0 && sampleCount == kBlockSamples)
         EnterQuiet(renders, buses);
-    PublishReplies();
+    if (mStagingRead != mStagingWrite)
+        PublishReplies();
 }
 
 namespace {
