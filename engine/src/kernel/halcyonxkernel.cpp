@@ -227,7 +227,7 @@ void HalcyonXKernel::BindGlobalSources(int sourceSlot) {
     }
 }
 
-void HalcyonXKernel::GetProgramOutputs(float** outputs) {
+std::uint32_t HalcyonXKernel::GetProgramOutputs(float** outputs) {
     // The collector's record lives as long as the kernel: its outputs are looked up once.
     ModuleRecord* collector = GlobalRecord(39);
     if (collector != mCollector) {
@@ -236,8 +236,13 @@ void HalcyonXKernel::GetProgramOutputs(float** outputs) {
             mCollectorOutputs[k] = GetModuleOutput(collector, k);
     }
     static constexpr int kPositions[4] = {0, 1, 8, 9};
-    for (int k = 0; k < 4; ++k)
-        outputs[kPositions[k]] = OutputBuffer(mCollectorOutputs[k]);
+    std::uint32_t present = 0;
+    for (int k = 0; k < 4; ++k) {
+        float* bus = OutputBuffer(mCollectorOutputs[k]);
+        outputs[kPositions[k]] = bus;
+        present |= static_cast<std::uint32_t>(bus != nullptr) << kPositions[k];
+    }
+    return present;
 }
 
 std::uint32_t HalcyonXKernel::GlobalGateCode() const {

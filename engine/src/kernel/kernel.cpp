@@ -92,6 +92,29 @@ inline void FillBlock(float* out, float value) {
         _mm_storeu_ps(out + i, v);
 }
 
+// Two blocks of one value each, in 32-byte stores.
+__attribute__((target("avx"))) void FillBlocksAvx(float* a, float va, float* b, float vb) {
+    const __m256 x = _mm256_set1_ps(va);
+    const __m256 y = _mm256_set1_ps(vb);
+#pragma GCC unroll 4
+    for (int i = 0; i < kBlockSamples; i += 8) {
+        _mm256_storeu_ps(a + i, x);
+        _mm256_storeu_ps(b + i, y);
+    }
+}
+
+// The blocks of the buses whose bits are set zeroed, in 32-byte stores.
+__attribute__((target("avx"))) void ClearBusesAvx(float* const* buses, std::uint32_t present) {
+    const __m256 z = _mm256_setzero_ps();
+    for (; present != 0; present &= present - 1) {
+        float* p = buses[__builtin_ctz(present)];
+        _mm256_storeu_ps(p, z);
+        _mm256_storeu_ps(p + 8, z);
+        _mm256_storeu_ps(p + 16, z);
+        _mm256_storeu_ps(p + 24, z);
+    }
+}
+
 } // namespace
 
 // --- KernelMessenger -----------------------------------------------------------
@@ -739,8 +762,11 @@ void SoftwareKernel::RenderBlock(int outputCount, float* const* outputs, int sam
         }
     }
 
-    // 6. Arpeggiator transitions and notes per part.
-    for (int p = 0; p < kNumPrograms; ++p) {
+    // 6. Arpeggiator transitions and notes per part (nothing to do without either).
+    int transitions = 0;
+    for (int p = 0; p < kNumPrograms; ++p)
+        transitions |= mArpTransition[p];
+    for (int p = 0; p < kNumPrograms && (transitions | offMessage | onMessage) != 0; ++p) {
         Program* prog = GetProgram(p);
         if (prog == nullptr)
             continue;
@@ -773,74 +799,84 @@ void SoftwareKernel::RenderBlock(int outputCount, float* const* outputs, int sam
     // The voices that render this block (program modules change no voice state).
     Voice* renderList[kNumVoices];
     int renderCount = 0;
-    bool sounding[32] = {};
+    std::uint32_t sounding = 0;   // bit per owning program
     static_assert(kNumPrograms <= 32);
     // In voice order, from the bits of the playing and releasing voices.
     for (std::uint32_t bits = c.soundingVoices; bits != 0; bits &= bits - 1) {
         Voice& v = mVoices[__builtin_ctz(bits)];
         renderList[renderCount++] = &v;
-        sounding[v.Owner()] = true;
+        sounding |= 1u << v.Owner();
     }
 
     // 7. Program modules of phase 0. A program switched off renders nothing once its
     // voices have ended (it starts fresh when switched on again).
     bool renders[kNumPrograms] = {};
+    std::uint32_t rendering = 0;   // the same, bit per program
+    std::uint32_t builtPrograms = 0;
     for (int p = 0; p < kNumPrograms; ++p) {
         Program* prog = GetProgram(p);
         if (prog == nullptr || !prog->built)
             continue;
-        renders[p] = prog->enabled != 0 || sounding[p];
+        builtPrograms |= 1u << p;
+        renders[p] = prog->enabled != 0 || ((sounding >> p) & 1u) != 0;
         if (!renders[p])
             prog->missedBlocks = 1;
+        rendering |= static_cast<std::uint32_t>(renders[p]) << p;
     }
-    for (int p = 0; p < kNumPrograms; ++p)
-        if (renders[p])
-            GetProgram(p)->RenderModules(0, sounding[p]);
+    for (std::uint32_t bits = rendering; bits != 0; bits &= bits - 1) {
+        const int p = __builtin_ctz(bits);
+        GetProgram(p)->RenderModules(0, ((sounding >> p) & 1u) != 0);
+    }
 
     // 8-9. Voices into the program buses.
     float* buses[kNumPrograms * kNumBusesPerProgram];
     ClearPointers(buses);
-    GetProgramOutputs(buses);
+    const std::uint32_t busMask = GetProgramOutputs(buses);
     // Buses cleared in an earlier block that no voice has written since still hold +0.
     const bool busesClear = c.idleShortcuts && mBusesClear && renderCount == 0 &&
                             std::equal(buses, buses + 16, mClearedBuses);
     if (!busesClear) {
-        if (sampleCount == kBlockSamples) {
-            for (int k = 0; k < 16; ++k)
-                if (buses[k] != nullptr)
-                    ClearBlock(buses[k]);
+        std::uint32_t present = busMask;
+        if (sampleCount != kBlockSamples) {
+            for (; present != 0; present &= present - 1) {
+                float* bus = buses[__builtin_ctz(present)];
+                std::fill(bus, bus + sampleCount, 0.0f);
+            }
+        } else if (mScaleWithAvx) {
+            ClearBusesAvx(buses, present);
         } else {
-            for (int k = 0; k < 16; ++k)
-                if (buses[k] != nullptr)
-                    std::fill(buses[k], buses[k] + sampleCount, 0.0f);
+            for (; present != 0; present &= present - 1)
+                ClearBlock(buses[__builtin_ctz(present)]);
         }
     }
+    // Only a block that leaves the buses clear has its list looked at again.
     mBusesClear = renderCount == 0 && sampleCount == kBlockSamples;
-    std::copy(buses, buses + 16, mClearedBuses);
+    if (mBusesClear)
+        std::copy(buses, buses + 16, mClearedBuses);
     // Each program renders its own voices together (programs share no voice state
     // and write separate buses).
-    for (int p = 0; p < kNumPrograms; ++p) {
-        Program* owner = GetProgram(p);
-        if (owner == nullptr || !owner->built)
-            continue;
+    for (std::uint32_t bits = sounding & builtPrograms; bits != 0; bits &= bits - 1) {
+        const int p = __builtin_ctz(bits);
+        if (sounding == (1u << p)) {
+            // The only owner: the render list is its own.
+            GetProgram(p)->RenderVoices(renderList, renderCount, &buses[p * kNumBusesPerProgram]);
+            break;
+        }
         Voice* own[kNumVoices];
         int n = 0;
         for (int i = 0; i < renderCount; ++i)
             if (renderList[i]->Owner() == p)
                 own[n++] = renderList[i];
-        if (n > 0)
-            owner->RenderVoices(own, n, &buses[p * kNumBusesPerProgram]);
+        GetProgram(p)->RenderVoices(own, n, &buses[p * kNumBusesPerProgram]);
     }
 
     // 10-11. Program modules of phase 1; the master.
-    for (int p = 0; p < kNumPrograms; ++p)
-        if (renders[p])
-            GetProgram(p)->RenderModules(1);
+    for (std::uint32_t bits = rendering; bits != 0; bits &= bits - 1)
+        GetProgram(__builtin_ctz(bits))->RenderModules(1);
     c.zeroBusCount = 0;
     if (renderCount == 0 && sampleCount == kBlockSamples)
-        for (int k = 0; k < 16; ++k)
-            if (buses[k] != nullptr)
-                c.zeroBuses[c.zeroBusCount++] = buses[k];
+        for (std::uint32_t bits = busMask; bits != 0; bits &= bits - 1)
+            c.zeroBuses[c.zeroBusCount++] = buses[__builtin_ctz(bits)];
     RenderMaster();
     c.zeroBusCount = 0;
 
@@ -866,7 +902,8 @@ void SoftwareKernel::RenderBlock(int outputCount, float* const* outputs, int sam
                 owner->FreeVoice(v);
     if (renderCount == 0 && sampleCount == kBlockSamples)
         EnterQuiet(renders, buses);
-    PublishReplies();
+    if (mStagingRead != mStagingWrite)
+        PublishReplies();
 }
 
 namespace {
@@ -980,7 +1017,9 @@ inline __attribute__((always_inline)) void SoftwareKernel::QuietBlock(int output
         mQuietFill = mMasterStands && UniformMasterOutputs();
     }
     if (outputCount == 2 && outputs[0] != nullptr && outputs[1] != nullptr) {
-        if (mQuietFill) {
+        if (mQuietFill && mScaleWithAvx) {
+            FillBlocksAvx(outputs[0], mQuietValue[0], outputs[1], mQuietValue[1]);
+        } else if (mQuietFill) {
             FillBlock(outputs[0], mQuietValue[0]);
             FillBlock(outputs[1], mQuietValue[1]);
         } else if (mMasterOutputs[0] != nullptr && mMasterOutputs[1] != nullptr) {

@@ -88,7 +88,9 @@ public:
     virtual void DeleteProgramsHook() { DeletePrograms(); }
     virtual int Init();
     virtual std::uint8_t* AllocateReply(int size) = 0;
-    virtual void GetProgramOutputs(float** outputs) = 0;
+    // Fills the program buses it has (the others stay as they are); bit k of the result
+    // is set for each non-null one it wrote.
+    virtual std::uint32_t GetProgramOutputs(float** outputs) = 0;
     virtual int CreatePrograms() = 0;
     virtual void DeletePrograms() = 0;
     virtual void PreRenderHook() = 0;
@@ -262,7 +264,7 @@ public:
     HalcyonXKernel();
     ~HalcyonXKernel() override;
 
-    void GetProgramOutputs(float** outputs) override;
+    std::uint32_t GetProgramOutputs(float** outputs) override;
     int CreatePrograms() override;
     void DeletePrograms() override;
     void PreRenderHook() override {}

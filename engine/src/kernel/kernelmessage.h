@@ -85,7 +85,9 @@ public:
         return (w - r + kRingSize) % kRingSize;
     }
     bool Empty() const {
-        return RingPending() == 0 && mTail.load(std::memory_order_acquire)->next.load(std::memory_order_acquire) == nullptr;
+        // Both ring positions stay below kRingSize: nothing pending there is one comparison.
+        return mWrite.load(std::memory_order_acquire) == mRead.load(std::memory_order_acquire) &&
+               mTail.load(std::memory_order_acquire)->next.load(std::memory_order_acquire) == nullptr;
     }
 
 private:

@@ -708,7 +708,8 @@ void Program::WorkOutRenderPlans() {
             continue;   // renders nothing
         const int first = connections.FirstRecordOf(slot);
         RenderStep step{static_cast<std::int16_t>(pos), static_cast<std::int16_t>(first), kStepRender,
-                        first >= 0 ? connections.InputCountsOf(slot) : nullptr, rec->Type(),
+                        first >= 0 ? connections.InputCountsOf(slot) : nullptr,
+                        RenderFunctionOf(rec->Type()) != nullptr ? rec->Type() : -1,
                         RenderFunctionOf(rec->Type())};
         if (phase[slot] != 0) {
             if (phase[slot] == 1)
@@ -760,38 +761,33 @@ void Program::RenderModules(int renderPhase, bool voicesSound) {
     if (replan)
         WorkOutRenderPlans();
     const int which = renderPhase == 1 ? 2 : voicesSound ? 0 : 1;
-    const RenderStep* steps = mPlans[which];
-    const ConnectionRecord* records = connections.Records();
-    for (int k = 0, n = mPlanLength[which]; k < n; ++k) {
-        const RenderStep& s = steps[k];
-        ModuleRecord* rec = mRecords[s.pos];
-        switch (s.kind) {
-        case kStepNoiseFirstSample:
+    const ConnectionRecord* const records = connections.Records();
+    ModuleOutput* const* const inputs = mInputs;
+    bool valuesOwed = false;
+    for (const RenderStep *s = mPlans[which], *end = s + mPlanLength[which]; s != end; ++s) {
+        ModuleRecord* rec = mRecords[s->pos];
+        const int first = s->first;
+        const ConnectionRecord* const r = first >= 0 ? records + first : nullptr;
+        ModuleOutput* const* const sources = first >= 0 ? inputs + first : nullptr;
+        if (s->kind == kStepRender) [[likely]] {
+            // The plan's render function while the record is of the planned type (a
+            // step without one has the type -1).
+            if (rec != nullptr && rec->Type() == s->type)
+                s->render(rec, r, sources, s->counts);
+            else
+                RenderModuleRecord(rec, r, sources, s->counts);
+        } else if (s->kind == kStepNoiseFirstSample) {
             NoiseRenderFirstSample(rec);
-            break;
-        case kStepLfoAdvance:
-            LfoAdvance(rec, records + s.first, mInputs + s.first, s.counts);
-            mLfoValuesOwed = true;
-            break;
-        case kStepNebuloAdvance:
-            NebuloAdvance(rec, records + s.first, mInputs + s.first, s.counts);
-            mLfoValuesOwed = true;
-            break;
-        default:
-            // The plan's render function while the record is of the planned type.
-            if (rec != nullptr && s.render != nullptr && rec->Type() == s.type) {
-                if (s.first < 0)
-                    s.render(rec, nullptr, nullptr, nullptr);
-                else
-                    s.render(rec, records + s.first, mInputs + s.first, s.counts);
-            } else if (s.first < 0) {
-                RenderModuleRecord(rec, nullptr, nullptr, nullptr);
-            } else {
-                RenderModuleRecord(rec, records + s.first, mInputs + s.first, s.counts);
-            }
-            break;
+        } else if (s->kind == kStepLfoAdvance) {
+            LfoAdvance(rec, r, sources, s->counts);
+            valuesOwed = true;
+        } else {
+            NebuloAdvance(rec, r, sources, s->counts);
+            valuesOwed = true;
         }
     }
+    if (valuesOwed)
+        mLfoValuesOwed = true;
 }
 
 namespace {
@@ -912,9 +908,13 @@ int Program::QuietBlocks() {
             for (int k = 0, n = mPlanLength[1]; k < n; ++k)
                 readers |= mReaders[k];
             mSoloCount = 0;
-            for (int k = 0, n = mPlanLength[1]; k < n; ++k)
+            mSoloLfos = 0;
+            for (int k = 0, n = mPlanLength[1]; k < n; ++k) {
                 if (mPlans[1][k].kind != kStepRender || ((readers >> k) & 1u) != 0)
                     mSoloSteps[mSoloCount++] = static_cast<std::uint8_t>(k);
+                if (mPlans[1][k].kind == kStepLfoAdvance)
+                    mSoloLfos |= std::uint64_t{1} << k;
+            }
         }
     }
     return quiet;
@@ -946,12 +946,18 @@ void Program::RenderSolos() {
     const std::uint32_t block = mOwedBlocks;
     const std::uint8_t* const solo = mSoloSteps;
     const int n = mSoloCount;
-    mNextSolo = 0;
     // Only an LFO reads the noise (its sample-and-hold input): for one, the noise comes
     // up to the block before and then moves through this one in plan order.
     bool lfoDue = false;
-    for (int i = 0; i < n; ++i)
-        lfoDue |= mPlans[1][solo[i]].kind == kStepLfoAdvance && mQuietDue[solo[i]] == block;
+    for (std::uint64_t bits = mSoloLfos; bits != 0; bits &= bits - 1)
+        lfoDue |= mQuietDue[__builtin_ctzll(bits)] == block;
+    // The next block due: each step's own once it has run (no later step changes it),
+    // and the readers' render in the coming block.
+    std::uint32_t next = 0;
+    auto take = [&next](std::uint32_t due) {
+        if (due != 0)
+            next = next == 0 ? due : std::min(next, due);
+    };
     if (lfoDue)
         for (int i = 0; i < n; ++i)
             if (const int k = solo[i]; mPlans[1][k].kind == kStepNoiseFirstSample) {
@@ -992,16 +998,18 @@ void Program::RenderSolos() {
             }
             mQuietDone[k] = block;
             mQuietDue[k] = block + static_cast<std::uint32_t>(q) + 1;
-            if (wrote)
+            if (wrote && mReaders[k] != 0) {
                 for (std::uint64_t bits = mReaders[k]; bits != 0; bits &= bits - 1)
                     mRenderDue[__builtin_ctzll(bits)] = block + 1;
+                take(block + 1);
+            }
         }
+        // A reader's render is only ever due in the block after its modulator wrote,
+        // so one met here was due now and has run: none but those just set is left.
+        take(mQuietDue[k]);
     }
     // Positions outside the list have no block due.
-    for (int i = 0; i < n; ++i)
-        for (std::uint32_t due : {mQuietDue[solo[i]], mRenderDue[solo[i]]})
-            if (due != 0)
-                mNextSolo = mNextSolo == 0 ? due : std::min(mNextSolo, due);
+    mNextSolo = next;
 }
 
 std::uint32_t Program::OwedBlocks() const {

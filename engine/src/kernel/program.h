@@ -263,6 +263,7 @@ protected:
     // modulators and the readers of any of them (the rest only ever count the blocks).
     std::uint8_t mSoloSteps[kNumSlots] = {};
     int mSoloCount = 0;
+    std::uint64_t mSoloLfos = 0;   // plan positions of its LFO steps
     static_assert(kNumProgramSlots <= 32);
 
     // What feeds each voice position's module and the render operation of its slot's

@@ -75,6 +75,7 @@ void LfoCreate(ModuleRecord* record, ModuleParameterBlock*, KernelContext*) {
     InitControlOutputs(lfo->outputs, 3);
     lfo->phase = 0;
     lfo->rate = 0.0f;
+    lfo->phaseStep.Clear();
     lfo->fadeLevel = 0.0f;
     lfo->fadeIncrement = 0.0f;
     lfo->delayClockMs = 0.0f;
@@ -219,7 +220,7 @@ void LfoStep(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput
 
     // 4. Step the phase; the waveforms read the old phase.
     const std::uint32_t oldPhase = lfo->phase;
-    lfo->phase = oldPhase + BlockPhaseStep(r, c.sampleRate);
+    lfo->phase = oldPhase + lfo->phaseStep.Step(r, c.sampleRate);
 
     // 5. Outputs with consumers.
     const float level = lfo->fadeLevel;

@@ -3,6 +3,7 @@
 
 #include "engine/src/kernel/connections.h"
 #include "engine/src/kernel/modulerecord.h"
+#include "engine/src/modules/lfowaveforms.h"
 
 #include <cstdint>
 
@@ -33,6 +34,7 @@ struct LfoRecord : ModuleRecord {
     ModuleOutput outputs[3];
     std::uint32_t phase;
     float rate;
+    PhaseStepMemo phaseStep;   // the block step for the rate
     float fadeLevel;
     float fadeIncrement;
     float delayClockMs;

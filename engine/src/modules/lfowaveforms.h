@@ -4,6 +4,7 @@
 #include "engine/src/kernel/modulerecord.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace halcyonx {
 
@@ -29,6 +30,27 @@ inline float LfoTableValue(const float* table, std::uint32_t phase) {
 // Phase increment of one block for a rate in Hz: rate * 2^32 * blockSamples / sr, taken
 // modulo 2^32 so every finite input wraps like the accumulator does; 0 for anything else.
 std::uint32_t BlockPhaseStep(double rate, double sampleRate);
+
+// BlockPhaseStep of the last rate and sample rate, kept while their bits stand. All
+// zero is a valid state (a rate of 0 at a sample rate of 0 steps by 0).
+struct PhaseStepMemo {
+    std::uint32_t rateBits;
+    std::uint32_t sampleRateBits;
+    std::uint32_t step;
+
+    void Clear() { rateBits = sampleRateBits = step = 0; }
+    std::uint32_t Step(float rate, float sampleRate) {
+        std::uint32_t r, s;
+        std::memcpy(&r, &rate, sizeof r);
+        std::memcpy(&s, &sampleRate, sizeof s);
+        if (r != rateBits || s != sampleRateBits) {
+            rateBits = r;
+            sampleRateBits = s;
+            step = BlockPhaseStep(rate, sampleRate);
+        }
+        return step;
+    }
+};
 
 // Gate code of a module input's first source (0 when there is none).
 inline std::uint32_t FirstSourceCode(ModuleOutput* const* sources, int first, int count) {

@@ -51,6 +51,7 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext*) {
     for (int k = 0; k < 3; ++k) {
         n->phase[k] = 0;
         n->rate[k] = 0.0f;
+        n->phaseSteps[k].Clear();
     }
     n->blockCounter = 0;
     n->frameIndex = 0;
@@ -147,7 +148,7 @@ void Step(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* c
     std::uint32_t oldPhase[3];
     for (int k = 0; k < 3; ++k) {
         oldPhase[k] = n->phase[k];
-        n->phase[k] += BlockPhaseStep(n->rate[k], c.sampleRate);
+        n->phase[k] += n->phaseSteps[k].Step(n->rate[k], c.sampleRate);
     }
     unsigned users = 0;
     for (int k = 0; k < 7; ++k)

@@ -3,6 +3,7 @@
 
 #include "engine/src/kernel/connections.h"
 #include "engine/src/kernel/modulerecord.h"
+#include "engine/src/modules/lfowaveforms.h"
 
 #include <cstdint>
 
@@ -28,6 +29,7 @@ struct NebuloRecord : ModuleRecord {
     ModuleOutput outputs[7];
     std::uint32_t phase[3];
     float rate[3];
+    PhaseStepMemo phaseSteps[3];   // each LFO's block step for its rate
     int blockCounter;
     int frameIndex;
     float frames[kNebuloFrames][4];   // X, Y, cosine, sine scaled to 0..1
