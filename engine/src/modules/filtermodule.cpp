@@ -941,6 +941,137 @@ HALX_LANE_KERNEL FilterBlock PrepareBody(ModuleRecord* record, ModuleOutput* con
     return FilterBlock::kLadder;
 }
 
+// PrepareBody for the voices of one slot that share its facts, all gathered across
+// the voices (sums[2 v], sums[2 v + 1]): the buffers looked up voice by voice, then the
+// smoothers, ratios, cutoffs and high-pass coefficients in loops over the voices
+// (element-wise, so vectorised; the same operations in the same order as PrepareBody,
+// so the same values), then records and jobs written. Voice v's job is jobs[v].
+HALX_LANE_KERNEL void PrepareSharedVoices(ModuleRecord* const* records, ModuleOutput* const* const* sources,
+                                          int count, const SlotFacts& f, const float* sums, LadderJob* jobs,
+                                          LadderJob** ladders, int& nl, LadderJob** highPasses, int& nh) {
+    const auto& P = f.block->As<FilterParameters>();
+    const KernelContext& c = *f.context;
+    const int model = P.model;
+    const int* n = f.n;
+    const int first = n[0] + n[1] + n[2];
+    const float amount = n[3] > 0 ? static_cast<float>(f.records[first].amount) / 16384.0f : 0.0f;
+    FilterRecord* rs[kMaxBatchVoices];
+    const float* ins[kMaxBatchVoices];
+    alignas(32) float cutoffA[kMaxBatchVoices], cutoffB[kMaxBatchVoices], resonance[kMaxBatchVoices],
+        spread[kMaxBatchVoices], m0[kMaxBatchVoices], sum0[kMaxBatchVoices], sum1[kMaxBatchVoices],
+        ratio[kMaxBatchVoices], cPrev[kMaxBatchVoices];
+    int lanes = 0;
+    for (int v = 0; v < count; ++v) {
+        if (records[v] == nullptr)
+            continue;
+        auto* r = static_cast<FilterRecord*>(records[v]);
+        float* out = r->output.Buffer();
+        if (out == nullptr)
+            continue;
+        LadderJob& job = jobs[lanes];
+        ModuleOutput* const* src = sources[v];
+        float m = 0.0f;
+        job.modulated = false;
+        if (n[3] > 0) {
+            const float* buf = OutputBuffer(src[first]);
+            if (buf != nullptr) {
+                if (model == 2) {
+                    for (int i = 0; i < kBlockSamples; ++i)
+                        job.m[i] = buf[i] * amount * 6.0f;
+                    job.modulated = true;
+                    m = job.m[0];
+                } else {
+                    m = buf[0] * amount * 6.0f;
+                }
+            }
+        }
+        job.r = r;
+        job.out = out;
+        ins[lanes] = n[0] > 0 ? OutputBuffer(src[0]) : nullptr;
+        rs[lanes] = r;
+        cutoffA[lanes] = r->cutoffA;
+        cutoffB[lanes] = r->cutoffB;
+        resonance[lanes] = r->resonanceR;
+        spread[lanes] = c.voiceSpread[r->VoiceNumber() & 31];
+        m0[lanes] = m;
+        sum0[lanes] = sums[2 * v];
+        sum1[lanes] = sums[2 * v + 1];
+        cPrev[lanes] = r->cPrev;
+        ++lanes;
+    }
+    const double target = P.cutoff;
+    const float resonanceScale = P.resonance;
+    alignas(32) float modulation[kMaxBatchVoices], fc[kMaxBatchVoices], k[kMaxBatchVoices];
+    for (int l = 0; l < lanes; ++l) {
+        cutoffA[l] = static_cast<float>(static_cast<double>(cutoffA[l]) + (target - cutoffA[l]) * 0.02);
+        cutoffB[l] -= (cutoffB[l] - cutoffA[l]) * 0.86965f;
+        modulation[l] = sum0[l] + m0[l];
+        resonance[l] -= (resonance[l] - (sum1[l] + 1.0f) * resonanceScale) * 0.44436965f;
+    }
+    for (int l = 0; l < lanes; ++l) {
+        FilterRecord& r = *rs[l];
+        std::uint32_t bits;
+        std::memcpy(&bits, &modulation[l], sizeof bits);
+        if (bits != r.ratioOfBits) {
+            r.ratioOfBits = bits;
+            r.ratio = Ratio(modulation[l]);
+        }
+        ratio[l] = r.ratio;
+    }
+    const float slotSpread = f.slotSpread, driftTerm = f.driftTerm;
+    for (int l = 0; l < lanes; ++l) {
+        const float d = 1.0f + (spread[l] + slotSpread) * driftTerm;
+        fc[l] = cutoffB[l] * ratio[l] * d + m0[l];
+        float kl = resonance[l] + m0[l];
+        kl = kl > 3.5f ? 3.5f : kl;
+        k[l] = kl <= 0.00001f ? 0.00001f : kl;
+    }
+    const float sr = c.sampleRate;
+    alignas(32) float hc[kMaxBatchVoices], hstep[kMaxBatchVoices];
+    if (model == 0)
+        for (int l = 0; l < lanes; ++l) {
+            float fh = fc[l] + m0[l];
+            fh = fh < 5.0f ? 5.0f : fh;
+            fh = fh > 17000.0f ? 17000.0f : fh;
+            const float w = 6.2831854820251465f * fh / sr;
+            const float w2 = w * w;
+            const float cl = 0.9892f * w - 0.4342f * w2 + 0.1381f * w2 * w - 0.0202f * w2 * w2;
+            hc[l] = cl;
+            hstep[l] = (cl - cPrev[l]) * 0.03125f;
+        }
+    for (int l = 0; l < lanes; ++l) {
+        FilterRecord& r = *rs[l];
+        r.cutoffA = cutoffA[l];
+        r.cutoffB = cutoffB[l];
+        r.resonanceR = resonance[l];
+        if (ins[l] == nullptr)
+            continue;
+        LadderJob& job = jobs[l];
+        job.in = ins[l];
+        if (model == 0) {
+            job.c = hc[l];
+            job.step = hstep[l];
+            highPasses[nh++] = &job;
+        } else if (model == 2) {
+            job.k = k[l];
+            job.gain = P.gain;
+            job.c2 = P.mix[2];
+            job.c4 = P.mix[4];
+            if (fc[l] == r.coefficientCutoff && sr == r.coefficientRate) {
+                job.g = r.coefficientG;
+                job.p = r.coefficientP;
+            } else {
+                LadderCoefficients(job, fc[l], sr);
+                r.coefficientCutoff = fc[l];
+                r.coefficientRate = sr;
+                r.coefficientG = job.g;
+                r.coefficientP = job.p;
+            }
+            ladders[nl++] = &job;
+        }
+    }
+}
+
 // Prepares the voices' blocks of one slot into jobs, listing ladders and high-passes;
 // returns the number of jobs used.
 HALX_LANE_KERNEL int PrepareSlot(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
@@ -960,6 +1091,15 @@ HALX_LANE_KERNEL int PrepareSlot(ModuleRecord* const* records, ModuleOutput* con
         }
         gather::SumAcross<2>(f.records + f.n[0], f.factors + f.n[0], controls, skip, batch, f.counts + 1, gathered,
                              mixed);
+    }
+    // Voices of the slot's own context and parameters, all gathered: the shared form.
+    bool shared = across && count <= kMaxBatchVoices;
+    for (int v = 0; shared && v < count; ++v)
+        shared = records[v] == nullptr ||
+                 (records[v]->context == f.context && records[v]->block == f.block);
+    if (shared) {
+        PrepareSharedVoices(records, sources, count, f, gathered, jobs, ladders, nl, highPasses, nh);
+        return count;
     }
     int n = 0;
     for (int v = 0; v < count && n < kMaxBatchVoices; ++v) {
