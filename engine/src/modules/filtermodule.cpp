@@ -945,8 +945,9 @@ HALX_LANE_KERNEL FilterBlock PrepareBody(ModuleRecord* record, ModuleOutput* con
 // the voices (sums[2 v], sums[2 v + 1]): the buffers looked up voice by voice, then the
 // smoothers, ratios, cutoffs and high-pass coefficients in loops over the voices
 // (element-wise, so vectorised; the same operations in the same order as PrepareBody,
-// so the same values), then records and jobs written. Voice v's job is jobs[v].
-HALX_LANE_KERNEL void PrepareSharedVoices(ModuleRecord* const* records, ModuleOutput* const* const* sources,
+// so the same values), then records and jobs written. False, with no record changed,
+// when some voice has other facts.
+HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOutput* const* const* sources,
                                           int count, const SlotFacts& f, const float* sums, LadderJob* jobs,
                                           LadderJob** ladders, int& nl, LadderJob** highPasses, int& nh) {
     const auto& P = f.block->As<FilterParameters>();
@@ -965,6 +966,8 @@ HALX_LANE_KERNEL void PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
         if (records[v] == nullptr)
             continue;
         auto* r = static_cast<FilterRecord*>(records[v]);
+        if (r->context != f.context || r->block != f.block)
+            return false;
         float* out = r->output.Buffer();
         if (out == nullptr)
             continue;
@@ -1070,6 +1073,7 @@ HALX_LANE_KERNEL void PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
             ladders[nl++] = &job;
         }
     }
+    return true;
 }
 
 // Prepares the voices' blocks of one slot into jobs, listing ladders and high-passes;
@@ -1093,14 +1097,9 @@ HALX_LANE_KERNEL int PrepareSlot(ModuleRecord* const* records, ModuleOutput* con
                              mixed);
     }
     // Voices of the slot's own context and parameters, all gathered: the shared form.
-    bool shared = across && count <= kMaxBatchVoices;
-    for (int v = 0; shared && v < count; ++v)
-        shared = records[v] == nullptr ||
-                 (records[v]->context == f.context && records[v]->block == f.block);
-    if (shared) {
-        PrepareSharedVoices(records, sources, count, f, gathered, jobs, ladders, nl, highPasses, nh);
+    if (across && count <= kMaxBatchVoices &&
+        PrepareSharedVoices(records, sources, count, f, gathered, jobs, ladders, nl, highPasses, nh))
         return count;
-    }
     int n = 0;
     for (int v = 0; v < count && n < kMaxBatchVoices; ++v) {
         if (records[v] == nullptr)
