@@ -941,14 +941,14 @@ HALX_LANE_KERNEL FilterBlock PrepareBody(ModuleRecord* record, ModuleOutput* con
     return FilterBlock::kLadder;
 }
 
-// PrepareBody for the voices of one slot that share its facts, all gathered across
-// the voices (sums[2 v], sums[2 v + 1]): the buffers looked up voice by voice, then the
-// smoothers, ratios, cutoffs and high-pass coefficients in loops over the voices
+// PrepareBody for the voices of one slot that share its facts: the buffers looked up
+// voice by voice, the control sums of the voices with an output gathered input by input,
+// then the smoothers, ratios, cutoffs and high-pass coefficients in loops over the voices
 // (element-wise, so vectorised; the same operations in the same order as PrepareBody,
 // so the same values), then records and jobs written. False, with no record changed,
 // when some voice has other facts.
 HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOutput* const* const* sources,
-                                          int count, const SlotFacts& f, const float* sums, LadderJob* jobs,
+                                          int count, const SlotFacts& f, LadderJob* jobs,
                                           LadderJob** ladders, int& nl, LadderJob** highPasses, int& nh) {
     const auto& P = f.block->As<FilterParameters>();
     const KernelContext& c = *f.context;
@@ -958,6 +958,7 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
     const float amount = n[3] > 0 ? static_cast<float>(f.records[first].amount) / 16384.0f : 0.0f;
     FilterRecord* rs[kMaxBatchVoices];
     const float* ins[kMaxBatchVoices];
+    ModuleOutput* const* controls[kMaxBatchVoices];
     alignas(32) float cutoffA[kMaxBatchVoices], cutoffB[kMaxBatchVoices], resonance[kMaxBatchVoices],
         spread[kMaxBatchVoices], m0[kMaxBatchVoices], sum0[kMaxBatchVoices], sum1[kMaxBatchVoices],
         ratio[kMaxBatchVoices], cPrev[kMaxBatchVoices];
@@ -997,10 +998,17 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
         resonance[lanes] = r->resonanceR;
         spread[lanes] = c.voiceSpread[r->VoiceNumber() & 31];
         m0[lanes] = m;
-        sum0[lanes] = sums[2 * v];
-        sum1[lanes] = sums[2 * v + 1];
+        controls[lanes] = src + n[0];
         cPrev[lanes] = r->cPrev;
         ++lanes;
+    }
+    static constexpr bool kNoSkip[kMaxBatchVoices] = {};
+    alignas(32) float sums[kMaxBatchVoices * 2];
+    std::uint32_t mixed[kMaxBatchVoices];
+    gather::SumAcross<2>(f.records + n[0], f.factors + n[0], controls, kNoSkip, lanes, f.counts + 1, sums, mixed);
+    for (int l = 0; l < lanes; ++l) {
+        sum0[l] = sums[2 * l];
+        sum1[l] = sums[2 * l + 1];
     }
     const double target = P.cutoff;
     const float resonanceScale = P.resonance;
@@ -1084,6 +1092,9 @@ HALX_LANE_KERNEL int PrepareSlot(ModuleRecord* const* records, ModuleOutput* con
     // The control sums of inputs 1 and 2 of all voices, gathered input by input.
     const int batch = std::min(count, kMaxBatchVoices);
     const bool across = f.counts != nullptr && f.factors != nullptr && batch >= gather::kAcrossVoices;
+    // Voices of the slot's own context and parameters: the shared form.
+    if (across && count <= kMaxBatchVoices && PrepareSharedVoices(records, sources, count, f, jobs, ladders, nl, highPasses, nh))
+        return count;
     float gathered[kMaxBatchVoices * 2];
     if (across) {
         std::uint32_t mixed[kMaxBatchVoices];
@@ -1096,10 +1107,6 @@ HALX_LANE_KERNEL int PrepareSlot(ModuleRecord* const* records, ModuleOutput* con
         gather::SumAcross<2>(f.records + f.n[0], f.factors + f.n[0], controls, skip, batch, f.counts + 1, gathered,
                              mixed);
     }
-    // Voices of the slot's own context and parameters, all gathered: the shared form.
-    if (across && count <= kMaxBatchVoices &&
-        PrepareSharedVoices(records, sources, count, f, gathered, jobs, ladders, nl, highPasses, nh))
-        return count;
     int n = 0;
     for (int v = 0; v < count && n < kMaxBatchVoices; ++v) {
         if (records[v] == nullptr)
