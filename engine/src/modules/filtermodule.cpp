@@ -952,10 +952,15 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
                                           LadderJob** ladders, int& nl, LadderJob** highPasses, int& nh) {
     const auto& P = f.block->As<FilterParameters>();
     const KernelContext& c = *f.context;
+    // Locals, so that the stores into jobs and records do not reload them.
     const int model = P.model;
-    const int* n = f.n;
-    const int first = n[0] + n[1] + n[2];
-    const float amount = n[3] > 0 ? static_cast<float>(f.records[first].amount) / 16384.0f : 0.0f;
+    const int n0 = f.n[0];
+    const bool cutoffInput = f.n[3] > 0;
+    const int first = f.n[0] + f.n[1] + f.n[2];
+    const float amount = cutoffInput ? static_cast<float>(f.records[first].amount) / 16384.0f : 0.0f;
+    const KernelContext* const context = f.context;
+    const ModuleParameterBlock* const block = f.block;
+    const float* const voiceSpread = c.voiceSpread;
     FilterRecord* rs[kMaxBatchVoices];
     const float* ins[kMaxBatchVoices];
     ModuleOutput* const* controls[kMaxBatchVoices];
@@ -967,7 +972,7 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
         if (records[v] == nullptr)
             continue;
         auto* r = static_cast<FilterRecord*>(records[v]);
-        if (r->context != f.context || r->block != f.block)
+        if (r->context != context || r->block != block)
             return false;
         float* out = r->output.Buffer();
         if (out == nullptr)
@@ -976,7 +981,7 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
         ModuleOutput* const* src = sources[v];
         float m = 0.0f;
         job.modulated = false;
-        if (n[3] > 0) {
+        if (cutoffInput) {
             const float* buf = OutputBuffer(src[first]);
             if (buf != nullptr) {
                 if (model == 2) {
@@ -991,21 +996,21 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
         }
         job.r = r;
         job.out = out;
-        ins[lanes] = n[0] > 0 ? OutputBuffer(src[0]) : nullptr;
+        ins[lanes] = n0 > 0 ? OutputBuffer(src[0]) : nullptr;
         rs[lanes] = r;
         cutoffA[lanes] = r->cutoffA;
         cutoffB[lanes] = r->cutoffB;
         resonance[lanes] = r->resonanceR;
-        spread[lanes] = c.voiceSpread[r->VoiceNumber() & 31];
+        spread[lanes] = voiceSpread[r->VoiceNumber() & 31];
         m0[lanes] = m;
-        controls[lanes] = src + n[0];
+        controls[lanes] = src + n0;
         cPrev[lanes] = r->cPrev;
         ++lanes;
     }
     static constexpr bool kNoSkip[kMaxBatchVoices] = {};
     alignas(32) float sums[kMaxBatchVoices * 2];
     std::uint32_t mixed[kMaxBatchVoices];
-    gather::SumAcross<2>(f.records + n[0], f.factors + n[0], controls, kNoSkip, lanes, f.counts + 1, sums, mixed);
+    gather::SumAcross<2>(f.records + n0, f.factors + n0, controls, kNoSkip, lanes, f.counts + 1, sums, mixed);
     for (int l = 0; l < lanes; ++l) {
         sum0[l] = sums[2 * l];
         sum1[l] = sums[2 * l + 1];
@@ -1038,6 +1043,8 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
         k[l] = kl <= 0.00001f ? 0.00001f : kl;
     }
     const float sr = c.sampleRate;
+    const float gain = P.gain;
+    const double c2 = P.mix[2], c4 = P.mix[4];
     alignas(32) float hc[kMaxBatchVoices], hstep[kMaxBatchVoices];
     if (model == 0)
         for (int l = 0; l < lanes; ++l) {
@@ -1065,9 +1072,9 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
             highPasses[nh++] = &job;
         } else if (model == 2) {
             job.k = k[l];
-            job.gain = P.gain;
-            job.c2 = P.mix[2];
-            job.c4 = P.mix[4];
+            job.gain = gain;
+            job.c2 = c2;
+            job.c4 = c4;
             if (fc[l] == r.coefficientCutoff && sr == r.coefficientRate) {
                 job.g = r.coefficientG;
                 job.p = r.coefficientP;
