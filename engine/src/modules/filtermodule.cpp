@@ -140,6 +140,37 @@ constexpr const float* kRampRest = kRampTables.rest;
 
 enum class FilterBlock { kDone, kLadder, kHighPass };
 
+// SemitoneRatio's table, copied when the library loads, so that a block's set-up works
+// the ratio out inline: the same operations on the same entries, the same values.
+struct SemitoneRatios {
+    float t[kSemitoneTableSize];
+    SemitoneRatios() {
+        for (int n = kSemitoneMin; n <= kSemitoneMax; ++n)
+            t[n - kSemitoneMin] = SemitoneTableEntry(n);
+    }
+};
+const SemitoneRatios gSemitoneRatios;
+
+HALX_LANE_KERNEL float Ratio(float s) {
+    const float* t = gSemitoneRatios.t;
+    if (s > static_cast<float>(kSemitoneMax))
+        return t[kSemitoneTableSize - 1];
+    if (s < static_cast<float>(kSemitoneMin))
+        return t[0];
+    if (s != s)
+        return 1.0f;
+    int k = static_cast<int>(s);
+    if (static_cast<float>(k) > s)
+        --k;
+    const float floorS = static_cast<float>(k);
+    if (k >= kSemitoneMax)
+        return t[kSemitoneTableSize - 1];
+    const float f = s - floorS;
+    const int i = k - kSemitoneMin;
+    return (1.0f - f) * t[i] + f * t[i + 1];
+}
+
+
 void HighPassCoefficients(LadderJob& job, float fc, float m0, float sr) {
     const FilterRecord& r = *job.r;
     float f = fc + m0;
@@ -866,7 +897,7 @@ HALX_LANE_KERNEL FilterBlock PrepareBody(ModuleRecord* record, ModuleOutput* con
     std::memcpy(&bits, &modulation, sizeof bits);
     if (bits != r->ratioOfBits) {
         r->ratioOfBits = bits;
-        r->ratio = SemitoneRatio(modulation);
+        r->ratio = Ratio(modulation);
     }
     const float ratio = r->ratio;
     const float fc = r->cutoffB * ratio * d + m0;
@@ -910,6 +941,156 @@ HALX_LANE_KERNEL FilterBlock PrepareBody(ModuleRecord* record, ModuleOutput* con
     return FilterBlock::kLadder;
 }
 
+// PrepareBody for the voices of one slot that share its facts: the buffers looked up
+// voice by voice, the control sums of the voices with an output gathered input by input,
+// then the smoothers, ratios, cutoffs and high-pass coefficients in loops over the voices
+// (element-wise, so vectorised; the same operations in the same order as PrepareBody,
+// so the same values), then records and jobs written. False, with no record changed,
+// when some voice has other facts.
+HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOutput* const* const* sources,
+                                          int count, const SlotFacts& f, LadderJob* jobs,
+                                          LadderJob** ladders, int& nl, LadderJob** highPasses, int& nh) {
+    const auto& P = f.block->As<FilterParameters>();
+    const KernelContext& c = *f.context;
+    // Locals, so that the stores into jobs and records do not reload them.
+    const int model = P.model;
+    const int n0 = f.n[0];
+    const bool cutoffInput = f.n[3] > 0;
+    const int first = f.n[0] + f.n[1] + f.n[2];
+    const float amount = cutoffInput ? static_cast<float>(f.records[first].amount) / 16384.0f : 0.0f;
+    const KernelContext* const context = f.context;
+    const ModuleParameterBlock* const block = f.block;
+    const float* const voiceSpread = c.voiceSpread;
+    FilterRecord* rs[kMaxBatchVoices];
+    const float* ins[kMaxBatchVoices];
+    ModuleOutput* const* controls[kMaxBatchVoices];
+    alignas(32) float cutoffA[kMaxBatchVoices], cutoffB[kMaxBatchVoices], resonance[kMaxBatchVoices],
+        spread[kMaxBatchVoices], m0[kMaxBatchVoices], sum0[kMaxBatchVoices], sum1[kMaxBatchVoices],
+        ratio[kMaxBatchVoices], cPrev[kMaxBatchVoices];
+    int lanes = 0;
+    for (int v = 0; v < count; ++v) {
+        if (records[v] == nullptr)
+            continue;
+        auto* r = static_cast<FilterRecord*>(records[v]);
+        if (r->context != context || r->block != block)
+            return false;
+        float* out = r->output.Buffer();
+        if (out == nullptr)
+            continue;
+        LadderJob& job = jobs[lanes];
+        ModuleOutput* const* src = sources[v];
+        float m = 0.0f;
+        job.modulated = false;
+        if (cutoffInput) {
+            const float* buf = OutputBuffer(src[first]);
+            if (buf != nullptr) {
+                if (model == 2) {
+                    for (int i = 0; i < kBlockSamples; ++i)
+                        job.m[i] = buf[i] * amount * 6.0f;
+                    job.modulated = true;
+                    m = job.m[0];
+                } else {
+                    m = buf[0] * amount * 6.0f;
+                }
+            }
+        }
+        job.r = r;
+        job.out = out;
+        ins[lanes] = n0 > 0 ? OutputBuffer(src[0]) : nullptr;
+        rs[lanes] = r;
+        cutoffA[lanes] = r->cutoffA;
+        cutoffB[lanes] = r->cutoffB;
+        resonance[lanes] = r->resonanceR;
+        spread[lanes] = voiceSpread[r->VoiceNumber() & 31];
+        m0[lanes] = m;
+        controls[lanes] = src + n0;
+        cPrev[lanes] = r->cPrev;
+        ++lanes;
+    }
+    static constexpr bool kNoSkip[kMaxBatchVoices] = {};
+    alignas(32) float sums[kMaxBatchVoices * 2];
+    std::uint32_t mixed[kMaxBatchVoices];
+    gather::SumAcross<2>(f.records + n0, f.factors + n0, controls, kNoSkip, lanes, f.counts + 1, sums, mixed);
+    for (int l = 0; l < lanes; ++l) {
+        sum0[l] = sums[2 * l];
+        sum1[l] = sums[2 * l + 1];
+    }
+    const double target = P.cutoff;
+    const float resonanceScale = P.resonance;
+    alignas(32) float modulation[kMaxBatchVoices], fc[kMaxBatchVoices], k[kMaxBatchVoices];
+    for (int l = 0; l < lanes; ++l) {
+        cutoffA[l] = static_cast<float>(static_cast<double>(cutoffA[l]) + (target - cutoffA[l]) * 0.02);
+        cutoffB[l] -= (cutoffB[l] - cutoffA[l]) * 0.86965f;
+        modulation[l] = sum0[l] + m0[l];
+        resonance[l] -= (resonance[l] - (sum1[l] + 1.0f) * resonanceScale) * 0.44436965f;
+    }
+    for (int l = 0; l < lanes; ++l) {
+        FilterRecord& r = *rs[l];
+        std::uint32_t bits;
+        std::memcpy(&bits, &modulation[l], sizeof bits);
+        if (bits != r.ratioOfBits) {
+            r.ratioOfBits = bits;
+            r.ratio = Ratio(modulation[l]);
+        }
+        ratio[l] = r.ratio;
+    }
+    const float slotSpread = f.slotSpread, driftTerm = f.driftTerm;
+    for (int l = 0; l < lanes; ++l) {
+        const float d = 1.0f + (spread[l] + slotSpread) * driftTerm;
+        fc[l] = cutoffB[l] * ratio[l] * d + m0[l];
+        float kl = resonance[l] + m0[l];
+        kl = kl > 3.5f ? 3.5f : kl;
+        k[l] = kl <= 0.00001f ? 0.00001f : kl;
+    }
+    const float sr = c.sampleRate;
+    const float gain = P.gain;
+    const double c2 = P.mix[2], c4 = P.mix[4];
+    alignas(32) float hc[kMaxBatchVoices], hstep[kMaxBatchVoices];
+    if (model == 0)
+        for (int l = 0; l < lanes; ++l) {
+            float fh = fc[l] + m0[l];
+            fh = fh < 5.0f ? 5.0f : fh;
+            fh = fh > 17000.0f ? 17000.0f : fh;
+            const float w = 6.2831854820251465f * fh / sr;
+            const float w2 = w * w;
+            const float cl = 0.9892f * w - 0.4342f * w2 + 0.1381f * w2 * w - 0.0202f * w2 * w2;
+            hc[l] = cl;
+            hstep[l] = (cl - cPrev[l]) * 0.03125f;
+        }
+    for (int l = 0; l < lanes; ++l) {
+        FilterRecord& r = *rs[l];
+        r.cutoffA = cutoffA[l];
+        r.cutoffB = cutoffB[l];
+        r.resonanceR = resonance[l];
+        if (ins[l] == nullptr)
+            continue;
+        LadderJob& job = jobs[l];
+        job.in = ins[l];
+        if (model == 0) {
+            job.c = hc[l];
+            job.step = hstep[l];
+            highPasses[nh++] = &job;
+        } else if (model == 2) {
+            job.k = k[l];
+            job.gain = gain;
+            job.c2 = c2;
+            job.c4 = c4;
+            if (fc[l] == r.coefficientCutoff && sr == r.coefficientRate) {
+                job.g = r.coefficientG;
+                job.p = r.coefficientP;
+            } else {
+                LadderCoefficients(job, fc[l], sr);
+                r.coefficientCutoff = fc[l];
+                r.coefficientRate = sr;
+                r.coefficientG = job.g;
+                r.coefficientP = job.p;
+            }
+            ladders[nl++] = &job;
+        }
+    }
+    return true;
+}
+
 // Prepares the voices' blocks of one slot into jobs, listing ladders and high-passes;
 // returns the number of jobs used.
 HALX_LANE_KERNEL int PrepareSlot(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
@@ -918,6 +1099,9 @@ HALX_LANE_KERNEL int PrepareSlot(ModuleRecord* const* records, ModuleOutput* con
     // The control sums of inputs 1 and 2 of all voices, gathered input by input.
     const int batch = std::min(count, kMaxBatchVoices);
     const bool across = f.counts != nullptr && f.factors != nullptr && batch >= gather::kAcrossVoices;
+    // Voices of the slot's own context and parameters: the shared form.
+    if (across && count <= kMaxBatchVoices && PrepareSharedVoices(records, sources, count, f, jobs, ladders, nl, highPasses, nh))
+        return count;
     float gathered[kMaxBatchVoices * 2];
     if (across) {
         std::uint32_t mixed[kMaxBatchVoices];
