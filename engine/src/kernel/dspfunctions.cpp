@@ -36,25 +36,9 @@ float SemitoneTableEntry(int n) {
     return Table().entries[n - kSemitoneMin];
 }
 
-float SemitoneRatio(float s) {
-    const float* t = Table().entries;
-    if (s > static_cast<float>(kSemitoneMax))
-        return t[kSemitoneTableSize - 1];
-    if (s < static_cast<float>(kSemitoneMin))
-        return t[0];
-    if (std::isnan(s))
-        return 1.0f;
-    // floor(s) without a library call: s is finite and within the table here.
-    int k = static_cast<int>(s);
-    if (static_cast<float>(k) > s)
-        --k;
-    const float floorS = static_cast<float>(k);
-    if (k >= kSemitoneMax)
-        return t[kSemitoneTableSize - 1];
-    const float f = s - floorS;
-    const int i = k - kSemitoneMin;
-    return (1.0f - f) * t[i] + f * t[i + 1];
-}
+const float* SemitoneTableEntries() { return Table().entries; }
+
+float SemitoneRatio(float s) { return SemitoneRatioIn(Table().entries, s); }
 
 float LookupCurve(float v, const float* points, int segments) {
     if (segments <= 0)

@@ -20,6 +20,29 @@ float SemitoneTableEntry(int n);
 // Below -120 the first entry, above 192 the last; NaN counts as 0 semitones.
 float SemitoneRatio(float s);
 
+// The table's kSemitoneTableSize entries (built when the library loads).
+const float* SemitoneTableEntries();
+
+// SemitoneRatio over the table t, inline for set-up loops that keep t at hand.
+inline float SemitoneRatioIn(const float* t, float s) {
+    if (s > static_cast<float>(kSemitoneMax))
+        return t[kSemitoneTableSize - 1];
+    if (s < static_cast<float>(kSemitoneMin))
+        return t[0];
+    if (s != s)
+        return 1.0f;
+    // floor(s) without a library call: s is finite and within the table here.
+    int k = static_cast<int>(s);
+    if (static_cast<float>(k) > s)
+        --k;
+    const float floorS = static_cast<float>(k);
+    if (k >= kSemitoneMax)
+        return t[kSemitoneTableSize - 1];
+    const float f = s - floorS;
+    const int i = k - kSemitoneMin;
+    return (1.0f - f) * t[i] + f * t[i + 1];
+}
+
 // Piecewise-linear lookup of v in 0..1 over points[0..segments] (segments + 1 points).
 // v >= 1 gives the last point, v < 0 (or NaN) the first.
 float LookupCurve(float v, const float* points, int segments);

@@ -140,36 +140,10 @@ constexpr const float* kRampRest = kRampTables.rest;
 
 enum class FilterBlock { kDone, kLadder, kHighPass };
 
-// SemitoneRatio's table, copied when the library loads, so that a block's set-up works
-// the ratio out inline: the same operations on the same entries, the same values.
-struct SemitoneRatios {
-    float t[kSemitoneTableSize];
-    SemitoneRatios() {
-        for (int n = kSemitoneMin; n <= kSemitoneMax; ++n)
-            t[n - kSemitoneMin] = SemitoneTableEntry(n);
-    }
-};
-const SemitoneRatios gSemitoneRatios;
+// SemitoneRatio inline, on the table it reads.
+const float* const gSemitoneTable = SemitoneTableEntries();
 
-HALX_LANE_KERNEL float Ratio(float s) {
-    const float* t = gSemitoneRatios.t;
-    if (s > static_cast<float>(kSemitoneMax))
-        return t[kSemitoneTableSize - 1];
-    if (s < static_cast<float>(kSemitoneMin))
-        return t[0];
-    if (s != s)
-        return 1.0f;
-    int k = static_cast<int>(s);
-    if (static_cast<float>(k) > s)
-        --k;
-    const float floorS = static_cast<float>(k);
-    if (k >= kSemitoneMax)
-        return t[kSemitoneTableSize - 1];
-    const float f = s - floorS;
-    const int i = k - kSemitoneMin;
-    return (1.0f - f) * t[i] + f * t[i + 1];
-}
-
+HALX_LANE_KERNEL float Ratio(float s) { return SemitoneRatioIn(gSemitoneTable, s); }
 
 void HighPassCoefficients(LadderJob& job, float fc, float m0, float sr) {
     const FilterRecord& r = *job.r;
