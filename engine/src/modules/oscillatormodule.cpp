@@ -1404,6 +1404,77 @@ struct PreparedVoices {
     bool sawDone[kNumOscillatorBatch] = {};
 };
 
+// gather::SumAcross<3> with the arithmetic of eight voices side by side: each lane adds its
+// voice's products in the voice's own order (no contraction), so every sum has the same bits.
+// A connection whose source is not a control output (or none) gives its lane a 0, whose
+// product with a factor (always finite) is +0 or -0: that leaves a sum started at +0 as it
+// is, since such a sum is never -0.
+HALX_LANE_KERNEL void SumAcrossLanes(const ConnectionRecord* records, const float* factors,
+                                     ModuleOutput* const* const* sources, const bool* skip, int voices,
+                                     const InputLayout& layout, float* sums, std::uint32_t* mixed) {
+    using V = float __attribute__((vector_size(32)));
+    static ModuleOutput* const kNone[kMaxConnections] = {};
+    for (int g = 0; g < voices; g += 8) {
+        ModuleOutput* const* src[8];
+        for (int l = 0; l < 8; ++l) {
+            const int v = g + l;
+            src[l] = v < voices && !skip[v] ? sources[v] : kNone;
+        }
+        std::uint32_t notControl[3], tiny[3];
+        V sum[3];
+        const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF), one = _mm_set1_epi32(1);
+        const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
+        const __m128i limit = _mm_set1_epi32(static_cast<int>((gather::kTinyBits - 1u) ^ 0x80000000u));
+        for (int i = 0; i < 3; ++i) {
+            const int first = layout.first[i], end = first + layout.n[i];
+            V acc = {};
+            __m128i small = _mm_setzero_si128();
+            std::uint32_t other = 0;
+            for (int k = first; k < end; ++k) {
+                alignas(32) float x[8];
+                for (int l = 0; l < 8; ++l) {
+                    const ModuleOutput* s = src[l][k];
+                    if (s == nullptr || s->Kind() != kOutputControl) {
+                        x[l] = 0.0f;
+                        other |= 1u << l;
+                    } else {
+                        x[l] = s->value;
+                    }
+                }
+                // 0 < |x| < 1e-30 on the magnitude's bits (NaNs lie above), as the gather tells
+                // it: |x| - 1 below the limit - 1, compared unsigned.
+                const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(x));
+                const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(x + 4));
+                const __m128i tlo = _mm_xor_si128(_mm_sub_epi32(_mm_and_si128(lo, magnitude), one), sign);
+                const __m128i thi = _mm_xor_si128(_mm_sub_epi32(_mm_and_si128(hi, magnitude), one), sign);
+                small = _mm_or_si128(small, _mm_packs_epi32(_mm_cmplt_epi32(tlo, limit), _mm_cmplt_epi32(thi, limit)));
+                V xv;
+                std::memcpy(&xv, x, sizeof xv);
+                acc += factors[k] * xv;
+            }
+            sum[i] = acc;
+            tiny[i] = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(small, small))) & 0xFFu;
+            notControl[i] = other;
+        }
+        for (int l = 0; l < 8 && g + l < voices; ++l) {
+            const int v = g + l;
+            if (skip[v])
+                continue;
+            std::uint32_t m = 0;
+            for (int i = 0; i < 3; ++i) {
+                const bool allControl = (notControl[i] >> l & 1u) == 0u;
+                float x = sum[i][l];
+                if (allControl && (tiny[i] >> l & 1u) != 0u)
+                    x = FlushedInputSum(records + layout.first[i], sources[v] + layout.first[i], layout.n[i]);
+                if (!allControl)
+                    m |= 1u << i;
+                sums[v * 3 + i] = x;
+            }
+            mixed[v] = m;
+        }
+    }
+}
+
 HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
                                         const ConnectionRecord* connections, const std::uint8_t* counts,
                                         const float* factors, OscillatorJob* jobs, PreparedVoices& p) {
@@ -1419,7 +1490,7 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
     if (across) {
         for (int v = 0; v < batch; ++v)
             skip[v] = records[v] == nullptr;
-        gather::SumAcross<3>(connections, factors, sources, skip, batch, counts, gathered, mixed);
+        SumAcrossLanes(connections, factors, sources, skip, batch, layout, gathered, mixed);
     }
     int n = 0, np = 0, nn = 0;
     // Voice v's set-up (its sums gathered where given): inlined in two loops, so the one
