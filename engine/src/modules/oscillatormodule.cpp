@@ -1149,7 +1149,7 @@ bool HasExternalRole(const OscillatorParameters& P) { return P.externalRole != 0
 HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
                                   const std::uint8_t* counts, OscillatorJob& j, const float* factors,
                                   const InputLayout& layout, bool external, const float* gathered = nullptr,
-                                  std::uint32_t gatheredMixed = 0) {
+                                  std::uint32_t gatheredMixed = 0, int pitchFrom = -2) {
     auto* r = static_cast<OscillatorRecord*>(record);
     j.r = r;
     const auto& P = r->block->As<OscillatorParameters>();
@@ -1197,7 +1197,9 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     const bool audioPitch = (mixed & 1u) != 0;
     const float* modulationSource = nullptr;
     float modulationAmount = 0.0f;
-    for (int k = audioPitch ? n[0] - 1 : -1; k >= 0; --k) {   // from the last
+    // From the last (or from pitchFrom where given: the connections after it have control
+    // sources or none).
+    for (int k = audioPitch ? (pitchFrom >= -1 ? pitchFrom : n[0] - 1) : -1; k >= 0; --k) {
         const ModuleOutput* src = sources[first[0] + k];
         if (src == nullptr || src->Kind() == kOutputControl)
             continue;
@@ -1408,10 +1410,12 @@ struct PreparedVoices {
 // voice's products in the voice's own order (no contraction), so every sum has the same bits.
 // A connection whose source is not a control output (or none) gives its lane a 0, whose
 // product with a factor (always finite) is +0 or -0: that leaves a sum started at +0 as it
-// is, since such a sum is never -0.
+// is, since such a sum is never -0. lastOther[v]: the last of input 0's connections whose
+// source is an output other than a control output (-1: none).
 HALX_LANE_KERNEL void SumAcrossLanes(const ConnectionRecord* records, const float* factors,
                                      ModuleOutput* const* const* sources, const bool* skip, int voices,
-                                     const InputLayout& layout, float* sums, std::uint32_t* mixed) {
+                                     const InputLayout& layout, float* sums, std::uint32_t* mixed,
+                                     std::int8_t* lastOther) {
     using V = float __attribute__((vector_size(32)));
     static ModuleOutput* const kNone[kMaxConnections] = {};
     for (int g = 0; g < voices; g += 8) {
@@ -1422,6 +1426,7 @@ HALX_LANE_KERNEL void SumAcrossLanes(const ConnectionRecord* records, const floa
         }
         std::uint32_t notControl[3], tiny[3];
         V sum[3];
+        std::int8_t pitchOther[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
         const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF), one = _mm_set1_epi32(1);
         const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
         const __m128i limit = _mm_set1_epi32(static_cast<int>((gather::kTinyBits - 1u) ^ 0x80000000u));
@@ -1434,9 +1439,14 @@ HALX_LANE_KERNEL void SumAcrossLanes(const ConnectionRecord* records, const floa
                 alignas(32) float x[8];
                 for (int l = 0; l < 8; ++l) {
                     const ModuleOutput* s = src[l][k];
-                    if (s == nullptr || s->Kind() != kOutputControl) {
+                    if (s == nullptr) {
                         x[l] = 0.0f;
                         other |= 1u << l;
+                    } else if (s->Kind() != kOutputControl) {
+                        x[l] = 0.0f;
+                        other |= 1u << l;
+                        if (i == 0)
+                            pitchOther[l] = static_cast<std::int8_t>(k - first);
                     } else {
                         x[l] = s->value;
                     }
@@ -1456,22 +1466,23 @@ HALX_LANE_KERNEL void SumAcrossLanes(const ConnectionRecord* records, const floa
             tiny[i] = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(small, small))) & 0xFFu;
             notControl[i] = other;
         }
-        for (int l = 0; l < 8 && g + l < voices; ++l) {
-            const int v = g + l;
-            if (skip[v])
-                continue;
-            std::uint32_t m = 0;
-            for (int i = 0; i < 3; ++i) {
-                const bool allControl = (notControl[i] >> l & 1u) == 0u;
-                float x = sum[i][l];
-                if (allControl && (tiny[i] >> l & 1u) != 0u)
-                    x = FlushedInputSum(records + layout.first[i], sources[v] + layout.first[i], layout.n[i]);
-                if (!allControl)
-                    m |= 1u << i;
-                sums[v * 3 + i] = x;
+        const int lanes = std::min(8, voices - g);
+        for (int i = 0; i < 3; ++i) {
+            alignas(32) float t[8];
+            std::memcpy(t, &sum[i], sizeof t);
+            for (int l = 0; l < lanes; ++l)
+                sums[(g + l) * 3 + i] = t[l];
+            // Values below 1e-30 where every source is a control output: that voice's sum again, flushed.
+            for (std::uint32_t flush = tiny[i] & ~notControl[i] & ((1u << lanes) - 1u); flush != 0u; flush &= flush - 1u) {
+                const int v = g + __builtin_ctz(flush);
+                if (!skip[v])
+                    sums[v * 3 + i] = FlushedInputSum(records + layout.first[i], sources[v] + layout.first[i], layout.n[i]);
             }
-            mixed[v] = m;
         }
+        for (int l = 0; l < lanes; ++l)
+            lastOther[g + l] = pitchOther[l];
+        for (int l = 0; l < lanes; ++l)
+            mixed[g + l] = (notControl[0] >> l & 1u) | (notControl[1] >> l & 1u) << 1 | (notControl[2] >> l & 1u) << 2;
     }
 }
 
@@ -1485,23 +1496,25 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
     const int batch = std::min(count, kNumOscillatorBatch);
     float gathered[kNumOscillatorBatch * 3];
     std::uint32_t mixed[kNumOscillatorBatch];
+    std::int8_t lastOther[kNumOscillatorBatch];
     bool skip[kNumOscillatorBatch];
     const bool across = factors != nullptr && batch >= gather::kAcrossVoices;
     if (across) {
         for (int v = 0; v < batch; ++v)
             skip[v] = records[v] == nullptr;
-        SumAcrossLanes(connections, factors, sources, skip, batch, layout, gathered, mixed);
+        SumAcrossLanes(connections, factors, sources, skip, batch, layout, gathered, mixed, lastOther);
     }
     int n = 0, np = 0, nn = 0;
     // Voice v's set-up (its sums gathered where given): inlined in two loops, so the one
     // with the gathered sums carries no gathering of its own.
-    auto prepare = [&](int v, const float* sums, std::uint32_t mixedBits) __attribute__((always_inline)) {
+    auto prepare = [&](int v, const float* sums, std::uint32_t mixedBits, int pitchFrom) __attribute__((always_inline)) {
         if (records[v]->block != block) {
             block = records[v]->block;
             external = HasExternalRole(block->As<OscillatorParameters>());
         }
         OscillatorJob& j = jobs[n];
-        PrepareBody(records[v], connections, sources[v], counts, j, factors, layout, external, sums, mixedBits);
+        PrepareBody(records[v], connections, sources[v], counts, j, factors, layout, external, sums, mixedBits,
+                    pitchFrom);
         // A lone voice's naive saw is cheaper without lanes.
         if (j.Saw() && !j.syncOn && (j.perSample || count > 1)) {
             (j.perSample ? p.parabolic[np++] : p.naive[nn++]) = &j;
@@ -1512,10 +1525,10 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
     int v = 0;
     for (; across && v < batch && n < kNumOscillatorBatch; ++v)
         if (records[v] != nullptr)
-            prepare(v, gathered + 3 * v, mixed[v]);
+            prepare(v, gathered + 3 * v, mixed[v], lastOther[v]);
     for (; v < count && n < kNumOscillatorBatch; ++v)
         if (records[v] != nullptr)
-            prepare(v, nullptr, 0u);
+            prepare(v, nullptr, 0u, layout.n[0] - 1);
     p.n = n;
     p.np = np;
     p.nn = nn;
