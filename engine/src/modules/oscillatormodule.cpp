@@ -1160,10 +1160,10 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     r->syncSource = nullptr;
     float sums[3];
     std::uint32_t mixed = 0;   // inputs with a source other than a control output
-    if (gathered != nullptr) {
+    if (gathered != nullptr) {   // input by input, kNumOscillatorBatch apart
         sums[0] = gathered[0];
-        sums[1] = gathered[1];
-        sums[2] = gathered[2];
+        sums[1] = gathered[kNumOscillatorBatch];
+        sums[2] = gathered[2 * kNumOscillatorBatch];
         mixed = gatheredMixed;
     } else {
         GatherModuleInputs(records, factors, sources, counts, 3, sums, mixed);
@@ -1410,7 +1410,8 @@ struct PreparedVoices {
 // voice's products in the voice's own order (no contraction), so every sum has the same bits.
 // A connection whose source is not a control output (or none) gives its lane a 0, whose
 // product with a factor (always finite) is +0 or -0: that leaves a sum started at +0 as it
-// is, since such a sum is never -0. lastOther[v]: the last of input 0's connections whose
+// is, since such a sum is never -0. Input i's sum of voice v goes to sums[i * kNumOscillatorBatch + v]
+// (whole groups of eight are written: voices is at most kNumOscillatorBatch). lastOther[v]: the last of input 0's connections whose
 // source is an output other than a control output (-1: none).
 HALX_LANE_KERNEL void SumAcrossLanes(const ConnectionRecord* records, const float* factors,
                                      ModuleOutput* const* const* sources, const bool* skip, int voices,
@@ -1468,21 +1469,27 @@ HALX_LANE_KERNEL void SumAcrossLanes(const ConnectionRecord* records, const floa
         }
         const int lanes = std::min(8, voices - g);
         for (int i = 0; i < 3; ++i) {
-            alignas(32) float t[8];
-            std::memcpy(t, &sum[i], sizeof t);
-            for (int l = 0; l < lanes; ++l)
-                sums[(g + l) * 3 + i] = t[l];
+            std::memcpy(sums + i * kNumOscillatorBatch + g, &sum[i], sizeof sum[i]);
             // Values below 1e-30 where every source is a control output: that voice's sum again, flushed.
             for (std::uint32_t flush = tiny[i] & ~notControl[i] & ((1u << lanes) - 1u); flush != 0u; flush &= flush - 1u) {
                 const int v = g + __builtin_ctz(flush);
                 if (!skip[v])
-                    sums[v * 3 + i] = FlushedInputSum(records + layout.first[i], sources[v] + layout.first[i], layout.n[i]);
+                    sums[i * kNumOscillatorBatch + v] =
+                        FlushedInputSum(records + layout.first[i], sources[v] + layout.first[i], layout.n[i]);
             }
         }
-        for (int l = 0; l < lanes; ++l)
-            lastOther[g + l] = pitchOther[l];
-        for (int l = 0; l < lanes; ++l)
-            mixed[g + l] = (notControl[0] >> l & 1u) | (notControl[1] >> l & 1u) << 1 | (notControl[2] >> l & 1u) << 2;
+        std::memcpy(lastOther + g, pitchOther, sizeof pitchOther);
+        // mixed bit i of lane l: bit l of notControl[i].
+        for (int h = 0; h < 8; h += 4) {
+            const __m128i laneBit = _mm_setr_epi32(1 << h, 2 << h, 4 << h, 8 << h);
+            __m128i m = _mm_setzero_si128();
+            for (int i = 0; i < 3; ++i) {
+                const __m128i none = _mm_cmpeq_epi32(
+                    _mm_and_si128(_mm_set1_epi32(static_cast<int>(notControl[i])), laneBit), _mm_setzero_si128());
+                m = _mm_or_si128(m, _mm_andnot_si128(none, _mm_set1_epi32(1 << i)));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(mixed + g + h), m);
+        }
     }
 }
 
@@ -1525,7 +1532,7 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
     int v = 0;
     for (; across && v < batch && n < kNumOscillatorBatch; ++v)
         if (records[v] != nullptr)
-            prepare(v, gathered + 3 * v, mixed[v], lastOther[v]);
+            prepare(v, gathered + v, mixed[v], lastOther[v]);
     for (; v < count && n < kNumOscillatorBatch; ++v)
         if (records[v] != nullptr)
             prepare(v, nullptr, 0u, layout.n[0] - 1);
