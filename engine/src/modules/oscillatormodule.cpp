@@ -1149,7 +1149,7 @@ bool HasExternalRole(const OscillatorParameters& P) { return P.externalRole != 0
 HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
                                   const std::uint8_t* counts, OscillatorJob& j, const float* factors,
                                   const InputLayout& layout, bool external, const float* gathered = nullptr,
-                                  std::uint32_t gatheredMixed = 0, int pitchFrom = -2) {
+                                  std::uint32_t gatheredMixed = 0, int pitchFrom = 0) {
     auto* r = static_cast<OscillatorRecord*>(record);
     j.r = r;
     const auto& P = r->block->As<OscillatorParameters>();
@@ -1197,9 +1197,9 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     const bool audioPitch = (mixed & 1u) != 0;
     const float* modulationSource = nullptr;
     float modulationAmount = 0.0f;
-    // From the last (or from pitchFrom where given: the connections after it have control
-    // sources or none).
-    for (int k = audioPitch ? (pitchFrom >= -1 ? pitchFrom : n[0] - 1) : -1; k >= 0; --k) {
+    // From the last (or, with gathered sums, from pitchFrom: the connections after it have
+    // control sources or none).
+    for (int k = audioPitch ? (gathered != nullptr ? pitchFrom : n[0] - 1) : -1; k >= 0; --k) {
         const ModuleOutput* src = sources[first[0] + k];
         if (src == nullptr || src->Kind() == kOutputControl)
             continue;
@@ -1493,9 +1493,28 @@ HALX_LANE_KERNEL void SumAcrossLanes(const ConnectionRecord* records, const floa
     }
 }
 
+using SumAcrossFunction = void (*)(const ConnectionRecord*, const float*, ModuleOutput* const* const*, const bool*,
+                                  int, const InputLayout&, float*, std::uint32_t*, std::int8_t*);
+
+// Out of line, so the set-up of fewer voices (which never calls it) keeps its registers.
+__attribute__((noinline)) void SumAcrossLanesSse2(const ConnectionRecord* records, const float* factors,
+                                                  ModuleOutput* const* const* sources, const bool* skip, int voices,
+                                                  const InputLayout& layout, float* sums, std::uint32_t* mixed,
+                                                  std::int8_t* lastOther) {
+    SumAcrossLanes(records, factors, sources, skip, voices, layout, sums, mixed, lastOther);
+}
+
+__attribute__((noinline, target("avx"))) void SumAcrossLanesAvx(const ConnectionRecord* records, const float* factors,
+                                                                ModuleOutput* const* const* sources, const bool* skip,
+                                                                int voices, const InputLayout& layout, float* sums,
+                                                                std::uint32_t* mixed, std::int8_t* lastOther) {
+    SumAcrossLanes(records, factors, sources, skip, voices, layout, sums, mixed, lastOther);
+}
+
 HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
                                         const ConnectionRecord* connections, const std::uint8_t* counts,
-                                        const float* factors, OscillatorJob* jobs, PreparedVoices& p) {
+                                        const float* factors, OscillatorJob* jobs, PreparedVoices& p,
+                                        SumAcrossFunction sumAcross) {
     const InputLayout layout(counts);
     const ModuleParameterBlock* block = nullptr;   // the voices normally share one
     bool external = false;
@@ -1509,7 +1528,7 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
     if (across) {
         for (int v = 0; v < batch; ++v)
             skip[v] = records[v] == nullptr;
-        SumAcrossLanes(connections, factors, sources, skip, batch, layout, gathered, mixed, lastOther);
+        sumAcross(connections, factors, sources, skip, batch, layout, gathered, mixed, lastOther);
     }
     int n = 0, np = 0, nn = 0;
     // Voice v's set-up (its sums gathered where given): inlined in two loops, so the one
@@ -1535,7 +1554,7 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
             prepare(v, gathered + v, mixed[v], lastOther[v]);
     for (; v < count && n < kNumOscillatorBatch; ++v)
         if (records[v] != nullptr)
-            prepare(v, nullptr, 0u, layout.n[0] - 1);
+            prepare(v, nullptr, 0u, 0);
     p.n = n;
     p.np = np;
     p.nn = nn;
@@ -1544,14 +1563,14 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
 void PrepareVoicesSse2(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
                        const ConnectionRecord* connections, const std::uint8_t* counts, const float* factors,
                        OscillatorJob* jobs, PreparedVoices& p) {
-    PrepareVoicesBody(records, sources, count, connections, counts, factors, jobs, p);
+    PrepareVoicesBody(records, sources, count, connections, counts, factors, jobs, p, SumAcrossLanesSse2);
 }
 
 __attribute__((target("avx"))) void PrepareVoicesAvx(ModuleRecord* const* records, ModuleOutput* const* const* sources,
                                                      int count, const ConnectionRecord* connections,
                                                      const std::uint8_t* counts, const float* factors,
                                                      OscillatorJob* jobs, PreparedVoices& p) {
-    PrepareVoicesBody(records, sources, count, connections, counts, factors, jobs, p);
+    PrepareVoicesBody(records, sources, count, connections, counts, factors, jobs, p, SumAcrossLanesAvx);
 }
 
 // Step 12: the generators; the saw's and the sync stream only when the caller has not run them.
