@@ -1421,9 +1421,16 @@ HALX_LANE_KERNEL void SumAcrossLanes(const ConnectionRecord* records, const floa
     static ModuleOutput* const kNone[kMaxConnections] = {};
     for (int g = 0; g < voices; g += 8) {
         ModuleOutput* const* src[8];
-        for (int l = 0; l < 8; ++l) {
-            const int v = g + l;
-            src[l] = v < voices && !skip[v] ? sources[v] : kNone;
+        std::uint64_t skipped = 0;   // the group's eight skip flags (a whole group present: zero)
+        if (g + 8 <= voices)
+            std::memcpy(&skipped, skip + g, sizeof skipped);
+        if (g + 8 <= voices && skipped == 0u) {
+            std::memcpy(src, sources + g, sizeof src);
+        } else {
+            for (int l = 0; l < 8; ++l) {
+                const int v = g + l;
+                src[l] = v < voices && !skip[v] ? sources[v] : kNone;
+            }
         }
         std::uint32_t notControl[3], tiny[3];
         V sum[3];
