@@ -1149,7 +1149,7 @@ bool HasExternalRole(const OscillatorParameters& P) { return P.externalRole != 0
 HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
                                   const std::uint8_t* counts, OscillatorJob& j, const float* factors,
                                   const InputLayout& layout, bool external, const float* gathered = nullptr,
-                                  std::uint32_t gatheredMixed = 0) {
+                                  std::uint32_t gatheredMixed = 0, int pitchFrom = 0) {
     auto* r = static_cast<OscillatorRecord*>(record);
     j.r = r;
     const auto& P = r->block->As<OscillatorParameters>();
@@ -1160,10 +1160,10 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     r->syncSource = nullptr;
     float sums[3];
     std::uint32_t mixed = 0;   // inputs with a source other than a control output
-    if (gathered != nullptr) {
+    if (gathered != nullptr) {   // input by input, kNumOscillatorBatch apart
         sums[0] = gathered[0];
-        sums[1] = gathered[1];
-        sums[2] = gathered[2];
+        sums[1] = gathered[kNumOscillatorBatch];
+        sums[2] = gathered[2 * kNumOscillatorBatch];
         mixed = gatheredMixed;
     } else {
         GatherModuleInputs(records, factors, sources, counts, 3, sums, mixed);
@@ -1197,7 +1197,9 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     const bool audioPitch = (mixed & 1u) != 0;
     const float* modulationSource = nullptr;
     float modulationAmount = 0.0f;
-    for (int k = audioPitch ? n[0] - 1 : -1; k >= 0; --k) {   // from the last
+    // From the last (or, with gathered sums, from pitchFrom: the connections after it have
+    // control sources or none).
+    for (int k = audioPitch ? (gathered != nullptr ? pitchFrom : n[0] - 1) : -1; k >= 0; --k) {
         const ModuleOutput* src = sources[first[0] + k];
         if (src == nullptr || src->Kind() == kOutputControl)
             continue;
@@ -1404,9 +1406,122 @@ struct PreparedVoices {
     bool sawDone[kNumOscillatorBatch] = {};
 };
 
+// gather::SumAcross<3> with the arithmetic of eight voices side by side: each lane adds its
+// voice's products in the voice's own order (no contraction), so every sum has the same bits.
+// A connection whose source is not a control output (or none) gives its lane a 0, whose
+// product with a factor (always finite) is +0 or -0: that leaves a sum started at +0 as it
+// is, since such a sum is never -0. Input i's sum of voice v goes to sums[i * kNumOscillatorBatch + v]
+// (whole groups of eight are written: voices is at most kNumOscillatorBatch). lastOther[v]: the last of input 0's connections whose
+// source is an output other than a control output (-1: none).
+HALX_LANE_KERNEL void SumAcrossLanes(const ConnectionRecord* records, const float* factors,
+                                     ModuleOutput* const* const* sources, const bool* skip, int voices,
+                                     const InputLayout& layout, float* sums, std::uint32_t* mixed,
+                                     std::int8_t* lastOther) {
+    using V = float __attribute__((vector_size(32)));
+    static ModuleOutput* const kNone[kMaxConnections] = {};
+    for (int g = 0; g < voices; g += 8) {
+        ModuleOutput* const* src[8];
+        std::uint64_t skipped = 0;   // the group's eight skip flags (a whole group present: zero)
+        if (g + 8 <= voices)
+            std::memcpy(&skipped, skip + g, sizeof skipped);
+        if (g + 8 <= voices && skipped == 0u) {
+            std::memcpy(src, sources + g, sizeof src);
+        } else {
+            for (int l = 0; l < 8; ++l) {
+                const int v = g + l;
+                src[l] = v < voices && !skip[v] ? sources[v] : kNone;
+            }
+        }
+        std::uint32_t notControl[3], tiny[3];
+        V sum[3];
+        std::int8_t pitchOther[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+        const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF), one = _mm_set1_epi32(1);
+        const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
+        const __m128i limit = _mm_set1_epi32(static_cast<int>((gather::kTinyBits - 1u) ^ 0x80000000u));
+        for (int i = 0; i < 3; ++i) {
+            const int first = layout.first[i], end = first + layout.n[i];
+            V acc = {};
+            __m128i small = _mm_setzero_si128();
+            std::uint32_t other = 0;
+            for (int k = first; k < end; ++k) {
+                alignas(32) float x[8];
+                for (int l = 0; l < 8; ++l) {
+                    const ModuleOutput* s = src[l][k];
+                    if (s == nullptr) {
+                        x[l] = 0.0f;
+                        other |= 1u << l;
+                    } else if (s->Kind() != kOutputControl) {
+                        x[l] = 0.0f;
+                        other |= 1u << l;
+                        if (i == 0)
+                            pitchOther[l] = static_cast<std::int8_t>(k - first);
+                    } else {
+                        x[l] = s->value;
+                    }
+                }
+                // 0 < |x| < 1e-30 on the magnitude's bits (NaNs lie above), as the gather tells
+                // it: |x| - 1 below the limit - 1, compared unsigned.
+                const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(x));
+                const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(x + 4));
+                const __m128i tlo = _mm_xor_si128(_mm_sub_epi32(_mm_and_si128(lo, magnitude), one), sign);
+                const __m128i thi = _mm_xor_si128(_mm_sub_epi32(_mm_and_si128(hi, magnitude), one), sign);
+                small = _mm_or_si128(small, _mm_packs_epi32(_mm_cmplt_epi32(tlo, limit), _mm_cmplt_epi32(thi, limit)));
+                V xv;
+                std::memcpy(&xv, x, sizeof xv);
+                acc += factors[k] * xv;
+            }
+            sum[i] = acc;
+            tiny[i] = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(small, small))) & 0xFFu;
+            notControl[i] = other;
+        }
+        const int lanes = std::min(8, voices - g);
+        for (int i = 0; i < 3; ++i) {
+            std::memcpy(sums + i * kNumOscillatorBatch + g, &sum[i], sizeof sum[i]);
+            // Values below 1e-30 where every source is a control output: that voice's sum again, flushed.
+            for (std::uint32_t flush = tiny[i] & ~notControl[i] & ((1u << lanes) - 1u); flush != 0u; flush &= flush - 1u) {
+                const int v = g + __builtin_ctz(flush);
+                if (!skip[v])
+                    sums[i * kNumOscillatorBatch + v] =
+                        FlushedInputSum(records + layout.first[i], sources[v] + layout.first[i], layout.n[i]);
+            }
+        }
+        std::memcpy(lastOther + g, pitchOther, sizeof pitchOther);
+        // mixed bit i of lane l: bit l of notControl[i].
+        for (int h = 0; h < 8; h += 4) {
+            const __m128i laneBit = _mm_setr_epi32(1 << h, 2 << h, 4 << h, 8 << h);
+            __m128i m = _mm_setzero_si128();
+            for (int i = 0; i < 3; ++i) {
+                const __m128i none = _mm_cmpeq_epi32(
+                    _mm_and_si128(_mm_set1_epi32(static_cast<int>(notControl[i])), laneBit), _mm_setzero_si128());
+                m = _mm_or_si128(m, _mm_andnot_si128(none, _mm_set1_epi32(1 << i)));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(mixed + g + h), m);
+        }
+    }
+}
+
+using SumAcrossFunction = void (*)(const ConnectionRecord*, const float*, ModuleOutput* const* const*, const bool*,
+                                  int, const InputLayout&, float*, std::uint32_t*, std::int8_t*);
+
+// Out of line, so the set-up of fewer voices (which never calls it) keeps its registers.
+__attribute__((noinline)) void SumAcrossLanesSse2(const ConnectionRecord* records, const float* factors,
+                                                  ModuleOutput* const* const* sources, const bool* skip, int voices,
+                                                  const InputLayout& layout, float* sums, std::uint32_t* mixed,
+                                                  std::int8_t* lastOther) {
+    SumAcrossLanes(records, factors, sources, skip, voices, layout, sums, mixed, lastOther);
+}
+
+__attribute__((noinline, target("avx"))) void SumAcrossLanesAvx(const ConnectionRecord* records, const float* factors,
+                                                                ModuleOutput* const* const* sources, const bool* skip,
+                                                                int voices, const InputLayout& layout, float* sums,
+                                                                std::uint32_t* mixed, std::int8_t* lastOther) {
+    SumAcrossLanes(records, factors, sources, skip, voices, layout, sums, mixed, lastOther);
+}
+
 HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
                                         const ConnectionRecord* connections, const std::uint8_t* counts,
-                                        const float* factors, OscillatorJob* jobs, PreparedVoices& p) {
+                                        const float* factors, OscillatorJob* jobs, PreparedVoices& p,
+                                        SumAcrossFunction sumAcross) {
     const InputLayout layout(counts);
     const ModuleParameterBlock* block = nullptr;   // the voices normally share one
     bool external = false;
@@ -1414,23 +1529,25 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
     const int batch = std::min(count, kNumOscillatorBatch);
     float gathered[kNumOscillatorBatch * 3];
     std::uint32_t mixed[kNumOscillatorBatch];
+    std::int8_t lastOther[kNumOscillatorBatch];
     bool skip[kNumOscillatorBatch];
     const bool across = factors != nullptr && batch >= gather::kAcrossVoices;
     if (across) {
         for (int v = 0; v < batch; ++v)
             skip[v] = records[v] == nullptr;
-        gather::SumAcross<3>(connections, factors, sources, skip, batch, counts, gathered, mixed);
+        sumAcross(connections, factors, sources, skip, batch, layout, gathered, mixed, lastOther);
     }
     int n = 0, np = 0, nn = 0;
     // Voice v's set-up (its sums gathered where given): inlined in two loops, so the one
     // with the gathered sums carries no gathering of its own.
-    auto prepare = [&](int v, const float* sums, std::uint32_t mixedBits) __attribute__((always_inline)) {
+    auto prepare = [&](int v, const float* sums, std::uint32_t mixedBits, int pitchFrom) __attribute__((always_inline)) {
         if (records[v]->block != block) {
             block = records[v]->block;
             external = HasExternalRole(block->As<OscillatorParameters>());
         }
         OscillatorJob& j = jobs[n];
-        PrepareBody(records[v], connections, sources[v], counts, j, factors, layout, external, sums, mixedBits);
+        PrepareBody(records[v], connections, sources[v], counts, j, factors, layout, external, sums, mixedBits,
+                    pitchFrom);
         // A lone voice's naive saw is cheaper without lanes.
         if (j.Saw() && !j.syncOn && (j.perSample || count > 1)) {
             (j.perSample ? p.parabolic[np++] : p.naive[nn++]) = &j;
@@ -1441,10 +1558,10 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
     int v = 0;
     for (; across && v < batch && n < kNumOscillatorBatch; ++v)
         if (records[v] != nullptr)
-            prepare(v, gathered + 3 * v, mixed[v]);
+            prepare(v, gathered + v, mixed[v], lastOther[v]);
     for (; v < count && n < kNumOscillatorBatch; ++v)
         if (records[v] != nullptr)
-            prepare(v, nullptr, 0u);
+            prepare(v, nullptr, 0u, 0);
     p.n = n;
     p.np = np;
     p.nn = nn;
@@ -1453,14 +1570,14 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
 void PrepareVoicesSse2(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
                        const ConnectionRecord* connections, const std::uint8_t* counts, const float* factors,
                        OscillatorJob* jobs, PreparedVoices& p) {
-    PrepareVoicesBody(records, sources, count, connections, counts, factors, jobs, p);
+    PrepareVoicesBody(records, sources, count, connections, counts, factors, jobs, p, SumAcrossLanesSse2);
 }
 
 __attribute__((target("avx"))) void PrepareVoicesAvx(ModuleRecord* const* records, ModuleOutput* const* const* sources,
                                                      int count, const ConnectionRecord* connections,
                                                      const std::uint8_t* counts, const float* factors,
                                                      OscillatorJob* jobs, PreparedVoices& p) {
-    PrepareVoicesBody(records, sources, count, connections, counts, factors, jobs, p);
+    PrepareVoicesBody(records, sources, count, connections, counts, factors, jobs, p, SumAcrossLanesAvx);
 }
 
 // Step 12: the generators; the saw's and the sync stream only when the caller has not run them.
