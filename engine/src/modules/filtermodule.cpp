@@ -310,8 +310,39 @@ __attribute__((target("avx"))) void RunHighPassLanesAvx(LadderJob* const* jobs, 
     RunHighPassLanes<LanesAvx, G>(jobs, count);
 }
 
+// RunHighPassLanes of two to four voices in one register, its single-precision inputs
+// (scaled samples and their two-point mix) formed two samples at a time before the serial loop.
 __attribute__((target("avx"))) void RunHighPassLanesAvxQuad(LadderJob* const* jobs, int count) {
-    RunHighPassLanes<LanesAvxQuad, 1>(jobs, count);
+    using D = LanesAvxQuad::D;
+    HighPassLanes<4> s;
+    s.Load(jobs, count);
+    // xsT[i + 1] holds sample i's scaled input, xsT[0] the last block's.
+    alignas(32) float xsT[kBlockSamples + 2][4], xmT[kBlockSamples][4];
+    _mm_store_ps(&xsT[0][0], _mm_load_ps(s.xsPrev));
+    const __m256 quarter = _mm256_set1_ps(0.25f);
+    const __m256 kNew = _mm256_set1_ps(kHighPassNew);
+    const __m256 kOld = _mm256_set1_ps(kHighPassOld);
+    for (int i = 0; i < kBlockSamples; i += 2)
+        _mm256_storeu_ps(&xsT[i + 1][0], _mm256_mul_ps(quarter, _mm256_load_ps(&s.inT[i][0])));
+    for (int i = 0; i < kBlockSamples; i += 2)
+        _mm256_store_ps(&xmT[i][0], _mm256_add_ps(_mm256_mul_ps(kNew, _mm256_loadu_ps(&xsT[i + 1][0])),
+                                                  _mm256_mul_ps(kOld, _mm256_load_ps(&xsT[i][0]))));
+    __m128 cUse = _mm_load_ps(s.cPrev);
+    const __m128 step = _mm_load_ps(s.step);
+    D lp = LoadLanes<D>(s.lp);
+    for (int i = 0; i < kBlockSamples; ++i) {
+        D xmD, cD, xsD;
+        LanesAvxQuad::QuadToDoubles(_mm_load_ps(&xmT[i][0]), &xmD);
+        LanesAvxQuad::QuadToDoubles(cUse, &cD);
+        LanesAvxQuad::QuadToDoubles(_mm_load_ps(&xsT[i + 1][0]), &xsD);
+        lp = lp + (xmD - lp) * cD;
+        const D y = xsD - lp;
+        _mm_store_ps(&s.outT[i][0], LanesAvxQuad::DoublesToQuad(&y));
+        cUse = _mm_add_ps(cUse, step);
+    }
+    _mm_store_ps(s.xsPrev, _mm_load_ps(&xsT[kBlockSamples][0]));
+    StoreLanes(s.lp, lp);
+    s.Store(jobs, count);
 }
 
 
