@@ -650,7 +650,7 @@ inline __attribute__((always_inline, target("avx"))) void RunLadderQuadShort(Lad
     D s4 = LoadLanes<D>(s.st[3]), kfb = vkd * LoadLanes<D>(s.st[4]), high = {};
     const M magnitude = {0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF};
     constexpr double kInf = std::numeric_limits<double>::infinity();
-    D least = {kInf, kInf, kInf, kInf}, total = {};
+    D least = {kInf, kInf, kInf, kInf};
     // The coefficient ramps (and the audio-rate input) of two samples at a time, out of the serial loop.
     alignas(32) float gT[kBlockSamples][4], cT[kBlockSamples][4];
     {
@@ -691,16 +691,18 @@ inline __attribute__((always_inline, target("avx"))) void RunLadderQuadShort(Lad
         kfb = halfK * high;
         const D y = 0.5 * ((a2 + s2) * vc2 + high * vc4);
         _mm_store_ps(&s.outT[i][0], LanesAvxQuad::DoublesToQuad(&y));
-        // As HalvesExact, sample by sample.
-        total += mid + high;
+        // As HalvesExact, sample by sample; NaNs are told by the last s4 below.
         const D am = reinterpret_cast<D>(reinterpret_cast<M>(mid) & magnitude);
         const D ah = reinterpret_cast<D>(reinterpret_cast<M>(high) & magnitude);
         least = am < least ? am : least;
         least = ah < least ? ah : least;
     }
+    // A NaN stage sum makes s4 NaN at that sample (a4 and s4 are of one sign when infinite: a
+    // NaN mid means a NaN a4, since a4 is s4's last value moved by a product), and a NaN s4 stays
+    // NaN: so some sum of the block is NaN exactly when the last s4 is.
     bool exact = true;
     for (int l = 0; l < 4; ++l)
-        exact &= least[l] >= 0x1p-1021 && total[l] == total[l];
+        exact &= least[l] >= 0x1p-1021 && s4[l] == s4[l];
     if (!exact) {
         // Nothing is written back yet: the plain kernel starts from the same records.
         RunLadderQuadPlain<kModulated>(jobs, count);
