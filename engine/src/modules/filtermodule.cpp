@@ -138,6 +138,22 @@ constexpr RampTables kRampTables = MakeRampTables();
 constexpr const float* kRamp = kRampTables.t;
 constexpr const float* kRampRest = kRampTables.rest;
 
+// The same ramp four lanes wide: two samples' rows in one AVX register.
+struct RampQuads {
+    alignas(32) float t[kBlockSamples][4];
+    alignas(32) float rest[kBlockSamples][4];
+};
+constexpr RampQuads MakeRampQuads() {
+    RampQuads r{};
+    for (int i = 0; i < kBlockSamples; ++i)
+        for (int l = 0; l < 4; ++l) {
+            r.t[i][l] = kRampTables.t[i];
+            r.rest[i][l] = kRampTables.rest[i];
+        }
+    return r;
+}
+constexpr RampQuads kRampQuads = MakeRampQuads();
+
 enum class FilterBlock { kDone, kLadder, kHighPass };
 
 // SemitoneRatio inline, on the table it reads.
@@ -294,8 +310,39 @@ __attribute__((target("avx"))) void RunHighPassLanesAvx(LadderJob* const* jobs, 
     RunHighPassLanes<LanesAvx, G>(jobs, count);
 }
 
+// RunHighPassLanes of two to four voices in one register, its single-precision inputs
+// (scaled samples and their two-point mix) formed two samples at a time before the serial loop.
 __attribute__((target("avx"))) void RunHighPassLanesAvxQuad(LadderJob* const* jobs, int count) {
-    RunHighPassLanes<LanesAvxQuad, 1>(jobs, count);
+    using D = LanesAvxQuad::D;
+    HighPassLanes<4> s;
+    s.Load(jobs, count);
+    // xsT[i + 1] holds sample i's scaled input, xsT[0] the last block's.
+    alignas(32) float xsT[kBlockSamples + 2][4], xmT[kBlockSamples][4];
+    _mm_store_ps(&xsT[0][0], _mm_load_ps(s.xsPrev));
+    const __m256 quarter = _mm256_set1_ps(0.25f);
+    const __m256 kNew = _mm256_set1_ps(kHighPassNew);
+    const __m256 kOld = _mm256_set1_ps(kHighPassOld);
+    for (int i = 0; i < kBlockSamples; i += 2)
+        _mm256_storeu_ps(&xsT[i + 1][0], _mm256_mul_ps(quarter, _mm256_load_ps(&s.inT[i][0])));
+    for (int i = 0; i < kBlockSamples; i += 2)
+        _mm256_store_ps(&xmT[i][0], _mm256_add_ps(_mm256_mul_ps(kNew, _mm256_loadu_ps(&xsT[i + 1][0])),
+                                                  _mm256_mul_ps(kOld, _mm256_load_ps(&xsT[i][0]))));
+    __m128 cUse = _mm_load_ps(s.cPrev);
+    const __m128 step = _mm_load_ps(s.step);
+    D lp = LoadLanes<D>(s.lp);
+    for (int i = 0; i < kBlockSamples; ++i) {
+        D xmD, cD, xsD;
+        LanesAvxQuad::QuadToDoubles(_mm_load_ps(&xmT[i][0]), &xmD);
+        LanesAvxQuad::QuadToDoubles(cUse, &cD);
+        LanesAvxQuad::QuadToDoubles(_mm_load_ps(&xsT[i + 1][0]), &xsD);
+        lp = lp + (xmD - lp) * cD;
+        const D y = xsD - lp;
+        _mm_store_ps(&s.outT[i][0], LanesAvxQuad::DoublesToQuad(&y));
+        cUse = _mm_add_ps(cUse, step);
+    }
+    _mm_store_ps(s.xsPrev, _mm_load_ps(&xsT[kBlockSamples][0]));
+    StoreLanes(s.lp, lp);
+    s.Store(jobs, count);
 }
 
 
@@ -579,11 +626,18 @@ __attribute__((target("avx"))) void RunLadderLanesAvx(LadderJob* const* jobs, in
         RunLadderLanes<LanesAvx, G, false>(jobs, count);
 }
 
+// The plain form of RunLadderQuadShort, out of line: inlined, it would keep the gathered
+// lanes alive across the short form's loop.
+template <bool kModulated>
+__attribute__((noinline, target("avx"))) void RunLadderQuadPlain(LadderJob* const* jobs, int count) {
+    RunLadderLanes<LanesAvxQuad, 1, kModulated>(jobs, count);
+}
+
 // RunLadderLanes of two to four voices in one register (one serial chain, whose length
 // sets the pace) with the lone ladder's shorter feedback products (see RunLadderBody):
 // a block where halving some stage sum would not be exact runs again in the plain form.
 template <bool kModulated>
-HALX_LANE_KERNEL void RunLadderQuadShort(LadderJob* const* jobs, int count) {
+inline __attribute__((always_inline, target("avx"))) void RunLadderQuadShort(LadderJob* const* jobs, int count) {
     using D = LanesAvxQuad::D;
     typedef std::int64_t M __attribute__((vector_size(32)));
     LadderLanes<4> s;
@@ -596,14 +650,27 @@ HALX_LANE_KERNEL void RunLadderQuadShort(LadderJob* const* jobs, int count) {
     D s4 = LoadLanes<D>(s.st[3]), kfb = vkd * LoadLanes<D>(s.st[4]), high = {};
     const M magnitude = {0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF};
     constexpr double kInf = std::numeric_limits<double>::infinity();
-    D least = {kInf, kInf, kInf, kInf}, total = {};
+    D least = {kInf, kInf, kInf, kInf};
+    // The coefficient ramps (and the audio-rate input) of two samples at a time, out of the serial loop.
+    alignas(32) float gT[kBlockSamples][4], cT[kBlockSamples][4];
+    {
+        const __m256 gPrev2 = _mm256_insertf128_ps(_mm256_castps128_ps256(gPrev), gPrev, 1);
+        const __m256 g2 = _mm256_insertf128_ps(_mm256_castps128_ps256(g), g, 1);
+        const __m256 pPrev2 = _mm256_insertf128_ps(_mm256_castps128_ps256(pPrev), pPrev, 1);
+        const __m256 p2 = _mm256_insertf128_ps(_mm256_castps128_ps256(p), p, 1);
+        for (int i = 0; i < kBlockSamples; i += 2) {
+            const __m256 vt = _mm256_load_ps(&kRampQuads.t[i][0]);
+            const __m256 vomt = _mm256_load_ps(&kRampQuads.rest[i][0]);
+            __m256 gf = _mm256_add_ps(_mm256_mul_ps(vomt, gPrev2), _mm256_mul_ps(vt, g2));
+            if (kModulated)
+                gf = _mm256_add_ps(gf, _mm256_load_ps(&s.mT[i][0]));
+            _mm256_store_ps(&gT[i][0], gf);
+            _mm256_store_ps(&cT[i][0], _mm256_add_ps(_mm256_mul_ps(vomt, pPrev2), _mm256_mul_ps(vt, p2)));
+        }
+    }
     for (int i = 0; i < kBlockSamples; ++i) {
-        const __m128 vt = _mm_set1_ps(kRamp[i]);
-        const __m128 vomt = _mm_set1_ps(kRampRest[i]);
-        __m128 gf = _mm_add_ps(_mm_mul_ps(vomt, gPrev), _mm_mul_ps(vt, g));
-        if (kModulated)
-            gf = _mm_add_ps(gf, _mm_load_ps(&s.mT[i][0]));
-        const __m128 cf = _mm_add_ps(_mm_mul_ps(vomt, pPrev), _mm_mul_ps(vt, p));
+        const __m128 gf = _mm_load_ps(&gT[i][0]);
+        const __m128 cf = _mm_load_ps(&cT[i][0]);
         const __m128 uf = _mm_mul_ps(gain, _mm_load_ps(&s.inT[i][0]));
         D gi, ci, u;
         LanesAvxQuad::QuadToDoubles(gf, &gi);
@@ -624,19 +691,21 @@ HALX_LANE_KERNEL void RunLadderQuadShort(LadderJob* const* jobs, int count) {
         kfb = halfK * high;
         const D y = 0.5 * ((a2 + s2) * vc2 + high * vc4);
         _mm_store_ps(&s.outT[i][0], LanesAvxQuad::DoublesToQuad(&y));
-        // As HalvesExact, sample by sample.
-        total += mid + high;
+        // As HalvesExact, sample by sample; NaNs are told by the last s4 below.
         const D am = reinterpret_cast<D>(reinterpret_cast<M>(mid) & magnitude);
         const D ah = reinterpret_cast<D>(reinterpret_cast<M>(high) & magnitude);
         least = am < least ? am : least;
         least = ah < least ? ah : least;
     }
+    // A NaN stage sum makes s4 NaN at that sample (a4 and s4 are of one sign when infinite: a
+    // NaN mid means a NaN a4, since a4 is s4's last value moved by a product), and a NaN s4 stays
+    // NaN: so some sum of the block is NaN exactly when the last s4 is.
     bool exact = true;
     for (int l = 0; l < 4; ++l)
-        exact &= least[l] >= 0x1p-1021 && total[l] == total[l];
+        exact &= least[l] >= 0x1p-1021 && s4[l] == s4[l];
     if (!exact) {
         // Nothing is written back yet: the plain kernel starts from the same records.
-        RunLadderLanes<LanesAvxQuad, 1, kModulated>(jobs, count);
+        RunLadderQuadPlain<kModulated>(jobs, count);
         return;
     }
     StoreLanes(s.st[0], s1);
