@@ -1103,7 +1103,11 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
     const int outputEnd = envelopeEnd + b.voiceOutputs;
     const int positions = b.voiceModules;
 
-    const VoiceFeed* feeds = VoiceFeeds();
+    // The kept feeds checked here, the call only when they are worked out again.
+    const VoiceFeed* feeds =
+        mFeedsKnown && mFeedsGeneration == connections.Generation() && mFeedsRecords == connections.Records()
+            ? mFeeds
+            : VoiceFeeds();
     auto renderOne = [](const VoiceFeed& f, ModuleRecord* rec, Voice& voice) {
         if (rec == nullptr)
             return;
@@ -1254,8 +1258,10 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
                 records[v] = active[v]->records[pos];
                 sources[v] = active[v]->inputs + first;
             }
-            int type = 0;
-            for (int v = 0; v < n && type == 0; ++v)
+            // The type of the first record there (records of type 0 passed over); the
+            // first voice's answers it almost always.
+            int type = records[0] != nullptr ? records[0]->Type() : 0;
+            for (int v = 1; v < n && type == 0; ++v)
                 if (records[v] != nullptr)
                     type = records[v]->Type();
             if (type == 4) {
