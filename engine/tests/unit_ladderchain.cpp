@@ -119,7 +119,7 @@ struct LadderPair {
 // voice 2 meets an infinite sample at the end. Low and high cutoffs, with and without
 // resonance (the last case rings on through the silence), both ladder modes, and both
 // compiled forms of the lone kernel (SSE2 and AVX).
-TEST(FltLadderChain, LoneVoiceMatchesTheLaneGroupThroughTinyAndNonFiniteStates) {
+TEST(LadderChain, LoneVoiceMatchesTheLaneGroupThroughTinyAndNonFiniteStates) {
     struct Case {
         int cutoff, resonance, mode;
         bool decays;

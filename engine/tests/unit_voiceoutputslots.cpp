@@ -105,7 +105,7 @@ void Render(Rig& v, const Slot& s, float* first, float* second) {
 // Edits of every kind the list sees between blocks (amounts, a curve, a connection taken
 // out, so the counts change under the same record array): a record that keeps its facts
 // renders what a record that works them out every block renders, and the edits are heard.
-TEST(VoxVoiceOutput, KeptConnectionFactsFollowEveryEdit) {
+TEST(VoiceOutputSlots, KeptConnectionFactsFollowEveryEdit) {
     struct Edit {
         int block;
         const char* what;
@@ -159,7 +159,7 @@ TEST(VoxVoiceOutput, KeptConnectionFactsFollowEveryEdit) {
 // Voices of one slot rendered in one call equal the same voices rendered one after the
 // other: on one pair of buses, on pairs that change from voice to voice (the second bus
 // copied at each change), with a voice whose block is skipped, at both lane widths.
-TEST(VoxVoiceOutput, OneCallForTheVoicesWritesTheBusesAsVoiceByVoice) {
+TEST(VoiceOutputSlots, OneCallForTheVoicesWritesTheBusesAsVoiceByVoice) {
     struct Case {
         const char* name;
         std::vector<int> pair;   // bus pair of each voice
@@ -221,7 +221,7 @@ TEST(VoxVoiceOutput, OneCallForTheVoicesWritesTheBusesAsVoiceByVoice) {
 // counts known beforehand; it must sound as the same slot with a silent extra connection
 // (a missing source on input 5), which renders on the counts it reads, in every case the
 // render tells apart, voice by voice and in one call, at both lane widths.
-TEST(VoxVoiceOutput, UsualSingleConnectionsRenderAsTheGeneralCounts) {
+TEST(VoiceOutputSlots, UsualSingleConnectionsRenderAsTheGeneralCounts) {
     struct Case {
         const char* name;
         bool controlOnAudio;
