@@ -5,6 +5,7 @@
 #include "engine/src/kernel/kernelcontext.h"
 #include "engine/src/kernel/moduletypes.h"
 #include "engine/src/modules/filtermodule.h"
+#include "filtertestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,29 +16,13 @@
 #include <vector>
 
 using namespace halcyonx;
+using halcyonx::filtertest::FilterWords;
+using halcyonx::filtertest::MakeAudio;
 
 namespace {
 
 constexpr int kSlot = 5;
 static_assert(sizeof(FilterRecord) <= 1024);
-
-std::vector<std::uint16_t> FilterWords(int cutoff, int resonance, int mode, int model) {
-    std::vector<std::uint16_t> w(20, 0);
-    w[2 + 3] = 8;
-    w[2 + 7] = static_cast<std::uint16_t>(cutoff);
-    w[2 + 8] = static_cast<std::uint16_t>(resonance);
-    w[2 + 11] = static_cast<std::uint16_t>(mode);
-    w[2 + 17] = static_cast<std::uint16_t>(model);
-    return w;
-}
-
-AudioOutput MakeAudio(KernelContext& c) {
-    AudioOutput o{};
-    o.word = kOutputAudio | (kNoBuffer << 12);
-    o.pool = &c.bufferPool;
-    AcquireOutputBuffer(o);
-    return o;
-}
 
 // `voices` filters of one slot, twice: the batch set and the one-by-one set, sharing
 // the context, the parameter block and the sources. Inputs: 0 audio, 1 cutoff

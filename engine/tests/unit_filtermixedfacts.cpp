@@ -6,6 +6,7 @@
 #include "engine/src/kernel/kernelcontext.h"
 #include "engine/src/kernel/moduletypes.h"
 #include "engine/src/modules/filtermodule.h"
+#include "filtertestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,19 +17,13 @@
 #include <vector>
 
 using namespace halcyonx;
+using halcyonx::filtertest::FilterWords;
+using halcyonx::filtertest::MakeAudio;
 
 namespace {
 
 constexpr int kSlot = 5;
 constexpr int kVoices = 6;
-
-AudioOutput MakeAudio(KernelContext& c) {
-    AudioOutput o{};
-    o.word = kOutputAudio | (kNoBuffer << 12);
-    o.pool = &c.bufferPool;
-    AcquireOutputBuffer(o);
-    return o;
-}
 
 // kVoices filters of one kind, twice (for the batch and alone); inputs 0 audio,
 // 1 cutoff (control), 3 audio-rate cutoff.
@@ -48,12 +43,7 @@ struct Group {
         for (int v = 0; v < kNumVoices; ++v)
             context->voiceSpread[v] = 0.01f * static_cast<float>((v * 5) % 7) - 0.03f;
         context->slotSpread[kSlot] = 0.011f;
-        std::vector<std::uint16_t> w(20, 0);
-        w[2 + 3] = 8;
-        w[2 + 7] = 9000;
-        w[2 + 8] = 12000;
-        w[2 + 11] = static_cast<std::uint16_t>(mode);
-        w[2 + 17] = static_cast<std::uint16_t>(model);
+        const std::vector<std::uint16_t> w = FilterWords(9000, 12000, mode, model);
         LoadModuleParameters(4, w.data(), static_cast<int>(w.size()) - 2, &block, context.get());
         audio.reserve(kVoices);
         modulation.reserve(kVoices);

@@ -9,6 +9,7 @@
 #include "engine/src/kernel/kernelcontext.h"
 #include "engine/src/kernel/moduletypes.h"
 #include "engine/src/modules/filtermodule.h"
+#include "filtertestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +21,13 @@
 #include <vector>
 
 using namespace halcyonx;
+using halcyonx::filtertest::FilterWords;
+using halcyonx::filtertest::MakeAudio;
 
 namespace {
 
 constexpr int kSlot = 5;
 constexpr int kVoices = 3;
-
-AudioOutput MakeAudio(KernelContext& c) {
-    AudioOutput o{};
-    o.word = kOutputAudio | (kNoBuffer << 12);
-    o.pool = &c.bufferPool;
-    AcquireOutputBuffer(o);
-    return o;
-}
 
 bool Tiny(double x) { return x != 0.0 && std::fabs(x) < 0x1p-1021; }
 
@@ -55,12 +50,7 @@ struct LadderPair {
         context->bufferPool.Reset();
         context->sampleRate = 48000.0f;
         context->samplesPerMs = 48.0f;
-        std::vector<std::uint16_t> w(20, 0);
-        w[2 + 3] = 8;
-        w[2 + 7] = static_cast<std::uint16_t>(cutoffWord);
-        w[2 + 8] = static_cast<std::uint16_t>(resonanceWord);
-        w[2 + 11] = static_cast<std::uint16_t>(mode);
-        w[2 + 17] = 2;
+        const std::vector<std::uint16_t> w = FilterWords(cutoffWord, resonanceWord, mode, 2);
         LoadModuleParameters(4, w.data(), static_cast<int>(w.size()) - 2, &block, context.get());
         audio.reserve(kVoices);
         cutoff.resize(kVoices);

@@ -1663,6 +1663,24 @@ void PostFilterAlone(OscillatorRecord* r, float* out) {
     }
 }
 
+// The saw ring's read half, negated, into out; with postDone the batched post filter
+// reads a contiguous half where it lies (postInput points there instead).
+inline void ReadSawHalf(OscillatorJob& j, const OscillatorRecord& r, float* out, bool postDone) {
+    const std::uint32_t read = r.ringA.read;
+    j.postInput = out;
+    if (postDone && (read & 31u) == 0u) {
+        j.postInput = r.ringA.samples + read;
+    } else if ((read & 31u) == 0u) {
+        // The read half is contiguous: the negated copy four samples at a time.
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        for (int i = 0; i < kBlockSamples; i += 4)
+            _mm_storeu_ps(out + i, _mm_xor_ps(sign, _mm_loadu_ps(r.ringA.samples + read + i)));
+    } else {
+        for (int i = 0; i < kBlockSamples; ++i)
+            out[i] = -r.ringA.samples[(read + static_cast<std::uint32_t>(i)) & 63u];
+    }
+}
+
 // Step 13 and the post filter (unless the caller runs it); the block's closing state.
 void Finish(OscillatorJob& j, bool postDone) {
     OscillatorRecord* r = j.r;
@@ -1689,19 +1707,7 @@ void Finish(OscillatorJob& j, bool postDone) {
         j.postInput = out;
         if (saw) {
             readA = true;
-            const std::uint32_t read = r->ringA.read;
-            if (postDone && (read & 31u) == 0u) {
-                // The batched post filter reads the contiguous read half itself.
-                j.postInput = r->ringA.samples + read;
-            } else if ((read & 31u) == 0u) {
-                // The read half is contiguous: the same negated copy four samples at a time.
-                const __m128 sign = _mm_set1_ps(-0.0f);
-                for (int i = 0; i < kBlockSamples; i += 4)
-                    _mm_storeu_ps(out + i, _mm_xor_ps(sign, _mm_loadu_ps(r->ringA.samples + read + i)));
-            } else {
-                for (int i = 0; i < kBlockSamples; ++i)
-                    out[i] = -r->ringA.samples[(read + static_cast<std::uint32_t>(i)) & 63u];
-            }
+            ReadSawHalf(j, *r, out, postDone);
         } else if (pulse) {
             readB = true;
             for (int i = 0; i < kBlockSamples; ++i)
@@ -1962,20 +1968,9 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
             // Finish of a saw heard on output 0 with no other ring moved on: the saw ring's
             // read half, negated (for the batched post filter read where it lies).
             OscillatorRecord* r = j.r;
-            const std::uint32_t read = r->ringA.read;
             float* out = j.out[0];
-            j.postInput = out;
-            if (batched && (read & 31u) == 0u) {
-                j.postInput = r->ringA.samples + read;
-            } else if ((read & 31u) == 0u) {
-                const __m128 sign = _mm_set1_ps(-0.0f);
-                for (int i = 0; i < kBlockSamples; i += 4)
-                    _mm_storeu_ps(out + i, _mm_xor_ps(sign, _mm_loadu_ps(r->ringA.samples + read + i)));
-            } else {
-                for (int i = 0; i < kBlockSamples; ++i)
-                    out[i] = -r->ringA.samples[(read + static_cast<std::uint32_t>(i)) & 63u];
-            }
-            r->ringA.read = (read + 32u) & 63u;
+            ReadSawHalf(j, *r, out, batched);
+            r->ringA.read = (r->ringA.read + 32u) & 63u;
             if (j.perSample && !batched)
                 PostFilterAlone(r, out);
             r->previousFrequency = j.F;
