@@ -447,6 +447,12 @@ float PlugInHandler::ScaleIProcessorValueToParam(const ParamDescriptor& inDesc, 
     return k - 1 == 0 ? 0.0f : i / static_cast<float>(k - 1);
 }
 
+bool PlugInHandler::SameItem(const ParamDescriptor& desc, float a, float b)
+{
+    const auto n = static_cast<std::int32_t>(desc.mDiscreteValues.size());
+    return desc.mIsDiscrete && n > 0 && ItemIndex(n, a) == ItemIndex(n, b);
+}
+
 bool PlugInHandler::CreateParameterPacket(const ParamDescriptor& desc, float value, ParameterPacket& packet,
                                           bool log) const
 {

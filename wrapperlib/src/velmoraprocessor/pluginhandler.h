@@ -79,6 +79,8 @@ public:
     static bool ScaleParamValueToIProcessor(const ParamDescriptor& desc, float value, const ParamInfo& info,
                                             float& outValue, bool log = true);
     float ScaleIProcessorValueToParam(const ParamDescriptor& desc, float value, bool log = true) const;
+    // True when both values select the same item of a discrete parameter.
+    static bool SameItem(const ParamDescriptor& desc, float a, float b);
 
     // Writes the engine's texts that arrived during processing (message thread).
     void FlushDeferredLog();

@@ -1123,11 +1123,15 @@ bool ProcessDataManager::TearDownVelmoraProcessData(EngineProcessData* record, s
                 Note(kNoteEngineParamUnknown, out.mId);
                 continue;
             }
+            const ParamDescriptor& desc = QuietDescriptor(*proxy, wrapperId);
             float value = out.mValue;
             if (handler != nullptr)
-                value = handler->ScaleIProcessorValueToParam(QuietDescriptor(*proxy, wrapperId), out.mValue, false);
+                value = handler->ScaleIProcessorValueToParam(desc, out.mValue, false);
             const float current = GetAudioValue(wrapperId);
-            const bool same = current == value || std::isnan(current) || std::isnan(value);
+            // A report of the item a discrete parameter already holds keeps the form it was set
+            // in: a preset's 0.25 and the engine's 0 are both the first of two items.
+            const bool same = current == value || std::isnan(current) || std::isnan(value) ||
+                              PlugInHandler::SameItem(desc, current, value);
             if (same)
                 continue;
             StoreFromAudio(wrapperId, value);

@@ -163,6 +163,12 @@ public:
         mOutParams[0] = ParameterPacket{7, 0, (mBlocks % 2) != 0 ? 0.25f : 0.75f};
         *list = mOutParams;
         *count += 1;
+        // From 3 on, "Mode" reported at its second item (engine value 2 of 0..4).
+        if (mValues[6] >= 3.0f)
+        {
+            mOutParams[1] = ParameterPacket{1, 0, 0.5f};
+            *count += 1;
+        }
         return true;
     }
     bool GetOutputParameterData(DataPacket** list, std::uint32_t* count) override
@@ -232,7 +238,7 @@ private:
     float mSampleRate = 0.0f;
     std::uint32_t mBlocks = 0;
     std::vector<TraceEntry> mTrace;
-    ParameterPacket mOutParams[1];
+    ParameterPacket mOutParams[2];
     DataPacket mOutData[1];
     std::uint8_t mBlob[40] = {1, 2, 3, 4};
     MidiPacket mOutMidi[1];

@@ -137,6 +137,38 @@ TEST(ProcessDataManager, EngineOutputsReachTheControllerThroughTheTimer)
         EXPECT_NE(v, 0.75f);
 }
 
+// A discrete value has many normalised forms of one item ("Off" is 0 and 0.25 of two items): an
+// engine report of the item already held leaves the stored form alone, so a state reads back
+// what was set; a report of another item is stored and sent on.
+TEST(ProcessDataManager, AnEngineReportOfTheHeldItemKeepsTheStoredForm)
+{
+    Rig rig;
+    ASSERT_TRUE(rig.Engine().SetParameter(6, 3.0f));   // reports "Mode" at its second item, 0.5
+    rig.component.mHasProcessed = true;
+    const std::uint32_t mode = Vst(0, Layout::kMode);
+    struct Case
+    {
+        float set;      // the value the component sets (a preset or a state)
+        float stored;   // what it holds after the engine's report
+    };
+    for (const Case& c : {Case{0.4f, 0.4f}, Case{0.5f, 0.5f}, Case{0.9f, 0.5f}, Case{0.34f, 0.34f}})
+    {
+        SCOPED_TRACE(c.set);
+        rig.component.mSent.clear();
+        rig.component.mValues[mode] = c.set;
+        ASSERT_TRUE(rig.dataManager.PushParamDataFromProcessorNotify(mode, &c.set, 4, &rig.manager));
+        rig.Run(32);
+        rig.Run(32);
+        rig.dataManager.timerCallback();
+        EXPECT_FLOAT_EQ(rig.component.mValues[mode], c.stored);
+        const auto sent = rig.component.SentFloats(mode);
+        if (c.stored == c.set)
+            EXPECT_TRUE(sent.empty()) << sent.front();
+        else
+            EXPECT_EQ(sent, std::vector<float>{c.stored});
+    }
+}
+
 TEST(ProcessDataManager, AFullParameterOutputQueueBlocksCollectionUntilTheNextTick)
 {
     LogSink sink;
