@@ -143,9 +143,99 @@ HALX_LANE_KERNEL void RenderBody(ModuleRecord* record, const ConnectionRecord* r
         ClearBlock(out);
 }
 
+// RenderBody of `count` voices of one slot. The connection list, and with it each input's
+// amount, is the slot's; the gains are the first record's of each parameter block (the
+// lookup is pure, so equal levels give equal gains). A voice that reads its own output
+// goes through RenderBody.
+HALX_LANE_KERNEL void RenderVoicesBody(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                                       const ConnectionRecord* connections, const std::uint8_t* counts) {
+    // Input k's first connection (inputs without one: -1) and its amount before the gain.
+    int firstOf[5];
+    float amountOf[5];
+    int first = 0;
+    for (int k = 0; k < 5; ++k) {
+        const int n = counts != nullptr ? counts[k] : 0;
+        firstOf[k] = n > 0 ? first : -1;
+        amountOf[k] = n > 0 ? static_cast<float>(connections[first].amount) / 16384.0f : 0.0f;
+        first += n;
+    }
+    const ModuleParameterBlock* block = nullptr;
+    // The inputs with a connection and an amount other than 0 after the gain, in input order.
+    int listed = 0;
+    int listFirst[5];
+    float listAmount[5];
+    for (int v = 0; v < count; ++v) {
+        auto* r = static_cast<MixerRecord*>(records[v]);
+        if (r->block != block) {
+            block = r->block;
+            const auto& P = block->As<MixerParameters>();
+            if (std::memcmp(P.level, r->level, sizeof r->level) != 0)
+                for (int k = 0; k < 5; ++k) {
+                    r->level[k] = P.level[k];
+                    r->gain[k] = LookupCurve(P.level[k], kLevelCurve);
+                }
+            listed = 0;
+            for (int k = 0; k < 5; ++k) {
+                const float a = amountOf[k] * r->gain[k];
+                if (firstOf[k] >= 0 && a != 0.0f) {
+                    listFirst[listed] = firstOf[k];
+                    listAmount[listed] = a;
+                    ++listed;
+                }
+            }
+        }
+        float* out = r->output.Buffer();
+        if (out == nullptr)
+            continue;
+        if (counts == nullptr) {
+            ClearBlock(out);
+            continue;
+        }
+        ModuleOutput* const* src = sources[v];
+        const float* ins[5];
+        float amounts[5];
+        int heard = 0;
+        bool own = false;
+        for (int e = 0; e < listed; ++e) {
+            const float* in = OutputBuffer(src[listFirst[e]]);
+            if (in != nullptr) {
+                own = own || in == out;
+                ins[heard] = in;
+                amounts[heard] = listAmount[e];
+                ++heard;
+            }
+        }
+        switch (own ? -1 : heard) {
+        case -1: RenderBody(r, connections, src, counts); break;
+        case 0: ClearBlock(out); break;
+        case 1: MixInputs<1>(out, ins, amounts); break;
+        case 2: MixInputs<2>(out, ins, amounts); break;
+        case 3: MixInputs<3>(out, ins, amounts); break;
+        case 4: MixInputs<4>(out, ins, amounts); break;
+        default: MixInputs<5>(out, ins, amounts); break;
+        }
+    }
+}
+
 void RenderSse2(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
                 const std::uint8_t* counts) {
     RenderBody(record, records, sources, counts);
+}
+
+void RenderVoicesSse2(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                      const ConnectionRecord* connections, const std::uint8_t* counts) {
+    RenderVoicesBody(records, sources, count, connections, counts);
+}
+
+__attribute__((target("avx"))) void RenderVoicesAvx(ModuleRecord* const* records, ModuleOutput* const* const* sources,
+                                                    int count, const ConnectionRecord* connections,
+                                                    const std::uint8_t* counts) {
+    RenderVoicesBody(records, sources, count, connections, counts);
+}
+
+void RenderVoices(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                  const ConnectionRecord* connections, const std::uint8_t* counts) {
+    (VoiceLanesUseAvx() ? RenderVoicesAvx : RenderVoicesSse2)(records, sources, count, connections, counts);
 }
 
 __attribute__((target("avx"))) void RenderAvx(ModuleRecord* record, const ConnectionRecord* records,
@@ -194,6 +284,7 @@ ModuleTypeOps MakeOps() {
     ops.create = &Create;
     ops.destroy = &Destroy;
     ops.render = &Render;
+    ops.renderVoices = &RenderVoices;
     ops.output = &Output;
     ops.load = &Load;
     ops.set = &Set;
