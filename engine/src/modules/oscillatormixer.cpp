@@ -149,18 +149,9 @@ HALX_LANE_KERNEL void RenderBody(ModuleRecord* record, const ConnectionRecord* r
 // goes through RenderBody.
 HALX_LANE_KERNEL void RenderVoicesBody(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
                                        const ConnectionRecord* connections, const std::uint8_t* counts) {
-    // Input k's first connection (inputs without one: -1) and its amount before the gain.
-    int firstOf[5];
-    float amountOf[5];
-    int first = 0;
-    for (int k = 0; k < 5; ++k) {
-        const int n = counts != nullptr ? counts[k] : 0;
-        firstOf[k] = n > 0 ? first : -1;
-        amountOf[k] = n > 0 ? static_cast<float>(connections[first].amount) / 16384.0f : 0.0f;
-        first += n;
-    }
     const ModuleParameterBlock* block = nullptr;
-    // The inputs with a connection and an amount other than 0 after the gain, in input order.
+    // The inputs with a connection and an amount other than 0 after the gain, in input
+    // order: each one's first connection and its amount after the gain.
     int listed = 0;
     int listFirst[5];
     float listAmount[5];
@@ -175,10 +166,12 @@ HALX_LANE_KERNEL void RenderVoicesBody(ModuleRecord* const* records, ModuleOutpu
                     r->gain[k] = LookupCurve(P.level[k], kLevelCurve);
                 }
             listed = 0;
-            for (int k = 0; k < 5; ++k) {
-                const float a = amountOf[k] * r->gain[k];
-                if (firstOf[k] >= 0 && a != 0.0f) {
-                    listFirst[listed] = firstOf[k];
+            for (int k = 0, first = 0; k < 5 && counts != nullptr; first += counts[k], ++k) {
+                if (counts[k] == 0)
+                    continue;
+                const float a = static_cast<float>(connections[first].amount) / 16384.0f * r->gain[k];
+                if (a != 0.0f) {
+                    listFirst[listed] = first;
                     listAmount[listed] = a;
                     ++listed;
                 }

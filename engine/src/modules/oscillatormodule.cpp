@@ -727,17 +727,6 @@ HALX_LANE_KERNEL void StoreAny(float* p, const V& v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-// FromLanes of the first `count` voices (count <= lanes) in whole groups of four: lanes
-// past count go to a scratch block, so no voice is copied sample by sample.
-inline void FromLanesWhole(const float* block, int lanes, float* const* voices, int count) {
-    float* dst[kNumOscillatorBatch];
-    alignas(16) float scratch[kBlockSamples];
-    const int whole = (count + 3) & ~3;
-    for (int l = 0; l < whole; ++l)
-        dst[l] = l < count ? voices[l] : scratch;
-    FromLanes(block, lanes, dst, whole);
-}
-
 // The first lanes of an eight-lane mask: kTailMask + 8 - n has n lanes set.
 alignas(32) const std::int32_t kTailMask[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
 
@@ -888,7 +877,7 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
         blocks[l] = ring.samples + (ring.write & 32u);
     }
     if (whole)
-        FromLanesWhole(&outT[0][0], N, blocks, n);
+        FromLanes(&outT[0][0], N, blocks, n);
     for (int l = 0; l < n; ++l) {
         OscillatorRecord& r = *jobs[l]->r;
         OscillatorRing& ring = r.ringA;
@@ -945,7 +934,7 @@ HALX_LANE_KERNEL void PostFilterLanes(OscillatorJob* const* jobs, int count) {
         r.postState1 = s1[l];
         r.postState2 = s2[l];
     }
-    FromLanesWhole(&xT[0][0], N, outs, std::min(count, N));
+    FromLanes(&xT[0][0], N, outs, std::min(count, N));
 }
 
 template <int Q, bool kSync>
@@ -1060,7 +1049,7 @@ HALX_LANE_KERNEL void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
         blocks[l] = rec[l]->ringA.samples + write0[l];
     }
     if (whole)
-        FromLanesWhole(&valT[0][0], N, blocks, n);
+        FromLanes(&valT[0][0], N, blocks, n);
     for (int l = 0; l < n; ++l) {
         OscillatorRing& ring = rec[l]->ringA;
         if (!whole)
@@ -1122,7 +1111,7 @@ HALX_LANE_KERNEL void SyncStreamLanes(OscillatorJob* const* jobs, int count) {
     const int n = std::min(count, N);
     for (int l = 0; l < n; ++l)
         jobs[l]->r->syncPhase = ph[l];
-    FromLanesWhole(&outT[0][0], N, outs, n);
+    FromLanes(&outT[0][0], N, outs, n);
 }
 
 void SyncStreamLanesSse2(OscillatorJob* const* jobs, int count) { SyncStreamLanes<LanesSse2>(jobs, count); }
