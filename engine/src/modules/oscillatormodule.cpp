@@ -983,6 +983,11 @@ __attribute__((target("avx"))) void PostFilterLanesAvx(OscillatorJob* const* job
     PostFilterLanes<LanesAvx>(jobs, count);
 }
 
+// Four lanes in AVX's three-operand instructions: fewer register copies than SSE2's.
+__attribute__((target("avx"))) void PostFilterLanesAvxQuad(OscillatorJob* const* jobs, int count) {
+    PostFilterLanes<LanesAvxQuad>(jobs, count);
+}
+
 // NaiveSaw of kWidth voices; lanes past `count` repeat the first voice and are dropped.
 template <class L>
 HALX_LANE_KERNEL void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
@@ -1070,6 +1075,10 @@ __attribute__((target("avx"))) void NaiveSawLanesAvx(OscillatorJob* const* jobs,
     NaiveSawLanes<LanesAvx>(jobs, count);
 }
 
+__attribute__((target("avx"))) void NaiveSawLanesAvxQuad(OscillatorJob* const* jobs, int count) {
+    NaiveSawLanes<LanesAvxQuad>(jobs, count);
+}
+
 // The per-sample path's sync stream (SyncStream) of kWidth voices into their output 4;
 // lanes past `count` repeat the first voice and are dropped.
 template <class L>
@@ -1118,6 +1127,10 @@ void SyncStreamLanesSse2(OscillatorJob* const* jobs, int count) { SyncStreamLane
 
 __attribute__((target("avx"))) void SyncStreamLanesAvx(OscillatorJob* const* jobs, int count) {
     SyncStreamLanes<LanesAvx>(jobs, count);
+}
+
+__attribute__((target("avx"))) void SyncStreamLanesAvxQuad(OscillatorJob* const* jobs, int count) {
+    SyncStreamLanes<LanesAvxQuad>(jobs, count);
 }
 
 // --- Render ------------------------------------------------------------------------
@@ -1868,8 +1881,13 @@ ModuleTypeOps MakeOps() {
 
 } // namespace
 
-void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
-                       const ConnectionRecord* connections, const std::uint8_t* counts) {
+namespace {
+
+// RenderOscillators, compiled for SSE2 and for AVX (the voice lanes' choice): the same
+// operations in either encoding.
+HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                                            const ConnectionRecord* connections, const std::uint8_t* counts,
+                                            const bool avx) {
     OscillatorJob jobs[kNumOscillatorBatch];
     // The voices share the connection list: its amounts after curve and scale once for all,
     // kept in the first voice's record while the amounts and shapes stay.
@@ -1894,7 +1912,6 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
         ConnectionFactors(connections, controls, factors);
         shared = factors;
     }
-    const bool avx = VoiceLanesUseAvx();
     PreparedVoices prepared;
     (avx ? PrepareVoicesAvx : PrepareVoicesSse2)(records, sources, count, connections, counts, shared, jobs,
                                                 prepared);
@@ -1926,7 +1943,7 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
             NaiveSawLanesAvx(naive + done, std::min(8, left));
             done += 8;
         } else {
-            NaiveSawLanesSse2(naive + done, std::min(4, left));
+            (avx ? NaiveSawLanesAvxQuad : NaiveSawLanesSse2)(naive + done, std::min(4, left));
             done += 4;
         }
     }
@@ -1954,7 +1971,7 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
             SyncStreamLanesAvx(synced + done, std::min(8, left));
             done += 8;
         } else {
-            SyncStreamLanesSse2(synced + done, std::min(4, left));
+            (avx ? SyncStreamLanesAvxQuad : SyncStreamLanesSse2)(synced + done, std::min(4, left));
             done += 4;
         }
     }
@@ -1987,10 +2004,29 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
             PostFilterLanesAvx(post + done, std::min(8, left));
             done += 8;
         } else {
-            PostFilterLanesSse2(post + done, std::min(4, left));
+            (avx ? PostFilterLanesAvxQuad : PostFilterLanesSse2)(post + done, std::min(4, left));
             done += 4;
         }
     }
+}
+
+void RenderOscillatorsSse2(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                           const ConnectionRecord* connections, const std::uint8_t* counts) {
+    RenderOscillatorsBody(records, sources, count, connections, counts, false);
+}
+
+__attribute__((target("avx"))) void RenderOscillatorsAvx(ModuleRecord* const* records,
+                                                         ModuleOutput* const* const* sources, int count,
+                                                         const ConnectionRecord* connections,
+                                                         const std::uint8_t* counts) {
+    RenderOscillatorsBody(records, sources, count, connections, counts, true);
+}
+
+} // namespace
+
+void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                       const ConnectionRecord* connections, const std::uint8_t* counts) {
+    (VoiceLanesUseAvx() ? RenderOscillatorsAvx : RenderOscillatorsSse2)(records, sources, count, connections, counts);
 }
 
 const float* BandLimitedStep() { return kStep; }
