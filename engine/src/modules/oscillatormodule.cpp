@@ -1645,7 +1645,7 @@ void Generate(OscillatorJob& j, bool sawDone, bool syncDone = false) {
 }
 
 // The per-sample path's post filter of one voice, output 0 in place.
-void PostFilterAlone(OscillatorRecord* r, float* out) {
+HALX_LANE_KERNEL void PostFilterAloneBody(OscillatorRecord* r, float* out) {
     // The two recursions side by side in one register (pairs s1, s2), their input
     // products before and the output after in whole vectors: the same operations.
     const float a = r->postA, bb = r->postB;
@@ -1675,6 +1675,11 @@ void PostFilterAlone(OscillatorRecord* r, float* out) {
         _mm_storeu_ps(out + i, _mm_sub_ps(_mm_mul_ps(k1, s1), _mm_mul_ps(k2, _mm_sub_ps(x, s2))));
     }
 }
+
+void PostFilterAlone(OscillatorRecord* r, float* out) { PostFilterAloneBody(r, out); }
+
+// The same in AVX's three-operand instructions (fewer register copies).
+__attribute__((target("avx"))) void PostFilterAloneAvx(OscillatorRecord* r, float* out) { PostFilterAloneBody(r, out); }
 
 // The saw ring's read half, negated, into out; with postDone the batched post filter
 // reads a contiguous half where it lies (postInput points there instead).
@@ -1989,7 +1994,7 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
             ReadSawHalf(j, *r, out, batched);
             r->ringA.read = (r->ringA.read + 32u) & 63u;
             if (j.perSample && !batched)
-                PostFilterAlone(r, out);
+                (avx ? PostFilterAloneAvx : PostFilterAlone)(r, out);
             r->previousFrequency = j.F;
             r->firstBlock = 0;
         } else {
