@@ -166,6 +166,10 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     r->postB = std::pow(250.0f, -4000.0f / sr);
     r->syncSource = nullptr;
     r->factorCount = -1;
+    for (int k = 0; k < 2; ++k) {
+        r->keptWords[k] = 0xFFFFFFFFu;   // kind 15: no output's word
+        r->keptBuffers[k] = nullptr;
+    }
 
     if (r->marker != kOscillatorMarker) {
         for (OscillatorRing* ring : {&r->ringA, &r->ringB, &r->ringC}) {
@@ -1373,8 +1377,16 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     const float* sync = r->syncSource != nullptr ? r->syncSource : kNoSync;
 
     // 11. Roles present.
-    j.out[0] = r->outputs[0].Buffer();
-    j.out[4] = r->outputs[4].Buffer();
+    // An output's buffer follows from its word (the pool is the record's own).
+    for (int k = 0; k < 2; ++k) {
+        const AudioOutput& o = r->outputs[4 * k];
+        if (o.word != r->keptWords[k]) {
+            r->keptWords[k] = o.word;
+            r->keptBuffers[k] = o.Buffer();
+        }
+    }
+    j.out[0] = r->keptBuffers[0];
+    j.out[4] = r->keptBuffers[1];
     std::uint32_t present = j.out[0] != nullptr ? P.roleBits[0] : 0u;   // bit: 1 << role
     for (std::uint32_t m = P.roleOutputs & ~1u; m != 0u; m &= m - 1u) {
         const int o = __builtin_ctz(m);

@@ -117,6 +117,10 @@ struct OscillatorRecord : ModuleRecord {
     float factors[16];
     std::int32_t factorCount;
 
+    // Outputs 0 and 4's buffers, kept with the output words they were looked up for.
+    std::uint32_t keptWords[2];
+    float* keptBuffers[2];
+
     const float* syncSource;
     float sineBuffer[kBlockSamples];
     std::int32_t firstBlock;
