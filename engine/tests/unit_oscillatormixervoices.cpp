@@ -1,6 +1,7 @@
 // Oscillator mixer voices of one slot rendered in one call against the same voices rendered
 // one by one: parameter blocks that differ between voices, inputs without a buffer or an
-// amount, a voice that reads its own output, an output without a buffer, no connections.
+// amount, a voice that reads its own output, an output without a buffer, no connections,
+// output buffers moved between blocks.
 #include "unit5_support.h"
 
 #include "engine/src/kernel/dspfunctions.h"
@@ -99,6 +100,41 @@ public:
                 mVoices[v].single->Set(7 + input, value);
     }
 
+    // Every output with a buffer of one side (the voices alone or the voices in one call) is
+    // given a buffer at another index; the old ones are filled with a mark that must stay.
+    void MoveOutputs(bool batched) {
+        mOld.clear();
+        for (Voice& voice : mVoices) {
+            Harness& h = batched ? *voice.batched : *voice.single;
+            AudioOutput& out = h.Audio(0);
+            float* old = out.Buffer();
+            if (old == nullptr)
+                continue;
+            auto holder = std::make_unique<AudioOutput>();   // takes the freed buffer
+            holder->word = kOutputAudio | (kNoBuffer << 12);
+            holder->pool = &h.context->bufferPool;
+            const std::uint32_t before = out.BufferIndex();
+            ReleaseOutputBuffer(out);
+            AcquireOutputBuffer(*holder);
+            AcquireOutputBuffer(out);
+            out.word = (out.word & ~0xFu) | kOutputAudio;   // the release left the kind bits cleared
+            EXPECT_NE(out.BufferIndex(), before);
+            for (int i = 0; i < 32; ++i)
+                old[i] = 123.0f;
+            mOld.push_back(old);
+            mHolders.push_back(std::move(holder));
+        }
+    }
+
+    // Whether a buffer given up by MoveOutputs was written.
+    bool OldWritten() const {
+        for (const float* old : mOld)
+            for (int i = 0; i < 32; ++i)
+                if (old[i] != 123.0f)
+                    return true;
+        return false;
+    }
+
     void Render(ModuleRenderVoicesFunction renderVoices) {
         for (Voice& voice : mVoices)
             voice.single->Render();
@@ -143,6 +179,8 @@ private:
     bool mConnected;
     std::vector<std::unique_ptr<Harness>> mShared;
     std::vector<Voice> mVoices;
+    std::vector<float*> mOld;
+    std::vector<std::unique_ptr<AudioOutput>> mHolders;
 };
 
 } // namespace
@@ -165,8 +203,12 @@ TEST(OscillatorMixerVoices, VoicesInOneCallRenderAsVoicesAlone) {
                             voices.SetLevel(1, 2000);
                         if (b == 4)
                             voices.SetLevel(0, 0);
+                        // The kernel moves output buffers between blocks: once in one call, once alone.
+                        if (b == 2 || b == 5)
+                            voices.MoveOutputs(b == 2);
                         voices.Feed(b);
                         voices.Render(ops->renderVoices);
+                        ASSERT_FALSE(voices.OldWritten()) << count << " voices, block " << b;
                         int sample = -1;
                         const int v = voices.FirstDifference(sample);
                         ASSERT_EQ(v, -1) << count << " voices, " << blocks << " blocks, "

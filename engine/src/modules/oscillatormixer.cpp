@@ -21,11 +21,24 @@ struct MixerRecord : ModuleRecord {
     AudioOutput output;
     float level[5];   // the levels the gains below were looked up for
     float gain[5];
+    std::uint32_t keptWord;   // the output word keptBuffer was looked up for
+    float* keptBuffer;
 };
+
+// The output's buffer follows from its word (the pool is the record's own).
+inline float* OutputSamples(MixerRecord& r) {
+    if (r.output.word != r.keptWord) {
+        r.keptWord = r.output.word;
+        r.keptBuffer = r.output.Buffer();
+    }
+    return r.keptBuffer;
+}
 
 void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context) {
     auto* r = static_cast<MixerRecord*>(record);
     InitAudioOutputs(&r->output, 1, context);
+    r->keptWord = 0xFFFFFFFFu;   // kind 15: no output's word
+    r->keptBuffer = nullptr;
     for (int k = 0; k < 5; ++k) {
         r->level[k] = std::numeric_limits<float>::quiet_NaN();   // nothing looked up yet
         r->gain[k] = 0.0f;
@@ -68,7 +81,7 @@ HALX_LANE_KERNEL void RenderBody(ModuleRecord* record, const ConnectionRecord* r
                                  const std::uint8_t* counts) {
     auto* r = static_cast<MixerRecord*>(record);
     const auto& P = r->block->As<MixerParameters>();
-    float* out = r->output.Buffer();
+    float* out = OutputSamples(*r);
     if (out == nullptr)
         return;
     // The gains are looked up again only when a level's bits change (equal levels of other
@@ -177,7 +190,7 @@ HALX_LANE_KERNEL void RenderVoicesBody(ModuleRecord* const* records, ModuleOutpu
                 }
             }
         }
-        float* out = r->output.Buffer();
+        float* out = OutputSamples(*r);
         if (out == nullptr)
             continue;
         if (counts == nullptr) {
