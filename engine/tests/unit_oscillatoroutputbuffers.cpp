@@ -1,6 +1,7 @@
 // An oscillator output's buffer changed between blocks (released, or given another one by
 // the kernel): the next block is written where the output's buffer now is, and nowhere
-// else, as by an oscillator whose output kept its buffer.
+// else, as by an oscillator whose output kept its buffer. Likewise a source whose buffer
+// changed is read where it is now.
 #include "unit5_support.h"
 
 #include "engine/src/kernel/dspfunctions.h"
@@ -121,6 +122,85 @@ TEST(OscillatorOutputBuffers, OutputBufferChangedBetweenBlocksIsWrittenWhereItIs
                     ASSERT_EQ(std::memcmp(now, ref, 32 * sizeof(float)), 0)
                         << c.name << ", " << (avx ? "AVX" : "SSE2") << ", block " << block;
                 }
+            }
+        }
+    }
+    SetVoiceLanesAvx(saved);
+}
+
+namespace {
+
+struct SourceCase {
+    const char* name;
+    int group;    // 0: pitch modulation, 3: sync, 5: input B
+    int amount;
+};
+
+const SourceCase kSourceCases[] = {
+    {"pitch modulation source", 0, 300},
+    {"sync source", 3, 16384},
+    {"input B source", 5, -24576},
+};
+
+struct SourcedVoice {
+    std::unique_ptr<Harness> h;
+    AudioOutput* source = nullptr;
+};
+
+SourcedVoice MakeSourcedVoice(const SourceCase& c) {
+    SourcedVoice v;
+    v.h = std::make_unique<Harness>(3, unit5::OscParams(kRoleSaw, 0, c.group == 3 ? 1 : 0), 48000.0f, 1);
+    v.h->Connect(0);
+    v.h->AddControl(0, 0.25f, 16384, 0x31);
+    v.h->AddAudio(c.group, c.amount);
+    v.source = static_cast<AudioOutput*>(v.h->groups[c.group].back().src);
+    return v;
+}
+
+// Block b's source samples: sync offsets now and then, else a slow sine.
+void FeedSource(const SourceCase& c, float* samples, int block) {
+    for (int i = 0; i < 32; ++i) {
+        const float t = static_cast<float>(block * 32 + i);
+        samples[i] = c.group == 3 ? ((block * 32 + i) % 45 == 0 ? 17.5f : 0.0f) : 0.4f * std::sin(0.05f * t);
+    }
+}
+
+} // namespace
+
+TEST(OscillatorOutputBuffers, SourceBufferChangedBetweenBlocksIsReadWhereItIsNow) {
+    const bool saved = VoiceLanesUseAvx();
+    for (const bool avx : {false, true}) {
+        if (avx && !ProcessorHasAvx())
+            continue;
+        SetVoiceLanesAvx(avx);
+        for (const SourceCase& c : kSourceCases) {
+            SourcedVoice moved = MakeSourcedVoice(c), kept = MakeSourcedVoice(c);
+            auto& a = moved.h->As<OscillatorRecord>();
+            auto& b = kept.h->As<OscillatorRecord>();
+            b.sawPhase = a.sawPhase;
+            b.syncPhase = a.syncPhase;
+            AudioOutput holder{};   // takes the freed buffer, so the source's comes back at another index
+            holder.word = kOutputAudio | (kNoBuffer << 12);
+            holder.pool = &moved.h->context->bufferPool;
+            float* old = nullptr;
+            for (int block = 0; block < 12; ++block) {
+                if (block == 4) {
+                    old = moved.source->Buffer();
+                    const std::uint32_t before = moved.source->BufferIndex();
+                    ReleaseOutputBuffer(*moved.source);
+                    AcquireOutputBuffer(holder);
+                    AcquireOutputBuffer(*moved.source);
+                    moved.source->word = (moved.source->word & ~0xFu) | kOutputAudio;
+                    ASSERT_NE(moved.source->BufferIndex(), before);
+                }
+                FeedSource(c, moved.source->Buffer(), block);
+                FeedSource(c, kept.source->Buffer(), block);
+                for (int i = 0; old != nullptr && i < 32; ++i)
+                    old[i] = c.group == 3 ? 40.0f : 0.9f;   // what the buffer's new owner holds
+                RenderSlot(*moved.h);
+                RenderSlot(*kept.h);
+                ASSERT_EQ(std::memcmp(moved.h->Audio(0).Buffer(), kept.h->Audio(0).Buffer(), 32 * sizeof(float)), 0)
+                    << c.name << ", " << (avx ? "AVX" : "SSE2") << ", block " << block;
             }
         }
     }

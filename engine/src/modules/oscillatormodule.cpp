@@ -170,6 +170,11 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
         r->keptWords[k] = 0xFFFFFFFFu;   // kind 15: no output's word
         r->keptBuffers[k] = nullptr;
     }
+    for (int k = 0; k < 3; ++k) {   // as kept for no source
+        r->keptSources[k] = nullptr;
+        r->keptSourceWords[k] = 0xFFFFFFFFu;
+        r->keptSourceBuffers[k] = nullptr;
+    }
 
     if (r->marker != kOscillatorMarker) {
         for (OscillatorRing* ring : {&r->ringA, &r->ringB, &r->ringC}) {
@@ -1160,6 +1165,18 @@ struct InputLayout {
     }
 };
 
+// OutputBuffer(src) kept in slot k of the record: a source's samples follow from its word,
+// as every source draws on the kernel's one buffer pool.
+inline const float* SourceSamples(OscillatorRecord& r, int k, const ModuleOutput* src) {
+    const std::uint32_t word = src != nullptr ? src->word : 0xFFFFFFFFu;
+    if (src != r.keptSources[k] || word != r.keptSourceWords[k]) {
+        r.keptSources[k] = src;
+        r.keptSourceWords[k] = word;
+        r.keptSourceBuffers[k] = OutputBuffer(src);
+    }
+    return r.keptSourceBuffers[k];
+}
+
 // Whether any output has the external role (input A is heard).
 bool HasExternalRole(const OscillatorParameters& P) { return P.externalRole != 0; }
 
@@ -1221,7 +1238,7 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
         if (src == nullptr || src->Kind() == kOutputControl)
             continue;
         perSample = true;
-        const float* buf = OutputBuffer(src);
+        const float* buf = SourceSamples(*r, 0, src);
         if (buf == nullptr)
             continue;
         const ConnectionRecord& rec = records[first[0] + k];
@@ -1264,7 +1281,7 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     float inputBAmount = 0.0f;
     if (n[5] >= 1) {
         const ModuleOutput* src = sources[first[5]];
-        inputBSource = src != nullptr && src->Kind() == kOutputAudio ? OutputBuffer(src) : nullptr;
+        inputBSource = SourceSamples(*r, 1, src);
         inputBAmount = static_cast<float>(records[first[5]].amount) / 16384.0f;
     }
 
@@ -1373,7 +1390,7 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     static const float kNoSync[kBlockSamples] = {};
     const bool syncOn = P.sync != 0;
     if (syncOn && n[3] > 0)
-        r->syncSource = OutputBuffer(sources[first[3]]);
+        r->syncSource = SourceSamples(*r, 2, sources[first[3]]);
     const float* sync = r->syncSource != nullptr ? r->syncSource : kNoSync;
 
     // 11. Roles present.
@@ -1590,19 +1607,6 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
     p.n = n;
     p.np = np;
     p.nn = nn;
-}
-
-void PrepareVoicesSse2(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
-                       const ConnectionRecord* connections, const std::uint8_t* counts, const float* factors,
-                       OscillatorJob* jobs, PreparedVoices& p) {
-    PrepareVoicesBody(records, sources, count, connections, counts, factors, jobs, p, SumAcrossLanesSse2);
-}
-
-__attribute__((target("avx"))) void PrepareVoicesAvx(ModuleRecord* const* records, ModuleOutput* const* const* sources,
-                                                     int count, const ConnectionRecord* connections,
-                                                     const std::uint8_t* counts, const float* factors,
-                                                     OscillatorJob* jobs, PreparedVoices& p) {
-    PrepareVoicesBody(records, sources, count, connections, counts, factors, jobs, p, SumAcrossLanesAvx);
 }
 
 // Step 12: the generators; the saw's and the sync stream only when the caller has not run them.
@@ -1930,8 +1934,8 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
         shared = factors;
     }
     PreparedVoices prepared;
-    (avx ? PrepareVoicesAvx : PrepareVoicesSse2)(records, sources, count, connections, counts, shared, jobs,
-                                                prepared);
+    PrepareVoicesBody(records, sources, count, connections, counts, shared, jobs, prepared,
+                      avx ? SumAcrossLanesAvx : SumAcrossLanesSse2);
     const int n = prepared.n, np = prepared.np, nn = prepared.nn;
     OscillatorJob* const* parabolic = prepared.parabolic;
     OscillatorJob* const* naive = prepared.naive;
