@@ -1,7 +1,7 @@
 // Oscillator mixer voices of one slot rendered in one call against the same voices rendered
 // one by one: parameter blocks that differ between voices, inputs without a buffer or an
 // amount, a voice that reads its own output, an output without a buffer, no connections,
-// output buffers moved between blocks.
+// output and source buffers moved between blocks.
 #include "unit5_support.h"
 
 #include "engine/src/kernel/dspfunctions.h"
@@ -24,12 +24,30 @@ std::vector<int> Levels(int a, int b, int c, int d, int e) {
     return p;
 }
 
+AudioOutput* LastSource(Harness& h, int group) { return static_cast<AudioOutput*>(h.groups[group].back().src); }
+
+// Gives `out` a buffer at another index (the freed one goes to a holder); returns the old one.
+float* MoveBuffer(AudioOutput& out, std::vector<std::unique_ptr<AudioOutput>>& holders) {
+    float* old = out.Buffer();
+    auto holder = std::make_unique<AudioOutput>();
+    holder->word = kOutputAudio | (kNoBuffer << 12);
+    holder->pool = out.pool;
+    const std::uint32_t before = out.BufferIndex();
+    ReleaseOutputBuffer(out);
+    AcquireOutputBuffer(*holder);
+    AcquireOutputBuffer(out);
+    out.word = (out.word & ~0xFu) | kOutputAudio;   // the release left the kind bits cleared
+    EXPECT_NE(out.BufferIndex(), before);
+    holders.push_back(std::move(holder));
+    return old;
+}
+
 // Amounts of inputs 0-4 (input 2 has no connection; input 4's amount is 0 in every voice).
 constexpr int kAmounts[5] = {16384, -9000, 0, 5000, 0};
 
 struct Voice {
     std::unique_ptr<Harness> single, batched;
-    float* in[2][5] = {};
+    AudioOutput* in[2][5] = {};   // the audio sources of each side's inputs
     bool own = false;      // input 1 reads the mixer's own output
     bool buffer = true;    // the output has a buffer
 };
@@ -52,17 +70,25 @@ public:
                 if (voice.buffer)
                     h->Connect(0);
                 if (connected) {
-                    voice.in[k][0] = h->AddAudio(0, kAmounts[0]);
+                    h->AddAudio(0, kAmounts[0]);
+                    voice.in[k][0] = LastSource(*h, 0);
                     if (voice.own)
                         h->AddSource(1, &h->Audio(0), kAmounts[1]);
                     else
-                        voice.in[k][1] = h->AddAudio(1, kAmounts[1]);
+                    {
+                        h->AddAudio(1, kAmounts[1]);
+                        voice.in[k][1] = LastSource(*h, 1);
+                    }
                     // Voice 1's input 3 is a control output: no samples to add.
                     if (v == 1)
                         h->AddControl(3, 0.5f, kAmounts[3]);
                     else
-                        voice.in[k][3] = h->AddAudio(3, kAmounts[3]);
-                    voice.in[k][4] = h->AddAudio(4, kAmounts[4]);
+                    {
+                        h->AddAudio(3, kAmounts[3]);
+                        voice.in[k][3] = LastSource(*h, 3);
+                    }
+                    h->AddAudio(4, kAmounts[4]);
+                    voice.in[k][4] = LastSource(*h, 4);
                 }
                 (k == 0 ? voice.single : voice.batched) = std::move(h);
             }
@@ -76,7 +102,7 @@ public:
         for (std::size_t v = 0; v < mVoices.size(); ++v)
             for (int k = 0; k < 2; ++k) {
                 for (int input = 0; input < 5; ++input) {
-                    float* in = mVoices[v].in[k][input];
+                    float* in = mVoices[v].in[k][input] != nullptr ? mVoices[v].in[k][input]->Buffer() : nullptr;
                     if (in == nullptr)
                         continue;
                     for (int i = 0; i < 32; ++i) {
@@ -106,24 +132,24 @@ public:
         mOld.clear();
         for (Voice& voice : mVoices) {
             Harness& h = batched ? *voice.batched : *voice.single;
-            AudioOutput& out = h.Audio(0);
-            float* old = out.Buffer();
-            if (old == nullptr)
+            if (h.Audio(0).Buffer() == nullptr)
                 continue;
-            auto holder = std::make_unique<AudioOutput>();   // takes the freed buffer
-            holder->word = kOutputAudio | (kNoBuffer << 12);
-            holder->pool = &h.context->bufferPool;
-            const std::uint32_t before = out.BufferIndex();
-            ReleaseOutputBuffer(out);
-            AcquireOutputBuffer(*holder);
-            AcquireOutputBuffer(out);
-            out.word = (out.word & ~0xFu) | kOutputAudio;   // the release left the kind bits cleared
-            EXPECT_NE(out.BufferIndex(), before);
+            float* old = MoveBuffer(h.Audio(0), mHolders);
             for (int i = 0; i < 32; ++i)
                 old[i] = 123.0f;
             mOld.push_back(old);
-            mHolders.push_back(std::move(holder));
         }
+    }
+
+    // The same for the audio sources of one side; their old buffers hold other samples.
+    void MoveSources(bool batched) {
+        for (Voice& voice : mVoices)
+            for (AudioOutput* src : voice.in[batched ? 1 : 0])
+                if (src != nullptr) {
+                    float* old = MoveBuffer(*src, mHolders);
+                    for (int i = 0; i < 32; ++i)
+                        old[i] = -5.0e5f;
+                }
     }
 
     // Whether a buffer given up by MoveOutputs was written.
@@ -206,6 +232,8 @@ TEST(OscillatorMixerVoices, VoicesInOneCallRenderAsVoicesAlone) {
                         // The kernel moves output buffers between blocks: once in one call, once alone.
                         if (b == 2 || b == 5)
                             voices.MoveOutputs(b == 2);
+                        if (b == 1 || b == 3)
+                            voices.MoveSources(b == 1);
                         voices.Feed(b);
                         voices.Render(ops->renderVoices);
                         ASSERT_FALSE(voices.OldWritten()) << count << " voices, block " << b;

@@ -23,7 +23,23 @@ struct MixerRecord : ModuleRecord {
     float gain[5];
     std::uint32_t keptWord;   // the output word keptBuffer was looked up for
     float* keptBuffer;
+    // Input k's first source's samples, kept with the source and its word.
+    const ModuleOutput* keptSources[5];
+    std::uint32_t keptSourceWords[5];
+    const float* keptSourceBuffers[5];
 };
+
+// OutputBuffer(src) of input k: a source's samples follow from its word, as every source
+// draws on the kernel's one buffer pool.
+inline const float* SourceSamples(MixerRecord& r, int k, const ModuleOutput* src) {
+    const std::uint32_t word = src != nullptr ? src->word : 0xFFFFFFFFu;
+    if (src != r.keptSources[k] || word != r.keptSourceWords[k]) {
+        r.keptSources[k] = src;
+        r.keptSourceWords[k] = word;
+        r.keptSourceBuffers[k] = OutputBuffer(src);
+    }
+    return r.keptSourceBuffers[k];
+}
 
 // The output's buffer follows from its word (the pool is the record's own).
 inline float* OutputSamples(MixerRecord& r) {
@@ -39,6 +55,11 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     InitAudioOutputs(&r->output, 1, context);
     r->keptWord = 0xFFFFFFFFu;   // kind 15: no output's word
     r->keptBuffer = nullptr;
+    for (int k = 0; k < 5; ++k) {   // as kept for no source
+        r->keptSources[k] = nullptr;
+        r->keptSourceWords[k] = 0xFFFFFFFFu;
+        r->keptSourceBuffers[k] = nullptr;
+    }
     for (int k = 0; k < 5; ++k) {
         r->level[k] = std::numeric_limits<float>::quiet_NaN();   // nothing looked up yet
         r->gain[k] = 0.0f;
@@ -107,7 +128,7 @@ HALX_LANE_KERNEL void RenderBody(ModuleRecord* record, const ConnectionRecord* r
         const int n = counts[k];
         if (n > 0) {
             const float a = static_cast<float>(records[first].amount) / 16384.0f * gain[k];
-            const float* in = a != 0.0f ? OutputBuffer(sources[first]) : nullptr;
+            const float* in = a != 0.0f ? SourceSamples(*r, k, sources[first]) : nullptr;
             if (in != nullptr) {
                 own = own || in == out;
                 ins[heard] = in;
@@ -166,7 +187,7 @@ HALX_LANE_KERNEL void RenderVoicesBody(ModuleRecord* const* records, ModuleOutpu
     // The inputs with a connection and an amount other than 0 after the gain, in input
     // order: each one's first connection and its amount after the gain.
     int listed = 0;
-    int listFirst[5];
+    int listInput[5], listFirst[5];
     float listAmount[5];
     for (int v = 0; v < count; ++v) {
         auto* r = static_cast<MixerRecord*>(records[v]);
@@ -184,6 +205,7 @@ HALX_LANE_KERNEL void RenderVoicesBody(ModuleRecord* const* records, ModuleOutpu
                     continue;
                 const float a = static_cast<float>(connections[first].amount) / 16384.0f * r->gain[k];
                 if (a != 0.0f) {
+                    listInput[listed] = k;
                     listFirst[listed] = first;
                     listAmount[listed] = a;
                     ++listed;
@@ -203,7 +225,7 @@ HALX_LANE_KERNEL void RenderVoicesBody(ModuleRecord* const* records, ModuleOutpu
         int heard = 0;
         bool own = false;
         for (int e = 0; e < listed; ++e) {
-            const float* in = OutputBuffer(src[listFirst[e]]);
+            const float* in = SourceSamples(*r, listInput[e], src[listFirst[e]]);
             if (in != nullptr) {
                 own = own || in == out;
                 ins[heard] = in;
