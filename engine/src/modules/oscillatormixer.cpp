@@ -21,11 +21,45 @@ struct MixerRecord : ModuleRecord {
     AudioOutput output;
     float level[5];   // the levels the gains below were looked up for
     float gain[5];
+    std::uint32_t keptWord;   // the output word keptBuffer was looked up for
+    float* keptBuffer;
+    // Input k's first source's samples, kept with the source and its word.
+    const ModuleOutput* keptSources[5];
+    std::uint32_t keptSourceWords[5];
+    const float* keptSourceBuffers[5];
 };
+
+// OutputBuffer(src) of input k: a source's samples follow from its word, as every source
+// draws on the kernel's one buffer pool.
+inline const float* SourceSamples(MixerRecord& r, int k, const ModuleOutput* src) {
+    const std::uint32_t word = src != nullptr ? src->word : 0xFFFFFFFFu;
+    if (src != r.keptSources[k] || word != r.keptSourceWords[k]) {
+        r.keptSources[k] = src;
+        r.keptSourceWords[k] = word;
+        r.keptSourceBuffers[k] = OutputBuffer(src);
+    }
+    return r.keptSourceBuffers[k];
+}
+
+// The output's buffer follows from its word (the pool is the record's own).
+inline float* OutputSamples(MixerRecord& r) {
+    if (r.output.word != r.keptWord) {
+        r.keptWord = r.output.word;
+        r.keptBuffer = r.output.Buffer();
+    }
+    return r.keptBuffer;
+}
 
 void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context) {
     auto* r = static_cast<MixerRecord*>(record);
     InitAudioOutputs(&r->output, 1, context);
+    r->keptWord = 0xFFFFFFFFu;   // kind 15: no output's word
+    r->keptBuffer = nullptr;
+    for (int k = 0; k < 5; ++k) {   // as kept for no source
+        r->keptSources[k] = nullptr;
+        r->keptSourceWords[k] = 0xFFFFFFFFu;
+        r->keptSourceBuffers[k] = nullptr;
+    }
     for (int k = 0; k < 5; ++k) {
         r->level[k] = std::numeric_limits<float>::quiet_NaN();   // nothing looked up yet
         r->gain[k] = 0.0f;
@@ -68,7 +102,7 @@ HALX_LANE_KERNEL void RenderBody(ModuleRecord* record, const ConnectionRecord* r
                                  const std::uint8_t* counts) {
     auto* r = static_cast<MixerRecord*>(record);
     const auto& P = r->block->As<MixerParameters>();
-    float* out = r->output.Buffer();
+    float* out = OutputSamples(*r);
     if (out == nullptr)
         return;
     // The gains are looked up again only when a level's bits change (equal levels of other
@@ -94,7 +128,7 @@ HALX_LANE_KERNEL void RenderBody(ModuleRecord* record, const ConnectionRecord* r
         const int n = counts[k];
         if (n > 0) {
             const float a = static_cast<float>(records[first].amount) / 16384.0f * gain[k];
-            const float* in = a != 0.0f ? OutputBuffer(sources[first]) : nullptr;
+            const float* in = a != 0.0f ? SourceSamples(*r, k, sources[first]) : nullptr;
             if (in != nullptr) {
                 own = own || in == out;
                 ins[heard] = in;
@@ -143,9 +177,93 @@ HALX_LANE_KERNEL void RenderBody(ModuleRecord* record, const ConnectionRecord* r
         ClearBlock(out);
 }
 
+// RenderBody of `count` voices of one slot. The connection list, and with it each input's
+// amount, is the slot's; the gains are the first record's of each parameter block (the
+// lookup is pure, so equal levels give equal gains). A voice that reads its own output
+// goes through RenderBody.
+HALX_LANE_KERNEL void RenderVoicesBody(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                                       const ConnectionRecord* connections, const std::uint8_t* counts) {
+    const ModuleParameterBlock* block = nullptr;
+    // The inputs with a connection and an amount other than 0 after the gain, in input
+    // order: each one's first connection and its amount after the gain.
+    int listed = 0;
+    int listInput[5], listFirst[5];
+    float listAmount[5];
+    for (int v = 0; v < count; ++v) {
+        auto* r = static_cast<MixerRecord*>(records[v]);
+        if (r->block != block) {
+            block = r->block;
+            const auto& P = block->As<MixerParameters>();
+            if (std::memcmp(P.level, r->level, sizeof r->level) != 0)
+                for (int k = 0; k < 5; ++k) {
+                    r->level[k] = P.level[k];
+                    r->gain[k] = LookupCurve(P.level[k], kLevelCurve);
+                }
+            listed = 0;
+            for (int k = 0, first = 0; k < 5 && counts != nullptr; first += counts[k], ++k) {
+                if (counts[k] == 0)
+                    continue;
+                const float a = static_cast<float>(connections[first].amount) / 16384.0f * r->gain[k];
+                if (a != 0.0f) {
+                    listInput[listed] = k;
+                    listFirst[listed] = first;
+                    listAmount[listed] = a;
+                    ++listed;
+                }
+            }
+        }
+        float* out = OutputSamples(*r);
+        if (out == nullptr)
+            continue;
+        if (counts == nullptr) {
+            ClearBlock(out);
+            continue;
+        }
+        ModuleOutput* const* src = sources[v];
+        const float* ins[5];
+        float amounts[5];
+        int heard = 0;
+        bool own = false;
+        for (int e = 0; e < listed; ++e) {
+            const float* in = SourceSamples(*r, listInput[e], src[listFirst[e]]);
+            if (in != nullptr) {
+                own = own || in == out;
+                ins[heard] = in;
+                amounts[heard] = listAmount[e];
+                ++heard;
+            }
+        }
+        switch (own ? -1 : heard) {
+        case -1: RenderBody(r, connections, src, counts); break;
+        case 0: ClearBlock(out); break;
+        case 1: MixInputs<1>(out, ins, amounts); break;
+        case 2: MixInputs<2>(out, ins, amounts); break;
+        case 3: MixInputs<3>(out, ins, amounts); break;
+        case 4: MixInputs<4>(out, ins, amounts); break;
+        default: MixInputs<5>(out, ins, amounts); break;
+        }
+    }
+}
+
 void RenderSse2(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
                 const std::uint8_t* counts) {
     RenderBody(record, records, sources, counts);
+}
+
+void RenderVoicesSse2(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                      const ConnectionRecord* connections, const std::uint8_t* counts) {
+    RenderVoicesBody(records, sources, count, connections, counts);
+}
+
+__attribute__((target("avx"))) void RenderVoicesAvx(ModuleRecord* const* records, ModuleOutput* const* const* sources,
+                                                    int count, const ConnectionRecord* connections,
+                                                    const std::uint8_t* counts) {
+    RenderVoicesBody(records, sources, count, connections, counts);
+}
+
+void RenderVoices(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                  const ConnectionRecord* connections, const std::uint8_t* counts) {
+    (VoiceLanesUseAvx() ? RenderVoicesAvx : RenderVoicesSse2)(records, sources, count, connections, counts);
 }
 
 __attribute__((target("avx"))) void RenderAvx(ModuleRecord* record, const ConnectionRecord* records,
@@ -194,6 +312,7 @@ ModuleTypeOps MakeOps() {
     ops.create = &Create;
     ops.destroy = &Destroy;
     ops.render = &Render;
+    ops.renderVoices = &RenderVoices;
     ops.output = &Output;
     ops.load = &Load;
     ops.set = &Set;

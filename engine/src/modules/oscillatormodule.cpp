@@ -166,6 +166,15 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     r->postB = std::pow(250.0f, -4000.0f / sr);
     r->syncSource = nullptr;
     r->factorCount = -1;
+    for (int k = 0; k < 2; ++k) {
+        r->keptWords[k] = 0xFFFFFFFFu;   // kind 15: no output's word
+        r->keptBuffers[k] = nullptr;
+    }
+    for (int k = 0; k < 3; ++k) {   // as kept for no source
+        r->keptSources[k] = nullptr;
+        r->keptSourceWords[k] = 0xFFFFFFFFu;
+        r->keptSourceBuffers[k] = nullptr;
+    }
 
     if (r->marker != kOscillatorMarker) {
         for (OscillatorRing* ring : {&r->ringA, &r->ringB, &r->ringC}) {
@@ -983,6 +992,11 @@ __attribute__((target("avx"))) void PostFilterLanesAvx(OscillatorJob* const* job
     PostFilterLanes<LanesAvx>(jobs, count);
 }
 
+// Four lanes in AVX's three-operand instructions: fewer register copies than SSE2's.
+__attribute__((target("avx"))) void PostFilterLanesAvxQuad(OscillatorJob* const* jobs, int count) {
+    PostFilterLanes<LanesAvxQuad>(jobs, count);
+}
+
 // NaiveSaw of kWidth voices; lanes past `count` repeat the first voice and are dropped.
 template <class L>
 HALX_LANE_KERNEL void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
@@ -1070,6 +1084,10 @@ __attribute__((target("avx"))) void NaiveSawLanesAvx(OscillatorJob* const* jobs,
     NaiveSawLanes<LanesAvx>(jobs, count);
 }
 
+__attribute__((target("avx"))) void NaiveSawLanesAvxQuad(OscillatorJob* const* jobs, int count) {
+    NaiveSawLanes<LanesAvxQuad>(jobs, count);
+}
+
 // The per-sample path's sync stream (SyncStream) of kWidth voices into their output 4;
 // lanes past `count` repeat the first voice and are dropped.
 template <class L>
@@ -1120,6 +1138,10 @@ __attribute__((target("avx"))) void SyncStreamLanesAvx(OscillatorJob* const* job
     SyncStreamLanes<LanesAvx>(jobs, count);
 }
 
+__attribute__((target("avx"))) void SyncStreamLanesAvxQuad(OscillatorJob* const* jobs, int count) {
+    SyncStreamLanes<LanesAvxQuad>(jobs, count);
+}
+
 // --- Render ------------------------------------------------------------------------
 
 
@@ -1142,6 +1164,18 @@ struct InputLayout {
         }
     }
 };
+
+// OutputBuffer(src) kept in slot k of the record: a source's samples follow from its word,
+// as every source draws on the kernel's one buffer pool.
+inline const float* SourceSamples(OscillatorRecord& r, int k, const ModuleOutput* src) {
+    const std::uint32_t word = src != nullptr ? src->word : 0xFFFFFFFFu;
+    if (src != r.keptSources[k] || word != r.keptSourceWords[k]) {
+        r.keptSources[k] = src;
+        r.keptSourceWords[k] = word;
+        r.keptSourceBuffers[k] = OutputBuffer(src);
+    }
+    return r.keptSourceBuffers[k];
+}
 
 // Whether any output has the external role (input A is heard).
 bool HasExternalRole(const OscillatorParameters& P) { return P.externalRole != 0; }
@@ -1204,7 +1238,7 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
         if (src == nullptr || src->Kind() == kOutputControl)
             continue;
         perSample = true;
-        const float* buf = OutputBuffer(src);
+        const float* buf = SourceSamples(*r, 0, src);
         if (buf == nullptr)
             continue;
         const ConnectionRecord& rec = records[first[0] + k];
@@ -1247,7 +1281,7 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     float inputBAmount = 0.0f;
     if (n[5] >= 1) {
         const ModuleOutput* src = sources[first[5]];
-        inputBSource = src != nullptr && src->Kind() == kOutputAudio ? OutputBuffer(src) : nullptr;
+        inputBSource = SourceSamples(*r, 1, src);
         inputBAmount = static_cast<float>(records[first[5]].amount) / 16384.0f;
     }
 
@@ -1356,12 +1390,20 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     static const float kNoSync[kBlockSamples] = {};
     const bool syncOn = P.sync != 0;
     if (syncOn && n[3] > 0)
-        r->syncSource = OutputBuffer(sources[first[3]]);
+        r->syncSource = SourceSamples(*r, 2, sources[first[3]]);
     const float* sync = r->syncSource != nullptr ? r->syncSource : kNoSync;
 
     // 11. Roles present.
-    j.out[0] = r->outputs[0].Buffer();
-    j.out[4] = r->outputs[4].Buffer();
+    // An output's buffer follows from its word (the pool is the record's own).
+    for (int k = 0; k < 2; ++k) {
+        const AudioOutput& o = r->outputs[4 * k];
+        if (o.word != r->keptWords[k]) {
+            r->keptWords[k] = o.word;
+            r->keptBuffers[k] = o.Buffer();
+        }
+    }
+    j.out[0] = r->keptBuffers[0];
+    j.out[4] = r->keptBuffers[1];
     std::uint32_t present = j.out[0] != nullptr ? P.roleBits[0] : 0u;   // bit: 1 << role
     for (std::uint32_t m = P.roleOutputs & ~1u; m != 0u; m &= m - 1u) {
         const int o = __builtin_ctz(m);
@@ -1567,19 +1609,6 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
     p.nn = nn;
 }
 
-void PrepareVoicesSse2(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
-                       const ConnectionRecord* connections, const std::uint8_t* counts, const float* factors,
-                       OscillatorJob* jobs, PreparedVoices& p) {
-    PrepareVoicesBody(records, sources, count, connections, counts, factors, jobs, p, SumAcrossLanesSse2);
-}
-
-__attribute__((target("avx"))) void PrepareVoicesAvx(ModuleRecord* const* records, ModuleOutput* const* const* sources,
-                                                     int count, const ConnectionRecord* connections,
-                                                     const std::uint8_t* counts, const float* factors,
-                                                     OscillatorJob* jobs, PreparedVoices& p) {
-    PrepareVoicesBody(records, sources, count, connections, counts, factors, jobs, p, SumAcrossLanesAvx);
-}
-
 // Step 12: the generators; the saw's and the sync stream only when the caller has not run them.
 void Generate(OscillatorJob& j, bool sawDone, bool syncDone = false) {
     OscillatorRecord* r = j.r;
@@ -1632,7 +1661,7 @@ void Generate(OscillatorJob& j, bool sawDone, bool syncDone = false) {
 }
 
 // The per-sample path's post filter of one voice, output 0 in place.
-void PostFilterAlone(OscillatorRecord* r, float* out) {
+HALX_LANE_KERNEL void PostFilterAloneBody(OscillatorRecord* r, float* out) {
     // The two recursions side by side in one register (pairs s1, s2), their input
     // products before and the output after in whole vectors: the same operations.
     const float a = r->postA, bb = r->postB;
@@ -1662,6 +1691,11 @@ void PostFilterAlone(OscillatorRecord* r, float* out) {
         _mm_storeu_ps(out + i, _mm_sub_ps(_mm_mul_ps(k1, s1), _mm_mul_ps(k2, _mm_sub_ps(x, s2))));
     }
 }
+
+void PostFilterAlone(OscillatorRecord* r, float* out) { PostFilterAloneBody(r, out); }
+
+// The same in AVX's three-operand instructions (fewer register copies).
+__attribute__((target("avx"))) void PostFilterAloneAvx(OscillatorRecord* r, float* out) { PostFilterAloneBody(r, out); }
 
 // The saw ring's read half, negated, into out; with postDone the batched post filter
 // reads a contiguous half where it lies (postInput points there instead).
@@ -1868,8 +1902,13 @@ ModuleTypeOps MakeOps() {
 
 } // namespace
 
-void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
-                       const ConnectionRecord* connections, const std::uint8_t* counts) {
+namespace {
+
+// RenderOscillators, compiled for SSE2 and for AVX (the voice lanes' choice): the same
+// operations in either encoding.
+HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                                            const ConnectionRecord* connections, const std::uint8_t* counts,
+                                            const bool avx) {
     OscillatorJob jobs[kNumOscillatorBatch];
     // The voices share the connection list: its amounts after curve and scale once for all,
     // kept in the first voice's record while the amounts and shapes stay.
@@ -1894,10 +1933,9 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
         ConnectionFactors(connections, controls, factors);
         shared = factors;
     }
-    const bool avx = VoiceLanesUseAvx();
     PreparedVoices prepared;
-    (avx ? PrepareVoicesAvx : PrepareVoicesSse2)(records, sources, count, connections, counts, shared, jobs,
-                                                prepared);
+    PrepareVoicesBody(records, sources, count, connections, counts, shared, jobs, prepared,
+                      avx ? SumAcrossLanesAvx : SumAcrossLanesSse2);
     const int n = prepared.n, np = prepared.np, nn = prepared.nn;
     OscillatorJob* const* parabolic = prepared.parabolic;
     OscillatorJob* const* naive = prepared.naive;
@@ -1926,7 +1964,7 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
             NaiveSawLanesAvx(naive + done, std::min(8, left));
             done += 8;
         } else {
-            NaiveSawLanesSse2(naive + done, std::min(4, left));
+            (avx ? NaiveSawLanesAvxQuad : NaiveSawLanesSse2)(naive + done, std::min(4, left));
             done += 4;
         }
     }
@@ -1954,7 +1992,7 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
             SyncStreamLanesAvx(synced + done, std::min(8, left));
             done += 8;
         } else {
-            SyncStreamLanesSse2(synced + done, std::min(4, left));
+            (avx ? SyncStreamLanesAvxQuad : SyncStreamLanesSse2)(synced + done, std::min(4, left));
             done += 4;
         }
     }
@@ -1972,7 +2010,7 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
             ReadSawHalf(j, *r, out, batched);
             r->ringA.read = (r->ringA.read + 32u) & 63u;
             if (j.perSample && !batched)
-                PostFilterAlone(r, out);
+                (avx ? PostFilterAloneAvx : PostFilterAlone)(r, out);
             r->previousFrequency = j.F;
             r->firstBlock = 0;
         } else {
@@ -1987,10 +2025,29 @@ void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const*
             PostFilterLanesAvx(post + done, std::min(8, left));
             done += 8;
         } else {
-            PostFilterLanesSse2(post + done, std::min(4, left));
+            (avx ? PostFilterLanesAvxQuad : PostFilterLanesSse2)(post + done, std::min(4, left));
             done += 4;
         }
     }
+}
+
+void RenderOscillatorsSse2(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                           const ConnectionRecord* connections, const std::uint8_t* counts) {
+    RenderOscillatorsBody(records, sources, count, connections, counts, false);
+}
+
+__attribute__((target("avx"))) void RenderOscillatorsAvx(ModuleRecord* const* records,
+                                                         ModuleOutput* const* const* sources, int count,
+                                                         const ConnectionRecord* connections,
+                                                         const std::uint8_t* counts) {
+    RenderOscillatorsBody(records, sources, count, connections, counts, true);
+}
+
+} // namespace
+
+void RenderOscillators(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                       const ConnectionRecord* connections, const std::uint8_t* counts) {
+    (VoiceLanesUseAvx() ? RenderOscillatorsAvx : RenderOscillatorsSse2)(records, sources, count, connections, counts);
 }
 
 const float* BandLimitedStep() { return kStep; }

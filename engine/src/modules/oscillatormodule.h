@@ -117,6 +117,15 @@ struct OscillatorRecord : ModuleRecord {
     float factors[16];
     std::int32_t factorCount;
 
+    // Outputs 0 and 4's buffers, kept with the output words they were looked up for.
+    std::uint32_t keptWords[2];
+    float* keptBuffers[2];
+    // The samples of the pitch modulation, input B and sync sources, kept with the source
+    // and its word they were looked up for.
+    const ModuleOutput* keptSources[3];
+    std::uint32_t keptSourceWords[3];
+    const float* keptSourceBuffers[3];
+
     const float* syncSource;
     float sineBuffer[kBlockSamples];
     std::int32_t firstBlock;
