@@ -144,6 +144,7 @@ ModuleRecord* Program::TakeRecord(int slot, int voiceNumber, int* error) {
         return nullptr;
     }
     auto* rec = static_cast<ModuleRecord*>(pools[cls]->Allocate());
+    NoteRecordChange();
     if (rec == nullptr) {
         *error = -1;
         return nullptr;
@@ -164,6 +165,7 @@ ModuleRecord* Program::TakeRecord(int slot, int voiceNumber, int* error) {
 void Program::ReturnRecord(int slot, ModuleRecord* record) {
     if (record == nullptr)
         return;
+    NoteRecordChange();
     DestroyModule(record);
     const std::uint8_t cls = ModuleClassOf(kModuleSlots[slot].type);
     if (cls != kNoPoolClass && pools != nullptr && pools[cls] != nullptr)
@@ -316,6 +318,7 @@ void Program::Reset() {
 }
 
 int Program::AssignVoice(Voice& voice, int key, int programIndex) {
+    NoteRecordChange();
     voice.key = key;
     voice.SetOwner(programIndex);
     voice.releaseFlag = 0;
@@ -344,6 +347,7 @@ int Program::AssignVoice(Voice& voice, int key, int programIndex) {
 }
 
 int Program::ReleaseVoiceModules(Voice& voice) {
+    NoteRecordChange();
     // Links to program-level and global control outputs give their user back;
     // links into the voice's own records go with the records.
     for (int i = 0; i < kMaxConnections; ++i) {
@@ -1038,6 +1042,7 @@ void Program::CatchUp() {
 void Program::RenderVoice(Voice& voice, float* const* buses) {
     if (voice.State() == kVoiceFree)
         return;
+    ForgetKeptVoices();   // the voice output takes its buses here
     const BandCounts& b = connections.Bands();
     const int gateEnd = b.gate;
     const int controlEnd = gateEnd + b.voiceControl;
@@ -1090,6 +1095,7 @@ const Program::VoiceFeed* Program::VoiceFeeds() {
         f.renderVoices = RenderVoicesFunctionOf(f.type);
     }
     mFeedsKnown = true;
+    ++mFeedsVersion;
     mFeedsGeneration = connections.Generation();
     mFeedsRecords = connections.Records();
     return mFeeds;
@@ -1130,7 +1136,9 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
     if (m == 0)
         return;
     if (m == 1) {
-        // A lone voice: each module straight through its own render.
+        // A lone voice: each module straight through its own render (its voice output
+        // takes the buses here, not through the kept lists).
+        ForgetKeptVoices();
         Voice& voice = *live[0];
         ModuleRecord* const* own = voice.records;
         for (int pos = controlEnd; pos < envelopeEnd; ++pos)
@@ -1178,55 +1186,35 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
             renderOne(feeds[pos], own[pos], voice);
         return;
     }
-    ModuleRecord* records[kNumVoices];
-    ModuleOutput* const* sources[kNumVoices];
-    // The records of one position across the voices of `set` (none where a voice has
-    // none) with each voice's input links; false where one is not of the slot's type.
-    auto collect = [&](const VoiceFeed& f, int pos, Voice* const* set, int n, int& k) {
-        const std::uint32_t want = static_cast<std::uint32_t>(f.type) << 3;
-        std::uint32_t odd = 0;
-        k = 0;
-        if (f.records != nullptr) {
-            const int first = f.first;
-            for (int v = 0; v < n; ++v) {
-                ModuleRecord* rec = set[v]->records[pos];
-                if (rec == nullptr)
-                    continue;
-                odd |= rec->header ^ want;
-                records[k] = rec;
-                sources[k] = set[v]->inputs + first;
-                ++k;
-            }
-        } else {
-            for (int v = 0; v < n; ++v) {
-                ModuleRecord* rec = set[v]->records[pos];
-                if (rec == nullptr)
-                    continue;
-                odd |= rec->header ^ want;
-                records[k] = rec;
-                sources[k] = nullptr;
-                ++k;
-            }
-        }
-        return (odd & (0x3Fu << 3)) == 0;
-    };
-    // One position of the voices of `set`: in one call where there are several, the
-    // slot's type renders many voices and every record there is of that type, else
-    // voice by voice.
-    auto renderAll = [&](int pos, Voice* const* set, int n) {
+    // The kept lists of each position, gathered again when the voices that render it,
+    // their records or the feeds have changed since.
+    if (!KeptVoicesHold(mKeptLive, live, m)) {
+        for (int pos = controlEnd; pos < envelopeEnd; ++pos)
+            GatherPosition(pos, live, m, false);
+        KeepVoices(mKeptLive, live, m);
+    }
+    auto renderKept = [&](int pos, Voice* const* set, int n) {
         const VoiceFeed& f = feeds[pos];
-        int k = 0;
-        if (f.renderVoices != nullptr && n > 1 && collect(f, pos, set, n, k)) {
-            if (k > 0)
-                f.renderVoices(records, sources, k, f.records, f.counts);
+        const KeptPosition& kept = mKept[pos];
+        switch (kept.kind) {
+        case kKeptTogether:
+            if (kept.count > 0)
+                f.renderVoices(mKeptRecords[pos], mKeptSources[pos], kept.count, f.records, f.counts);
             return;
+        case kKeptFilters:
+            RenderFilters(mKeptRecords[pos], mKeptSources[pos], kept.count, f.records, f.counts);
+            return;
+        case kKeptOscillators:
+            RenderOscillators(mKeptRecords[pos], mKeptSources[pos], kept.count, f.records, f.counts);
+            return;
+        default:
+            for (int v = 0; v < n; ++v)
+                renderOne(f, set[v]->records[pos], *set[v]);
         }
-        for (int v = 0; v < n; ++v)
-            renderOne(f, set[v]->records[pos], *set[v]);
     };
 
     for (int pos = controlEnd; pos < envelopeEnd; ++pos)
-        renderAll(pos, live, m);
+        renderKept(pos, live, m);
     // Envelopes leave the voices' states alone: without a released voice every live one
     // renders on.
     Voice* kept[kNumVoices];
@@ -1250,72 +1238,100 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
     if (n == 0)
         return;
 
-    auto renderPosition = [&](int pos) {
-        const VoiceFeed& f = feeds[pos];
-        if (f.records != nullptr && (f.type == 4 || f.type == 3)) {
-            const int first = f.first;
-            for (int v = 0; v < n; ++v) {
-                records[v] = active[v]->records[pos];
-                sources[v] = active[v]->inputs + first;
-            }
-            // The type of the first record there (records of type 0 passed over); the
-            // first voice's answers it almost always.
-            int type = records[0] != nullptr ? records[0]->Type() : 0;
-            for (int v = 1; v < n && type == 0; ++v)
-                if (records[v] != nullptr)
-                    type = records[v]->Type();
-            if (type == 4) {
-                RenderFilters(records, sources, n, f.records, f.counts);
-                return;
-            }
-            if (type == 3) {
-                RenderOscillators(records, sources, n, f.records, f.counts);
-                return;
-            }
-        }
-        renderAll(pos, active, n);
-    };
+    const bool gather = !KeptVoicesHold(mKeptActive, active, n);
+    if (gather) {
+        for (int pos = 0; pos < controlEnd; ++pos)
+            GatherPosition(pos, active, n, pos >= gateEnd);
+        for (int pos = envelopeEnd; pos < positions; ++pos)
+            GatherPosition(pos, active, n, pos >= outputEnd);
+        KeepVoices(mKeptActive, active, n);
+    }
     for (int pos = gateEnd; pos < controlEnd; ++pos)
-        renderPosition(pos);
+        renderKept(pos, active, n);
     for (int pos = outputEnd; pos < positions; ++pos)
-        renderPosition(pos);
+        renderKept(pos, active, n);
     for (int pos = envelopeEnd, pair = 0; pos < outputEnd; ++pos, ++pair) {
         const bool inRange = pair < kNumBusesPerProgram / 2 && buses != nullptr;
         float* const first = inRange ? buses[2 * pair] : nullptr;
         float* const second = inRange ? buses[2 * pair + 1] : nullptr;
-        const VoiceFeed& f = feeds[pos];
-        if (f.type == 7 && f.renderVoices != nullptr && n > 1) {
-            // The records gathered and handed their buses in one pass.
-            const std::uint32_t want = 7u << 3;
-            std::uint32_t odd = 0;
-            int k = 0;
-            const int input = f.first;
-            const bool fed = f.records != nullptr;
-            for (int v = 0; v < n; ++v) {
-                ModuleRecord* rec = active[v]->records[pos];
-                if (rec == nullptr)
-                    continue;
-                SetVoiceOutputDestinations(rec, first, second);
-                odd |= rec->header ^ want;
-                records[k] = rec;
-                sources[k] = fed ? active[v]->inputs + input : nullptr;
-                ++k;
-            }
-            if ((odd & (0x3Fu << 3)) == 0) {
-                if (k > 0)
-                    f.renderVoices(records, sources, k, f.records, f.counts);
-            } else {
-                for (int v = 0; v < n; ++v)
-                    renderOne(f, active[v]->records[pos], *active[v]);
-            }
-            continue;
+        KeptPosition& kp = mKept[pos];
+        // Freshly gathered records have no buses yet.
+        if (gather || kp.buses[0] != first || kp.buses[1] != second) {
+            for (int v = 0; v < n; ++v)
+                SetVoiceOutputDestinations(active[v]->records[pos], first, second);
+            kp.buses[0] = first;
+            kp.buses[1] = second;
         }
-        for (int v = 0; v < n; ++v)
-            SetVoiceOutputDestinations(active[v]->records[pos], first, second);
-        renderAll(pos, active, n);
+        renderKept(pos, active, n);
     }
     for (int pos = 0; pos < gateEnd; ++pos)
-        renderAll(pos, active, n);
+        renderKept(pos, active, n);
+}
+
+bool Program::KeptVoicesHold(const KeptVoices& kept, Voice* const* set, int n) const {
+    if (!kept.valid || kept.count != n || kept.recordChanges != mRecordChanges || kept.feedsVersion != mFeedsVersion)
+        return false;
+    for (int v = 0; v < n; ++v)
+        if (kept.voices[v] != set[v])
+            return false;
+    return true;
+}
+
+void Program::KeepVoices(KeptVoices& kept, Voice* const* set, int n) {
+    kept.valid = true;
+    kept.recordChanges = mRecordChanges;
+    kept.feedsVersion = mFeedsVersion;
+    kept.count = n;
+    std::copy(set, set + n, kept.voices);
+}
+
+// One position of the voices of `set`: in one call where there are several, the slot's
+// type renders many voices and every record there is of that type (the records of the
+// voices that have one, with each voice's input links), else voice by voice. With
+// `batches` a fed filter or oscillator position goes to its batch with every voice's
+// record, null or not, when the first record there (type 0 passed over) is of that type.
+void Program::GatherPosition(int pos, Voice* const* set, int n, bool batches) {
+    const VoiceFeed& f = mFeeds[pos];
+    KeptPosition& kept = mKept[pos];
+    ModuleRecord** records = mKeptRecords[pos];
+    ModuleOutput* const** sources = mKeptSources[pos];
+    kept.buses[0] = kept.buses[1] = nullptr;
+    if (batches && f.records != nullptr && (f.type == 4 || f.type == 3)) {
+        const int first = f.first;
+        for (int v = 0; v < n; ++v) {
+            records[v] = set[v]->records[pos];
+            sources[v] = set[v]->inputs + first;
+        }
+        int type = records[0] != nullptr ? records[0]->Type() : 0;
+        for (int v = 1; v < n && type == 0; ++v)
+            if (records[v] != nullptr)
+                type = records[v]->Type();
+        if (type == 4 || type == 3) {
+            kept.kind = type == 4 ? kKeptFilters : kKeptOscillators;
+            kept.count = static_cast<std::uint8_t>(n);
+            return;
+        }
+    }
+    kept.kind = kKeptEach;
+    kept.count = 0;
+    if (f.renderVoices == nullptr || n <= 1)
+        return;
+    const std::uint32_t want = static_cast<std::uint32_t>(f.type) << 3;
+    std::uint32_t odd = 0;
+    int k = 0;
+    for (int v = 0; v < n; ++v) {
+        ModuleRecord* rec = set[v]->records[pos];
+        if (rec == nullptr)
+            continue;
+        odd |= rec->header ^ want;
+        records[k] = rec;
+        sources[k] = f.records != nullptr ? set[v]->inputs + f.first : nullptr;
+        ++k;
+    }
+    if ((odd & (0x3Fu << 3)) == 0) {
+        kept.kind = kKeptTogether;
+        kept.count = static_cast<std::uint8_t>(k);
+    }
 }
 
 // --- Program: connection edits ------------------------------------------------------
@@ -1340,6 +1356,7 @@ void Program::RecountConnections() {
 void Program::MoveRecords(ModuleRecord** records, const std::uint8_t* map, int ownTo) {
     mPlansKnown = false;   // the read facts and render plans are worked out again
     mReadsKnown = false;
+    NoteRecordChange();
     ModuleRecord* moved[kNumSlots] = {};
     for (int pos = 0; pos < kNumSlots; ++pos) {
         ModuleRecord* rec = records[pos];

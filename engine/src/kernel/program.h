@@ -282,6 +282,46 @@ protected:
     std::uint32_t mFeedsGeneration = 0;
     const ConnectionRecord* mFeedsRecords = nullptr;
     VoiceFeed mFeeds[kNumSlots] = {};
+    std::uint32_t mFeedsVersion = 0;   // counts the times the feeds were worked out
+
+    // Each voice position's records and input lists across the voices that rendered
+    // it, kept while the same voices render on the same records and feeds. Any record
+    // a voice takes or gives back counts in mRecordChanges.
+    void NoteRecordChange() { ++mRecordChanges; }
+    struct KeptVoices {
+        bool valid = false;
+        std::uint32_t recordChanges = 0;
+        std::uint32_t feedsVersion = 0;
+        int count = 0;
+        Voice* voices[kNumVoices] = {};
+    };
+    // How a kept position renders: voice by voice, in one call of its type, or through
+    // the filter or oscillator batches (the lists then hold every voice, null records too).
+    enum : std::uint8_t { kKeptEach, kKeptTogether, kKeptFilters, kKeptOscillators };
+    struct KeptPosition {
+        std::uint8_t kind;
+        std::uint8_t count;   // entries in the lists
+        float* buses[2];      // the voice output's destinations handed to the records
+    };
+    bool KeptVoicesHold(const KeptVoices& kept, Voice* const* set, int n) const;
+    void KeepVoices(KeptVoices& kept, Voice* const* set, int n);
+    // Gathers position pos across the voices of `set` the way RenderVoices renders it.
+    void GatherPosition(int pos, Voice* const* set, int n, bool batches);
+    std::uint32_t mRecordChanges = 0;
+    KeptVoices mKeptLive;     // the voices the envelopes rendered
+    KeptVoices mKeptActive;   // the voices the other positions rendered
+    // The voice band holds voice slots only, one position each.
+    KeptPosition mKept[kNumVoiceSlots] = {};
+    ModuleRecord* mKeptRecords[kNumVoiceSlots][kNumVoices] = {};
+    ModuleOutput* const* mKeptSources[kNumVoiceSlots][kNumVoices] = {};
+
+public:
+    // The kept lists are gathered again at the next render (the voice sets and records
+    // may stand as they are).
+    void ForgetKeptVoices() {
+        mKeptLive.valid = false;
+        mKeptActive.valid = false;
+    }
 };
 
 class HalcyonXProgram final : public Program {
