@@ -103,12 +103,14 @@ TEST(KeptVoiceLists, VoiceChangesReachTheKeptListsInTheirBlock) {
                 energy += x * x;
             const int n = SoundingVoices(*kept);
             most = std::max(most, n);
-            if (b > 0)
+            if (b > 0) {
                 fewest = std::min(fewest, n);
+            }
         }
         EXPECT_GT(energy, 0.0f);
         EXPECT_GE(most, 2);   // the voices rendered together at some point
-        if (c.blocks > 1000)
+        if (c.blocks > 1000) {
             EXPECT_EQ(fewest, 1);   // and the released ones finished beside the held one
+        }
     }
 }

@@ -1196,21 +1196,13 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
     auto renderKept = [&](int pos, Voice* const* set, int n) {
         const VoiceFeed& f = feeds[pos];
         const KeptPosition& kept = mKept[pos];
-        switch (kept.kind) {
-        case kKeptTogether:
-            if (kept.count > 0)
-                f.renderVoices(mKeptRecords[pos], mKeptSources[pos], kept.count, f.records, f.counts);
+        if (!kept.each) {
+            if (kept.call != nullptr)
+                kept.call(mKeptRecords[pos], mKeptSources[pos], kept.count, f.records, f.counts);
             return;
-        case kKeptFilters:
-            RenderFilters(mKeptRecords[pos], mKeptSources[pos], kept.count, f.records, f.counts);
-            return;
-        case kKeptOscillators:
-            RenderOscillators(mKeptRecords[pos], mKeptSources[pos], kept.count, f.records, f.counts);
-            return;
-        default:
-            for (int v = 0; v < n; ++v)
-                renderOne(f, set[v]->records[pos], *set[v]);
         }
+        for (int v = 0; v < n; ++v)
+            renderOne(f, set[v]->records[pos], *set[v]);
     };
 
     for (int pos = controlEnd; pos < envelopeEnd; ++pos)
@@ -1307,12 +1299,14 @@ void Program::GatherPosition(int pos, Voice* const* set, int n, bool batches) {
             if (records[v] != nullptr)
                 type = records[v]->Type();
         if (type == 4 || type == 3) {
-            kept.kind = type == 4 ? kKeptFilters : kKeptOscillators;
+            kept.each = false;
+            kept.call = type == 4 ? &RenderFilters : &RenderOscillators;
             kept.count = static_cast<std::uint8_t>(n);
             return;
         }
     }
-    kept.kind = kKeptEach;
+    kept.each = true;
+    kept.call = nullptr;
     kept.count = 0;
     if (f.renderVoices == nullptr || n <= 1)
         return;
@@ -1329,7 +1323,8 @@ void Program::GatherPosition(int pos, Voice* const* set, int n, bool batches) {
         ++k;
     }
     if ((odd & (0x3Fu << 3)) == 0) {
-        kept.kind = kKeptTogether;
+        kept.each = false;
+        kept.call = k > 0 ? f.renderVoices : nullptr;
         kept.count = static_cast<std::uint8_t>(k);
     }
 }

@@ -295,12 +295,13 @@ protected:
         int count = 0;
         Voice* voices[kNumVoices] = {};
     };
-    // How a kept position renders: voice by voice, in one call of its type, or through
-    // the filter or oscillator batches (the lists then hold every voice, null records too).
-    enum : std::uint8_t { kKeptEach, kKeptTogether, kKeptFilters, kKeptOscillators };
+    // How a kept position renders: voice by voice, or in one call on the lists (of its
+    // type's, or the filter or oscillator batch, whose lists hold every voice, null
+    // records too; no call for a position no voice has a record in).
     struct KeptPosition {
-        std::uint8_t kind;
+        bool each;
         std::uint8_t count;   // entries in the lists
+        ModuleRenderVoicesFunction call;
         float* buses[2];      // the voice output's destinations handed to the records
     };
     bool KeptVoicesHold(const KeptVoices& kept, Voice* const* set, int n) const;
