@@ -1,11 +1,13 @@
 // A program keeps each voice position's records and input lists between blocks while
 // the same voices render: every change of its voices or their records (a note starting,
 // a voice finishing, a voice stolen, voices cut, the program built again) must reach
-// them in the block it happens, so the kernel sounds as one that gathers them afresh.
+// them in the block it happens, so the kernel sounds as one that gathers them afresh;
+// so must a lone voice's kept render steps.
 #include "unit5_patch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -73,6 +75,10 @@ TEST(KeptVoiceLists, VoiceChangesReachTheKeptListsInTheirBlock) {
         {"voices cut and played again in the block", 32,
          {{0, Do::On, 60}, {0, Do::On, 64}, {8, Do::Cut, 0}, {8, Do::On, 64}, {8, Do::On, 60},
           {15, Do::On, 67}, {20, Do::Cut, 0}, {21, Do::On, 55}, {21, Do::On, 59}},
+         40},
+        {"a lone voice cut and played again, the program built again under it", 32,
+         {{0, Do::On, 60}, {6, Do::Cut, 0}, {6, Do::On, 64}, {12, Do::Cut, 0}, {12, Do::On, 67},
+          {22, Do::Rebuild, 0}, {22, Do::On, 48}, {30, Do::On, 50}},
          40},
         {"the program built again under sounding voices", 32,
          {{0, Do::On, 60}, {0, Do::On, 64}, {0, Do::On, 67}, {8, Do::Rebuild, 0}, {8, Do::On, 60},

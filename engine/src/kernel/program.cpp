@@ -1138,11 +1138,25 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
     if (m == 1) {
         // A lone voice: each module straight through its own render (its voice output
         // takes the buses here, not through the kept lists).
-        ForgetKeptVoices();
+        mKeptLive.valid = false;
+        mKeptActive.valid = false;
         Voice& voice = *live[0];
-        ModuleRecord* const* own = voice.records;
+        Voice* const lone[1] = {&voice};
+        if (!KeptVoicesHold(mKeptLone, lone, 1)) {
+            PlanLoneVoice(voice, positions, gateEnd, controlEnd, outputEnd);
+            KeepVoices(mKeptLone, lone, 1);
+        }
+        auto renderLone = [&](int pos) {
+            LoneStep& step = mLone[pos];
+            const VoiceFeed& f = feeds[pos];
+            if (step.batch != nullptr)
+                step.batch(&step.record, &step.sources, 1, f.records, f.counts);
+            else if (step.render != nullptr)
+                step.render(step.record, f.records, step.sources, f.counts);
+        };
         for (int pos = controlEnd; pos < envelopeEnd; ++pos)
-            renderOne(feeds[pos], own[pos], voice);
+            renderLone(pos);
+        ModuleRecord* const* own = voice.records;
         if (voice.State() == kVoiceReleased) {
             bool anyActive = false;
             for (int pos = controlEnd; pos < envelopeEnd && !anyActive; ++pos)
@@ -1152,26 +1166,6 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
                 return;
             }
         }
-        ModuleRecord* records[1];
-        ModuleOutput* const* sources[1];
-        auto renderLone = [&](int pos) {
-            const VoiceFeed& f = feeds[pos];
-            ModuleRecord* rec = own[pos];
-            if (rec != nullptr && f.records != nullptr && (f.type == 4 || f.type == 3)) {
-                records[0] = rec;
-                sources[0] = voice.inputs + f.first;
-                const int type = rec->Type();
-                if (type == 4) {
-                    RenderFilters(records, sources, 1, f.records, f.counts);
-                    return;
-                }
-                if (type == 3) {
-                    RenderOscillators(records, sources, 1, f.records, f.counts);
-                    return;
-                }
-            }
-            renderOne(f, rec, voice);
-        };
         for (int pos = gateEnd; pos < controlEnd; ++pos)
             renderLone(pos);
         for (int pos = outputEnd; pos < positions; ++pos)
@@ -1180,10 +1174,10 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
             const bool inRange = pair < kNumBusesPerProgram / 2 && buses != nullptr;
             SetVoiceOutputDestinations(own[pos], inRange ? buses[2 * pair] : nullptr,
                                        inRange ? buses[2 * pair + 1] : nullptr);
-            renderOne(feeds[pos], own[pos], voice);
+            renderLone(pos);
         }
         for (int pos = 0; pos < gateEnd; ++pos)
-            renderOne(feeds[pos], own[pos], voice);
+            renderLone(pos);
         return;
     }
     // The kept lists of each position, gathered again when the voices that render it,
@@ -1258,6 +1252,30 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
     }
     for (int pos = 0; pos < gateEnd; ++pos)
         renderKept(pos, active, n);
+}
+
+// What renders each position of a lone voice: a fed filter or oscillator of its type
+// in a batch of one (outside the envelope, voice output and gate bands), else the
+// record's own render: its type's where the record is of the slot's type.
+void Program::PlanLoneVoice(Voice& voice, int positions, int gateEnd, int controlEnd, int outputEnd) {
+    for (int pos = 0; pos < positions; ++pos) {
+        const VoiceFeed& f = mFeeds[pos];
+        LoneStep& step = mLone[pos];
+        ModuleRecord* rec = voice.records[pos];
+        step.record = rec;
+        step.sources = f.records != nullptr ? voice.inputs + f.first : nullptr;
+        step.render = nullptr;
+        step.batch = nullptr;
+        if (rec == nullptr)
+            continue;
+        const bool batches = (pos >= gateEnd && pos < controlEnd) || pos >= outputEnd;
+        const int type = rec->Type();
+        if (batches && f.records != nullptr && (f.type == 4 || f.type == 3) && (type == 4 || type == 3)) {
+            step.batch = type == 4 ? &RenderFilters : &RenderOscillators;
+            continue;
+        }
+        step.render = type != f.type ? &RenderModuleRecord : f.render;
+    }
 }
 
 bool Program::KeptVoicesHold(const KeptVoices& kept, Voice* const* set, int n) const {

@@ -308,6 +308,17 @@ protected:
     void KeepVoices(KeptVoices& kept, Voice* const* set, int n);
     // Gathers position pos across the voices of `set` the way RenderVoices renders it.
     void GatherPosition(int pos, Voice* const* set, int n, bool batches);
+    // A lone voice's positions: its record and input links with the call that renders
+    // it (a batch of one for filters and oscillators; none without a record).
+    struct LoneStep {
+        ModuleRecord* record;
+        ModuleOutput* const* sources;
+        ModuleRenderFunction render;
+        ModuleRenderVoicesFunction batch;
+    };
+    void PlanLoneVoice(Voice& voice, int positions, int gateEnd, int controlEnd, int outputEnd);
+    KeptVoices mKeptLone;
+    LoneStep mLone[kNumVoiceSlots] = {};
     std::uint32_t mRecordChanges = 0;
     KeptVoices mKeptLive;     // the voices the envelopes rendered
     KeptVoices mKeptActive;   // the voices the other positions rendered
@@ -320,6 +331,7 @@ public:
     // The kept lists are gathered again at the next render (the voice sets and records
     // may stand as they are).
     void ForgetKeptVoices() {
+        mKeptLone.valid = false;
         mKeptLive.valid = false;
         mKeptActive.valid = false;
     }
