@@ -714,7 +714,9 @@ void Program::WorkOutRenderPlans() {
         RenderStep step{static_cast<std::int16_t>(pos), static_cast<std::int16_t>(first), kStepRender,
                         first >= 0 ? connections.InputCountsOf(slot) : nullptr,
                         RenderFunctionOf(rec->Type()) != nullptr ? rec->Type() : -1,
-                        RenderFunctionOf(rec->Type())};
+                        RenderFunctionOf(rec->Type()),
+                        first >= 0 ? connections.Records() + first : nullptr,
+                        first >= 0 ? mInputs + first : nullptr};
         if (phase[slot] != 0) {
             if (phase[slot] == 1)
                 mPlans[2][mPlanLength[2]++] = step;
@@ -765,14 +767,11 @@ void Program::RenderModules(int renderPhase, bool voicesSound) {
     if (replan)
         WorkOutRenderPlans();
     const int which = renderPhase == 1 ? 2 : voicesSound ? 0 : 1;
-    const ConnectionRecord* const records = connections.Records();
-    ModuleOutput* const* const inputs = mInputs;
     bool valuesOwed = false;
     for (const RenderStep *s = mPlans[which], *end = s + mPlanLength[which]; s != end; ++s) {
         ModuleRecord* rec = mRecords[s->pos];
-        const int first = s->first;
-        const ConnectionRecord* const r = first >= 0 ? records + first : nullptr;
-        ModuleOutput* const* const sources = first >= 0 ? inputs + first : nullptr;
+        const ConnectionRecord* const r = s->records;
+        ModuleOutput* const* const sources = s->sources;
         if (s->kind == kStepRender) [[likely]] {
             // The plan's render function while the record is of the planned type (a
             // step without one has the type -1).

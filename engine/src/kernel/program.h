@@ -242,6 +242,10 @@ protected:
         // The record's type when the plan was made, and its type's render function.
         int type;
         ModuleRenderFunction render;
+        // The first connection record and input link (null without a connection); the
+        // record array and the input table are the program's own for its life.
+        const ConnectionRecord* records;
+        ModuleOutput* const* sources;
     };
     void WorkOutRenderPlans();
     bool mPlansKnown = false;
