@@ -14,6 +14,7 @@
 #include "moduletypes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace halcyonx {
@@ -1194,6 +1195,11 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
                 kept.call(mKeptRecords[pos], mKeptSources[pos], kept.count, f.records, f.counts);
             return;
         }
+        if (kept.one != nullptr) {
+            for (int k = 0; k < kept.count; ++k)
+                kept.one(mKeptRecords[pos][k], f.records, mKeptSources[pos][k], f.counts);
+            return;
+        }
         for (int v = 0; v < n; ++v)
             renderOne(f, set[v]->records[pos], *set[v]);
     };
@@ -1280,10 +1286,7 @@ void Program::PlanLoneVoice(Voice& voice, int positions, int gateEnd, int contro
 bool Program::KeptVoicesHold(const KeptVoices& kept, Voice* const* set, int n) const {
     if (!kept.valid || kept.count != n || kept.recordChanges != mRecordChanges || kept.feedsVersion != mFeedsVersion)
         return false;
-    for (int v = 0; v < n; ++v)
-        if (kept.voices[v] != set[v])
-            return false;
-    return true;
+    return std::memcmp(kept.voices, set, static_cast<std::size_t>(n) * sizeof(Voice*)) == 0;
 }
 
 void Program::KeepVoices(KeptVoices& kept, Voice* const* set, int n) {
@@ -1324,9 +1327,8 @@ void Program::GatherPosition(int pos, Voice* const* set, int n, bool batches) {
     }
     kept.each = true;
     kept.call = nullptr;
+    kept.one = nullptr;
     kept.count = 0;
-    if (f.renderVoices == nullptr || n <= 1)
-        return;
     const std::uint32_t want = static_cast<std::uint32_t>(f.type) << 3;
     std::uint32_t odd = 0;
     int k = 0;
@@ -1339,10 +1341,16 @@ void Program::GatherPosition(int pos, Voice* const* set, int n, bool batches) {
         sources[k] = f.records != nullptr ? set[v]->inputs + f.first : nullptr;
         ++k;
     }
-    if ((odd & (0x3Fu << 3)) == 0) {
+    if ((odd & (0x3Fu << 3)) != 0)
+        return;   // voice by voice, each record through its own type
+    kept.count = static_cast<std::uint8_t>(k);
+    if (f.renderVoices != nullptr && n > 1) {
         kept.each = false;
         kept.call = k > 0 ? f.renderVoices : nullptr;
-        kept.count = static_cast<std::uint8_t>(k);
+    } else {
+        kept.one = f.render;   // null: nothing renders
+        if (kept.one == nullptr)
+            kept.each = false;
     }
 }
 

@@ -299,13 +299,15 @@ protected:
         int count = 0;
         Voice* voices[kNumVoices] = {};
     };
-    // How a kept position renders: voice by voice, or in one call on the lists (of its
+    // How a kept position renders: voice by voice (through `one` on the lists where
+    // every record there is of the slot's type), or in one call on the lists (of its
     // type's, or the filter or oscillator batch, whose lists hold every voice, null
     // records too; no call for a position no voice has a record in).
     struct KeptPosition {
         bool each;
         std::uint8_t count;   // entries in the lists
         ModuleRenderVoicesFunction call;
+        ModuleRenderFunction one;
         float* buses[2];      // the voice output's destinations handed to the records
     };
     bool KeptVoicesHold(const KeptVoices& kept, Voice* const* set, int n) const;
