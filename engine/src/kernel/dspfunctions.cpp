@@ -95,13 +95,15 @@ bool DetectAvx() {
 
 // Decided when the library loads, never on the audio thread.
 const bool gHasAvx = DetectAvx();
-std::atomic<bool> gUseAvx{gHasAvx};
 
 } // namespace
 
-bool ProcessorHasAvx() { return gHasAvx; }
+namespace lanes_detail {
+std::atomic<bool> gUseAvx{gHasAvx};
+} // namespace lanes_detail
+using lanes_detail::gUseAvx;
 
-bool VoiceLanesUseAvx() { return gUseAvx.load(std::memory_order_relaxed); }
+bool ProcessorHasAvx() { return gHasAvx; }
 
 void SetVoiceLanesAvx(bool on) { gUseAvx.store(on && gHasAvx, std::memory_order_relaxed); }
 

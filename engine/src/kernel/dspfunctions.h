@@ -1,6 +1,7 @@
 // Small pure numeric functions shared by the DSP modules.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -65,7 +66,10 @@ double SoftSaturate(double x);
 
 // Whether the voice render's SIMD lanes use AVX (256-bit) or SSE2 registers; both
 // give bit-identical samples. On by default where the processor has AVX.
-bool VoiceLanesUseAvx();
+namespace lanes_detail {
+extern std::atomic<bool> gUseAvx;
+}
+inline bool VoiceLanesUseAvx() { return lanes_detail::gUseAvx.load(std::memory_order_relaxed); }
 // Chooses the lanes (tests compare both); AVX is only taken where the processor has it.
 void SetVoiceLanesAvx(bool on);
 bool ProcessorHasAvx();

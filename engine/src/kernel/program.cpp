@@ -14,6 +14,7 @@
 #include "moduletypes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace halcyonx {
@@ -144,6 +145,7 @@ ModuleRecord* Program::TakeRecord(int slot, int voiceNumber, int* error) {
         return nullptr;
     }
     auto* rec = static_cast<ModuleRecord*>(pools[cls]->Allocate());
+    NoteRecordChange();
     if (rec == nullptr) {
         *error = -1;
         return nullptr;
@@ -164,6 +166,7 @@ ModuleRecord* Program::TakeRecord(int slot, int voiceNumber, int* error) {
 void Program::ReturnRecord(int slot, ModuleRecord* record) {
     if (record == nullptr)
         return;
+    NoteRecordChange();
     DestroyModule(record);
     const std::uint8_t cls = ModuleClassOf(kModuleSlots[slot].type);
     if (cls != kNoPoolClass && pools != nullptr && pools[cls] != nullptr)
@@ -316,6 +319,7 @@ void Program::Reset() {
 }
 
 int Program::AssignVoice(Voice& voice, int key, int programIndex) {
+    NoteRecordChange();
     voice.key = key;
     voice.SetOwner(programIndex);
     voice.releaseFlag = 0;
@@ -344,6 +348,7 @@ int Program::AssignVoice(Voice& voice, int key, int programIndex) {
 }
 
 int Program::ReleaseVoiceModules(Voice& voice) {
+    NoteRecordChange();
     // Links to program-level and global control outputs give their user back;
     // links into the voice's own records go with the records.
     for (int i = 0; i < kMaxConnections; ++i) {
@@ -710,7 +715,9 @@ void Program::WorkOutRenderPlans() {
         RenderStep step{static_cast<std::int16_t>(pos), static_cast<std::int16_t>(first), kStepRender,
                         first >= 0 ? connections.InputCountsOf(slot) : nullptr,
                         RenderFunctionOf(rec->Type()) != nullptr ? rec->Type() : -1,
-                        RenderFunctionOf(rec->Type())};
+                        RenderFunctionOf(rec->Type()),
+                        first >= 0 ? connections.Records() + first : nullptr,
+                        first >= 0 ? mInputs + first : nullptr};
         if (phase[slot] != 0) {
             if (phase[slot] == 1)
                 mPlans[2][mPlanLength[2]++] = step;
@@ -761,14 +768,11 @@ void Program::RenderModules(int renderPhase, bool voicesSound) {
     if (replan)
         WorkOutRenderPlans();
     const int which = renderPhase == 1 ? 2 : voicesSound ? 0 : 1;
-    const ConnectionRecord* const records = connections.Records();
-    ModuleOutput* const* const inputs = mInputs;
     bool valuesOwed = false;
     for (const RenderStep *s = mPlans[which], *end = s + mPlanLength[which]; s != end; ++s) {
         ModuleRecord* rec = mRecords[s->pos];
-        const int first = s->first;
-        const ConnectionRecord* const r = first >= 0 ? records + first : nullptr;
-        ModuleOutput* const* const sources = first >= 0 ? inputs + first : nullptr;
+        const ConnectionRecord* const r = s->records;
+        ModuleOutput* const* const sources = s->sources;
         if (s->kind == kStepRender) [[likely]] {
             // The plan's render function while the record is of the planned type (a
             // step without one has the type -1).
@@ -1038,6 +1042,7 @@ void Program::CatchUp() {
 void Program::RenderVoice(Voice& voice, float* const* buses) {
     if (voice.State() == kVoiceFree)
         return;
+    ForgetKeptVoices();   // the voice output takes its buses here
     const BandCounts& b = connections.Bands();
     const int gateEnd = b.gate;
     const int controlEnd = gateEnd + b.voiceControl;
@@ -1090,6 +1095,7 @@ const Program::VoiceFeed* Program::VoiceFeeds() {
         f.renderVoices = RenderVoicesFunctionOf(f.type);
     }
     mFeedsKnown = true;
+    ++mFeedsVersion;
     mFeedsGeneration = connections.Generation();
     mFeedsRecords = connections.Records();
     return mFeeds;
@@ -1130,11 +1136,27 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
     if (m == 0)
         return;
     if (m == 1) {
-        // A lone voice: each module straight through its own render.
+        // A lone voice: each module straight through its own render (its voice output
+        // takes the buses here, not through the kept lists).
+        mKeptLive.valid = false;
+        mKeptActive.valid = false;
         Voice& voice = *live[0];
-        ModuleRecord* const* own = voice.records;
+        Voice* const lone[1] = {&voice};
+        if (!KeptVoicesHold(mKeptLone, lone, 1)) {
+            PlanLoneVoice(voice, positions, gateEnd, controlEnd, outputEnd);
+            KeepVoices(mKeptLone, lone, 1);
+        }
+        auto renderLone = [&](int pos) {
+            LoneStep& step = mLone[pos];
+            const VoiceFeed& f = feeds[pos];
+            if (step.batch != nullptr)
+                step.batch(&step.record, &step.sources, 1, f.records, f.counts);
+            else if (step.render != nullptr)
+                step.render(step.record, f.records, step.sources, f.counts);
+        };
         for (int pos = controlEnd; pos < envelopeEnd; ++pos)
-            renderOne(feeds[pos], own[pos], voice);
+            renderLone(pos);
+        ModuleRecord* const* own = voice.records;
         if (voice.State() == kVoiceReleased) {
             bool anyActive = false;
             for (int pos = controlEnd; pos < envelopeEnd && !anyActive; ++pos)
@@ -1144,26 +1166,6 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
                 return;
             }
         }
-        ModuleRecord* records[1];
-        ModuleOutput* const* sources[1];
-        auto renderLone = [&](int pos) {
-            const VoiceFeed& f = feeds[pos];
-            ModuleRecord* rec = own[pos];
-            if (rec != nullptr && f.records != nullptr && (f.type == 4 || f.type == 3)) {
-                records[0] = rec;
-                sources[0] = voice.inputs + f.first;
-                const int type = rec->Type();
-                if (type == 4) {
-                    RenderFilters(records, sources, 1, f.records, f.counts);
-                    return;
-                }
-                if (type == 3) {
-                    RenderOscillators(records, sources, 1, f.records, f.counts);
-                    return;
-                }
-            }
-            renderOne(f, rec, voice);
-        };
         for (int pos = gateEnd; pos < controlEnd; ++pos)
             renderLone(pos);
         for (int pos = outputEnd; pos < positions; ++pos)
@@ -1172,53 +1174,30 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
             const bool inRange = pair < kNumBusesPerProgram / 2 && buses != nullptr;
             SetVoiceOutputDestinations(own[pos], inRange ? buses[2 * pair] : nullptr,
                                        inRange ? buses[2 * pair + 1] : nullptr);
-            renderOne(feeds[pos], own[pos], voice);
+            renderLone(pos);
         }
         for (int pos = 0; pos < gateEnd; ++pos)
-            renderOne(feeds[pos], own[pos], voice);
+            renderLone(pos);
         return;
     }
-    ModuleRecord* records[kNumVoices];
-    ModuleOutput* const* sources[kNumVoices];
-    // The records of one position across the voices of `set` (none where a voice has
-    // none) with each voice's input links; false where one is not of the slot's type.
-    auto collect = [&](const VoiceFeed& f, int pos, Voice* const* set, int n, int& k) {
-        const std::uint32_t want = static_cast<std::uint32_t>(f.type) << 3;
-        std::uint32_t odd = 0;
-        k = 0;
-        if (f.records != nullptr) {
-            const int first = f.first;
-            for (int v = 0; v < n; ++v) {
-                ModuleRecord* rec = set[v]->records[pos];
-                if (rec == nullptr)
-                    continue;
-                odd |= rec->header ^ want;
-                records[k] = rec;
-                sources[k] = set[v]->inputs + first;
-                ++k;
-            }
-        } else {
-            for (int v = 0; v < n; ++v) {
-                ModuleRecord* rec = set[v]->records[pos];
-                if (rec == nullptr)
-                    continue;
-                odd |= rec->header ^ want;
-                records[k] = rec;
-                sources[k] = nullptr;
-                ++k;
-            }
-        }
-        return (odd & (0x3Fu << 3)) == 0;
-    };
-    // One position of the voices of `set`: in one call where there are several, the
-    // slot's type renders many voices and every record there is of that type, else
-    // voice by voice.
-    auto renderAll = [&](int pos, Voice* const* set, int n) {
+    // The kept lists of each position, gathered again when the voices that render it,
+    // their records or the feeds have changed since.
+    if (!KeptVoicesHold(mKeptLive, live, m)) {
+        for (int pos = controlEnd; pos < envelopeEnd; ++pos)
+            GatherPosition(pos, live, m, false);
+        KeepVoices(mKeptLive, live, m);
+    }
+    auto renderKept = [&](int pos, Voice* const* set, int n) {
         const VoiceFeed& f = feeds[pos];
-        int k = 0;
-        if (f.renderVoices != nullptr && n > 1 && collect(f, pos, set, n, k)) {
-            if (k > 0)
-                f.renderVoices(records, sources, k, f.records, f.counts);
+        const KeptPosition& kept = mKept[pos];
+        if (!kept.each) {
+            if (kept.call != nullptr)
+                kept.call(mKeptRecords[pos], mKeptSources[pos], kept.count, f.records, f.counts);
+            return;
+        }
+        if (kept.one != nullptr) {
+            for (int k = 0; k < kept.count; ++k)
+                kept.one(mKeptRecords[pos][k], f.records, mKeptSources[pos][k], f.counts);
             return;
         }
         for (int v = 0; v < n; ++v)
@@ -1226,7 +1205,7 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
     };
 
     for (int pos = controlEnd; pos < envelopeEnd; ++pos)
-        renderAll(pos, live, m);
+        renderKept(pos, live, m);
     // Envelopes leave the voices' states alone: without a released voice every live one
     // renders on.
     Voice* kept[kNumVoices];
@@ -1250,72 +1229,129 @@ void Program::RenderVoices(Voice* const* list, int count, float* const* buses) {
     if (n == 0)
         return;
 
-    auto renderPosition = [&](int pos) {
-        const VoiceFeed& f = feeds[pos];
-        if (f.records != nullptr && (f.type == 4 || f.type == 3)) {
-            const int first = f.first;
-            for (int v = 0; v < n; ++v) {
-                records[v] = active[v]->records[pos];
-                sources[v] = active[v]->inputs + first;
-            }
-            // The type of the first record there (records of type 0 passed over); the
-            // first voice's answers it almost always.
-            int type = records[0] != nullptr ? records[0]->Type() : 0;
-            for (int v = 1; v < n && type == 0; ++v)
-                if (records[v] != nullptr)
-                    type = records[v]->Type();
-            if (type == 4) {
-                RenderFilters(records, sources, n, f.records, f.counts);
-                return;
-            }
-            if (type == 3) {
-                RenderOscillators(records, sources, n, f.records, f.counts);
-                return;
-            }
-        }
-        renderAll(pos, active, n);
-    };
+    const bool gather = !KeptVoicesHold(mKeptActive, active, n);
+    if (gather) {
+        for (int pos = 0; pos < controlEnd; ++pos)
+            GatherPosition(pos, active, n, pos >= gateEnd);
+        for (int pos = envelopeEnd; pos < positions; ++pos)
+            GatherPosition(pos, active, n, pos >= outputEnd);
+        KeepVoices(mKeptActive, active, n);
+    }
     for (int pos = gateEnd; pos < controlEnd; ++pos)
-        renderPosition(pos);
+        renderKept(pos, active, n);
     for (int pos = outputEnd; pos < positions; ++pos)
-        renderPosition(pos);
+        renderKept(pos, active, n);
     for (int pos = envelopeEnd, pair = 0; pos < outputEnd; ++pos, ++pair) {
         const bool inRange = pair < kNumBusesPerProgram / 2 && buses != nullptr;
         float* const first = inRange ? buses[2 * pair] : nullptr;
         float* const second = inRange ? buses[2 * pair + 1] : nullptr;
-        const VoiceFeed& f = feeds[pos];
-        if (f.type == 7 && f.renderVoices != nullptr && n > 1) {
-            // The records gathered and handed their buses in one pass.
-            const std::uint32_t want = 7u << 3;
-            std::uint32_t odd = 0;
-            int k = 0;
-            const int input = f.first;
-            const bool fed = f.records != nullptr;
-            for (int v = 0; v < n; ++v) {
-                ModuleRecord* rec = active[v]->records[pos];
-                if (rec == nullptr)
-                    continue;
-                SetVoiceOutputDestinations(rec, first, second);
-                odd |= rec->header ^ want;
-                records[k] = rec;
-                sources[k] = fed ? active[v]->inputs + input : nullptr;
-                ++k;
-            }
-            if ((odd & (0x3Fu << 3)) == 0) {
-                if (k > 0)
-                    f.renderVoices(records, sources, k, f.records, f.counts);
-            } else {
-                for (int v = 0; v < n; ++v)
-                    renderOne(f, active[v]->records[pos], *active[v]);
-            }
-            continue;
+        KeptPosition& kp = mKept[pos];
+        // Freshly gathered records have no buses yet.
+        if (gather || kp.buses[0] != first || kp.buses[1] != second) {
+            for (int v = 0; v < n; ++v)
+                SetVoiceOutputDestinations(active[v]->records[pos], first, second);
+            kp.buses[0] = first;
+            kp.buses[1] = second;
         }
-        for (int v = 0; v < n; ++v)
-            SetVoiceOutputDestinations(active[v]->records[pos], first, second);
-        renderAll(pos, active, n);
+        renderKept(pos, active, n);
     }
     for (int pos = 0; pos < gateEnd; ++pos)
-        renderAll(pos, active, n);
+        renderKept(pos, active, n);
+}
+
+// What renders each position of a lone voice: a fed filter or oscillator of its type
+// in a batch of one (outside the envelope, voice output and gate bands), else the
+// record's own render: its type's where the record is of the slot's type.
+void Program::PlanLoneVoice(Voice& voice, int positions, int gateEnd, int controlEnd, int outputEnd) {
+    for (int pos = 0; pos < positions; ++pos) {
+        const VoiceFeed& f = mFeeds[pos];
+        LoneStep& step = mLone[pos];
+        ModuleRecord* rec = voice.records[pos];
+        step.record = rec;
+        step.sources = f.records != nullptr ? voice.inputs + f.first : nullptr;
+        step.render = nullptr;
+        step.batch = nullptr;
+        if (rec == nullptr)
+            continue;
+        const bool batches = (pos >= gateEnd && pos < controlEnd) || pos >= outputEnd;
+        const int type = rec->Type();
+        if (batches && f.records != nullptr && (f.type == 4 || f.type == 3) && (type == 4 || type == 3)) {
+            step.batch = type == 4 ? &RenderFilters : &RenderOscillators;
+            continue;
+        }
+        step.render = type != f.type ? &RenderModuleRecord : f.render;
+    }
+}
+
+bool Program::KeptVoicesHold(const KeptVoices& kept, Voice* const* set, int n) const {
+    if (!kept.valid || kept.count != n || kept.recordChanges != mRecordChanges || kept.feedsVersion != mFeedsVersion)
+        return false;
+    return std::memcmp(kept.voices, set, static_cast<std::size_t>(n) * sizeof(Voice*)) == 0;
+}
+
+void Program::KeepVoices(KeptVoices& kept, Voice* const* set, int n) {
+    kept.valid = true;
+    kept.recordChanges = mRecordChanges;
+    kept.feedsVersion = mFeedsVersion;
+    kept.count = n;
+    std::copy(set, set + n, kept.voices);
+}
+
+// One position of the voices of `set`: in one call where there are several, the slot's
+// type renders many voices and every record there is of that type (the records of the
+// voices that have one, with each voice's input links), else voice by voice. With
+// `batches` a fed filter or oscillator position goes to its batch with every voice's
+// record, null or not, when the first record there (type 0 passed over) is of that type.
+void Program::GatherPosition(int pos, Voice* const* set, int n, bool batches) {
+    const VoiceFeed& f = mFeeds[pos];
+    KeptPosition& kept = mKept[pos];
+    ModuleRecord** records = mKeptRecords[pos];
+    ModuleOutput* const** sources = mKeptSources[pos];
+    kept.buses[0] = kept.buses[1] = nullptr;
+    if (batches && f.records != nullptr && (f.type == 4 || f.type == 3)) {
+        const int first = f.first;
+        for (int v = 0; v < n; ++v) {
+            records[v] = set[v]->records[pos];
+            sources[v] = set[v]->inputs + first;
+        }
+        int type = records[0] != nullptr ? records[0]->Type() : 0;
+        for (int v = 1; v < n && type == 0; ++v)
+            if (records[v] != nullptr)
+                type = records[v]->Type();
+        if (type == 4 || type == 3) {
+            kept.each = false;
+            kept.call = type == 4 ? &RenderFilters : &RenderOscillators;
+            kept.count = static_cast<std::uint8_t>(n);
+            return;
+        }
+    }
+    kept.each = true;
+    kept.call = nullptr;
+    kept.one = nullptr;
+    kept.count = 0;
+    const std::uint32_t want = static_cast<std::uint32_t>(f.type) << 3;
+    std::uint32_t odd = 0;
+    int k = 0;
+    for (int v = 0; v < n; ++v) {
+        ModuleRecord* rec = set[v]->records[pos];
+        if (rec == nullptr)
+            continue;
+        odd |= rec->header ^ want;
+        records[k] = rec;
+        sources[k] = f.records != nullptr ? set[v]->inputs + f.first : nullptr;
+        ++k;
+    }
+    if ((odd & (0x3Fu << 3)) != 0)
+        return;   // voice by voice, each record through its own type
+    kept.count = static_cast<std::uint8_t>(k);
+    if (f.renderVoices != nullptr && n > 1) {
+        kept.each = false;
+        kept.call = k > 0 ? f.renderVoices : nullptr;
+    } else {
+        kept.one = f.render;   // null: nothing renders
+        if (kept.one == nullptr)
+            kept.each = false;
+    }
 }
 
 // --- Program: connection edits ------------------------------------------------------
@@ -1340,6 +1376,7 @@ void Program::RecountConnections() {
 void Program::MoveRecords(ModuleRecord** records, const std::uint8_t* map, int ownTo) {
     mPlansKnown = false;   // the read facts and render plans are worked out again
     mReadsKnown = false;
+    NoteRecordChange();
     ModuleRecord* moved[kNumSlots] = {};
     for (int pos = 0; pos < kNumSlots; ++pos) {
         ModuleRecord* rec = records[pos];

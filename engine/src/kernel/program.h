@@ -242,6 +242,10 @@ protected:
         // The record's type when the plan was made, and its type's render function.
         int type;
         ModuleRenderFunction render;
+        // The first connection record and input link (null without a connection); the
+        // record array and the input table are the program's own for its life.
+        const ConnectionRecord* records;
+        ModuleOutput* const* sources;
     };
     void WorkOutRenderPlans();
     bool mPlansKnown = false;
@@ -282,6 +286,61 @@ protected:
     std::uint32_t mFeedsGeneration = 0;
     const ConnectionRecord* mFeedsRecords = nullptr;
     VoiceFeed mFeeds[kNumSlots] = {};
+    std::uint32_t mFeedsVersion = 0;   // counts the times the feeds were worked out
+
+    // Each voice position's records and input lists across the voices that rendered
+    // it, kept while the same voices render on the same records and feeds. Any record
+    // a voice takes or gives back counts in mRecordChanges.
+    void NoteRecordChange() { ++mRecordChanges; }
+    struct KeptVoices {
+        bool valid = false;
+        std::uint32_t recordChanges = 0;
+        std::uint32_t feedsVersion = 0;
+        int count = 0;
+        Voice* voices[kNumVoices] = {};
+    };
+    // How a kept position renders: voice by voice (through `one` on the lists where
+    // every record there is of the slot's type), or in one call on the lists (of its
+    // type's, or the filter or oscillator batch, whose lists hold every voice, null
+    // records too; no call for a position no voice has a record in).
+    struct KeptPosition {
+        bool each;
+        std::uint8_t count;   // entries in the lists
+        ModuleRenderVoicesFunction call;
+        ModuleRenderFunction one;
+        float* buses[2];      // the voice output's destinations handed to the records
+    };
+    bool KeptVoicesHold(const KeptVoices& kept, Voice* const* set, int n) const;
+    void KeepVoices(KeptVoices& kept, Voice* const* set, int n);
+    // Gathers position pos across the voices of `set` the way RenderVoices renders it.
+    void GatherPosition(int pos, Voice* const* set, int n, bool batches);
+    // A lone voice's positions: its record and input links with the call that renders
+    // it (a batch of one for filters and oscillators; none without a record).
+    struct LoneStep {
+        ModuleRecord* record;
+        ModuleOutput* const* sources;
+        ModuleRenderFunction render;
+        ModuleRenderVoicesFunction batch;
+    };
+    void PlanLoneVoice(Voice& voice, int positions, int gateEnd, int controlEnd, int outputEnd);
+    KeptVoices mKeptLone;
+    LoneStep mLone[kNumVoiceSlots] = {};
+    std::uint32_t mRecordChanges = 0;
+    KeptVoices mKeptLive;     // the voices the envelopes rendered
+    KeptVoices mKeptActive;   // the voices the other positions rendered
+    // The voice band holds voice slots only, one position each.
+    KeptPosition mKept[kNumVoiceSlots] = {};
+    ModuleRecord* mKeptRecords[kNumVoiceSlots][kNumVoices] = {};
+    ModuleOutput* const* mKeptSources[kNumVoiceSlots][kNumVoices] = {};
+
+public:
+    // The kept lists are gathered again at the next render (the voice sets and records
+    // may stand as they are).
+    void ForgetKeptVoices() {
+        mKeptLone.valid = false;
+        mKeptLive.valid = false;
+        mKeptActive.valid = false;
+    }
 };
 
 class HalcyonXProgram final : public Program {

@@ -158,7 +158,9 @@ inline __attribute__((always_inline)) void RenderBlockOf(ModuleRecord* record) {
                 break;
             }
             const std::uint32_t loop = static_cast<std::uint32_t>(NoiseTableLength(which));
-            std::uint32_t pos = r->position[which] % loop;
+            std::uint32_t pos = r->position[which];
+            if (pos >= loop)
+                pos %= loop;
             float dither[kBlockSamples];
             if (mode == 3) {
                 std::uint32_t states[kBlockSamples];
@@ -166,20 +168,35 @@ inline __attribute__((always_inline)) void RenderBlockOf(ModuleRecord* record) {
                 for (int i = 0; i < kBlockSamples; ++i)
                     dither[i] = static_cast<float>(states[i]) * 2.3283064e-15f + 5e-6f;
             }
-            // Runs up to the loop's end, each a plain scaled copy (plus the dither).
-            for (int i = 0; i < kBlockSamples;) {
-                const int run = static_cast<int>(std::min<std::uint32_t>(kBlockSamples - i, loop - pos));
-                const float* src = table + pos;
+            if (loop - pos >= static_cast<std::uint32_t>(kBlockSamples)) {
+                // The whole block before the loop's end (the tables and the buffers never overlap).
+                const float* __restrict src = table + pos;
+                float* __restrict dst = out;
                 if (mode == 3)
-                    for (int j = 0; j < run; ++j)
-                        out[i + j] = g * src[j] + dither[i + j];
+                    for (int i = 0; i < kBlockSamples; ++i)
+                        dst[i] = g * src[i] + dither[i];
                 else
-                    for (int j = 0; j < run; ++j)
-                        out[i + j] = g * src[j];
-                i += run;
-                pos += static_cast<std::uint32_t>(run);
+                    for (int i = 0; i < kBlockSamples; ++i)
+                        dst[i] = g * src[i];
+                pos += kBlockSamples;
                 if (pos >= loop)
                     pos = 0;
+            } else {
+                // Runs up to the loop's end, each a plain scaled copy (plus the dither).
+                for (int i = 0; i < kBlockSamples;) {
+                    const int run = static_cast<int>(std::min<std::uint32_t>(kBlockSamples - i, loop - pos));
+                    const float* src = table + pos;
+                    if (mode == 3)
+                        for (int j = 0; j < run; ++j)
+                            out[i + j] = g * src[j] + dither[i + j];
+                    else
+                        for (int j = 0; j < run; ++j)
+                            out[i + j] = g * src[j];
+                    i += run;
+                    pos += static_cast<std::uint32_t>(run);
+                    if (pos >= loop)
+                        pos = 0;
+                }
             }
             r->position[which] = pos;
             // The next block's samples: the tables are too large to stay in cache between blocks.
