@@ -101,6 +101,7 @@ void Create(ModuleRecord* record, ModuleParameterBlock* block, KernelContext* co
     r->coefficientRate = 0.0f;
     r->coefficientG = 0.0f;
     r->coefficientP = 0.0f;
+    r->factorCount = -1;
 }
 
 void Destroy(ModuleRecord* record) {
@@ -155,6 +156,11 @@ constexpr RampQuads MakeRampQuads() {
 constexpr RampQuads kRampQuads = MakeRampQuads();
 
 enum class FilterBlock { kDone, kLadder, kHighPass };
+
+// What a connection's factor is worked out from: its amount and shape words.
+std::uint32_t FactorKey(const ConnectionRecord& c) {
+    return static_cast<std::uint16_t>(c.amount) | static_cast<std::uint32_t>(c.shape) << 16;
+}
 
 // SemitoneRatio inline, on the table it reads.
 const float* const gSemitoneTable = SemitoneTableEntries();
@@ -633,49 +639,81 @@ __attribute__((noinline, target("avx"))) void RunLadderQuadPlain(LadderJob* cons
     RunLadderLanes<LanesAvxQuad, 1, kModulated>(jobs, count);
 }
 
+// The first `count` (at most four) voices of a quad lane block: a full 4 x 4 transpose,
+// the lanes past `count` into a scratch block.
+HALX_LANE_KERNEL void QuadFromLanes(const float* block, LadderJob* const* jobs, int count) {
+    alignas(16) float scratch[kBlockSamples];
+    float* outs[4];
+    for (int l = 0; l < 4; ++l)
+        outs[l] = l < count ? jobs[l]->out : scratch;
+    FromLanes(block, 4, outs, 4);
+}
+
 // RunLadderLanes of two to four voices in one register (one serial chain, whose length
 // sets the pace) with the lone ladder's shorter feedback products (see RunLadderBody):
 // a block where halving some stage sum would not be exact runs again in the plain form.
+// The voices' values go straight from jobs and records into the lanes (lanes past `count`
+// repeat the first voice).
 template <bool kModulated>
 inline __attribute__((always_inline, target("avx"))) void RunLadderQuadShort(LadderJob* const* jobs, int count) {
     using D = LanesAvxQuad::D;
     typedef std::int64_t M __attribute__((vector_size(32)));
-    LadderLanes<4> s;
-    s.Load(jobs, count, kModulated);
-    const D vkd = LoadLanes<D>(s.kd), halfK = 0.5 * vkd;
-    const D vc2 = LoadLanes<D>(s.c2), vc4 = LoadLanes<D>(s.c4);
-    const __m128 gPrev = _mm_load_ps(s.gPrev), g = _mm_load_ps(s.g);
-    const __m128 pPrev = _mm_load_ps(s.pPrev), p = _mm_load_ps(s.p), gain = _mm_load_ps(s.gain);
-    D s1 = LoadLanes<D>(s.st[0]), s2 = LoadLanes<D>(s.st[1]), s3 = LoadLanes<D>(s.st[2]);
-    D s4 = LoadLanes<D>(s.st[3]), kfb = vkd * LoadLanes<D>(s.st[4]), high = {};
+    const LadderJob& j0 = *jobs[0];
+    const LadderJob& j1 = *jobs[count > 1 ? 1 : 0];
+    const LadderJob& j2 = *jobs[count > 2 ? 2 : 0];
+    const LadderJob& j3 = *jobs[count > 3 ? 3 : 0];
+    const FilterRecord &r0 = *j0.r, &r1 = *j1.r, &r2 = *j2.r, &r3 = *j3.r;
+    alignas(32) float inT[kBlockSamples][4], mT[kBlockSamples][4], outT[kBlockSamples][4];
+    {
+        const float* ins[4] = {j0.in, j1.in, j2.in, j3.in};
+        ToLanes(ins, 4, &inT[0][0]);
+        if (kModulated) {
+            const float* ms[4] = {j0.modulated ? j0.m : kZeroBlock, j1.modulated ? j1.m : kZeroBlock,
+                                  j2.modulated ? j2.m : kZeroBlock, j3.modulated ? j3.m : kZeroBlock};
+            ToLanes(ms, 4, &mT[0][0]);
+        }
+    }
+    const D vkd = {static_cast<double>(j0.k), static_cast<double>(j1.k), static_cast<double>(j2.k),
+                   static_cast<double>(j3.k)};
+    const D halfK = 0.5 * vkd;
+    const D vc2 = {j0.c2, j1.c2, j2.c2, j3.c2}, vc4 = {j0.c4, j1.c4, j2.c4, j3.c4};
+    D s1 = {r0.s1, r1.s1, r2.s1, r3.s1}, s2 = {r0.s2, r1.s2, r2.s2, r3.s2}, s3 = {r0.s3, r1.s3, r2.s3, r3.s3};
+    D s4 = {r0.s4, r1.s4, r2.s4, r3.s4};
+    D kfb = vkd * D{r0.feedback, r1.feedback, r2.feedback, r3.feedback}, high = {};
     const M magnitude = {0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF};
     constexpr double kInf = std::numeric_limits<double>::infinity();
     D least = {kInf, kInf, kInf, kInf};
-    // The coefficient ramps (and the audio-rate input) of two samples at a time, out of the serial loop.
-    alignas(32) float gT[kBlockSamples][4], cT[kBlockSamples][4];
+    // The coefficient ramps (and the audio-rate input) and the scaled inputs of two samples at a
+    // time, out of the serial loop.
+    alignas(32) float gT[kBlockSamples][4], cT[kBlockSamples][4], uT[kBlockSamples][4];
     {
+        const __m128 gPrev = _mm_setr_ps(r0.gPrev, r1.gPrev, r2.gPrev, r3.gPrev);
+        const __m128 g = _mm_setr_ps(j0.g, j1.g, j2.g, j3.g);
+        const __m128 pPrev = _mm_setr_ps(r0.compensationPrev, r1.compensationPrev, r2.compensationPrev,
+                                         r3.compensationPrev);
+        const __m128 p = _mm_setr_ps(j0.p, j1.p, j2.p, j3.p);
+        const __m128 gain = _mm_setr_ps(j0.gain, j1.gain, j2.gain, j3.gain);
         const __m256 gPrev2 = _mm256_insertf128_ps(_mm256_castps128_ps256(gPrev), gPrev, 1);
         const __m256 g2 = _mm256_insertf128_ps(_mm256_castps128_ps256(g), g, 1);
         const __m256 pPrev2 = _mm256_insertf128_ps(_mm256_castps128_ps256(pPrev), pPrev, 1);
         const __m256 p2 = _mm256_insertf128_ps(_mm256_castps128_ps256(p), p, 1);
+        const __m256 gain2 = _mm256_insertf128_ps(_mm256_castps128_ps256(gain), gain, 1);
         for (int i = 0; i < kBlockSamples; i += 2) {
             const __m256 vt = _mm256_load_ps(&kRampQuads.t[i][0]);
             const __m256 vomt = _mm256_load_ps(&kRampQuads.rest[i][0]);
             __m256 gf = _mm256_add_ps(_mm256_mul_ps(vomt, gPrev2), _mm256_mul_ps(vt, g2));
             if (kModulated)
-                gf = _mm256_add_ps(gf, _mm256_load_ps(&s.mT[i][0]));
+                gf = _mm256_add_ps(gf, _mm256_load_ps(&mT[i][0]));
             _mm256_store_ps(&gT[i][0], gf);
             _mm256_store_ps(&cT[i][0], _mm256_add_ps(_mm256_mul_ps(vomt, pPrev2), _mm256_mul_ps(vt, p2)));
+            _mm256_store_ps(&uT[i][0], _mm256_mul_ps(gain2, _mm256_load_ps(&inT[i][0])));
         }
     }
     for (int i = 0; i < kBlockSamples; ++i) {
-        const __m128 gf = _mm_load_ps(&gT[i][0]);
-        const __m128 cf = _mm_load_ps(&cT[i][0]);
-        const __m128 uf = _mm_mul_ps(gain, _mm_load_ps(&s.inT[i][0]));
         D gi, ci, u;
-        LanesAvxQuad::QuadToDoubles(gf, &gi);
-        LanesAvxQuad::QuadToDoubles(cf, &ci);
-        LanesAvxQuad::QuadToDoubles(uf, &u);
+        LanesAvxQuad::QuadToDoubles(_mm_load_ps(&gT[i][0]), &gi);
+        LanesAvxQuad::QuadToDoubles(_mm_load_ps(&cT[i][0]), &ci);
+        LanesAvxQuad::QuadToDoubles(_mm_load_ps(&uT[i][0]), &u);
         D v = u - kfb * ci;
         const D a1 = s1 + gi * (v - s1);
         const D a2 = s2 + gi * (a1 - s2);
@@ -690,7 +728,7 @@ inline __attribute__((always_inline, target("avx"))) void RunLadderQuadShort(Lad
         high = a4 + s4;
         kfb = halfK * high;
         const D y = 0.5 * ((a2 + s2) * vc2 + high * vc4);
-        _mm_store_ps(&s.outT[i][0], LanesAvxQuad::DoublesToQuad(&y));
+        _mm_store_ps(&outT[i][0], LanesAvxQuad::DoublesToQuad(&y));
         // As HalvesExact, sample by sample; NaNs are told by the last s4 below.
         const D am = reinterpret_cast<D>(reinterpret_cast<M>(mid) & magnitude);
         const D ah = reinterpret_cast<D>(reinterpret_cast<M>(high) & magnitude);
@@ -708,12 +746,20 @@ inline __attribute__((always_inline, target("avx"))) void RunLadderQuadShort(Lad
         RunLadderQuadPlain<kModulated>(jobs, count);
         return;
     }
-    StoreLanes(s.st[0], s1);
-    StoreLanes(s.st[1], s2);
-    StoreLanes(s.st[2], s3);
-    StoreLanes(s.st[3], s4);
-    StoreLanes(s.st[4], 0.5 * high);
-    s.Store(jobs, count);
+    const D fb = 0.5 * high;
+    for (int l = 0; l < count && l < 4; ++l) {
+        const LadderJob& j = *jobs[l];
+        FilterRecord& r = *j.r;
+        r.s1 = s1[l];
+        r.s2 = s2[l];
+        r.s3 = s3[l];
+        r.s4 = s4[l];
+        r.s4last = s4[l];
+        r.feedback = fb[l];
+        r.gPrev = j.g;
+        r.compensationPrev = j.p;
+    }
+    QuadFromLanes(&outT[0][0], jobs, count);
 }
 
 __attribute__((target("avx"))) void RunLadderLanesAvxQuad(LadderJob* const* jobs, int count) {
@@ -1282,18 +1328,33 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
     LadderJob* ladders[kMaxBatchVoices];
     LadderJob* highPasses[kMaxBatchVoices];
     int nl = 0, nh = 0;
-    // The voices share the connection list: its amounts after curve and scale once for all.
-    float factors[kMaxConnections];
-    const int controls = counts != nullptr ? std::min(counts[0] + counts[1] + counts[2], kMaxConnections) : 0;
-    const bool share = connections != nullptr && count > 1;   // one voice gains nothing by it
-    if (share)
-        ConnectionFactors(connections, controls, factors);
-    const float* shared = share ? factors : nullptr;
     int lead = 0;
     while (lead < count && records[lead] == nullptr)
         ++lead;
     if (lead == count)
         return;
+    // The voices share the connection list: its amounts after curve and scale once for all,
+    // kept in the first voice's record while the amounts and shapes stay (a lone voice too:
+    // a factor is the same value either way).
+    const int controls = counts != nullptr ? std::min(counts[0] + counts[1] + counts[2], kMaxConnections) : 0;
+    const float* shared = nullptr;
+    float factors[kMaxConnections];
+    auto* holder = static_cast<FilterRecord*>(records[lead]);
+    if (connections != nullptr && controls <= 16) {
+        std::uint32_t differ = holder->factorCount == controls ? 0u : 1u;
+        for (int k = 0; k < controls; ++k)   // without an early exit: no branch a key
+            differ |= holder->factorKeys[k] ^ FactorKey(connections[k]);
+        if (differ != 0u) {
+            for (int k = 0; k < controls; ++k)
+                holder->factorKeys[k] = FactorKey(connections[k]);
+            ConnectionFactors(connections, controls, holder->factors);
+            holder->factorCount = controls;
+        }
+        shared = holder->factors;
+    } else if (connections != nullptr && count > 1) {   // one voice gains nothing by it
+        ConnectionFactors(connections, controls, factors);
+        shared = factors;
+    }
     SlotFacts f;
     MakeSlotFacts(records[lead], connections, counts, shared, f);
     const bool avx = VoiceLanesUseAvx();
