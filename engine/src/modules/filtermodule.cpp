@@ -316,26 +316,46 @@ __attribute__((target("avx"))) void RunHighPassLanesAvx(LadderJob* const* jobs, 
     RunHighPassLanes<LanesAvx, G>(jobs, count);
 }
 
+// The first `count` (at most four) voices of a quad lane block: a full 4 x 4 transpose,
+// the lanes past `count` into a scratch block.
+HALX_LANE_KERNEL void QuadFromLanes(const float* block, LadderJob* const* jobs, int count) {
+    alignas(16) float scratch[kBlockSamples];
+    float* outs[4];
+    for (int l = 0; l < 4; ++l)
+        outs[l] = l < count ? jobs[l]->out : scratch;
+    FromLanes(block, 4, outs, 4);
+}
+
 // RunHighPassLanes of two to four voices in one register, its single-precision inputs
-// (scaled samples and their two-point mix) formed two samples at a time before the serial loop.
+// (scaled samples and their two-point mix) formed two samples at a time before the serial
+// loop; the voices' values straight from jobs and records into the lanes (lanes past
+// `count` repeat the first voice).
 __attribute__((target("avx"))) void RunHighPassLanesAvxQuad(LadderJob* const* jobs, int count) {
     using D = LanesAvxQuad::D;
-    HighPassLanes<4> s;
-    s.Load(jobs, count);
+    const LadderJob& j0 = *jobs[0];
+    const LadderJob& j1 = *jobs[count > 1 ? 1 : 0];
+    const LadderJob& j2 = *jobs[count > 2 ? 2 : 0];
+    const LadderJob& j3 = *jobs[count > 3 ? 3 : 0];
+    const FilterRecord &r0 = *j0.r, &r1 = *j1.r, &r2 = *j2.r, &r3 = *j3.r;
+    alignas(32) float inT[kBlockSamples][4], outT[kBlockSamples][4];
+    {
+        const float* ins[4] = {j0.in, j1.in, j2.in, j3.in};
+        ToLanes(ins, 4, &inT[0][0]);
+    }
     // xsT[i + 1] holds sample i's scaled input, xsT[0] the last block's.
     alignas(32) float xsT[kBlockSamples + 2][4], xmT[kBlockSamples][4];
-    _mm_store_ps(&xsT[0][0], _mm_load_ps(s.xsPrev));
+    _mm_store_ps(&xsT[0][0], _mm_setr_ps(r0.xsPrev, r1.xsPrev, r2.xsPrev, r3.xsPrev));
     const __m256 quarter = _mm256_set1_ps(0.25f);
     const __m256 kNew = _mm256_set1_ps(kHighPassNew);
     const __m256 kOld = _mm256_set1_ps(kHighPassOld);
     for (int i = 0; i < kBlockSamples; i += 2)
-        _mm256_storeu_ps(&xsT[i + 1][0], _mm256_mul_ps(quarter, _mm256_load_ps(&s.inT[i][0])));
+        _mm256_storeu_ps(&xsT[i + 1][0], _mm256_mul_ps(quarter, _mm256_load_ps(&inT[i][0])));
     for (int i = 0; i < kBlockSamples; i += 2)
         _mm256_store_ps(&xmT[i][0], _mm256_add_ps(_mm256_mul_ps(kNew, _mm256_loadu_ps(&xsT[i + 1][0])),
                                                   _mm256_mul_ps(kOld, _mm256_load_ps(&xsT[i][0]))));
-    __m128 cUse = _mm_load_ps(s.cPrev);
-    const __m128 step = _mm_load_ps(s.step);
-    D lp = LoadLanes<D>(s.lp);
+    __m128 cUse = _mm_setr_ps(r0.cPrev, r1.cPrev, r2.cPrev, r3.cPrev);
+    const __m128 step = _mm_setr_ps(j0.step, j1.step, j2.step, j3.step);
+    D lp = {r0.lowpass, r1.lowpass, r2.lowpass, r3.lowpass};
     for (int i = 0; i < kBlockSamples; ++i) {
         D xmD, cD, xsD;
         LanesAvxQuad::QuadToDoubles(_mm_load_ps(&xmT[i][0]), &xmD);
@@ -343,14 +363,18 @@ __attribute__((target("avx"))) void RunHighPassLanesAvxQuad(LadderJob* const* jo
         LanesAvxQuad::QuadToDoubles(_mm_load_ps(&xsT[i + 1][0]), &xsD);
         lp = lp + (xmD - lp) * cD;
         const D y = xsD - lp;
-        _mm_store_ps(&s.outT[i][0], LanesAvxQuad::DoublesToQuad(&y));
+        _mm_store_ps(&outT[i][0], LanesAvxQuad::DoublesToQuad(&y));
         cUse = _mm_add_ps(cUse, step);
     }
-    _mm_store_ps(s.xsPrev, _mm_load_ps(&xsT[kBlockSamples][0]));
-    StoreLanes(s.lp, lp);
-    s.Store(jobs, count);
+    for (int l = 0; l < count && l < 4; ++l) {
+        const LadderJob& j = *jobs[l];
+        FilterRecord& r = *j.r;
+        r.lowpass = lp[l];
+        r.xsPrev = xsT[kBlockSamples][l];
+        r.cPrev = j.c;
+    }
+    QuadFromLanes(&outT[0][0], jobs, count);
 }
-
 
 void LadderCoefficients(LadderJob& job, float fc, float sr) {
     const bool high = sr >= 96000.0f;
@@ -637,16 +661,6 @@ __attribute__((target("avx"))) void RunLadderLanesAvx(LadderJob* const* jobs, in
 template <bool kModulated>
 __attribute__((noinline, target("avx"))) void RunLadderQuadPlain(LadderJob* const* jobs, int count) {
     RunLadderLanes<LanesAvxQuad, 1, kModulated>(jobs, count);
-}
-
-// The first `count` (at most four) voices of a quad lane block: a full 4 x 4 transpose,
-// the lanes past `count` into a scratch block.
-HALX_LANE_KERNEL void QuadFromLanes(const float* block, LadderJob* const* jobs, int count) {
-    alignas(16) float scratch[kBlockSamples];
-    float* outs[4];
-    for (int l = 0; l < 4; ++l)
-        outs[l] = l < count ? jobs[l]->out : scratch;
-    FromLanes(block, 4, outs, 4);
 }
 
 // RunLadderLanes of two to four voices in one register (one serial chain, whose length
