@@ -1049,7 +1049,9 @@ HALX_LANE_KERNEL FilterBlock PrepareBody(ModuleRecord* record, ModuleOutput* con
 // then the smoothers, ratios, cutoffs and high-pass coefficients in loops over the voices
 // (element-wise, so vectorised; the same operations in the same order as PrepareBody,
 // so the same values), then records and jobs written. False, with no record changed,
-// when some voice has other facts.
+// when some voice has other facts. kPad: at most that many voices, whose loops then run
+// over kPad lanes (no remainder), the lanes past the voices holding the first voice's values.
+template <int kPad>
 HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOutput* const* const* sources,
                                           int count, const SlotFacts& f, LadderJob* jobs,
                                           LadderJob** ladders, int& nl, LadderJob** highPasses, int& nh) {
@@ -1118,10 +1120,24 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
         sum0[l] = sums[2 * l];
         sum1[l] = sums[2 * l + 1];
     }
+    if (kPad > 0 && lanes == 0)
+        return true;
+    for (int l = lanes; l < kPad; ++l) {
+        cutoffA[l] = cutoffA[0];
+        cutoffB[l] = cutoffB[0];
+        resonance[l] = resonance[0];
+        spread[l] = spread[0];
+        m0[l] = m0[0];
+        sum0[l] = sum0[0];
+        sum1[l] = sum1[0];
+        cPrev[l] = cPrev[0];
+    }
+    // The element-wise loops' lanes.
+    const int width = kPad > 0 ? kPad : lanes;
     const double target = P.cutoff;
     const float resonanceScale = P.resonance;
     alignas(32) float modulation[kMaxBatchVoices], fc[kMaxBatchVoices], k[kMaxBatchVoices];
-    for (int l = 0; l < lanes; ++l) {
+    for (int l = 0; l < width; ++l) {
         cutoffA[l] = static_cast<float>(static_cast<double>(cutoffA[l]) + (target - cutoffA[l]) * 0.02);
         cutoffB[l] -= (cutoffB[l] - cutoffA[l]) * 0.86965f;
         modulation[l] = sum0[l] + m0[l];
@@ -1137,8 +1153,10 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
         }
         ratio[l] = r.ratio;
     }
+    for (int l = lanes; l < kPad; ++l)
+        ratio[l] = ratio[0];
     const float slotSpread = f.slotSpread, driftTerm = f.driftTerm;
-    for (int l = 0; l < lanes; ++l) {
+    for (int l = 0; l < width; ++l) {
         const float d = 1.0f + (spread[l] + slotSpread) * driftTerm;
         fc[l] = cutoffB[l] * ratio[l] * d + m0[l];
         float kl = resonance[l] + m0[l];
@@ -1150,7 +1168,7 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
     const double c2 = P.mix[2], c4 = P.mix[4];
     alignas(32) float hc[kMaxBatchVoices], hstep[kMaxBatchVoices];
     if (model == 0)
-        for (int l = 0; l < lanes; ++l) {
+        for (int l = 0; l < width; ++l) {
             float fh = fc[l] + m0[l];
             fh = fh < 5.0f ? 5.0f : fh;
             fh = fh > 17000.0f ? 17000.0f : fh;
@@ -1194,6 +1212,119 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
     return true;
 }
 
+// PrepareSharedVoices for one to three voices: voice by voice in one pass (the same
+// operations in the same order), the slot's values read once before it. False, with no
+// record changed, when some voice has other facts.
+HALX_LANE_KERNEL bool PrepareFewVoices(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                                       const SlotFacts& f, LadderJob* jobs, LadderJob** ladders, int& nl,
+                                       LadderJob** highPasses, int& nh) {
+    const KernelContext* const context = f.context;
+    const ModuleParameterBlock* const block = f.block;
+    for (int v = 0; v < count; ++v)
+        if (records[v] != nullptr && (records[v]->context != context || records[v]->block != block))
+            return false;
+    const auto& P = block->As<FilterParameters>();
+    const KernelContext& c = *context;
+    const int model = P.model;
+    const int n0 = f.n[0];
+    const bool cutoffInput = f.n[3] > 0;
+    const int first = f.n[0] + f.n[1] + f.n[2];
+    const float amount = cutoffInput ? static_cast<float>(f.records[first].amount) / 16384.0f : 0.0f;
+    const ConnectionRecord* const controlRecords = f.records + n0;
+    const float* const factors = f.factors + n0;
+    const std::uint8_t* const controlCounts = f.counts + 1;
+    const float* const voiceSpread = c.voiceSpread;
+    const double target = P.cutoff;
+    const float resonanceScale = P.resonance;
+    const float slotSpread = f.slotSpread, driftTerm = f.driftTerm;
+    const float sr = c.sampleRate;
+    const float gain = P.gain;
+    const double c2 = P.mix[2], c4 = P.mix[4];
+    int used = 0;
+    for (int v = 0; v < count; ++v) {
+        if (records[v] == nullptr)
+            continue;
+        auto* r = static_cast<FilterRecord*>(records[v]);
+        float* out = r->output.Buffer();
+        if (out == nullptr)
+            continue;
+        LadderJob& job = jobs[used];
+        ModuleOutput* const* src = sources[v];
+        float m = 0.0f;
+        job.modulated = false;
+        if (cutoffInput) {
+            const float* buf = OutputBuffer(src[first]);
+            if (buf != nullptr) {
+                if (model == 2) {
+                    for (int i = 0; i < kBlockSamples; ++i)
+                        job.m[i] = buf[i] * amount * 6.0f;
+                    job.modulated = true;
+                    m = job.m[0];
+                } else {
+                    m = buf[0] * amount * 6.0f;
+                }
+            }
+        }
+        float sums[2];
+        gather::Sum<true>(controlRecords, factors, src + n0, controlCounts, 2, sums);
+        const float cutoffA = static_cast<float>(static_cast<double>(r->cutoffA) + (target - r->cutoffA) * 0.02);
+        float cutoffB = r->cutoffB;
+        cutoffB -= (cutoffB - cutoffA) * 0.86965f;
+        const float modulation = sums[0] + m;
+        float resonance = r->resonanceR;
+        resonance -= (resonance - (sums[1] + 1.0f) * resonanceScale) * 0.44436965f;
+        std::uint32_t bits;
+        std::memcpy(&bits, &modulation, sizeof bits);
+        if (bits != r->ratioOfBits) {
+            r->ratioOfBits = bits;
+            r->ratio = Ratio(modulation);
+        }
+        const float d = 1.0f + (voiceSpread[r->VoiceNumber() & 31] + slotSpread) * driftTerm;
+        const float fc = cutoffB * r->ratio * d + m;
+        r->cutoffA = cutoffA;
+        r->cutoffB = cutoffB;
+        r->resonanceR = resonance;
+        const float* in = n0 > 0 ? OutputBuffer(src[0]) : nullptr;
+        if (in == nullptr)
+            continue;
+        job.r = r;
+        job.out = out;
+        job.in = in;
+        if (model == 0) {
+            float fh = fc + m;
+            fh = fh < 5.0f ? 5.0f : fh;
+            fh = fh > 17000.0f ? 17000.0f : fh;
+            const float w = 6.2831854820251465f * fh / sr;
+            const float w2 = w * w;
+            const float cl = 0.9892f * w - 0.4342f * w2 + 0.1381f * w2 * w - 0.0202f * w2 * w2;
+            job.c = cl;
+            job.step = (cl - r->cPrev) * 0.03125f;
+            highPasses[nh++] = &job;
+            ++used;
+        } else if (model == 2) {
+            float kl = resonance + m;
+            kl = kl > 3.5f ? 3.5f : kl;
+            job.k = kl <= 0.00001f ? 0.00001f : kl;
+            job.gain = gain;
+            job.c2 = c2;
+            job.c4 = c4;
+            if (fc == r->coefficientCutoff && sr == r->coefficientRate) {
+                job.g = r->coefficientG;
+                job.p = r->coefficientP;
+            } else {
+                LadderCoefficients(job, fc, sr);
+                r->coefficientCutoff = fc;
+                r->coefficientRate = sr;
+                r->coefficientG = job.g;
+                r->coefficientP = job.p;
+            }
+            ladders[nl++] = &job;
+            ++used;
+        }
+    }
+    return true;
+}
+
 // Prepares the voices' blocks of one slot into jobs, listing ladders and high-passes;
 // returns the number of jobs used.
 HALX_LANE_KERNEL int PrepareSlot(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
@@ -1201,9 +1332,16 @@ HALX_LANE_KERNEL int PrepareSlot(ModuleRecord* const* records, ModuleOutput* con
                                  LadderJob** highPasses, int& nh) {
     // The control sums of inputs 1 and 2 of all voices, gathered input by input.
     const int batch = std::min(count, kMaxBatchVoices);
-    const bool across = f.counts != nullptr && f.factors != nullptr && batch >= gather::kAcrossVoices;
-    // Voices of the slot's own context and parameters: the shared form.
-    if (across && count <= kMaxBatchVoices && PrepareSharedVoices(records, sources, count, f, jobs, ladders, nl, highPasses, nh))
+    const bool given = f.counts != nullptr && f.factors != nullptr;
+    const bool across = given && batch >= gather::kAcrossVoices;
+    // Voices of the slot's own context and parameters: the shared form (four voices in loops
+    // of four lanes, fewer in one pass voice by voice).
+    if (given && count < 4 && PrepareFewVoices(records, sources, count, f, jobs, ladders, nl, highPasses, nh))
+        return count;
+    if (given && count == 4 && PrepareSharedVoices<4>(records, sources, count, f, jobs, ladders, nl, highPasses, nh))
+        return count;
+    if (across && count > 4 && count <= kMaxBatchVoices &&
+        PrepareSharedVoices<0>(records, sources, count, f, jobs, ladders, nl, highPasses, nh))
         return count;
     float gathered[kMaxBatchVoices * 2];
     if (across) {
