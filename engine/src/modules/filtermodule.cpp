@@ -157,9 +157,12 @@ constexpr RampQuads kRampQuads = MakeRampQuads();
 
 enum class FilterBlock { kDone, kLadder, kHighPass };
 
-// What a connection's factor is worked out from: its amount and shape words.
-std::uint32_t FactorKey(const ConnectionRecord& c) {
-    return static_cast<std::uint16_t>(c.amount) | static_cast<std::uint32_t>(c.shape) << 16;
+// A connection's bits: its factor is worked out from its amount and shape words, and comparing
+// the whole record (its descriptor too) takes fewer instructions.
+std::uint64_t FactorKey(const ConnectionRecord& c) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &c, sizeof bits);
+    return bits;
 }
 
 // SemitoneRatio inline, on the table it reads.
@@ -1335,8 +1338,8 @@ HALX_LANE_KERNEL int PrepareSlot(ModuleRecord* const* records, ModuleOutput* con
     const bool given = f.counts != nullptr && f.factors != nullptr;
     const bool across = given && batch >= gather::kAcrossVoices;
     // Voices of the slot's own context and parameters: the shared form (four voices in loops
-    // of four lanes, fewer in one pass voice by voice).
-    if (given && count < 4 && PrepareFewVoices(records, sources, count, f, jobs, ladders, nl, highPasses, nh))
+    // of four lanes, two or three in one pass voice by voice; a lone voice is faster alone).
+    if (given && count > 1 && count < 4 && PrepareFewVoices(records, sources, count, f, jobs, ladders, nl, highPasses, nh))
         return count;
     if (given && count == 4 && PrepareSharedVoices<4>(records, sources, count, f, jobs, ladders, nl, highPasses, nh))
         return count;
@@ -1493,7 +1496,7 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
     float factors[kMaxConnections];
     auto* holder = static_cast<FilterRecord*>(records[lead]);
     if (connections != nullptr && controls <= 16) {
-        std::uint32_t differ = holder->factorCount == controls ? 0u : 1u;
+        std::uint64_t differ = holder->factorCount == controls ? 0u : 1u;
         for (int k = 0; k < controls; ++k)   // without an early exit: no branch a key
             differ |= holder->factorKeys[k] ^ FactorKey(connections[k]);
         if (differ != 0u) {

@@ -43,10 +43,10 @@ struct FilterRecord : ModuleRecord {
     float coefficientG;
     float coefficientP;
     // The slot's connection factors (ConnectionFactors), kept in the record of its first
-    // voice with the amount and shape words they come from; factorCount -1: none yet.
+    // voice with the connection records they come from; factorCount -1: none yet.
     std::int32_t factorCount;
-    std::uint32_t factorKeys[16];
     float factors[16];
+    std::uint64_t factorKeys[16];
 };
 
 // Upper bound of the voices one batch call renders.
