@@ -907,6 +907,42 @@ __attribute__((target("avx512f"))) void RunHighPassLanesAvx512(LadderJob* const*
     RunHighPassLanesOctets<G>(jobs, count);
 }
 
+// The control sums of inputs 1 and 2 (cutoff and resonance), as gather::Sum<true> gives them,
+// with the usual counts (at most one connection on each) unrolled.
+HALX_LANE_KERNEL void ControlSums(const ConnectionRecord* records, const float* factors, ModuleOutput* const* sources,
+                                  const std::uint8_t* counts, float* sums) {
+    const int c1 = counts[0], c2 = counts[1];
+    if (c1 > 1 || c2 > 1) {
+        gather::Sum<true>(records, factors, sources, counts, 2, sums);
+        return;
+    }
+    bool allControl = true;
+    sums[0] = c1 == 0 ? 0.0f : gather::InputSum<true>(records, factors, sources, 1, allControl);
+    allControl = true;
+    sums[1] = c2 == 0 ? 0.0f : gather::InputSum<true>(records + c1, factors + c1, sources + c1, 1, allControl);
+}
+
+// ControlSums of `voices` voices (voice v's sources controls[v], its sums at sums[2v] and
+// sums[2v + 1]), as gather::SumAcross gives them.
+HALX_LANE_KERNEL void ControlSumsAcross(const ConnectionRecord* records, const float* factors,
+                                        ModuleOutput* const* const* controls, int voices, const std::uint8_t* counts,
+                                        float* sums) {
+    const int c1 = counts[0], c2 = counts[1];
+    if (c1 > 1 || c2 > 1) {
+        static constexpr bool kNoSkip[kMaxBatchVoices] = {};
+        std::uint32_t mixed[kMaxBatchVoices];
+        gather::SumAcross<2>(records, factors, controls, kNoSkip, voices, counts, sums, mixed);
+        return;
+    }
+    for (int v = 0; v < voices; ++v) {
+        bool allControl = true;
+        sums[2 * v] = c1 == 0 ? 0.0f : gather::InputSum<true>(records, factors, controls[v], 1, allControl);
+        allControl = true;
+        sums[2 * v + 1] =
+            c2 == 0 ? 0.0f : gather::InputSum<true>(records + c1, factors + c1, controls[v] + c1, 1, allControl);
+    }
+}
+
 // What the voices of one slot share in a block: the connection list, the context and
 // the parameter block.
 struct SlotFacts {
@@ -968,7 +1004,7 @@ HALX_LANE_KERNEL FilterBlock PrepareBody(ModuleRecord* record, ModuleOutput* con
         sums[0] = gathered[0];
         sums[1] = gathered[1];
     } else if (counts != nullptr && f.factors != nullptr)
-        GatherModuleInputs(records + n[0], f.factors + n[0], sources + n[0], counts + 1, 2, sums);
+        ControlSums(records + n[0], f.factors + n[0], sources + n[0], counts + 1, sums);
     else if (counts != nullptr)
         GatherModuleInputs(records + n[0], sources + n[0], counts + 1, 2, sums);
     // The audio-rate cutoff input; without one m is left unwritten and its value is +0.
@@ -1115,10 +1151,8 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
         cPrev[lanes] = r->cPrev;
         ++lanes;
     }
-    static constexpr bool kNoSkip[kMaxBatchVoices] = {};
     alignas(32) float sums[kMaxBatchVoices * 2];
-    std::uint32_t mixed[kMaxBatchVoices];
-    gather::SumAcross<2>(f.records + n0, f.factors + n0, controls, kNoSkip, lanes, f.counts + 1, sums, mixed);
+    ControlSumsAcross(f.records + n0, f.factors + n0, controls, lanes, f.counts + 1, sums);
     for (int l = 0; l < lanes; ++l) {
         sum0[l] = sums[2 * l];
         sum1[l] = sums[2 * l + 1];
@@ -1269,7 +1303,7 @@ HALX_LANE_KERNEL bool PrepareFewVoices(ModuleRecord* const* records, ModuleOutpu
             }
         }
         float sums[2];
-        gather::Sum<true>(controlRecords, factors, src + n0, controlCounts, 2, sums);
+        ControlSums(controlRecords, factors, src + n0, controlCounts, sums);
         const float cutoffA = static_cast<float>(static_cast<double>(r->cutoffA) + (target - r->cutoffA) * 0.02);
         float cutoffB = r->cutoffB;
         cutoffB -= (cutoffB - cutoffA) * 0.86965f;

@@ -1,6 +1,7 @@
-// Connection edits made between blocks while filter voices sound: voices rendered together
-// (RenderFilters, which keeps the slot's connection factors from block to block) give the
-// samples of the same voices rendered one by one through the module's own render.
+// A filter slot's connection inputs: voices rendered together (RenderFilters, which keeps the
+// slot's connection factors from block to block and sums the usual single connections of its
+// control inputs unrolled) give the samples of the same voices rendered one by one through the
+// module's own render, through connection edits and every kind of control source.
 #include "engine/src/kernel/connections.h"
 #include "engine/src/kernel/dspfunctions.h"
 #include "engine/src/kernel/kernelcontext.h"
@@ -13,6 +14,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -97,7 +100,7 @@ struct FactorRig {
 // Each edit lands on a block boundary and is followed by blocks that must follow it:
 // the cutoff amount, its curve, its scale, a resonance connection added (one more
 // control connection) and removed again, and the audio amount (a factor no gather reads).
-TEST(FilterFactors, ConnectionEditsBetweenBlocksAreHeard) {
+TEST(FilterConnections, ConnectionEditsBetweenBlocksAreHeard) {
     struct Edit {
         int block;
         void (*apply)(FactorRig&);
@@ -128,6 +131,79 @@ TEST(FilterFactors, ConnectionEditsBetweenBlocksAreHeard) {
                                                    << (avx ? ", AVX" : ", SSE2");
                 }
             }
+    }
+    SetVoiceLanesAvx(savedAvx);
+}
+
+// Inputs 1 (cutoff) and 2 (resonance) with zero, one or two connections each, every voice's
+// sources drawn from a table: ordinary, tiny (flushed to zero where all of an input's
+// sources are control outputs), negative tiny, zero and infinite control values, an audio
+// output and no source.
+TEST(FilterConnections, ControlSumsOfEveryConnectionCountAndSource) {
+    struct Counts {
+        std::uint8_t cutoff, resonance;
+    };
+    const Counts countCases[] = {{1, 0}, {0, 1}, {1, 1}, {2, 0}, {1, 2}, {2, 2}, {0, 0}};
+    const float values[] = {0.4f, 1e-31f, -1e-31f, 0.0f, -0.7f, std::numeric_limits<float>::infinity()};
+    constexpr int kValues = static_cast<int>(std::size(values));
+    const bool savedAvx = VoiceLanesUseAvx();
+    for (const bool avx : {false, true}) {
+        if (avx && !ProcessorHasAvx())
+            continue;
+        SetVoiceLanesAvx(avx);
+        for (const int model : {2, 0})
+            for (const Counts& cc : countCases)
+                for (const int n : {1, 2, 3, 4, 6}) {
+                    FactorRig rig(n, model);
+                    // Records: the audio input, then the cutoff's, then the resonance's.
+                    const int total = 1 + cc.cutoff + cc.resonance;
+                    std::vector<ConnectionRecord> records(static_cast<std::size_t>(total));
+                    records[0] = rig.connections[0];
+                    for (int k = 1; k < total; ++k) {
+                        const int input = k <= cc.cutoff ? 1 : 2;
+                        records[k].descriptor = ConnectionDescriptor::Make(0, 0, 0, 0, 0, kSlot, input, 0);
+                        records[k].amount = static_cast<std::int16_t>(5000 + 3000 * k);
+                    }
+                    rig.counts[1] = cc.cutoff;
+                    rig.counts[2] = cc.resonance;
+                    std::vector<std::vector<ModuleOutput>> controls(static_cast<std::size_t>(n));
+                    for (int v = 0; v < n; ++v) {
+                        controls[v].resize(static_cast<std::size_t>(total));
+                        rig.sources[v].assign(static_cast<std::size_t>(total), nullptr);
+                        rig.sources[v][0] = &rig.audio[v];
+                        for (int k = 1; k < total; ++k) {
+                            // Voice v, record k: one of the values, an audio output or no source.
+                            const int pick = (v * 3 + k * 5 + cc.cutoff) % (kValues + 2);
+                            controls[v][k] = {kOutputControl, pick < kValues ? values[pick] : 0.0f};
+                            rig.sources[v][k] = pick < kValues    ? &controls[v][k]
+                                                : pick == kValues ? static_cast<ModuleOutput*>(&rig.audio[(v + 1) % n])
+                                                                  : nullptr;
+                        }
+                    }
+                    std::uint32_t seed = 99u + static_cast<std::uint32_t>(n);
+                    int differ = 0;
+                    for (int b = 0; b < 12; ++b) {
+                        std::vector<ModuleOutput* const*> s(n);
+                        for (int v = 0; v < n; ++v)
+                            s[v] = rig.sources[v].data();
+                        for (int v = 0; v < n; ++v) {
+                            float* in = rig.audio[v].Buffer();
+                            for (int i = 0; i < kBlockSamples; ++i) {
+                                seed = seed * 1664525u + 1013904223u;
+                                in[i] = static_cast<float>(static_cast<std::int32_t>(seed)) * 2.0e-10f;
+                            }
+                        }
+                        RenderFilters(rig.batch.data(), s.data(), n, records.data(), rig.counts);
+                        for (int v = 0; v < n; ++v)
+                            RenderModuleRecord(rig.single[v], records.data(), rig.sources[v].data(), rig.counts);
+                        for (int v = 0; v < n; ++v)
+                            differ += std::memcmp(rig.Out(rig.batch[v]), rig.Out(rig.single[v]),
+                                                  kBlockSamples * sizeof(float)) != 0;
+                    }
+                    EXPECT_EQ(differ, 0) << n << " voices, model " << model << ", counts "
+                                         << int{cc.cutoff} << "/" << int{cc.resonance}
+                                         << (avx ? ", AVX" : ", SSE2");
+                }
     }
     SetVoiceLanesAvx(savedAvx);
 }
