@@ -1,7 +1,7 @@
 // A filter slot's connection inputs: voices rendered together (RenderFilters, which keeps the
-// slot's connection factors from block to block and sums the usual single connections of its
-// control inputs unrolled) give the samples of the same voices rendered one by one through the
-// module's own render, through connection edits and every kind of control source.
+// slot's connection factors from block to block and sums its control inputs unrolled) give the
+// samples of the same voices rendered one by one through the module's own render, through
+// connection edits and every kind of control source.
 #include "engine/src/kernel/connections.h"
 #include "engine/src/kernel/dspfunctions.h"
 #include "engine/src/kernel/kernelcontext.h"

@@ -908,18 +908,14 @@ __attribute__((target("avx512f"))) void RunHighPassLanesAvx512(LadderJob* const*
 }
 
 // The control sums of inputs 1 and 2 (cutoff and resonance), as gather::Sum<true> gives them,
-// with the usual counts (at most one connection on each) unrolled.
+// its loop over the two inputs unrolled.
 HALX_LANE_KERNEL void ControlSums(const ConnectionRecord* records, const float* factors, ModuleOutput* const* sources,
                                   const std::uint8_t* counts, float* sums) {
     const int c1 = counts[0], c2 = counts[1];
-    if (c1 > 1 || c2 > 1) {
-        gather::Sum<true>(records, factors, sources, counts, 2, sums);
-        return;
-    }
     bool allControl = true;
-    sums[0] = c1 == 0 ? 0.0f : gather::InputSum<true>(records, factors, sources, 1, allControl);
+    sums[0] = c1 == 0 ? 0.0f : gather::InputSum<true>(records, factors, sources, c1, allControl);
     allControl = true;
-    sums[1] = c2 == 0 ? 0.0f : gather::InputSum<true>(records + c1, factors + c1, sources + c1, 1, allControl);
+    sums[1] = c2 == 0 ? 0.0f : gather::InputSum<true>(records + c1, factors + c1, sources + c1, c2, allControl);
 }
 
 // ControlSums of `voices` voices (voice v's sources controls[v], its sums at sums[2v] and
@@ -927,20 +923,8 @@ HALX_LANE_KERNEL void ControlSums(const ConnectionRecord* records, const float* 
 HALX_LANE_KERNEL void ControlSumsAcross(const ConnectionRecord* records, const float* factors,
                                         ModuleOutput* const* const* controls, int voices, const std::uint8_t* counts,
                                         float* sums) {
-    const int c1 = counts[0], c2 = counts[1];
-    if (c1 > 1 || c2 > 1) {
-        static constexpr bool kNoSkip[kMaxBatchVoices] = {};
-        std::uint32_t mixed[kMaxBatchVoices];
-        gather::SumAcross<2>(records, factors, controls, kNoSkip, voices, counts, sums, mixed);
-        return;
-    }
-    for (int v = 0; v < voices; ++v) {
-        bool allControl = true;
-        sums[2 * v] = c1 == 0 ? 0.0f : gather::InputSum<true>(records, factors, controls[v], 1, allControl);
-        allControl = true;
-        sums[2 * v + 1] =
-            c2 == 0 ? 0.0f : gather::InputSum<true>(records + c1, factors + c1, controls[v] + c1, 1, allControl);
-    }
+    for (int v = 0; v < voices; ++v)
+        ControlSums(records, factors, controls[v], counts, sums + 2 * v);
 }
 
 // What the voices of one slot share in a block: the connection list, the context and
