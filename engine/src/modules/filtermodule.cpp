@@ -1389,14 +1389,39 @@ HALX_LANE_KERNEL int PrepareSlot(ModuleRecord* const* records, ModuleOutput* con
     return n;
 }
 
-int PrepareSlotSse2(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count, const SlotFacts& f,
-                    LadderJob* jobs, LadderJob** ladders, int& nl, LadderJob** highPasses, int& nh) {
+// A lone voice, without the frame of the general form.
+HALX_LANE_KERNEL int PrepareLone(ModuleRecord* record, ModuleOutput* const* sources, const SlotFacts& f,
+                                 LadderJob* jobs, LadderJob** ladders, int& nl, LadderJob** highPasses, int& nh) {
+    switch (PrepareBody(record, sources, f, jobs[0])) {
+    case FilterBlock::kLadder: ladders[nl++] = &jobs[0]; return 1;
+    case FilterBlock::kHighPass: highPasses[nh++] = &jobs[0]; return 1;
+    default: return 0;
+    }
+}
+
+__attribute__((noinline)) int PrepareLoneSse2(ModuleRecord* record, ModuleOutput* const* sources, const SlotFacts& f,
+                                             LadderJob* jobs, LadderJob** ladders, int& nl, LadderJob** highPasses,
+                                             int& nh) {
+    return PrepareLone(record, sources, f, jobs, ladders, nl, highPasses, nh);
+}
+
+__attribute__((noinline, target("avx"))) int PrepareLoneAvx(ModuleRecord* record, ModuleOutput* const* sources,
+                                                            const SlotFacts& f, LadderJob* jobs, LadderJob** ladders,
+                                                            int& nl, LadderJob** highPasses, int& nh) {
+    return PrepareLone(record, sources, f, jobs, ladders, nl, highPasses, nh);
+}
+
+__attribute__((noinline)) int PrepareSlotAllSse2(ModuleRecord* const* records, ModuleOutput* const* const* sources,
+                                                 int count, const SlotFacts& f, LadderJob* jobs, LadderJob** ladders,
+                                                 int& nl, LadderJob** highPasses, int& nh) {
     return PrepareSlot(records, sources, count, f, jobs, ladders, nl, highPasses, nh);
 }
 
-__attribute__((target("avx"))) int PrepareSlotAvx(ModuleRecord* const* records, ModuleOutput* const* const* sources,
-                                                  int count, const SlotFacts& f, LadderJob* jobs,
-                                                  LadderJob** ladders, int& nl, LadderJob** highPasses, int& nh) {
+__attribute__((noinline, target("avx"))) int PrepareSlotAllAvx(ModuleRecord* const* records,
+                                                               ModuleOutput* const* const* sources, int count,
+                                                               const SlotFacts& f, LadderJob* jobs,
+                                                               LadderJob** ladders, int& nl, LadderJob** highPasses,
+                                                               int& nh) {
     return PrepareSlot(records, sources, count, f, jobs, ladders, nl, highPasses, nh);
 }
 
@@ -1411,7 +1436,7 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
     LadderJob* highPass = nullptr;
     int nl = 0, nh = 0;
     const bool avx = VoiceLanesUseAvx();
-    (avx ? PrepareSlotAvx : PrepareSlotSse2)(&record, &sources, 1, f, &job, &ladder, nl, &highPass, nh);
+    (avx ? PrepareLoneAvx : PrepareLoneSse2)(record, sources, f, &job, &ladder, nl, &highPass, nh);
     if (nl > 0)
         (avx ? RunLadderAvx : RunLadderSse2)(job);
     if (nh > 0)
@@ -1531,8 +1556,12 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
     SlotFacts f;
     MakeSlotFacts(records[lead], connections, counts, shared, f);
     const bool avx = VoiceLanesUseAvx();
-    (avx ? PrepareSlotAvx : PrepareSlotSse2)(records + lead, sources + lead, count - lead, f, jobs, ladders, nl,
-                                             highPasses, nh);
+    // A lone voice (records[lead] is not null) without the frame of the general form.
+    if (count - lead == 1)
+        (avx ? PrepareLoneAvx : PrepareLoneSse2)(records[lead], sources[lead], f, jobs, ladders, nl, highPasses, nh);
+    else
+        (avx ? PrepareSlotAllAvx : PrepareSlotAllSse2)(records + lead, sources + lead, count - lead, f, jobs, ladders,
+                                                       nl, highPasses, nh);
     const bool wide = avx && gUseAvx512.load(std::memory_order_relaxed);
     // More than 16 ladders run in one call (so do high-passes eight to a register): the more
     // independent filters side by side, the more of each sample's serial chain the processor
