@@ -940,8 +940,8 @@ struct SlotFacts {
     float driftTerm;    // 0.08 x drift amount + 0.03
 };
 
-void MakeSlotFacts(const ModuleRecord* record, const ConnectionRecord* records, const std::uint8_t* counts,
-                   const float* factors, SlotFacts& f) {
+HALX_LANE_KERNEL void MakeSlotFactsInline(const ModuleRecord* record, const ConnectionRecord* records,
+                                          const std::uint8_t* counts, const float* factors, SlotFacts& f) {
     const KernelContext& c = *record->context;
     f.records = records;
     f.counts = counts;
@@ -954,6 +954,11 @@ void MakeSlotFacts(const ModuleRecord* record, const ConnectionRecord* records, 
     f.slotSpread = slot < kNumSlots ? c.slotSpread[slot] : 0.0f;
     f.driftTerm = 0.08f * c.driftAmount.load(std::memory_order_relaxed) + 0.03f;
     ApplyMode(record->block->As<FilterParameters>());
+}
+
+void MakeSlotFacts(const ModuleRecord* record, const ConnectionRecord* records, const std::uint8_t* counts,
+                   const float* factors, SlotFacts& f) {
+    MakeSlotFactsInline(record, records, counts, factors, f);
 }
 
 // Everything of a block up to the ladder's sample loop; true when `job` holds a
@@ -1554,7 +1559,7 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
         shared = factors;
     }
     SlotFacts f;
-    MakeSlotFacts(records[lead], connections, counts, shared, f);
+    MakeSlotFactsInline(records[lead], connections, counts, shared, f);
     const bool avx = VoiceLanesUseAvx();
     // A lone voice (records[lead] is not null) without the frame of the general form.
     if (count - lead == 1)
