@@ -319,6 +319,20 @@ __attribute__((target("avx"))) void RunHighPassLanesAvx(LadderJob* const* jobs, 
     RunHighPassLanes<LanesAvx, G>(jobs, count);
 }
 
+// ToLanes of four voices, each sample times its lane's `scale` on the way (scale x sample);
+// rows are 16 bytes apart from `block` on.
+HALX_LANE_KERNEL void ToQuadScaled(const float* const* voices, __m128 scale, float* block) {
+    for (int i = 0; i < kBlockSamples; i += 4) {
+        __m128 a = _mm_loadu_ps(voices[0] + i), b = _mm_loadu_ps(voices[1] + i);
+        __m128 c = _mm_loadu_ps(voices[2] + i), d = _mm_loadu_ps(voices[3] + i);
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        _mm_storeu_ps(block + 4 * i, _mm_mul_ps(scale, a));
+        _mm_storeu_ps(block + 4 * (i + 1), _mm_mul_ps(scale, b));
+        _mm_storeu_ps(block + 4 * (i + 2), _mm_mul_ps(scale, c));
+        _mm_storeu_ps(block + 4 * (i + 3), _mm_mul_ps(scale, d));
+    }
+}
+
 // The first `count` (at most four) voices of a quad lane block: a full 4 x 4 transpose,
 // the lanes past `count` into a scratch block.
 HALX_LANE_KERNEL void QuadFromLanes(const float* block, LadderJob* const* jobs, int count) {
@@ -340,19 +354,16 @@ __attribute__((target("avx"))) void RunHighPassLanesAvxQuad(LadderJob* const* jo
     const LadderJob& j2 = *jobs[count > 2 ? 2 : 0];
     const LadderJob& j3 = *jobs[count > 3 ? 3 : 0];
     const FilterRecord &r0 = *j0.r, &r1 = *j1.r, &r2 = *j2.r, &r3 = *j3.r;
-    alignas(32) float inT[kBlockSamples][4], outT[kBlockSamples][4];
-    {
-        const float* ins[4] = {j0.in, j1.in, j2.in, j3.in};
-        ToLanes(ins, 4, &inT[0][0]);
-    }
+    alignas(32) float outT[kBlockSamples][4];
     // xsT[i + 1] holds sample i's scaled input, xsT[0] the last block's.
     alignas(32) float xsT[kBlockSamples + 2][4], xmT[kBlockSamples][4];
     _mm_store_ps(&xsT[0][0], _mm_setr_ps(r0.xsPrev, r1.xsPrev, r2.xsPrev, r3.xsPrev));
-    const __m256 quarter = _mm256_set1_ps(0.25f);
+    {
+        const float* ins[4] = {j0.in, j1.in, j2.in, j3.in};
+        ToQuadScaled(ins, _mm_set1_ps(0.25f), &xsT[1][0]);
+    }
     const __m256 kNew = _mm256_set1_ps(kHighPassNew);
     const __m256 kOld = _mm256_set1_ps(kHighPassOld);
-    for (int i = 0; i < kBlockSamples; i += 2)
-        _mm256_storeu_ps(&xsT[i + 1][0], _mm256_mul_ps(quarter, _mm256_load_ps(&inT[i][0])));
     for (int i = 0; i < kBlockSamples; i += 2)
         _mm256_store_ps(&xmT[i][0], _mm256_add_ps(_mm256_mul_ps(kNew, _mm256_loadu_ps(&xsT[i + 1][0])),
                                                   _mm256_mul_ps(kOld, _mm256_load_ps(&xsT[i][0]))));
@@ -680,10 +691,11 @@ inline __attribute__((always_inline, target("avx"))) void RunLadderQuadShort(Lad
     const LadderJob& j2 = *jobs[count > 2 ? 2 : 0];
     const LadderJob& j3 = *jobs[count > 3 ? 3 : 0];
     const FilterRecord &r0 = *j0.r, &r1 = *j1.r, &r2 = *j2.r, &r3 = *j3.r;
-    alignas(32) float inT[kBlockSamples][4], mT[kBlockSamples][4], outT[kBlockSamples][4];
+    // The scaled inputs (gain x sample), the audio-rate cutoff input and the outputs in lanes.
+    alignas(32) float uT[kBlockSamples][4], mT[kBlockSamples][4], outT[kBlockSamples][4];
     {
         const float* ins[4] = {j0.in, j1.in, j2.in, j3.in};
-        ToLanes(ins, 4, &inT[0][0]);
+        ToQuadScaled(ins, _mm_setr_ps(j0.gain, j1.gain, j2.gain, j3.gain), &uT[0][0]);
         if (kModulated) {
             const float* ms[4] = {j0.modulated ? j0.m : kZeroBlock, j1.modulated ? j1.m : kZeroBlock,
                                   j2.modulated ? j2.m : kZeroBlock, j3.modulated ? j3.m : kZeroBlock};
@@ -700,21 +712,18 @@ inline __attribute__((always_inline, target("avx"))) void RunLadderQuadShort(Lad
     const M magnitude = {0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF};
     constexpr double kInf = std::numeric_limits<double>::infinity();
     D least = {kInf, kInf, kInf, kInf};
-    // The coefficient ramps (and the audio-rate input) and the scaled inputs of two samples at a
-    // time, out of the serial loop.
-    alignas(32) float gT[kBlockSamples][4], cT[kBlockSamples][4], uT[kBlockSamples][4];
+    // The coefficient ramps (and the audio-rate input) of two samples at a time, out of the serial loop.
+    alignas(32) float gT[kBlockSamples][4], cT[kBlockSamples][4];
     {
         const __m128 gPrev = _mm_setr_ps(r0.gPrev, r1.gPrev, r2.gPrev, r3.gPrev);
         const __m128 g = _mm_setr_ps(j0.g, j1.g, j2.g, j3.g);
         const __m128 pPrev = _mm_setr_ps(r0.compensationPrev, r1.compensationPrev, r2.compensationPrev,
                                          r3.compensationPrev);
         const __m128 p = _mm_setr_ps(j0.p, j1.p, j2.p, j3.p);
-        const __m128 gain = _mm_setr_ps(j0.gain, j1.gain, j2.gain, j3.gain);
         const __m256 gPrev2 = _mm256_insertf128_ps(_mm256_castps128_ps256(gPrev), gPrev, 1);
         const __m256 g2 = _mm256_insertf128_ps(_mm256_castps128_ps256(g), g, 1);
         const __m256 pPrev2 = _mm256_insertf128_ps(_mm256_castps128_ps256(pPrev), pPrev, 1);
         const __m256 p2 = _mm256_insertf128_ps(_mm256_castps128_ps256(p), p, 1);
-        const __m256 gain2 = _mm256_insertf128_ps(_mm256_castps128_ps256(gain), gain, 1);
         for (int i = 0; i < kBlockSamples; i += 2) {
             const __m256 vt = _mm256_load_ps(&kRampQuads.t[i][0]);
             const __m256 vomt = _mm256_load_ps(&kRampQuads.rest[i][0]);
@@ -723,7 +732,6 @@ inline __attribute__((always_inline, target("avx"))) void RunLadderQuadShort(Lad
                 gf = _mm256_add_ps(gf, _mm256_load_ps(&mT[i][0]));
             _mm256_store_ps(&gT[i][0], gf);
             _mm256_store_ps(&cT[i][0], _mm256_add_ps(_mm256_mul_ps(vomt, pPrev2), _mm256_mul_ps(vt, p2)));
-            _mm256_store_ps(&uT[i][0], _mm256_mul_ps(gain2, _mm256_load_ps(&inT[i][0])));
         }
     }
     for (int i = 0; i < kBlockSamples; ++i) {
