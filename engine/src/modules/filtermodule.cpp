@@ -409,29 +409,29 @@ void LadderCoefficients(LadderJob& job, float fc, float sr) {
 }
 
 // True when every value of the two blocks has magnitude 2^-1021 or more (infinities
-// included), so that halving it is exact; false for NaNs, for zeros (which would be
-// exact too, but are rare and keep the test to one minimum) and for smaller magnitudes.
-HALX_LANE_KERNEL bool HalvesExact(const double* a, const double* b) {
+// included), so that halving it is exact, and `last` (the block's last s4) is not NaN; false
+// for zeros (which would be exact too, but are rare and keep the test to one minimum) and for
+// smaller magnitudes. A NaN stage sum makes s4 NaN at that sample (a4 and s4 are of one sign
+// when infinite: a NaN sum a4 + s4 means a NaN a4, since a4 is s4's last value moved by a
+// product), and a NaN s4 stays NaN: so some sum of the block is NaN exactly when the last s4 is.
+HALX_LANE_KERNEL bool HalvesExact(const double* a, const double* b, double last) {
     typedef double V __attribute__((vector_size(32)));
     typedef std::int64_t M __attribute__((vector_size(32)));
     const M magnitude = {0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF};
     constexpr double kInf = std::numeric_limits<double>::infinity();
-    V least = {kInf, kInf, kInf, kInf};
-    V total = {0.0, 0.0, 0.0, 0.0};   // NaN when some value is (or infinities of both signs)
+    V least = {kInf, kInf, kInf, kInf};   // never NaN: a NaN magnitude replaces nothing
     for (int i = 0; i < kBlockSamples; i += 4) {
         V x, y;
         std::memcpy(&x, a + i, sizeof x);
         std::memcpy(&y, b + i, sizeof y);
-        total += x + y;
         const V ax = reinterpret_cast<V>(reinterpret_cast<M>(x) & magnitude);
         const V ay = reinterpret_cast<V>(reinterpret_cast<M>(y) & magnitude);
         least = ax < least ? ax : least;
         least = ay < least ? ay : least;
     }
-    bool exact = true;
-    for (int l = 0; l < 4; ++l)
-        exact &= least[l] >= 0x1p-1021 && total[l] == total[l];
-    return exact;
+    const double l01 = least[0] < least[1] ? least[0] : least[1];
+    const double l23 = least[2] < least[3] ? least[2] : least[3];
+    return (l01 < l23 ? l01 : l23) >= 0x1p-1021 && last == last;
 }
 
 // The scalar ladder of one voice. The per-sample single-precision values (and their
@@ -449,9 +449,8 @@ HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
     alignas(32) double gD[kBlockSamples], cD[kBlockSamples], uD[kBlockSamples], low[kBlockSamples],
         high[kBlockSamples];
     for (int i = 0; i < kBlockSamples; ++i) {
-        const float t = static_cast<float>(i) / 32.0f;
-        gf[i] = (1.0f - t) * gPrev + t * g;
-        cf[i] = (1.0f - t) * pPrev + t * p;
+        gf[i] = kRampRest[i] * gPrev + kRamp[i] * g;
+        cf[i] = kRampRest[i] * pPrev + kRamp[i] * p;
         uf[i] = gain * in[i];
     }
     // Without an audio-rate input m is +0, and adding it changes no value here (the
@@ -492,7 +491,7 @@ HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
         kfb = halfK * high[i];
     }
     double fb = 0.5 * high[kBlockSamples - 1];
-    if (!HalvesExact(mid, high)) {
+    if (!HalvesExact(mid, high, s4)) {
         s1 = r.s1, s2 = r.s2, s3 = r.s3, s4 = r.s4, fb = r.feedback;
         for (int i = 0; i < kBlockSamples; ++i) {
             const double gi = gD[i], ci = cD[i], u = uD[i];
@@ -754,18 +753,16 @@ inline __attribute__((always_inline, target("avx"))) void RunLadderQuadShort(Lad
         kfb = halfK * high;
         const D y = 0.5 * ((a2 + s2) * vc2 + high * vc4);
         _mm_store_ps(&outT[i][0], LanesAvxQuad::DoublesToQuad(&y));
-        // As HalvesExact, sample by sample; NaNs are told by the last s4 below.
+        // As HalvesExact, sample by sample.
         const D am = reinterpret_cast<D>(reinterpret_cast<M>(mid) & magnitude);
         const D ah = reinterpret_cast<D>(reinterpret_cast<M>(high) & magnitude);
         least = am < least ? am : least;
         least = ah < least ? ah : least;
     }
-    // A NaN stage sum makes s4 NaN at that sample (a4 and s4 are of one sign when infinite: a
-    // NaN mid means a NaN a4, since a4 is s4's last value moved by a product), and a NaN s4 stays
-    // NaN: so some sum of the block is NaN exactly when the last s4 is.
-    bool exact = true;
-    for (int l = 0; l < 4; ++l)
-        exact &= least[l] >= 0x1p-1021 && s4[l] == s4[l];
+    // NaNs are told by the last s4 (see HalvesExact).
+    const D tiny = {0x1p-1021, 0x1p-1021, 0x1p-1021, 0x1p-1021};
+    const bool exact = _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(least, tiny, _CMP_GE_OQ),
+                                                        _mm256_cmp_pd(s4, s4, _CMP_EQ_OQ))) == 0xF;
     if (!exact) {
         // Nothing is written back yet: the plain kernel starts from the same records.
         RunLadderQuadPlain<kModulated>(jobs, count);
