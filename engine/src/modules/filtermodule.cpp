@@ -187,31 +187,28 @@ void HighPassCoefficients(LadderJob& job, float fc, float m0, float sr) {
 constexpr float kHighPassNew = 0.7692307829856873f;
 constexpr float kHighPassOld = 0.23076923191547394f;
 
-// The per-sample single-precision values and conversions are worked out for the whole
-// block first (element-wise, so vectorised), leaving the low-pass recursion alone in
-// the serial loop.
+// The per-sample single-precision inputs and their conversions are worked out for the
+// whole block first (element-wise, so vectorised), leaving the low-pass recursion and the
+// coefficient's ramp (a serial sum of its own, side by side with the recursion) in the
+// serial loop.
 HALX_LANE_KERNEL void RunHighPassBody(const LadderJob& job) {
     FilterRecord& r = *job.r;
     const float* in = job.in;
     float* out = job.out;
-    alignas(32) float xs[kBlockSamples + 1], cUse[kBlockSamples];
-    alignas(32) double xmD[kBlockSamples], cD[kBlockSamples], lpAt[kBlockSamples];
+    alignas(32) float xs[kBlockSamples + 1];
+    alignas(32) double xmD[kBlockSamples], lpAt[kBlockSamples];
     xs[0] = r.xsPrev;
     for (int i = 0; i < kBlockSamples; ++i)
         xs[i + 1] = 0.25f * in[i];
     for (int i = 0; i < kBlockSamples; ++i)
         xmD[i] = static_cast<double>(kHighPassNew * xs[i + 1] + kHighPassOld * xs[i]);
     float c = r.cPrev;
-    for (int i = 0; i < kBlockSamples; ++i) {
-        cUse[i] = c;
-        c += job.step;
-    }
-    for (int i = 0; i < kBlockSamples; ++i)
-        cD[i] = static_cast<double>(cUse[i]);
+    const float step = job.step;
     double lp = r.lowpass;
     for (int i = 0; i < kBlockSamples; ++i) {
-        lp += (xmD[i] - lp) * cD[i];
+        lp += (xmD[i] - lp) * static_cast<double>(c);
         lpAt[i] = lp;
+        c += step;
     }
     for (int i = 0; i < kBlockSamples; ++i)
         out[i] = static_cast<float>(static_cast<double>(xs[i + 1]) - lpAt[i]);
