@@ -443,8 +443,7 @@ HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
     const float gain = job.gain;
     const float gPrev = r.gPrev, pPrev = r.compensationPrev;
     alignas(32) float gf[kBlockSamples], cf[kBlockSamples], uf[kBlockSamples];
-    alignas(32) double gD[kBlockSamples], cD[kBlockSamples], uD[kBlockSamples], low[kBlockSamples],
-        high[kBlockSamples];
+    alignas(32) double low[kBlockSamples], high[kBlockSamples];
     for (int i = 0; i < kBlockSamples; ++i) {
         gf[i] = kRampRest[i] * gPrev + kRamp[i] * g;
         cf[i] = kRampRest[i] * pPrev + kRamp[i] * p;
@@ -455,11 +454,6 @@ HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
     if (job.modulated)
         for (int i = 0; i < kBlockSamples; ++i)
             gf[i] = gf[i] + job.m[i];
-    for (int i = 0; i < kBlockSamples; ++i) {
-        gD[i] = static_cast<double>(gf[i]);
-        cD[i] = static_cast<double>(cf[i]);
-        uD[i] = static_cast<double>(uf[i]);
-    }
     // s4last always equals s4 between samples (both start at 0), so s4 serves for it.
     // kd x (0.5 x h) equals (0.5 x kd) x h whenever 0.5 x h is exact (h zero, of magnitude
     // 2^-1021 or more, or infinite): so formed, each sample's serial chain is two
@@ -469,7 +463,7 @@ HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
     double s1 = r.s1, s2 = r.s2, s3 = r.s3, s4 = r.s4, kfb = kd * r.feedback;
     alignas(32) double mid[kBlockSamples];
     for (int i = 0; i < kBlockSamples; ++i) {
-        const double gi = gD[i], ci = cD[i], u = uD[i];
+        const double gi = gf[i], ci = cf[i], u = uf[i];
         // First pass.
         double v = u - kfb * ci;
         const double a1 = s1 + gi * (v - s1);
@@ -491,7 +485,7 @@ HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
     if (!HalvesExact(mid, high, s4)) {
         s1 = r.s1, s2 = r.s2, s3 = r.s3, s4 = r.s4, fb = r.feedback;
         for (int i = 0; i < kBlockSamples; ++i) {
-            const double gi = gD[i], ci = cD[i], u = uD[i];
+            const double gi = gf[i], ci = cf[i], u = uf[i];
             double v = u - kd * fb * ci;
             const double a1 = s1 + gi * (v - s1);
             const double a2 = s2 + gi * (a1 - s2);
