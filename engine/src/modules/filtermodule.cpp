@@ -431,9 +431,10 @@ HALX_LANE_KERNEL bool HalvesExact(const double* a, const double* b, double last)
     return (l01 < l23 ? l01 : l23) >= 0x1p-1021 && last == last;
 }
 
-// The scalar ladder of one voice. The per-sample single-precision values (and their
-// conversions) and the output mix are element-wise and worked out for the whole block
-// outside the serial loop; every value is the one the per-sample form gives.
+// The scalar ladder of one voice. The per-sample single-precision values and the output mix
+// are element-wise and worked out for the whole block outside the serial loop (the values'
+// conversions are written where they are read); every value is the one the per-sample form
+// gives.
 HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
     FilterRecord& r = *job.r;
     const float* in = job.in;
@@ -1234,7 +1235,7 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
     return true;
 }
 
-// PrepareSharedVoices for one to three voices: voice by voice in one pass (the same
+// PrepareSharedVoices for two or three voices: voice by voice in one pass (the same
 // operations in the same order), the slot's values read once before it. False, with no
 // record changed, when some voice has other facts.
 HALX_LANE_KERNEL bool PrepareFewVoices(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
@@ -1357,7 +1358,8 @@ HALX_LANE_KERNEL int PrepareSlot(ModuleRecord* const* records, ModuleOutput* con
     const bool given = f.counts != nullptr && f.factors != nullptr;
     const bool across = given && batch >= gather::kAcrossVoices;
     // Voices of the slot's own context and parameters: the shared form (four voices in loops
-    // of four lanes, two or three in one pass voice by voice; a lone voice is faster alone).
+    // of four lanes, two or three in one pass voice by voice; a lone voice, faster alone, goes
+    // to PrepareLone).
     if (given && count > 1 && count < 4 && PrepareFewVoices(records, sources, count, f, jobs, ladders, nl, highPasses, nh))
         return count;
     if (given && count == 4 && PrepareSharedVoices<4>(records, sources, count, f, jobs, ladders, nl, highPasses, nh))
