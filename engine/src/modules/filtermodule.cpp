@@ -1521,50 +1521,77 @@ ModuleTypeOps MakeOps() {
     return ops;
 }
 
+// The connection factors of a slot (ConnectionFactors of its first `controls` connections),
+// kept in the record of its first voice while the connections' amounts and shapes stay; null
+// without connections or for more than the record keeps.
+inline const float* KeptFactors(FilterRecord* holder, const ConnectionRecord* connections, int controls) {
+    if (connections == nullptr || controls > 16)
+        return nullptr;
+    std::uint64_t differ = holder->factorCount == controls ? 0u : 1u;
+    for (int k = 0; k < controls; ++k)   // without an early exit: no branch a key
+        differ |= holder->factorKeys[k] ^ FactorKey(connections[k]);
+    if (differ != 0u) {
+        for (int k = 0; k < controls; ++k)
+            holder->factorKeys[k] = FactorKey(connections[k]);
+        ConnectionFactors(connections, controls, holder->factors);
+        holder->factorCount = controls;
+    }
+    return holder->factors;
+}
+
+inline int ControlConnections(const std::uint8_t* counts) {
+    return counts != nullptr ? std::min(counts[0] + counts[1] + counts[2], kMaxConnections) : 0;
+}
+
+// RenderFilters of one voice, without the frame of many voices' jobs.
+__attribute__((noinline)) void RenderLoneFilter(ModuleRecord* record, ModuleOutput* const* sources,
+                                                const ConnectionRecord* connections, const std::uint8_t* counts) {
+    // A factor is the same value however it is had: kept ones serve a lone voice too.
+    const float* shared = KeptFactors(static_cast<FilterRecord*>(record), connections, ControlConnections(counts));
+    SlotFacts f;
+    MakeSlotFactsInline(record, connections, counts, shared, f);
+    LadderJob job;
+    LadderJob* ladder = nullptr;
+    LadderJob* highPass = nullptr;
+    int nl = 0, nh = 0;
+    const bool avx = VoiceLanesUseAvx();
+    (avx ? PrepareLoneAvx : PrepareLoneSse2)(record, sources, f, &job, &ladder, nl, &highPass, nh);
+    if (nl > 0)
+        (avx ? RunLadderAvx : RunLadderSse2)(job);
+    if (nh > 0)
+        (avx ? RunHighPassAvx : RunHighPassSse2)(job);
+}
+
 } // namespace
 
 void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
                    const ConnectionRecord* connections, const std::uint8_t* counts) {
-    LadderJob jobs[kMaxBatchVoices];
-    LadderJob* ladders[kMaxBatchVoices];
-    LadderJob* highPasses[kMaxBatchVoices];
-    int nl = 0, nh = 0;
     int lead = 0;
     while (lead < count && records[lead] == nullptr)
         ++lead;
     if (lead == count)
         return;
-    // The voices share the connection list: its amounts after curve and scale once for all,
-    // kept in the first voice's record while the amounts and shapes stay (a lone voice too:
-    // a factor is the same value either way).
-    const int controls = counts != nullptr ? std::min(counts[0] + counts[1] + counts[2], kMaxConnections) : 0;
-    const float* shared = nullptr;
+    if (count - lead == 1) {
+        RenderLoneFilter(records[lead], sources[lead], connections, counts);
+        return;
+    }
+    LadderJob jobs[kMaxBatchVoices];
+    LadderJob* ladders[kMaxBatchVoices];
+    LadderJob* highPasses[kMaxBatchVoices];
+    int nl = 0, nh = 0;
+    // The voices share the connection list: its amounts after curve and scale once for all.
+    const int controls = ControlConnections(counts);
+    const float* shared = KeptFactors(static_cast<FilterRecord*>(records[lead]), connections, controls);
     float factors[kMaxConnections];
-    auto* holder = static_cast<FilterRecord*>(records[lead]);
-    if (connections != nullptr && controls <= 16) {
-        std::uint64_t differ = holder->factorCount == controls ? 0u : 1u;
-        for (int k = 0; k < controls; ++k)   // without an early exit: no branch a key
-            differ |= holder->factorKeys[k] ^ FactorKey(connections[k]);
-        if (differ != 0u) {
-            for (int k = 0; k < controls; ++k)
-                holder->factorKeys[k] = FactorKey(connections[k]);
-            ConnectionFactors(connections, controls, holder->factors);
-            holder->factorCount = controls;
-        }
-        shared = holder->factors;
-    } else if (connections != nullptr && count > 1) {   // one voice gains nothing by it
+    if (shared == nullptr && connections != nullptr) {
         ConnectionFactors(connections, controls, factors);
         shared = factors;
     }
     SlotFacts f;
     MakeSlotFactsInline(records[lead], connections, counts, shared, f);
     const bool avx = VoiceLanesUseAvx();
-    // A lone voice (records[lead] is not null) without the frame of the general form.
-    if (count - lead == 1)
-        (avx ? PrepareLoneAvx : PrepareLoneSse2)(records[lead], sources[lead], f, jobs, ladders, nl, highPasses, nh);
-    else
-        (avx ? PrepareSlotAllAvx : PrepareSlotAllSse2)(records + lead, sources + lead, count - lead, f, jobs, ladders,
-                                                       nl, highPasses, nh);
+    (avx ? PrepareSlotAllAvx : PrepareSlotAllSse2)(records + lead, sources + lead, count - lead, f, jobs, ladders, nl,
+                                                   highPasses, nh);
     const bool wide = avx && gUseAvx512.load(std::memory_order_relaxed);
     // More than 16 ladders run in one call (so do high-passes eight to a register): the more
     // independent filters side by side, the more of each sample's serial chain the processor
