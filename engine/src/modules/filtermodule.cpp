@@ -1428,12 +1428,11 @@ __attribute__((noinline, target("avx"))) int PrepareSlotAllAvx(ModuleRecord* con
     return PrepareSlot(records, sources, count, f, jobs, ladders, nl, highPasses, nh);
 }
 
-void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
-            const std::uint8_t* counts) {
-    if (static_cast<FilterRecord*>(record)->output.Buffer() == nullptr)
-        return;
+// One voice's block: its set-up and its kernel. `factors` as in SlotFacts.
+HALX_LANE_KERNEL void RenderOne(ModuleRecord* record, ModuleOutput* const* sources, const ConnectionRecord* records,
+                                const std::uint8_t* counts, const float* factors) {
     SlotFacts f;
-    MakeSlotFacts(record, records, counts, nullptr, f);
+    MakeSlotFactsInline(record, records, counts, factors, f);
     LadderJob job;
     LadderJob* ladder = nullptr;
     LadderJob* highPass = nullptr;
@@ -1444,6 +1443,13 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
         (avx ? RunLadderAvx : RunLadderSse2)(job);
     if (nh > 0)
         (avx ? RunHighPassAvx : RunHighPassSse2)(job);
+}
+
+void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
+            const std::uint8_t* counts) {
+    if (static_cast<FilterRecord*>(record)->output.Buffer() == nullptr)
+        return;
+    RenderOne(record, sources, records, counts, nullptr);
 }
 
 ModuleOutput* Output(ModuleRecord* record, int index) {
@@ -1547,19 +1553,8 @@ inline int ControlConnections(const std::uint8_t* counts) {
 __attribute__((noinline)) void RenderLoneFilter(ModuleRecord* record, ModuleOutput* const* sources,
                                                 const ConnectionRecord* connections, const std::uint8_t* counts) {
     // A factor is the same value however it is had: kept ones serve a lone voice too.
-    const float* shared = KeptFactors(static_cast<FilterRecord*>(record), connections, ControlConnections(counts));
-    SlotFacts f;
-    MakeSlotFactsInline(record, connections, counts, shared, f);
-    LadderJob job;
-    LadderJob* ladder = nullptr;
-    LadderJob* highPass = nullptr;
-    int nl = 0, nh = 0;
-    const bool avx = VoiceLanesUseAvx();
-    (avx ? PrepareLoneAvx : PrepareLoneSse2)(record, sources, f, &job, &ladder, nl, &highPass, nh);
-    if (nl > 0)
-        (avx ? RunLadderAvx : RunLadderSse2)(job);
-    if (nh > 0)
-        (avx ? RunHighPassAvx : RunHighPassSse2)(job);
+    RenderOne(record, sources, connections, counts,
+              KeptFactors(static_cast<FilterRecord*>(record), connections, ControlConnections(counts)));
 }
 
 } // namespace
