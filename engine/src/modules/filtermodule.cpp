@@ -387,7 +387,7 @@ __attribute__((target("avx"))) void RunHighPassLanesAvxQuad(LadderJob* const* jo
     QuadFromLanes(&outT[0][0], jobs, count);
 }
 
-void LadderCoefficients(LadderJob& job, float fc, float sr) {
+HALX_LANE_KERNEL void LadderCoefficients(LadderJob& job, float fc, float sr) {
     const bool high = sr >= 96000.0f;
     if (fc < 10.0f)
         fc = 10.0f;
