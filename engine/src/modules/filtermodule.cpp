@@ -387,7 +387,7 @@ __attribute__((target("avx"))) void RunHighPassLanesAvxQuad(LadderJob* const* jo
     QuadFromLanes(&outT[0][0], jobs, count);
 }
 
-HALX_LANE_KERNEL void LadderCoefficients(LadderJob& job, float fc, float sr) {
+HALX_LANE_KERNEL void LadderCoefficientsInline(LadderJob& job, float fc, float sr) {
     const bool high = sr >= 96000.0f;
     if (fc < 10.0f)
         fc = 10.0f;
@@ -403,6 +403,11 @@ HALX_LANE_KERNEL void LadderCoefficients(LadderJob& job, float fc, float sr) {
     const float x2 = x * x;
     job.g = -(x + x2 / 2.0f + x2 * x / 6.0f + x2 * x2 / 24.0f + x2 * x2 * x / 120.0f);
     job.p = p;
+}
+
+// Out of line for the many-voice set-up, whose loop it would crowd.
+__attribute__((noinline)) void LadderCoefficients(LadderJob& job, float fc, float sr) {
+    LadderCoefficientsInline(job, fc, sr);
 }
 
 // True when every value of the two blocks has magnitude 2^-1021 or more (infinities
@@ -1060,7 +1065,7 @@ HALX_LANE_KERNEL FilterBlock PrepareBody(ModuleRecord* record, ModuleOutput* con
         job.g = r->coefficientG;
         job.p = r->coefficientP;
     } else {
-        LadderCoefficients(job, fc, c.sampleRate);
+        LadderCoefficientsInline(job, fc, c.sampleRate);
         r->coefficientCutoff = fc;
         r->coefficientRate = c.sampleRate;
         r->coefficientG = job.g;
@@ -1335,7 +1340,7 @@ HALX_LANE_KERNEL bool PrepareFewVoices(ModuleRecord* const* records, ModuleOutpu
                 job.g = r->coefficientG;
                 job.p = r->coefficientP;
             } else {
-                LadderCoefficients(job, fc, sr);
+                LadderCoefficientsInline(job, fc, sr);
                 r->coefficientCutoff = fc;
                 r->coefficientRate = sr;
                 r->coefficientG = job.g;
