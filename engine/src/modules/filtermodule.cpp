@@ -101,6 +101,7 @@ void Create(ModuleRecord* record, ModuleParameterBlock* block, KernelContext* co
     r->coefficientRate = 0.0f;
     r->coefficientG = 0.0f;
     r->coefficientP = 0.0f;
+    r->factorCount = -1;
 }
 
 void Destroy(ModuleRecord* record) {
@@ -156,6 +157,14 @@ constexpr RampQuads kRampQuads = MakeRampQuads();
 
 enum class FilterBlock { kDone, kLadder, kHighPass };
 
+// A connection's bits: its factor is worked out from its amount and shape words, and comparing
+// the whole record (its descriptor too) takes fewer instructions.
+std::uint64_t FactorKey(const ConnectionRecord& c) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &c, sizeof bits);
+    return bits;
+}
+
 // SemitoneRatio inline, on the table it reads.
 const float* const gSemitoneTable = SemitoneTableEntries();
 
@@ -178,31 +187,28 @@ void HighPassCoefficients(LadderJob& job, float fc, float m0, float sr) {
 constexpr float kHighPassNew = 0.7692307829856873f;
 constexpr float kHighPassOld = 0.23076923191547394f;
 
-// The per-sample single-precision values and conversions are worked out for the whole
-// block first (element-wise, so vectorised), leaving the low-pass recursion alone in
-// the serial loop.
+// The per-sample single-precision inputs and their conversions are worked out for the
+// whole block first (element-wise, so vectorised), leaving the low-pass recursion and the
+// coefficient's ramp (a serial sum of its own, side by side with the recursion) in the
+// serial loop.
 HALX_LANE_KERNEL void RunHighPassBody(const LadderJob& job) {
     FilterRecord& r = *job.r;
     const float* in = job.in;
     float* out = job.out;
-    alignas(32) float xs[kBlockSamples + 1], cUse[kBlockSamples];
-    alignas(32) double xmD[kBlockSamples], cD[kBlockSamples], lpAt[kBlockSamples];
+    alignas(32) float xs[kBlockSamples + 1];
+    alignas(32) double xmD[kBlockSamples], lpAt[kBlockSamples];
     xs[0] = r.xsPrev;
     for (int i = 0; i < kBlockSamples; ++i)
         xs[i + 1] = 0.25f * in[i];
     for (int i = 0; i < kBlockSamples; ++i)
         xmD[i] = static_cast<double>(kHighPassNew * xs[i + 1] + kHighPassOld * xs[i]);
     float c = r.cPrev;
-    for (int i = 0; i < kBlockSamples; ++i) {
-        cUse[i] = c;
-        c += job.step;
-    }
-    for (int i = 0; i < kBlockSamples; ++i)
-        cD[i] = static_cast<double>(cUse[i]);
+    const float step = job.step;
     double lp = r.lowpass;
     for (int i = 0; i < kBlockSamples; ++i) {
-        lp += (xmD[i] - lp) * cD[i];
+        lp += (xmD[i] - lp) * static_cast<double>(c);
         lpAt[i] = lp;
+        c += step;
     }
     for (int i = 0; i < kBlockSamples; ++i)
         out[i] = static_cast<float>(static_cast<double>(xs[i + 1]) - lpAt[i]);
@@ -310,26 +316,57 @@ __attribute__((target("avx"))) void RunHighPassLanesAvx(LadderJob* const* jobs, 
     RunHighPassLanes<LanesAvx, G>(jobs, count);
 }
 
+// ToLanes of four voices, each sample times its lane's `scale` on the way (scale x sample);
+// rows are 16 bytes apart from `block` on.
+HALX_LANE_KERNEL void ToQuadScaled(const float* const* voices, __m128 scale, float* block) {
+    for (int i = 0; i < kBlockSamples; i += 4) {
+        __m128 a = _mm_loadu_ps(voices[0] + i), b = _mm_loadu_ps(voices[1] + i);
+        __m128 c = _mm_loadu_ps(voices[2] + i), d = _mm_loadu_ps(voices[3] + i);
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        _mm_storeu_ps(block + 4 * i, _mm_mul_ps(scale, a));
+        _mm_storeu_ps(block + 4 * (i + 1), _mm_mul_ps(scale, b));
+        _mm_storeu_ps(block + 4 * (i + 2), _mm_mul_ps(scale, c));
+        _mm_storeu_ps(block + 4 * (i + 3), _mm_mul_ps(scale, d));
+    }
+}
+
+// The first `count` (at most four) voices of a quad lane block: a full 4 x 4 transpose,
+// the lanes past `count` into a scratch block.
+HALX_LANE_KERNEL void QuadFromLanes(const float* block, LadderJob* const* jobs, int count) {
+    alignas(16) float scratch[kBlockSamples];
+    float* outs[4];
+    for (int l = 0; l < 4; ++l)
+        outs[l] = l < count ? jobs[l]->out : scratch;
+    FromLanes(block, 4, outs, 4);
+}
+
 // RunHighPassLanes of two to four voices in one register, its single-precision inputs
-// (scaled samples and their two-point mix) formed two samples at a time before the serial loop.
+// (scaled samples and their two-point mix) formed two samples at a time before the serial
+// loop; the voices' values straight from jobs and records into the lanes (lanes past
+// `count` repeat the first voice).
 __attribute__((target("avx"))) void RunHighPassLanesAvxQuad(LadderJob* const* jobs, int count) {
     using D = LanesAvxQuad::D;
-    HighPassLanes<4> s;
-    s.Load(jobs, count);
+    const LadderJob& j0 = *jobs[0];
+    const LadderJob& j1 = *jobs[count > 1 ? 1 : 0];
+    const LadderJob& j2 = *jobs[count > 2 ? 2 : 0];
+    const LadderJob& j3 = *jobs[count > 3 ? 3 : 0];
+    const FilterRecord &r0 = *j0.r, &r1 = *j1.r, &r2 = *j2.r, &r3 = *j3.r;
+    alignas(32) float outT[kBlockSamples][4];
     // xsT[i + 1] holds sample i's scaled input, xsT[0] the last block's.
     alignas(32) float xsT[kBlockSamples + 2][4], xmT[kBlockSamples][4];
-    _mm_store_ps(&xsT[0][0], _mm_load_ps(s.xsPrev));
-    const __m256 quarter = _mm256_set1_ps(0.25f);
+    _mm_store_ps(&xsT[0][0], _mm_setr_ps(r0.xsPrev, r1.xsPrev, r2.xsPrev, r3.xsPrev));
+    {
+        const float* ins[4] = {j0.in, j1.in, j2.in, j3.in};
+        ToQuadScaled(ins, _mm_set1_ps(0.25f), &xsT[1][0]);
+    }
     const __m256 kNew = _mm256_set1_ps(kHighPassNew);
     const __m256 kOld = _mm256_set1_ps(kHighPassOld);
     for (int i = 0; i < kBlockSamples; i += 2)
-        _mm256_storeu_ps(&xsT[i + 1][0], _mm256_mul_ps(quarter, _mm256_load_ps(&s.inT[i][0])));
-    for (int i = 0; i < kBlockSamples; i += 2)
         _mm256_store_ps(&xmT[i][0], _mm256_add_ps(_mm256_mul_ps(kNew, _mm256_loadu_ps(&xsT[i + 1][0])),
                                                   _mm256_mul_ps(kOld, _mm256_load_ps(&xsT[i][0]))));
-    __m128 cUse = _mm_load_ps(s.cPrev);
-    const __m128 step = _mm_load_ps(s.step);
-    D lp = LoadLanes<D>(s.lp);
+    __m128 cUse = _mm_setr_ps(r0.cPrev, r1.cPrev, r2.cPrev, r3.cPrev);
+    const __m128 step = _mm_setr_ps(j0.step, j1.step, j2.step, j3.step);
+    D lp = {r0.lowpass, r1.lowpass, r2.lowpass, r3.lowpass};
     for (int i = 0; i < kBlockSamples; ++i) {
         D xmD, cD, xsD;
         LanesAvxQuad::QuadToDoubles(_mm_load_ps(&xmT[i][0]), &xmD);
@@ -337,16 +374,20 @@ __attribute__((target("avx"))) void RunHighPassLanesAvxQuad(LadderJob* const* jo
         LanesAvxQuad::QuadToDoubles(_mm_load_ps(&xsT[i + 1][0]), &xsD);
         lp = lp + (xmD - lp) * cD;
         const D y = xsD - lp;
-        _mm_store_ps(&s.outT[i][0], LanesAvxQuad::DoublesToQuad(&y));
+        _mm_store_ps(&outT[i][0], LanesAvxQuad::DoublesToQuad(&y));
         cUse = _mm_add_ps(cUse, step);
     }
-    _mm_store_ps(s.xsPrev, _mm_load_ps(&xsT[kBlockSamples][0]));
-    StoreLanes(s.lp, lp);
-    s.Store(jobs, count);
+    for (int l = 0; l < count && l < 4; ++l) {
+        const LadderJob& j = *jobs[l];
+        FilterRecord& r = *j.r;
+        r.lowpass = lp[l];
+        r.xsPrev = xsT[kBlockSamples][l];
+        r.cPrev = j.c;
+    }
+    QuadFromLanes(&outT[0][0], jobs, count);
 }
 
-
-void LadderCoefficients(LadderJob& job, float fc, float sr) {
+HALX_LANE_KERNEL void LadderCoefficientsInline(LadderJob& job, float fc, float sr) {
     const bool high = sr >= 96000.0f;
     if (fc < 10.0f)
         fc = 10.0f;
@@ -364,35 +405,41 @@ void LadderCoefficients(LadderJob& job, float fc, float sr) {
     job.p = p;
 }
 
+// Out of line for the many-voice set-up, whose loop it would crowd.
+__attribute__((noinline)) void LadderCoefficients(LadderJob& job, float fc, float sr) {
+    LadderCoefficientsInline(job, fc, sr);
+}
+
 // True when every value of the two blocks has magnitude 2^-1021 or more (infinities
-// included), so that halving it is exact; false for NaNs, for zeros (which would be
-// exact too, but are rare and keep the test to one minimum) and for smaller magnitudes.
-HALX_LANE_KERNEL bool HalvesExact(const double* a, const double* b) {
+// included), so that halving it is exact, and `last` (the block's last s4) is not NaN; false
+// for zeros (which would be exact too, but are rare and keep the test to one minimum) and for
+// smaller magnitudes. A NaN stage sum makes s4 NaN at that sample (a4 and s4 are of one sign
+// when infinite: a NaN sum a4 + s4 means a NaN a4, since a4 is s4's last value moved by a
+// product), and a NaN s4 stays NaN: so some sum of the block is NaN exactly when the last s4 is.
+HALX_LANE_KERNEL bool HalvesExact(const double* a, const double* b, double last) {
     typedef double V __attribute__((vector_size(32)));
     typedef std::int64_t M __attribute__((vector_size(32)));
     const M magnitude = {0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF};
     constexpr double kInf = std::numeric_limits<double>::infinity();
-    V least = {kInf, kInf, kInf, kInf};
-    V total = {0.0, 0.0, 0.0, 0.0};   // NaN when some value is (or infinities of both signs)
+    V least = {kInf, kInf, kInf, kInf};   // never NaN: a NaN magnitude replaces nothing
     for (int i = 0; i < kBlockSamples; i += 4) {
         V x, y;
         std::memcpy(&x, a + i, sizeof x);
         std::memcpy(&y, b + i, sizeof y);
-        total += x + y;
         const V ax = reinterpret_cast<V>(reinterpret_cast<M>(x) & magnitude);
         const V ay = reinterpret_cast<V>(reinterpret_cast<M>(y) & magnitude);
         least = ax < least ? ax : least;
         least = ay < least ? ay : least;
     }
-    bool exact = true;
-    for (int l = 0; l < 4; ++l)
-        exact &= least[l] >= 0x1p-1021 && total[l] == total[l];
-    return exact;
+    const double l01 = least[0] < least[1] ? least[0] : least[1];
+    const double l23 = least[2] < least[3] ? least[2] : least[3];
+    return (l01 < l23 ? l01 : l23) >= 0x1p-1021 && last == last;
 }
 
-// The scalar ladder of one voice. The per-sample single-precision values (and their
-// conversions) and the output mix are element-wise and worked out for the whole block
-// outside the serial loop; every value is the one the per-sample form gives.
+// The scalar ladder of one voice. The per-sample single-precision values and the output mix
+// are element-wise and worked out for the whole block outside the serial loop (the values'
+// conversions are written where they are read); every value is the one the per-sample form
+// gives.
 HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
     FilterRecord& r = *job.r;
     const float* in = job.in;
@@ -402,12 +449,10 @@ HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
     const float gain = job.gain;
     const float gPrev = r.gPrev, pPrev = r.compensationPrev;
     alignas(32) float gf[kBlockSamples], cf[kBlockSamples], uf[kBlockSamples];
-    alignas(32) double gD[kBlockSamples], cD[kBlockSamples], uD[kBlockSamples], low[kBlockSamples],
-        high[kBlockSamples];
+    alignas(32) double low[kBlockSamples], high[kBlockSamples];
     for (int i = 0; i < kBlockSamples; ++i) {
-        const float t = static_cast<float>(i) / 32.0f;
-        gf[i] = (1.0f - t) * gPrev + t * g;
-        cf[i] = (1.0f - t) * pPrev + t * p;
+        gf[i] = kRampRest[i] * gPrev + kRamp[i] * g;
+        cf[i] = kRampRest[i] * pPrev + kRamp[i] * p;
         uf[i] = gain * in[i];
     }
     // Without an audio-rate input m is +0, and adding it changes no value here (the
@@ -415,11 +460,6 @@ HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
     if (job.modulated)
         for (int i = 0; i < kBlockSamples; ++i)
             gf[i] = gf[i] + job.m[i];
-    for (int i = 0; i < kBlockSamples; ++i) {
-        gD[i] = static_cast<double>(gf[i]);
-        cD[i] = static_cast<double>(cf[i]);
-        uD[i] = static_cast<double>(uf[i]);
-    }
     // s4last always equals s4 between samples (both start at 0), so s4 serves for it.
     // kd x (0.5 x h) equals (0.5 x kd) x h whenever 0.5 x h is exact (h zero, of magnitude
     // 2^-1021 or more, or infinite): so formed, each sample's serial chain is two
@@ -429,7 +469,7 @@ HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
     double s1 = r.s1, s2 = r.s2, s3 = r.s3, s4 = r.s4, kfb = kd * r.feedback;
     alignas(32) double mid[kBlockSamples];
     for (int i = 0; i < kBlockSamples; ++i) {
-        const double gi = gD[i], ci = cD[i], u = uD[i];
+        const double gi = gf[i], ci = cf[i], u = uf[i];
         // First pass.
         double v = u - kfb * ci;
         const double a1 = s1 + gi * (v - s1);
@@ -448,10 +488,10 @@ HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
         kfb = halfK * high[i];
     }
     double fb = 0.5 * high[kBlockSamples - 1];
-    if (!HalvesExact(mid, high)) {
+    if (!HalvesExact(mid, high, s4)) {
         s1 = r.s1, s2 = r.s2, s3 = r.s3, s4 = r.s4, fb = r.feedback;
         for (int i = 0; i < kBlockSamples; ++i) {
-            const double gi = gD[i], ci = cD[i], u = uD[i];
+            const double gi = gf[i], ci = cf[i], u = uf[i];
             double v = u - kd * fb * ci;
             const double a1 = s1 + gi * (v - s1);
             const double a2 = s2 + gi * (a1 - s2);
@@ -636,24 +676,46 @@ __attribute__((noinline, target("avx"))) void RunLadderQuadPlain(LadderJob* cons
 // RunLadderLanes of two to four voices in one register (one serial chain, whose length
 // sets the pace) with the lone ladder's shorter feedback products (see RunLadderBody):
 // a block where halving some stage sum would not be exact runs again in the plain form.
+// The voices' values go straight from jobs and records into the lanes (lanes past `count`
+// repeat the first voice).
 template <bool kModulated>
 inline __attribute__((always_inline, target("avx"))) void RunLadderQuadShort(LadderJob* const* jobs, int count) {
     using D = LanesAvxQuad::D;
     typedef std::int64_t M __attribute__((vector_size(32)));
-    LadderLanes<4> s;
-    s.Load(jobs, count, kModulated);
-    const D vkd = LoadLanes<D>(s.kd), halfK = 0.5 * vkd;
-    const D vc2 = LoadLanes<D>(s.c2), vc4 = LoadLanes<D>(s.c4);
-    const __m128 gPrev = _mm_load_ps(s.gPrev), g = _mm_load_ps(s.g);
-    const __m128 pPrev = _mm_load_ps(s.pPrev), p = _mm_load_ps(s.p), gain = _mm_load_ps(s.gain);
-    D s1 = LoadLanes<D>(s.st[0]), s2 = LoadLanes<D>(s.st[1]), s3 = LoadLanes<D>(s.st[2]);
-    D s4 = LoadLanes<D>(s.st[3]), kfb = vkd * LoadLanes<D>(s.st[4]), high = {};
+    const LadderJob& j0 = *jobs[0];
+    const LadderJob& j1 = *jobs[count > 1 ? 1 : 0];
+    const LadderJob& j2 = *jobs[count > 2 ? 2 : 0];
+    const LadderJob& j3 = *jobs[count > 3 ? 3 : 0];
+    const FilterRecord &r0 = *j0.r, &r1 = *j1.r, &r2 = *j2.r, &r3 = *j3.r;
+    // The scaled inputs (gain x sample), the audio-rate cutoff input and the outputs in lanes.
+    alignas(32) float uT[kBlockSamples][4], mT[kBlockSamples][4], outT[kBlockSamples][4];
+    {
+        const float* ins[4] = {j0.in, j1.in, j2.in, j3.in};
+        ToQuadScaled(ins, _mm_setr_ps(j0.gain, j1.gain, j2.gain, j3.gain), &uT[0][0]);
+        if (kModulated) {
+            const float* ms[4] = {j0.modulated ? j0.m : kZeroBlock, j1.modulated ? j1.m : kZeroBlock,
+                                  j2.modulated ? j2.m : kZeroBlock, j3.modulated ? j3.m : kZeroBlock};
+            ToLanes(ms, 4, &mT[0][0]);
+        }
+    }
+    const D vkd = {static_cast<double>(j0.k), static_cast<double>(j1.k), static_cast<double>(j2.k),
+                   static_cast<double>(j3.k)};
+    const D halfK = 0.5 * vkd;
+    const D vc2 = {j0.c2, j1.c2, j2.c2, j3.c2}, vc4 = {j0.c4, j1.c4, j2.c4, j3.c4};
+    D s1 = {r0.s1, r1.s1, r2.s1, r3.s1}, s2 = {r0.s2, r1.s2, r2.s2, r3.s2}, s3 = {r0.s3, r1.s3, r2.s3, r3.s3};
+    D s4 = {r0.s4, r1.s4, r2.s4, r3.s4};
+    D kfb = vkd * D{r0.feedback, r1.feedback, r2.feedback, r3.feedback}, high = {};
     const M magnitude = {0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF};
     constexpr double kInf = std::numeric_limits<double>::infinity();
     D least = {kInf, kInf, kInf, kInf};
     // The coefficient ramps (and the audio-rate input) of two samples at a time, out of the serial loop.
     alignas(32) float gT[kBlockSamples][4], cT[kBlockSamples][4];
     {
+        const __m128 gPrev = _mm_setr_ps(r0.gPrev, r1.gPrev, r2.gPrev, r3.gPrev);
+        const __m128 g = _mm_setr_ps(j0.g, j1.g, j2.g, j3.g);
+        const __m128 pPrev = _mm_setr_ps(r0.compensationPrev, r1.compensationPrev, r2.compensationPrev,
+                                         r3.compensationPrev);
+        const __m128 p = _mm_setr_ps(j0.p, j1.p, j2.p, j3.p);
         const __m256 gPrev2 = _mm256_insertf128_ps(_mm256_castps128_ps256(gPrev), gPrev, 1);
         const __m256 g2 = _mm256_insertf128_ps(_mm256_castps128_ps256(g), g, 1);
         const __m256 pPrev2 = _mm256_insertf128_ps(_mm256_castps128_ps256(pPrev), pPrev, 1);
@@ -663,19 +725,16 @@ inline __attribute__((always_inline, target("avx"))) void RunLadderQuadShort(Lad
             const __m256 vomt = _mm256_load_ps(&kRampQuads.rest[i][0]);
             __m256 gf = _mm256_add_ps(_mm256_mul_ps(vomt, gPrev2), _mm256_mul_ps(vt, g2));
             if (kModulated)
-                gf = _mm256_add_ps(gf, _mm256_load_ps(&s.mT[i][0]));
+                gf = _mm256_add_ps(gf, _mm256_load_ps(&mT[i][0]));
             _mm256_store_ps(&gT[i][0], gf);
             _mm256_store_ps(&cT[i][0], _mm256_add_ps(_mm256_mul_ps(vomt, pPrev2), _mm256_mul_ps(vt, p2)));
         }
     }
     for (int i = 0; i < kBlockSamples; ++i) {
-        const __m128 gf = _mm_load_ps(&gT[i][0]);
-        const __m128 cf = _mm_load_ps(&cT[i][0]);
-        const __m128 uf = _mm_mul_ps(gain, _mm_load_ps(&s.inT[i][0]));
         D gi, ci, u;
-        LanesAvxQuad::QuadToDoubles(gf, &gi);
-        LanesAvxQuad::QuadToDoubles(cf, &ci);
-        LanesAvxQuad::QuadToDoubles(uf, &u);
+        LanesAvxQuad::QuadToDoubles(_mm_load_ps(&gT[i][0]), &gi);
+        LanesAvxQuad::QuadToDoubles(_mm_load_ps(&cT[i][0]), &ci);
+        LanesAvxQuad::QuadToDoubles(_mm_load_ps(&uT[i][0]), &u);
         D v = u - kfb * ci;
         const D a1 = s1 + gi * (v - s1);
         const D a2 = s2 + gi * (a1 - s2);
@@ -690,30 +749,36 @@ inline __attribute__((always_inline, target("avx"))) void RunLadderQuadShort(Lad
         high = a4 + s4;
         kfb = halfK * high;
         const D y = 0.5 * ((a2 + s2) * vc2 + high * vc4);
-        _mm_store_ps(&s.outT[i][0], LanesAvxQuad::DoublesToQuad(&y));
-        // As HalvesExact, sample by sample; NaNs are told by the last s4 below.
+        _mm_store_ps(&outT[i][0], LanesAvxQuad::DoublesToQuad(&y));
+        // As HalvesExact, sample by sample.
         const D am = reinterpret_cast<D>(reinterpret_cast<M>(mid) & magnitude);
         const D ah = reinterpret_cast<D>(reinterpret_cast<M>(high) & magnitude);
         least = am < least ? am : least;
         least = ah < least ? ah : least;
     }
-    // A NaN stage sum makes s4 NaN at that sample (a4 and s4 are of one sign when infinite: a
-    // NaN mid means a NaN a4, since a4 is s4's last value moved by a product), and a NaN s4 stays
-    // NaN: so some sum of the block is NaN exactly when the last s4 is.
-    bool exact = true;
-    for (int l = 0; l < 4; ++l)
-        exact &= least[l] >= 0x1p-1021 && s4[l] == s4[l];
+    // NaNs are told by the last s4 (see HalvesExact).
+    const D tiny = {0x1p-1021, 0x1p-1021, 0x1p-1021, 0x1p-1021};
+    const bool exact = _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(least, tiny, _CMP_GE_OQ),
+                                                        _mm256_cmp_pd(s4, s4, _CMP_EQ_OQ))) == 0xF;
     if (!exact) {
         // Nothing is written back yet: the plain kernel starts from the same records.
         RunLadderQuadPlain<kModulated>(jobs, count);
         return;
     }
-    StoreLanes(s.st[0], s1);
-    StoreLanes(s.st[1], s2);
-    StoreLanes(s.st[2], s3);
-    StoreLanes(s.st[3], s4);
-    StoreLanes(s.st[4], 0.5 * high);
-    s.Store(jobs, count);
+    const D fb = 0.5 * high;
+    for (int l = 0; l < count && l < 4; ++l) {
+        const LadderJob& j = *jobs[l];
+        FilterRecord& r = *j.r;
+        r.s1 = s1[l];
+        r.s2 = s2[l];
+        r.s3 = s3[l];
+        r.s4 = s4[l];
+        r.s4last = s4[l];
+        r.feedback = fb[l];
+        r.gPrev = j.g;
+        r.compensationPrev = j.p;
+    }
+    QuadFromLanes(&outT[0][0], jobs, count);
 }
 
 __attribute__((target("avx"))) void RunLadderLanesAvxQuad(LadderJob* const* jobs, int count) {
@@ -844,6 +909,26 @@ __attribute__((target("avx512f"))) void RunHighPassLanesAvx512(LadderJob* const*
     RunHighPassLanesOctets<G>(jobs, count);
 }
 
+// The control sums of inputs 1 and 2 (cutoff and resonance), as gather::Sum<true> gives them,
+// its loop over the two inputs unrolled.
+HALX_LANE_KERNEL void ControlSums(const ConnectionRecord* records, const float* factors, ModuleOutput* const* sources,
+                                  const std::uint8_t* counts, float* sums) {
+    const int c1 = counts[0], c2 = counts[1];
+    bool allControl = true;
+    sums[0] = c1 == 0 ? 0.0f : gather::InputSum<true>(records, factors, sources, c1, allControl);
+    allControl = true;
+    sums[1] = c2 == 0 ? 0.0f : gather::InputSum<true>(records + c1, factors + c1, sources + c1, c2, allControl);
+}
+
+// ControlSums of `voices` voices (voice v's sources controls[v], its sums at sums[2v] and
+// sums[2v + 1]), as gather::SumAcross gives them.
+HALX_LANE_KERNEL void ControlSumsAcross(const ConnectionRecord* records, const float* factors,
+                                        ModuleOutput* const* const* controls, int voices, const std::uint8_t* counts,
+                                        float* sums) {
+    for (int v = 0; v < voices; ++v)
+        ControlSums(records, factors, controls[v], counts, sums + 2 * v);
+}
+
 // What the voices of one slot share in a block: the connection list, the context and
 // the parameter block.
 struct SlotFacts {
@@ -857,8 +942,8 @@ struct SlotFacts {
     float driftTerm;    // 0.08 x drift amount + 0.03
 };
 
-void MakeSlotFacts(const ModuleRecord* record, const ConnectionRecord* records, const std::uint8_t* counts,
-                   const float* factors, SlotFacts& f) {
+HALX_LANE_KERNEL void MakeSlotFactsInline(const ModuleRecord* record, const ConnectionRecord* records,
+                                          const std::uint8_t* counts, const float* factors, SlotFacts& f) {
     const KernelContext& c = *record->context;
     f.records = records;
     f.counts = counts;
@@ -871,6 +956,11 @@ void MakeSlotFacts(const ModuleRecord* record, const ConnectionRecord* records, 
     f.slotSpread = slot < kNumSlots ? c.slotSpread[slot] : 0.0f;
     f.driftTerm = 0.08f * c.driftAmount.load(std::memory_order_relaxed) + 0.03f;
     ApplyMode(record->block->As<FilterParameters>());
+}
+
+void MakeSlotFacts(const ModuleRecord* record, const ConnectionRecord* records, const std::uint8_t* counts,
+                   const float* factors, SlotFacts& f) {
+    MakeSlotFactsInline(record, records, counts, factors, f);
 }
 
 // Everything of a block up to the ladder's sample loop; true when `job` holds a
@@ -905,7 +995,7 @@ HALX_LANE_KERNEL FilterBlock PrepareBody(ModuleRecord* record, ModuleOutput* con
         sums[0] = gathered[0];
         sums[1] = gathered[1];
     } else if (counts != nullptr && f.factors != nullptr)
-        GatherModuleInputs(records + n[0], f.factors + n[0], sources + n[0], counts + 1, 2, sums);
+        ControlSums(records + n[0], f.factors + n[0], sources + n[0], counts + 1, sums);
     else if (counts != nullptr)
         GatherModuleInputs(records + n[0], sources + n[0], counts + 1, 2, sums);
     // The audio-rate cutoff input; without one m is left unwritten and its value is +0.
@@ -975,7 +1065,7 @@ HALX_LANE_KERNEL FilterBlock PrepareBody(ModuleRecord* record, ModuleOutput* con
         job.g = r->coefficientG;
         job.p = r->coefficientP;
     } else {
-        LadderCoefficients(job, fc, c.sampleRate);
+        LadderCoefficientsInline(job, fc, c.sampleRate);
         r->coefficientCutoff = fc;
         r->coefficientRate = c.sampleRate;
         r->coefficientG = job.g;
@@ -989,7 +1079,9 @@ HALX_LANE_KERNEL FilterBlock PrepareBody(ModuleRecord* record, ModuleOutput* con
 // then the smoothers, ratios, cutoffs and high-pass coefficients in loops over the voices
 // (element-wise, so vectorised; the same operations in the same order as PrepareBody,
 // so the same values), then records and jobs written. False, with no record changed,
-// when some voice has other facts.
+// when some voice has other facts. kPad: at most that many voices, whose loops then run
+// over kPad lanes (no remainder), the lanes past the voices holding the first voice's values.
+template <int kPad>
 HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOutput* const* const* sources,
                                           int count, const SlotFacts& f, LadderJob* jobs,
                                           LadderJob** ladders, int& nl, LadderJob** highPasses, int& nh) {
@@ -1050,18 +1142,30 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
         cPrev[lanes] = r->cPrev;
         ++lanes;
     }
-    static constexpr bool kNoSkip[kMaxBatchVoices] = {};
     alignas(32) float sums[kMaxBatchVoices * 2];
-    std::uint32_t mixed[kMaxBatchVoices];
-    gather::SumAcross<2>(f.records + n0, f.factors + n0, controls, kNoSkip, lanes, f.counts + 1, sums, mixed);
+    ControlSumsAcross(f.records + n0, f.factors + n0, controls, lanes, f.counts + 1, sums);
     for (int l = 0; l < lanes; ++l) {
         sum0[l] = sums[2 * l];
         sum1[l] = sums[2 * l + 1];
     }
+    if (kPad > 0 && lanes == 0)
+        return true;
+    for (int l = lanes; l < kPad; ++l) {
+        cutoffA[l] = cutoffA[0];
+        cutoffB[l] = cutoffB[0];
+        resonance[l] = resonance[0];
+        spread[l] = spread[0];
+        m0[l] = m0[0];
+        sum0[l] = sum0[0];
+        sum1[l] = sum1[0];
+        cPrev[l] = cPrev[0];
+    }
+    // The element-wise loops' lanes.
+    const int width = kPad > 0 ? kPad : lanes;
     const double target = P.cutoff;
     const float resonanceScale = P.resonance;
     alignas(32) float modulation[kMaxBatchVoices], fc[kMaxBatchVoices], k[kMaxBatchVoices];
-    for (int l = 0; l < lanes; ++l) {
+    for (int l = 0; l < width; ++l) {
         cutoffA[l] = static_cast<float>(static_cast<double>(cutoffA[l]) + (target - cutoffA[l]) * 0.02);
         cutoffB[l] -= (cutoffB[l] - cutoffA[l]) * 0.86965f;
         modulation[l] = sum0[l] + m0[l];
@@ -1077,8 +1181,10 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
         }
         ratio[l] = r.ratio;
     }
+    for (int l = lanes; l < kPad; ++l)
+        ratio[l] = ratio[0];
     const float slotSpread = f.slotSpread, driftTerm = f.driftTerm;
-    for (int l = 0; l < lanes; ++l) {
+    for (int l = 0; l < width; ++l) {
         const float d = 1.0f + (spread[l] + slotSpread) * driftTerm;
         fc[l] = cutoffB[l] * ratio[l] * d + m0[l];
         float kl = resonance[l] + m0[l];
@@ -1090,7 +1196,7 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
     const double c2 = P.mix[2], c4 = P.mix[4];
     alignas(32) float hc[kMaxBatchVoices], hstep[kMaxBatchVoices];
     if (model == 0)
-        for (int l = 0; l < lanes; ++l) {
+        for (int l = 0; l < width; ++l) {
             float fh = fc[l] + m0[l];
             fh = fh < 5.0f ? 5.0f : fh;
             fh = fh > 17000.0f ? 17000.0f : fh;
@@ -1134,6 +1240,119 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
     return true;
 }
 
+// PrepareSharedVoices for two or three voices: voice by voice in one pass (the same
+// operations in the same order), the slot's values read once before it. False, with no
+// record changed, when some voice has other facts.
+HALX_LANE_KERNEL bool PrepareFewVoices(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
+                                       const SlotFacts& f, LadderJob* jobs, LadderJob** ladders, int& nl,
+                                       LadderJob** highPasses, int& nh) {
+    const KernelContext* const context = f.context;
+    const ModuleParameterBlock* const block = f.block;
+    for (int v = 0; v < count; ++v)
+        if (records[v] != nullptr && (records[v]->context != context || records[v]->block != block))
+            return false;
+    const auto& P = block->As<FilterParameters>();
+    const KernelContext& c = *context;
+    const int model = P.model;
+    const int n0 = f.n[0];
+    const bool cutoffInput = f.n[3] > 0;
+    const int first = f.n[0] + f.n[1] + f.n[2];
+    const float amount = cutoffInput ? static_cast<float>(f.records[first].amount) / 16384.0f : 0.0f;
+    const ConnectionRecord* const controlRecords = f.records + n0;
+    const float* const factors = f.factors + n0;
+    const std::uint8_t* const controlCounts = f.counts + 1;
+    const float* const voiceSpread = c.voiceSpread;
+    const double target = P.cutoff;
+    const float resonanceScale = P.resonance;
+    const float slotSpread = f.slotSpread, driftTerm = f.driftTerm;
+    const float sr = c.sampleRate;
+    const float gain = P.gain;
+    const double c2 = P.mix[2], c4 = P.mix[4];
+    int used = 0;
+    for (int v = 0; v < count; ++v) {
+        if (records[v] == nullptr)
+            continue;
+        auto* r = static_cast<FilterRecord*>(records[v]);
+        float* out = r->output.Buffer();
+        if (out == nullptr)
+            continue;
+        LadderJob& job = jobs[used];
+        ModuleOutput* const* src = sources[v];
+        float m = 0.0f;
+        job.modulated = false;
+        if (cutoffInput) {
+            const float* buf = OutputBuffer(src[first]);
+            if (buf != nullptr) {
+                if (model == 2) {
+                    for (int i = 0; i < kBlockSamples; ++i)
+                        job.m[i] = buf[i] * amount * 6.0f;
+                    job.modulated = true;
+                    m = job.m[0];
+                } else {
+                    m = buf[0] * amount * 6.0f;
+                }
+            }
+        }
+        float sums[2];
+        ControlSums(controlRecords, factors, src + n0, controlCounts, sums);
+        const float cutoffA = static_cast<float>(static_cast<double>(r->cutoffA) + (target - r->cutoffA) * 0.02);
+        float cutoffB = r->cutoffB;
+        cutoffB -= (cutoffB - cutoffA) * 0.86965f;
+        const float modulation = sums[0] + m;
+        float resonance = r->resonanceR;
+        resonance -= (resonance - (sums[1] + 1.0f) * resonanceScale) * 0.44436965f;
+        std::uint32_t bits;
+        std::memcpy(&bits, &modulation, sizeof bits);
+        if (bits != r->ratioOfBits) {
+            r->ratioOfBits = bits;
+            r->ratio = Ratio(modulation);
+        }
+        const float d = 1.0f + (voiceSpread[r->VoiceNumber() & 31] + slotSpread) * driftTerm;
+        const float fc = cutoffB * r->ratio * d + m;
+        r->cutoffA = cutoffA;
+        r->cutoffB = cutoffB;
+        r->resonanceR = resonance;
+        const float* in = n0 > 0 ? OutputBuffer(src[0]) : nullptr;
+        if (in == nullptr)
+            continue;
+        job.r = r;
+        job.out = out;
+        job.in = in;
+        if (model == 0) {
+            float fh = fc + m;
+            fh = fh < 5.0f ? 5.0f : fh;
+            fh = fh > 17000.0f ? 17000.0f : fh;
+            const float w = 6.2831854820251465f * fh / sr;
+            const float w2 = w * w;
+            const float cl = 0.9892f * w - 0.4342f * w2 + 0.1381f * w2 * w - 0.0202f * w2 * w2;
+            job.c = cl;
+            job.step = (cl - r->cPrev) * 0.03125f;
+            highPasses[nh++] = &job;
+            ++used;
+        } else if (model == 2) {
+            float kl = resonance + m;
+            kl = kl > 3.5f ? 3.5f : kl;
+            job.k = kl <= 0.00001f ? 0.00001f : kl;
+            job.gain = gain;
+            job.c2 = c2;
+            job.c4 = c4;
+            if (fc == r->coefficientCutoff && sr == r->coefficientRate) {
+                job.g = r->coefficientG;
+                job.p = r->coefficientP;
+            } else {
+                LadderCoefficientsInline(job, fc, sr);
+                r->coefficientCutoff = fc;
+                r->coefficientRate = sr;
+                r->coefficientG = job.g;
+                r->coefficientP = job.p;
+            }
+            ladders[nl++] = &job;
+            ++used;
+        }
+    }
+    return true;
+}
+
 // Prepares the voices' blocks of one slot into jobs, listing ladders and high-passes;
 // returns the number of jobs used.
 HALX_LANE_KERNEL int PrepareSlot(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
@@ -1141,9 +1360,17 @@ HALX_LANE_KERNEL int PrepareSlot(ModuleRecord* const* records, ModuleOutput* con
                                  LadderJob** highPasses, int& nh) {
     // The control sums of inputs 1 and 2 of all voices, gathered input by input.
     const int batch = std::min(count, kMaxBatchVoices);
-    const bool across = f.counts != nullptr && f.factors != nullptr && batch >= gather::kAcrossVoices;
-    // Voices of the slot's own context and parameters: the shared form.
-    if (across && count <= kMaxBatchVoices && PrepareSharedVoices(records, sources, count, f, jobs, ladders, nl, highPasses, nh))
+    const bool given = f.counts != nullptr && f.factors != nullptr;
+    const bool across = given && batch >= gather::kAcrossVoices;
+    // Voices of the slot's own context and parameters: the shared form (four voices in loops
+    // of four lanes, two or three in one pass voice by voice; a lone voice, faster alone, goes
+    // to PrepareLone).
+    if (given && count > 1 && count < 4 && PrepareFewVoices(records, sources, count, f, jobs, ladders, nl, highPasses, nh))
+        return count;
+    if (given && count == 4 && PrepareSharedVoices<4>(records, sources, count, f, jobs, ladders, nl, highPasses, nh))
+        return count;
+    if (across && count > 4 && count <= kMaxBatchVoices &&
+        PrepareSharedVoices<0>(records, sources, count, f, jobs, ladders, nl, highPasses, nh))
         return count;
     float gathered[kMaxBatchVoices * 2];
     if (across) {
@@ -1170,33 +1397,64 @@ HALX_LANE_KERNEL int PrepareSlot(ModuleRecord* const* records, ModuleOutput* con
     return n;
 }
 
-int PrepareSlotSse2(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count, const SlotFacts& f,
-                    LadderJob* jobs, LadderJob** ladders, int& nl, LadderJob** highPasses, int& nh) {
+// A lone voice, without the frame of the general form.
+HALX_LANE_KERNEL int PrepareLone(ModuleRecord* record, ModuleOutput* const* sources, const SlotFacts& f,
+                                 LadderJob* jobs, LadderJob** ladders, int& nl, LadderJob** highPasses, int& nh) {
+    switch (PrepareBody(record, sources, f, jobs[0])) {
+    case FilterBlock::kLadder: ladders[nl++] = &jobs[0]; return 1;
+    case FilterBlock::kHighPass: highPasses[nh++] = &jobs[0]; return 1;
+    default: return 0;
+    }
+}
+
+__attribute__((noinline)) int PrepareLoneSse2(ModuleRecord* record, ModuleOutput* const* sources, const SlotFacts& f,
+                                             LadderJob* jobs, LadderJob** ladders, int& nl, LadderJob** highPasses,
+                                             int& nh) {
+    return PrepareLone(record, sources, f, jobs, ladders, nl, highPasses, nh);
+}
+
+__attribute__((noinline, target("avx"))) int PrepareLoneAvx(ModuleRecord* record, ModuleOutput* const* sources,
+                                                            const SlotFacts& f, LadderJob* jobs, LadderJob** ladders,
+                                                            int& nl, LadderJob** highPasses, int& nh) {
+    return PrepareLone(record, sources, f, jobs, ladders, nl, highPasses, nh);
+}
+
+__attribute__((noinline)) int PrepareSlotAllSse2(ModuleRecord* const* records, ModuleOutput* const* const* sources,
+                                                 int count, const SlotFacts& f, LadderJob* jobs, LadderJob** ladders,
+                                                 int& nl, LadderJob** highPasses, int& nh) {
     return PrepareSlot(records, sources, count, f, jobs, ladders, nl, highPasses, nh);
 }
 
-__attribute__((target("avx"))) int PrepareSlotAvx(ModuleRecord* const* records, ModuleOutput* const* const* sources,
-                                                  int count, const SlotFacts& f, LadderJob* jobs,
-                                                  LadderJob** ladders, int& nl, LadderJob** highPasses, int& nh) {
+__attribute__((noinline, target("avx"))) int PrepareSlotAllAvx(ModuleRecord* const* records,
+                                                               ModuleOutput* const* const* sources, int count,
+                                                               const SlotFacts& f, LadderJob* jobs,
+                                                               LadderJob** ladders, int& nl, LadderJob** highPasses,
+                                                               int& nh) {
     return PrepareSlot(records, sources, count, f, jobs, ladders, nl, highPasses, nh);
+}
+
+// One voice's block: its set-up and its kernel. `factors` as in SlotFacts.
+HALX_LANE_KERNEL void RenderOne(ModuleRecord* record, ModuleOutput* const* sources, const ConnectionRecord* records,
+                                const std::uint8_t* counts, const float* factors) {
+    SlotFacts f;
+    MakeSlotFactsInline(record, records, counts, factors, f);
+    LadderJob job;
+    LadderJob* ladder = nullptr;
+    LadderJob* highPass = nullptr;
+    int nl = 0, nh = 0;
+    const bool avx = VoiceLanesUseAvx();
+    (avx ? PrepareLoneAvx : PrepareLoneSse2)(record, sources, f, &job, &ladder, nl, &highPass, nh);
+    if (nl > 0)
+        (avx ? RunLadderAvx : RunLadderSse2)(job);
+    if (nh > 0)
+        (avx ? RunHighPassAvx : RunHighPassSse2)(job);
 }
 
 void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
             const std::uint8_t* counts) {
     if (static_cast<FilterRecord*>(record)->output.Buffer() == nullptr)
         return;
-    SlotFacts f;
-    MakeSlotFacts(record, records, counts, nullptr, f);
-    LadderJob job;
-    LadderJob* ladder = nullptr;
-    LadderJob* highPass = nullptr;
-    int nl = 0, nh = 0;
-    const bool avx = VoiceLanesUseAvx();
-    (avx ? PrepareSlotAvx : PrepareSlotSse2)(&record, &sources, 1, f, &job, &ladder, nl, &highPass, nh);
-    if (nl > 0)
-        (avx ? RunLadderAvx : RunLadderSse2)(job);
-    if (nh > 0)
-        (avx ? RunHighPassAvx : RunHighPassSse2)(job);
+    RenderOne(record, sources, records, counts, nullptr);
 }
 
 ModuleOutput* Output(ModuleRecord* record, int index) {
@@ -1274,31 +1532,66 @@ ModuleTypeOps MakeOps() {
     return ops;
 }
 
+// The connection factors of a slot (ConnectionFactors of its first `controls` connections),
+// kept in the record of its first voice while the connections' amounts and shapes stay; null
+// without connections or for more than the record keeps.
+inline const float* KeptFactors(FilterRecord* holder, const ConnectionRecord* connections, int controls) {
+    if (connections == nullptr || controls > 16)
+        return nullptr;
+    std::uint64_t differ = holder->factorCount == controls ? 0u : 1u;
+    for (int k = 0; k < controls; ++k)   // without an early exit: no branch a key
+        differ |= holder->factorKeys[k] ^ FactorKey(connections[k]);
+    if (differ != 0u) {
+        for (int k = 0; k < controls; ++k)
+            holder->factorKeys[k] = FactorKey(connections[k]);
+        ConnectionFactors(connections, controls, holder->factors);
+        holder->factorCount = controls;
+    }
+    return holder->factors;
+}
+
+inline int ControlConnections(const std::uint8_t* counts) {
+    return counts != nullptr ? std::min(counts[0] + counts[1] + counts[2], kMaxConnections) : 0;
+}
+
+// RenderFilters of one voice, without the frame of many voices' jobs.
+__attribute__((noinline)) void RenderLoneFilter(ModuleRecord* record, ModuleOutput* const* sources,
+                                                const ConnectionRecord* connections, const std::uint8_t* counts) {
+    // A factor is the same value however it is had: kept ones serve a lone voice too.
+    RenderOne(record, sources, connections, counts,
+              KeptFactors(static_cast<FilterRecord*>(record), connections, ControlConnections(counts)));
+}
+
 } // namespace
 
 void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
                    const ConnectionRecord* connections, const std::uint8_t* counts) {
-    LadderJob jobs[kMaxBatchVoices];
-    LadderJob* ladders[kMaxBatchVoices];
-    LadderJob* highPasses[kMaxBatchVoices];
-    int nl = 0, nh = 0;
-    // The voices share the connection list: its amounts after curve and scale once for all.
-    float factors[kMaxConnections];
-    const int controls = counts != nullptr ? std::min(counts[0] + counts[1] + counts[2], kMaxConnections) : 0;
-    const bool share = connections != nullptr && count > 1;   // one voice gains nothing by it
-    if (share)
-        ConnectionFactors(connections, controls, factors);
-    const float* shared = share ? factors : nullptr;
     int lead = 0;
     while (lead < count && records[lead] == nullptr)
         ++lead;
     if (lead == count)
         return;
+    if (count - lead == 1) {
+        RenderLoneFilter(records[lead], sources[lead], connections, counts);
+        return;
+    }
+    LadderJob jobs[kMaxBatchVoices];
+    LadderJob* ladders[kMaxBatchVoices];
+    LadderJob* highPasses[kMaxBatchVoices];
+    int nl = 0, nh = 0;
+    // The voices share the connection list: its amounts after curve and scale once for all.
+    const int controls = ControlConnections(counts);
+    const float* shared = KeptFactors(static_cast<FilterRecord*>(records[lead]), connections, controls);
+    float factors[kMaxConnections];
+    if (shared == nullptr && connections != nullptr) {
+        ConnectionFactors(connections, controls, factors);
+        shared = factors;
+    }
     SlotFacts f;
-    MakeSlotFacts(records[lead], connections, counts, shared, f);
+    MakeSlotFactsInline(records[lead], connections, counts, shared, f);
     const bool avx = VoiceLanesUseAvx();
-    (avx ? PrepareSlotAvx : PrepareSlotSse2)(records + lead, sources + lead, count - lead, f, jobs, ladders, nl,
-                                             highPasses, nh);
+    (avx ? PrepareSlotAllAvx : PrepareSlotAllSse2)(records + lead, sources + lead, count - lead, f, jobs, ladders, nl,
+                                                   highPasses, nh);
     const bool wide = avx && gUseAvx512.load(std::memory_order_relaxed);
     // More than 16 ladders run in one call (so do high-passes eight to a register): the more
     // independent filters side by side, the more of each sample's serial chain the processor

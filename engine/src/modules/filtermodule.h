@@ -42,6 +42,11 @@ struct FilterRecord : ModuleRecord {
     float coefficientRate;
     float coefficientG;
     float coefficientP;
+    // The slot's connection factors (ConnectionFactors), kept in the record of its first
+    // voice with the connection records they come from; factorCount -1: none yet.
+    std::int32_t factorCount;
+    float factors[16];
+    std::uint64_t factorKeys[16];
 };
 
 // Upper bound of the voices one batch call renders.
