@@ -22,6 +22,7 @@
 using namespace halcyonx;
 using halcyonx::filtertest::FilterWords;
 using halcyonx::filtertest::MakeAudio;
+using halcyonx::filtertest::MakeRecordSets;
 
 namespace {
 
@@ -54,15 +55,7 @@ struct FactorRig {
             cutoff[v] = {kOutputControl, 0.3f + 0.05f * static_cast<float>(v)};
             resonance[v] = {kOutputControl, -0.2f};
         }
-        for (int set = 0; set < 2; ++set)
-            for (int v = 0; v < n; ++v) {
-                storage.push_back(std::make_unique<std::byte[]>(1024));
-                std::memset(storage.back().get(), 0, 1024);
-                auto* r = reinterpret_cast<ModuleRecord*>(storage.back().get());
-                CreateModule(r, 4, &block, v, context.get());
-                AcquireOutputBuffer(static_cast<FilterRecord*>(r)->output);
-                (set == 0 ? batch : single).push_back(r);
-            }
+        MakeRecordSets(n, block, *context, storage, batch, single);
         const int inputs[3] = {0, 1, 2};
         const int amounts[3] = {16384, 6000, 8000};
         for (int k = 0; k < 3; ++k) {

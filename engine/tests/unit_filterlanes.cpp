@@ -18,6 +18,7 @@
 using namespace halcyonx;
 using halcyonx::filtertest::FilterWords;
 using halcyonx::filtertest::MakeAudio;
+using halcyonx::filtertest::MakeRecordSets;
 
 namespace {
 
@@ -57,15 +58,7 @@ struct Rig {
             cutoff[v].word = kOutputControl;
             cutoff[v].value = 0.0f;
         }
-        for (int set = 0; set < 2; ++set)
-            for (int v = 0; v < n; ++v) {
-                storage.push_back(std::make_unique<std::byte[]>(1024));
-                std::memset(storage.back().get(), 0, 1024);
-                auto* r = reinterpret_cast<ModuleRecord*>(storage.back().get());
-                CreateModule(r, 4, &block, v, context.get());
-                AcquireOutputBuffer(static_cast<FilterRecord*>(r)->output);
-                (set == 0 ? batch : single).push_back(r);
-            }
+        MakeRecordSets(n, block, *context, storage, batch, single);
         const int amounts[3] = {16384, 9000, 3000};
         const int inputs[3] = {0, 1, 3};
         for (int k = 0; k < 3; ++k) {

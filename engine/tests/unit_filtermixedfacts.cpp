@@ -19,6 +19,7 @@
 using namespace halcyonx;
 using halcyonx::filtertest::FilterWords;
 using halcyonx::filtertest::MakeAudio;
+using halcyonx::filtertest::MakeRecordSets;
 
 namespace {
 
@@ -55,15 +56,7 @@ struct Group {
             cutoff[v].word = kOutputControl;
             sources[v] = {&audio[v], &cutoff[v], &modulation[v]};
         }
-        for (int set = 0; set < 2; ++set)
-            for (int v = 0; v < kVoices; ++v) {
-                storage.push_back(std::make_unique<std::byte[]>(1024));
-                std::memset(storage.back().get(), 0, 1024);
-                auto* r = reinterpret_cast<ModuleRecord*>(storage.back().get());
-                CreateModule(r, 4, &block, v, context.get());
-                AcquireOutputBuffer(static_cast<FilterRecord*>(r)->output);
-                (set == 0 ? batch : single).push_back(r);
-            }
+        MakeRecordSets(kVoices, block, *context, storage, batch, single);
     }
     void Fill(int b, std::uint32_t& seed) {
         for (int v = 0; v < kVoices; ++v) {

@@ -123,6 +123,21 @@ struct LadderJob {
 
 alignas(32) constexpr float kZeroBlock[kBlockSamples] = {};
 
+// The cutoff input's value at the block's start; the third model also keeps the input's
+// whole block in the job. 0 without a buffer.
+inline __attribute__((always_inline)) float CutoffModulation(LadderJob& job, const ModuleOutput* source, int model,
+                                                             float amount) {
+    const float* buf = OutputBuffer(source);
+    if (buf == nullptr)
+        return 0.0f;
+    if (model != 2)
+        return buf[0] * amount * 6.0f;
+    for (int i = 0; i < kBlockSamples; ++i)
+        job.m[i] = buf[i] * amount * 6.0f;
+    job.modulated = true;
+    return job.m[0];
+}
+
 // The ramp of a block's per-sample values, t = i / 32 and 1 - t (both exact).
 struct RampTables {
     float t[kBlockSamples], rest[kBlockSamples];
@@ -1114,21 +1129,8 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
             continue;
         LadderJob& job = jobs[lanes];
         ModuleOutput* const* src = sources[v];
-        float m = 0.0f;
         job.modulated = false;
-        if (cutoffInput) {
-            const float* buf = OutputBuffer(src[first]);
-            if (buf != nullptr) {
-                if (model == 2) {
-                    for (int i = 0; i < kBlockSamples; ++i)
-                        job.m[i] = buf[i] * amount * 6.0f;
-                    job.modulated = true;
-                    m = job.m[0];
-                } else {
-                    m = buf[0] * amount * 6.0f;
-                }
-            }
-        }
+        const float m = cutoffInput ? CutoffModulation(job, src[first], model, amount) : 0.0f;
         job.r = r;
         job.out = out;
         ins[lanes] = n0 > 0 ? OutputBuffer(src[0]) : nullptr;
@@ -1278,21 +1280,8 @@ HALX_LANE_KERNEL bool PrepareFewVoices(ModuleRecord* const* records, ModuleOutpu
             continue;
         LadderJob& job = jobs[used];
         ModuleOutput* const* src = sources[v];
-        float m = 0.0f;
         job.modulated = false;
-        if (cutoffInput) {
-            const float* buf = OutputBuffer(src[first]);
-            if (buf != nullptr) {
-                if (model == 2) {
-                    for (int i = 0; i < kBlockSamples; ++i)
-                        job.m[i] = buf[i] * amount * 6.0f;
-                    job.modulated = true;
-                    m = job.m[0];
-                } else {
-                    m = buf[0] * amount * 6.0f;
-                }
-            }
-        }
+        const float m = cutoffInput ? CutoffModulation(job, src[first], model, amount) : 0.0f;
         float sums[2];
         ControlSums(controlRecords, factors, src + n0, controlCounts, sums);
         const float cutoffA = static_cast<float>(static_cast<double>(r->cutoffA) + (target - r->cutoffA) * 0.02);
