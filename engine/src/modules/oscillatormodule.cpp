@@ -657,10 +657,6 @@ void SyncStream(OscillatorRecord& r, const Block& b, bool perSample, float* out)
 }
 
 
-// What a connection's factor is worked out from: its amount and shape words.
-std::uint32_t FactorKey(const ConnectionRecord& c) {
-    return static_cast<std::uint16_t>(c.amount) | static_cast<std::uint32_t>(c.shape) << 16;
-}
 
 // One voice's block between the steps of Render.
 struct OscillatorJob {
@@ -1572,7 +1568,7 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
     float gathered[kNumOscillatorBatch * 3];
     std::uint32_t mixed[kNumOscillatorBatch];
     std::int8_t lastOther[kNumOscillatorBatch];
-    bool skip[kNumOscillatorBatch];
+    bool skip[kNumOscillatorBatch] = {};
     const bool across = factors != nullptr && batch >= gather::kAcrossVoices;
     if (across) {
         for (int v = 0; v < batch; ++v)
@@ -1919,12 +1915,10 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
     for (int v = 0; v < count && holder == nullptr; ++v)
         holder = static_cast<OscillatorRecord*>(records[v]);
     if (connections != nullptr && holder != nullptr && controls <= 16) {
-        std::uint32_t differ = holder->factorCount == controls ? 0u : 1u;
-        for (int k = 0; k < controls; ++k)   // without an early exit: no branch a key
-            differ |= holder->factorKeys[k] ^ FactorKey(connections[k]);
-        if (differ != 0u) {
-            for (int k = 0; k < controls; ++k)
-                holder->factorKeys[k] = FactorKey(connections[k]);
+        // Whole records compared (a factor follows from the amount and shape in them).
+        const std::size_t bytes = static_cast<std::size_t>(controls) * sizeof(ConnectionRecord);
+        if (holder->factorCount != controls || std::memcmp(holder->factorRecords, connections, bytes) != 0) {
+            std::memcpy(holder->factorRecords, connections, bytes);
             ConnectionFactors(connections, controls, holder->factors);
             holder->factorCount = controls;
         }

@@ -112,8 +112,8 @@ struct OscillatorRecord : ModuleRecord {
     float a0Complement;
 
     // The amounts after curve and scale of the slot's control connections, kept with the
-    // amount and shape words they were worked out from (factorCount -1: none yet).
-    std::uint32_t factorKeys[16];
+    // connection records they were worked out from (factorCount -1: none yet).
+    ConnectionRecord factorRecords[16];
     float factors[16];
     std::int32_t factorCount;
 
