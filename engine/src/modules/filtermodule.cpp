@@ -101,6 +101,9 @@ void Create(ModuleRecord* record, ModuleParameterBlock* block, KernelContext* co
     r->coefficientRate = 0.0f;
     r->coefficientG = 0.0f;
     r->coefficientP = 0.0f;
+    r->highPassCutoff = std::numeric_limits<float>::quiet_NaN();   // nothing cached
+    r->highPassRate = 0.0f;
+    r->highPassC = 0.0f;
     r->factorCount = -1;
 }
 
@@ -185,16 +188,24 @@ const float* const gSemitoneTable = SemitoneTableEntries();
 
 HALX_LANE_KERNEL float Ratio(float s) { return SemitoneRatioIn(gSemitoneTable, s); }
 
-void HighPassCoefficients(LadderJob& job, float fc, float m0, float sr) {
-    const FilterRecord& r = *job.r;
-    float f = fc + m0;
-    if (f < 5.0f)
-        f = 5.0f;
-    if (f > 17000.0f)
-        f = 17000.0f;
+HALX_LANE_KERNEL float HighPassCoefficient(float f, float sr) {
     const float w = 6.2831854820251465f * f / sr;
     const float w2 = w * w;
-    const float c = 0.9892f * w - 0.4342f * w2 + 0.1381f * w2 * w - 0.0202f * w2 * w2;
+    return 0.9892f * w - 0.4342f * w2 + 0.1381f * w2 * w - 0.0202f * w2 * w2;
+}
+
+// The high-pass coefficient and its step for cutoff fc + m0; a cutoff and rate equal to the
+// last block's reuse its coefficient (settled notes keep their cutoff from block to block).
+HALX_LANE_KERNEL void HighPassCoefficients(LadderJob& job, FilterRecord& r, float fc, float m0, float sr) {
+    float f = fc + m0;
+    f = f < 5.0f ? 5.0f : f;
+    f = f > 17000.0f ? 17000.0f : f;
+    if (f != r.highPassCutoff || sr != r.highPassRate) {
+        r.highPassCutoff = f;
+        r.highPassRate = sr;
+        r.highPassC = HighPassCoefficient(f, sr);
+    }
+    const float c = r.highPassC;
     job.c = c;
     job.step = (c - r.cPrev) * 0.03125f;
 }
@@ -1066,7 +1077,7 @@ HALX_LANE_KERNEL FilterBlock PrepareBody(ModuleRecord* record, ModuleOutput* con
     job.in = in;
     job.out = out;
     if (P.model == 0) {
-        HighPassCoefficients(job, fc, m0, c.sampleRate);
+        HighPassCoefficients(job, *r, fc, m0, c.sampleRate);
         return FilterBlock::kHighPass;
     }
     if (P.model != 2)
@@ -1308,14 +1319,7 @@ HALX_LANE_KERNEL bool PrepareFewVoices(ModuleRecord* const* records, ModuleOutpu
         job.out = out;
         job.in = in;
         if (model == 0) {
-            float fh = fc + m;
-            fh = fh < 5.0f ? 5.0f : fh;
-            fh = fh > 17000.0f ? 17000.0f : fh;
-            const float w = 6.2831854820251465f * fh / sr;
-            const float w2 = w * w;
-            const float cl = 0.9892f * w - 0.4342f * w2 + 0.1381f * w2 * w - 0.0202f * w2 * w2;
-            job.c = cl;
-            job.step = (cl - r->cPrev) * 0.03125f;
+            HighPassCoefficients(job, *r, fc, m, sr);
             highPasses[nh++] = &job;
             ++used;
         } else if (model == 2) {
