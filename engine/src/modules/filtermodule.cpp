@@ -946,13 +946,63 @@ HALX_LANE_KERNEL void ControlSums(const ConnectionRecord* records, const float* 
     sums[1] = c2 == 0 ? 0.0f : gather::InputSum<true>(records + c1, factors + c1, sources + c1, c2, allControl);
 }
 
-// ControlSums of `voices` voices (voice v's sources controls[v], its sums at sums[2v] and
-// sums[2v + 1]), as gather::SumAcross gives them.
-HALX_LANE_KERNEL void ControlSumsAcross(const ConnectionRecord* records, const float* factors,
-                                        ModuleOutput* const* const* controls, int voices, const std::uint8_t* counts,
-                                        float* sums) {
-    for (int v = 0; v < voices; ++v)
-        ControlSums(records, factors, controls[v], counts, sums + 2 * v);
+// ControlSums of `voices` voices (voice v's sources controls[v]) with the arithmetic of W
+// voices side by side: each lane adds its voice's products in the connections' order (no
+// contraction), so every sum has the bits ControlSums gives. A connection whose source is not
+// a control output (or none) gives its lane a 0, whose product with a factor (always finite)
+// is +0 or -0: that leaves a sum started at +0 as it is, since such a sum is never -0. Voice
+// v's sums go to sum0[v] and sum1[v]; whole groups of W are written (the lanes past `voices`
+// get +0), so both hold room for kMaxBatchVoices.
+template <int W>
+HALX_LANE_KERNEL void ControlSumsLanes(const ConnectionRecord* records, const float* factors,
+                                       ModuleOutput* const* const* controls, int voices, const std::uint8_t* counts,
+                                       float* sum0, float* sum1) {
+    typedef float V __attribute__((vector_size(4 * W)));
+    typedef std::uint32_t U __attribute__((vector_size(4 * W)));
+    typedef std::int32_t I __attribute__((vector_size(4 * W)));
+    static ModuleOutput* const kNone[kMaxConnections] = {};
+    const int c[2] = {counts[0], counts[1]};
+    float* const sums[2] = {sum0, sum1};
+    for (int g = 0; g < voices; g += W) {
+        const int lanes = std::min(W, voices - g);
+        ModuleOutput* const* src[W];
+        for (int l = 0; l < W; ++l)
+            src[l] = l < lanes ? controls[g + l] : kNone;
+        for (int i = 0, first = 0; i < 2; first += c[i], ++i) {
+            V acc = {};
+            I small = {};
+            std::uint32_t other = 0;
+            for (int k = first; k < first + c[i]; ++k) {
+                alignas(32) float x[W];
+                for (int l = 0; l < W; ++l) {
+                    const ModuleOutput* s = src[l][k];
+                    const bool control = s != nullptr && s->Kind() == kOutputControl;
+                    x[l] = control ? s->value : 0.0f;
+                    other |= static_cast<std::uint32_t>(!control) << l;
+                }
+                V xv;
+                U bits;
+                std::memcpy(&xv, x, sizeof xv);
+                std::memcpy(&bits, x, sizeof bits);
+                // 0 < |x| < 1e-30 on the magnitude's bits (NaNs lie above), as the gather tells it.
+                small |= (bits & 0x7FFFFFFFu) - 1u < gather::kTinyBits - 1u;
+                acc += factors[k] * xv;
+            }
+            std::memcpy(sums[i] + g, &acc, sizeof acc);
+            if (c[i] == 0)
+                continue;
+            // Values below 1e-30 where every source is a control output: that voice's sum again, flushed.
+            __m128i half[W / 4];
+            std::memcpy(half, &small, sizeof half);
+            std::uint32_t tiny = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(half[0])));
+            if (W == 8)
+                tiny |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(half[W / 4 - 1]))) << 4;
+            for (std::uint32_t flush = tiny & ~other & ((1u << lanes) - 1u); flush != 0u; flush &= flush - 1u) {
+                const int l = __builtin_ctz(flush);
+                sums[i][g + l] = FlushedInputSum(records + first, src[l] + first, c[i]);
+            }
+        }
+    }
 }
 
 // What the voices of one slot share in a block: the connection list, the context and
@@ -1155,12 +1205,16 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
         cPrev[lanes] = r->cPrev;
         ++lanes;
     }
-    alignas(32) float sums[kMaxBatchVoices * 2];
-    ControlSumsAcross(f.records + n0, f.factors + n0, controls, lanes, f.counts + 1, sums);
-    for (int l = 0; l < lanes; ++l) {
-        sum0[l] = sums[2 * l];
-        sum1[l] = sums[2 * l + 1];
-    }
+    // Four voices sum faster one by one.
+    if (kPad == 4)
+        for (int l = 0; l < lanes; ++l) {
+            float sums[2];
+            ControlSums(f.records + n0, f.factors + n0, controls[l], f.counts + 1, sums);
+            sum0[l] = sums[0];
+            sum1[l] = sums[1];
+        }
+    else
+        ControlSumsLanes<8>(f.records + n0, f.factors + n0, controls, lanes, f.counts + 1, sum0, sum1);
     if (kPad > 0 && lanes == 0)
         return true;
     for (int l = lanes; l < kPad; ++l) {
