@@ -1640,6 +1640,16 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
     (avx ? PrepareSlotAllAvx : PrepareSlotAllSse2)(records + lead, sources + lead, count - lead, f, jobs, ladders, nl,
                                                    highPasses, nh);
     const bool wide = avx && gUseAvx512.load(std::memory_order_relaxed);
+    // Two to four voices (and a lone one) first: the common counts take the fewest comparisons.
+    if (nl > 0 && nl <= 4) {
+        if (nl == 1)
+            (avx ? RunLadderAvx : RunLadderSse2)(*ladders[0]);
+        else if (avx)
+            RunLadderLanesAvxQuad(ladders, nl);
+        else
+            RunLadderLanesSse2<1>(ladders, nl);
+        nl = 0;
+    }
     // More than 16 ladders run in one call (so do high-passes eight to a register): the more
     // independent filters side by side, the more of each sample's serial chain the processor
     // overlaps.
@@ -1676,6 +1686,15 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
             (avx ? RunLadderAvx : RunLadderSse2)(*ladders[done]);
             done += 1;
         }
+    }
+    if (nh > 0 && nh <= 4) {
+        if (nh == 1)
+            (avx ? RunHighPassAvx : RunHighPassSse2)(*highPasses[0]);
+        else if (avx)
+            RunHighPassLanesAvxQuad(highPasses, nh);
+        else
+            RunHighPassLanesSse2<1>(highPasses, nh);
+        return;
     }
     for (int done = 0; done < nh;) {
         const int left = nh - done;
