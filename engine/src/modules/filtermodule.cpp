@@ -413,27 +413,71 @@ __attribute__((target("avx"))) void RunHighPassLanesAvxQuad(LadderJob* const* jo
     QuadFromLanes(&outT[0][0], jobs, count);
 }
 
-HALX_LANE_KERNEL void LadderCoefficientsInline(LadderJob& job, float fc, float sr) {
+typedef float Float4 __attribute__((vector_size(16)));
+
+HALX_LANE_KERNEL float Splat(float x, float) { return x; }
+HALX_LANE_KERNEL Float4 Splat(float x, Float4) { return Float4{x, x, x, x}; }
+
+// The ladder's coefficients g and p of cutoff fc at rate sr: for one voice (T float) or for
+// four side by side (T Float4), the same operations in the same order either way.
+template <class T>
+HALX_LANE_KERNEL void LadderCoefficientValues(T fc, float sr, T& g, T& p) {
     const bool high = sr >= 96000.0f;
-    if (fc < 10.0f)
-        fc = 10.0f;
+    fc = fc < 10.0f ? Splat(10.0f, fc) : fc;
     const float top = high ? 30000.0f : 18500.0f;
-    if (fc > top)
-        fc = top;
-    const float f2 = fc * fc;
-    const float p = high ? 0.9995f + 1.8039e-5f * fc - 4.3173e-10f * f2 + 9.5031e-15f * f2 * fc - 2.7246e-19f * f2 * f2
-                         : 1.0003f + 4.1825e-5f * fc - 1.9622e-9f * f2 + 2.0765e-14f * f2 * fc - 1.2589e-18f * f2 * f2;
-    const float w = fc / sr;
-    const float h = fc / (2.0f * sr);
-    const float x = -(6.2756457f - 4.0777874f * w + 3.1133184f * w * w + 11.768407f * w * w * w) * h;
-    const float x2 = x * x;
-    job.g = -(x + x2 / 2.0f + x2 * x / 6.0f + x2 * x2 / 24.0f + x2 * x2 * x / 120.0f);
-    job.p = p;
+    fc = fc > top ? Splat(top, fc) : fc;
+    const T f2 = fc * fc;
+    if (high)
+        p = 0.9995f + 1.8039e-5f * fc - 4.3173e-10f * f2 + 9.5031e-15f * f2 * fc - 2.7246e-19f * f2 * f2;
+    else
+        p = 1.0003f + 4.1825e-5f * fc - 1.9622e-9f * f2 + 2.0765e-14f * f2 * fc - 1.2589e-18f * f2 * f2;
+    const T w = fc / sr;
+    const T h = fc / (2.0f * sr);
+    const T x = -(6.2756457f - 4.0777874f * w + 3.1133184f * w * w + 11.768407f * w * w * w) * h;
+    const T x2 = x * x;
+    g = -(x + x2 / 2.0f + x2 * x / 6.0f + x2 * x2 / 24.0f + x2 * x2 * x / 120.0f);
+}
+
+HALX_LANE_KERNEL void LadderCoefficientsInline(LadderJob& job, float fc, float sr) {
+    LadderCoefficientValues(fc, sr, job.g, job.p);
+}
+
+// The coefficients of `n` (two to four) ladder jobs whose kept ones do not serve, worked out
+// side by side and kept in their records (lanes past n repeat the first cutoff).
+HALX_LANE_KERNEL void LadderCoefficientsOfJobs(LadderJob* const* jobs, const float* fc, int n, float sr) {
+    Float4 f = {fc[0], fc[n > 1 ? 1 : 0], fc[n > 2 ? 2 : 0], fc[n > 3 ? 3 : 0]};
+    Float4 g, p;
+    LadderCoefficientValues(f, sr, g, p);
+    for (int l = 0; l < n; ++l) {
+        LadderJob& job = *jobs[l];
+        FilterRecord& r = *job.r;
+        job.g = g[l];
+        job.p = p[l];
+        r.coefficientCutoff = fc[l];
+        r.coefficientRate = sr;
+        r.coefficientG = g[l];
+        r.coefficientP = p[l];
+    }
 }
 
 // Out of line for the many-voice set-up, whose loop it would crowd.
 __attribute__((noinline)) void LadderCoefficients(LadderJob& job, float fc, float sr) {
     LadderCoefficientsInline(job, fc, sr);
+}
+
+// The coefficients of the jobs a few-voice set-up left pending: one alone, more side by side.
+HALX_LANE_KERNEL void FinishPendingCoefficients(LadderJob* const* pending, const float* fc, int n, float sr) {
+    if (n == 1) {
+        LadderJob& job = *pending[0];
+        FilterRecord& r = *job.r;
+        LadderCoefficientsInline(job, fc[0], sr);
+        r.coefficientCutoff = fc[0];
+        r.coefficientRate = sr;
+        r.coefficientG = job.g;
+        r.coefficientP = job.p;
+    } else if (n > 1) {
+        LadderCoefficientsOfJobs(pending, fc, n, sr);
+    }
 }
 
 // True when every value of the two blocks has magnitude 2^-1021 or more (infinities
@@ -1262,6 +1306,10 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
     const float gain = P.gain;
     const double c2 = P.mix[2], c4 = P.mix[4];
     alignas(32) float hc[kMaxBatchVoices], hstep[kMaxBatchVoices];
+    // Four voices' new ladder coefficients, worked out side by side after the loop.
+    LadderJob* pending[4];
+    float pendingFc[4];
+    int np = 0;
     if (model == 0)
         for (int l = 0; l < width; ++l) {
             float fh = fc[l] + m0[l];
@@ -1294,6 +1342,9 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
             if (fc[l] == r.coefficientCutoff && sr == r.coefficientRate) {
                 job.g = r.coefficientG;
                 job.p = r.coefficientP;
+            } else if (kPad == 4) {
+                pending[np] = &job;
+                pendingFc[np++] = fc[l];
             } else {
                 LadderCoefficients(job, fc[l], sr);
                 r.coefficientCutoff = fc[l];
@@ -1304,6 +1355,7 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
             ladders[nl++] = &job;
         }
     }
+    FinishPendingCoefficients(pending, pendingFc, np, sr);
     return true;
 }
 
@@ -1335,6 +1387,10 @@ HALX_LANE_KERNEL bool PrepareFewVoices(ModuleRecord* const* records, ModuleOutpu
     const float sr = c.sampleRate;
     const float gain = P.gain;
     const double c2 = P.mix[2], c4 = P.mix[4];
+    // The voices' new ladder coefficients, worked out side by side after the loop.
+    LadderJob* pending[3];
+    float pendingFc[3];
+    int np = 0;
     int used = 0;
     for (int v = 0; v < count; ++v) {
         if (records[v] == nullptr)
@@ -1387,16 +1443,14 @@ HALX_LANE_KERNEL bool PrepareFewVoices(ModuleRecord* const* records, ModuleOutpu
                 job.g = r->coefficientG;
                 job.p = r->coefficientP;
             } else {
-                LadderCoefficientsInline(job, fc, sr);
-                r->coefficientCutoff = fc;
-                r->coefficientRate = sr;
-                r->coefficientG = job.g;
-                r->coefficientP = job.p;
+                pending[np] = &job;
+                pendingFc[np++] = fc;
             }
             ladders[nl++] = &job;
             ++used;
         }
     }
+    FinishPendingCoefficients(pending, pendingFc, np, sr);
     return true;
 }
 
