@@ -52,6 +52,7 @@ struct FactorRig {
         resonance.resize(n);
         for (int v = 0; v < n; ++v) {
             audio.push_back(MakeAudio(*context));
+            audio.back().value = 0.37f;   // an audio output's value, which no control sum may read
             cutoff[v] = {kOutputControl, 0.3f + 0.05f * static_cast<float>(v)};
             resonance[v] = {kOutputControl, -0.2f};
         }
@@ -131,7 +132,7 @@ TEST(FilterConnections, ConnectionEditsBetweenBlocksAreHeard) {
 // Inputs 1 (cutoff) and 2 (resonance) with zero, one or two connections each, every voice's
 // sources drawn from a table: ordinary, tiny (flushed to zero where all of an input's
 // sources are control outputs), negative tiny, zero and infinite control values, an audio
-// output and no source.
+// output and no source; one to four voices and lane groups of eight, whole and partial.
 TEST(FilterConnections, ControlSumsOfEveryConnectionCountAndSource) {
     struct Counts {
         std::uint8_t cutoff, resonance;
@@ -146,7 +147,7 @@ TEST(FilterConnections, ControlSumsOfEveryConnectionCountAndSource) {
         SetVoiceLanesAvx(avx);
         for (const int model : {2, 0})
             for (const Counts& cc : countCases)
-                for (const int n : {1, 2, 3, 4, 6}) {
+                for (const int n : {1, 2, 3, 4, 6, 9, 17}) {
                     FactorRig rig(n, model);
                     // Records: the audio input, then the cutoff's, then the resonance's.
                     const int total = 1 + cc.cutoff + cc.resonance;

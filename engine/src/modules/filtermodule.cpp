@@ -101,6 +101,9 @@ void Create(ModuleRecord* record, ModuleParameterBlock* block, KernelContext* co
     r->coefficientRate = 0.0f;
     r->coefficientG = 0.0f;
     r->coefficientP = 0.0f;
+    r->highPassCutoff = std::numeric_limits<float>::quiet_NaN();   // nothing cached
+    r->highPassRate = 0.0f;
+    r->highPassC = 0.0f;
     r->factorCount = -1;
 }
 
@@ -185,16 +188,24 @@ const float* const gSemitoneTable = SemitoneTableEntries();
 
 HALX_LANE_KERNEL float Ratio(float s) { return SemitoneRatioIn(gSemitoneTable, s); }
 
-void HighPassCoefficients(LadderJob& job, float fc, float m0, float sr) {
-    const FilterRecord& r = *job.r;
-    float f = fc + m0;
-    if (f < 5.0f)
-        f = 5.0f;
-    if (f > 17000.0f)
-        f = 17000.0f;
+HALX_LANE_KERNEL float HighPassCoefficient(float f, float sr) {
     const float w = 6.2831854820251465f * f / sr;
     const float w2 = w * w;
-    const float c = 0.9892f * w - 0.4342f * w2 + 0.1381f * w2 * w - 0.0202f * w2 * w2;
+    return 0.9892f * w - 0.4342f * w2 + 0.1381f * w2 * w - 0.0202f * w2 * w2;
+}
+
+// The high-pass coefficient and its step for cutoff fc + m0; a cutoff and rate equal to the
+// last block's reuse its coefficient (settled notes keep their cutoff from block to block).
+HALX_LANE_KERNEL void HighPassCoefficients(LadderJob& job, FilterRecord& r, float fc, float m0, float sr) {
+    float f = fc + m0;
+    f = f < 5.0f ? 5.0f : f;
+    f = f > 17000.0f ? 17000.0f : f;
+    if (f != r.highPassCutoff || sr != r.highPassRate) {
+        r.highPassCutoff = f;
+        r.highPassRate = sr;
+        r.highPassC = HighPassCoefficient(f, sr);
+    }
+    const float c = r.highPassC;
     job.c = c;
     job.step = (c - r.cPrev) * 0.03125f;
 }
@@ -402,27 +413,71 @@ __attribute__((target("avx"))) void RunHighPassLanesAvxQuad(LadderJob* const* jo
     QuadFromLanes(&outT[0][0], jobs, count);
 }
 
-HALX_LANE_KERNEL void LadderCoefficientsInline(LadderJob& job, float fc, float sr) {
+typedef float Float4 __attribute__((vector_size(16)));
+
+HALX_LANE_KERNEL float Splat(float x, float) { return x; }
+HALX_LANE_KERNEL Float4 Splat(float x, Float4) { return Float4{x, x, x, x}; }
+
+// The ladder's coefficients g and p of cutoff fc at rate sr: for one voice (T float) or for
+// four side by side (T Float4), the same operations in the same order either way.
+template <class T>
+HALX_LANE_KERNEL void LadderCoefficientValues(T fc, float sr, T& g, T& p) {
     const bool high = sr >= 96000.0f;
-    if (fc < 10.0f)
-        fc = 10.0f;
+    fc = fc < 10.0f ? Splat(10.0f, fc) : fc;
     const float top = high ? 30000.0f : 18500.0f;
-    if (fc > top)
-        fc = top;
-    const float f2 = fc * fc;
-    const float p = high ? 0.9995f + 1.8039e-5f * fc - 4.3173e-10f * f2 + 9.5031e-15f * f2 * fc - 2.7246e-19f * f2 * f2
-                         : 1.0003f + 4.1825e-5f * fc - 1.9622e-9f * f2 + 2.0765e-14f * f2 * fc - 1.2589e-18f * f2 * f2;
-    const float w = fc / sr;
-    const float h = fc / (2.0f * sr);
-    const float x = -(6.2756457f - 4.0777874f * w + 3.1133184f * w * w + 11.768407f * w * w * w) * h;
-    const float x2 = x * x;
-    job.g = -(x + x2 / 2.0f + x2 * x / 6.0f + x2 * x2 / 24.0f + x2 * x2 * x / 120.0f);
-    job.p = p;
+    fc = fc > top ? Splat(top, fc) : fc;
+    const T f2 = fc * fc;
+    if (high)
+        p = 0.9995f + 1.8039e-5f * fc - 4.3173e-10f * f2 + 9.5031e-15f * f2 * fc - 2.7246e-19f * f2 * f2;
+    else
+        p = 1.0003f + 4.1825e-5f * fc - 1.9622e-9f * f2 + 2.0765e-14f * f2 * fc - 1.2589e-18f * f2 * f2;
+    const T w = fc / sr;
+    const T h = fc / (2.0f * sr);
+    const T x = -(6.2756457f - 4.0777874f * w + 3.1133184f * w * w + 11.768407f * w * w * w) * h;
+    const T x2 = x * x;
+    g = -(x + x2 / 2.0f + x2 * x / 6.0f + x2 * x2 / 24.0f + x2 * x2 * x / 120.0f);
+}
+
+HALX_LANE_KERNEL void LadderCoefficientsInline(LadderJob& job, float fc, float sr) {
+    LadderCoefficientValues(fc, sr, job.g, job.p);
+}
+
+// The coefficients of `n` (two to four) ladder jobs whose kept ones do not serve, worked out
+// side by side and kept in their records (lanes past n repeat the first cutoff).
+HALX_LANE_KERNEL void LadderCoefficientsOfJobs(LadderJob* const* jobs, const float* fc, int n, float sr) {
+    Float4 f = {fc[0], fc[n > 1 ? 1 : 0], fc[n > 2 ? 2 : 0], fc[n > 3 ? 3 : 0]};
+    Float4 g, p;
+    LadderCoefficientValues(f, sr, g, p);
+    for (int l = 0; l < n; ++l) {
+        LadderJob& job = *jobs[l];
+        FilterRecord& r = *job.r;
+        job.g = g[l];
+        job.p = p[l];
+        r.coefficientCutoff = fc[l];
+        r.coefficientRate = sr;
+        r.coefficientG = g[l];
+        r.coefficientP = p[l];
+    }
 }
 
 // Out of line for the many-voice set-up, whose loop it would crowd.
 __attribute__((noinline)) void LadderCoefficients(LadderJob& job, float fc, float sr) {
     LadderCoefficientsInline(job, fc, sr);
+}
+
+// The coefficients of the jobs a few-voice set-up left pending: one alone, more side by side.
+HALX_LANE_KERNEL void FinishPendingCoefficients(LadderJob* const* pending, const float* fc, int n, float sr) {
+    if (n == 1) {
+        LadderJob& job = *pending[0];
+        FilterRecord& r = *job.r;
+        LadderCoefficientsInline(job, fc[0], sr);
+        r.coefficientCutoff = fc[0];
+        r.coefficientRate = sr;
+        r.coefficientG = job.g;
+        r.coefficientP = job.p;
+    } else if (n > 1) {
+        LadderCoefficientsOfJobs(pending, fc, n, sr);
+    }
 }
 
 // True when every value of the two blocks has magnitude 2^-1021 or more (infinities
@@ -935,13 +990,63 @@ HALX_LANE_KERNEL void ControlSums(const ConnectionRecord* records, const float* 
     sums[1] = c2 == 0 ? 0.0f : gather::InputSum<true>(records + c1, factors + c1, sources + c1, c2, allControl);
 }
 
-// ControlSums of `voices` voices (voice v's sources controls[v], its sums at sums[2v] and
-// sums[2v + 1]), as gather::SumAcross gives them.
-HALX_LANE_KERNEL void ControlSumsAcross(const ConnectionRecord* records, const float* factors,
-                                        ModuleOutput* const* const* controls, int voices, const std::uint8_t* counts,
-                                        float* sums) {
-    for (int v = 0; v < voices; ++v)
-        ControlSums(records, factors, controls[v], counts, sums + 2 * v);
+// ControlSums of `voices` voices (voice v's sources controls[v]) with the arithmetic of W
+// voices side by side: each lane adds its voice's products in the connections' order (no
+// contraction), so every sum has the bits ControlSums gives. A connection whose source is not
+// a control output (or none) gives its lane a 0, whose product with a factor (always finite)
+// is +0 or -0: that leaves a sum started at +0 as it is, since such a sum is never -0. Voice
+// v's sums go to sum0[v] and sum1[v]; whole groups of W are written (the lanes past `voices`
+// get +0), so both hold room for kMaxBatchVoices.
+template <int W>
+HALX_LANE_KERNEL void ControlSumsLanes(const ConnectionRecord* records, const float* factors,
+                                       ModuleOutput* const* const* controls, int voices, const std::uint8_t* counts,
+                                       float* sum0, float* sum1) {
+    typedef float V __attribute__((vector_size(4 * W)));
+    typedef std::uint32_t U __attribute__((vector_size(4 * W)));
+    typedef std::int32_t I __attribute__((vector_size(4 * W)));
+    static ModuleOutput* const kNone[kMaxConnections] = {};
+    const int c[2] = {counts[0], counts[1]};
+    float* const sums[2] = {sum0, sum1};
+    for (int g = 0; g < voices; g += W) {
+        const int lanes = std::min(W, voices - g);
+        ModuleOutput* const* src[W];
+        for (int l = 0; l < W; ++l)
+            src[l] = l < lanes ? controls[g + l] : kNone;
+        for (int i = 0, first = 0; i < 2; first += c[i], ++i) {
+            V acc = {};
+            I small = {};
+            std::uint32_t other = 0;
+            for (int k = first; k < first + c[i]; ++k) {
+                alignas(32) float x[W];
+                for (int l = 0; l < W; ++l) {
+                    const ModuleOutput* s = src[l][k];
+                    const bool control = s != nullptr && s->Kind() == kOutputControl;
+                    x[l] = control ? s->value : 0.0f;
+                    other |= static_cast<std::uint32_t>(!control) << l;
+                }
+                V xv;
+                U bits;
+                std::memcpy(&xv, x, sizeof xv);
+                std::memcpy(&bits, x, sizeof bits);
+                // 0 < |x| < 1e-30 on the magnitude's bits (NaNs lie above), as the gather tells it.
+                small |= (bits & 0x7FFFFFFFu) - 1u < gather::kTinyBits - 1u;
+                acc += factors[k] * xv;
+            }
+            std::memcpy(sums[i] + g, &acc, sizeof acc);
+            if (c[i] == 0)
+                continue;
+            // Values below 1e-30 where every source is a control output: that voice's sum again, flushed.
+            __m128i half[W / 4];
+            std::memcpy(half, &small, sizeof half);
+            std::uint32_t tiny = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(half[0])));
+            if (W == 8)
+                tiny |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(half[W / 4 - 1]))) << 4;
+            for (std::uint32_t flush = tiny & ~other & ((1u << lanes) - 1u); flush != 0u; flush &= flush - 1u) {
+                const int l = __builtin_ctz(flush);
+                sums[i][g + l] = FlushedInputSum(records + first, src[l] + first, c[i]);
+            }
+        }
+    }
 }
 
 // What the voices of one slot share in a block: the connection list, the context and
@@ -1066,7 +1171,7 @@ HALX_LANE_KERNEL FilterBlock PrepareBody(ModuleRecord* record, ModuleOutput* con
     job.in = in;
     job.out = out;
     if (P.model == 0) {
-        HighPassCoefficients(job, fc, m0, c.sampleRate);
+        HighPassCoefficients(job, *r, fc, m0, c.sampleRate);
         return FilterBlock::kHighPass;
     }
     if (P.model != 2)
@@ -1144,12 +1249,16 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
         cPrev[lanes] = r->cPrev;
         ++lanes;
     }
-    alignas(32) float sums[kMaxBatchVoices * 2];
-    ControlSumsAcross(f.records + n0, f.factors + n0, controls, lanes, f.counts + 1, sums);
-    for (int l = 0; l < lanes; ++l) {
-        sum0[l] = sums[2 * l];
-        sum1[l] = sums[2 * l + 1];
-    }
+    // Four voices sum faster one by one.
+    if (kPad == 4)
+        for (int l = 0; l < lanes; ++l) {
+            float sums[2];
+            ControlSums(f.records + n0, f.factors + n0, controls[l], f.counts + 1, sums);
+            sum0[l] = sums[0];
+            sum1[l] = sums[1];
+        }
+    else
+        ControlSumsLanes<8>(f.records + n0, f.factors + n0, controls, lanes, f.counts + 1, sum0, sum1);
     if (kPad > 0 && lanes == 0)
         return true;
     for (int l = lanes; l < kPad; ++l) {
@@ -1197,6 +1306,10 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
     const float gain = P.gain;
     const double c2 = P.mix[2], c4 = P.mix[4];
     alignas(32) float hc[kMaxBatchVoices], hstep[kMaxBatchVoices];
+    // Four voices' new ladder coefficients, worked out side by side after the loop.
+    LadderJob* pending[4];
+    float pendingFc[4];
+    int np = 0;
     if (model == 0)
         for (int l = 0; l < width; ++l) {
             float fh = fc[l] + m0[l];
@@ -1229,6 +1342,9 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
             if (fc[l] == r.coefficientCutoff && sr == r.coefficientRate) {
                 job.g = r.coefficientG;
                 job.p = r.coefficientP;
+            } else if (kPad == 4) {
+                pending[np] = &job;
+                pendingFc[np++] = fc[l];
             } else {
                 LadderCoefficients(job, fc[l], sr);
                 r.coefficientCutoff = fc[l];
@@ -1239,6 +1355,7 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
             ladders[nl++] = &job;
         }
     }
+    FinishPendingCoefficients(pending, pendingFc, np, sr);
     return true;
 }
 
@@ -1270,6 +1387,10 @@ HALX_LANE_KERNEL bool PrepareFewVoices(ModuleRecord* const* records, ModuleOutpu
     const float sr = c.sampleRate;
     const float gain = P.gain;
     const double c2 = P.mix[2], c4 = P.mix[4];
+    // The voices' new ladder coefficients, worked out side by side after the loop.
+    LadderJob* pending[3];
+    float pendingFc[3];
+    int np = 0;
     int used = 0;
     for (int v = 0; v < count; ++v) {
         if (records[v] == nullptr)
@@ -1308,14 +1429,7 @@ HALX_LANE_KERNEL bool PrepareFewVoices(ModuleRecord* const* records, ModuleOutpu
         job.out = out;
         job.in = in;
         if (model == 0) {
-            float fh = fc + m;
-            fh = fh < 5.0f ? 5.0f : fh;
-            fh = fh > 17000.0f ? 17000.0f : fh;
-            const float w = 6.2831854820251465f * fh / sr;
-            const float w2 = w * w;
-            const float cl = 0.9892f * w - 0.4342f * w2 + 0.1381f * w2 * w - 0.0202f * w2 * w2;
-            job.c = cl;
-            job.step = (cl - r->cPrev) * 0.03125f;
+            HighPassCoefficients(job, *r, fc, m, sr);
             highPasses[nh++] = &job;
             ++used;
         } else if (model == 2) {
@@ -1329,16 +1443,14 @@ HALX_LANE_KERNEL bool PrepareFewVoices(ModuleRecord* const* records, ModuleOutpu
                 job.g = r->coefficientG;
                 job.p = r->coefficientP;
             } else {
-                LadderCoefficientsInline(job, fc, sr);
-                r->coefficientCutoff = fc;
-                r->coefficientRate = sr;
-                r->coefficientG = job.g;
-                r->coefficientP = job.p;
+                pending[np] = &job;
+                pendingFc[np++] = fc;
             }
             ladders[nl++] = &job;
             ++used;
         }
     }
+    FinishPendingCoefficients(pending, pendingFc, np, sr);
     return true;
 }
 
@@ -1582,6 +1694,16 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
     (avx ? PrepareSlotAllAvx : PrepareSlotAllSse2)(records + lead, sources + lead, count - lead, f, jobs, ladders, nl,
                                                    highPasses, nh);
     const bool wide = avx && gUseAvx512.load(std::memory_order_relaxed);
+    // Two to four voices (and a lone one) first: the common counts take the fewest comparisons.
+    if (nl > 0 && nl <= 4) {
+        if (nl == 1)
+            (avx ? RunLadderAvx : RunLadderSse2)(*ladders[0]);
+        else if (avx)
+            RunLadderLanesAvxQuad(ladders, nl);
+        else
+            RunLadderLanesSse2<1>(ladders, nl);
+        nl = 0;
+    }
     // More than 16 ladders run in one call (so do high-passes eight to a register): the more
     // independent filters side by side, the more of each sample's serial chain the processor
     // overlaps.
@@ -1618,6 +1740,15 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
             (avx ? RunLadderAvx : RunLadderSse2)(*ladders[done]);
             done += 1;
         }
+    }
+    if (nh > 0 && nh <= 4) {
+        if (nh == 1)
+            (avx ? RunHighPassAvx : RunHighPassSse2)(*highPasses[0]);
+        else if (avx)
+            RunHighPassLanesAvxQuad(highPasses, nh);
+        else
+            RunHighPassLanesSse2<1>(highPasses, nh);
+        return;
     }
     for (int done = 0; done < nh;) {
         const int left = nh - done;

@@ -42,6 +42,10 @@ struct FilterRecord : ModuleRecord {
     float coefficientRate;
     float coefficientG;
     float coefficientP;
+    // The high-pass coefficient of the last clamped cutoff and rate (a pure function of both).
+    float highPassCutoff;
+    float highPassRate;
+    float highPassC;
     // The slot's connection factors (ConnectionFactors), kept in the record of its first
     // voice with the connection records they come from; factorCount -1: none yet.
     std::int32_t factorCount;
