@@ -694,6 +694,22 @@ bool Program::ReadOnlyBySampleAndHold(int slot) const {
     return true;
 }
 
+std::uint32_t Program::OutputsOnlySampleAndHoldReads(int slot) const {
+    std::uint32_t read = 0, other = 0;
+    for (int i = 0; i < connections.Count(); ++i) {
+        const ConnectionDescriptor d = connections.RecordAt(i).descriptor;
+        if (d.SourceSlot() != slot)
+            continue;
+        const std::uint32_t bit = 1u << d.SourceOutput();
+        const int dest = d.DestSlot();
+        read |= bit;
+        if (i < connections.VoiceConnectionCount() || dest >= kNumSlots || kModuleSlots[dest].type != kLfoType ||
+            d.DestInput() != kLfoSampleAndHoldInput)
+            other |= bit;
+    }
+    return read & ~other;
+}
+
 void Program::RenderModules(int renderPhase) { RenderModules(renderPhase, renderPhase != 0 || VoicesSound()); }
 
 void Program::WorkOutRenderPlans() {
@@ -712,7 +728,7 @@ void Program::WorkOutRenderPlans() {
         if (rec == nullptr)
             continue;   // renders nothing
         const int first = connections.FirstRecordOf(slot);
-        RenderStep step{static_cast<std::int16_t>(pos), static_cast<std::int16_t>(first), kStepRender,
+        RenderStep step{static_cast<std::int16_t>(pos), static_cast<std::int16_t>(first), kStepRender, 0,
                         first >= 0 ? connections.InputCountsOf(slot) : nullptr,
                         RenderFunctionOf(rec->Type()) != nullptr ? rec->Type() : -1,
                         RenderFunctionOf(rec->Type()),
@@ -723,7 +739,18 @@ void Program::WorkOutRenderPlans() {
                 mPlans[2][mPlanLength[2]++] = step;
             continue;
         }
-        mPlans[0][mPlanLength[0]++] = step;
+        if (mPlansIdleShortcuts && rec->Type() == kNoiseType) {
+            // With voices sounding, outputs only sample-and-hold inputs take need their first sample alone.
+            const std::uint32_t firstOnly = OutputsOnlySampleAndHoldReads(slot) & 0x1Fu;
+            RenderStep partly = step;
+            if (firstOnly != 0) {
+                partly.kind = kStepNoisePartly;
+                partly.firstSampleOutputs = static_cast<std::uint8_t>(firstOnly);
+            }
+            mPlans[0][mPlanLength[0]++] = partly;
+        } else {
+            mPlans[0][mPlanLength[0]++] = step;
+        }
         if (mPlansIdleShortcuts) {
             const int type = rec->Type();
             if (type == kNoiseType && OnlySampleAndHoldReads(slot))
@@ -782,6 +809,11 @@ void Program::RenderModules(int renderPhase, bool voicesSound) {
                 RenderModuleRecord(rec, r, sources, s->counts);
         } else if (s->kind == kStepNoiseFirstSample) {
             NoiseRenderFirstSample(rec);
+        } else if (s->kind == kStepNoisePartly) {
+            if (rec != nullptr && rec->Type() == s->type)
+                NoiseRenderPartly(rec, s->firstSampleOutputs);
+            else
+                RenderModuleRecord(rec, r, sources, s->counts);
         } else if (s->kind == kStepLfoAdvance) {
             LfoAdvance(rec, r, sources, s->counts);
             valuesOwed = true;

@@ -200,6 +200,9 @@ protected:
     void MoveRecords(ModuleRecord** records, const std::uint8_t* map, int ownTo);
     void ReleaseRecords();
     bool ReadOnlyBySampleAndHold(int slot) const;
+    // Bit k: output k of the slot is read, and only by LFOs' sample-and-hold inputs
+    // (voice connections included).
+    std::uint32_t OutputsOnlySampleAndHoldReads(int slot) const;
     bool ReadOnlyUnheard(int slot) const;
     // Outside the voice range, a module that renders (or a global slot) takes the slot's outputs.
     bool ReadInProgram(int slot) const;
@@ -233,11 +236,12 @@ protected:
     // The program modules each render call works through, worked out again under the
     // same conditions as the read facts: 0 phase 0 with a voice sounding, 1 phase 0
     // with none (the idle shortcuts), 2 phase 1.
-    enum : std::uint8_t { kStepRender, kStepNoiseFirstSample, kStepLfoAdvance, kStepNebuloAdvance };
+    enum : std::uint8_t { kStepRender, kStepNoiseFirstSample, kStepLfoAdvance, kStepNebuloAdvance, kStepNoisePartly };
     struct RenderStep {
         std::int16_t pos;
         std::int16_t first;   // the slot's first connection record, or -1
         std::uint8_t kind;
+        std::uint8_t firstSampleOutputs;   // kStepNoisePartly: outputs rendered to their first sample
         const std::uint8_t* counts;
         // The record's type when the plan was made, and its type's render function.
         int type;
