@@ -200,6 +200,8 @@ protected:
     void MoveRecords(ModuleRecord** records, const std::uint8_t* map, int ownTo);
     void ReleaseRecords();
     bool ReadOnlyBySampleAndHold(int slot) const;
+    // No connection (voice or program) takes the slot's outputs to a module that renders.
+    bool ReadByNone(int slot) const;
     // Bit k: output k of the slot is read, and only by LFOs' sample-and-hold inputs
     // (voice connections included).
     std::uint32_t OutputsOnlySampleAndHoldReads(int slot) const;
@@ -232,6 +234,7 @@ protected:
     mutable bool mSampleAndHoldOnly[kNumProgramSlots] = {};
     mutable bool mUnheardOnly[kNumProgramSlots] = {};
     bool mLfoValuesOwed = false;   // an LFO or Nebulo moved on without its values
+    bool mUnreadValuesOwed = false;   // the same for one whose values no connection reads
 
     // The program modules each render call works through, worked out again under the
     // same conditions as the read facts: 0 phase 0 with a voice sounding, 1 phase 0
