@@ -710,22 +710,6 @@ bool Program::ReadOnlyBySampleAndHold(int slot) const {
     return true;
 }
 
-std::uint32_t Program::OutputsOnlySampleAndHoldReads(int slot) const {
-    std::uint32_t read = 0, other = 0;
-    for (int i = 0; i < connections.Count(); ++i) {
-        const ConnectionDescriptor d = connections.RecordAt(i).descriptor;
-        if (d.SourceSlot() != slot)
-            continue;
-        const std::uint32_t bit = 1u << d.SourceOutput();
-        const int dest = d.DestSlot();
-        read |= bit;
-        if (i < connections.VoiceConnectionCount() || dest >= kNumSlots || kModuleSlots[dest].type != kLfoType ||
-            d.DestInput() != kLfoSampleAndHoldInput)
-            other |= bit;
-    }
-    return read & ~other;
-}
-
 void Program::RenderModules(int renderPhase) { RenderModules(renderPhase, renderPhase != 0 || VoicesSound()); }
 
 void Program::WorkOutRenderPlans() {
@@ -744,7 +728,7 @@ void Program::WorkOutRenderPlans() {
         if (rec == nullptr)
             continue;   // renders nothing
         const int first = connections.FirstRecordOf(slot);
-        RenderStep step{static_cast<std::int16_t>(pos), static_cast<std::int16_t>(first), kStepRender, 0,
+        RenderStep step{static_cast<std::int16_t>(pos), static_cast<std::int16_t>(first), kStepRender,
                         first >= 0 ? connections.InputCountsOf(slot) : nullptr,
                         RenderFunctionOf(rec->Type()) != nullptr ? rec->Type() : -1,
                         RenderFunctionOf(rec->Type()),
@@ -755,19 +739,10 @@ void Program::WorkOutRenderPlans() {
                 mPlans[2][mPlanLength[2]++] = step;
             continue;
         }
-        if (mPlansIdleShortcuts && rec->Type() == kNoiseType) {
-            // With voices sounding, outputs only sample-and-hold inputs take need their first sample alone.
-            const std::uint32_t firstOnly = OutputsOnlySampleAndHoldReads(slot) & 0x1Fu;
-            RenderStep partly = step;
-            if (firstOnly != 0) {
-                partly.kind = kStepNoisePartly;
-                partly.firstSampleOutputs = static_cast<std::uint8_t>(firstOnly);
-            }
-            mPlans[0][mPlanLength[0]++] = partly;
-        } else if (mPlansIdleShortcuts && (rec->Type() == kLfoType || rec->Type() == kNebuloType) && first >= 0 &&
-                   ReadByNone(slot)) {
-            // Values nobody reads, voices or not: the modulator only moves on (its values
-            // are made up before the plans change).
+        if (mPlansIdleShortcuts && (rec->Type() == kLfoType || rec->Type() == kNebuloType) && first >= 0 &&
+            ReadByNone(slot)) {
+            // Values no rendering module reads, voices sounding or not: the modulator only
+            // moves on (its values are made up before the plans change).
             RenderStep advance = step;
             advance.kind = rec->Type() == kLfoType ? kStepLfoAdvance : kStepNebuloAdvance;
             mPlans[0][mPlanLength[0]++] = advance;
@@ -833,11 +808,6 @@ void Program::RenderModules(int renderPhase, bool voicesSound) {
                 RenderModuleRecord(rec, r, sources, s->counts);
         } else if (s->kind == kStepNoiseFirstSample) {
             NoiseRenderFirstSample(rec);
-        } else if (s->kind == kStepNoisePartly) {
-            if (rec != nullptr && rec->Type() == s->type)
-                NoiseRenderPartly(rec, s->firstSampleOutputs);
-            else
-                RenderModuleRecord(rec, r, sources, s->counts);
         } else if (s->kind == kStepLfoAdvance) {
             LfoAdvance(rec, r, sources, s->counts);
             valuesOwed = true;

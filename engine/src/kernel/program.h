@@ -202,9 +202,6 @@ protected:
     bool ReadOnlyBySampleAndHold(int slot) const;
     // No connection (voice or program) takes the slot's outputs to a module that renders.
     bool ReadByNone(int slot) const;
-    // Bit k: output k of the slot is read, and only by LFOs' sample-and-hold inputs
-    // (voice connections included).
-    std::uint32_t OutputsOnlySampleAndHoldReads(int slot) const;
     bool ReadOnlyUnheard(int slot) const;
     // Outside the voice range, a module that renders (or a global slot) takes the slot's outputs.
     bool ReadInProgram(int slot) const;
@@ -234,17 +231,16 @@ protected:
     mutable bool mSampleAndHoldOnly[kNumProgramSlots] = {};
     mutable bool mUnheardOnly[kNumProgramSlots] = {};
     bool mLfoValuesOwed = false;   // an LFO or Nebulo moved on without its values
-    bool mUnreadValuesOwed = false;   // the same for one whose values no connection reads
+    bool mUnreadValuesOwed = false;   // the same for one no rendering module reads
 
     // The program modules each render call works through, worked out again under the
     // same conditions as the read facts: 0 phase 0 with a voice sounding, 1 phase 0
     // with none (the idle shortcuts), 2 phase 1.
-    enum : std::uint8_t { kStepRender, kStepNoiseFirstSample, kStepLfoAdvance, kStepNebuloAdvance, kStepNoisePartly };
+    enum : std::uint8_t { kStepRender, kStepNoiseFirstSample, kStepLfoAdvance, kStepNebuloAdvance };
     struct RenderStep {
         std::int16_t pos;
         std::int16_t first;   // the slot's first connection record, or -1
         std::uint8_t kind;
-        std::uint8_t firstSampleOutputs;   // kStepNoisePartly: outputs rendered to their first sample
         const std::uint8_t* counts;
         // The record's type when the plan was made, and its type's render function.
         int type;

@@ -131,52 +131,9 @@ void BlockOfSteps(std::uint32_t& state, std::uint32_t* states) {
     state = states[kBlockSamples - 1];
 }
 
-// An output's first sample as a full block gives it; its table position or generator
-// moves on by the block.
-inline __attribute__((always_inline)) void FirstSampleOf(NoiseRecord& r, const NoiseParameters& P, int mode, float g,
-                                                        float* out) {
-    switch (mode) {
-    case 0:
-    case 1:
-    case 3: {
-        const int which = mode == 3 ? 2 : mode;
-        const float* table = P.tables[which];
-        if (table == nullptr) {
-            out[0] = 0.0f;
-            break;
-        }
-        const std::uint32_t loop = static_cast<std::uint32_t>(NoiseTableLength(which));
-        const std::uint32_t pos = r.position[which] % loop;
-        if (mode == 3) {
-            const std::uint32_t first = kJumps.a[0] * r.ditherState + kJumps.c[0];
-            const float dither = static_cast<float>(first) * 2.3283064e-15f + 5e-6f;
-            out[0] = g * table[pos] + dither;
-            r.ditherState = kJumps.a[kBlockSamples - 1] * r.ditherState + kJumps.c[kBlockSamples - 1];
-        } else {
-            out[0] = g * table[pos];
-        }
-        r.position[which] = (pos + kBlockSamples) % loop;
-        break;
-    }
-    case 2: {
-        const std::uint32_t first = kJumps.a[0] * r.whiteState + kJumps.c[0];
-        float u = static_cast<float>(static_cast<double>(first) * (1.0 / 4294967296.0) + 0.5);
-        if (u >= 1.5f)
-            u = 1.4999999f;
-        out[0] = u * g;
-        r.whiteState = kJumps.a[kBlockSamples - 1] * r.whiteState + kJumps.c[kBlockSamples - 1];
-        break;
-    }
-    default:
-        break;
-    }
-}
-
 // One block of every output; always inlined into the plain and the AVX2 copy below
 // (the same element-wise integer and IEEE operations at either width).
-// Outputs in `firstOnly` (bit k for output k) get only their first sample; their
-// table positions and generators move on by the whole block all the same.
-inline __attribute__((always_inline)) void RenderBlockOf(ModuleRecord* record, std::uint32_t firstOnly) {
+inline __attribute__((always_inline)) void RenderBlockOf(ModuleRecord* record) {
     auto* r = static_cast<NoiseRecord*>(record);
     auto& P = r->block->As<NoiseParameters>();
     ChooseTables(P, r->context);
@@ -189,10 +146,6 @@ inline __attribute__((always_inline)) void RenderBlockOf(ModuleRecord* record, s
         if (out == nullptr)
             continue;
         const float g = P.gain[k];
-        if (((firstOnly >> k) & 1u) != 0) {
-            FirstSampleOf(*r, P, mode, g, out);
-            continue;
-        }
         switch (mode) {
         case 0:
         case 1:
@@ -284,12 +237,13 @@ bool DetectAvx2() {
 }
 const bool gHasAvx2 = DetectAvx2();
 
-__attribute__((target("avx2"))) void RenderAvx2(ModuleRecord* record, std::uint32_t firstOnly) {
-    RenderBlockOf(record, firstOnly);
-}
+__attribute__((target("avx2"))) void RenderAvx2(ModuleRecord* record) { RenderBlockOf(record); }
 
 void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const*, const std::uint8_t*) {
-    NoiseRenderPartly(record, 0);
+    if (gHasAvx2 && VoiceLanesUseAvx())
+        RenderAvx2(record);
+    else
+        RenderBlockOf(record);
 }
 
 ModuleOutput* Output(ModuleRecord* record, int index) {
@@ -321,13 +275,6 @@ bool Set(std::int16_t value, int parameter, float*, int*, ModuleParameterBlock* 
 
 } // namespace
 
-void NoiseRenderPartly(ModuleRecord* record, std::uint32_t firstSampleOutputs) {
-    if (gHasAvx2 && VoiceLanesUseAvx())
-        RenderAvx2(record, firstSampleOutputs);
-    else
-        RenderBlockOf(record, firstSampleOutputs);
-}
-
 void NoiseRenderFirstSample(ModuleRecord* record) {
     auto* r = static_cast<NoiseRecord*>(record);
     auto& P = r->block->As<NoiseParameters>();
@@ -340,8 +287,44 @@ void NoiseRenderFirstSample(ModuleRecord* record) {
         if (o.Users() == 0 || mode == -1)
             continue;
         float* out = o.Buffer();
-        if (out != nullptr)
-            FirstSampleOf(*r, P, mode, P.gain[k], out);
+        if (out == nullptr)
+            continue;
+        const float g = P.gain[k];
+        switch (mode) {
+        case 0:
+        case 1:
+        case 3: {
+            const int which = mode == 3 ? 2 : mode;
+            const float* table = P.tables[which];
+            if (table == nullptr) {
+                out[0] = 0.0f;
+                break;
+            }
+            const std::uint32_t loop = static_cast<std::uint32_t>(NoiseTableLength(which));
+            const std::uint32_t pos = r->position[which] % loop;
+            if (mode == 3) {
+                const std::uint32_t first = kJumps.a[0] * r->ditherState + kJumps.c[0];
+                const float dither = static_cast<float>(first) * 2.3283064e-15f + 5e-6f;
+                out[0] = g * table[pos] + dither;
+                r->ditherState = kJumps.a[kBlockSamples - 1] * r->ditherState + kJumps.c[kBlockSamples - 1];
+            } else {
+                out[0] = g * table[pos];
+            }
+            r->position[which] = (pos + kBlockSamples) % loop;
+            break;
+        }
+        case 2: {
+            const std::uint32_t first = kJumps.a[0] * r->whiteState + kJumps.c[0];
+            float u = static_cast<float>(static_cast<double>(first) * (1.0 / 4294967296.0) + 0.5);
+            if (u >= 1.5f)
+                u = 1.4999999f;
+            out[0] = u * g;
+            r->whiteState = kJumps.a[kBlockSamples - 1] * r->whiteState + kJumps.c[kBlockSamples - 1];
+            break;
+        }
+        default:
+            break;
+        }
     }
 }
 

@@ -38,10 +38,6 @@ struct NoiseRecord : ModuleRecord {
 // positions on by one block exactly as a full render does. For a block in which
 // only a sample-and-hold (which reads sample 0) takes the outputs.
 void NoiseRenderFirstSample(ModuleRecord* record);
-// A full render, but outputs whose bit (1 << output) is set in `firstSampleOutputs`
-// get only their first sample, as NoiseRenderFirstSample gives it. For outputs that
-// only sample-and-hold inputs take.
-void NoiseRenderPartly(ModuleRecord* record, std::uint32_t firstSampleOutputs);
 // The same as `blocks` NoiseRenderFirstSample calls, in a time that grows only with the bits of `blocks`.
 void NoiseSkipBlocks(ModuleRecord* record, std::uint32_t blocks);
 
