@@ -296,6 +296,7 @@ int Program::Build(ModuleRecord* const* externals) {
     mReadsKnown = false;
     mPlansKnown = false;
     mLfoValuesOwed = false;
+    mUnreadValuesOwed = false;
     return 0;
 }
 
@@ -682,6 +683,21 @@ bool Program::ReadOnlyUnheard(int slot) const {
     return true;
 }
 
+bool Program::ReadByNone(int slot) const {
+    for (int i = 0; i < connections.Count(); ++i) {
+        const ConnectionDescriptor d = connections.RecordAt(i).descriptor;
+        if (d.SourceSlot() != slot)
+            continue;
+        const int dest = d.DestSlot();
+        if (dest >= kNumSlots)
+            return false;
+        const ModuleTypeOps* ops = FindModuleType(kModuleSlots[dest].type);
+        if (ops != nullptr && ops->render != nullptr)
+            return false;
+    }
+    return true;
+}
+
 bool Program::ReadOnlyBySampleAndHold(int slot) const {
     for (int i = connections.VoiceConnectionCount(); i < connections.Count(); ++i) {
         const ConnectionDescriptor d = connections.RecordAt(i).descriptor;
@@ -723,7 +739,16 @@ void Program::WorkOutRenderPlans() {
                 mPlans[2][mPlanLength[2]++] = step;
             continue;
         }
-        mPlans[0][mPlanLength[0]++] = step;
+        if (mPlansIdleShortcuts && (rec->Type() == kLfoType || rec->Type() == kNebuloType) && first >= 0 &&
+            ReadByNone(slot)) {
+            // Values no rendering module reads, voices sounding or not: the modulator only
+            // moves on (its values are made up before the plans change).
+            RenderStep advance = step;
+            advance.kind = rec->Type() == kLfoType ? kStepLfoAdvance : kStepNebuloAdvance;
+            mPlans[0][mPlanLength[0]++] = advance;
+        } else {
+            mPlans[0][mPlanLength[0]++] = step;
+        }
         if (mPlansIdleShortcuts) {
             const int type = rec->Type();
             if (type == kNoiseType && OnlySampleAndHoldReads(slot))
@@ -747,8 +772,9 @@ void Program::RenderModules(int renderPhase, bool voicesSound) {
     // read them before the LFO renders. (Only LFO delays of phase 0 read them
     // while no voice sounds; a changed connection may give them another reader.)
     const bool replan = (renderPhase == 0 || renderPhase == 1) && !RenderPlansKnown();
-    if (mLfoValuesOwed && ((voicesSound && renderPhase == 0) || replan)) {
+    if ((mLfoValuesOwed && voicesSound && renderPhase == 0) || ((mLfoValuesOwed || mUnreadValuesOwed) && replan)) {
         mLfoValuesOwed = false;
+        mUnreadValuesOwed = mUnreadValuesOwed && !replan;
         for (int pos = b.voiceModules; pos < b.voiceModules + b.programModules; ++pos) {
             ModuleRecord* rec = mRecords[pos];
             if (rec != nullptr && rec->Type() == kLfoType)
@@ -790,7 +816,9 @@ void Program::RenderModules(int renderPhase, bool voicesSound) {
             valuesOwed = true;
         }
     }
-    if (valuesOwed)
+    if (valuesOwed && which == 0)
+        mUnreadValuesOwed = true;   // nobody reads them while these plans stand
+    else if (valuesOwed)
         mLfoValuesOwed = true;
 }
 

@@ -200,6 +200,8 @@ protected:
     void MoveRecords(ModuleRecord** records, const std::uint8_t* map, int ownTo);
     void ReleaseRecords();
     bool ReadOnlyBySampleAndHold(int slot) const;
+    // No connection (voice or program) takes the slot's outputs to a module that renders.
+    bool ReadByNone(int slot) const;
     bool ReadOnlyUnheard(int slot) const;
     // Outside the voice range, a module that renders (or a global slot) takes the slot's outputs.
     bool ReadInProgram(int slot) const;
@@ -229,6 +231,7 @@ protected:
     mutable bool mSampleAndHoldOnly[kNumProgramSlots] = {};
     mutable bool mUnheardOnly[kNumProgramSlots] = {};
     bool mLfoValuesOwed = false;   // an LFO or Nebulo moved on without its values
+    bool mUnreadValuesOwed = false;   // the same for one no rendering module reads
 
     // The program modules each render call works through, worked out again under the
     // same conditions as the read facts: 0 phase 0 with a voice sounding, 1 phase 0
