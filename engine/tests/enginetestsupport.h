@@ -8,11 +8,40 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
 
 namespace halxtest {
+
+// An FNV-1a step over the bytes of v.
+template <class T> std::uint64_t Mix(std::uint64_t h, const T& v) {
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, &v, sizeof(T));
+    for (unsigned char b : bytes) {
+        h ^= b;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// Replies as the host side sees them, with the block they came in.
+struct ReplyLog : halcyonx::SoftwareKernelListener {
+    int block = 0;
+    std::vector<std::uint64_t> entries;
+    void OnModuleData(int program, int slot, int moduleByte, const std::uint8_t* payload, int size) override {
+        std::uint64_t h = Mix(Mix(Mix(Mix(1469598103934665603ull, block), program), slot), moduleByte);
+        for (int i = 0; i < size; ++i)
+            h = Mix(h, payload[i]);
+        entries.push_back(h);
+    }
+    void OnParameterDisplay(int program, int slot, int parameter, int unit, float value, std::int32_t tag) override {
+        entries.push_back(Mix(Mix(Mix(Mix(Mix(Mix(7ull, block), program), slot), parameter), unit), value) ^
+                          static_cast<std::uint64_t>(tag));
+    }
+};
+
 
 using halcyonx::KernelMessage;
 

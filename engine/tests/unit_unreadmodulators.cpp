@@ -6,6 +6,7 @@
 #include "engine/src/modules/lfomodule.h"
 #include "engine/src/modules/nebulomodule.h"
 #include "engine/src/processor/halcyonxprocessor.h"
+#include "enginetestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,9 @@
 using namespace Velmora::Processor;
 
 namespace {
+
+using halxtest::Mix;
+using halxtest::ReplyLog;
 
 constexpr int kLfoSlot = 23;
 constexpr int kNebuloSlot = 25;
@@ -28,31 +32,6 @@ constexpr int kLfoDelaySlot = 29;
 enum class Reader { Voice, SampleAndHold };
 
 std::int64_t StillTicks(void*) { return 1000; }
-
-template <class T> std::uint64_t Mix(std::uint64_t h, const T& v) {
-    unsigned char bytes[sizeof(T)];
-    std::memcpy(bytes, &v, sizeof(T));
-    for (unsigned char b : bytes) {
-        h ^= b;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-struct ReplyLog : halcyonx::SoftwareKernelListener {
-    int block = 0;
-    std::vector<std::uint64_t> entries;
-    void OnModuleData(int program, int slot, int moduleByte, const std::uint8_t* payload, int size) override {
-        std::uint64_t h = Mix(Mix(Mix(Mix(1469598103934665603ull, block), program), slot), moduleByte);
-        for (int i = 0; i < size; ++i)
-            h = Mix(h, payload[i]);
-        entries.push_back(h);
-    }
-    void OnParameterDisplay(int program, int slot, int parameter, int unit, float value, std::int32_t tag) override {
-        entries.push_back(Mix(Mix(Mix(Mix(Mix(Mix(7ull, block), program), slot), parameter), unit), value) ^
-                          static_cast<std::uint64_t>(tag));
-    }
-};
 
 struct ArpRun {
     std::vector<std::uint64_t> blocks;   // output and the Nebulo's clocks, block by block
