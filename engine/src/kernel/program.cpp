@@ -683,20 +683,7 @@ bool Program::ReadOnlyUnheard(int slot) const {
     return true;
 }
 
-bool Program::ReadByNone(int slot) const {
-    for (int i = 0; i < connections.Count(); ++i) {
-        const ConnectionDescriptor d = connections.RecordAt(i).descriptor;
-        if (d.SourceSlot() != slot)
-            continue;
-        const int dest = d.DestSlot();
-        if (dest >= kNumSlots)
-            return false;
-        const ModuleTypeOps* ops = FindModuleType(kModuleSlots[dest].type);
-        if (ops != nullptr && ops->render != nullptr)
-            return false;
-    }
-    return true;
-}
+bool Program::ReadByNone(int slot) const { return !ReadByRendering(slot, 0); }
 
 bool Program::ReadOnlyBySampleAndHold(int slot) const {
     for (int i = connections.VoiceConnectionCount(); i < connections.Count(); ++i) {
@@ -844,8 +831,8 @@ bool RenderSettled(ModuleRecord* record, ModuleOutput* const* sources, const std
 
 } // namespace
 
-bool Program::ReadInProgram(int slot) const {
-    for (int i = connections.VoiceConnectionCount(); i < connections.Count(); ++i) {
+bool Program::ReadByRendering(int slot, int from) const {
+    for (int i = from; i < connections.Count(); ++i) {
         const ConnectionDescriptor d = connections.RecordAt(i).descriptor;
         if (d.SourceSlot() != slot)
             continue;
@@ -858,6 +845,8 @@ bool Program::ReadInProgram(int slot) const {
     }
     return false;
 }
+
+bool Program::ReadInProgram(int slot) const { return ReadByRendering(slot, connections.VoiceConnectionCount()); }
 
 bool Program::QuietReaders(int slot, std::uint64_t& readers) const {
     readers = 0;

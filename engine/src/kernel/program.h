@@ -205,6 +205,9 @@ protected:
     bool ReadOnlyUnheard(int slot) const;
     // Outside the voice range, a module that renders (or a global slot) takes the slot's outputs.
     bool ReadInProgram(int slot) const;
+    // Whether a connection from index `from` on takes the slot's outputs to a module that
+    // renders (or out of the module slots).
+    bool ReadByRendering(int slot, int from) const;
     // Outside the voice range only the LFO inputs of LFO delays of plan 1 that nobody in
     // the program reads take the slot's outputs: `readers` gets their plan positions.
     bool QuietReaders(int slot, std::uint64_t& readers) const;
