@@ -94,6 +94,19 @@ inline float* OutputBuffer(const ModuleOutput* out) {
     return static_cast<const AudioOutput*>(out)->Buffer();
 }
 
+// OutputBuffer(src) kept in slot k of a record's keptSources, keptSourceWords and
+// keptSourceBuffers: a source's samples follow from its word, as every source draws on
+// the kernel's one buffer pool.
+template <class Record> inline const float* KeptSourceSamples(Record& r, int k, const ModuleOutput* src) {
+    const std::uint32_t word = src != nullptr ? src->word : 0xFFFFFFFFu;
+    if (src != r.keptSources[k] || word != r.keptSourceWords[k]) {
+        r.keptSources[k] = src;
+        r.keptSourceWords[k] = word;
+        r.keptSourceBuffers[k] = OutputBuffer(src);
+    }
+    return r.keptSourceBuffers[k];
+}
+
 // Per-slot decoded parameters: an eight-byte head and the type's own fields.
 inline constexpr std::size_t kModuleBlockDataSize = 2040;
 

@@ -29,18 +29,6 @@ struct MixerRecord : ModuleRecord {
     const float* keptSourceBuffers[5];
 };
 
-// OutputBuffer(src) of input k: a source's samples follow from its word, as every source
-// draws on the kernel's one buffer pool.
-inline const float* SourceSamples(MixerRecord& r, int k, const ModuleOutput* src) {
-    const std::uint32_t word = src != nullptr ? src->word : 0xFFFFFFFFu;
-    if (src != r.keptSources[k] || word != r.keptSourceWords[k]) {
-        r.keptSources[k] = src;
-        r.keptSourceWords[k] = word;
-        r.keptSourceBuffers[k] = OutputBuffer(src);
-    }
-    return r.keptSourceBuffers[k];
-}
-
 // The output's buffer follows from its word (the pool is the record's own).
 inline float* OutputSamples(MixerRecord& r) {
     if (r.output.word != r.keptWord) {
@@ -128,7 +116,7 @@ HALX_LANE_KERNEL void RenderBody(ModuleRecord* record, const ConnectionRecord* r
         const int n = counts[k];
         if (n > 0) {
             const float a = static_cast<float>(records[first].amount) / 16384.0f * gain[k];
-            const float* in = a != 0.0f ? SourceSamples(*r, k, sources[first]) : nullptr;
+            const float* in = a != 0.0f ? KeptSourceSamples(*r, k, sources[first]) : nullptr;
             if (in != nullptr) {
                 own = own || in == out;
                 ins[heard] = in;
@@ -225,7 +213,7 @@ HALX_LANE_KERNEL void RenderVoicesBody(ModuleRecord* const* records, ModuleOutpu
         int heard = 0;
         bool own = false;
         for (int e = 0; e < listed; ++e) {
-            const float* in = SourceSamples(*r, listInput[e], src[listFirst[e]]);
+            const float* in = KeptSourceSamples(*r, listInput[e], src[listFirst[e]]);
             if (in != nullptr) {
                 own = own || in == out;
                 ins[heard] = in;

@@ -1161,18 +1161,6 @@ struct InputLayout {
     }
 };
 
-// OutputBuffer(src) kept in slot k of the record: a source's samples follow from its word,
-// as every source draws on the kernel's one buffer pool.
-inline const float* SourceSamples(OscillatorRecord& r, int k, const ModuleOutput* src) {
-    const std::uint32_t word = src != nullptr ? src->word : 0xFFFFFFFFu;
-    if (src != r.keptSources[k] || word != r.keptSourceWords[k]) {
-        r.keptSources[k] = src;
-        r.keptSourceWords[k] = word;
-        r.keptSourceBuffers[k] = OutputBuffer(src);
-    }
-    return r.keptSourceBuffers[k];
-}
-
 // Whether any output has the external role (input A is heard).
 bool HasExternalRole(const OscillatorParameters& P) { return P.externalRole != 0; }
 
@@ -1234,7 +1222,7 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
         if (src == nullptr || src->Kind() == kOutputControl)
             continue;
         perSample = true;
-        const float* buf = SourceSamples(*r, 0, src);
+        const float* buf = KeptSourceSamples(*r, 0, src);
         if (buf == nullptr)
             continue;
         const ConnectionRecord& rec = records[first[0] + k];
@@ -1277,7 +1265,7 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     float inputBAmount = 0.0f;
     if (n[5] >= 1) {
         const ModuleOutput* src = sources[first[5]];
-        inputBSource = SourceSamples(*r, 1, src);
+        inputBSource = KeptSourceSamples(*r, 1, src);
         inputBAmount = static_cast<float>(records[first[5]].amount) / 16384.0f;
     }
 
@@ -1386,7 +1374,7 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     static const float kNoSync[kBlockSamples] = {};
     const bool syncOn = P.sync != 0;
     if (syncOn && n[3] > 0)
-        r->syncSource = SourceSamples(*r, 2, sources[first[3]]);
+        r->syncSource = KeptSourceSamples(*r, 2, sources[first[3]]);
     const float* sync = r->syncSource != nullptr ? r->syncSource : kNoSync;
 
     // 11. Roles present.
