@@ -4,6 +4,7 @@
 #include "engine/src/kernel/connections.h"
 #include "engine/src/kernel/kernel.h"
 #include "engine/src/processor/audiofilter.h"
+#include "engine/src/processor/halcyonxprocessor.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +15,16 @@
 #include <vector>
 
 namespace halxtest {
+
+// A processor initialised and set up at `rate`, as a host starts one.
+inline std::unique_ptr<Velmora::Processor::HalcyonXProcessor> StartedProcessor(float rate = 48000.0f) {
+    auto p = std::make_unique<Velmora::Processor::HalcyonXProcessor>();
+    p->Initialize(nullptr, 0, 0);
+    Velmora::Processor::ProcessSetup setup;
+    setup.mSampleRate = rate;
+    p->Setup(&setup);
+    return p;
+}
 
 // An FNV-1a step over the bytes of v.
 template <class T> std::uint64_t Mix(std::uint64_t h, const T& v) {

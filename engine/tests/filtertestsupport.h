@@ -33,6 +33,14 @@ inline std::vector<std::uint16_t> FilterWords(int cutoff, int resonance, int mod
     return w;
 }
 
+// A connection into input `input` of slot `slot` with `amount` (of 16384).
+inline ConnectionRecord FilterConnection(int slot, int input, int amount) {
+    ConnectionRecord c{};
+    c.descriptor = ConnectionDescriptor::Make(0, 0, 0, 0, 0, slot, input, 0);
+    c.amount = static_cast<std::int16_t>(amount);
+    return c;
+}
+
 // Two sets of n filter records on one parameter block, each with its output buffer: the
 // first for voices rendered together, the second for the same voices one by one.
 inline void MakeRecordSets(int n, ModuleParameterBlock& block, KernelContext& c,

@@ -155,6 +155,32 @@ struct Harness {
     }
 };
 
+// The inputs of a slot's voices as one render of many voices takes them: the first
+// voice's connection records and counts, each voice's record and source links (the
+// voices are connected alike).
+struct VoicesInputs {
+    std::vector<ConnectionRecord> records;
+    std::uint8_t counts[16] = {};
+    std::vector<std::vector<ModuleOutput*>> links;
+    std::vector<ModuleRecord*> voices;
+    std::vector<ModuleOutput* const*> sources;
+
+    explicit VoicesInputs(const std::vector<Harness*>& harnesses) : links(harnesses.size()) {
+        for (int g = 0; g < 16; ++g) {
+            counts[g] = static_cast<std::uint8_t>(harnesses[0]->groups[g].size());
+            for (auto& in : harnesses[0]->groups[g])
+                records.push_back(in.rec);
+            for (std::size_t v = 0; v < harnesses.size(); ++v)
+                for (auto& in : harnesses[v]->groups[g])
+                    links[v].push_back(in.src);
+        }
+        for (std::size_t v = 0; v < harnesses.size(); ++v) {
+            voices.push_back(harnesses[v]->record);
+            sources.push_back(links[v].data());
+        }
+    }
+};
+
 // Magnitude spectrum of x (length a power of two) after a Hann window.
 inline std::vector<double> Spectrum(const std::vector<float>& x) {
     const std::size_t n = x.size();

@@ -10,6 +10,7 @@
 #include "engine/src/modules/nebulomodule.h"
 #include "engine/src/parameters/playmodemapper.h"
 #include "engine/src/processor/halcyonxprocessor.h"
+#include "enginetestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -54,11 +55,7 @@ struct ProgramRun {
 
 ProgramRun RenderDefaultProgram(float sr) {
     std::int64_t ticks = 5000;
-    auto p = std::make_unique<HalcyonXProcessor>();
-    p->Initialize(nullptr, 0, 0);
-    ProcessSetup setup;
-    setup.mSampleRate = sr;
-    p->Setup(&setup);
+    auto p = halxtest::StartedProcessor(sr);
     p->Filter().Kernel()->SetClock(halcyonx::KernelClock{&CountingTicks, &ticks});
 
     float l[32], r[32];
@@ -177,11 +174,7 @@ struct SwitchOnRun {
 // it on for 300 blocks and back off for 300; then the split mode switches it on, and
 // a key below the split plays it.
 SwitchOnRun PlaySecondProgram(bool earlierSpell) {
-    auto p = std::make_unique<HalcyonXProcessor>();
-    p->Initialize(nullptr, 0, 0);
-    ProcessSetup setup;
-    setup.mSampleRate = 48000.0f;
-    p->Setup(&setup);
+    auto p = halxtest::StartedProcessor();
     halcyonx::HalcyonXKernel& kernel = *p->Filter().Kernel();
     kernel.SetClock(halcyonx::KernelClock{&StillTicks, nullptr});
     float l[32], r[32];
@@ -259,11 +252,7 @@ TEST(Unit5PerfGolden, ProgramSwitchedOnStartsFresh) {
 // The kernel finds the voices to render from a bit per playing or releasing voice:
 // the bits match the voices' states through starts, steals, releases and ends.
 TEST(Unit5PerfGolden, SoundingVoiceBitsFollowTheVoices) {
-    auto p = std::make_unique<HalcyonXProcessor>();
-    p->Initialize(nullptr, 0, 0);
-    ProcessSetup setup;
-    setup.mSampleRate = 48000.0f;
-    p->Setup(&setup);
+    auto p = halxtest::StartedProcessor();
     halcyonx::HalcyonXKernel& kernel = *p->Filter().Kernel();
     float l[32], r[32];
     float* ch[2] = {l, r};
@@ -318,11 +307,7 @@ namespace {
 // oscillators' pitch and stay at full level after a release) and a free-running
 // LFO; notes with long silences between them. The hash of every block.
 std::vector<std::uint64_t> RenderAcrossSilences(bool idleShortcuts) {
-    auto p = std::make_unique<HalcyonXProcessor>();
-    p->Initialize(nullptr, 0, 0);
-    ProcessSetup setup;
-    setup.mSampleRate = 48000.0f;
-    p->Setup(&setup);
+    auto p = halxtest::StartedProcessor();
     halcyonx::HalcyonXKernel& kernel = *p->Filter().Kernel();
     kernel.SetClock(halcyonx::KernelClock{&StillTicks, nullptr});
     kernel.Context().idleShortcuts = idleShortcuts;
@@ -410,11 +395,7 @@ namespace {
 // modulator's values are heard while nothing sounds. The output and what every
 // program LFO keeps, after each block.
 std::vector<std::uint64_t> RewiredWhileSilent(bool idleShortcuts, bool* rewired) {
-    auto p = std::make_unique<HalcyonXProcessor>();
-    p->Initialize(nullptr, 0, 0);
-    ProcessSetup setup;
-    setup.mSampleRate = 48000.0f;
-    p->Setup(&setup);
+    auto p = halxtest::StartedProcessor();
     halcyonx::HalcyonXKernel& kernel = *p->Filter().Kernel();
     kernel.SetClock(halcyonx::KernelClock{&StillTicks, nullptr});
     kernel.Context().idleShortcuts = idleShortcuts;

@@ -20,6 +20,7 @@
 #include <vector>
 
 using namespace halcyonx;
+using halcyonx::filtertest::FilterConnection;
 using halcyonx::filtertest::FilterWords;
 using halcyonx::filtertest::MakeAudio;
 using halcyonx::filtertest::MakeRecordSets;
@@ -59,10 +60,8 @@ struct FactorRig {
         MakeRecordSets(n, block, *context, storage, batch, single);
         const int inputs[3] = {0, 1, 2};
         const int amounts[3] = {16384, 6000, 8000};
-        for (int k = 0; k < 3; ++k) {
-            connections[k].descriptor = ConnectionDescriptor::Make(0, 0, 0, 0, 0, kSlot, inputs[k], 0);
-            connections[k].amount = static_cast<std::int16_t>(amounts[k]);
-        }
+        for (int k = 0; k < 3; ++k)
+            connections[k] = FilterConnection(kSlot, inputs[k], amounts[k]);
         sources.resize(n);
         for (int v = 0; v < n; ++v)
             sources[v] = {&audio[v], &cutoff[v], &resonance[v]};

@@ -17,6 +17,7 @@
 #include <vector>
 
 using namespace halcyonx;
+using halcyonx::filtertest::FilterConnection;
 using halcyonx::filtertest::FilterWords;
 using halcyonx::filtertest::MakeAudio;
 using halcyonx::filtertest::MakeRecordSets;
@@ -79,10 +80,8 @@ TEST(FilterMixedFacts, VoicesOfAnotherBlockInABatchMatchOneByOne) {
     ConnectionRecord connections[3];
     const int amounts[3] = {16384, 9000, 3000};
     const int inputs[3] = {0, 1, 3};
-    for (int k = 0; k < 3; ++k) {
-        connections[k].descriptor = ConnectionDescriptor::Make(0, 0, 0, 0, 0, kSlot, inputs[k], 0);
-        connections[k].amount = static_cast<std::int16_t>(amounts[k]);
-    }
+    for (int k = 0; k < 3; ++k)
+        connections[k] = FilterConnection(kSlot, inputs[k], amounts[k]);
     const std::uint8_t counts[16] = {1, 1, 0, 1};
     const bool savedAvx = VoiceLanesUseAvx();
     for (const bool avx : {false, true}) {

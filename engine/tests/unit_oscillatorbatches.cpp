@@ -11,6 +11,7 @@
 
 using namespace halcyonx;
 using unit5::Harness;
+using unit5::VoicesInputs;
 
 namespace {
 
@@ -97,24 +98,12 @@ public:
     void Render() {
         for (VoicePair& p : mVoices)
             p.single->Render();
-        std::vector<ConnectionRecord> recs;
-        std::uint8_t counts[16] = {};
-        std::vector<std::vector<ModuleOutput*>> srcs(mVoices.size());
-        for (int g = 0; g < 16; ++g) {
-            counts[g] = static_cast<std::uint8_t>(mVoices[0].batched->groups[g].size());
-            for (auto& in : mVoices[0].batched->groups[g])
-                recs.push_back(in.rec);
-            for (std::size_t v = 0; v < mVoices.size(); ++v)
-                for (auto& in : mVoices[v].batched->groups[g])
-                    srcs[v].push_back(in.src);
-        }
-        std::vector<ModuleRecord*> records;
-        std::vector<ModuleOutput* const*> sources;
-        for (std::size_t v = 0; v < mVoices.size(); ++v) {
-            records.push_back(mVoices[v].batched->record);
-            sources.push_back(srcs[v].data());
-        }
-        RenderOscillators(records.data(), sources.data(), static_cast<int>(records.size()), recs.data(), counts);
+        std::vector<Harness*> batched;
+        for (VoicePair& p : mVoices)
+            batched.push_back(p.batched.get());
+        VoicesInputs in(batched);
+        RenderOscillators(in.voices.data(), in.sources.data(), static_cast<int>(in.voices.size()), in.records.data(),
+                          in.counts);
     }
 
     // Where the two renders of a voice first differ in outputs 0 and 4 (-1: nowhere).

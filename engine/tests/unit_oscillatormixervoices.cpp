@@ -6,12 +6,14 @@
 
 #include "engine/src/kernel/dspfunctions.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 using namespace halcyonx;
 using unit5::Harness;
+using unit5::VoicesInputs;
 
 namespace {
 
@@ -164,25 +166,14 @@ public:
     void Render(ModuleRenderVoicesFunction renderVoices) {
         for (Voice& voice : mVoices)
             voice.single->Render();
-        std::vector<ConnectionRecord> recs;
-        std::uint8_t counts[16] = {};
-        std::vector<std::vector<ModuleOutput*>> srcs(mVoices.size());
-        for (int g = 0; g < 16; ++g) {
-            counts[g] = static_cast<std::uint8_t>(mVoices[0].batched->groups[g].size());
-            for (auto& in : mVoices[0].batched->groups[g])
-                recs.push_back(in.rec);
-            for (std::size_t v = 0; v < mVoices.size(); ++v)
-                for (auto& in : mVoices[v].batched->groups[g])
-                    srcs[v].push_back(in.src);
-        }
-        std::vector<ModuleRecord*> records;
-        std::vector<ModuleOutput* const*> sources;
-        for (std::size_t v = 0; v < mVoices.size(); ++v) {
-            records.push_back(mVoices[v].batched->record);
-            sources.push_back(mConnected ? srcs[v].data() : nullptr);
-        }
-        renderVoices(records.data(), sources.data(), static_cast<int>(records.size()),
-                     mConnected ? recs.data() : nullptr, mConnected ? counts : nullptr);
+        std::vector<Harness*> batched;
+        for (Voice& voice : mVoices)
+            batched.push_back(voice.batched.get());
+        VoicesInputs in(batched);
+        if (!mConnected)
+            std::fill(in.sources.begin(), in.sources.end(), nullptr);
+        renderVoices(in.voices.data(), in.sources.data(), static_cast<int>(in.voices.size()),
+                     mConnected ? in.records.data() : nullptr, mConnected ? in.counts : nullptr);
     }
 
     // The first voice and sample where the two renders differ (-1: none).

@@ -77,11 +77,7 @@ struct QuietRun {
 // one silence carries a rate change, posted as the host posts it, another a rewiring.
 QuietRun NotesAcrossSilences(bool idleShortcuts, bool skipQuietBlocks, const std::vector<int>& silences) {
     std::int64_t ticks = 5000;
-    auto p = std::make_unique<HalcyonXProcessor>();
-    p->Initialize(nullptr, 0, 0);
-    ProcessSetup setup;
-    setup.mSampleRate = 48000.0f;
-    p->Setup(&setup);
+    auto p = halxtest::StartedProcessor();
     halcyonx::HalcyonXKernel& kernel = *p->Filter().Kernel();
     kernel.SetClock(halcyonx::KernelClock{&CountingTicks, &ticks});
     kernel.Context().idleShortcuts = idleShortcuts;

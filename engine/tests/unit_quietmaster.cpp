@@ -5,6 +5,7 @@
 #include "engine/src/modules/mastermixer.h"
 #include "engine/src/processor/halcyonxprocessor.h"
 #include "unit4_support.h"
+#include "enginetestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +37,7 @@ struct Rig {
     float left[32] = {};
     float right[32] = {};
 
-    explicit Rig(bool skipQuietBlocks) : processor(std::make_unique<HalcyonXProcessor>()) {
-        processor->Initialize(nullptr, 0, 0);
-        ProcessSetup setup;
-        setup.mSampleRate = 48000.0f;
-        processor->Setup(&setup);
+    explicit Rig(bool skipQuietBlocks) : processor(halxtest::StartedProcessor()) {
         kernel = processor->Filter().Kernel();
         kernel->Context().skipQuietBlocks = skipQuietBlocks;
         kernel->SetClock(KernelClock{&CountingTicks, &ticks});

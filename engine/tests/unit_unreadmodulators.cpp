@@ -43,11 +43,7 @@ struct ArpRun {
 // A 16th-note arpeggio; with `rewireAt` >= 0, at that block a connection of the
 // reader is turned into one from the Nebulo. The LFO samples and holds every fifth block.
 ArpRun RenderArpeggio(bool idleShortcuts, int rewireAt, Reader reader) {
-    auto p = std::make_unique<HalcyonXProcessor>();
-    p->Initialize(nullptr, 0, 0);
-    ProcessSetup setup;
-    setup.mSampleRate = 48000.0f;
-    p->Setup(&setup);
+    auto p = halxtest::StartedProcessor();
     halcyonx::HalcyonXKernel& kernel = *p->Filter().Kernel();
     kernel.SetClock(halcyonx::KernelClock{&StillTicks, nullptr});
     kernel.Context().idleShortcuts = idleShortcuts;

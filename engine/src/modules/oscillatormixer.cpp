@@ -84,6 +84,18 @@ HALX_LANE_KERNEL void MixInputs(float* __restrict out, const float* const* ins, 
     }
 }
 
+// out = the `heard` inputs mixed in order (zeros without one). No input is out.
+HALX_LANE_KERNEL void MixHeard(float* out, const float* const* ins, const float* a, int heard) {
+    switch (heard) {
+    case 0: ClearBlock(out); break;
+    case 1: MixInputs<1>(out, ins, a); break;
+    case 2: MixInputs<2>(out, ins, a); break;
+    case 3: MixInputs<3>(out, ins, a); break;
+    case 4: MixInputs<4>(out, ins, a); break;
+    default: MixInputs<5>(out, ins, a); break;
+    }
+}
+
 // Written once and compiled for SSE2 and for AVX (the voice lanes' choice); its block
 // loops are element-wise, so both give the same samples.
 HALX_LANE_KERNEL void RenderBody(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
@@ -127,14 +139,7 @@ HALX_LANE_KERNEL void RenderBody(ModuleRecord* record, const ConnectionRecord* r
         first += n;
     }
     if (!own) {
-        switch (heard) {
-        case 0: ClearBlock(out); break;
-        case 1: MixInputs<1>(out, ins, amounts); break;
-        case 2: MixInputs<2>(out, ins, amounts); break;
-        case 3: MixInputs<3>(out, ins, amounts); break;
-        case 4: MixInputs<4>(out, ins, amounts); break;
-        default: MixInputs<5>(out, ins, amounts); break;
-        }
+        MixHeard(out, ins, amounts, heard);
         return;
     }
     // Its own output read back: input by input, in place.
@@ -221,15 +226,10 @@ HALX_LANE_KERNEL void RenderVoicesBody(ModuleRecord* const* records, ModuleOutpu
                 ++heard;
             }
         }
-        switch (own ? -1 : heard) {
-        case -1: RenderBody(r, connections, src, counts); break;
-        case 0: ClearBlock(out); break;
-        case 1: MixInputs<1>(out, ins, amounts); break;
-        case 2: MixInputs<2>(out, ins, amounts); break;
-        case 3: MixInputs<3>(out, ins, amounts); break;
-        case 4: MixInputs<4>(out, ins, amounts); break;
-        default: MixInputs<5>(out, ins, amounts); break;
-        }
+        if (own)
+            RenderBody(r, connections, src, counts);
+        else
+            MixHeard(out, ins, amounts, heard);
     }
 }
 
