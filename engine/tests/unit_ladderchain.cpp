@@ -1,9 +1,8 @@
-// A lone voice's ladder, and two to four voices in one AVX register, form their feedback
-// products in a shorter chain that equals the plain form only while halving each stage
-// sum is exact; blocks where it is not (states decayed into the smallest magnitudes,
-// non-finite input) run again in the plain form. Each voice rendered alone must match
-// the same voice rendered in a group of three (the AVX quad kernel, checking on its own;
-// the SSE2 lanes, plain throughout) bit for bit, states included.
+// A lone voice's ladder, two to four voices in one AVX register and wider lane groups run
+// one per-sample step in kernels of their own. Each voice rendered alone must match the
+// same voice rendered in a group of three (the AVX quad kernel; the SSE2 lanes) bit for
+// bit, states included, also once the states have decayed into the smallest magnitudes
+// and after a non-finite input.
 #include "engine/src/kernel/connections.h"
 #include "engine/src/kernel/dspfunctions.h"
 #include "engine/src/kernel/kernelcontext.h"
@@ -95,8 +94,8 @@ struct LadderPair {
         for (int i = 0; i < kBlockSamples; ++i)
             if (std::memcmp(&x[i], &y[i], sizeof(float)) != 0 && !(std::isnan(x[i]) && std::isnan(y[i])))
                 return false;
-        const double sa[5] = {a.s1, a.s2, a.s3, a.s4, a.feedback};
-        const double sb[5] = {b.s1, b.s2, b.s3, b.s4, b.feedback};
+        const double sa[5] = {a.s1, a.s2, a.s3, a.s4, a.feedbackSum};
+        const double sb[5] = {b.s1, b.s2, b.s3, b.s4, b.feedbackSum};
         for (int k = 0; k < 5; ++k)
             if (!SameBits(sa[k], sb[k]) && !(std::isnan(sa[k]) && std::isnan(sb[k])))
                 return false;

@@ -89,7 +89,7 @@ void Create(ModuleRecord* record, ModuleParameterBlock* block, KernelContext* co
     r->cutoffA = block != nullptr ? block->As<FilterParameters>().cutoff : 0.0f;
     r->cutoffB = 0.0f;
     r->resonanceR = 0.0f;
-    r->s1 = r->s2 = r->s3 = r->s4 = r->s4last = r->feedback = 0.0;
+    r->s1 = r->s2 = r->s3 = r->s4 = r->feedbackSum = 0.0;
     r->gPrev = 0.0f;
     r->compensationPrev = 0.0f;
     r->xsPrev = 0.0f;
@@ -480,46 +480,43 @@ HALX_LANE_KERNEL void FinishPendingCoefficients(LadderJob* const* pending, const
     }
 }
 
-// True when every value of the two blocks has magnitude 2^-1021 or more (infinities
-// included), so that halving it is exact, and `last` (the block's last s4) is not NaN; false
-// for zeros (which would be exact too, but are rare and keep the test to one minimum) and for
-// smaller magnitudes. A NaN stage sum makes s4 NaN at that sample (a4 and s4 are of one sign
-// when infinite: a NaN sum a4 + s4 means a NaN a4, since a4 is s4's last value moved by a
-// product), and a NaN s4 stays NaN: so some sum of the block is NaN exactly when the last s4 is.
-HALX_LANE_KERNEL bool HalvesExact(const double* a, const double* b, double last) {
-    typedef double V __attribute__((vector_size(32)));
-    typedef std::int64_t M __attribute__((vector_size(32)));
-    const M magnitude = {0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF};
-    constexpr double kInf = std::numeric_limits<double>::infinity();
-    V least = {kInf, kInf, kInf, kInf};   // never NaN: a NaN magnitude replaces nothing
-    for (int i = 0; i < kBlockSamples; i += 4) {
-        V x, y;
-        std::memcpy(&x, a + i, sizeof x);
-        std::memcpy(&y, b + i, sizeof y);
-        const V ax = reinterpret_cast<V>(reinterpret_cast<M>(x) & magnitude);
-        const V ay = reinterpret_cast<V>(reinterpret_cast<M>(y) & magnitude);
-        least = ax < least ? ax : least;
-        least = ay < least ? ay : least;
-    }
-    const double l01 = least[0] < least[1] ? least[0] : least[1];
-    const double l23 = least[2] < least[3] ? least[2] : least[3];
-    return (l01 < l23 ? l01 : l23) >= 0x1p-1021 && last == last;
+// One sample of the ladder, for one voice (D double) or for voices side by side (D a
+// vector of doubles): two passes through four one-pole stages, each pass fed back from the
+// last stage sum a4 + s4 (x holds the last sample's). A stage is worked out as
+// (1 - g) s + g in, so that it waits for its input for one product and one sum; the
+// feedback factor g c k/2 and the stage terms of the states are formed beside the serial
+// chain. Returns the output mix 0.5 (c2 (a2 + s2) + c4 (a4 + s4)).
+template <class D>
+HALX_LANE_KERNEL D LadderStep(D gi, D ci, D u, D hk, D c2, D c4, D& s1, D& s2, D& s3, D& s4, D& x) {
+    const D om = 1.0 - gi;
+    const D w = 2.0 - gi;
+    const D gu = gi * u;
+    const D gk = gi * (ci * hk);
+    const D a1 = (om * s1 + gu) - gk * x;
+    const D a2 = om * s2 + gi * a1;
+    const D a3 = om * s3 + gi * a2;
+    const D a4 = om * s4 + gi * a3;
+    const D mid = w * s4 + gi * a3;   // a4 + s4
+    s1 = (om * a1 + gu) - gk * mid;
+    s2 = om * a2 + gi * s1;
+    s3 = om * a3 + gi * s2;
+    s4 = om * a4 + gi * s3;
+    x = w * a4 + gi * s3;             // a4 + s4
+    return 0.5 * ((a2 + s2) * c2 + x * c4);
 }
 
-// The scalar ladder of one voice. The per-sample single-precision values and the output mix
-// are element-wise and worked out for the whole block outside the serial loop (the values'
-// conversions are written where they are read); every value is the one the per-sample form
-// gives.
+// The scalar ladder of one voice. The per-sample single-precision values are element-wise
+// and worked out for the whole block outside the serial loop.
 HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
     FilterRecord& r = *job.r;
     const float* in = job.in;
+    float* out = job.out;
     const float g = job.g, p = job.p;
     const double c2 = job.c2, c4 = job.c4;
-    const double kd = job.k;
+    const double hk = 0.5 * static_cast<double>(job.k);
     const float gain = job.gain;
     const float gPrev = r.gPrev, pPrev = r.compensationPrev;
     alignas(32) float gf[kBlockSamples], cf[kBlockSamples], uf[kBlockSamples];
-    alignas(32) double low[kBlockSamples], high[kBlockSamples];
     for (int i = 0; i < kBlockSamples; ++i) {
         gf[i] = kRampRest[i] * gPrev + kRamp[i] * g;
         cf[i] = kRampRest[i] * pPrev + kRamp[i] * p;
@@ -530,75 +527,65 @@ HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
     if (job.modulated)
         for (int i = 0; i < kBlockSamples; ++i)
             gf[i] = gf[i] + job.m[i];
-    // s4last always equals s4 between samples (both start at 0), so s4 serves for it.
-    // kd x (0.5 x h) equals (0.5 x kd) x h whenever 0.5 x h is exact (h zero, of magnitude
-    // 2^-1021 or more, or infinite): so formed, each sample's serial chain is two
-    // multiplications shorter. A block where some h is smaller, NaN or (to keep the test
-    // simple) zero runs again in the plain form (see HalvesExact).
-    const double halfK = 0.5 * kd;
-    double s1 = r.s1, s2 = r.s2, s3 = r.s3, s4 = r.s4, kfb = kd * r.feedback;
-    alignas(32) double mid[kBlockSamples];
-    for (int i = 0; i < kBlockSamples; ++i) {
-        const double gi = gf[i], ci = cf[i], u = uf[i];
-        // First pass.
-        double v = u - kfb * ci;
-        const double a1 = s1 + gi * (v - s1);
-        const double a2 = s2 + gi * (a1 - s2);
-        const double a3 = s3 + gi * (a2 - s3);
-        const double a4 = s4 + gi * (a3 - s4);
-        // Second pass from the first pass's stages.
-        mid[i] = a4 + s4;
-        v = u - halfK * mid[i] * ci;
-        s1 = a1 + gi * (v - a1);
-        s2 = a2 + gi * (s1 - a2);
-        s3 = a3 + gi * (s2 - a3);
-        s4 = a4 + gi * (s3 - a4);
-        low[i] = a2 + s2;
-        high[i] = a4 + s4;
-        kfb = halfK * high[i];
-    }
-    double fb = 0.5 * high[kBlockSamples - 1];
-    if (!HalvesExact(mid, high, s4)) {
-        s1 = r.s1, s2 = r.s2, s3 = r.s3, s4 = r.s4, fb = r.feedback;
-        for (int i = 0; i < kBlockSamples; ++i) {
-            const double gi = gf[i], ci = cf[i], u = uf[i];
-            double v = u - kd * fb * ci;
-            const double a1 = s1 + gi * (v - s1);
-            const double a2 = s2 + gi * (a1 - s2);
-            const double a3 = s3 + gi * (a2 - s3);
-            const double a4 = s4 + gi * (a3 - s4);
-            v = u - 0.5 * (a4 + s4) * kd * ci;
-            s1 = a1 + gi * (v - a1);
-            s2 = a2 + gi * (s1 - a2);
-            s3 = a3 + gi * (s2 - a3);
-            s4 = a4 + gi * (s3 - a4);
-            low[i] = a2 + s2;
-            high[i] = a4 + s4;
-            fb = 0.5 * high[i];
-        }
-    }
+    double s1 = r.s1, s2 = r.s2, s3 = r.s3, s4 = r.s4, x = r.feedbackSum;
     for (int i = 0; i < kBlockSamples; ++i)
-        job.out[i] = static_cast<float>(0.5 * (low[i] * c2 + high[i] * c4));
+        out[i] = static_cast<float>(LadderStep<double>(gf[i], cf[i], uf[i], hk, c2, c4, s1, s2, s3, s4, x));
     r.s1 = s1;
     r.s2 = s2;
     r.s3 = s3;
     r.s4 = s4;
-    r.s4last = s4;
-    r.feedback = fb;
+    r.feedbackSum = x;
     r.gPrev = g;
     r.compensationPrev = p;
+}
+
+// The ladder as its two passes read when written out stage by stage, s + g (in - s), the
+// feedback k (a4 + s4) / 2 formed in the chain: what LadderStep's samples are measured
+// against (SetFilterLadderReference).
+std::atomic<bool> gLadderReference{false};
+
+__attribute__((noinline)) void RunLadderReference(const LadderJob& job) {
+    FilterRecord& r = *job.r;
+    const double kd = job.k;
+    double s1 = r.s1, s2 = r.s2, s3 = r.s3, s4 = r.s4, fb = 0.5 * r.feedbackSum;
+    for (int i = 0; i < kBlockSamples; ++i) {
+        float gs = kRampRest[i] * r.gPrev + kRamp[i] * job.g;
+        if (job.modulated)
+            gs = gs + job.m[i];
+        const double gi = gs;
+        const double ci = kRampRest[i] * r.compensationPrev + kRamp[i] * job.p;
+        const double u = job.gain * job.in[i];
+        double v = u - kd * fb * ci;
+        const double a1 = s1 + gi * (v - s1);
+        const double a2 = s2 + gi * (a1 - s2);
+        const double a3 = s3 + gi * (a2 - s3);
+        const double a4 = s4 + gi * (a3 - s4);
+        v = u - 0.5 * (a4 + s4) * kd * ci;
+        s1 = a1 + gi * (v - a1);
+        s2 = a2 + gi * (s1 - a2);
+        s3 = a3 + gi * (s2 - a3);
+        s4 = a4 + gi * (s3 - a4);
+        fb = 0.5 * (a4 + s4);
+        job.out[i] = static_cast<float>(0.5 * ((a2 + s2) * job.c2 + (a4 + s4) * job.c4));
+    }
+    r.s1 = s1;
+    r.s2 = s2;
+    r.s3 = s3;
+    r.s4 = s4;
+    r.feedbackSum = 2.0 * fb;
+    r.gPrev = job.g;
+    r.compensationPrev = job.p;
 }
 
 void RunLadderSse2(const LadderJob& job) { RunLadderBody(job); }
 __attribute__((target("avx"))) void RunLadderAvx(const LadderJob& job) { RunLadderBody(job); }
 
 // A ladder lane group's voices in and out of the lanes (lanes past `count` repeat
-// the first voice); st holds s1..s4 and the feedback. s4last always equals s4
-// between samples (see RunLadderBody).
+// the first voice); st holds s1..s4 and the feedback sum, hk half the resonance factor.
 template <int N>
 struct LadderLanes {
     alignas(64) float gPrev[N], g[N], pPrev[N], p[N], gain[N];
-    alignas(64) double kd[N], c2[N], c4[N], st[5][N];
+    alignas(64) double hk[N], c2[N], c4[N], st[5][N];
     alignas(64) float inT[kBlockSamples][N], mT[kBlockSamples][N], outT[kBlockSamples][N];
 
     HALX_LANE_KERNEL void Load(LadderJob* const* jobs, int count, bool modulated) {
@@ -612,14 +599,14 @@ struct LadderLanes {
             pPrev[l] = r.compensationPrev;
             p[l] = j.p;
             gain[l] = j.gain;
-            kd[l] = j.k;
+            hk[l] = 0.5 * static_cast<double>(j.k);
             c2[l] = j.c2;
             c4[l] = j.c4;
             st[0][l] = r.s1;
             st[1][l] = r.s2;
             st[2][l] = r.s3;
             st[3][l] = r.s4;
-            st[4][l] = r.feedback;
+            st[4][l] = r.feedbackSum;
             ins[l] = j.in;
             ms[l] = j.modulated ? j.m : kZeroBlock;
         }
@@ -636,8 +623,7 @@ struct LadderLanes {
             r.s2 = st[1][l];
             r.s3 = st[2][l];
             r.s4 = st[3][l];
-            r.s4last = st[3][l];
-            r.feedback = st[4][l];
+            r.feedbackSum = st[4][l];
             r.gPrev = j.g;
             r.compensationPrev = j.p;
             outs[l] = j.out;
@@ -648,7 +634,7 @@ struct LadderLanes {
 
 // The ladders of kWidth x G voices side by side: every lane runs exactly the scalar
 // loop's operations in the same order (no contraction), so each voice's samples are
-// bit-identical to RunLadder's. The per-sample values are formed in single precision
+// bit-identical to RunLadderBody's. The per-sample values are formed in single precision
 // four voices at a time, whose stages then run in kQuadDoubles vectors of doubles.
 // Lanes past `count` repeat the first voice and are thrown away. kModulated: some
 // voice has an audio-rate cutoff input (otherwise its +0 is not added: see RunLadderBody).
@@ -686,19 +672,8 @@ HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
             L::QuadToDoubles(uf, u);
             for (int h = 0; h < K; ++h) {
                 const int c = K * q + h;
-                const D vkd = LoadLanes<D>(s.kd + H * c);
-                D v = u[h] - vkd * fb[c] * ci[h];
-                const D a1 = s1[c] + gi[h] * (v - s1[c]);
-                const D a2 = s2[c] + gi[h] * (a1 - s2[c]);
-                const D a3 = s3[c] + gi[h] * (a2 - s3[c]);
-                const D a4 = s4[c] + gi[h] * (a3 - s4[c]);
-                v = u[h] - 0.5 * (a4 + s4[c]) * vkd * ci[h];
-                s1[c] = a1 + gi[h] * (v - a1);
-                s2[c] = a2 + gi[h] * (s1[c] - a2);
-                s3[c] = a3 + gi[h] * (s2[c] - a3);
-                s4[c] = a4 + gi[h] * (s3[c] - a4);
-                fb[c] = 0.5 * (a4 + s4[c]);
-                y[h] = 0.5 * ((a2 + s2[c]) * LoadLanes<D>(s.c2 + H * c) + (a4 + s4[c]) * LoadLanes<D>(s.c4 + H * c));
+                y[h] = LadderStep<D>(gi[h], ci[h], u[h], LoadLanes<D>(s.hk + H * c), LoadLanes<D>(s.c2 + H * c),
+                                     LoadLanes<D>(s.c4 + H * c), s1[c], s2[c], s3[c], s4[c], fb[c]);
             }
             _mm_store_ps(&s.outT[i][4 * q], L::DoublesToQuad(y));
         }
@@ -736,22 +711,12 @@ __attribute__((target("avx"))) void RunLadderLanesAvx(LadderJob* const* jobs, in
         RunLadderLanes<LanesAvx, G, false>(jobs, count);
 }
 
-// The plain form of RunLadderQuadShort, out of line: inlined, it would keep the gathered
-// lanes alive across the short form's loop.
-template <bool kModulated>
-__attribute__((noinline, target("avx"))) void RunLadderQuadPlain(LadderJob* const* jobs, int count) {
-    RunLadderLanes<LanesAvxQuad, 1, kModulated>(jobs, count);
-}
-
 // RunLadderLanes of two to four voices in one register (one serial chain, whose length
-// sets the pace) with the lone ladder's shorter feedback products (see RunLadderBody):
-// a block where halving some stage sum would not be exact runs again in the plain form.
-// The voices' values go straight from jobs and records into the lanes (lanes past `count`
-// repeat the first voice).
+// sets the pace). The voices' values go straight from jobs and records into the lanes
+// (lanes past `count` repeat the first voice).
 template <bool kModulated>
-inline __attribute__((always_inline, target("avx"))) void RunLadderQuadShort(LadderJob* const* jobs, int count) {
+inline __attribute__((always_inline, target("avx"))) void RunLadderQuad(LadderJob* const* jobs, int count) {
     using D = LanesAvxQuad::D;
-    typedef std::int64_t M __attribute__((vector_size(32)));
     const LadderJob& j0 = *jobs[0];
     const LadderJob& j1 = *jobs[count > 1 ? 1 : 0];
     const LadderJob& j2 = *jobs[count > 2 ? 2 : 0];
@@ -768,16 +733,12 @@ inline __attribute__((always_inline, target("avx"))) void RunLadderQuadShort(Lad
             ToLanes(ms, 4, &mT[0][0]);
         }
     }
-    const D vkd = {static_cast<double>(j0.k), static_cast<double>(j1.k), static_cast<double>(j2.k),
-                   static_cast<double>(j3.k)};
-    const D halfK = 0.5 * vkd;
+    const D hk = 0.5 * D{static_cast<double>(j0.k), static_cast<double>(j1.k), static_cast<double>(j2.k),
+                         static_cast<double>(j3.k)};
     const D vc2 = {j0.c2, j1.c2, j2.c2, j3.c2}, vc4 = {j0.c4, j1.c4, j2.c4, j3.c4};
     D s1 = {r0.s1, r1.s1, r2.s1, r3.s1}, s2 = {r0.s2, r1.s2, r2.s2, r3.s2}, s3 = {r0.s3, r1.s3, r2.s3, r3.s3};
     D s4 = {r0.s4, r1.s4, r2.s4, r3.s4};
-    D kfb = vkd * D{r0.feedback, r1.feedback, r2.feedback, r3.feedback}, high = {};
-    const M magnitude = {0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF};
-    constexpr double kInf = std::numeric_limits<double>::infinity();
-    D least = {kInf, kInf, kInf, kInf};
+    D x = {r0.feedbackSum, r1.feedbackSum, r2.feedbackSum, r3.feedbackSum};
     // The coefficient ramps (and the audio-rate input) of two samples at a time, out of the serial loop.
     alignas(32) float gT[kBlockSamples][4], cT[kBlockSamples][4];
     {
@@ -805,37 +766,9 @@ inline __attribute__((always_inline, target("avx"))) void RunLadderQuadShort(Lad
         LanesAvxQuad::QuadToDoubles(_mm_load_ps(&gT[i][0]), &gi);
         LanesAvxQuad::QuadToDoubles(_mm_load_ps(&cT[i][0]), &ci);
         LanesAvxQuad::QuadToDoubles(_mm_load_ps(&uT[i][0]), &u);
-        D v = u - kfb * ci;
-        const D a1 = s1 + gi * (v - s1);
-        const D a2 = s2 + gi * (a1 - s2);
-        const D a3 = s3 + gi * (a2 - s3);
-        const D a4 = s4 + gi * (a3 - s4);
-        const D mid = a4 + s4;
-        v = u - halfK * mid * ci;
-        s1 = a1 + gi * (v - a1);
-        s2 = a2 + gi * (s1 - a2);
-        s3 = a3 + gi * (s2 - a3);
-        s4 = a4 + gi * (s3 - a4);
-        high = a4 + s4;
-        kfb = halfK * high;
-        const D y = 0.5 * ((a2 + s2) * vc2 + high * vc4);
+        const D y = LadderStep<D>(gi, ci, u, hk, vc2, vc4, s1, s2, s3, s4, x);
         _mm_store_ps(&outT[i][0], LanesAvxQuad::DoublesToQuad(&y));
-        // As HalvesExact, sample by sample.
-        const D am = reinterpret_cast<D>(reinterpret_cast<M>(mid) & magnitude);
-        const D ah = reinterpret_cast<D>(reinterpret_cast<M>(high) & magnitude);
-        least = am < least ? am : least;
-        least = ah < least ? ah : least;
     }
-    // NaNs are told by the last s4 (see HalvesExact).
-    const D tiny = {0x1p-1021, 0x1p-1021, 0x1p-1021, 0x1p-1021};
-    const bool exact = _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(least, tiny, _CMP_GE_OQ),
-                                                        _mm256_cmp_pd(s4, s4, _CMP_EQ_OQ))) == 0xF;
-    if (!exact) {
-        // Nothing is written back yet: the plain kernel starts from the same records.
-        RunLadderQuadPlain<kModulated>(jobs, count);
-        return;
-    }
-    const D fb = 0.5 * high;
     for (int l = 0; l < count && l < 4; ++l) {
         const LadderJob& j = *jobs[l];
         FilterRecord& r = *j.r;
@@ -843,8 +776,7 @@ inline __attribute__((always_inline, target("avx"))) void RunLadderQuadShort(Lad
         r.s2 = s2[l];
         r.s3 = s3[l];
         r.s4 = s4[l];
-        r.s4last = s4[l];
-        r.feedback = fb[l];
+        r.feedbackSum = x[l];
         r.gPrev = j.g;
         r.compensationPrev = j.p;
     }
@@ -853,9 +785,9 @@ inline __attribute__((always_inline, target("avx"))) void RunLadderQuadShort(Lad
 
 __attribute__((target("avx"))) void RunLadderLanesAvxQuad(LadderJob* const* jobs, int count) {
     if (AnyModulated(jobs, count, 4))
-        RunLadderQuadShort<true>(jobs, count);
+        RunLadderQuad<true>(jobs, count);
     else
-        RunLadderQuadShort<false>(jobs, count);
+        RunLadderQuad<false>(jobs, count);
 }
 
 // Where the processor has AVX-512 (and the voice lanes use AVX), ladders and high-passes
@@ -899,20 +831,8 @@ inline __attribute__((always_inline, target("avx512f"))) void RunLadderLanesOcte
             const __m512d gi = _mm512_maskz_cvtps_pd(0xFF, gf);
             const __m512d ci = _mm512_maskz_cvtps_pd(0xFF, cf);
             const __m512d u = _mm512_maskz_cvtps_pd(0xFF, uf);
-            const __m512d vkd = _mm512_load_pd(s.kd + 8 * q);
-            __m512d v = u - vkd * fb[q] * ci;
-            const __m512d a1 = s1[q] + gi * (v - s1[q]);
-            const __m512d a2 = s2[q] + gi * (a1 - s2[q]);
-            const __m512d a3 = s3[q] + gi * (a2 - s3[q]);
-            const __m512d a4 = s4[q] + gi * (a3 - s4[q]);
-            v = u - 0.5 * (a4 + s4[q]) * vkd * ci;
-            s1[q] = a1 + gi * (v - a1);
-            s2[q] = a2 + gi * (s1[q] - a2);
-            s3[q] = a3 + gi * (s2[q] - a3);
-            s4[q] = a4 + gi * (s3[q] - a4);
-            fb[q] = 0.5 * (a4 + s4[q]);
-            const __m512d y =
-                0.5 * ((a2 + s2[q]) * _mm512_load_pd(s.c2 + 8 * q) + (a4 + s4[q]) * _mm512_load_pd(s.c4 + 8 * q));
+            const __m512d y = LadderStep<__m512d>(gi, ci, u, _mm512_load_pd(s.hk + 8 * q), _mm512_load_pd(s.c2 + 8 * q),
+                                                  _mm512_load_pd(s.c4 + 8 * q), s1[q], s2[q], s3[q], s4[q], fb[q]);
             _mm256_store_ps(&s.outT[i][8 * q], _mm512_maskz_cvtpd_ps(0xFF, y));
         }
     }
@@ -1545,8 +1465,12 @@ HALX_LANE_KERNEL void RenderOne(ModuleRecord* record, ModuleOutput* const* sourc
     int nl = 0, nh = 0;
     const bool avx = VoiceLanesUseAvx();
     (avx ? PrepareLoneAvx : PrepareLoneSse2)(record, sources, f, &job, &ladder, nl, &highPass, nh);
-    if (nl > 0)
-        (avx ? RunLadderAvx : RunLadderSse2)(job);
+    if (nl > 0) {
+        if (__builtin_expect(gLadderReference.load(std::memory_order_relaxed), 0))
+            RunLadderReference(job);
+        else
+            (avx ? RunLadderAvx : RunLadderSse2)(job);
+    }
     if (nh > 0)
         (avx ? RunHighPassAvx : RunHighPassSse2)(job);
 }
@@ -1694,6 +1618,11 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
     (avx ? PrepareSlotAllAvx : PrepareSlotAllSse2)(records + lead, sources + lead, count - lead, f, jobs, ladders, nl,
                                                    highPasses, nh);
     const bool wide = avx && gUseAvx512.load(std::memory_order_relaxed);
+    if (__builtin_expect(gLadderReference.load(std::memory_order_relaxed), 0)) {
+        for (int i = 0; i < nl; ++i)
+            RunLadderReference(*ladders[i]);
+        nl = 0;
+    }
     // Two to four voices (and a lone one) first: the common counts take the fewest comparisons.
     if (nl > 0 && nl <= 4) {
         if (nl == 1)
@@ -1789,6 +1718,8 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
 bool ProcessorHasAvx512() { return gHasAvx512; }
 
 void SetFilterLanesAvx512(bool on) { gUseAvx512.store(on && gHasAvx512, std::memory_order_relaxed); }
+
+void SetFilterLadderReference(bool on) { gLadderReference.store(on, std::memory_order_relaxed); }
 
 HALX_REGISTER_MODULE_TYPE(MakeOps())
 

@@ -29,7 +29,8 @@ struct FilterRecord : ModuleRecord {
     float cutoffA;
     float cutoffB;
     float resonanceR;
-    double s1, s2, s3, s4, s4last, feedback;
+    double s1, s2, s3, s4;
+    double feedbackSum;   // the last sample's a4 + s4, fed back to the next
     float gPrev;
     float compensationPrev;
     float xsPrev;
@@ -68,5 +69,10 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
 // reach the AVX kernels.
 bool ProcessorHasAvx512();
 void SetFilterLanesAvx512(bool on);
+
+// For tests: every ladder runs voice by voice in its stage-by-stage form, the one the
+// kernels' reordered stage sums are measured against (their samples differ in the last
+// bits of the double-precision states).
+void SetFilterLadderReference(bool on);
 
 } // namespace halcyonx
