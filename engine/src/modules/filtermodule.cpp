@@ -484,8 +484,11 @@ HALX_LANE_KERNEL void FinishPendingCoefficients(LadderJob* const* pending, const
 // vector of doubles): two passes through four one-pole stages, each pass fed back from the
 // last stage sum a4 + s4 (x holds the last sample's). A stage is worked out as
 // (1 - g) s + g in, so that it waits for its input for one product and one sum; the
-// feedback factor g c k/2 and the stage terms of the states are formed beside the serial
-// chain. Returns the output mix 0.5 (c2 (a2 + s2) + c4 (a4 + s4)).
+// second stage of each pass and both sums a4 + s4 are taken one stage further back
+// (a2 = (1 - g) s2 + g b1 - g^2 c k/2 x with b1 = (1 - g) s1 + g u, a4 + s4 =
+// (2 - g) s4 + g a3), so that a sample's serial chain is six products and six sums long;
+// the factors and the states' own terms are formed beside it. Returns the output mix
+// 0.5 (c2 (a2 + s2) + c4 (a4 + s4)).
 template <class D>
 HALX_LANE_KERNEL D LadderStep(D gi, D ci, D u, D hk, D c2, D c4, D& s1, D& s2, D& s3, D& s4, D& x) {
     const D om = 1.0 - gi;
