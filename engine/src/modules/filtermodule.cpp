@@ -545,11 +545,12 @@ HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
     r.compensationPrev = p;
 }
 
-// The ladder as its two passes read when written out stage by stage, s + g (in - s), the
-// feedback k (a4 + s4) / 2 formed in the chain: what LadderStep's samples are measured
-// against (SetFilterLadderReference).
+// Set by tests only (SetFilterLadderReference).
 std::atomic<bool> gLadderReference{false};
 
+// The ladder as its two passes read when written out stage by stage, s + g (in - s), the
+// feedback k (a4 + s4) / 2 formed in the chain: what LadderStep's samples are measured
+// against.
 __attribute__((noinline)) void RunLadderReference(const LadderJob& job) {
     FilterRecord& r = *job.r;
     const double kd = job.k;
@@ -653,13 +654,13 @@ HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
     constexpr int C = N / H;            // double vectors
     LadderLanes<N> s;
     s.Load(jobs, count, kModulated);
-    D s1[C], s2[C], s3[C], s4[C], fb[C];
+    D s1[C], s2[C], s3[C], s4[C], sum[C];
     for (int c = 0; c < C; ++c) {
         s1[c] = LoadLanes<D>(s.st[0] + H * c);
         s2[c] = LoadLanes<D>(s.st[1] + H * c);
         s3[c] = LoadLanes<D>(s.st[2] + H * c);
         s4[c] = LoadLanes<D>(s.st[3] + H * c);
-        fb[c] = LoadLanes<D>(s.st[4] + H * c);
+        sum[c] = LoadLanes<D>(s.st[4] + H * c);
     }
     for (int i = 0; i < kBlockSamples; ++i) {
         const __m128 vt = _mm_set1_ps(kRamp[i]);
@@ -679,7 +680,7 @@ HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
             for (int h = 0; h < K; ++h) {
                 const int c = K * q + h;
                 y[h] = LadderStep<D>(gi[h], ci[h], u[h], LoadLanes<D>(s.hk + H * c), LoadLanes<D>(s.c2 + H * c),
-                                     LoadLanes<D>(s.c4 + H * c), s1[c], s2[c], s3[c], s4[c], fb[c]);
+                                     LoadLanes<D>(s.c4 + H * c), s1[c], s2[c], s3[c], s4[c], sum[c]);
             }
             _mm_store_ps(&s.outT[i][4 * q], L::DoublesToQuad(y));
         }
@@ -689,7 +690,7 @@ HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
         StoreLanes(s.st[1] + H * c, s2[c]);
         StoreLanes(s.st[2] + H * c, s3[c]);
         StoreLanes(s.st[3] + H * c, s4[c]);
-        StoreLanes(s.st[4] + H * c, fb[c]);
+        StoreLanes(s.st[4] + H * c, sum[c]);
     }
     s.Store(jobs, count);
 }
@@ -813,13 +814,13 @@ inline __attribute__((always_inline, target("avx512f"))) void RunLadderLanesOcte
     constexpr int N = 8 * G;
     LadderLanes<N> s;
     s.Load(jobs, count, kModulated);
-    __m512d s1[G], s2[G], s3[G], s4[G], fb[G];
+    __m512d s1[G], s2[G], s3[G], s4[G], sum[G];
     for (int q = 0; q < G; ++q) {
         s1[q] = _mm512_load_pd(s.st[0] + 8 * q);
         s2[q] = _mm512_load_pd(s.st[1] + 8 * q);
         s3[q] = _mm512_load_pd(s.st[2] + 8 * q);
         s4[q] = _mm512_load_pd(s.st[3] + 8 * q);
-        fb[q] = _mm512_load_pd(s.st[4] + 8 * q);
+        sum[q] = _mm512_load_pd(s.st[4] + 8 * q);
     }
     for (int i = 0; i < kBlockSamples; ++i) {
         const __m256 vt = _mm256_set1_ps(kRamp[i]);
@@ -838,7 +839,7 @@ inline __attribute__((always_inline, target("avx512f"))) void RunLadderLanesOcte
             const __m512d ci = _mm512_maskz_cvtps_pd(0xFF, cf);
             const __m512d u = _mm512_maskz_cvtps_pd(0xFF, uf);
             const __m512d y = LadderStep<__m512d>(gi, ci, u, _mm512_load_pd(s.hk + 8 * q), _mm512_load_pd(s.c2 + 8 * q),
-                                                  _mm512_load_pd(s.c4 + 8 * q), s1[q], s2[q], s3[q], s4[q], fb[q]);
+                                                  _mm512_load_pd(s.c4 + 8 * q), s1[q], s2[q], s3[q], s4[q], sum[q]);
             _mm256_store_ps(&s.outT[i][8 * q], _mm512_maskz_cvtpd_ps(0xFF, y));
         }
     }
@@ -847,7 +848,7 @@ inline __attribute__((always_inline, target("avx512f"))) void RunLadderLanesOcte
         _mm512_store_pd(s.st[1] + 8 * q, s2[q]);
         _mm512_store_pd(s.st[2] + 8 * q, s3[q]);
         _mm512_store_pd(s.st[3] + 8 * q, s4[q]);
-        _mm512_store_pd(s.st[4] + 8 * q, fb[q]);
+        _mm512_store_pd(s.st[4] + 8 * q, sum[q]);
     }
     s.Store(jobs, count);
 }
