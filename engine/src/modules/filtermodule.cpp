@@ -488,9 +488,9 @@ HALX_LANE_KERNEL void FinishPendingCoefficients(LadderJob* const* pending, const
 // (a2 = (1 - g) s2 + g b1 - g^2 c k/2 x with b1 = (1 - g) s1 + g u, a4 + s4 =
 // (2 - g) s4 + g a3), so that a sample's serial chain is six products and six sums long;
 // the factors and the states' own terms are formed beside it. Returns the output mix
-// 0.5 (c2 (a2 + s2) + c4 (a4 + s4)).
+// 0.5 (c2 (a2 + s2) + c4 (a4 + s4)), given half the mix factors (c2h = c2 / 2, c4h = c4 / 2).
 template <class D>
-HALX_LANE_KERNEL D LadderStep(D gi, D ci, D u, D hk, D c2, D c4, D& s1, D& s2, D& s3, D& s4, D& x) {
+HALX_LANE_KERNEL D LadderStep(D gi, D ci, D u, D hk, D c2h, D c4h, D& s1, D& s2, D& s3, D& s4, D& x) {
     const D om = 1.0 - gi;
     const D w = 2.0 - gi;
     const D gu = gi * u;
@@ -508,7 +508,7 @@ HALX_LANE_KERNEL D LadderStep(D gi, D ci, D u, D hk, D c2, D c4, D& s1, D& s2, D
     s3 = om * a3 + gi * s2;
     s4 = om * a4 + gi * s3;
     x = w * a4 + gi * s3;             // a4 + s4
-    return 0.5 * ((a2 + s2) * c2 + x * c4);
+    return (a2 + s2) * c2h + x * c4h;
 }
 
 // The scalar ladder of one voice. The per-sample single-precision values are element-wise
@@ -518,7 +518,7 @@ HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
     const float* in = job.in;
     float* out = job.out;
     const float g = job.g, p = job.p;
-    const double c2 = job.c2, c4 = job.c4;
+    const double c2h = 0.5 * job.c2, c4h = 0.5 * job.c4;
     const double hk = 0.5 * static_cast<double>(job.k);
     const float gain = job.gain;
     const float gPrev = r.gPrev, pPrev = r.compensationPrev;
@@ -535,7 +535,7 @@ HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
             gf[i] = gf[i] + job.m[i];
     double s1 = r.s1, s2 = r.s2, s3 = r.s3, s4 = r.s4, x = r.feedbackSum;
     for (int i = 0; i < kBlockSamples; ++i)
-        out[i] = static_cast<float>(LadderStep<double>(gf[i], cf[i], uf[i], hk, c2, c4, s1, s2, s3, s4, x));
+        out[i] = static_cast<float>(LadderStep<double>(gf[i], cf[i], uf[i], hk, c2h, c4h, s1, s2, s3, s4, x));
     r.s1 = s1;
     r.s2 = s2;
     r.s3 = s3;
@@ -588,11 +588,12 @@ void RunLadderSse2(const LadderJob& job) { RunLadderBody(job); }
 __attribute__((target("avx"))) void RunLadderAvx(const LadderJob& job) { RunLadderBody(job); }
 
 // A ladder lane group's voices in and out of the lanes (lanes past `count` repeat
-// the first voice); st holds s1..s4 and the feedback sum, hk half the resonance factor.
+// the first voice); st holds s1..s4 and the feedback sum; hk, c2h and c4h are half the
+// resonance and mix factors.
 template <int N>
 struct LadderLanes {
     alignas(64) float gPrev[N], g[N], pPrev[N], p[N], gain[N];
-    alignas(64) double hk[N], c2[N], c4[N], st[5][N];
+    alignas(64) double hk[N], c2h[N], c4h[N], st[5][N];
     alignas(64) float inT[kBlockSamples][N], mT[kBlockSamples][N], outT[kBlockSamples][N];
 
     HALX_LANE_KERNEL void Load(LadderJob* const* jobs, int count, bool modulated) {
@@ -607,8 +608,8 @@ struct LadderLanes {
             p[l] = j.p;
             gain[l] = j.gain;
             hk[l] = 0.5 * static_cast<double>(j.k);
-            c2[l] = j.c2;
-            c4[l] = j.c4;
+            c2h[l] = 0.5 * j.c2;
+            c4h[l] = 0.5 * j.c4;
             st[0][l] = r.s1;
             st[1][l] = r.s2;
             st[2][l] = r.s3;
@@ -679,8 +680,8 @@ HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
             L::QuadToDoubles(uf, u);
             for (int h = 0; h < K; ++h) {
                 const int c = K * q + h;
-                y[h] = LadderStep<D>(gi[h], ci[h], u[h], LoadLanes<D>(s.hk + H * c), LoadLanes<D>(s.c2 + H * c),
-                                     LoadLanes<D>(s.c4 + H * c), s1[c], s2[c], s3[c], s4[c], sum[c]);
+                y[h] = LadderStep<D>(gi[h], ci[h], u[h], LoadLanes<D>(s.hk + H * c), LoadLanes<D>(s.c2h + H * c),
+                                     LoadLanes<D>(s.c4h + H * c), s1[c], s2[c], s3[c], s4[c], sum[c]);
             }
             _mm_store_ps(&s.outT[i][4 * q], L::DoublesToQuad(y));
         }
@@ -742,7 +743,7 @@ inline __attribute__((always_inline, target("avx"))) void RunLadderQuad(LadderJo
     }
     const D hk = 0.5 * D{static_cast<double>(j0.k), static_cast<double>(j1.k), static_cast<double>(j2.k),
                          static_cast<double>(j3.k)};
-    const D vc2 = {j0.c2, j1.c2, j2.c2, j3.c2}, vc4 = {j0.c4, j1.c4, j2.c4, j3.c4};
+    const D c2h = 0.5 * D{j0.c2, j1.c2, j2.c2, j3.c2}, c4h = 0.5 * D{j0.c4, j1.c4, j2.c4, j3.c4};
     D s1 = {r0.s1, r1.s1, r2.s1, r3.s1}, s2 = {r0.s2, r1.s2, r2.s2, r3.s2}, s3 = {r0.s3, r1.s3, r2.s3, r3.s3};
     D s4 = {r0.s4, r1.s4, r2.s4, r3.s4};
     D x = {r0.feedbackSum, r1.feedbackSum, r2.feedbackSum, r3.feedbackSum};
@@ -773,7 +774,7 @@ inline __attribute__((always_inline, target("avx"))) void RunLadderQuad(LadderJo
         LanesAvxQuad::QuadToDoubles(_mm_load_ps(&gT[i][0]), &gi);
         LanesAvxQuad::QuadToDoubles(_mm_load_ps(&cT[i][0]), &ci);
         LanesAvxQuad::QuadToDoubles(_mm_load_ps(&uT[i][0]), &u);
-        const D y = LadderStep<D>(gi, ci, u, hk, vc2, vc4, s1, s2, s3, s4, x);
+        const D y = LadderStep<D>(gi, ci, u, hk, c2h, c4h, s1, s2, s3, s4, x);
         _mm_store_ps(&outT[i][0], LanesAvxQuad::DoublesToQuad(&y));
     }
     for (int l = 0; l < count && l < 4; ++l) {
@@ -838,8 +839,8 @@ inline __attribute__((always_inline, target("avx512f"))) void RunLadderLanesOcte
             const __m512d gi = _mm512_maskz_cvtps_pd(0xFF, gf);
             const __m512d ci = _mm512_maskz_cvtps_pd(0xFF, cf);
             const __m512d u = _mm512_maskz_cvtps_pd(0xFF, uf);
-            const __m512d y = LadderStep<__m512d>(gi, ci, u, _mm512_load_pd(s.hk + 8 * q), _mm512_load_pd(s.c2 + 8 * q),
-                                                  _mm512_load_pd(s.c4 + 8 * q), s1[q], s2[q], s3[q], s4[q], sum[q]);
+            const __m512d y = LadderStep<__m512d>(gi, ci, u, _mm512_load_pd(s.hk + 8 * q), _mm512_load_pd(s.c2h + 8 * q),
+                                                  _mm512_load_pd(s.c4h + 8 * q), s1[q], s2[q], s3[q], s4[q], sum[q]);
             _mm256_store_ps(&s.outT[i][8 * q], _mm512_maskz_cvtpd_ps(0xFF, y));
         }
     }
