@@ -57,4 +57,47 @@ inline void MakeRecordSets(int n, ModuleParameterBlock& block, KernelContext& c,
         }
 }
 
+// n ladder voices of slot `slot` in two record sets on one parameter block, fed the same
+// inputs: input 0 audio (`audio`), input 1 a control cutoff source (`cutoff`).
+struct LadderSets {
+    std::unique_ptr<KernelContext> context = std::make_unique<KernelContext>();
+    ModuleParameterBlock block{};
+    int n;
+    std::vector<std::unique_ptr<std::byte[]>> storage;
+    std::vector<ModuleRecord*> first, second;
+    std::vector<AudioOutput> audio;
+    std::vector<ModuleOutput> cutoff;
+    std::vector<std::vector<ModuleOutput*>> sources;
+    std::vector<ModuleOutput* const*> sourceLists;
+    ConnectionRecord connections[2];
+    std::uint8_t counts[16] = {1, 1, 0, 0};
+
+    LadderSets(int voices, int slot, float sampleRate, int cutoffWord, int resonanceWord, int mode) : n(voices) {
+        context->bufferPool.Reset();
+        context->sampleRate = sampleRate;
+        context->samplesPerMs = sampleRate / 1000.0f;
+        const std::vector<std::uint16_t> w = FilterWords(cutoffWord, resonanceWord, mode, 2);
+        LoadModuleParameters(4, w.data(), static_cast<int>(w.size()) - 2, &block, context.get());
+        audio.reserve(n);
+        cutoff.resize(n);
+        for (int v = 0; v < n; ++v) {
+            audio.push_back(MakeAudio(*context));
+            cutoff[v].word = kOutputControl;
+            cutoff[v].value = 0.0f;
+        }
+        MakeRecordSets(n, block, *context, storage, first, second);
+        connections[0] = FilterConnection(slot, 0, 16384);
+        connections[1] = FilterConnection(slot, 1, 12000);
+        sources.resize(n);
+        for (int v = 0; v < n; ++v) {
+            sources[v] = {&audio[v], &cutoff[v]};
+            sourceLists.push_back(sources[v].data());
+        }
+    }
+    static FilterRecord& F(ModuleRecord* r) { return *static_cast<FilterRecord*>(r); }
+    // Both sets' voices in one call each.
+    void RenderFirst() { RenderFilters(first.data(), sourceLists.data(), n, connections, counts); }
+    void RenderSecond() { RenderFilters(second.data(), sourceLists.data(), n, connections, counts); }
+};
+
 } // namespace halcyonx::filtertest

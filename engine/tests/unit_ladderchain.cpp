@@ -20,8 +20,6 @@
 #include <vector>
 
 using namespace halcyonx;
-using halcyonx::filtertest::FilterWords;
-using halcyonx::filtertest::MakeAudio;
 
 namespace {
 
@@ -32,63 +30,21 @@ bool Tiny(double x) { return x != 0.0 && std::fabs(x) < 0x1p-1021; }
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// kVoices ladders of one slot rendered as a lane group, and the same voices again one
-// by one; input 0 audio, input 1 a control cutoff source.
-struct LadderPair {
-    std::unique_ptr<KernelContext> context = std::make_unique<KernelContext>();
-    ModuleParameterBlock block{};
-    std::vector<std::unique_ptr<std::byte[]>> storage;
-    std::vector<ModuleRecord*> group, alone;
-    std::vector<AudioOutput> audio;
-    std::vector<ModuleOutput> cutoff;
-    std::vector<std::vector<ModuleOutput*>> sources;
-    ConnectionRecord connections[2];
-    std::uint8_t counts[16] = {1, 1, 0, 0};
-
-    LadderPair(int cutoffWord, int resonanceWord, int mode) {
-        context->bufferPool.Reset();
-        context->sampleRate = 48000.0f;
-        context->samplesPerMs = 48.0f;
-        const std::vector<std::uint16_t> w = FilterWords(cutoffWord, resonanceWord, mode, 2);
-        LoadModuleParameters(4, w.data(), static_cast<int>(w.size()) - 2, &block, context.get());
-        audio.reserve(kVoices);
-        cutoff.resize(kVoices);
-        for (int v = 0; v < kVoices; ++v) {
-            audio.push_back(MakeAudio(*context));
-            cutoff[v].word = kOutputControl;
-            cutoff[v].value = 0.0f;
-        }
-        for (int set = 0; set < 2; ++set)
-            for (int v = 0; v < kVoices; ++v) {
-                storage.push_back(std::make_unique<std::byte[]>(1024));
-                std::memset(storage.back().get(), 0, 1024);
-                auto* r = reinterpret_cast<ModuleRecord*>(storage.back().get());
-                CreateModule(r, 4, &block, v, context.get());
-                AcquireOutputBuffer(static_cast<FilterRecord*>(r)->output);
-                (set == 0 ? group : alone).push_back(r);
-            }
-        connections[0].descriptor = ConnectionDescriptor::Make(0, 0, 0, 0, 0, kSlot, 0, 0);
-        connections[0].amount = 16384;
-        connections[1].descriptor = ConnectionDescriptor::Make(0, 0, 0, 0, 0, kSlot, 1, 0);
-        connections[1].amount = 12000;
-        sources.resize(kVoices);
-        for (int v = 0; v < kVoices; ++v)
-            sources[v] = {&audio[v], &cutoff[v]};
-    }
-    static FilterRecord& F(ModuleRecord* r) { return *static_cast<FilterRecord*>(r); }
+// kVoices ladders of one slot rendered as a lane group (the first set), and the same
+// voices again one by one (the second).
+struct LadderPair : halcyonx::filtertest::LadderSets {
+    LadderPair(int cutoffWord, int resonanceWord, int mode)
+        : LadderSets(kVoices, kSlot, 48000.0f, cutoffWord, resonanceWord, mode) {}
 
     void Render() {
-        std::vector<ModuleOutput* const*> s(kVoices);
+        RenderFirst();
         for (int v = 0; v < kVoices; ++v)
-            s[v] = sources[v].data();
-        RenderFilters(group.data(), s.data(), kVoices, connections, counts);
-        for (int v = 0; v < kVoices; ++v)
-            RenderModuleRecord(alone[v], connections, sources[v].data(), counts);
+            RenderModuleRecord(second[v], connections, sources[v].data(), counts);
     }
     // Outputs and states of voice v equal in both sets (NaNs count as equal to NaNs).
     bool Matches(int v) const {
-        const FilterRecord& a = F(group[v]);
-        const FilterRecord& b = F(alone[v]);
+        const FilterRecord& a = F(first[v]);
+        const FilterRecord& b = F(second[v]);
         const float* x = a.output.Buffer();
         const float* y = b.output.Buffer();
         for (int i = 0; i < kBlockSamples; ++i)
@@ -141,7 +97,7 @@ TEST(LadderChain, LoneVoiceMatchesTheLaneGroupThroughTinyAndNonFiniteStates) {
                 for (int v = 0; v < kVoices; ++v) {
                     if (!pair.Matches(v))
                         ++mismatches;
-                    const FilterRecord& r = LadderPair::F(pair.alone[v]);
+                    const FilterRecord& r = LadderPair::F(pair.second[v]);
                     if (Tiny(r.s1) || Tiny(r.s2) || Tiny(r.s3) || Tiny(r.s4))
                         ++tinyBlocks;
                 }
@@ -153,8 +109,8 @@ TEST(LadderChain, LoneVoiceMatchesTheLaneGroupThroughTinyAndNonFiniteStates) {
                 EXPECT_GT(tinyBlocks, 0) << "cutoff " << c.cutoff;
             }
             // The infinite sample reached voice 2 and the others sounded on.
-            EXPECT_FALSE(std::isfinite(LadderPair::F(pair.alone[2]).s1));
-            EXPECT_TRUE(std::isfinite(LadderPair::F(pair.alone[0]).s1));
+            EXPECT_FALSE(std::isfinite(LadderPair::F(pair.second[2]).s1));
+            EXPECT_TRUE(std::isfinite(LadderPair::F(pair.second[0]).s1));
         }
     }
     SetVoiceLanesAvx(savedAvx);

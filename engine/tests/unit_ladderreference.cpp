@@ -21,58 +21,22 @@
 #include <vector>
 
 using namespace halcyonx;
-using halcyonx::filtertest::FilterConnection;
-using halcyonx::filtertest::FilterWords;
-using halcyonx::filtertest::MakeAudio;
-using halcyonx::filtertest::MakeRecordSets;
+using halcyonx::filtertest::LadderSets;
 
 namespace {
 
 constexpr int kSlot = 5;
 
-// n ladders of one slot, one set rendered in the kernels' form and one in the stage-by-stage
-// form, on the same inputs: input 0 audio, input 1 a control cutoff source.
-struct ReferencePair {
-    std::unique_ptr<KernelContext> context = std::make_unique<KernelContext>();
-    ModuleParameterBlock block{};
-    std::vector<std::unique_ptr<std::byte[]>> storage;
-    std::vector<ModuleRecord*> fast, reference;
-    std::vector<AudioOutput> audio;
-    std::vector<ModuleOutput> cutoff;
-    std::vector<std::vector<ModuleOutput*>> sources;
-    ConnectionRecord connections[2];
-    std::uint8_t counts[16] = {1, 1, 0, 0};
-    int n;
-
-    ReferencePair(int voices, float sampleRate, int cutoffWord, int resonanceWord, int mode) : n(voices) {
-        context->bufferPool.Reset();
-        context->sampleRate = sampleRate;
-        context->samplesPerMs = sampleRate / 1000.0f;
-        const std::vector<std::uint16_t> w = FilterWords(cutoffWord, resonanceWord, mode, 2);
-        LoadModuleParameters(4, w.data(), static_cast<int>(w.size()) - 2, &block, context.get());
-        audio.reserve(n);
-        cutoff.resize(n);
-        for (int v = 0; v < n; ++v) {
-            audio.push_back(MakeAudio(*context));
-            cutoff[v].word = kOutputControl;
-            cutoff[v].value = 0.0f;
-        }
-        MakeRecordSets(n, block, *context, storage, fast, reference);
-        connections[0] = FilterConnection(kSlot, 0, 16384);
-        connections[1] = FilterConnection(kSlot, 1, 12000);
-        sources.resize(n);
-        for (int v = 0; v < n; ++v)
-            sources[v] = {&audio[v], &cutoff[v]};
-    }
-    static const FilterRecord& F(const ModuleRecord* r) { return *static_cast<const FilterRecord*>(r); }
+// n ladders of one slot, the first set rendered in the kernels' form and the second in the
+// stage-by-stage form, on the same inputs.
+struct ReferencePair : LadderSets {
+    ReferencePair(int voices, float sampleRate, int cutoffWord, int resonanceWord, int mode)
+        : LadderSets(voices, kSlot, sampleRate, cutoffWord, resonanceWord, mode) {}
 
     void Render() {
-        std::vector<ModuleOutput* const*> s(n);
-        for (int v = 0; v < n; ++v)
-            s[v] = sources[v].data();
-        RenderFilters(fast.data(), s.data(), n, connections, counts);
+        RenderFirst();
         SetFilterLadderReference(true);
-        RenderFilters(reference.data(), s.data(), n, connections, counts);
+        RenderSecond();
         SetFilterLadderReference(false);
     }
 };
@@ -102,8 +66,8 @@ Measure RenderSideBySide(int voices, float sampleRate, int cutoffWord, int reson
         }
         pair.Render();
         for (int v = 0; v < voices; ++v) {
-            const FilterRecord& a = ReferencePair::F(pair.fast[v]);
-            const FilterRecord& r = ReferencePair::F(pair.reference[v]);
+            FilterRecord& a = ReferencePair::F(pair.first[v]);
+            FilterRecord& r = ReferencePair::F(pair.second[v]);
             const float* x = a.output.Buffer();
             const float* y = r.output.Buffer();
             for (int i = 0; i < kBlockSamples; ++i) {
