@@ -26,6 +26,20 @@ inline std::unique_ptr<Velmora::Processor::HalcyonXProcessor> StartedProcessor(f
     return p;
 }
 
+// One 32-sample block into the two `channels` through the processor's process call, as a
+// host makes it.
+inline void ProcessStereoBlock(Velmora::Processor::HalcyonXProcessor& p, float** channels, float rate = 48000.0f,
+                               float tempo = 120.0f, std::uint8_t playing = 0) {
+    Velmora::Processor::EngineProcessData d{};
+    d.mOutputs = channels;
+    d.mNumOutputs = 2;
+    d.mNumSamples = 32;
+    d.mTimeInfo.mSampleRate = rate;
+    d.mTimeInfo.mTempo = tempo;
+    d.mTimeInfo.mPlaying = playing;
+    p.ProcessBlock(&d);
+}
+
 // An FNV-1a step over the bytes of v.
 template <class T> std::uint64_t Mix(std::uint64_t h, const T& v) {
     unsigned char bytes[sizeof(T)];

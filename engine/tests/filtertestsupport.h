@@ -57,6 +57,20 @@ inline void MakeRecordSets(int n, ModuleParameterBlock& block, KernelContext& c,
         }
 }
 
+// The voices of `batch` in one RenderFilters call and those of `single` one by one, on the
+// same inputs (sources[v] are voice v's).
+inline void RenderBatchAndSingly(const std::vector<ModuleRecord*>& batch, const std::vector<ModuleRecord*>& single,
+                                 const std::vector<std::vector<ModuleOutput*>>& sources,
+                                 const ConnectionRecord* connections, const std::uint8_t* counts) {
+    const int n = static_cast<int>(batch.size());
+    std::vector<ModuleOutput* const*> lists(n);
+    for (int v = 0; v < n; ++v)
+        lists[v] = sources[v].data();
+    RenderFilters(batch.data(), lists.data(), n, connections, counts);
+    for (int v = 0; v < n; ++v)
+        RenderModuleRecord(single[v], connections, sources[v].data(), counts);
+}
+
 // n ladder voices of slot `slot` in two record sets on one parameter block, fed the same
 // inputs: input 0 audio (`audio`), input 1 a control cutoff source (`cutoff`).
 struct LadderSets {

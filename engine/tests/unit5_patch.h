@@ -179,4 +179,12 @@ inline void PostDefaultPatch(halcyonx::SoftwareKernel& k, int program = 1, int v
     halxtest::RenderBlock(k);
 }
 
+// The voices of `k` that are not free.
+inline int SoundingVoices(halcyonx::HalcyonXKernel& k) {
+    int n = 0;
+    for (int v = 0; v < halcyonx::kNumVoices; ++v)
+        n += k.GetVoice(v).State() != halcyonx::kVoiceFree ? 1 : 0;
+    return n;
+}
+
 } // namespace unit5

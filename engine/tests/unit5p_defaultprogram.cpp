@@ -69,13 +69,7 @@ ProgramRun RenderDefaultProgram(float sr) {
         p->ProcessMidiMessage(&m);
     };
     auto block = [&]() {
-        EngineProcessData d{};
-        d.mOutputs = ch;
-        d.mNumOutputs = 2;
-        d.mNumSamples = 32;
-        d.mTimeInfo.mSampleRate = sr;
-        d.mTimeInfo.mTempo = 120.0f;
-        p->ProcessBlock(&d);
+        halxtest::ProcessStereoBlock(*p, ch, sr);
     };
     auto render = [&](int segment, double seconds) {
         Fnv f;
@@ -180,13 +174,7 @@ SwitchOnRun PlaySecondProgram(bool earlierSpell) {
     float l[32], r[32];
     float* ch[2] = {l, r};
     auto block = [&]() {
-        EngineProcessData d{};
-        d.mOutputs = ch;
-        d.mNumOutputs = 2;
-        d.mNumSamples = 32;
-        d.mTimeInfo.mSampleRate = 48000.0f;
-        d.mTimeInfo.mTempo = 120.0f;
-        p->ProcessBlock(&d);
+        halxtest::ProcessStereoBlock(*p, ch);
     };
     auto lfoPhase = [&]() -> std::uint32_t {
         const halcyonx::Program* second = kernel.GetProgram(1);
@@ -259,13 +247,7 @@ TEST(Unit5PerfGolden, SoundingVoiceBitsFollowTheVoices) {
     int mismatches = 0;
     int mostSounding = 0;
     auto block = [&]() {
-        EngineProcessData d{};
-        d.mOutputs = ch;
-        d.mNumOutputs = 2;
-        d.mNumSamples = 32;
-        d.mTimeInfo.mSampleRate = 48000.0f;
-        d.mTimeInfo.mTempo = 120.0f;
-        p->ProcessBlock(&d);
+        halxtest::ProcessStereoBlock(*p, ch);
         std::uint32_t scan = 0;
         for (int i = 0; i < halcyonx::kNumVoices; ++i) {
             const std::uint32_t s = kernel.GetVoice(i).State();
@@ -315,13 +297,7 @@ std::vector<std::uint64_t> RenderAcrossSilences(bool idleShortcuts) {
     float* ch[2] = {l, r};
     std::vector<std::uint64_t> hashes;
     auto block = [&]() {
-        EngineProcessData d{};
-        d.mOutputs = ch;
-        d.mNumOutputs = 2;
-        d.mNumSamples = 32;
-        d.mTimeInfo.mSampleRate = 48000.0f;
-        d.mTimeInfo.mTempo = 120.0f;
-        p->ProcessBlock(&d);
+        halxtest::ProcessStereoBlock(*p, ch);
         Fnv f;
         f.Add(l, 32);
         f.Add(r, 32);
@@ -404,13 +380,7 @@ std::vector<std::uint64_t> RewiredWhileSilent(bool idleShortcuts, bool* rewired)
     float* ch[2] = {l, r};
     std::vector<std::uint64_t> hashes;
     auto block = [&] {
-        EngineProcessData d{};
-        d.mOutputs = ch;
-        d.mNumOutputs = 2;
-        d.mNumSamples = 32;
-        d.mTimeInfo.mSampleRate = 48000.0f;
-        d.mTimeInfo.mTempo = 120.0f;
-        p->ProcessBlock(&d);
+        halxtest::ProcessStereoBlock(*p, ch);
         kernel.Settle();   // skipped quiet blocks made up before the records are read
         Fnv f;
         f.Add(l, 32);

@@ -13,6 +13,7 @@
 #include <cstring>
 
 using namespace halcyonx;
+using unit5::SoundingVoices;
 
 namespace {
 
@@ -37,13 +38,6 @@ struct Fnv {
         }
     }
 };
-
-int SoundingVoices(HalcyonXKernel& k) {
-    int n = 0;
-    for (int i = 0; i < kNumVoices; ++i)
-        n += k.GetVoice(i).State() != kVoiceFree ? 1 : 0;
-    return n;
-}
 
 constexpr int kSegments = 6;
 

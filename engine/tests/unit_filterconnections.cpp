@@ -24,6 +24,7 @@ using halcyonx::filtertest::FilterConnection;
 using halcyonx::filtertest::FilterWords;
 using halcyonx::filtertest::MakeAudio;
 using halcyonx::filtertest::MakeRecordSets;
+using halcyonx::filtertest::RenderBatchAndSingly;
 
 namespace {
 
@@ -68,8 +69,9 @@ struct FactorRig {
     }
     float* Out(ModuleRecord* r) { return static_cast<FilterRecord*>(r)->output.Buffer(); }
 
-    // One block both ways; the number of voices whose samples differ.
-    int Render(std::uint32_t& seed) {
+    // One block of noise both ways, through `records` (the rig's own connections unless
+    // given); the number of voices whose samples differ.
+    int Render(std::uint32_t& seed, const ConnectionRecord* records = nullptr) {
         for (int v = 0; v < voices; ++v) {
             float* in = audio[v].Buffer();
             for (int i = 0; i < kBlockSamples; ++i) {
@@ -77,12 +79,7 @@ struct FactorRig {
                 in[i] = static_cast<float>(static_cast<std::int32_t>(seed)) * 2.0e-10f;
             }
         }
-        std::vector<ModuleOutput* const*> s(voices);
-        for (int v = 0; v < voices; ++v)
-            s[v] = sources[v].data();
-        RenderFilters(batch.data(), s.data(), voices, connections, counts);
-        for (int v = 0; v < voices; ++v)
-            RenderModuleRecord(single[v], connections, sources[v].data(), counts);
+        RenderBatchAndSingly(batch, single, sources, records != nullptr ? records : connections, counts);
         int differ = 0;
         for (int v = 0; v < voices; ++v)
             differ += std::memcmp(Out(batch[v]), Out(single[v]), kBlockSamples * sizeof(float)) != 0;
@@ -175,24 +172,8 @@ TEST(FilterConnections, ControlSumsOfEveryConnectionCountAndSource) {
                     }
                     std::uint32_t seed = 99u + static_cast<std::uint32_t>(n);
                     int differ = 0;
-                    for (int b = 0; b < 12; ++b) {
-                        std::vector<ModuleOutput* const*> s(n);
-                        for (int v = 0; v < n; ++v)
-                            s[v] = rig.sources[v].data();
-                        for (int v = 0; v < n; ++v) {
-                            float* in = rig.audio[v].Buffer();
-                            for (int i = 0; i < kBlockSamples; ++i) {
-                                seed = seed * 1664525u + 1013904223u;
-                                in[i] = static_cast<float>(static_cast<std::int32_t>(seed)) * 2.0e-10f;
-                            }
-                        }
-                        RenderFilters(rig.batch.data(), s.data(), n, records.data(), rig.counts);
-                        for (int v = 0; v < n; ++v)
-                            RenderModuleRecord(rig.single[v], records.data(), rig.sources[v].data(), rig.counts);
-                        for (int v = 0; v < n; ++v)
-                            differ += std::memcmp(rig.Out(rig.batch[v]), rig.Out(rig.single[v]),
-                                                  kBlockSamples * sizeof(float)) != 0;
-                    }
+                    for (int b = 0; b < 12; ++b)
+                        differ += rig.Render(seed, records.data());
                     EXPECT_EQ(differ, 0) << n << " voices, model " << model << ", counts "
                                          << int{cc.cutoff} << "/" << int{cc.resonance}
                                          << (avx ? ", AVX" : ", SSE2");

@@ -71,14 +71,7 @@ struct Rig {
     float* Out(ModuleRecord* r) { return static_cast<FilterRecord*>(r)->output.Buffer(); }
 
     // Renders one block both ways; the sources must be filled already.
-    void Render() {
-        std::vector<ModuleOutput* const*> s(voices);
-        for (int v = 0; v < voices; ++v)
-            s[v] = sources[v].data();
-        RenderFilters(batch.data(), s.data(), voices, connections, counts);
-        for (int v = 0; v < voices; ++v)
-            RenderModuleRecord(single[v], connections, sources[v].data(), counts);
-    }
+    void Render() { halcyonx::filtertest::RenderBatchAndSingly(batch, single, sources, connections, counts); }
 };
 
 struct LaneCase {

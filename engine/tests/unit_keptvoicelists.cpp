@@ -12,6 +12,7 @@
 #include <vector>
 
 using namespace halcyonx;
+using unit5::SoundingVoices;
 
 namespace {
 
@@ -42,13 +43,6 @@ void Apply(halxtest::SpyKernel& k, const Event& e, int voiceCount) {
             k.PostMessage(m);
         break;
     }
-}
-
-int SoundingVoices(HalcyonXKernel& k) {
-    int n = 0;
-    for (int v = 0; v < kNumVoices; ++v)
-        n += k.GetVoice(v).State() != kVoiceFree ? 1 : 0;
-    return n;
 }
 
 } // namespace

@@ -36,11 +36,7 @@ struct LadderPair : halcyonx::filtertest::LadderSets {
     LadderPair(int cutoffWord, int resonanceWord, int mode)
         : LadderSets(kVoices, kSlot, 48000.0f, cutoffWord, resonanceWord, mode) {}
 
-    void Render() {
-        RenderFirst();
-        for (int v = 0; v < kVoices; ++v)
-            RenderModuleRecord(second[v], connections, sources[v].data(), counts);
-    }
+    void Render() { halcyonx::filtertest::RenderBatchAndSingly(first, second, sources, connections, counts); }
     // Outputs and states of voice v equal in both sets (NaNs count as equal to NaNs).
     bool Matches(int v) const {
         const FilterRecord& a = F(first[v]);

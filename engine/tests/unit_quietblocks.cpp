@@ -90,13 +90,7 @@ QuietRun NotesAcrossSilences(bool idleShortcuts, bool skipQuietBlocks, const std
     float* ch[2] = {l, r};
     float tempo = 120.0f;
     auto block = [&] {
-        EngineProcessData d{};
-        d.mOutputs = ch;
-        d.mNumOutputs = 2;
-        d.mNumSamples = 32;
-        d.mTimeInfo.mSampleRate = 48000.0f;
-        d.mTimeInfo.mTempo = tempo;
-        p->ProcessBlock(&d);
+        halxtest::ProcessStereoBlock(*p, ch, 48000.0f, tempo);
         kernel.ConsumeReplies();
         ++log.block;
         std::uint64_t h = 1469598103934665603ull;

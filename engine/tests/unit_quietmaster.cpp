@@ -46,14 +46,7 @@ struct Rig {
     // One host block of 32 samples; the bits of both outputs.
     std::vector<std::uint32_t> Block() {
         float* ch[2] = {left, right};
-        EngineProcessData d{};
-        d.mOutputs = ch;
-        d.mNumOutputs = 2;
-        d.mNumSamples = 32;
-        d.mTimeInfo.mSampleRate = 48000.0f;
-        d.mTimeInfo.mTempo = tempo;
-        d.mTimeInfo.mPlaying = playing;
-        processor->ProcessBlock(&d);
+        halxtest::ProcessStereoBlock(*processor, ch, 48000.0f, tempo, playing);
         kernel->ConsumeReplies();
         std::vector<std::uint32_t> bits(64);
         std::memcpy(bits.data(), left, sizeof left);

@@ -82,13 +82,7 @@ ArpRun RenderArpeggio(bool idleShortcuts, int rewireAt, Reader reader) {
                 run.rewired = prog.ReplaceConnectionAt(i, rec) == 0;
             }
         }
-        EngineProcessData d{};
-        d.mOutputs = ch;
-        d.mNumOutputs = 2;
-        d.mNumSamples = 32;
-        d.mTimeInfo.mSampleRate = 48000.0f;
-        d.mTimeInfo.mTempo = 120.0f;
-        p->ProcessBlock(&d);
+        halxtest::ProcessStereoBlock(*p, ch);
         kernel.ConsumeReplies();
         ++log.block;
         std::uint64_t h = Mix(Mix(1469598103934665603ull, l), r);
