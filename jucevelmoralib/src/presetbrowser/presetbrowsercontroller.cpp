@@ -37,7 +37,8 @@ PresetBrowserModel::PresetBrowserModel(const std::string& databasePath, const st
     std::string versionText;
     mDatabase.executeText("PRAGMA user_version", versionText);
     const int version = std::atoi(versionText.c_str());
-    if (version < kPresetDatabaseVersion)
+    // A read-only file is listed as it is.
+    if (version < kPresetDatabaseVersion && !mDatabase.IsReadOnly())
     {
         bool stamp = true;
         if (version != 0)
@@ -52,7 +53,7 @@ PresetBrowserModel::PresetBrowserModel(const std::string& databasePath, const st
     }
     std::uint64_t tables = 0;
     mDatabase.execute("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'", CollectUnsigned, &tables);
-    if (tables == 0)
+    if (tables == 0 && !mDatabase.IsReadOnly())
         CreateTables(mDatabase);
     AddInstruments(mDatabase, instrumentNames, true, &mInstrumentKeys);
     mResultRows.reserve(10000);
@@ -129,6 +130,16 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
         mSecondarySortKey = static_cast<std::int32_t>(column);
     std::string value = "1";
     std::uint64_t previousTimestamp = 0;
+    if (mModel->mDatabase.IsReadOnly())
+    {
+        // Nothing can be written: the browser lists what the file holds and follows the
+        // changes that an instance allowed to write makes.
+        mTimers->startTimer(0, 5000);
+        mPlaylistsColumn.SetShown(false);
+        UpdateSmartFilledControllers(true);
+        filterResultList(true, true);
+        return;
+    }
     const int code = MarkDatabaseUpdate(mModel->mDatabase, value, previousTimestamp);
     mUpdateInProgress.store(true);
     if (OtherInstanceUpdating(code, value, previousTimestamp, NowSeconds()))
@@ -429,8 +440,10 @@ void PresetBrowserController::timerCallback(int timerId)
             updateEnded = GetStatus(db, kStatusDBUpdate, mark, timestamp) == 0 && mark == "0";
         }
         bool changed = contentChanged;
+        // The repairs below write: a read-only file is taken as it is.
         std::vector<std::string> names;
-        db.execute("SELECT DISTINCT name FROM Instruments WHERE category_id IS NULL", CollectTexts, &names);
+        if (!db.IsReadOnly())
+            db.execute("SELECT DISTINCT name FROM Instruments WHERE category_id IS NULL", CollectTexts, &names);
         if (!names.empty())
         {
             VLOG("database", kLogWarning, "Categories invalid, refresh instrument id on database.");
@@ -438,10 +451,11 @@ void PresetBrowserController::timerCallback(int timerId)
             changed = true;
         }
         std::vector<std::string> paths;
-        db.execute("SELECT DISTINCT pi.file_path FROM Preset_Id pi INNER JOIN Instruments i ON i.key_id = "
-                   "pi.instrument_key INNER JOIN Variations v ON v.key_id = pi.instrument_variation_key_id WHERE "
-                   "v.name == 'Undefined' OR v.name == 'Dual' OR v.name == 'Split' OR v.name == 'Multi'",
-                   CollectTexts, &paths);
+        if (!db.IsReadOnly())
+            db.execute("SELECT DISTINCT pi.file_path FROM Preset_Id pi INNER JOIN Instruments i ON i.key_id = "
+                       "pi.instrument_key INNER JOIN Variations v ON v.key_id = pi.instrument_variation_key_id WHERE "
+                       "v.name == 'Undefined' OR v.name == 'Dual' OR v.name == 'Split' OR v.name == 'Multi'",
+                       CollectTexts, &paths);
         PresetRows rows(db);
         for (const std::string& path : paths)
         {
@@ -452,7 +466,8 @@ void PresetBrowserController::timerCallback(int timerId)
         {
             if (counterRead)
                 mLastUpdateCounter = counter;
-            rows.populateVariationsTable();
+            if (!db.IsReadOnly())
+                rows.populateVariationsTable();
             UpdateSmartFilledControllers(false);
             filterResultList(true, true);
             if (updateEnded)
