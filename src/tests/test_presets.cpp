@@ -29,7 +29,8 @@ using namespace Velmora::WrapperLib;
 namespace fs = std::filesystem;
 using JuceVelmoraLib::PresetData;
 
-// Both the bundle and the controller of this process write their user data here.
+// Both the bundle and the controller of this process write their user data here (the folder is
+// read once per process, when the first instance starts).
 const fs::path kUserData = [] {
     const fs::path path = fs::temp_directory_path() / ("halx_presets_bundle_" + std::to_string(::getpid()));
     fs::remove_all(path);
@@ -40,6 +41,14 @@ const fs::path kUserData = [] {
 
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
+
+// The factory presets as the bundle carries them.
+const fs::path kBundlePresets = fs::path(HALX_BUNDLE_DIR) / "Contents/Resources/presets";
+const fs::path kInitPreset = kBundlePresets / "Halx V3/Factory/Keys/Soft Electric";
+
+// Bound of the waits on the bundle's own threads: far above what they take, so that only a
+// plug-in that never gets there fails.
+constexpr auto kPatience = std::chrono::seconds(60);
 
 class BundlePresets : public ::testing::Test
 {
@@ -120,7 +129,7 @@ protected:
     static bool WaitUntilPlaying(juce::AudioPluginInstance& instance, double silenceSeconds = 2.0)
     {
         const auto start = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(4))
+        while (std::chrono::steady_clock::now() - start < kPatience)
         {
             juce::MidiBuffer midi;
             midi.addEvent(juce::MidiMessage::noteOn(1, 48, 0.9f), 0);
@@ -409,9 +418,10 @@ TEST_F(BundlePresets, ASavedPresetSoundsTheSameInASecondInstance)
 // audio component holds the same, and the engine plays them.
 TEST_F(BundlePresets, AFreshInstanceInstallsTheFactoryPresetsAndStartsOnTheInitPreset)
 {
-    const fs::path bundlePresets = fs::path(HALX_BUNDLE_DIR) / "Contents/Resources/presets";
+    const fs::path& bundlePresets = kBundlePresets;
     const fs::path presets = kUserData / "Velmora/Presets";
-    ASSERT_FALSE(fs::exists(presets / "Halx V3")) << "a fresh user data folder";
+    // Whatever an earlier test of this process installed or saved goes: no instance is alive.
+    fs::remove_all(presets);
     auto instance = Create();
     ASSERT_TRUE(instance);
     // Both halves as they are once the instance exists: no block rendered yet.
@@ -435,24 +445,27 @@ TEST_F(BundlePresets, AFreshInstanceInstallsTheFactoryPresetsAndStartsOnTheInitP
     EXPECT_EQ(ReadBytes(presets / "presets.featured.xml"), ReadBytes(bundlePresets / "Halx V3/presets.featured.xml"))
         << "the shared featured file is the product's";
 
-    // The browser's scan lists them as factory presets.
+    // The browser's scan lists them as factory presets, once the instance's full update has
+    // ended (its mark in the shared database goes back to "0").
     {
         JuceVelmoraLib::Database db((presets / "db.db3").string());
+        std::string mark;
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < kPatience)
+        {
+            mark.clear();
+            db.executeText("SELECT value FROM Status WHERE name = 'DBUpdate'", mark);
+            if (mark == "0")
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_EQ(mark, "0") << "the instance's database update ends";
         std::string count;
         std::string featuredRow;
-        const auto start = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
-        {
-            count.clear();
-            featuredRow.clear();
-            db.executeText("SELECT COUNT(*) FROM Preset_Id pi JOIN Packs p ON p.key_id = pi.pack WHERE p.factory = 1",
-                           count);
-            // Featured first in the browser's order.
-            db.executeText("SELECT name FROM Preset_Id WHERE featured_idx = 1", featuredRow);
-            if (count == std::to_string(factoryFiles) && featuredRow == "Soft Electric")
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        db.executeText("SELECT COUNT(*) FROM Preset_Id pi JOIN Packs p ON p.key_id = pi.pack WHERE p.factory = 1",
+                       count);
+        // Featured first in the browser's order.
+        db.executeText("SELECT name FROM Preset_Id WHERE featured_idx = 1", featuredRow);
         EXPECT_EQ(count, std::to_string(factoryFiles));
         EXPECT_EQ(featuredRow, "Soft Electric");
         std::string initRow;
@@ -538,9 +551,9 @@ TEST_F(BundlePresets, AFreshInstanceInstallsTheFactoryPresetsAndStartsOnTheInitP
 TEST_F(BundlePresets, ValuesTheHostSetsAtOnceAreNotOverwrittenByTheInitPreset)
 {
     const std::map<std::string, std::uint32_t> ids = HostParameterIds();
+    // Read from the bundle: this test may run before any instance installed the presets.
     PresetData preset;
-    ASSERT_TRUE(PresetData::ReadPresetFile((kUserData / "Velmora/Presets/Halx V3/Factory/Keys/Soft Electric").string(),
-                                           preset, false, true));
+    ASSERT_TRUE(PresetData::ReadPresetFile(kInitPreset.string(), preset, false, true));
     const std::vector<std::pair<std::string, float>> set = {
         {"PROG1_LpfCut", 0.13f}, {"PROG1_LpfRes", 0.61f}, {"PROG1_Env1Att", 0.27f}, {"Volume", 0.33f}};
     for (const auto& [name, value] : set)
@@ -580,8 +593,12 @@ TEST_F(BundlePresets, ValuesTheHostSetsAtOnceAreNotOverwrittenByTheInitPreset)
     }
     ASSERT_EQ(controller->initialize(host), kResultOk);
     for (const auto& [name, value] : preset.mValues)
+    {
         if (const auto id = ids.find(name); id != ids.end())
+        {
             EXPECT_NEAR(controller->getParamNormalized(id->second), value, 1e-6) << name;
+        }
+    }
 
     Vst::IConnectionPoint* componentPoint = nullptr;
     Vst::IConnectionPoint* controllerPoint = nullptr;
@@ -643,7 +660,7 @@ TEST_F(BundlePresets, ValuesTheHostSetsAtOnceAreNotOverwrittenByTheInitPreset)
 
 TEST_F(BundlePresets, EveryFactoryPresetLoadsAndSounds)
 {
-    const fs::path factory = fs::path(HALX_BUNDLE_DIR) / "Contents/Resources/presets/Halx V3/Factory";
+    const fs::path factory = kBundlePresets / "Halx V3/Factory";
     std::vector<fs::path> files;
     for (const auto& entry : fs::recursive_directory_iterator(factory))
         if (entry.is_regular_file())

@@ -60,7 +60,7 @@ void ImportPresetEntry(const std::string& name, const std::string& content, std:
     if (preset.mId.mName.empty() && preset.mId.mPack.empty())
         return;
     // The name and the pack become folder and file names of the presets folder.
-    if (!IsValidPresetFileName(preset.mId.mName) || !IsValidPresetFileName(preset.mId.mPack))
+    if (!IsValidPresetName(preset.mId.mName) || !IsValidPresetFileName(preset.mId.mPack))
     {
         VLOG_LOC("preset", kLogError, "Couldn't import file: ", name,
                  " : its preset name or pack cannot be used as a file name");

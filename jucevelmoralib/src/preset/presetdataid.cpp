@@ -73,7 +73,15 @@ bool IsValidPresetFileName(const std::string& name)
 {
     if (name.empty() || name == "." || name == "..")
         return false;
-    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+    for (const unsigned char c : name)
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
+bool IsValidPresetName(const std::string& name)
+{
+    return IsValidPresetFileName(name) && !(name.size() > 1 && name[0] == '.');
 }
 
 } // namespace Velmora::JuceVelmoraLib

@@ -56,7 +56,10 @@ public:
 const char* PackKindFolderName(bool isFactory);
 
 // True when a preset or pack name can be used as one component of a file path: not empty,
-// not "." or "..", and without '/', '\' or zero bytes.
+// not "." or "..", and without '/', '\' or control characters.
 bool IsValidPresetFileName(const std::string& name);
+// A valid file name that the folder scan takes as a preset: not a hidden name (longer than one
+// character and beginning with '.').
+bool IsValidPresetName(const std::string& name);
 
 } // namespace Velmora::JuceVelmoraLib

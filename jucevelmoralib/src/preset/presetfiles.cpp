@@ -49,7 +49,7 @@ bool PresetData::SaveToFile(const std::string& root) const
         VLOG_LOC("preset", kLogError, "can not save a preset that has no pack nor preset name : ", mId.ToDebugString());
         return false;
     }
-    if (!IsValidPresetFileName(mId.mName) || !IsValidPresetFileName(mId.mPack))
+    if (!IsValidPresetName(mId.mName) || !IsValidPresetFileName(mId.mPack))
     {
         VLOG_LOC("preset", kLogError, "can not save a preset whose name or pack is not a valid file name : ",
                  mId.ToDebugString());

@@ -219,7 +219,7 @@ void IPresetManager::AddPresetsToDataBase(std::vector<PresetData>& presets, SPla
         preset.mId.mIsFactory = false;
         const std::string folder =
             mPresetsRoot + "/" + GetInstrumentDisplayName(static_cast<std::uint32_t>(preset.mId.mInstrumentIndex));
-        const bool safe = IsValidPresetFileName(preset.mId.mName) && IsValidPresetFileName(preset.mId.mPack) &&
+        const bool safe = IsValidPresetName(preset.mId.mName) && IsValidPresetFileName(preset.mId.mPack) &&
                           SafeFile::IsInsideFolder(preset.mId.GetFilePath(folder), presetsRoot);
         if (!safe || !SavePresetFileAndUpdatePresetList(preset, 0, keepInstrumentVersions))
             VLOG_LOC("preset", kLogError, "Import : could not save to file ", preset.mId.ToDebugString());

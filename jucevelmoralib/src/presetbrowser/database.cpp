@@ -2,7 +2,9 @@
 
 #include "basictools/clog.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -28,6 +30,8 @@ constexpr int kLocked = 6;
 constexpr int kRow = 100;
 constexpr int kDone = 101;
 constexpr int kNullType = 5;
+constexpr int kOpenReadOnly = 0x00000001;
+constexpr int kOpenUri = 0x00000040;
 
 } // namespace
 
@@ -35,6 +39,7 @@ constexpr int kNullType = 5;
 struct SqliteApi
 {
     int (*open)(const char*, sqlite3**) = nullptr;
+    int (*open_v2)(const char*, sqlite3**, int, const char*) = nullptr;
     int (*close)(sqlite3*) = nullptr;
     int (*exec)(sqlite3*, const char*, SqlCollector, void*, char**) = nullptr;
     void (*free)(void*) = nullptr;
@@ -87,7 +92,48 @@ int GuardedCollector(void* data, int count, char** values, char** names)
     }
 }
 
+bool FolderWritable(const std::string& folder)
+{
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+std::atomic<FolderWritableCheck> sFolderWritable{&FolderWritable};
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The URI of a read-only connection. Without a log beside it the file is immutable: SQLite then
+// needs no "-shm" file, which the folder could not take.
+std::string ReadOnlyUri(const std::string& path)
+{
+    std::string uri = !path.empty() && path[0] == '/' ? "file://" : "file:";
+    for (const char c : path)
+    {
+        if (c == '%' || c == '?' || c == '#')
+        {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        }
+        else
+            uri += c;
+    }
+    std::error_code ignored;
+    const bool log = fs::exists(path + "-wal", ignored) && fs::exists(path + "-shm", ignored);
+    return uri + (log ? "?mode=ro" : "?immutable=1");
+}
+
 } // namespace
+
+void SetFolderWritableCheck(FolderWritableCheck check)
+{
+    sFolderWritable.store(check != nullptr ? check : &FolderWritable);
+}
 
 std::string EscapeSqlQuotes(const std::string& text)
 {
@@ -113,7 +159,8 @@ Database::Database(const std::string& path, const std::string& libraryName, int 
         return;
     }
     SqliteApi api;
-    const bool complete = Bind(mSharedSQLite, "sqlite3_open", api.open) && Bind(mSharedSQLite, "sqlite3_close", api.close)
+    const bool complete = Bind(mSharedSQLite, "sqlite3_open", api.open)
+        && Bind(mSharedSQLite, "sqlite3_open_v2", api.open_v2) && Bind(mSharedSQLite, "sqlite3_close", api.close)
         && Bind(mSharedSQLite, "sqlite3_exec", api.exec) && Bind(mSharedSQLite, "sqlite3_free", api.free)
         && Bind(mSharedSQLite, "sqlite3_errmsg", api.errmsg)
         && Bind(mSharedSQLite, "sqlite3_busy_timeout", api.busy_timeout)
@@ -136,12 +183,24 @@ Database::Database(const std::string& path, const std::string& libraryName, int 
     }
     mApi = std::make_unique<SqliteApi>(api);
     mBound = true;
+    std::error_code ignored;
+    if (!sFolderWritable.load()(FolderOf(mPath)) && fs::exists(mPath, ignored))
+    {
+        mReadOnly = true;
+        VLOG("database", kLogWarning, "The folder of ", mPath,
+             " cannot be written: the database is opened read-only and is not updated");
+    }
     openDatabase(mPath, mBusyTimeout);
 
     std::string check;
     const int code = execute("PRAGMA integrity_check", CollectText, &check);
     if (code == kOk && check == "ok")
         return;
+    if (mReadOnly)
+    {
+        VLOG("database", kLogError, "Integrity check of the read-only database ", mPath, " failed; database kept");
+        return;
+    }
     if (code == kBusy || code == kLocked)
     {
         // In use by another connection: not damaged, so it stays as it is.
@@ -163,6 +222,8 @@ bool Database::LockShared()
 {
     if (mLockFd < 0)
         mLockFd = ::open((mPath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (mLockFd < 0)
+        mLockFd = ::open((mPath + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
     return mLockFd >= 0 && ::flock(mLockFd, LOCK_SH) == 0;
 }
 
@@ -191,7 +252,8 @@ void Database::openDatabase(const std::string& path, int busyTimeoutMs)
     VLOG("database", kLogNotice, "openDatabase");
     LockShared();
     sqlite3* connection = nullptr;
-    const int code = mApi->open(path.c_str(), &connection);
+    const int code = mReadOnly ? mApi->open_v2(ReadOnlyUri(path).c_str(), &connection, kOpenReadOnly | kOpenUri, nullptr)
+                               : mApi->open(path.c_str(), &connection);
     mConnection = connection;
     if (code != kOk)
     {
@@ -200,6 +262,8 @@ void Database::openDatabase(const std::string& path, int busyTimeoutMs)
         throw DatabaseError(code, message);
     }
     SetBusyTimeout(busyTimeoutMs);
+    if (mReadOnly)
+        return;
     std::string mode;
     if (execute("PRAGMA journal_mode", CollectText, &mode) != kOk)
         return;
@@ -219,6 +283,11 @@ bool Database::ReCreateDatabase()
 {
     if (!mBound)
         return false;
+    if (mReadOnly)
+    {
+        VLOG("database", kLogError, "ReCreateDatabase refused: ", mPath, " is read-only");
+        return false;
+    }
     VLOG("database", kLogNotice, "ReCreateDatabase");
     CloseConnection();
     // Another connection, in this process or another, holds a shared lock: the file is not

@@ -38,6 +38,11 @@ using SqlParams = std::vector<SqlValue>;
 // Answer of every statement while the library is not bound.
 constexpr int kDatabaseUnbound = 57005;
 
+// Whether new files can be made in a folder (the database's own and its log files). Tests
+// replace it where permissions do not bind (root); nullptr restores the file system's answer.
+using FolderWritableCheck = bool (*)(const std::string& folder);
+void SetFolderWritableCheck(FolderWritableCheck check);
+
 struct SqliteApi;
 
 class Database
@@ -47,7 +52,8 @@ public:
     static constexpr int kDefaultBusyTimeoutMs = 1000;
 
     // Binds the library (a system library name), opens the file in WAL mode and re-creates
-    // it when it is damaged. A failed open raises DatabaseError.
+    // it when it is damaged. An existing file in a folder that cannot be written is opened
+    // read-only and kept as it is. A failed open raises DatabaseError.
     explicit Database(const std::string& path, const std::string& libraryName = kDefaultLibrary,
                       int busyTimeoutMs = kDefaultBusyTimeoutMs);
     ~Database();
@@ -76,6 +82,8 @@ public:
     void SetBusyTimeout(int milliseconds);
 
     bool IsBound() const { return mBound; }
+    // Opened read-only: every statement that writes fails.
+    bool IsReadOnly() const { return mReadOnly; }
     const std::string& GetPath() const { return mPath; }
     // Attempts made by the last execute call (1 to 4).
     int GetLastAttempts() const { return mLastAttempts; }
@@ -97,6 +105,7 @@ private:
     std::string mPath;
     int mBusyTimeout = kDefaultBusyTimeoutMs;
     bool mBound = false;
+    bool mReadOnly = false;
     int mLastAttempts = 0;
     std::uint64_t mCommitCount = 0;
     int mLockFd = -1; // shared lock on path + ".lock" while the connection is open

@@ -37,7 +37,8 @@ PresetBrowserModel::PresetBrowserModel(const std::string& databasePath, const st
     std::string versionText;
     mDatabase.executeText("PRAGMA user_version", versionText);
     const int version = std::atoi(versionText.c_str());
-    if (version < kPresetDatabaseVersion)
+    // A read-only file is listed as it is.
+    if (version < kPresetDatabaseVersion && !mDatabase.IsReadOnly())
     {
         bool stamp = true;
         if (version != 0)
@@ -52,7 +53,7 @@ PresetBrowserModel::PresetBrowserModel(const std::string& databasePath, const st
     }
     std::uint64_t tables = 0;
     mDatabase.execute("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'", CollectUnsigned, &tables);
-    if (tables == 0)
+    if (tables == 0 && !mDatabase.IsReadOnly())
         CreateTables(mDatabase);
     AddInstruments(mDatabase, instrumentNames, true, &mInstrumentKeys);
     mResultRows.reserve(10000);
@@ -129,6 +130,16 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
         mSecondarySortKey = static_cast<std::int32_t>(column);
     std::string value = "1";
     std::uint64_t previousTimestamp = 0;
+    if (mModel->mDatabase.IsReadOnly())
+    {
+        // Nothing can be written: the browser lists what the file holds and follows the
+        // changes that an instance allowed to write makes.
+        mTimers->startTimer(0, 5000);
+        mPlaylistsColumn.SetShown(false);
+        UpdateSmartFilledControllers(true);
+        filterResultList(true, true);
+        return;
+    }
     const int code = MarkDatabaseUpdate(mModel->mDatabase, value, previousTimestamp);
     mUpdateInProgress.store(true);
     if (OtherInstanceUpdating(code, value, previousTimestamp, NowSeconds()))
@@ -429,8 +440,10 @@ void PresetBrowserController::timerCallback(int timerId)
             updateEnded = GetStatus(db, kStatusDBUpdate, mark, timestamp) == 0 && mark == "0";
         }
         bool changed = contentChanged;
+        // The repairs below write: a read-only file is taken as it is.
         std::vector<std::string> names;
-        db.execute("SELECT DISTINCT name FROM Instruments WHERE category_id IS NULL", CollectTexts, &names);
+        if (!db.IsReadOnly())
+            db.execute("SELECT DISTINCT name FROM Instruments WHERE category_id IS NULL", CollectTexts, &names);
         if (!names.empty())
         {
             VLOG("database", kLogWarning, "Categories invalid, refresh instrument id on database.");
@@ -438,10 +451,11 @@ void PresetBrowserController::timerCallback(int timerId)
             changed = true;
         }
         std::vector<std::string> paths;
-        db.execute("SELECT DISTINCT pi.file_path FROM Preset_Id pi INNER JOIN Instruments i ON i.key_id = "
-                   "pi.instrument_key INNER JOIN Variations v ON v.key_id = pi.instrument_variation_key_id WHERE "
-                   "v.name == 'Undefined' OR v.name == 'Dual' OR v.name == 'Split' OR v.name == 'Multi'",
-                   CollectTexts, &paths);
+        if (!db.IsReadOnly())
+            db.execute("SELECT DISTINCT pi.file_path FROM Preset_Id pi INNER JOIN Instruments i ON i.key_id = "
+                       "pi.instrument_key INNER JOIN Variations v ON v.key_id = pi.instrument_variation_key_id WHERE "
+                       "v.name == 'Undefined' OR v.name == 'Dual' OR v.name == 'Split' OR v.name == 'Multi'",
+                       CollectTexts, &paths);
         PresetRows rows(db);
         for (const std::string& path : paths)
         {
@@ -452,7 +466,8 @@ void PresetBrowserController::timerCallback(int timerId)
         {
             if (counterRead)
                 mLastUpdateCounter = counter;
-            rows.populateVariationsTable();
+            if (!db.IsReadOnly())
+                rows.populateVariationsTable();
             UpdateSmartFilledControllers(false);
             filterResultList(true, true);
             if (updateEnded)
@@ -592,6 +607,32 @@ bool SkippedFileName(const std::string& name)
     return name.size() > 1 && name[0] == '.';
 }
 
+void LogSkippedEntry(const fs::path& path, const std::error_code& error)
+{
+    VLOG("preset", kLogWarning, "Presets scan skips ", path.string(), " : ", error.message());
+}
+
+// Calls visit (entry, type with links followed) for each entry of folder. An entry whose type
+// cannot be read (a link loop, no permission) and a folder that cannot be listed are logged
+// and skipped; a link to nothing is passed on as not found.
+template <class Visit>
+void ForEachEntry(const fs::path& folder, Visit&& visit)
+{
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    for (const fs::directory_iterator end; !error && entries != end; entries.increment(error))
+    {
+        std::error_code statusError;
+        const fs::file_type type = entries->status(statusError).type();
+        if (type == fs::file_type::none)
+            LogSkippedEntry(entries->path(), statusError);
+        else
+            visit(*entries, type);
+    }
+    if (error)
+        LogSkippedEntry(folder, error);
+}
+
 } // namespace
 
 void PresetBrowserController::processPresetsFiles(Database& db, const std::string& root, bool noWait,
@@ -625,26 +666,23 @@ void PresetBrowserController::processPresetsFiles(Database& db, const std::strin
         characteristics.insert(id.mCharacteristics.begin(), id.mCharacteristics.end());
     };
 
-    for (const fs::directory_entry& level1 : fs::directory_iterator(root))
-    {
-        if (!level1.is_directory())
-            continue;
-        for (const fs::directory_entry& level2 : fs::directory_iterator(level1.path()))
-        {
-            if (!level2.is_directory())
-                continue;
+    ForEachEntry(root, [&](const fs::directory_entry& level1, fs::file_type level1Type) {
+        if (level1Type != fs::file_type::directory)
+            return;
+        ForEachEntry(level1.path(), [&](const fs::directory_entry& level2, fs::file_type level2Type) {
+            if (level2Type != fs::file_type::directory)
+                return;
             if (!packFilter.empty() && !EqualIgnoringCase(level2.path().filename().string(), packFilter))
-                continue;
-            for (const fs::directory_entry& file : fs::directory_iterator(level2.path()))
-            {
+                return;
+            ForEachEntry(level2.path(), [&](const fs::directory_entry& file, fs::file_type fileType) {
                 const std::string name = file.path().filename().string();
-                if (!file.is_regular_file() || SkippedFileName(name))
-                    continue;
+                if (fileType != fs::file_type::regular || SkippedFileName(name))
+                    return;
                 const std::string path = root + "/" + level1.path().filename().string() + "/"
                     + level2.path().filename().string() + "/" + name;
                 struct stat status{};
                 if (::stat(path.c_str(), &status) != 0)
-                    continue;
+                    return;
                 const auto time = static_cast<std::uint64_t>(status.st_mtime);
                 const auto row = stored.find(path);
                 if (row != stored.end())
@@ -656,7 +694,7 @@ void PresetBrowserController::processPresetsFiles(Database& db, const std::strin
                     }
                     catch (const std::exception&)
                     {
-                        continue;
+                        return;
                     }
                     if (storedTime != time)
                     {
@@ -683,9 +721,9 @@ void PresetBrowserController::processPresetsFiles(Database& db, const std::strin
                         added.push_back(std::move(item));
                     }
                 }
-            }
-        }
-    }
+            });
+        });
+    });
 
     {
         std::optional<Transaction> transaction;
@@ -796,9 +834,15 @@ void PresetBrowserController::removeMissingPresets(Database& db)
         Transaction transaction(db);
         for (const auto& [keyText, path] : rows)
         {
+            // Only a file that is really absent is missing: a folder without permission or a
+            // link loop on the way keeps its rows.
             std::error_code error;
-            if (fs::symlink_status(path, error).type() != fs::file_type::not_found && !error)
+            if (fs::symlink_status(path, error).type() != fs::file_type::not_found)
+            {
+                if (error)
+                    VLOG("database", kLogWarning, "removeMissingPresets keeps ", path, " : ", error.message());
                 continue;
+            }
             const SqlParams key{std::int64_t{std::atoll(keyText.c_str())}};
             db.execute("DELETE FROM `Preset_Id` WHERE key_id = ?", key);
             db.execute("DELETE FROM Preset_Characteristics WHERE preset_key = ?", key);
@@ -838,7 +882,8 @@ void PresetBrowserController::populateDatabase(Database& db, bool noWait)
             db.execute("SELECT file_path, time_last_save, key_id FROM Preset_Id", CollectStoredPresetFiles, &stored);
             const std::string ownFolder = presetsRoot + "/" + GetInstrumentDisplayName(static_cast<std::uint32_t>(
                                                                   mInstrumentIndex > 0 ? mInstrumentIndex : kHalxInstrumentIndex));
-            if (fs::is_directory(ownFolder))
+            std::error_code ownError;
+            if (fs::is_directory(ownFolder, ownError))
             {
                 processPresetsFiles(db, NormalisedPresetPath(ownFolder), noWait, stored, "", true, false);
                 rows.populateFeatured(presetsRoot);
@@ -855,14 +900,11 @@ void PresetBrowserController::populateDatabase(Database& db, bool noWait)
                 if (mPlaylistHooks.loadIntoDatabase)
                     mPlaylistHooks.loadIntoDatabase(playlists);
             }
-            for (const fs::directory_entry& entry : fs::directory_iterator(presetsRoot))
-            {
-                if (mStopRequest.load())
-                    break;
-                if (entry.path() == fs::path(ownFolder) || !entry.is_directory())
-                    continue;
+            ForEachEntry(presetsRoot, [&](const fs::directory_entry& entry, fs::file_type type) {
+                if (mStopRequest.load() || entry.path() == fs::path(ownFolder) || type != fs::file_type::directory)
+                    return;
                 processPresetsFiles(db, NormalisedPresetPath(entry.path().string()), noWait, stored, "", true, false);
-            }
+            });
             if (playlistsRead && mInstrumentIndex == kSonariumInstrumentIndex && mPlaylistHooks.loadIntoDatabase)
                 mPlaylistHooks.loadIntoDatabase(playlists);
             rows.populateFeatured(presetsRoot);

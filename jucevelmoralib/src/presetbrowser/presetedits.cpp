@@ -250,7 +250,7 @@ bool PresetBrowserController::updatePreset(const PresetInfoEditData& info, std::
         return false;
     }
     const std::string path = canonical.generic_string();
-    if ((!info.name.empty() && !IsValidPresetFileName(info.name))
+    if ((!info.name.empty() && !IsValidPresetName(info.name))
         || (!info.packName.empty() && !IsValidPresetFileName(info.packName)))
     {
         Refuse(message, "The name \"" + (info.name.empty() ? info.packName : info.name)

@@ -152,11 +152,14 @@ void AddInstruments(Database& db, const std::vector<std::string>& names, bool cl
             || GetInstrumentVersionNumber(static_cast<std::uint32_t>(index)) == 0)
             continue;
         const auto entry = static_cast<std::uint32_t>(index);
-        written = db.execute("INSERT OR REPLACE INTO Instruments (key_id, name, version, category_id) VALUES (?, ?, ?, ?)",
-                             {std::int64_t{index}, name, std::to_string(GetInstrumentVersionNumber(entry)),
-                              std::int64_t{GetInstrumentCategory(entry)}})
-                == 0
-            && written;
+        // A read-only file keeps its rows; the keys are the catalogue's either way.
+        if (!db.IsReadOnly())
+            written = db.execute("INSERT OR REPLACE INTO Instruments (key_id, name, version, category_id) VALUES "
+                                 "(?, ?, ?, ?)",
+                                 {std::int64_t{index}, name, std::to_string(GetInstrumentVersionNumber(entry)),
+                                  std::int64_t{GetInstrumentCategory(entry)}})
+                    == 0
+                && written;
         if (clear && keys != nullptr)
             keys->push_back(std::to_string(index));
     }

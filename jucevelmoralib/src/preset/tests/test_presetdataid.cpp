@@ -102,6 +102,18 @@ TEST(PresetDataId, FileNameCheck)
         EXPECT_TRUE(IsValidPresetFileName(good)) << good;
     for (const std::string& bad : {std::string(), std::string("."), std::string(".."), std::string("a/b"),
                                   std::string("/abs"), std::string("a\\b"), std::string("..\\x"),
-                                  std::string("a\0b", 3)})
+                                  std::string("a\0b", 3), std::string("Tab\tName"), std::string("Line\nBreak"),
+                                  std::string("Bell\x07"), std::string("Del\x7F")})
+    {
         EXPECT_FALSE(IsValidPresetFileName(bad)) << bad;
+        EXPECT_FALSE(IsValidPresetName(bad)) << bad;
+    }
+    // A preset's own name is no hidden name: the folder scan would never find the file again.
+    for (const char* hidden : {".hidden", "..a", ".x"})
+    {
+        EXPECT_TRUE(IsValidPresetFileName(hidden)) << hidden;
+        EXPECT_FALSE(IsValidPresetName(hidden)) << hidden;
+    }
+    for (const char* good : {"Deep", "a.b", "X", "Caf\xC3\xA9 \xE2\x99\xAA"})
+        EXPECT_TRUE(IsValidPresetName(good)) << good;
 }

@@ -217,6 +217,27 @@ TEST_F(PresetManagerTest, SaveWritesTheLiveValuesAndRegistersTheFile)
     EXPECT_TRUE(mSink.Contains("could not save to file "));
 }
 
+// A hidden name would be skipped by the folder scan, so the preset would vanish with the next
+// database rebuild; control characters have no place in a file name. Both are refused.
+TEST_F(PresetManagerTest, SaveRefusesHiddenNamesAndControlCharacters)
+{
+    mManager.mState.mPreset = MakeHalxPreset("Edited", "Bass");
+    for (const std::string& name : {std::string(".hidden"), std::string("..Pad"), std::string("Tab\tName"),
+                                    std::string("Line\nBreak"), std::string("Esc\x1B"), std::string("Del\x7F")})
+    {
+        SCOPED_TRACE(name);
+        mSink.Clear();
+        PresetData target = MakeHalxPreset(name, "Bass");
+        EXPECT_FALSE(mManager.Save(target, 0));
+        EXPECT_TRUE(mSink.Contains("could not save to file p : " + name + " sd : "));
+        EXPECT_EQ(mManager.mState.mPreset.mId.mName, "Edited");
+    }
+    EXPECT_THAT(mDatabase.added, IsEmpty());
+    EXPECT_FALSE(fs::exists(mPresets / "Halx V3")) << "nothing was written";
+    PresetData plain = MakeHalxPreset("a.b", "Bass");
+    EXPECT_TRUE(mManager.Save(plain, 0));
+}
+
 TEST_F(PresetManagerTest, CurrentIdentityAndStateArchive)
 {
     PresetDataId id = MakeHalxPreset("Deep", "Bass").mId;

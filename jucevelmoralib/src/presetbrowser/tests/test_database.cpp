@@ -165,3 +165,77 @@ TEST(Database, HealthyFileInUseIsKept)
     EXPECT_FALSE(fs::exists(path + ".damaged"));
     EXPECT_EQ(Texts(second, "SELECT v FROM t"), (std::vector<std::string>{"1", "2"}));
 }
+
+namespace {
+
+// Takes write permission off a folder for the life of the object. Where permissions do not
+// bind (root), the database's folder check is told the same.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const std::string& folder)
+        : mFolder(folder)
+    {
+        fs::permissions(mFolder, fs::perms::owner_read | fs::perms::owner_exec);
+        if (::access(mFolder.c_str(), W_OK) == 0)
+            SetFolderWritableCheck([](const std::string&) { return false; });
+    }
+    ~ReadOnlyFolder()
+    {
+        SetFolderWritableCheck(nullptr);
+        fs::permissions(mFolder, fs::perms::owner_all);
+    }
+
+private:
+    std::string mFolder;
+};
+
+class DatabaseLogged : public BtTest::LoggerTest
+{
+};
+
+} // namespace
+
+// An existing database in a folder that cannot be written opens read-only: the browser lists
+// what it holds at once, nothing writes or re-creates the file, and the log says why.
+TEST_F(DatabaseLogged, ExistingFileInAReadOnlyFolderIsListedReadOnly)
+{
+    TempDir dir;
+    const std::string path = dir / "db.db3";
+    WritePreset(dir.Path(), {"Alpha", "Origin", true});
+    WritePreset(dir.Path(), {"Bravo", "Mine", false});
+    {
+        PresetBrowserController writer(path, nullptr, Instruments());
+        WaitForUpdate(writer);
+    }
+    ASSERT_FALSE(fs::exists(path + "-wal")) << "a clean close leaves no log";
+    const std::string bytes = BtTest::ReadFile(path);
+    mSink.Clear();
+    {
+        ReadOnlyFolder folder(dir.Path());
+        PresetBrowserController controller(path, nullptr, Instruments());
+        Database& db = controller.GetDatabase();
+        EXPECT_TRUE(db.IsReadOnly());
+        EXPECT_FALSE(controller.IsBackgroundUpdatePending());
+        EXPECT_FALSE(controller.UpdateInProgress());
+        std::vector<std::string> names;
+        for (const PresetResultRow& row : controller.GetResultRows())
+            names.push_back(row.id.mName);
+        EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Bravo"}));
+        controller.timerCallback(0);
+        EXPECT_EQ(controller.GetResultRows().size(), 2u);
+        EXPECT_EQ(db.execute("DELETE FROM Preset_Id"), 8) << "SQLITE_READONLY";
+        EXPECT_FALSE(db.ReCreateDatabase());
+        EXPECT_EQ(Text(db, "SELECT COUNT(*) FROM Preset_Id"), "2");
+    }
+    EXPECT_TRUE(mSink.Contains("The folder of " + path + " cannot be written: the database is opened read-only"));
+    EXPECT_FALSE(mSink.Contains("open elsewhere"));
+    const std::vector<std::string> lines = mSink.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("query failed") != std::string::npos; }),
+              1)
+        << "only the test's own write fails";
+    EXPECT_EQ(BtTest::ReadFile(path), bytes);
+    EXPECT_FALSE(fs::exists(path + "-wal"));
+    EXPECT_FALSE(fs::exists(path + "-shm"));
+}

@@ -38,6 +38,25 @@ std::string Status(Database& db, const char* name)
     return Text(db, "SELECT value FROM Status WHERE name = ?", {std::string(name)});
 }
 
+// A symbolic link to itself: every path through it ends in a link loop.
+void MakeLinkLoop(const std::string& path)
+{
+    fs::create_symlink(fs::path(path).filename(), path);
+}
+
+// Takes every permission off a folder; false when that does not keep this process out (root).
+bool LockOut(const std::string& folder)
+{
+    fs::permissions(folder, fs::perms::none);
+    return ::access(folder.c_str(), R_OK | X_OK) != 0;
+}
+
+class ScanLogged : public BtTest::LoggerTest
+{
+protected:
+    bool Logged(const std::string& text) const { return mSink.Contains(text); }
+};
+
 } // namespace
 
 TEST(Scan, FixtureTreeBecomesRows)
@@ -303,4 +322,81 @@ TEST(Scan, TheProductsFactoryPresetsBecomeRows)
     EXPECT_EQ(Text(db, "SELECT COUNT(*) FROM Preset_Id pi JOIN Types t ON t.key_id = pi.type WHERE t.name <> ''"),
               std::to_string(files));
     EXPECT_NE(Text(db, "SELECT COUNT(DISTINCT preset_key) FROM Preset_Characteristics"), "0");
+}
+
+// Entries whose type cannot be read are skipped, each with a log line, and the scan goes on:
+// a link loop in the place of an instrument, kind, pack or preset entry, and a pack folder
+// that cannot be listed (where permissions keep this process out).
+TEST_F(ScanLogged, EntriesThatCannotBeReadAreSkippedAndTheRestIsScanned)
+{
+    TempDir dir;
+    WritePreset(dir.Path(), {"Good", "Origin", true});
+    WritePreset(dir.Path(), {"Also Good", "Mine", false});
+    WritePreset(dir.Path(), {"Behind Lock", "Locked", false});
+    WritePreset(dir.Path(), {"Elsewhere", "Other", false}, "Another Instrument");
+    const std::string own = dir.Path() + "/Halx V3";
+    const std::vector<std::string> loops = {dir.Path() + "/Top Loop", own + "/Kind Loop", own + "/Factory/Pack Loop",
+                                            own + "/Factory/Origin/Preset Loop"};
+    for (const std::string& loop : loops)
+        MakeLinkLoop(loop);
+    const bool locked = LockOut(own + "/User/Locked");
+
+    std::vector<std::string> expected = {"Also Good", "Elsewhere", "Good"};
+    if (!locked)
+        expected.insert(expected.begin() + 1, "Behind Lock");
+    {
+        PresetBrowserController controller(dir / "db.db3", nullptr, Instruments());
+        WaitForUpdate(controller);
+        fs::permissions(own + "/User/Locked", fs::perms::owner_all);
+        EXPECT_EQ(Texts(controller.GetDatabase(), "SELECT name FROM Preset_Id ORDER BY name"), expected);
+        EXPECT_EQ(Status(controller.GetDatabase(), kStatusDBUpdate), "0");
+    }
+    for (const std::string& loop : loops)
+        EXPECT_TRUE(Logged("Presets scan skips " + loop + " : ")) << loop;
+    if (locked)
+        EXPECT_TRUE(Logged("Presets scan skips " + own + "/User/Locked : "));
+    else
+        std::cout << "[ NOTE     ] permissions do not keep this process out: the locked pack was scanned\n";
+}
+
+// A preset file counts as missing only when it is really absent: a link loop on its way (and a
+// folder without permission, where permissions keep this process out) keeps its rows and its
+// playlist positions.
+TEST_F(ScanLogged, OnlyAbsentFilesLoseTheirRows)
+{
+    TempDir dir;
+    const std::string own = dir.Path() + "/Halx V3";
+    const std::string gone = WritePreset(dir.Path(), {"Gone", "Origin", true});
+    const std::string looped = WritePreset(dir.Path(), {"Looped", "Circle", true});
+    const std::string locked = WritePreset(dir.Path(), {"Locked", "Closed", false});
+    const std::string kept = WritePreset(dir.Path(), {"Kept", "Origin", true});
+    PresetBrowserController controller(dir / "db.db3", nullptr, Instruments());
+    WaitForUpdate(controller);
+    Database& db = controller.GetDatabase();
+    db.execute("INSERT INTO Playlists (name) VALUES ('Live')");
+    db.execute("INSERT INTO Preset_Playlists (preset_key, playlist_key, idx) SELECT key_id, 1, key_id FROM Preset_Id");
+    const auto key = [&](const std::string& path) {
+        return Text(db, "SELECT key_id FROM Preset_Id WHERE file_path = ?", {path});
+    };
+    const std::string loopedKey = key(looped);
+    const std::string lockedKey = key(locked);
+    ASSERT_FALSE(loopedKey.empty());
+    ASSERT_FALSE(lockedKey.empty());
+
+    fs::remove(gone);
+    fs::rename(own + "/Factory/Circle", own + "/Factory/Circle Moved");
+    MakeLinkLoop(own + "/Factory/Circle");
+    const bool lockedOut = LockOut(own + "/User/Closed");
+    controller.removeMissingPresets();
+    fs::permissions(own + "/User/Closed", fs::perms::owner_all);
+
+    EXPECT_EQ(Texts(db, "SELECT name FROM Preset_Id ORDER BY name"),
+              (std::vector<std::string>{"Kept", "Locked", "Looped"}));
+    for (const std::string& held : {loopedKey, lockedKey, std::string("-1")})
+        EXPECT_EQ(Text(db, "SELECT COUNT(*) FROM Preset_Playlists WHERE preset_key = " + held), "1") << held;
+    EXPECT_TRUE(Logged("removeMissingPresets keeps " + looped + " : "));
+    if (lockedOut)
+        EXPECT_TRUE(Logged("removeMissingPresets keeps " + locked + " : "));
+    else
+        std::cout << "[ NOTE     ] permissions do not keep this process out: only the link loop was tried\n";
 }
