@@ -89,6 +89,51 @@ protected:
         Call(e, effProcessEvents, 0, 0, &list);
     }
 
+    static void SendMidi(AEffect* e, std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
+    {
+        VstMidiEvent midi{};
+        midi.type = kVstMidiType;
+        midi.byteSize = sizeof(VstMidiEvent);
+        midi.deltaFrames = 8;
+        midi.midiData[0] = static_cast<char>(status);
+        midi.midiData[1] = static_cast<char>(data1);
+        midi.midiData[2] = static_cast<char>(data2);
+        struct
+        {
+            int numEvents;
+            std::intptr_t pad;
+            VstEvent* events[1];
+        } list{1, 0, {reinterpret_cast<VstEvent*>(&midi)}};
+        Call(e, effProcessEvents, 0, 0, &list);
+    }
+    static int ParamIndex(AEffect* e, const std::string& name)
+    {
+        for (int i = 0; i < e->numParams; ++i)
+        {
+            char text[9] = {};
+            Call(e, effGetParamName, i, 0, text);
+            if (std::string(text) == name.substr(0, 7))
+                return i;
+        }
+        return -1;
+    }
+    static AEffect* OpenPlaying(MainProc main)
+    {
+        AEffect* e = main(&HostCallback);
+        if (e == nullptr)
+            return nullptr;
+        Call(e, effOpen);
+        Call(e, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        Call(e, effSetBlockSize, 0, 256);
+        Call(e, effMainsChanged, 0, 1);
+        return e;
+    }
+    static void Close(AEffect* e)
+    {
+        Call(e, effMainsChanged, 0, 0);
+        Call(e, effClose);
+    }
+
     void* mModule = nullptr;
     MainProc mMain = nullptr;
 };
@@ -207,6 +252,65 @@ TEST_F(Vst2Entry, VendorSpecificCalls)
         }
     }
     Call(e, effClose);
+}
+
+// MIDI beyond notes reaches the instrument as a VST3 host delivers it: controllers, pitch bend
+// and channel pressure as the parameters the controller maps them to, at their offsets.
+TEST_F(Vst2Entry, ControllersPitchBendAndPressureReachTheInstrument)
+{
+    // The sustain pedal holds a released note.
+    {
+        AEffect* e = OpenPlaying(mMain);
+        ASSERT_NE(e, nullptr);
+        SendNote(e, true, 60);
+        ASSERT_GT(Render(e, 40, 256), 0.01f);
+        SendMidi(e, 0xB0, 64, 127);
+        Render(e, 1, 256);
+        SendNote(e, false, 60);
+        Render(e, 800, 256);
+        EXPECT_GT(Render(e, 4, 256), 0.01f) << "held by the pedal";
+        SendMidi(e, 0xB0, 64, 0);
+        Render(e, 800, 256);
+        EXPECT_LT(Render(e, 4, 256), 1e-4f) << "released with the pedal";
+        Close(e);
+    }
+    // A learned controller (74: the filter cutoff in the factory assignments) closes the filter.
+    {
+        AEffect* e = OpenPlaying(mMain);
+        ASSERT_NE(e, nullptr);
+        SendNote(e, true, 48);
+        Render(e, 40, 256);
+        const float open = Render(e, 20, 256);
+        SendMidi(e, 0xB0, 74, 0);
+        Render(e, 20, 256);
+        EXPECT_LT(Render(e, 20, 256), open * 0.5f);
+        Close(e);
+    }
+    // The mapped parameters show the values the host sent.
+    {
+        AEffect* e = OpenPlaying(mMain);
+        ASSERT_NE(e, nullptr);
+        struct Case
+        {
+            const char* name;
+            std::uint8_t status;
+            std::uint8_t data1;
+            std::uint8_t data2;
+            float value;
+        } cases[] = {{"Mod Wheel", 0xB0, 1, 127, 1.0f},
+                     {"Aftertouch", 0xD0, 64, 0, 64.0f / 127.0f},
+                     {"Pitch Bend", 0xE0, 0x00, 0x60, static_cast<float>((0x60 << 7) / 16383.0)}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const int index = ParamIndex(e, c.name);
+            ASSERT_GE(index, 0);
+            SendMidi(e, c.status, c.data1, c.data2);
+            Render(e, 1, 256);
+            EXPECT_NEAR(e->getParameter(e, index), c.value, 1e-4);
+        }
+        Close(e);
+    }
 }
 
 } // namespace

@@ -312,6 +312,125 @@ TEST_F(Vst3Bundle, OlderRecordVersionLoads)
     EXPECT_NE(now.find(" 6 Volume 0.25 "), std::string::npos);
 }
 
+// A restored state's values are kept to each parameter's range, as a preset's are: what plays
+// and what is saved again.
+TEST_F(Vst3Bundle, RestoredValuesOutOfRangeAreClampedToTheParametersRange)
+{
+    const auto peakAfterNote = [](juce::AudioPluginInstance& instance) {
+        Vst::IAudioProcessor* processor = Processor(instance);
+        Block block(512);
+        block.mEvents.Note(true, 0, 60, 0.9f);
+        float peak = 0.0f;
+        for (int n = 0; n < 40; ++n)
+        {
+            EXPECT_EQ(processor->process(block.mData), kResultOk);
+            block.mEvents.mEvents.clear();
+            peak = std::max(peak, block.Peak());
+        }
+        return peak;
+    };
+    const auto withVolume = [](std::string state, const std::string& value) {
+        const std::size_t at = state.find(" 6 Volume ");
+        EXPECT_NE(at, std::string::npos);
+        const std::size_t from = at + 10;
+        state.replace(from, state.find(' ', from) - from, value);
+        return state;
+    };
+    struct Case
+    {
+        const char* restored;
+        const char* saved;
+        const char* reference; // a value in range that must sound the same
+    } cases[] = {{"50", "1", "1"}, {"-3", "0", "0"}, {"1e30", "1", "1"}};
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> edited, reference;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.restored);
+        edited.push_back(Create(48000.0, 512));
+        reference.push_back(Create(48000.0, 512));
+        ASSERT_TRUE(edited.back() && reference.back());
+        const std::string state = GetState(*edited.back());
+        ASSERT_EQ(SetState(*edited.back(), withVolume(state, c.restored)), kResultOk);
+        ASSERT_EQ(SetState(*reference.back(), withVolume(state, c.reference)), kResultOk);
+        EXPECT_NE(GetState(*edited.back()).find(std::string(" 6 Volume ") + c.saved + " "), std::string::npos);
+        edited.back()->prepareToPlay(48000.0, 512);
+        reference.back()->prepareToPlay(48000.0, 512);
+    }
+    // The components play once they stop waiting for their controllers' state.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1700));
+    for (std::size_t i = 0; i < edited.size(); ++i)
+    {
+        SCOPED_TRACE(cases[i].restored);
+        const float played = peakAfterNote(*edited[i]);
+        const float expected = peakAfterNote(*reference[i]);
+        EXPECT_NEAR(played, expected, 0.1f * expected + 1e-6f);
+        EXPECT_LT(played, 2.0f);
+    }
+}
+
+// A host that writes an effect's type and its values in one block, values first (by index):
+// the values are applied after the type, which resets the line, and are kept, as when the
+// host sends the type first.
+TEST_F(Vst3Bundle, AnEffectsTypeAndItsValuesInOneBlockKeepTheValues)
+{
+    // The line's output after choosing Distortion with the output at 0: in one block, or the
+    // type a block before the output.
+    const auto outputAfter = [](juce::AudioPluginInstance& instance, bool oneBlock) {
+        const auto idOf = [&](const juce::String& name) {
+            for (auto* parameter : instance.getParameters())
+                if (parameter->getName(64) == name)
+                    if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
+                        return hosted->getParameterID().getIntValue();
+            return -1;
+        };
+        const int type = idOf("Upper Effect 1 Type");
+        const int output = idOf("Upper Effect 1 Output");
+        EXPECT_TRUE(type >= 0 && output >= 0);
+        EXPECT_LT(output, type) << "the host sends the output's change first";
+        Vst::IAudioProcessor* processor = Processor(instance);
+        Block block(512);
+        const auto run = [&](int blocks) {
+            float peak = 0.0f;
+            for (int n = 0; n < blocks; ++n)
+            {
+                EXPECT_EQ(processor->process(block.mData), kResultOk);
+                block.mEvents.mEvents.clear();
+                block.mChanges.mQueues.clear();
+                peak = std::max(peak, block.Peak());
+            }
+            return peak;
+        };
+        block.mEvents.Note(true, 0, 60, 0.9f);
+        EXPECT_GT(run(20), 0.01f);
+        Steinberg::int32 index = 0;
+        const auto set = [&](int id, double value) {
+            block.mChanges.addParameterData(static_cast<Vst::ParamID>(id), index)->addPoint(0, value, index);
+        };
+        if (oneBlock)
+        {
+            set(output, 0.0);
+            set(type, 2.0 / 5.0);
+        }
+        else
+        {
+            set(type, 2.0 / 5.0);
+            run(1);
+            set(output, 0.0);
+        }
+        // Past the line's smoothing.
+        run(20);
+        return run(20);
+    };
+    auto oneBlock = Create(48000.0, 512);
+    auto twoBlocks = Create(48000.0, 512);
+    ASSERT_TRUE(oneBlock && twoBlocks);
+    oneBlock->prepareToPlay(48000.0, 512);
+    twoBlocks->prepareToPlay(48000.0, 512);
+    const float kept = outputAfter(*twoBlocks, false);
+    const float together = outputAfter(*oneBlock, true);
+    EXPECT_NEAR(together, kept, 0.2f * kept + 1e-5f) << "the type's default output would sound";
+}
+
 // A damaged or truncated chunk is refused, the previous state stays and the instance plays.
 TEST_F(Vst3Bundle, DamagedChunkIsRefusedAndTheInstanceKeepsPlaying)
 {

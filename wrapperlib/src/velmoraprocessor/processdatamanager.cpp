@@ -756,99 +756,107 @@ void ProcessDataManager::ReadHostParameters(Steinberg::Vst::ProcessData& host, E
     IMidiAssignments* assignments = model->GetMidiAssignments();
     const std::uint32_t firstHelper = FirstHelperQuiet(*proxy);
     const Steinberg::int32 queues = changes->getParameterCount();
-    for (Steinberg::int32 q = 0; q < queues; ++q)
+    // A unit's type resets the unit's values in the engine, and hosts send a block's changes in
+    // their own order (by index): item lists (types, selectors) of the block go first, then every
+    // other value, each in the host's order, so that values sent with a type are kept.
+    for (int pass = 0; pass < 2; ++pass)
     {
-        Steinberg::Vst::IParamValueQueue* queue = changes->getParameterData(q);
-        if (queue == nullptr)
-            continue;
-        const auto id = static_cast<std::uint32_t>(queue->getParameterId());
-        const Steinberg::int32 points = queue->getPointCount();
-        if (points <= 0)
-            continue;
-        bool helper = firstHelper != 0xFFFFFFFFu && IsParamIdInBlock(firstHelper, id);
-        std::uint32_t effective = id;
-        std::uint32_t place = 0;
-        if (helper)
+        for (Steinberg::int32 q = 0; q < queues; ++q)
         {
-            if (!mIsSetUp || assignments == nullptr)
+            Steinberg::Vst::IParamValueQueue* queue = changes->getParameterData(q);
+            if (queue == nullptr)
                 continue;
-            place = id - firstHelper;
-            const MidiAssignmentEntry entry = assignments->GetAssignment(place);
-            if (entry.mTarget == kNoParamId)
+            const auto id = static_cast<std::uint32_t>(queue->getParameterId());
+            const Steinberg::int32 points = queue->getPointCount();
+            if (points <= 0)
                 continue;
-            effective = entry.mTarget;
-        }
-        const ParamDescriptor& desc = QuietDescriptor(*proxy, effective);
-        if (desc.mName.empty())
-        {
-            Note(kNoteUnknownParam, effective);
-            result = false;
-            continue;
-        }
-        if (desc.mTransmitToEngine)
-        {
-            if (manager->GetProcessorIdOfSlot(slot) != desc.mProcessorId)
-                continue;
-            if (desc.mProcessorParamId == -1)
+            bool helper = firstHelper != 0xFFFFFFFFu && IsParamIdInBlock(firstHelper, id);
+            std::uint32_t effective = id;
+            std::uint32_t place = 0;
+            if (helper)
             {
-                Note(kNoteNotConnected, effective);
+                if (!mIsSetUp || assignments == nullptr)
+                    continue;
+                place = id - firstHelper;
+                const MidiAssignmentEntry entry = assignments->GetAssignment(place);
+                if (entry.mTarget == kNoParamId)
+                    continue;
+                effective = entry.mTarget;
+            }
+            const ParamDescriptor& desc = QuietDescriptor(*proxy, effective);
+            if (desc.mIsDiscrete != (pass == 0))
+                continue;
+            if (desc.mName.empty())
+            {
+                Note(kNoteUnknownParam, effective);
                 result = false;
                 continue;
             }
-        }
-        else if (slot != 0 && desc.mProcessorId == -1)
-            continue;
-
-        for (Steinberg::int32 p = 0; p < points; ++p)
-        {
-            Steinberg::int32 offset = 0;
-            Steinberg::Vst::ParamValue value = 0.0;
-            if (queue->getPoint(p, offset, value) != Steinberg::kResultOk)
+            if (desc.mTransmitToEngine)
             {
-                Note(kNoteEventRead, 0);
-                continue;
-            }
-            // Points of this window; the last window also takes points past the block.
-            std::int32_t engineOffset;
-            if (offset >= static_cast<Steinberg::int32>(start) && offset < static_cast<Steinberg::int32>(end))
-                engineOffset = offset - static_cast<std::int32_t>(start);
-            else if (last && offset >= static_cast<Steinberg::int32>(end))
-                engineOffset = offset - static_cast<std::int32_t>(start);
-            else if (start == 0 && offset < 0)
-                engineOffset = offset;
-            else
-                continue;
-            float x = static_cast<float>(value);
-            // The assignment's whole rule on the raw value: range, relative and legacy-relative
-            // steps from the current value, take-over (nothing to apply while it waits).
-            if (helper && !assignments->ComputeParamValue(place, static_cast<float>(value), GetAudioValue(effective), x))
-                continue;
-            AddParameterPacketOnAudioEngineQueue(record, manager, effective, x, engineOffset, false);
-
-            bool selectHeld = false;
-            if (mapping != nullptr)
-                for (std::size_t s = 0; s < 3; ++s)
-                    selectHeld = selectHeld || mapping->IsSelectButtonHeld(s);
-            if (mapping != nullptr && !selectHeld)
-            {
-                mIdScratch.clear();
-                model->CollectSlotParamsForControl(effective, mIdScratch);
-                for (std::uint32_t linked : mIdScratch)
-                    AddParameterPacketOnAudioEngineQueue(record, manager, linked, x, engineOffset, true);
-            }
-            if (desc.mMappable && mapping != nullptr)
-            {
-                // The mapping's own snapshot: nothing of the message thread's lists is read.
-                if (mapping->ComputeMappedValues(static_cast<std::int32_t>(effective), x, mMappedScratch,
-                                                 mBaseValuesScratch))
+                if (manager->GetProcessorIdOfSlot(slot) != desc.mProcessorId)
+                    continue;
+                if (desc.mProcessorParamId == -1)
                 {
-                    for (const auto& [mappedId, mappedValue] : mMappedScratch)
+                    Note(kNoteNotConnected, effective);
+                    result = false;
+                    continue;
+                }
+            }
+            else if (slot != 0 && desc.mProcessorId == -1)
+                continue;
+
+            for (Steinberg::int32 p = 0; p < points; ++p)
+            {
+                Steinberg::int32 offset = 0;
+                Steinberg::Vst::ParamValue value = 0.0;
+                if (queue->getPoint(p, offset, value) != Steinberg::kResultOk)
+                {
+                    Note(kNoteEventRead, 0);
+                    continue;
+                }
+                // Points of this window; the last window also takes points past the block.
+                std::int32_t engineOffset;
+                if (offset >= static_cast<Steinberg::int32>(start) && offset < static_cast<Steinberg::int32>(end))
+                    engineOffset = offset - static_cast<std::int32_t>(start);
+                else if (last && offset >= static_cast<Steinberg::int32>(end))
+                    engineOffset = offset - static_cast<std::int32_t>(start);
+                else if (start == 0 && offset < 0)
+                    engineOffset = offset;
+                else
+                    continue;
+                float x = static_cast<float>(value);
+                // The assignment's whole rule on the raw value: range, relative and legacy-relative
+                // steps from the current value, take-over (nothing to apply while it waits).
+                if (helper && !assignments->ComputeParamValue(place, static_cast<float>(value), GetAudioValue(effective), x))
+                    continue;
+                AddParameterPacketOnAudioEngineQueue(record, manager, effective, x, engineOffset, false);
+
+                bool selectHeld = false;
+                if (mapping != nullptr)
+                    for (std::size_t s = 0; s < 3; ++s)
+                        selectHeld = selectHeld || mapping->IsSelectButtonHeld(s);
+                if (mapping != nullptr && !selectHeld)
+                {
+                    mIdScratch.clear();
+                    model->CollectSlotParamsForControl(effective, mIdScratch);
+                    for (std::uint32_t linked : mIdScratch)
+                        AddParameterPacketOnAudioEngineQueue(record, manager, linked, x, engineOffset, true);
+                }
+                if (desc.mMappable && mapping != nullptr)
+                {
+                    // The mapping's own snapshot: nothing of the message thread's lists is read.
+                    if (mapping->ComputeMappedValues(static_cast<std::int32_t>(effective), x, mMappedScratch,
+                                                     mBaseValuesScratch))
                     {
-                        std::uint32_t mappedSlot = 0;
-                        if (QuietSlotOf(static_cast<std::uint32_t>(mappedId), mappedSlot) &&
-                            mappedSlot == slot)
-                            AddParameterPacketOnAudioEngineQueue(record, manager, static_cast<std::uint32_t>(mappedId),
-                                                                 mappedValue, engineOffset, false);
+                        for (const auto& [mappedId, mappedValue] : mMappedScratch)
+                        {
+                            std::uint32_t mappedSlot = 0;
+                            if (QuietSlotOf(static_cast<std::uint32_t>(mappedId), mappedSlot) &&
+                                mappedSlot == slot)
+                                AddParameterPacketOnAudioEngineQueue(record, manager, static_cast<std::uint32_t>(mappedId),
+                                                                     mappedValue, engineOffset, false);
+                        }
                     }
                 }
             }

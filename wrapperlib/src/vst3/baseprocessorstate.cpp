@@ -9,6 +9,8 @@
 #include "wrapperlib/src/velmoraprocessor/pluginsmanager.h"
 #include "wrapperlib/src/vst3/iparammanager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 
 namespace Velmora::WrapperLib {
@@ -44,6 +46,16 @@ void WriteStateDebugDump(const PresetData& record, const std::string& name)
     catch (...)
     {
     }
+}
+
+// A restored value kept to what the parameter takes, as presets are: host values are
+// normalised, internal ones may also take their default; not a number gives the default.
+float RestoredValue(const ParamDescriptor& desc, bool internal, float value)
+{
+    const float fallback = desc.mData.IsFloat() ? desc.mData.GetFloat() : 0.0f;
+    const float low = internal ? std::min(0.0f, fallback) : 0.0f;
+    const float high = internal ? std::max(1.0f, fallback) : 1.0f;
+    return std::clamp(std::isnan(value) ? fallback : value, low, high);
 }
 
 } // namespace
@@ -144,7 +156,7 @@ void BaseProcessor::ApplyPresetData(const PresetData& record)
             continue;
         const auto it = record.mValues.find(pd.mName);
         if (it != record.mValues.end())
-            SetVstValue(static_cast<std::uint32_t>(i), it->second, kOriginPresetApply);
+            SetVstValue(static_cast<std::uint32_t>(i), RestoredValue(pd, false, it->second), kOriginPresetApply);
     }
     for (std::size_t i = 0; i < desc->mInternalParamDescriptors.size(); ++i)
     {
@@ -156,7 +168,10 @@ void BaseProcessor::ApplyPresetData(const PresetData& record)
         {
             const auto it = record.mValues.find(pd.mName);
             if (it != record.mValues.end())
-                SetInternalValue(id, &it->second, 4, kOriginPresetApply);
+            {
+                const float value = RestoredValue(pd, true, it->second);
+                SetInternalValue(id, &value, 4, kOriginPresetApply);
+            }
         }
         else
         {

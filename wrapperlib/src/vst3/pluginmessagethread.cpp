@@ -10,9 +10,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace juce {
 // One round of JUCE's Linux dispatch: runs the callbacks of every ready file descriptor; false
@@ -181,6 +185,9 @@ HostLoopHandler* gHandler = nullptr;
 std::atomic<bool> gDispatching{false};
 std::atomic<bool> gOwnThreadRunning{false};
 std::atomic<Linux::IRunLoop*> gHostLoop{nullptr};
+// Set once the process ends: dispatch never starts again.
+bool gExiting = false;
+bool gExitHookRegistered = false;
 
 // The callers hold gMutex.
 void StartOwnThread()
@@ -201,6 +208,53 @@ void StopOwnThread()
     // Leaves after the callback it runs; never killed half-way through one.
     gThread->waitForThreadToExit(-1);
     gThread.reset();
+}
+
+// The process ends with instances still alive (a host that exits without terminating or
+// releasing them): their timers must not run while the exit handlers destroy the statics that
+// the callbacks read. The dedicated thread stops after its current callback; a thread stuck in
+// a callback is left alone after a while rather than holding the exit up.
+void StopDispatchForExit()
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gExiting)
+        return;
+    gExiting = true;
+    gDispatching = false;
+    if (gThread == nullptr)
+        return;
+    gOwnThreadRunning = false;
+    gThread->signalThreadShouldExit();
+    if (gThread->waitForThreadToExit(2000))
+        gThread.reset();
+    else
+        gThread.release(); // still inside a callback: never joined nor destroyed
+}
+
+// The exit handlers run the calling thread's thread-local destructors first, then the
+// registered handlers and static destructors, the latest first. The main thread's guard
+// therefore runs before any static is destroyed when the process exits from the main thread
+// (a return from main, or exit there); the handler registered with the first user covers an
+// exit from another thread for every static made before it.
+struct MainThreadExitGuard
+{
+    ~MainThreadExitGuard()
+    {
+        if (syscall(SYS_gettid) == getpid())
+            StopDispatchForExit();
+    }
+};
+
+// The callers hold gMutex.
+void RegisterExitHooks()
+{
+    if (syscall(SYS_gettid) == getpid())
+    {
+        static thread_local MainThreadExitGuard guard;
+        (void)guard;
+    }
+    if (!gExitHookRegistered)
+        gExitHookRegistered = std::atexit([] { StopDispatchForExit(); }) == 0;
 }
 
 void StartHandler(Linux::IRunLoop* loop)
@@ -226,7 +280,8 @@ void StopHandler()
 PluginMessageThread::User::User()
 {
     std::lock_guard<std::mutex> lock(gMutex);
-    if (gUsers++ > 0)
+    RegisterExitHooks();
+    if (gUsers++ > 0 || gExiting)
         return;
     gInitialiser.emplace();
     StartOwnThread();
@@ -235,7 +290,7 @@ PluginMessageThread::User::User()
 PluginMessageThread::User::~User()
 {
     std::lock_guard<std::mutex> lock(gMutex);
-    if (--gUsers > 0)
+    if (--gUsers > 0 || gExiting)
         return;
     gDispatching = false;
     if (!gLoops.empty())
@@ -255,7 +310,7 @@ bool PluginMessageThread::AttachHostRunLoop(Linux::IRunLoop* loop)
     if (loop == nullptr)
         return false;
     std::lock_guard<std::mutex> lock(gMutex);
-    if (gUsers == 0)
+    if (gUsers == 0 || gExiting)
         return false;
     const auto found = std::find_if(gLoops.begin(), gLoops.end(),
                                     [loop](const AttachedLoop& attached) { return attached.mLoop == loop; });
@@ -305,6 +360,8 @@ bool PluginMessageThread::DetachHostRunLoop(Linux::IRunLoop* loop)
         StartHandler(gLoops.front().mLoop);
         return true;
     }
+    if (gExiting)
+        return true;
     VLOG("internal", kLogNotice, "[message thread] dispatch moves back to the plug-in's own thread");
     // What was pending stays in JUCE's queue: the dedicated thread runs it next, in order.
     StartOwnThread();

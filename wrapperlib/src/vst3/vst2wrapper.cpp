@@ -1,6 +1,9 @@
 #include "wrapperlib/src/vst3/vst2wrapper.h"
 
 #include "basictools/clog.h"
+#include "wrapperlib/src/vst3/pluginmessagethread.h"
+
+#include <juce_events/juce_events.h>
 
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ustring.h>
@@ -230,7 +233,12 @@ public:
         return Notify(audioMasterAutomate, id, static_cast<float>(value));
     }
     tresult PLUGIN_API endEdit(ParamID id) override { return Notify(audioMasterEndEdit, id, 0.0f); }
-    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent(int32 flags) override
+    {
+        if ((flags & kMidiCCAssignmentChanged) != 0)
+            mOwner.RefreshMidiMapping();
+        return kResultOk;
+    }
 
 private:
     tresult Notify(int opcode, ParamID id, float value)
@@ -272,20 +280,39 @@ public:
         mEvents[static_cast<std::size_t>(mCount++)] = e;
         return kResultOk;
     }
+    // A short MIDI message as a data event (program change), its bytes kept with the list.
+    void AddMidiData(int32 offset, std::uint8_t status, std::uint8_t data1)
+    {
+        if (mCount >= kMaxEvents)
+            return;
+        auto& bytes = mBytes[static_cast<std::size_t>(mCount)];
+        bytes = {status, data1};
+        Event e{};
+        e.busIndex = 0;
+        e.sampleOffset = offset;
+        e.type = Event::kDataEvent;
+        e.data.type = DataEvent::kMidiSysEx;
+        e.data.size = static_cast<uint32>(bytes.size());
+        e.data.bytes = bytes.data();
+        mEvents[static_cast<std::size_t>(mCount++)] = e;
+    }
     void Clear() { mCount = 0; }
 
 private:
     std::array<Event, kMaxEvents> mEvents{};
+    std::array<std::array<uint8, 2>, kMaxEvents> mBytes{};
     int32 mCount = 0;
 };
 
-// Fixed-capacity parameter changes: one queue per parameter, one point each.
+// Fixed-capacity parameter changes: one queue per parameter, its points in time order.
 class Vst2Wrapper::ParamChanges : public IParameterChanges
 {
 public:
     class Queue : public IParamValueQueue
     {
     public:
+        static constexpr int32 kMaxPoints = 32;
+
         virtual ~Queue() = default;
         tresult PLUGIN_API queryInterface(const TUID, void** obj) override
         {
@@ -295,23 +322,51 @@ public:
         uint32 PLUGIN_API addRef() override { return 1; }
         uint32 PLUGIN_API release() override { return 1; }
         ParamID PLUGIN_API getParameterId() override { return mId; }
-        int32 PLUGIN_API getPointCount() override { return 1; }
+        int32 PLUGIN_API getPointCount() override { return mCount; }
         tresult PLUGIN_API getPoint(int32 index, int32& offset, ParamValue& value) override
         {
-            if (index != 0)
+            if (index < 0 || index >= mCount)
                 return kResultFalse;
-            offset = 0;
-            value = mValue;
+            offset = mPoints[static_cast<std::size_t>(index)].mOffset;
+            value = mPoints[static_cast<std::size_t>(index)].mValue;
             return kResultOk;
         }
-        tresult PLUGIN_API addPoint(int32, ParamValue value, int32& index) override
+        // A point at the offset of one already there replaces it; a full queue keeps its last
+        // place for the latest point.
+        tresult PLUGIN_API addPoint(int32 offset, ParamValue value, int32& index) override
         {
-            mValue = value;
-            index = 0;
+            int32 at = mCount;
+            while (at > 0 && mPoints[static_cast<std::size_t>(at - 1)].mOffset > offset)
+                --at;
+            if (at > 0 && mPoints[static_cast<std::size_t>(at - 1)].mOffset == offset)
+                --at;
+            else if (mCount < kMaxPoints)
+            {
+                for (int32 i = mCount; i > at; --i)
+                    mPoints[static_cast<std::size_t>(i)] = mPoints[static_cast<std::size_t>(i - 1)];
+                ++mCount;
+            }
+            else
+                at = std::min(at, kMaxPoints - 1);
+            mPoints[static_cast<std::size_t>(at)] = Point{offset, value};
+            index = at;
             return kResultOk;
         }
+        void Reset(ParamID id)
+        {
+            mId = id;
+            mCount = 0;
+        }
+
+    private:
+        struct Point
+        {
+            int32 mOffset;
+            ParamValue mValue;
+        };
         ParamID mId = 0;
-        ParamValue mValue = 0.0;
+        std::array<Point, kMaxPoints> mPoints{};
+        int32 mCount = 0;
     };
 
     virtual ~ParamChanges() = default;
@@ -330,7 +385,7 @@ public:
     IParamValueQueue* PLUGIN_API addParameterData(const ParamID& id, int32& index) override
     {
         for (int32 i = 0; i < mCount; ++i)
-            if (mQueues[static_cast<std::size_t>(i)].mId == id)
+            if (mQueues[static_cast<std::size_t>(i)].getParameterId() == id)
             {
                 index = i;
                 return &mQueues[static_cast<std::size_t>(i)];
@@ -338,7 +393,7 @@ public:
         if (mCount >= kMaxParamChanges)
             return nullptr;
         index = mCount;
-        mQueues[static_cast<std::size_t>(mCount)].mId = id;
+        mQueues[static_cast<std::size_t>(mCount)].Reset(id);
         return &mQueues[static_cast<std::size_t>(mCount++)];
     }
     void Clear() { mCount = 0; }
@@ -348,10 +403,43 @@ private:
     int32 mCount = 0;
 };
 
+// Hands the controller, on the message thread, the values that MIDI controllers gave mapped
+// parameters on the audio thread (as a VST3 host does), so that learning and displays see them.
+class Vst2Wrapper::ControllerFeed : private juce::Timer
+{
+public:
+    explicit ControllerFeed(Vst2Wrapper& owner) : mOwner(owner) { startTimer(50); }
+    ~ControllerFeed() override { stopTimer(); }
+
+private:
+    void timerCallback() override
+    {
+        MappedChange change{};
+        while (mOwner.mToController.pop(change))
+        {
+            if (mOwner.mController == nullptr)
+                continue;
+            try
+            {
+                mOwner.mController->setParamNormalized(change.mId, change.mValue);
+            }
+            catch (...)
+            {
+                VLOG("internal", kLogError, "exception in the controller for MIDI controller parameter ", change.mId);
+            }
+        }
+    }
+
+    Vst2Wrapper& mOwner;
+};
+
 Vst2Wrapper::Vst2Wrapper(audioMasterCallback host, std::int32_t uniqueId)
     : mHost(host), mNotifier(&mEffect, reinterpret_cast<Vst2HostCallback>(host)),
-      mEvents(std::make_unique<EventList>()), mChanges(std::make_unique<ParamChanges>())
+      mEvents(std::make_unique<EventList>()), mChanges(std::make_unique<ParamChanges>()),
+      mMidiMapping(std::make_unique<std::atomic<ParamID>[]>(static_cast<std::size_t>(kMidiChannels * kCountCtrlNumber)))
 {
+    for (int i = 0; i < kMidiChannels * kCountCtrlNumber; ++i)
+        mMidiMapping[static_cast<std::size_t>(i)].store(kNoParamId);
     mEffect.magic = kEffectMagic;
     mEffect.dispatcher = &DispatcherProc;
     mEffect.process = &ProcessReplacingProc;
@@ -455,6 +543,8 @@ bool Vst2Wrapper::init(IPluginFactory* factory, const char* processorCid)
             mParamValues[static_cast<std::size_t>(i)].store(static_cast<float>(mController->getParamNormalized(info.id)));
         }
         mEffect.numParams = count;
+        RefreshMidiMapping();
+        mControllerFeed = std::make_unique<ControllerFeed>(*this);
     }
     if (mProcessor->canProcessSampleSize(kSample32) != kResultTrue)
         return false;
@@ -487,6 +577,12 @@ void Vst2Wrapper::terminate()
 {
     if (mActive)
         suspend();
+    if (mControllerFeed != nullptr)
+    {
+        // Not while its callback runs.
+        PluginMessageThread::Lock lock;
+        mControllerFeed.reset();
+    }
     if (mController != nullptr && !mControllerIsComponent)
     {
         IConnectionPoint* componentPoint = nullptr;
@@ -709,6 +805,38 @@ std::intptr_t Vst2Wrapper::setChunk(const void* data, std::intptr_t size)
     return ok ? 1 : 0;
 }
 
+void Vst2Wrapper::RefreshMidiMapping()
+{
+    IMidiMapping* mapping = nullptr;
+    if (mController == nullptr ||
+        mController->queryInterface(IMidiMapping::iid, reinterpret_cast<void**>(&mapping)) != kResultOk ||
+        mapping == nullptr)
+        return;
+    for (int16 channel = 0; channel < kMidiChannels; ++channel)
+        for (CtrlNumber controller = 0; controller < kCountCtrlNumber; ++controller)
+        {
+            ParamID id = kNoParamId;
+            if (mapping->getMidiControllerAssignment(0, channel, controller, id) != kResultTrue)
+                id = kNoParamId;
+            mMidiMapping[static_cast<std::size_t>(channel * kCountCtrlNumber + controller)].store(id);
+        }
+    mapping->release();
+}
+
+void Vst2Wrapper::AddMappedChange(std::int32_t channel, std::int32_t controller, double value, std::int32_t offset)
+{
+    const ParamID id = mMidiMapping[static_cast<std::size_t>(channel * kCountCtrlNumber + controller)].load();
+    if (id == kNoParamId)
+        return;
+    int32 index = 0;
+    if (IParamValueQueue* queue = mChanges->addParameterData(id, index))
+        queue->addPoint(std::max(0, offset), value, index);
+    // The controller's host ids are the indexes of its parameter list.
+    if (id < mParamIds.size() && mParamIds[id] == id)
+        mParamValues[id].store(static_cast<float>(value));
+    mToController.push(MappedChange{id, static_cast<float>(value)});
+}
+
 void Vst2Wrapper::processEvents(const VstEvents* events)
 {
     if (events == nullptr)
@@ -751,7 +879,20 @@ void Vst2Wrapper::processEvents(const VstEvents* events)
             e.polyPressure.noteId = -1;
         }
         else
+        {
+            // Controllers, pitch bend and channel pressure reach the parameters the controller
+            // maps them to; a program change is a data event the audio component reads.
+            if (status == 0xB0)
+                AddMappedChange(channel, data1, data2 / 127.0, midi->deltaFrames);
+            else if (status == 0xE0)
+                AddMappedChange(channel, kPitchBend, (data1 | (data2 << 7)) / 16383.0, midi->deltaFrames);
+            else if (status == 0xD0)
+                AddMappedChange(channel, kAfterTouch, data1 / 127.0, midi->deltaFrames);
+            else if (status == 0xC0)
+                mEvents->AddMidiData(midi->deltaFrames, static_cast<std::uint8_t>(midi->midiData[0]),
+                                     static_cast<std::uint8_t>(data1));
             continue;
+        }
         mEvents->addEvent(e);
     }
 }
@@ -765,9 +906,10 @@ void Vst2Wrapper::processReplacing(float** inputs, float** outputs, int frames)
         for (int c = 0; c < mNumOutputs; ++c)
             if (outputs[c] != nullptr)
                 std::fill(outputs[c], outputs[c] + frames, 0.0f);
+        mEvents->Clear();
+        mChanges->Clear();
         return;
     }
-    mChanges->Clear();
     Change change{};
     while (mPending.pop(change))
     {
@@ -800,6 +942,7 @@ void Vst2Wrapper::processReplacing(float** inputs, float** outputs, int frames)
     data.inputEvents = mEvents.get();
     mProcessor->process(data);
     mEvents->Clear();
+    mChanges->Clear();
 }
 
 void Vst2Wrapper::setParameter(int index, float value)

@@ -11,6 +11,7 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstevents.h>
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <boost/lockfree/queue.hpp>
@@ -31,6 +32,7 @@ class Vst2Wrapper
 public:
     static constexpr int kMaxEvents = 1024;
     static constexpr int kMaxParamChanges = 512;
+    static constexpr int kMidiChannels = 16;
 
     // Creates the component (and its controller), initialises and connects them; null on any
     // failure.
@@ -55,6 +57,7 @@ private:
     class HostContext;
     class EventList;
     class ParamChanges;
+    class ControllerFeed;
 
     Vst2Wrapper(audioMasterCallback host, std::int32_t uniqueId);
     bool init(Steinberg::IPluginFactory* factory, const char* processorCid);
@@ -67,6 +70,12 @@ private:
     void processEvents(const VstEvents* events);
     std::string paramTitle(int index) const;
     int IndexOf(Steinberg::Vst::ParamID id) const;
+    // Asks the controller which parameter stands for each MIDI controller, pitch bend and
+    // channel pressure (on the message thread; the audio thread only reads the table).
+    void RefreshMidiMapping();
+    // A MIDI controller value as the controller's mapped parameter: into the block's changes,
+    // the host-visible value and the controller (through the message thread).
+    void AddMappedChange(std::int32_t channel, std::int32_t controller, double value, std::int32_t offset);
 
     AEffect mEffect{};
     audioMasterCallback mHost;
@@ -87,6 +96,15 @@ private:
         float mValue;
     };
     boost::lockfree::queue<Change, boost::lockfree::capacity<kMaxParamChanges>> mPending;
+    // Parameter id per channel and controller number (kNoParamId: not mapped).
+    std::unique_ptr<std::atomic<Steinberg::Vst::ParamID>[]> mMidiMapping;
+    struct MappedChange
+    {
+        Steinberg::Vst::ParamID mId;
+        float mValue;
+    };
+    boost::lockfree::queue<MappedChange, boost::lockfree::capacity<kMaxParamChanges>> mToController;
+    std::unique_ptr<ControllerFeed> mControllerFeed;
     std::vector<char> mChunk;
     double mSampleRate = 44100.0;
     std::int32_t mBlockSize = 1024;
