@@ -127,8 +127,10 @@ struct Golden {
 };
 
 const Golden kGolden[] = {
+    {44100.0f, {0xa4deb57ad820f4afull, 0x328221a8474dbc03ull, 0xc823f5751db8cd18ull, 0x65fae20d4a7e88f8ull, 0x0be5a7a391e0497cull}},
     {48000.0f, {0x208504591c51bb3bull, 0x3f5aab4308c2c1efull, 0x9012b2d33bdad7b8ull, 0x750e3dc373483c20ull, 0xe785ead3b7ae7674ull}},
     {96000.0f, {0x3e469d3db6701717ull, 0x5af14174e10a206bull, 0xdd33785f6c6a295cull, 0xb4d4432f3730a2b8ull, 0xa6bb3dfa52215d04ull}},
+    {192000.0f, {0xba6e76a6c26226fbull, 0xf9f0c33e1d7975b3ull, 0xec6b645fa0e29548ull, 0x36139c63b9783f30ull, 0x0164c812c7282dfcull}},
 };
 
 } // namespace

@@ -170,6 +170,7 @@ const GoldenCase kGolden[] = {
     {44100.0, {0xca6978de879d739full, 0xe34240aefa6dca67ull, 0xca477b36e5f837e3ull, 0xa56e7628b93ab637ull, 0x88b3fd44acd07a1bull, 0x57b41bd1c357f12bull}},
     {48000.0, {0x7ff3f764e97c584bull, 0x25b629eb36b1e3bfull, 0x4c3c01e25f734e3bull, 0x2d1254c665dcc67full, 0xd490b6043c753653ull, 0x1f68a048f92920cbull}},
     {96000.0, {0x018d365ddc5c0777ull, 0x40a0710a94c64147ull, 0x58471b65844fee87ull, 0x7a7d60d28bc7557bull, 0xabb8540886c0fc1bull, 0x58d2c4290b1565a3ull}},
+    {192000.0, {0xc41be71682da4203ull, 0x1812695cbf990d6full, 0x1d7dafc4b418b19bull, 0x33a6bcf47fb129dfull, 0x34d1fa378ea393f3ull, 0x6f6c12b16b0f65fbull}},
 };
 
 } // namespace
@@ -218,6 +219,7 @@ const FewVoicesCase kFewVoices[] = {
     {44100.0, 0x89e00c8ab8996037ull},
     {48000.0, 0x8f95ecec68749ee7ull},
     {96000.0, 0x4ce8cf298fa18cc7ull},
+    {192000.0, 0xe655850f9fd5f22full},
 };
 
 TEST(Unit5PerfGolden, PartialLaneGroupsRenderBitIdentically) {

@@ -162,6 +162,9 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     const float sr = context != nullptr ? context->sampleRate : 44100.0f;
     r->a0 = std::pow(20.0f, -320.0f / sr);
     r->a0Complement = 1.0f - r->a0;
+    // The integrator's rise over a period follows the period in samples: scaled, the
+    // triangle keeps its level at every rate.
+    r->triangleStep = 0.0023076923f * (44100.0f / sr);
     r->postA = std::pow(150.0f, -2400.0f / sr);
     r->postB = std::pow(250.0f, -4000.0f / sr);
     r->syncSource = nullptr;
@@ -1741,7 +1744,7 @@ void Finish(OscillatorJob& j, bool postDone) {
                 if (aux < -0.5f)
                     aux += 1.0f;
                 auxInc = fi / sr;
-                integrator += ring.samples[(ring.read + static_cast<std::uint32_t>(i)) & 63u] * fi * 0.0023076923f;
+                integrator += ring.samples[(ring.read + static_cast<std::uint32_t>(i)) & 63u] * fi * r->triangleStep;
                 lp = r->a0 * lp + r->a0Complement * integrator;
                 const float d = (fi - 5000.0f) * 0.1f;
                 out[i] = (0.5f - 0.5f * SoftSaturate5(d)) * aux * 0.03f + (integrator - lp) * 0.05f;
