@@ -29,8 +29,8 @@ constexpr int kChord[] = {48, 52, 55, 59, 62, 65, 69, 72};
 constexpr double kLead = 0.25, kHold = 2.0, kRelease = 1.5;   // seconds
 // Octave bands (Hz) of the balance measure; the last ends where the 44.1 kHz render's
 // band-limiting starts to differ from the wider renders'.
-constexpr double kBandEdges[] = {20.0, 125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0, 15000.0};
-constexpr int kBands = 8;
+constexpr double kBandEdges[] = {0.0, 40.0, 125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0, 15000.0};
+constexpr int kBands = 9;
 // Time windows of the level measure: attack, hold, release (seconds from the chord).
 constexpr double kWindows[][2] = {{0.0, 0.3}, {0.3, kHold}, {kHold, kHold + kRelease}};
 constexpr int kNumWindows = 3;
@@ -111,26 +111,32 @@ struct Measure {
 
 double Db(double energy) { return 10.0 * std::log10(std::max(energy, 1e-30)); }
 
-// Welch power spectrum (Hann frames of about 0.19 s, half overlap) of the mono sum over
-// [from, to), summed into the octave bands.
+// Welch power spectrum of the mono sum over [from, to): Hann frames of 0.1 s (the same
+// time weighting at every rate), half overlap, each zero-padded to a power of two.
 void Spectrum(const std::vector<float>& l, const std::vector<float>& r, std::size_t from, std::size_t to, double sr,
               Measure& m) {
-    std::size_t n = 8192;
-    while (static_cast<double>(n) < 0.18 * sr)
+    const auto len = static_cast<std::size_t>(std::lround(0.1 * sr));
+    std::size_t n = 1;
+    while (n < 2 * len)
         n <<= 1;
     std::vector<double> power(n / 2, 0.0);
     std::vector<std::complex<double>> frame(n);
-    for (std::size_t start = from; start + n <= to; start += n / 2) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n));
-            frame[i] = w * (static_cast<double>(l[start + i]) + r[start + i]);
+    for (std::size_t start = from; start + len <= to; start += len / 2) {
+        double mean = 0.0;
+        for (std::size_t i = 0; i < len; ++i)
+            mean += static_cast<double>(l[start + i]) + r[start + i];
+        mean /= static_cast<double>(len);
+        std::fill(frame.begin(), frame.end(), 0.0);
+        for (std::size_t i = 0; i < len; ++i) {
+            const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(len));
+            frame[i] = w * (static_cast<double>(l[start + i]) + r[start + i] - mean);
         }
         Fft(frame);
         for (std::size_t k = 0; k < n / 2; ++k)
             power[k] += std::norm(frame[k]);
     }
     double bands[kBands] = {}, total = 0.0, moment = 0.0;
-    for (std::size_t k = 1; k < n / 2; ++k) {
+    for (std::size_t k = 0; k < n / 2; ++k) {
         const double f = static_cast<double>(k) * sr / static_cast<double>(n);
         if (f >= kBandEdges[kBands])
             break;
@@ -196,7 +202,7 @@ Measure RenderChord(const Preset& preset, double sr) {
     for (std::size_t i = 0; i < left.size(); ++i)
         peak = std::max({peak, std::fabs(static_cast<double>(left[i])), std::fabs(static_cast<double>(right[i]))});
     m.peak = 20.0 * std::log10(std::max(peak, 1e-15));
-    Spectrum(left, right, at(kWindows[1][0]), at(kWindows[1][1]), sr, m);
+    Spectrum(left, right, 0, left.size(), sr, m);
     return m;
 }
 
@@ -206,7 +212,23 @@ TEST(PresetRates, EveryFactoryPresetSoundsAlikeAtEveryRate) {
     const bool print = std::getenv("HALX_PRINT_RATES") != nullptr;
     const std::vector<Preset> presets = FactoryPresets();
     ASSERT_GE(presets.size(), 50u);
-    for (const Preset& preset : presets) {
+    for (Preset preset : presets) {
+        if (const char* only = std::getenv("HALX_RATES_ONLY"); only != nullptr && preset.name.find(only) == std::string::npos)
+            continue;
+        if (const char* set = std::getenv("HALX_RATES_SET")) {
+            std::string t = set;
+            for (std::size_t pos = 0; pos < t.size();) {
+                std::size_t comma = t.find(',', pos);
+                if (comma == std::string::npos) comma = t.size();
+                const std::string kv = t.substr(pos, comma - pos);
+                const std::size_t eq = kv.find('=');
+                for (const ParameterRow& row : HalcyonParameters::Rows())
+                    if (kv.substr(0, eq) == row.key)
+                        for (auto& [id, v] : preset.values)
+                            if (id == row.id) v = std::strtof(kv.c_str() + eq + 1, nullptr);
+                pos = comma + 1;
+            }
+        }
         SCOPED_TRACE(preset.name);
         // The file was read: it sets most of the engine's parameters.
         ASSERT_GT(preset.values.size(), 900u);
