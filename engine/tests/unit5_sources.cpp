@@ -124,18 +124,21 @@ TEST(Unit5Noise, TablesLoopsAndSharedPositions) {
         }
     EXPECT_NE(NoiseTable(0, 0)[100], NoiseTable(1, 0)[100]);
 
-    // Mode 0 repeats every 88,100 samples at 44.1 kHz and at 96 kHz.
-    for (float sr : {44100.0f, 96000.0f}) {
-        Harness h(44, NoiseParams({0}), sr, 0, 26);
-        float* out = h.Connect(0);
-        const float* table = NoiseTable(sr > 50000.0f ? 1 : 0, 0);
-        long n = 0;
-        for (int b = 0; b < 88100 / 32 + 4; ++b) {
-            h.Render();
-            for (int i = 0; i < 32; ++i, ++n)
-                ASSERT_EQ(out[i], table[n % 88100]);
+    // Mode 0 repeats every 88,100 samples at 44.1 kHz and at 96 kHz; the white table is
+    // scaled by sqrt(sr / 44100) (the same power per hertz at every rate), the pink one not.
+    for (float sr : {44100.0f, 96000.0f})
+        for (int mode : {0, 1}) {
+            Harness h(44, NoiseParams({mode}), sr, 0, 26);
+            float* out = h.Connect(0);
+            const float* table = NoiseTable(sr > 50000.0f ? 1 : 0, mode);
+            const float scale = mode == 0 ? std::sqrt(sr / 44100.0f) : 1.0f;
+            long n = 0;
+            for (int b = 0; b < 88100 / 32 + 4; ++b) {
+                h.Render();
+                for (int i = 0; i < 32; ++i, ++n)
+                    ASSERT_EQ(out[i], scale * table[n % 88100]) << sr << ", mode " << mode;
+            }
         }
-    }
     // Two outputs in mode 1 read consecutive stretches; mode 5 writes nothing.
     Harness h(44, NoiseParams({1, 1, 5}), 48000.0f, 0, 26);
     float* o0 = h.Connect(0);
@@ -149,12 +152,12 @@ TEST(Unit5Noise, TablesLoopsAndSharedPositions) {
         EXPECT_EQ(o1[i], B[32 + i]);
     }
     EXPECT_EQ(o2[3], 9.0f);
-    // Mode 3: the short loop plus a dither of 5e-6 .. 1.5e-5.
+    // Mode 3: the short (white) loop plus a dither of 5e-6 .. 1.5e-5.
     Harness c(44, NoiseParams({3}), 48000.0f, 0, 26);
     float* oc = c.Connect(0);
     c.Render();
     for (int i = 0; i < 32; ++i) {
-        const float d = oc[i] - NoiseTable(0, 2)[i];
+        const float d = oc[i] - std::sqrt(48000.0f / 44100.0f) * NoiseTable(0, 2)[i];
         EXPECT_GE(d, 4.9e-6f);
         EXPECT_LE(d, 1.51e-5f);
     }

@@ -127,8 +127,10 @@ struct Golden {
 };
 
 const Golden kGolden[] = {
-    {48000.0f, {0x208504591c51bb3bull, 0x3f5aab4308c2c1efull, 0x9012b2d33bdad7b8ull, 0x750e3dc373483c20ull, 0xe785ead3b7ae7674ull}},
-    {96000.0f, {0x3e469d3db6701717ull, 0x5af14174e10a206bull, 0xdd33785f6c6a295cull, 0xb4d4432f3730a2b8ull, 0xa6bb3dfa52215d04ull}},
+    {44100.0f, {0xa4deb57ad820f4afull, 0x328221a8474dbc03ull, 0xc823f5751db8cd18ull, 0x65fae20d4a7e88f8ull, 0x0be5a7a391e0497cull}},
+    {48000.0f, {0xc051c9aef4736243ull, 0x0c6ccb365c5ce2afull, 0xd267dfcd7d0c99d8ull, 0xf31651f31d34dc68ull, 0xf8cb5ed91d8326ccull}},
+    {96000.0f, {0x87a7133f1836faa7ull, 0xd5f9e06c7eedc143ull, 0xdba611c7b7776f50ull, 0x6bbe8106eeb4d534ull, 0xfca8585e05b2a27cull}},
+    {192000.0f, {0x75c4ede31a58a04bull, 0xf51fb4b531fdba6full, 0x691ca3e724bda6c8ull, 0x61e98d3bf6e0a044ull, 0x76ff988efe4c8708ull}},
 };
 
 } // namespace

@@ -168,8 +168,9 @@ struct GoldenCase {
 
 const GoldenCase kGolden[] = {
     {44100.0, {0xca6978de879d739full, 0xe34240aefa6dca67ull, 0xca477b36e5f837e3ull, 0xa56e7628b93ab637ull, 0x88b3fd44acd07a1bull, 0x57b41bd1c357f12bull}},
-    {48000.0, {0x7ff3f764e97c584bull, 0x25b629eb36b1e3bfull, 0x4c3c01e25f734e3bull, 0x2d1254c665dcc67full, 0xd490b6043c753653ull, 0x1f68a048f92920cbull}},
-    {96000.0, {0x018d365ddc5c0777ull, 0x40a0710a94c64147ull, 0x58471b65844fee87ull, 0x7a7d60d28bc7557bull, 0xabb8540886c0fc1bull, 0x58d2c4290b1565a3ull}},
+    {48000.0, {0x5beea7193d81531bull, 0x6b889c50edbdcea3ull, 0xf4641eaceda8e94full, 0x0cb9883cf7d28733ull, 0x1136d6e78265e2f3ull, 0x53704dfe37b63837ull}},
+    {96000.0, {0xa8e5b43c65863213ull, 0x8bb7cfcb8c031e53ull, 0x95979a1aba92c577ull, 0xb63388ecedbabb13ull, 0x6d3d1fce15426ef7ull, 0xb194902d9ad010bbull}},
+    {192000.0, {0x45850e304304bc6bull, 0x2b4d2a5c5e9d65afull, 0x2e67106a2030a543ull, 0xbe9c55b899a71083ull, 0xf35a3fd32832a967ull, 0x209cbec78e1367ffull}},
 };
 
 } // namespace
@@ -216,8 +217,9 @@ struct FewVoicesCase {
 
 const FewVoicesCase kFewVoices[] = {
     {44100.0, 0x89e00c8ab8996037ull},
-    {48000.0, 0x8f95ecec68749ee7ull},
-    {96000.0, 0x4ce8cf298fa18cc7ull},
+    {48000.0, 0x06dbc9056e2a4dfbull},
+    {96000.0, 0xe351e1050c9ee25full},
+    {192000.0, 0x2c432ad35fc7de3bull},
 };
 
 TEST(Unit5PerfGolden, PartialLaneGroupsRenderBitIdentically) {

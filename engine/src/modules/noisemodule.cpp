@@ -82,6 +82,10 @@ void ChooseTables(NoiseParameters& P, const KernelContext* context) {
     const float sr = context->sampleRate;
     if (sr == P.tablesRate)
         return;   // chosen for this rate already
+    // The white tables spread their power up to half the rate: scaled, they keep the
+    // same power per hertz at every rate. The pink table has it already, and the white
+    // generator's values are taken one at a time by the sample-and-hold.
+    P.whiteScale = std::sqrt(sr / 44100.0f);
     int family = -1;
     if (sr == 44100.0f || sr == 48000.0f)
         family = 0;
@@ -145,13 +149,15 @@ inline __attribute__((always_inline)) void RenderBlockOf(ModuleRecord* record) {
         float* out = o.Buffer();
         if (out == nullptr)
             continue;
-        const float g = P.gain[k];
+        float g = P.gain[k];
         switch (mode) {
         case 0:
         case 1:
         case 3: {
             const int which = mode == 3 ? 2 : mode;
             const float* table = P.tables[which];
+            if (which != 1)
+                g *= P.whiteScale;
             if (table == nullptr) {
                 for (int i = 0; i < kBlockSamples; ++i)
                     out[i] = 0.0f;   // no table chosen: silence
@@ -261,6 +267,7 @@ void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, Ker
         P.mode[k] = word(12 + k);
     }
     P.tablesRate = 0.0f;
+    P.whiteScale = 1.0f;
     ChooseTables(P, context);
 }
 
@@ -289,13 +296,15 @@ void NoiseRenderFirstSample(ModuleRecord* record) {
         float* out = o.Buffer();
         if (out == nullptr)
             continue;
-        const float g = P.gain[k];
+        float g = P.gain[k];
         switch (mode) {
         case 0:
         case 1:
         case 3: {
             const int which = mode == 3 ? 2 : mode;
             const float* table = P.tables[which];
+            if (which != 1)
+                g *= P.whiteScale;
             if (table == nullptr) {
                 out[0] = 0.0f;
                 break;

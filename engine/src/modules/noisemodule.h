@@ -25,6 +25,7 @@ struct NoiseParameters {
     float gain[5];
     std::int32_t mode[5];      // -1 off, 0 A, 1 B, 2 white, 3 C with dither
     float tablesRate;          // the sample rate the tables were chosen for (0: none yet)
+    float whiteScale;          // gain of the white tables A and C: sqrt(sr / 44100)
 };
 
 struct NoiseRecord : ModuleRecord {

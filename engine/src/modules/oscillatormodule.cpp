@@ -162,6 +162,17 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     const float sr = context != nullptr ? context->sampleRate : 44100.0f;
     r->a0 = std::pow(20.0f, -320.0f / sr);
     r->a0Complement = 1.0f - r->a0;
+    // The integrator's rise over a period follows the period in samples: scaled, the
+    // triangle keeps its level at every rate.
+    r->triangleStep = 0.0023076923f * (44100.0f / sr);
+    // The naive saw's steps leave an offset that grows with the edges per sample: the
+    // same at every rate for the same frequency in samples.
+    r->sawOffset = 0.000641091f * (44100.0f / sr);
+    // The synced saws carry that offset uncorrected; what it is at 44.1 kHz is added at
+    // the other rates.
+    r->syncedSawOffset = 0.000641091f * (44100.0f / sr - 1.0f);
+    // The synced sine integrates its sine over the half-steps of a period.
+    r->syncedSineGain = 0.004 * (44100.0 / static_cast<double>(sr));
     r->postA = std::pow(150.0f, -2400.0f / sr);
     r->postB = std::pow(250.0f, -4000.0f / sr);
     r->syncSource = nullptr;
@@ -237,6 +248,7 @@ HALX_LANE_KERNEL void NaiveSawBody(OscillatorRecord& r, const Block& b) {
     OscillatorRing& ring = r.ringA;
     const float step = (b.F - r.previousFrequency) / 32.0f;
     const float sr = b.sr;
+    const float offset = r.sawOffset;
     float fg[kBlockSamples], inc[kBlockSamples], ph[kBlockSamples];
     float g = r.previousFrequency;
 #pragma GCC unroll 8
@@ -262,10 +274,10 @@ HALX_LANE_KERNEL void NaiveSawBody(OscillatorRecord& r, const Block& b) {
     if ((write0 & 31u) == 0u) {
         float* __restrict dst = ring.samples + write0;
         for (int i = 0; i < kBlockSamples; ++i)
-            dst[i] = ph[i] - fg[i] * 0.000641091f;
+            dst[i] = ph[i] - fg[i] * offset;
     } else {
         for (int i = 0; i < kBlockSamples; ++i)
-            ring.samples[(write0 + static_cast<std::uint32_t>(i)) & 63u] = ph[i] - fg[i] * 0.000641091f;
+            ring.samples[(write0 + static_cast<std::uint32_t>(i)) & 63u] = ph[i] - fg[i] * offset;
     }
     for (; wrapped != 0u; wrapped &= wrapped - 1u) {
         const int i = __builtin_ctz(wrapped);
@@ -291,7 +303,7 @@ void SyncedSawBlock(OscillatorRecord& r, const Block& b) {
     for (int i = 0; i < kBlockSamples; ++i) {
         const float inc = fg / b.sr;
         phase -= inc;
-        ring.samples[ring.write] = phase;
+        ring.samples[ring.write] = phase - fg * r.syncedSawOffset;
         ring.write = (ring.write + 1) & 63u;
         const float s = b.sync[i];
         if (s != 0.0f) {
@@ -315,7 +327,7 @@ void SyncedSawPerSample(OscillatorRecord& r, const Block& b) {
         const float inc = b.f[i] / b.sr;
         const float period64 = 64.0f * (b.sr / b.f[0]);
         phase -= inc;
-        ring.samples[ring.write] = phase;
+        ring.samples[ring.write] = phase - b.f[i] * r.syncedSawOffset;
         ring.write = (ring.write + 1) & 63u;
         const float s = b.sync[i];
         if (s != 0.0f) {
@@ -555,7 +567,7 @@ void SyncedSine(OscillatorRecord& r, const Block& b) {
         for (int h = 0; h < 2; ++h) {
             if (s != 0.0f && ((h == 0 && s < 32.0f) || (h == 1 && s >= 32.0f)))
                 phase = 0.0;
-            r.syncedSineRing[r.syncedSineWrite] = static_cast<float>(0.004 * acc);
+            r.syncedSineRing[r.syncedSineWrite] = static_cast<float>(r.syncedSineGain * acc);
             r.syncedSineWrite = (r.syncedSineWrite + 1) & 127u;
             acc += std::sin(phase);
             phase += wh;
@@ -1009,7 +1021,7 @@ HALX_LANE_KERNEL void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
     }
     const float sr = jobs[0]->sr;
     const F vsr = F{} + sr;
-    const F k = F{} + 0.000641091f;
+    const F k = F{} + rec[0]->sawOffset;   // the voices share one rate
     const F half = F{} - 0.5f;
     const F step = LoadLanes<F>(st);
     F fg = LoadLanes<F>(fg0);
@@ -1741,7 +1753,7 @@ void Finish(OscillatorJob& j, bool postDone) {
                 if (aux < -0.5f)
                     aux += 1.0f;
                 auxInc = fi / sr;
-                integrator += ring.samples[(ring.read + static_cast<std::uint32_t>(i)) & 63u] * fi * 0.0023076923f;
+                integrator += ring.samples[(ring.read + static_cast<std::uint32_t>(i)) & 63u] * fi * r->triangleStep;
                 lp = r->a0 * lp + r->a0Complement * integrator;
                 const float d = (fi - 5000.0f) * 0.1f;
                 out[i] = (0.5f - 0.5f * SoftSaturate5(d)) * aux * 0.03f + (integrator - lp) * 0.05f;

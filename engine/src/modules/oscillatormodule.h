@@ -110,6 +110,10 @@ struct OscillatorRecord : ModuleRecord {
 
     float a0;
     float a0Complement;
+    float triangleStep;   // integrator gain per hertz and sample: 0.0023076923 at 44.1 kHz, x 44100 / sr
+    float sawOffset;      // the naive saw's offset per hertz: 0.000641091 at 44.1 kHz, x 44100 / sr
+    float syncedSawOffset;      // the synced saws' offset per hertz: 0 at 44.1 kHz
+    double syncedSineGain;      // the synced sine's integrator gain: 0.004 at 44.1 kHz, x 44100 / sr
 
     // The amounts after curve and scale of the slot's control connections, kept with the
     // connection records they were worked out from (factorCount -1: none yet).
