@@ -410,7 +410,8 @@ bool LocalPresetManager::IsValidPresetName(const std::string& name)
     for (unsigned char c : name)
         if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F)
             return false;
-    return true;
+    // Blanks only would be listed as an entry nobody can see.
+    return name.find_first_not_of(' ') != std::string::npos;
 }
 
 bool LocalPresetManager::SavePreset(const std::string& name, int targetIndex, bool refuseOverwrite)

@@ -92,7 +92,7 @@ public:
     const std::string& GetPresetFolder() const { return mPresetFolder; }
     const std::string& GetExtension() const { return mExtension; }
 
-    // A name that stays a single file inside the User folder.
+    // A name that stays a single file inside the User folder and is not blanks only.
     static bool IsValidPresetName(const std::string& name);
 
 private:

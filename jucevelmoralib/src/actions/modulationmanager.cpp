@@ -592,15 +592,27 @@ void ModulationManager::onSmartComponentMouseExit(SmartComponent* component, con
 void ModulationManager::timerCallback(int timerId)
 {
     stopTimer(timerId);
-    if (timerId == 0)
+    // A hover step that fails is dropped; the next hover tries again.
+    try
     {
-        if (mHoveredSrc != -1)
-            ShowSource(mHoveredSrc);
-        else
-            UpdateViewFromModel(static_cast<std::uint32_t>(currentSrc));
+        if (timerId == 0)
+        {
+            if (mHoveredSrc != -1)
+                ShowSource(mHoveredSrc);
+            else
+                UpdateViewFromModel(static_cast<std::uint32_t>(currentSrc));
+        }
+        else if (timerId == 1)
+            ShowDestination(mSelectedDest != -1 ? mSelectedDest : mHoveredDest);
     }
-    else if (timerId == 1)
-        ShowDestination(mSelectedDest != -1 ? mSelectedDest : mHoveredDest);
+    catch (const std::exception& error)
+    {
+        VLOG_LOC("gui", kLogError, "hover step failed: ", error.what());
+    }
+    catch (...)
+    {
+        VLOG_LOC("gui", kLogError, "hover step failed");
+    }
 }
 
 void ModulationManager::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event)

@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/actions/mouseboundsscroll.h"
 
 #include "basictools/cexception.h"
+#include "basictools/clog.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 
@@ -114,6 +115,27 @@ void MouseBoundsScroll::onSmartComponentDeleted(SmartComponent* component)
 }
 
 void MouseBoundsScroll::timerCallback()
+{
+    try
+    {
+        Step();
+        return;
+    }
+    catch (const std::exception& error)
+    {
+        VLOG_LOC("gui", kLogError, "scroll step failed: ", error.what());
+    }
+    catch (...)
+    {
+        VLOG_LOC("gui", kLogError, "scroll step failed");
+    }
+    // Scrolling stops until the next drag.
+    stopTimer();
+    mPendingShift = 0;
+    mInStep = false;
+}
+
+void MouseBoundsScroll::Step()
 {
     if (mDraggedScroll == nullptr)
         return;

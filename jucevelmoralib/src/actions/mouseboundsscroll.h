@@ -71,6 +71,7 @@ public:
 
 private:
     int Margin();
+    void Step();
 
     int mPendingShift = 0;
     bool mInStep = false;

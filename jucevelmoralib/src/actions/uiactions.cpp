@@ -14,6 +14,7 @@
 #include "jucevelmoralib/src/actions/signaldispatcher.h"
 #include "jucevelmoralib/src/actions/viewlinked.h"
 #include "jucevelmoralib/src/dirovirarizov/listenerfactory.h"
+#include "jucevelmoralib/src/widgets/clickanddragselector.h"
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -50,6 +51,7 @@ void RegisterUIActions(ListenerRegistry& registry)
     registry.Register("view_linked_controlled", CreatorOf<ViewLinkedControlled>());
     registry.Register("positionner", CreatorOf<Positionner>());
     registry.Register("multicomponentlistener", CreatorOf<MultiComponentListener>());
+    registry.Register("click_and_drag_selector", CreatorOf<ClickAndDragSelector>());
 }
 
 } // namespace Velmora::JuceVelmoraLib

@@ -269,37 +269,6 @@ void ViewComp::FitHostToContent()
     mHost->setBounds(mHost->getX(), mHost->getY(), getWidth(), height);
 }
 
-// ---- ViewDebugToolbar -----------------------------------------------------------------------
-
-ViewDebugToolbar::ViewDebugToolbar()
-    : SmartComponent("Debug_Toolbar")
-    , mMover(std::make_unique<SmartComponentMover>("Component_Mover"))
-{
-    setSize(400, 24);
-}
-
-ViewDebugToolbar::~ViewDebugToolbar() { ClearButtons(); }
-
-void ViewDebugToolbar::AddButton(const std::string& name)
-{
-    auto button = std::make_unique<SmartComponent>(name + "_Button");
-    button->SetText(name);
-    if (mListener != nullptr)
-        button->AddSmartComponentListener(mListener);
-    const int width = 60;
-    button->setBounds(static_cast<int>(mButtons.size()) * (width + 4), 2, width, getHeight() - 4);
-    addAndMakeVisible(button.get());
-    mButtons.push_back(std::move(button));
-}
-
-void ViewDebugToolbar::ClearButtons()
-{
-    for (auto& button : mButtons)
-        if (mListener != nullptr)
-            button->RemoveSmartComponentListener(mListener);
-    mButtons.clear();
-}
-
 // ---- BaseView -------------------------------------------------------------------------------
 
 BaseView::BaseView(const std::string& name, ViewComp* view, DirovirarizOV::UIBuilder* builder, bool guiLoaded)
@@ -325,7 +294,7 @@ BaseView::~BaseView()
     mRebuildHelper.mOwner = nullptr;
     if (mView != nullptr && mToolbar.getParentComponent() == mView)
         mView->removeChildComponent(&mToolbar);
-    mToolbar.ClearButtons();
+    mToolbar.RemoveButtons();
 }
 
 void BaseView::SetDebugToolbarVisible(bool show)
@@ -337,8 +306,7 @@ void BaseView::SetDebugToolbarVisible(bool show)
         mToolbarShown = false;
         return;
     }
-    if (mToolbar.GetListener() != nullptr)
-        mToolbar.ClearButtons();
+    mToolbar.RemoveButtons();
     mToolbar.SetListener(this);
     mToolbar.AddButton("Save");
     mToolbar.AddButton("Rebuild");
@@ -348,7 +316,7 @@ void BaseView::SetDebugToolbarVisible(bool show)
     if (mView != nullptr)
         mView->addAndMakeVisible(&mToolbar);
     if (mBuilder != nullptr)
-        mBuilder->SetEditListener(mToolbar.GetMover());
+        mBuilder->SetEditListener(&mToolbar.GetComponentMover());
     mToolbarShown = true;
 }
 
@@ -384,8 +352,8 @@ void BaseView::HandleToolbarClick(SmartComponent* component)
     }
     if (component->GetName() == "Save_Button" && mBuilder != nullptr && mBuilder->GetContext().mDebugToolbar)
     {
-        auto* selected = dynamic_cast<SmartComponent*>(mToolbar.GetMover()->GetSelection());
-        if (selected != nullptr && mBuilder->GetEditListener() == mToolbar.GetMover())
+        auto* selected = dynamic_cast<SmartComponent*>(mToolbar.GetComponentMover().GetSelection());
+        if (selected != nullptr && mBuilder->GetEditListener() == &mToolbar.GetComponentMover())
             mBuilder->SaveComponentBoundsInFile(selected, mBuilder->GetGuiFile());
         else
             CLog::GetInstance()->Log("gui", kLogError,

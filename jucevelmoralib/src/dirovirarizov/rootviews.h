@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/dirovirarizov/glclipstack.h"
 #include "jucevelmoralib/src/dirovirarizov/ismartcomponentlistener.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
+#include "jucevelmoralib/src/widgets/debugtoolbar.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>
@@ -101,28 +102,6 @@ private:
     std::atomic<int> mFoundVersion{0};
 };
 
-// The developer toolbar of a BaseView: its buttons report clicks to one listener; a component
-// mover follows the built components.
-class ViewDebugToolbar : public SmartComponent
-{
-public:
-    ViewDebugToolbar();
-    ~ViewDebugToolbar() override;
-
-    // A button named name + "_Button" that reports its clicks to the toolbar's listener.
-    void AddButton(const std::string& name);
-    void ClearButtons();
-    void SetListener(DirovirarizOV::ISmartComponentListener* listener) { mListener = listener; }
-    DirovirarizOV::ISmartComponentListener* GetListener() const { return mListener; }
-    const std::vector<std::unique_ptr<SmartComponent>>& GetButtons() const { return mButtons; }
-    SmartComponentMover* GetMover() const { return mMover.get(); }
-
-private:
-    DirovirarizOV::ISmartComponentListener* mListener = nullptr;
-    std::vector<std::unique_ptr<SmartComponent>> mButtons;
-    std::unique_ptr<SmartComponentMover> mMover;
-};
-
 class BaseView : public SmartComponent, public DirovirarizOV::ISmartComponentListener
 {
 public:
@@ -142,7 +121,7 @@ public:
     virtual void UpdateScale();
     void PaintOverChildren(juce::Graphics& graphics) override;
 
-    ViewDebugToolbar& GetDebugToolbar() { return mToolbar; }
+    DebugToolbar& GetDebugToolbar() { return mToolbar; }
     bool IsToolbarShown() const { return mToolbarShown; }
     ViewComp* GetView() const { return mView; }
     void SetView(ViewComp* view) { mView = view; }
@@ -161,7 +140,7 @@ private:
     DirovirarizOV::UIBuilder* mBuilder;
     bool mGuiLoaded;
     bool mToolbarShown = false;
-    ViewDebugToolbar mToolbar;
+    DebugToolbar mToolbar;
     RebuildHelper mRebuildHelper;
 };
 

@@ -1,23 +1,9 @@
 #include "jucevelmoralib/src/widgets/debugtoolbar.h"
 
 #include "jucevelmoralib/src/acolour.h"
+#include "jucevelmoralib/src/widgets/button.h"
 
 namespace Velmora::JuceVelmoraLib {
-
-namespace {
-
-DebugToolbar::ButtonMaker& Maker()
-{
-    static DebugToolbar::ButtonMaker maker;
-    return maker;
-}
-
-} // namespace
-
-void DebugToolbar::SetButtonMaker(ButtonMaker maker)
-{
-    Maker() = std::move(maker);
-}
 
 DebugToolbar::DebugToolbar()
     : SmartComponent("Debug Toolbar")
@@ -36,14 +22,16 @@ DebugToolbar::~DebugToolbar()
 
 SmartComponent* DebugToolbar::AddButton(const std::string& name)
 {
-    std::unique_ptr<SmartComponent> button =
-        Maker() ? Maker()(name + "_Button") : std::make_unique<SmartComponent>(name + "_Button");
-    if (button == nullptr)
-        return nullptr;
+    auto button = std::make_unique<Button>(name + "_Button", false);
     AColour* colours = AColour::GetInstance();
+    ButtonToggleAttributes states;
+    states.toggle = false;
+    states.textColorActive = colours->GetColour("popupmenu-active-text");
+    button->SetToggleAttributes(states);
     button->SetText(name);
     button->SetBackgroundColour(colours->GetColour("popupmenu-bg"));
     button->GetColourRef() = colours->GetColour("popupmenu-active-bg");
+    button->setRepaintsOnMouseActivity(button->GetColourRef().getAlpha() != 0);
     button->SetTextColour(colours->GetColour("popupmenu-text"));
     const int index = static_cast<int>(mButtons.size());
     button->setBounds(kFirstButtonX + (kButtonWidth + kButtonSpacing) * index, 0, kButtonWidth, getHeight());

@@ -7,7 +7,6 @@
 #include "jucevelmoralib/src/dirovirarizov/ismartcomponentlistener.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,11 +16,6 @@ namespace Velmora::JuceVelmoraLib {
 class DebugToolbar : public SmartComponent
 {
 public:
-    // Makes a command button of a name; the default makes a clickable text component until
-    // the button widget installs its own maker.
-    using ButtonMaker = std::function<std::unique_ptr<SmartComponent>(const std::string& name)>;
-    static void SetButtonMaker(ButtonMaker maker);
-
     static constexpr int kFirstButtonX = 550;
     static constexpr int kButtonWidth = 100;
     static constexpr int kButtonSpacing = 2;

@@ -5,6 +5,7 @@
 #include "basictools/platform/knownfolders.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
+#include "jucevelmoralib/src/widgets/messagemanager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -71,12 +72,18 @@ std::unique_ptr<SmartComponent> FileNavigator::Create(const XmlNode* node, const
                                                       UIBuilderContext& context)
 {
     const Settings settings = ReadSettings(node, context);
+    std::unique_ptr<FileNavigator> navigator;
     if (node->first_attribute("param") == nullptr)
-        return std::make_unique<FileNavigator>(name, settings, nullptr, 0);
-    const ParametersAttributes parameters = GetParametersAttributes(node, name, context);
-    const std::uint32_t id =
-        parameters.ids.empty() ? static_cast<std::uint32_t>(parameters.id) : parameters.ids.front();
-    return std::make_unique<FileNavigator>(name, settings, context.mParamControllerGenerator, id);
+        navigator = std::make_unique<FileNavigator>(name, settings, nullptr, 0);
+    else
+    {
+        const ParametersAttributes parameters = GetParametersAttributes(node, name, context);
+        const std::uint32_t id =
+            parameters.ids.empty() ? static_cast<std::uint32_t>(parameters.id) : parameters.ids.front();
+        navigator = std::make_unique<FileNavigator>(name, settings, context.mParamControllerGenerator, id);
+    }
+    navigator->SetMessageManager(context.mMessageManager);
+    return navigator;
 }
 
 FileNavigator::FileNavigator(const std::string& name, const Settings& settings,
@@ -166,6 +173,9 @@ bool FileNavigator::StorePath(const std::string& path)
         // A cut path would name another file, or run on without its terminator.
         VLOG_LOC("gui", kLogError, "The chosen path is too long to be stored (", text.size(), " bytes, at most ",
                  kPathBlockSize - 1, "): ", text);
+        if (auto* manager = dynamic_cast<MessageManager*>(mMessageManager.getComponent()))
+            manager->ShowMessageWindow("The chosen path is too long (at most " + std::to_string(kPathBlockSize - 1) +
+                                       " bytes).");
         return false;
     }
     std::array<char, kPathBlockSize> block{};

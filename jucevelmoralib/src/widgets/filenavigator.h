@@ -55,6 +55,8 @@ public:
 
     // Replaces the system chooser (tests).
     void SetChooser(Chooser chooser) { mChooser = std::move(chooser); }
+    // The message manager that tells the user why a chosen path is refused (not owned).
+    void SetMessageManager(SmartComponent* manager) { mMessageManager = manager; }
     const std::string& GetCurrentPath() const { return mCurrentPath; }
     const std::string& GetStartLocation() const { return mSettings.startLocation; }
     bool HasParameter() const { return !mEntries.empty(); }
@@ -70,6 +72,7 @@ private:
     SmartComponent* mPreviousButton = nullptr;
     std::string mCurrentPath;
     Chooser mChooser;
+    juce::Component::SafePointer<SmartComponent> mMessageManager;
     DirovirarizOV::SignalString mSignalFileChanged;
     DirovirarizOV::SignalVoid mSignalFileChangedVoid;
 };

@@ -250,6 +250,7 @@ void Slider::PaintVerticalBar(juce::Graphics& graphics, float v)
     const juce::Image image = mImageNb <= 1 ? GetNamedImage("image") : juce::Image();
     if (mKind == kVerticalBar && image.isValid())
     {
+        graphics.setOpacity(1.0f); // the track's colour must not carry its alpha into the image
         graphics.drawImage(image, x, top, bw, g, 0, 0, image.getWidth(), image.getHeight());
         if (juce::Colour overlay; LearnOverlay(*this, graphics, overlay))
             Tint(graphics, image, {x, top, bw, g}, overlay);
@@ -297,6 +298,7 @@ void Slider::PaintHorizontalBar(juce::Graphics& graphics, float v)
     const juce::Image image = mImageNb <= 1 ? GetNamedImage("image") : juce::Image();
     if (mKind == kHorizontalBar && image.isValid())
     {
+        graphics.setOpacity(1.0f); // the track's colour must not carry its alpha into the image
         graphics.drawImage(image, 0, y, f, bh, 0, 0, image.getWidth(), image.getHeight());
         if (juce::Colour overlay; LearnOverlay(*this, graphics, overlay))
             Tint(graphics, image, {0, y, f, bh}, overlay);

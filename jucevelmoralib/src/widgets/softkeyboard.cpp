@@ -213,6 +213,8 @@ void SoftKeyboard::Paint(juce::Graphics& graphics)
     const int count = static_cast<int>(mSpans.size());
     int inactiveRight = 0;
     bool anyInactive = false;
+    // Keys are drawn opaque, whatever colour the background or the darkening left behind.
+    graphics.setOpacity(1.0f);
     for (int i = 0; i < count; ++i)
     {
         if (IsBlackKey(i))
@@ -236,6 +238,7 @@ void SoftKeyboard::Paint(juce::Graphics& graphics)
         {
             graphics.setColour(juce::Colours::black.withAlpha(static_cast<juce::uint8>(127)));
             graphics.fillRect(dark);
+            graphics.setOpacity(1.0f);
         }
     }
     for (int i = 0; i < count; ++i)

@@ -18,6 +18,7 @@
 #include "jucevelmoralib/src/widgets/led.h"
 #include "jucevelmoralib/src/widgets/messagemanager.h"
 #include "jucevelmoralib/src/widgets/midiassigndialog.h"
+#include "jucevelmoralib/src/widgets/openglrenderedsmartcomponent.h"
 #include "jucevelmoralib/src/widgets/panelregistration.h"
 #include "jucevelmoralib/src/widgets/ribbon.h"
 #include "jucevelmoralib/src/widgets/sliderregistration.h"
@@ -59,6 +60,9 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     registry.Register("smartcomponent", plain);
     registry.Register("smartcomponentover", [](const XmlNode*, const std::string& name, UIBuilderContext&) {
         return std::unique_ptr<SmartComponent>(std::make_unique<SmartComponentOver>(name));
+    });
+    registry.Register("opengl-smartcomponent", [](const XmlNode*, const std::string& name, UIBuilderContext&) {
+        return std::unique_ptr<SmartComponent>(std::make_unique<OpenGLRenderedSmartComponent>(name));
     });
     registry.Register("smartcomponentmousegroup", [](const XmlNode*, const std::string& name, UIBuilderContext&) {
         return std::unique_ptr<SmartComponent>(std::make_unique<SmartComponentMouseGroup>(name));

@@ -139,7 +139,7 @@ TEST_F(LocalPresets, UserPresetsDeletedFactoryFlagKept)
 TEST_F(LocalPresets, NamesStayInsideTheUserFolder)
 {
     auto manager = Make();
-    for (const char* name : {"../escaped", "a/b", "..", "sub\\x", "bad\nname"})
+    for (const char* name : {"../escaped", "a/b", "..", "sub\\x", "bad\nname", " ", "   "})
     {
         SCOPED_TRACE(name);
         EXPECT_FALSE(manager->SavePreset(name, 0, false));
@@ -148,7 +148,9 @@ TEST_F(LocalPresets, NamesStayInsideTheUserFolder)
     EXPECT_FALSE(fs::exists(Folder() + "escaped.lpx"));
     EXPECT_FALSE(fs::exists(Folder() + "User/a"));
     EXPECT_TRUE(manager->GetUserNames().empty());
+    EXPECT_FALSE(fs::exists(Folder() + "User/ .lpx"));
     EXPECT_TRUE(manager->SavePreset("a..b", 0, false));
+    EXPECT_TRUE(manager->SavePreset(" padded ", 0, false)) << "blanks around a visible name are kept";
 }
 
 TEST_F(LocalPresets, BadFilesChangeNothing)

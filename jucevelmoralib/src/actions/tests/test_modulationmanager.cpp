@@ -3,6 +3,8 @@
 #include "jucevelmoralib/src/actions/modulationmanager.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 
+#include <stdexcept>
+
 namespace {
 
 using namespace ActionsTest;
@@ -21,11 +23,17 @@ public:
     void SetStateOnValue(float value) override { stateOn = value; }
     bool IsButtonOn() const override { return on; }
     void SwitchOn() override { on = true; }
-    void ApplyOffColour(juce::Colour value) override { colour = value; }
+    void ApplyOffColour(juce::Colour value) override
+    {
+        if (failing)
+            throw std::runtime_error("colour refused");
+        colour = value;
+    }
     std::uint32_t paramId;
     int valueCount;
     float stateOn = -1.0f;
     bool on = false;
+    bool failing = false;
     juce::Colour colour;
 };
 
@@ -40,9 +48,15 @@ public:
     int GetAmountParamIdx() override { return 0; }
     int GetActivatedParamIdx() override { return -1; }
     float GetNeutralAmount() override { return 0.0f; }
-    void ShowModulation(bool value) override { shown = value; }
+    void ShowModulation(bool value) override
+    {
+        if (failing)
+            throw std::runtime_error("modulation refused");
+        shown = value;
+    }
     std::uint32_t Bound() { return GetEntries().front().mParamId; }
     bool shown = false;
+    bool failing = false;
 };
 
 class AmountWidget : public ISmartComponentListener, public IViewControlled
@@ -227,6 +241,26 @@ TEST_F(Modulations, HoverShowsAfterTheTimer)
     manager->onSmartComponentMouseEnter(mDestX.get(), event);
     manager->timerCallback(1);
     EXPECT_EQ(mSrcB->colour, kDefault);
+}
+
+TEST_F(Modulations, AHoverStepThatThrowsIsLoggedAndTheNextOneWorks)
+{
+    auto manager = Make(R"(hover-on-src="1")");
+    Select(*manager, 1, 1);
+    const juce::MouseEvent event = RightClick(*mSrcB);
+    manager->onSmartComponentMouseEnter(mSrcB.get(), event);
+    mDestX->failing = true;
+    EXPECT_NO_THROW(manager->timerCallback(0));
+    manager->onSmartComponentMouseEnter(mDestX.get(), event);
+    mSrcA->failing = true;
+    EXPECT_NO_THROW(manager->timerCallback(1));
+    EXPECT_EQ(CountMessages("ModulationManager::timerCallback"), 2);
+
+    mDestX->failing = false;
+    mSrcA->failing = false;
+    manager->onSmartComponentMouseEnter(mSrcB.get(), event);
+    manager->timerCallback(0);
+    EXPECT_EQ(mDestX->Bound(), 101u);
 }
 
 TEST_F(Modulations, DescriptionErrors)

@@ -3,6 +3,8 @@
 #include "jucevelmoralib/src/actions/mouseboundsscroll.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 
+#include <stdexcept>
+
 namespace {
 
 using namespace ActionsTest;
@@ -27,9 +29,15 @@ public:
     int GetPointX() const override { return x; }
     void SetPointX(int value) override { x = value; }
     int GetPointWidth() const override { return 10; }
-    void NotifyPointMoved() override { ++moves; }
+    void NotifyPointMoved() override
+    {
+        if (failing)
+            throw std::runtime_error("point refused");
+        ++moves;
+    }
     int x = 0;
     int moves = 0;
+    bool failing = false;
 };
 
 class Editor : public SmartComponent, public IMouseBoundsScrollComp
@@ -138,6 +146,29 @@ TEST_F(BoundsScroll, DragNearTheEdgeScrollsAndKeepsThePointUnderTheMouse)
     mEditor.reset();
     mContext.mComponents.erase("editor");
     mScroll->timerCallback();
+}
+
+TEST_F(BoundsScroll, AScrollStepThatThrowsStopsTheTimerAndTheNextDragScrollsAgain)
+{
+    mScroll = Make(R"(<mouseboundsscroll dragged-comp="editor" time-ruler="ruler"/>)");
+    mEditor->drag = 250;
+    mScroll->onSmartComponentMouseDrag(mEditor.get(), Event());
+    ASSERT_TRUE(mScroll->isTimerRunning());
+    mEditor->drag = 300;
+    mScroll->timerCallback(); // scrolls; the next step moves the point
+    mEditor->point.failing = true;
+    EXPECT_NO_THROW(mScroll->timerCallback());
+    EXPECT_FALSE(mScroll->isTimerRunning());
+    EXPECT_EQ(CountMessages("MouseBoundsScroll::timerCallback"), 1);
+
+    // The next drag steps at once again, and scrolls.
+    mEditor->point.failing = false;
+    const int before = mRuler->x;
+    mEditor->drag = 350;
+    mScroll->onSmartComponentMouseDrag(mEditor.get(), Event());
+    EXPECT_LT(mRuler->x, before);
+    EXPECT_TRUE(mScroll->isTimerRunning());
+    mScroll->onSmartComponentMouseUp(mEditor.get(), Event());
 }
 
 TEST_F(BoundsScroll, DescriptionErrors)

@@ -282,20 +282,37 @@ TEST_F(RootViewTest, ToolbarSaveAndDeferredRebuild)
     ASSERT_TRUE(builder.BuildUI(gui, "", false)) << builder.GetLastError();
     CountingView base("JUCE_BASE_VIEW", &view, &builder, true);
     ASSERT_TRUE(base.IsToolbarShown());
-    EXPECT_EQ(builder.GetEditListener(), base.GetDebugToolbar().GetMover());
+    EXPECT_EQ(builder.GetEditListener(), &base.GetDebugToolbar().GetComponentMover());
     base.SetDebugToolbarVisible(true);
     std::vector<std::string> buttons;
+    std::vector<juce::Rectangle<int>> bounds;
     for (const auto& button : base.GetDebugToolbar().GetButtons())
+    {
         buttons.push_back(button->GetName());
+        bounds.push_back(button->getBounds());
+    }
     EXPECT_THAT(buttons, ElementsAre("Save_Button", "Rebuild_Button"));
+    // The library's toolbar: a 30 pixel strip whose buttons start at 550.
+    EXPECT_EQ(base.GetDebugToolbar().GetName(), "Debug Toolbar");
+    EXPECT_EQ(base.GetDebugToolbar().getHeight(), 30);
+    EXPECT_THAT(bounds, ElementsAre(juce::Rectangle<int>(550, 0, 100, 30), juce::Rectangle<int>(652, 0, 100, 30)));
     EXPECT_EQ(base.GetDebugToolbar().getParentComponent(), &view);
 
     SmartComponent* save = base.GetDebugToolbar().GetButtons()[0].get();
     base.HandleToolbarClick(save);
     EXPECT_EQ(CountMessages("Could not save the current component's position since no current component is set"), 1);
+    // A real click on the button reaches the view the same way.
+    const juce::Time now = juce::Time::getCurrentTime();
+    const juce::MouseEvent click(juce::Desktop::getInstance().getMainMouseSource(), {5.0f, 5.0f},
+                                 juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, save, save, now, {5.0f, 5.0f}, now, 1, false);
+    save->SetForcedHover(true); // no real pointer under Xvfb
+    save->mouseDown(click);
+    save->mouseUp(click);
+    EXPECT_EQ(CountMessages("Could not save the current component's position since no current component is set"), 2);
     builder.GetContext().mDebugToolbar = false;
     base.HandleToolbarClick(save);
-    EXPECT_EQ(CountMessages("Could not save the current component's position"), 1);
+    EXPECT_EQ(CountMessages("Could not save the current component's position"), 2);
 
     const auto start = std::chrono::steady_clock::now();
     base.HandleToolbarClick(base.GetDebugToolbar().GetButtons()[1].get());

@@ -1,17 +1,22 @@
 #include "widgettestsupport.h"
 
+#include "jucevelmoralib/src/dirovirarizov/listenerfactory.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
+#include "jucevelmoralib/src/dirovirarizov/vocabulary.h"
 #include "jucevelmoralib/src/midi/imidiassignmentmanager.h"
 #include "jucevelmoralib/src/widgets/atoplevelcomponent.h"
 #include "jucevelmoralib/src/widgets/buttoncontrolled.h"
 #include "jucevelmoralib/src/widgets/led.h"
 #include "jucevelmoralib/src/widgets/circularbutton.h"
+#include "jucevelmoralib/src/widgets/clickanddragselector.h"
 #include "jucevelmoralib/src/widgets/messagemanager.h"
 #include "jucevelmoralib/src/widgets/tabbedgroup.h"
 #include "jucevelmoralib/src/widgets/tooltip.h"
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <typeinfo>
 
 namespace {
 
@@ -233,6 +238,101 @@ TEST_F(BuilderTest, RealButtonsControlTabbedGroups)
     EXPECT_FALSE(Find<Button>("TabB")->GetState());
     EXPECT_TRUE(Find<SmartComponent>("PageA")->isVisible());
     EXPECT_FALSE(Find<SmartComponent>("PageB")->isVisible());
+}
+
+TEST_F(BuilderTest, TheActionsDescriptionBuildsARealClickAndDragSelector)
+{
+    ASSERT_TRUE(Build(R"(<rootnode>
+  <components x="0" y="0" w="400" h="300">
+    <component title="Row" x="0" y="0" w="200" h="40">
+      <button title="StepA" istrigonmousedown="1" x="0" y="0" w="40" h="40"/>
+      <button title="StepB" istrigonmousedown="1" x="50" y="0" w="40" h="40"/>
+    </component>
+  </components>
+  <actions>
+    <click_and_drag_selector title="Paint" parent-name="Row"><children component="StepA"/>
+      <children component="StepB"/></click_and_drag_selector>
+  </actions>
+</rootnode>)")) << mBuilder->GetLastError();
+    auto* selector = dynamic_cast<ClickAndDragSelector*>(mBuilder->FindListener("Paint"));
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(selector->GetParent(), mBuilder->FindComponent("Row"));
+    EXPECT_THAT(selector->GetChildren(), ElementsAre(mBuilder->FindComponent("StepA"), mBuilder->FindComponent("StepB")));
+}
+
+// Every element and action name of the vocabulary, built bare through the real factories: a
+// creator that exists either builds its object or refuses the bare element; only names whose
+// class is not written yet may still get a stand-in.
+TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
+{
+    // The widgets of the other widget families that are not written yet.
+    const std::set<std::string> notWrittenYet = {
+        "adsrenvelope", "basiccurveeditor", "blurable-component", "browsablevelocityeditor",
+        "browser_toolbar_preset", "browsercombobox", "cableinput", "cablemanager", "cableoutput",
+        "component-flasher", "confirmationbutton", "copyicon", "curve-editor", "curve-small-view",
+        "distortion-screen", "droppresetcomponent", "editablebutton", "editablesmartfilledcomponent",
+        "effect-pedals", "eight-positions-keyboard", "envelopeeditor", "envelopemixer", "filedroptarget",
+        "filteritem", "graduation", "histogram", "hoverable_knob", "joystick", "keyboardselector", "lfoscreen",
+        "liveclock", "localpresetcombobrowser", "localpresetcombobrowser_controlled", "matrixhighlight",
+        "matrixline", "modbutton", "modulation-curve", "modulemanager", "msegshapedrawer", "msegshapetool",
+        "multibandeq", "multisegment", "notecurveeditor", "opengl_knob", "opengl_oscilloscope", "oscilloscope",
+        "pack-info-viewer", "param-eq", "param-label", "partialselector", "pianoroll", "playlistcomponent",
+        "preset-save-popup", "preset-viewer", "presetbrowser", "presetbrowserresultlist",
+        "presetbrowserresultlistheader", "presetloader", "presetmultiloader", "purchasablepacksfilter",
+        "rangeselector", "reverb-screen", "sample-missing-popup", "sampleloader", "simple_browser_toolbar_preset",
+        "smartfilledbank", "smartfilledcomponent", "smartfilledicon", "smartsearchbar", "soundstore", "spinner",
+        "stackable_cableinput", "stackable_cableoutput", "step-sequencer", "stomp-cable", "stomps",
+        "syncedtimeruler", "timeruler", "velocitycurveeditor", "vocalfilter", "voicemodulator", "waveform_viewer",
+        "waveformdisplay", "xyparameterpin",
+    };
+    // Elements that are a plain component by design.
+    const std::set<std::string> plain = {"label", "smartcomponent"};
+    mBuilder = std::make_unique<Builder>(&mRoot, mParams);
+    std::set<std::string> standIns;
+    for (std::string_view view : Vocabulary::ListenerNames::kAll)
+    {
+        const std::string name(view);
+        GuiTest::XmlFragment fragment("<" + name + " title=\"t_" + name + "\"/>");
+        ISmartComponentListener* listener = nullptr;
+        try
+        {
+            listener = mBuilder->CreateListener(fragment.Root(), name, "t_" + name);
+        }
+        catch (const std::exception&)
+        {
+            continue;
+        }
+        if (dynamic_cast<StandInListener*>(listener) != nullptr)
+            standIns.insert(name);
+        if (listener != nullptr)
+            mBuilder->GetContext().mListeners["t_" + name] = listener; // the builder deletes it
+    }
+    for (std::string_view view : Vocabulary::ElementNames::kAll)
+    {
+        const std::string name(view);
+        if (plain.count(name) != 0)
+            continue;
+        GuiTest::XmlFragment fragment("<" + name + " title=\"t_" + name + "\"/>");
+        std::unique_ptr<SmartComponent> component;
+        try
+        {
+            bool buildChildren = true;
+            component.reset(mBuilder->CreateWidget(fragment.Root(), name, "t_" + name, buildChildren));
+        }
+        catch (const std::exception&)
+        {
+            continue;
+        }
+        if (component == nullptr)
+            continue;
+        const std::string type = typeid(*component).name();
+        if (typeid(*component) == typeid(SmartComponent) || type.find("StandInButton") != std::string::npos)
+            standIns.insert(name);
+    }
+    for (const std::string& name : standIns)
+        EXPECT_EQ(notWrittenYet.count(name), 1u) << name << " builds a stand-in";
+    for (const std::string& name : notWrittenYet)
+        EXPECT_EQ(standIns.count(name), 1u) << name << " has its class now: take it off the list";
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 // registry entries of the panel widgets.
 
 #include "paneltestsupport.h"
+#include "widgettestsupport.h"
 
 #include "basictools/cexception.h"
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/widgets/button.h"
 #include "jucevelmoralib/src/widgets/debugtoolbar.h"
 #include "jucevelmoralib/src/widgets/panelregistration.h"
 #include "jucevelmoralib/src/widgets/vellonwavedrawer.h"
@@ -137,6 +139,10 @@ TEST(DebugToolbarTest, ButtonsSitInARow)
     EXPECT_EQ(bounds, (std::vector<juce::Rectangle<int>>{{550, 0, 100, 30}, {652, 0, 100, 30}, {754, 0, 100, 30}}));
     EXPECT_EQ(toolbar.GetButtons()[1]->GetName(), "Rebuild_Button");
     EXPECT_EQ(toolbar.GetButtons()[1]->GetText(), "Rebuild");
+    auto* button = dynamic_cast<Button*>(toolbar.GetButtons()[0].get());
+    ASSERT_NE(button, nullptr) << "the command buttons are real buttons";
+    EXPECT_FALSE(button->IsToggle());
+    WidgetTest::SaveReference(GuiTest::PaintToImage(toolbar), "debugtoolbar_1000x30.png");
     toolbar.RemoveButtons();
     toolbar.setSize(1000, 40);
     EXPECT_EQ(toolbar.AddButton("Save")->getBounds(), juce::Rectangle<int>(550, 0, 100, 40));

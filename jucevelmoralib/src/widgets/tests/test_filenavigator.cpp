@@ -3,7 +3,9 @@
 
 #include "paneltestsupport.h"
 
+#include "jucevelmoralib/src/widgets/atoplevelcomponent.h"
 #include "jucevelmoralib/src/widgets/filenavigator.h"
+#include "jucevelmoralib/src/widgets/messagemanager.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@ namespace {
 
 using namespace PanelTest;
 using Velmora::JuceVelmoraLib::FileNavigator;
+using Velmora::JuceVelmoraLib::MessageManager;
 using Velmora::JuceVelmoraLib::DirovirarizOV::SignalSlotEntry;
 using Velmora::JuceVelmoraLib::DirovirarizOV::SignalString;
 using Velmora::JuceVelmoraLib::DirovirarizOV::UIBuilderContext;
@@ -191,6 +194,29 @@ TEST_F(FileNavigatorTest, PathTooLongForTheBlockIsRefusedWhole)
     EXPECT_EQ(CountMessages("The chosen path is too long to be stored (" + std::to_string(longPath.size()) +
                             " bytes, at most 255)"),
               1);
+}
+
+TEST_F(FileNavigatorTest, APathTooLongForTheBlockIsToldToTheUser)
+{
+    SmartComponent editor("Editor");
+    editor.setSize(400, 300);
+    MessageManager manager("Message Manager");
+    manager.setBounds(10, 250, 200, 20);
+    editor.addAndMakeVisible(manager);
+    manager.UpdateAfterChildrenLoading();
+    mContext.mMessageManager = &manager;
+    const std::string longPath = mDir.Path() + "/" + std::string(300, 'z') + ".wav";
+    auto navigator = Make(R"(param="12" wildcard="*.wav")");
+    navigator->SetChooser([&](const std::string&, const std::string&, const std::string&, bool, std::string& chosen) {
+        chosen = longPath;
+        return true;
+    });
+    ASSERT_FALSE(manager.GetWindow()->GetTransparentPanel()->isVisible());
+    EXPECT_FALSE(navigator->OpenFileBrowser());
+    EXPECT_TRUE(manager.GetWindow()->isVisible());
+    EXPECT_TRUE(manager.GetWindow()->GetTransparentPanel()->isVisible()) << "the message window is open";
+    EXPECT_EQ(manager.GetWindow()->GetText(), "The chosen path is too long (at most 255 bytes).");
+    EXPECT_TRUE(DataController::blocks.empty());
 }
 
 TEST_F(FileNavigatorTest, TheLongestPathThatFitsIsStoredWithItsTerminator)

@@ -1,4 +1,5 @@
 #include "slidertestsupport.h"
+#include "widgettestsupport.h"
 
 #include "jucevelmoralib/src/widgets/slider.h"
 
@@ -166,6 +167,47 @@ TEST_F(SliderDrawingTest, FaderAndBarKindsDrawTheCursorOverTheBar)
     EXPECT_EQ(Pixel(image, 10, 10), kGreen);
     EXPECT_EQ(Pixel(image, 25, 10), kRed);
     EXPECT_EQ(Pixel(image, 60, 10), kBlue);
+}
+
+TEST_F(SliderDrawingTest, ASingleImageBarIsDrawnOpaqueWhateverTheBackground)
+{
+    const std::string image = Solid("bar.png", 10, 10, kRed);
+    struct Case
+    {
+        const char* what;
+        juce::Colour background;
+    };
+    const std::vector<Case> table = {
+        {"no background colour", Velmora::JuceVelmoraLib::kColourNotSet},
+        {"half transparent background", juce::Colour(0x800000ffu)},
+        {"opaque background", juce::Colour(kBlue)},
+    };
+    for (const Case& c : table)
+    {
+        SCOPED_TRACE(c.what);
+        SliderAttributes attributes;
+        attributes.mKind = K::kVerticalBar;
+        auto vertical = Make(attributes, 20, 100, image);
+        vertical->SetBackgroundColour(c.background);
+        const juce::Image up = Show(*vertical, 0.5f); // image in rows 50..99
+        EXPECT_EQ(Pixel(up, 10, 75), kRed);
+        EXPECT_NE(Pixel(up, 10, 25), kRed);
+
+        attributes.mKind = K::kHorizontalBar;
+        auto horizontal = Make(attributes, 100, 20, image);
+        horizontal->SetBackgroundColour(c.background);
+        const juce::Image across = Show(*horizontal, 0.5f); // image in columns 0..49
+        EXPECT_EQ(Pixel(across, 25, 10), kRed);
+        EXPECT_NE(Pixel(across, 75, 10), kRed);
+        if (c.background == Velmora::JuceVelmoraLib::kColourNotSet)
+        {
+            juce::Image picture(juce::Image::ARGB, 130, 100, true);
+            juce::Graphics graphics(picture);
+            graphics.drawImageAt(up, 0, 0);
+            graphics.drawImageAt(across, 30, 0);
+            WidgetTest::SaveReference(picture, "slider_single_image_bars.png");
+        }
+    }
 }
 
 TEST_F(SliderDrawingTest, HorizontalBarFillsFromItsOrigin)

@@ -1,4 +1,5 @@
 #include "slidertestsupport.h"
+#include "widgettestsupport.h"
 
 #include "basictools/cexception.h"
 #include "jucevelmoralib/src/widgets/softkeyboard.h"
@@ -148,6 +149,22 @@ TEST_F(SoftKeyboardTest, KeysBelowTheFirstActiveNoteAreDarkAndDead)
     const juce::Image image = GuiTest::PaintToImage(*keyboard);
     EXPECT_LT(image.getPixelAt(150, 110).getBrightness(), 0.6f);
     EXPECT_GT(image.getPixelAt(250, 110).getBrightness(), 0.9f);
+}
+
+TEST_F(SoftKeyboardTest, BlackKeysStayOpaqueOverTheDarkenedKeys)
+{
+    auto plain = Build(12, 60, 700, 120);
+    auto darkened = Build(12, 60, 700, 120, 0, 64);
+    const juce::Image reference = GuiTest::PaintToImage(*plain);
+    const juce::Image image = GuiTest::PaintToImage(*darkened);
+    WidgetTest::SaveReference(image, "softkeyboard_first_active_e.png");
+    for (const int index : {1, 3, 6, 8, 10})
+    {
+        const int x = (darkened->GetSpan(index).mLeft + darkened->GetSpan(index).mRight) / 2;
+        EXPECT_EQ(GuiTest::Pixel(image, x, 40), GuiTest::Pixel(reference, x, 40)) << "black key " << index;
+    }
+    EXPECT_LT(image.getPixelAt(150, 110).getBrightness(), reference.getPixelAt(150, 110).getBrightness());
+    EXPECT_EQ(GuiTest::Pixel(image, 350, 110), GuiTest::Pixel(reference, 350, 110));
 }
 
 TEST_F(SoftKeyboardTest, AParameterAboveZeroShowsTheKeyPressed)
