@@ -107,7 +107,10 @@ protected:
         mFolder = kUserData / (mName + "_res");
         fs::remove_all(mFolder);
         fs::create_directories(mFolder);
-        std::ofstream(mFolder / (mName + ".xml")) << ProductText();
+        std::string contents = ProductText();
+        contents.insert(contents.find("  </internal>"), ExtraInternalParams());
+        std::ofstream(mFolder / (mName + ".xml")) << contents;
+        WriteActions(mFolder / (mName + "_actions.xml"));
         Resources::GetInstance()->AddNewResourcesPath(mFolder.string() + "/");
         auto* descriptions = InstrumentParamDescArray::GetInstance();
         if (descriptions->Size() > 0)
@@ -156,6 +159,10 @@ protected:
             mHost->release();
         fs::remove_all(mFolder);
     }
+
+    // What a fixture adds to the product: internal parameters and an actions file.
+    virtual std::string ExtraInternalParams() const { return {}; }
+    virtual void WriteActions(const fs::path&) const {}
 
     static std::string WritePreset(const std::string& name)
     {
@@ -457,6 +464,90 @@ TEST_F(BrowserCommands, HardwareCategoryButtonsAndTheFilterCursor)
     EXPECT_EQ(Display(), "Types:\n*Lead");
     EXPECT_EQ(typesSelection(), std::vector<std::string>{"Lead"});
     EXPECT_EQ(RowNames().size(), kPresetNames.size()) << "every seeded preset is a lead";
+}
+
+// After a knob's value the display goes back to the preset's text, or to "Category" while the
+// hardware cursor is in the filter area; without a browser controller it keeps what it shows.
+TEST_F(BrowserCommands, TheDisplayGoesBackToThePresetOrToTheCategory)
+{
+    const std::uint32_t activeCategory = static_cast<std::uint32_t>(c->GetReservedVstId(10));
+    const std::uint32_t activePreset = static_cast<std::uint32_t>(c->GetReservedVstId(9));
+    const auto assigned = [&](std::uint32_t id, float value) {
+        c->PostParamToMessageThread(BaseController::kPostSetParam, kOriginMacroCopy, id, ParamValue(value));
+        Drain();
+    };
+    const auto backToPreset = [&](const std::string& shownBefore) {
+        OnMessageThread([&] { c->GetHardwareDisplay()->DisplayText(shownBefore); });
+        Drain();
+        OnMessageThread([&] { c->GetHardwareDisplay()->timerCallback(OutputHWDisplay::kPresetTimer); });
+        Drain();
+        return Display();
+    };
+    Settle();
+    std::string presetText;
+    OnMessageThread([&] { presetText = browser->GetPresetDisplayName(0); });
+    ASSERT_NE(presetText.find(":\n"), std::string::npos) << presetText;
+    EXPECT_EQ(backToPreset("Volume:\n50 %"), presetText);
+
+    assigned(activeCategory, 1.0f);
+    EXPECT_EQ(backToPreset("Volume:\n60 %"), "Category");
+    assigned(activePreset, 1.0f);
+    EXPECT_EQ(backToPreset("Volume:\n70 %"), presetText);
+
+    OnMessageThread([&] { c->GetPresetManager()->SetPresetBrowserController(nullptr); });
+    browser = nullptr;
+    EXPECT_EQ(backToPreset("Volume:\n80 %"), "Volume:\n80 %");
+}
+
+// The product with a sample of its own: an index, the sample reference and the path the audio
+// component reads.
+class BrowserCommandsWithASample : public BrowserCommands
+{
+protected:
+    std::string ExtraInternalParams() const override
+    {
+        return R"(    <param name="SampleIndex" is_file_indexer="1" transmittedtoprocessor="0" processor_paramname="DONT_TRANSMIT_TO_ENGINE"/>
+    <param name="SampleObject" is_audio_sample_object="1" processor_paramname="DONT_TRANSMIT_TO_ENGINE"/>
+    <param name="SamplePath" is_audio_sample_path="1" processor_paramname="DONT_TRANSMIT_TO_ENGINE"/>
+)";
+    }
+    void WriteActions(const fs::path& path) const override
+    {
+        std::ofstream(path) << R"(<?xml version="1.0" encoding="utf-8"?>
+<rootnode>
+  <samplesmanager><indexer param="SampleIndex"/><sample param="SampleObject" processor_param="SamplePath"/></samplesmanager>
+</rootnode>
+)";
+    }
+};
+
+// Connecting the audio component gives it the sample paths and the preferences again, each time
+// the host connects, even when the link itself is refused.
+TEST_F(BrowserCommandsWithASample, ConnectSendsTheSamplesAndThePreferencesAgain)
+{
+    ASSERT_NE(c->GetSlotParamActions(0).mSamplesManager, nullptr);
+    const std::uint32_t path = Id("SamplePath");
+    const std::uint32_t takeover = Id("MIDITakeOverMode");
+    // A preference of the user's, saved before the audio component is there.
+    OnMessageThread([&] { c->SetParamFromX(1, takeover, ParamValue(0.5f)); });
+    Drain();
+
+    auto* peer = new PluginTest::FakeController();
+    const auto sent = [&](std::uint32_t id) {
+        Drain();
+        const std::lock_guard<std::mutex> lock(peer->mMutex);
+        return std::count_if(peer->mReceived.begin(), peer->mReceived.end(),
+                             [id](const auto& message) { return message.first == id; });
+    };
+    EXPECT_EQ(c->connect(peer), kResultOk);
+    EXPECT_EQ(sent(path), 1);
+    EXPECT_EQ(sent(takeover), 1);
+    EXPECT_EQ(peer->FloatsFor(takeover), std::vector<float>{0.5f});
+    EXPECT_EQ(c->connect(peer), kResultFalse) << "already connected";
+    EXPECT_EQ(sent(path), 2);
+    EXPECT_EQ(sent(takeover), 2);
+    c->disconnect(peer);
+    peer->release();
 }
 
 // Without a browser controller (its database could not be opened) the controls still come

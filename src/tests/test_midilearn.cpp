@@ -196,6 +196,8 @@ protected:
         std::ofstream(mFolder / (mName + ".xml")) << ProductText();
         fs::copy(fs::path(HALX_BUNDLE_DIR) / "Contents/Resources/controllers", mFolder / "controllers",
                  fs::copy_options::recursive);
+        // The macros' mapping file: with it the mapping manager follows the hardware select buttons.
+        fs::copy(fs::path(HALX_BUNDLE_DIR) / "Contents/Resources/mapping.pref.xml", mFolder / "mapping.pref.xml");
         if (const char* log = std::getenv("HALX_MIDILEARN_LOG"))
             std::ofstream(mFolder / "log.conf") << "OutputFile " << log
                                                 << "\nExtendedFilename 0\ninternal debug\nmidi debug\ndescription info\n"
@@ -239,6 +241,14 @@ protected:
     void Store(std::uint32_t id, float value, int kind = kOriginController)
     {
         c->PostParamToMessageThread(BaseController::kPostStore, kind, id, ParamValue(value));
+        Drain();
+    }
+    // A hardware select button ("ControllerTabSelect1" and the two after it), as its MIDI
+    // assignment delivers it: button 0 learns the split, buttons 1 and 2 select the parts.
+    void Press(std::uint32_t button, bool down)
+    {
+        c->PostParamToMessageThread(BaseController::kPostSetParam, kOriginMacroCopy, Id("ControllerTabSelect1") + button,
+                                    ParamValue(down ? 1.0f : 0.0f));
         Drain();
     }
     tresult Move(std::int32_t controller, std::int32_t channel, double value)
@@ -449,7 +459,7 @@ TEST_F(MidiLearn, RangeRelativeAndTheSelectionFromTheGui)
 
 TEST_F(MidiLearn, SplitLearnedFromAKey)
 {
-    Midi().SetKeyboardPartFlags(true, false, false);
+    Press(0, true);
     const std::uint32_t key1 = Id("KeyboardNote1");
     const std::uint32_t low1 = Id("Slot1_LowNote"), high1 = Id("Slot1_HighNote");
     const std::uint32_t low2 = Id("Slot2_LowNote"), high2 = Id("Slot2_HighNote");
@@ -470,21 +480,24 @@ TEST_F(MidiLearn, SplitLearnedFromAKey)
     Store(key1 + 0, 0.5f);
     EXPECT_EQ(range(), (std::array<float, 4>{0.0f, 0.0f, 0.0f, 1.0f}));
 
-    // Without split learning keys only report their state.
+    // Without split learning (the button released) keys only report their state, to the
+    // notifier the VST2 wrapper gave the controller.
     KeyNotifier notifier;
-    Midi().SetKeyStateNotifier(&notifier);
-    Midi().SetKeyboardPartFlags(false, false, false);
+    c->SetNKSHostNotifier(&notifier);
+    Press(0, false);
     Store(key1 + 72, 0.5f);
     Store(key1 + 72, 0.0f);
     EXPECT_EQ(range(), (std::array<float, 4>{0.0f, 0.0f, 0.0f, 1.0f}));
     EXPECT_EQ(notifier.mStates, (std::vector<std::pair<int, int>>{{72, 1}, {72, 0}}));
-    Midi().SetKeyStateNotifier(nullptr);
+    c->SetNKSHostNotifier(nullptr);
+    Store(key1 + 72, 0.5f);
+    EXPECT_EQ(notifier.mStates.size(), 2u) << "nothing once the notifier is gone";
 }
 
 TEST_F(MidiLearn, KeyColoursFollowSplitAndMidiMode)
 {
     KeyNotifier notifier;
-    Midi().SetKeyStateNotifier(&notifier);
+    c->SetNKSHostNotifier(&notifier);
     Store(Id("FirstPlayableNote"), 0.0f);
     Store(Id("Split Mode"), 1.0f);
     Store(Id("Split Point"), 0.5f);
@@ -506,13 +519,14 @@ TEST_F(MidiLearn, KeyColoursFollowSplitAndMidiMode)
     Store(Id("MIDI Mode"), 0.25f);
     for (int key = 0; key < 128; ++key)
         ASSERT_EQ(notifier.mColours[key], key >= 36 && key <= 84 ? 6 : 17) << key;
-    Midi().SetKeyStateNotifier(nullptr);
+    c->SetNKSHostNotifier(nullptr);
 }
 
 TEST_F(MidiLearn, OctaveStepsPartTextsTakeOverModeAndStepControls)
 {
-    // Octave of part 1 from the hardware's "Oct Plus" (a controller change): top octave kept.
-    Midi().SetKeyboardPartFlags(false, true, false);
+    // Octave of the part whose selector is held, from the hardware's "Oct Plus" (a controller
+    // change): top octave kept.
+    Press(1, true);
     const std::uint32_t octave = Id("Slot1_TransposeOctave");
     const std::int32_t plus = c->GetReservedVstId(15);
     ASSERT_NE(plus, -1);
@@ -531,26 +545,32 @@ TEST_F(MidiLearn, OctaveStepsPartTextsTakeOverModeAndStepControls)
     Store(static_cast<std::uint32_t>(plus), 1.0f);
     EXPECT_FLOAT_EQ(InternalFloat(octave), 0.5f);
 
-    // Part routing: both selectors held.
-    Midi().SetPartSelectorPressed(1, true);
-    Midi().SetPartSelectorPressed(2, true);
-    Midi().ShowKeyboardPartMode(Id("Volume"));
+    // Part routing: with both selectors held, a control the host moves goes to the parts.
+    Press(2, true);
+    ASSERT_EQ(c->setParamNormalized(Id("Volume"), 0.3), kResultOk);
     Drain();
     EXPECT_FLOAT_EQ(InternalFloat(Id("SlotTransfer1_Volume")), 1.0f);
     EXPECT_FLOAT_EQ(InternalFloat(Id("SlotTransfer2_Volume")), 1.0f);
     EXPECT_EQ(DisplayText(), "Volume:\nPart 1 + 2 : On");
-    Midi().SetPartSelectorPressed(1, false);
-    Midi().ShowKeyboardPartMode(Id("Volume"));
+    Press(1, false);
+    EXPECT_TRUE(Midi().GetPartActionMarker()) << "kept while a selector is held";
+    ASSERT_EQ(c->setParamNormalized(Id("Volume"), 0.4), kResultOk);
     Drain();
     EXPECT_FLOAT_EQ(InternalFloat(Id("SlotTransfer1_Volume")), 0.0f);
     EXPECT_EQ(DisplayText(), "Volume:\nPart2 On (1 Off)");
-    Midi().SetPartSelectorPressed(2, false);
+    Press(2, false);
     EXPECT_FALSE(Midi().GetPartActionMarker());
+    // No selector held: the control is not routed and the display keeps its text.
+    ASSERT_EQ(c->setParamNormalized(Id("Volume"), 0.5), kResultOk);
+    Drain();
+    EXPECT_EQ(DisplayText(), "Volume:\nPart2 On (1 Off)");
     // A control without routing shows nothing and leaves the marker alone.
+    Press(2, true);
     Midi().ShowKeyboardPartMode(Id("VST3_CtrlBreath"));
     Drain();
     EXPECT_EQ(DisplayText(), "Volume:\nPart2 On (1 Off)");
     EXPECT_FALSE(Midi().GetPartActionMarker());
+    Press(2, false);
 
     // The take-over mode follows "MIDITakeOverMode".
     Store(Id("MIDITakeOverMode"), 2.5f / 3.0f);

@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -616,6 +617,90 @@ TEST_F(Vst3Bundle, ChoosingAnEffectRenamesItsKnobsForTheHost)
     while (knob->getName(64) != "Upper Effect 1 Param 1" && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(knob->getName(64), "Upper Effect 1 Param 1");
+}
+
+} // namespace
+
+namespace {
+
+// The period of a tone in samples, window by window (1024 samples, hop 512): the shortest lag
+// whose normalised autocorrelation comes within 5 % of the best one between 40 and 800 samples.
+std::vector<double> Periods(const std::vector<float>& samples, std::size_t from)
+{
+    constexpr std::size_t kWindow = 1024, kHop = 512, kMinLag = 40, kMaxLag = 800;
+    std::vector<double> periods;
+    for (std::size_t start = from; start + kWindow + kMaxLag <= samples.size(); start += kHop)
+    {
+        std::vector<double> r(kMaxLag + 1, 0.0);
+        for (std::size_t lag = kMinLag; lag <= kMaxLag; ++lag)
+        {
+            double xy = 0.0, xx = 0.0, yy = 0.0;
+            for (std::size_t i = start; i < start + kWindow; ++i)
+            {
+                xy += static_cast<double>(samples[i]) * samples[i + lag];
+                xx += static_cast<double>(samples[i]) * samples[i];
+                yy += static_cast<double>(samples[i + lag]) * samples[i + lag];
+            }
+            r[lag] = xx > 0.0 && yy > 0.0 ? xy / std::sqrt(xx * yy) : 0.0;
+        }
+        const double best = *std::max_element(r.begin(), r.end());
+        std::size_t lag = kMinLag;
+        while (r[lag] < 0.95 * best)
+            ++lag;
+        while (lag < kMaxLag && r[lag + 1] > r[lag])
+            ++lag;
+        periods.push_back(static_cast<double>(lag));
+    }
+    return periods;
+}
+
+// The ratio of the longest to the shortest period, the outer tenth on each side left out.
+double PitchSpread(std::vector<double> periods)
+{
+    if (periods.size() < 10)
+        return 0.0;
+    std::sort(periods.begin(), periods.end());
+    return periods[periods.size() * 9 / 10] / periods[periods.size() / 10];
+}
+
+// The mod wheel (controller 1, which the host maps through the controller's MIDI mapping)
+// pushes the lever: a sound with a lever LFO amount on the oscillators wobbles in pitch with the
+// wheel up and holds its pitch with the wheel down.
+TEST_F(Vst3Bundle, TheModWheelBringsInTheLeverLfo)
+{
+    auto instance = Create(48000.0, 512);
+    ASSERT_NE(instance, nullptr);
+    std::map<juce::String, juce::AudioProcessorParameter*> byName;
+    for (auto* parameter : instance->getParameters())
+        byName[parameter->getName(64)] = parameter;
+    for (const char* name : {"Lever LFO to Osc", "Lever LFO Osc Amount", "LFO Rise Time", "Upper LFO Rate"})
+        ASSERT_EQ(byName.count(name), 1u) << name;
+    instance->prepareToPlay(48000.0, 512);
+    byName["Lever LFO to Osc"]->setValueNotifyingHost(1.0f);
+    byName["Lever LFO Osc Amount"]->setValueNotifyingHost(1.0f);
+    byName["LFO Rise Time"]->setValueNotifyingHost(0.0f);
+    byName["Upper LFO Rate"]->setValueNotifyingHost(0.6f);
+    Render(*instance, 4, 512);
+
+    const auto wheel = [](int position) {
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, position), 0);
+        return midi;
+    };
+    juce::MidiBuffer note = wheel(0);
+    note.addEvent(juce::MidiMessage::noteOn(1, 60, 0.9f), 0);
+    const std::vector<double> down = Periods(Render(*instance, 100, 512, note), 48000 / 4);
+    const std::vector<double> up = Periods(Render(*instance, 100, 512, wheel(127)), 48000 / 4);
+    const std::vector<double> downAgain = Periods(Render(*instance, 100, 512, wheel(0)), 48000 / 2);
+    instance->releaseResources();
+
+    ASSERT_GT(down.size(), 60u);
+    std::vector<double> sorted = down;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_NEAR(sorted[sorted.size() / 2], 48000.0 / 261.63, 2.0) << "middle C";
+    EXPECT_LT(PitchSpread(down), 1.01) << "the wheel down holds the pitch";
+    EXPECT_GT(PitchSpread(up), 1.1) << "the wheel up bends the pitch with the LFO";
+    EXPECT_LT(PitchSpread(downAgain), 1.01) << "the wheel back down lets the LFO go";
 }
 
 } // namespace

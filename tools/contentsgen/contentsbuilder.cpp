@@ -21,14 +21,19 @@ namespace {
 // --- names ---------------------------------------------------------------------------------
 
 // Host parameters linked to VST3 controller numbers, with the engine key behind them (empty:
-// nothing in the engine stands behind that controller).
+// nothing in the engine stands behind that controller). A linked engine parameter is written
+// under the controller's name only, unless it keeps a host parameter of its own as well.
 struct ControllerLink
 {
     const char* mName;
     const char* mDisplay;
     const char* mEngineKey;
+    bool mEngineKeepsOwnParam = false;
 };
 
+// The mod wheel is the lever's push: it opens the performance LFO's gate (the "LFO Trigger"
+// switch, which stays a preset parameter of its own), so the lever's LFO amounts to the
+// oscillators and the filter follow the wheel.
 constexpr ControllerLink kControllerLinks[] = {
     {"VST3_PitchBend", "Pitch Bend", "PWheel"},
     {"VST3_AfterTouch", "Aftertouch", "AFTERTOUCH"},
@@ -36,7 +41,7 @@ constexpr ControllerLink kControllerLinks[] = {
     {"VST3_CtrlSustenutoOnOff", "Sostenuto Pedal", ""},
     {"VST3_CtrlSoftPedalOnOff", "Soft Pedal", ""},
     {"VST3_CtrlExpression", "Expression", ""},
-    {"VST3_CtrlModWheel", "Mod Wheel", ""},
+    {"VST3_CtrlModWheel", "Mod Wheel", "LFOTrBtn", true},
     {"VST3_CtrlBreath", "Breath", ""},
     {"VST3_CtrlAllNotesOff", "All Notes Off", "PANIC"},
     {"VST3_CtrlAllSoundsOff", "All Sounds Off", ""},
@@ -293,7 +298,7 @@ Sections Sort(const std::vector<EngineParam>& engine, const std::vector<TableRow
 
     std::set<std::string> linkedKeys;
     for (const ControllerLink& link : kControllerLinks)
-        if (*link.mEngineKey != '\0')
+        if (*link.mEngineKey != '\0' && !link.mEngineKeepsOwnParam)
             linkedKeys.insert(link.mEngineKey);
 
     // Per-program parameters: program 1 keys in id order; program 2 must mirror them.

@@ -354,6 +354,7 @@ public:
     FilterItemDescription ToggleFilterItem(bool pressed);
     FilterItemDescription FocusFilterColumns();
     BrowsedRow FocusPresetList();
+    bool HasFilterFocus() const { return mFilterFocus; }
     bool SelectHardwareCategory(unsigned choice);
     std::string GetDisplayTitle(const std::string& text) const;
     std::string GetPresetDisplayName(unsigned part) const;

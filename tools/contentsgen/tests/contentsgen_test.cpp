@@ -205,6 +205,16 @@ TEST(ContentsGenerator, ReaderBindsEveryEngineParameterWithItsStepsAndDisplay)
     {
         auto it = byEngineName.find(p.mName);
         ASSERT_NE(it, byEngineName.end()) << "no descriptor for engine parameter " << p.mId << " " << p.mName;
+        // The lever's gate has two senders: its own switch and the mod wheel, stepped alike.
+        if (p.mName == "LFOTrBtn")
+        {
+            ASSERT_EQ(it->second.size(), 2u);
+            EXPECT_EQ(it->second[0]->mName, "VST3_CtrlModWheel");
+            EXPECT_EQ(it->second[1]->mName, "LFOTrBtn");
+            EXPECT_EQ(it->second[0]->mDiscreteValues, it->second[1]->mDiscreteValues);
+            EXPECT_EQ(it->second[0]->mDiscreteProcessorValues, it->second[1]->mDiscreteProcessorValues);
+            it->second.erase(it->second.begin());
+        }
         ASSERT_EQ(it->second.size(), 1u) << p.mName;
         const ParamDescriptor& d = *it->second.front();
         const bool shown = (desc.mNameToParamIndex.at(d.mName) & 0x80000000u) == 0;

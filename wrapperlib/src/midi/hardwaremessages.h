@@ -25,12 +25,13 @@ constexpr std::uint8_t kV2SetValue = 0x00;
 constexpr std::uint8_t kV2SetLed = 0x10;
 constexpr std::uint8_t kV2SetLedColor = 0x11;
 
-// Largest item id that protocol version 2 can address in its one data byte.
-constexpr std::uint32_t kMaxV2ItemId = 0x7F;
+// Largest item id that either protocol version can address in its one data byte.
+constexpr std::uint32_t kMaxItemId = 0x7F;
 
 constexpr std::size_t kDisplayLineSize = 16;
 
-// F0 M1 M2 M3 02 command 03 item value F7 (item and value: low 7 bits).
+// F0 M1 M2 M3 02 command 03 item value F7; the caller keeps item and value at or below 0x7F
+// (they are masked to 7 bits so that no status byte can appear inside the message).
 std::array<std::uint8_t, 10> MakeV1Message(const ManufacturerId& id, std::uint8_t command, std::uint32_t item,
                                            std::uint32_t value);
 // F0 M1 M2 M3 7F 42 02 00 command item value F7; the caller keeps item and value at or below 0x7F

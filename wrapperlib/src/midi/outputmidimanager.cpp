@@ -321,12 +321,12 @@ void OutputMidiManager::ReadActionAttributes(const XmlNode* node, OutputMidiActi
             Fail(prefix + ": can't have an itemid attribute and a list of items'");
         if (itemId == nullptr && !hasItems)
             Fail(prefix + ": must have either an itemid attribute or a list of items'");
-        // Version 2 carries the item in one data byte: larger ids would put a status byte
-        // inside the system-exclusive message.
+        // Both versions carry the item in one data byte: larger ids would put a status byte
+        // inside the system-exclusive message or address another item.
         const auto refuseWide = [&](std::int64_t id) {
-            if (action.version == 2 && (id < 0 || id > static_cast<std::int64_t>(kMaxV2ItemId)))
-                Fail(c + ": itemid " + std::to_string(id) +
-                     " can't be sent by protocol version 2 (must be between 1 and 127).");
+            if (id < 0 || id > static_cast<std::int64_t>(kMaxItemId))
+                Fail(c + ": itemid " + std::to_string(id) + " can't be sent by protocol version " +
+                     std::to_string(action.version) + " (must be between 1 and 127).");
         };
         if (itemId != nullptr)
         {
@@ -704,16 +704,16 @@ void OutputMidiManager::SendMidiMessage(const std::uint8_t* data, std::size_t si
 void OutputMidiManager::SendItemMessage(const OutputMidiAction& action, std::uint8_t commandV1,
                                         std::uint8_t commandV2, std::uint32_t item, std::uint32_t value)
 {
+    if (item > kMaxItemId || value > 0x7F)
+    {
+        VLOG("midi", kLogError, "OutputMidiManager: itemid ", static_cast<std::int32_t>(item), " or value ", value,
+             " does not fit a system exclusive data byte; nothing sent");
+        return;
+    }
     if (action.version == 1)
     {
         const auto message = MakeV1Message(mManufacturerId, commandV1, item, value);
         SendMidiMessage(message.data(), message.size());
-        return;
-    }
-    if (item > kMaxV2ItemId || value > 0x7F)
-    {
-        VLOG("midi", kLogError, "OutputMidiManager: itemid ", static_cast<std::int32_t>(item), " or value ", value,
-             " does not fit a system exclusive data byte; nothing sent");
         return;
     }
     const auto message = MakeV2Message(mManufacturerId, commandV2, item, value);

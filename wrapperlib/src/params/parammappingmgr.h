@@ -226,6 +226,9 @@ public:
     std::int32_t GetCurrentSlot() const { return mCurrentSlot; }
     const std::map<std::int32_t, MappableInfo>& GetMappables() const { return mMappables; }
     bool IsSelectButtonHeld(std::size_t slot) const { return slot < 3 && mSlots[slot].mSelectButtonHeld.load(); }
+    // A part action taken while a select button is held: the release then selects no part.
+    void MarkPartAction() { mBothButtonsLatch = true; }
+    bool HasPartActionMarker() const { return mBothButtonsLatch; }
     const std::vector<MappingFamily>& GetFamilies() const { return mFamilies; }
     const std::vector<std::int32_t>& GetMacroIds() const { return mMacroIds; }
     const std::vector<std::int32_t>& GetMacroNameParamIds() const { return mMacroNameParamIds; }

@@ -7,6 +7,8 @@
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "jucevelmoralib/src/presetbrowser/browserparametercommands.h"
+#include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
+#include "wrapperlib/src/actions/samplesmanager.h"
 #include "wrapperlib/src/midi/outputhwdisplay.h"
 #include "wrapperlib/src/midi/outputmidimanager.h"
 #include "wrapperlib/src/velmoraprocessor/contentloader.h"
@@ -197,8 +199,18 @@ public:
         mOwner.PostParamToMessageThread(kind, changeKind, paramId, value);
     }
     std::int32_t GetProductInstrumentIndex() override { return mOwner.mSlots[0].mInstrumentIndex; }
-    // No preset browser controller in this build.
-    bool GetPresetBrowserState(bool&, std::string&) override { return false; }
+    // The browser's filter focus ("Category" on the display) and its text of the current preset;
+    // false while there is no browser controller.
+    bool GetPresetBrowserState(bool& browsing, std::string& presetDisplayName) override
+    {
+        PresetManager* manager = mOwner.GetPresetManager();
+        if (manager == nullptr || !manager->HasPresetBrowserController())
+            return false;
+        const JuceVelmoraLib::PresetBrowserController& browser = manager->GetPresetBrowserController();
+        browsing = browser.HasFilterFocus();
+        presetDisplayName = browser.GetPresetDisplayName(static_cast<unsigned>(std::max(browser.GetMultiMode(), 0)));
+        return true;
+    }
 
 private:
     BaseController& mOwner;
@@ -561,6 +573,7 @@ tresult PLUGIN_API BaseController::terminate()
     });
     step("preferences", [this] { Services().SavePreferences(); });
     step("preset manager", [this] { Services().DeletePresetManager(); });
+    step("host notifier", [this] { SetNKSHostNotifier(nullptr); });
     step("slot parameters", [this] {
         if (BaseParameter* param = FindParam(kParamIdMidiAssign))
             param->RemoveListener(this);
@@ -1194,8 +1207,12 @@ bool BaseController::SetParamFromX(std::int32_t kind, std::uint32_t id, const Pa
     else
         param->SetValueAndNotify(value, kind);
 
-    // Slot parameters that follow a slot 0 control, in slot order.
-    if (slot == 0)
+    // While a keyboard-part flag is set (a hardware select button held) a touched control is
+    // routed to the parts instead; otherwise the slot parameters that follow a slot 0 control
+    // take its value, in slot order.
+    if (mMidiConfig.IsAnyKeyboardPartFlagSet())
+        mMidiConfig.ShowKeyboardPartMode(id);
+    else if (slot == 0)
     {
         std::vector<std::uint32_t> followers;
         CollectSlotParamsForControl(id, followers);
@@ -1484,11 +1501,50 @@ tresult PLUGIN_API BaseController::setComponentState(IBStream* /*state*/)
 
 // --- the link with the audio component ------------------------------------------------------
 
+void BaseController::SetNKSHostNotifier(NKSHostNotifier* notifier)
+{
+    mNKSHostNotifier = notifier;
+    mMidiConfig.SetKeyStateNotifier(notifier);
+}
+
 tresult PLUGIN_API BaseController::connect(IConnectionPoint* other)
 {
     PluginMessageThread::Lock lock;
     VLOG("init", kLogDebug, "[ Velmora::WrapperLib::BaseController::connect ] BaseController connect()\n");
-    return EditControllerEx1::connect(other);
+    const tresult result = EditControllerEx1::connect(other);
+    // Whatever the link answered, the audio component hears the sample references and the
+    // preferences again.
+    try
+    {
+        ResendSamples();
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("message", kLogError, "connect: the samples could not be sent again: ", error.what());
+    }
+    try
+    {
+        Services().ApplyPreferences();
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("message", kLogError, "connect: the preferences could not be applied: ", error.what());
+    }
+    return result;
+}
+
+void BaseController::ResendSamples()
+{
+    for (SlotParamActions& actions : mSlotActions)
+        if (SamplesManager* samples = actions.mSamplesManager.get())
+        {
+            const std::vector<std::uint32_t> ids = samples->GetSampleParamIds();
+            for (const std::uint32_t id : ids)
+            {
+                std::string path;
+                samples->ApplySample(samples->GetAudioSample(id), id, true, path);
+            }
+        }
 }
 
 tresult PLUGIN_API BaseController::disconnect(IConnectionPoint* other)

@@ -239,6 +239,11 @@ public:
     OutputHWDisplay* GetHardwareDisplay() { return mHWDisplay.get(); }
     // Where terminate saves the user's MIDI-learn table and the next start-up reads it last.
     static std::string GetUserMidiLearnPath();
+    // The VST2 wrapper's notifier of the host's NKS extension, given while the wrapper starts
+    // (none under VST3): the key states and key colours go to it. The wrapper outlives the
+    // controller's use of it; terminate lets it go.
+    void SetNKSHostNotifier(NKSHostNotifier* notifier);
+    NKSHostNotifier* GetNKSHostNotifier() const { return mNKSHostNotifier; }
 
     // --- IParamManager -------------------------------------------------------------------
     JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() override;
@@ -289,6 +294,9 @@ protected:
     };
 
     void ApplyPosted(int kind, int changeKind, std::uint32_t id, const ParamValue& value);
+    // Every slot's samples manager hands its samples back to itself, so that the audio
+    // component receives their paths again.
+    void ResendSamples();
     // Keeps one reference of an editor view; terminate gives it back.
     void SetPlugView(Steinberg::IPlugView* view);
     Steinberg::IPlugView* GetPlugView() const { return mPlugView; }
@@ -312,6 +320,7 @@ protected:
     bool mWrapperHost = false; // the maker's own wrapper hosts the plug-in
     std::atomic<int> mStateSyncStep{0};
     Steinberg::IPlugView* mPlugView = nullptr;
+    NKSHostNotifier* mNKSHostNotifier = nullptr;
     struct AttachedFrame
     {
         Steinberg::IPlugFrame* mFrame = nullptr;

@@ -402,18 +402,22 @@ std::string ControllerMidi::GetParamName(std::int32_t paramId)
 
 // --- reactions ------------------------------------------------------------------------------------
 
-void ControllerMidi::SetKeyboardPartFlags(bool splitLearning, bool octaveSlot1, bool octaveSlot2)
+bool ControllerMidi::IsKeyboardPartFlagSet(std::int32_t flag) const
 {
-    mSplitLearning = splitLearning;
-    mOctaveSlot1 = octaveSlot1;
-    mOctaveSlot2 = octaveSlot2;
+    const ParamMappingMgr* mapping = mOwner.mMappingMgr.get();
+    return flag >= 0 && mapping != nullptr && mapping->IsSelectButtonHeld(static_cast<std::size_t>(flag));
 }
 
-void ControllerMidi::SetPartSelectorPressed(std::int32_t part, bool pressed)
+bool ControllerMidi::GetPartActionMarker() const
 {
-    (part == 1 ? mPart1Pressed : mPart2Pressed) = pressed;
-    if (!mPart1Pressed && !mPart2Pressed)
-        mPartActionMarker = false;
+    const ParamMappingMgr* mapping = mOwner.mMappingMgr.get();
+    return mapping != nullptr && mapping->HasPartActionMarker();
+}
+
+void ControllerMidi::MarkPartAction()
+{
+    if (ParamMappingMgr* mapping = mOwner.mMappingMgr.get())
+        mapping->MarkPartAction();
 }
 
 void ControllerMidi::OnParamChanged(std::uint32_t paramId, const ParamValue* value, std::int32_t kind)
@@ -441,7 +445,7 @@ void ControllerMidi::ReactToKey(std::int32_t key, float value)
         mKeyNotifier->NotifyKeyState(static_cast<std::uint8_t>(key), value > 0.0f ? 1 : 0);
     const std::int32_t ids[4] = {mOwner.GetCommonControlId(kSlot1LowNote), mOwner.GetCommonControlId(kSlot1HighNote),
                                  mOwner.GetCommonControlId(kSlot2LowNote), mOwner.GetCommonControlId(kSlot2HighNote)};
-    if (!mSplitLearning || value <= 0.0f || std::find(std::begin(ids), std::end(ids), -1) != std::end(ids))
+    if (!IsKeyboardPartFlagSet(0) || value <= 0.0f || std::find(std::begin(ids), std::end(ids), -1) != std::end(ids))
         return;
     mSplitLearned = true;
     const Keys::SplitChange change = Keys::LearnSplit(mSplit, key, value);
@@ -490,9 +494,9 @@ void ControllerMidi::ReactToTable(std::uint32_t id, float value, std::int32_t ki
         if (kind != kOriginMacroCopy || value <= 0.0f)
             return;
         const std::int32_t step = is(mOwner.GetReservedVstId(kOctMinus)) ? -1 : 1;
-        if (mOctaveSlot1)
+        if (IsKeyboardPartFlagSet(1))
             ShiftPartOctave(1, step);
-        if (mOctaveSlot2)
+        if (IsKeyboardPartFlagSet(2))
             ShiftPartOctave(2, step);
         return;
     }
@@ -724,15 +728,15 @@ void ControllerMidi::ShowKeyboardPartMode(std::uint32_t paramId)
     }
     if (!routed)
         return;
-    mPartActionMarker = true;
+    MarkPartAction();
     const ParamDescriptor& desc = mOwner.mProxy.GetDescriptor(paramId);
     const std::string& title = desc.mDisplayName.empty() ? param->GetName() : desc.mDisplayName;
-    DisplayText(Keys::PartModeDisplay(title, mPart1Pressed, mPart2Pressed));
+    DisplayText(Keys::PartModeDisplay(title, IsPartSelectorPressed(1), IsPartSelectorPressed(2)));
 }
 
 void ControllerMidi::ShiftPartOctave(std::int32_t part, std::int32_t step)
 {
-    mPartActionMarker = true;
+    MarkPartAction();
     const std::int32_t id = mOwner.GetCommonControlId(part == 1 ? kSlot1TransposeOctave : kSlot2TransposeOctave);
     BaseParameter* param = Param(id);
     if (param == nullptr)

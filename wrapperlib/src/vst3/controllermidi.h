@@ -91,13 +91,18 @@ public:
     // Steps the octave of part 1 or 2.
     void ShiftPartOctave(std::int32_t part, std::int32_t step);
 
-    // The keyboard-part flags: split learning, and the slots the octave commands step.
-    void SetKeyboardPartFlags(bool splitLearning, bool octaveSlot1, bool octaveSlot2);
-    // The hardware's part selectors; the marker tells that a part action happened while one was
-    // held and is cleared once none is.
-    void SetPartSelectorPressed(std::int32_t part, bool pressed);
-    bool IsPartSelectorPressed(std::int32_t part) const { return part == 1 ? mPart1Pressed : mPart2Pressed; }
-    bool GetPartActionMarker() const { return mPartActionMarker; }
+    // The keyboard-part flags are the hardware's three select buttons ("ControllerTabSelect1"
+    // and the two after it) as the mapping manager holds them: while button 0 is held a played
+    // key learns the split; buttons 1 and 2 are the part selectors, which choose the slots the
+    // octave commands step and the parts a touched control is routed to.
+    bool IsKeyboardPartFlagSet(std::int32_t flag) const;
+    bool IsAnyKeyboardPartFlagSet() const
+    {
+        return IsKeyboardPartFlagSet(0) || IsKeyboardPartFlagSet(1) || IsKeyboardPartFlagSet(2);
+    }
+    bool IsPartSelectorPressed(std::int32_t part) const { return IsKeyboardPartFlagSet(part); }
+    // Set by a part action while a selector is held; the mapping manager clears it once none is.
+    bool GetPartActionMarker() const;
     // Where key states and key colours go (the host's keyboard display); null: nowhere.
     void SetKeyStateNotifier(NKSHostNotifier* notifier)
     {
@@ -125,6 +130,7 @@ private:
     void Post(int kind, int changeKind, std::uint32_t id, const ParamValue& value);
     void DisplayText(const std::string& text);
     void ReactToKey(std::int32_t key, float value);
+    void MarkPartAction();
     void ReactToTable(std::uint32_t id, float value, std::int32_t kind);
     // The browser parameters: true when the id is one of them.
     bool ReactToBrowserParameter(std::uint32_t id, float value, std::int32_t kind);
@@ -142,12 +148,6 @@ private:
     HardwareKeyboard::KeyColours mKeyColours{};
     std::array<std::int32_t, HardwareKeyboard::kNbKeys> mSentColours{};
     NKSHostNotifier* mKeyNotifier = nullptr;
-    bool mSplitLearning = false;
-    bool mOctaveSlot1 = false;
-    bool mOctaveSlot2 = false;
-    bool mPart1Pressed = false;
-    bool mPart2Pressed = false;
-    bool mPartActionMarker = false;
     bool mSplitLearned = false;
     bool mBrowserMissingLogged = false;
 };

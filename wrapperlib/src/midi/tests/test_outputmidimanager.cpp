@@ -188,10 +188,13 @@ TEST_F(OutputMidiTest, MessagesOfEveryActionByteForByte)
         {"set_led_color not in version 1", Action(kActionSetLedColor, 1, 7), 1.0f, {}},
         {"version 3", Action(kActionSetValue, 3, 10), 0.5f, {}},
         {"unknown type", Action(7, 1, 10), 0.5f, {}},
-        // Hand-built version 2 actions with wide items: nothing that would carry a status byte.
+        // Hand-built actions with wide items: nothing that would carry a status byte or, cut to
+        // 7 bits, address another item.
         {"v2 item 128 refused", Action(kActionSetValue, 2, 128), 0.5f, {}},
         {"v2 item list with 200", Action(kActionSetLedColor, 2, 0, {7, 200}, 1), 0.5f, {V2(0x11, 7, 1)}},
-        {"v1 item 200 keeps its low 7 bits", Action(kActionSetValue, 1, 200), 0.5f, {V1(0x02, 200 & 0x7F, 0x40)}},
+        {"v1 item 200 refused", Action(kActionSetValue, 1, 200), 0.5f, {}},
+        {"v1 item list with 200", Action(kActionSetLed, 1, 0, {3, 200}, 6), 1.0f, {V1(0x08, 3, 0)}},
+        {"v1 item 127 is the last sent", Action(kActionSetLed, 1, 127, {}, 6), 1.0f, {V1(0x08, 127, 6)}},
     };
     for (const SendCase& c : cases)
     {
@@ -418,6 +421,10 @@ TEST_F(OutputMidiTest, MalformedControllersFilesGiveTheirMessages)
          "Keys: itemid 300 can't be sent by protocol version 2 (must be between 1 and 127).", 1},
         {"v2 negative item", Keys(R"(<action type="set_led" version="2" param="Cutoff"><item itemid="-3"/></action>)"),
          "Keys: itemid -3 can't be sent by protocol version 2 (must be between 1 and 127).", 1},
+        {"v1 itemid 200", Keys(R"(<action type="set_value" version="1" param="Cutoff" itemid="200"/>)"),
+         "Keys: itemid 200 can't be sent by protocol version 1 (must be between 1 and 127).", 1},
+        {"v1 item 128", Keys(R"(<actions type="set_led" version="1"><param param="Cutoff"><item itemid="128"/></param></actions>)"),
+         "Keys: itemid 128 can't be sent by protocol version 1 (must be between 1 and 127).", 1},
         {"bad display flag", Keys(R"(<flags display_values="true"/>)"),
          "Invalid argument for attribute display_values in node flags: required 0 or 1 instead of : true", 1},
     };
