@@ -7,9 +7,10 @@
 
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -17,21 +18,39 @@ namespace {
 const std::string kModule = std::string(HALX_BUNDLE_DIR) + "/Contents/x86_64-linux/halcyonx_vst3.so";
 
 // What the host answers, and what the plug-in asked.
+struct VendorMessage
+{
+    int mIndex = 0;
+    std::vector<unsigned char> mBytes;
+};
+
 struct HostScript
 {
     std::intptr_t mVersion = 2400;
     std::intptr_t mCanDo = 0;
     std::vector<int> mOpcodes;
+    std::vector<VendorMessage> mVendorMessages;
 };
 HostScript gHost;
+// The plug-in calls the host from its message thread too.
+std::mutex gHostMutex;
 
-std::intptr_t HostCallback(AEffect*, int opcode, int, std::intptr_t, void*, float)
+constexpr int kAudioMasterVendorSpecific = 35;
+
+std::intptr_t HostCallback(AEffect*, int opcode, int index, std::intptr_t value, void* ptr, float)
 {
+    std::lock_guard<std::mutex> lock(gHostMutex);
     gHost.mOpcodes.push_back(opcode);
     if (opcode == audioMasterVersion)
         return gHost.mVersion;
     if (opcode == audioMasterCanDo)
         return gHost.mCanDo;
+    if (opcode == kAudioMasterVendorSpecific && ptr != nullptr && value >= 0)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(ptr);
+        gHost.mVendorMessages.push_back({index, std::vector<unsigned char>(bytes, bytes + value)});
+        return 1;
+    }
     return 0;
 }
 
@@ -42,7 +61,10 @@ class Vst2Entry : public ::testing::Test
 protected:
     void SetUp() override
     {
-        gHost = HostScript();
+        {
+            std::lock_guard<std::mutex> lock(gHostMutex);
+            gHost = HostScript();
+        }
         mModule = dlopen(kModule.c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(mModule, nullptr) << dlerror();
         mMain = reinterpret_cast<MainProc>(dlsym(mModule, "VSTPluginMain"));
@@ -311,6 +333,35 @@ TEST_F(Vst2Entry, ControllersPitchBendAndPressureReachTheInstrument)
         }
         Close(e);
     }
+}
+
+// A host with the vendor extension hears the key states of the notes played.
+TEST_F(Vst2Entry, KeyStatesReachAHostWithTheVendorExtension)
+{
+    gHost.mCanDo = 1;
+    AEffect* e = OpenPlaying(mMain);
+    ASSERT_NE(e, nullptr);
+    const auto heard = [](unsigned char on) {
+        std::lock_guard<std::mutex> lock(gHostMutex);
+        for (const VendorMessage& m : gHost.mVendorMessages)
+            if (m.mIndex == 0x4B490000 + 19 && m.mBytes == std::vector<unsigned char>{60, on})
+                return true;
+        return false;
+    };
+    // The state goes out from the message thread after the audio component reported the key.
+    const auto waitFor = [&](unsigned char on) {
+        for (int i = 0; i < 400 && !heard(on); ++i)
+        {
+            Render(e, 1, 256);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return heard(on);
+    };
+    SendNote(e, true, 60);
+    EXPECT_TRUE(waitFor(1)) << "key 60 down";
+    SendNote(e, false, 60);
+    EXPECT_TRUE(waitFor(0)) << "key 60 up";
+    Close(e);
 }
 
 } // namespace

@@ -2227,3 +2227,16 @@ tresult BaseController::setStateFromPresetData(const JuceVelmoraLib::PresetData&
 }
 
 } // namespace Velmora::WrapperLib
+
+namespace Velmora {
+
+bool GiveNotifierToController(Steinberg::Vst::IEditController* controller, NKSHostNotifier* notifier)
+{
+    auto* product = dynamic_cast<WrapperLib::BaseController*>(controller);
+    if (product == nullptr)
+        return false;
+    product->SetNKSHostNotifier(notifier);
+    return true;
+}
+
+} // namespace Velmora

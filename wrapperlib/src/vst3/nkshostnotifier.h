@@ -3,6 +3,9 @@
 #include <cstdint>
 
 struct AEffect;
+namespace Steinberg::Vst {
+class IEditController;
+}
 
 namespace Velmora {
 
@@ -35,5 +38,8 @@ private:
 // Answers the host's vendor-specific calls of the NKS extension (family in the high 16 bits of
 // index, code in the low 16 bits); 0 for every other call.
 std::intptr_t HandleHostVendorCall(NKSHostNotifier* notifier, std::int32_t index, std::intptr_t value, void* pointer);
+
+// Hands the notifier to the edit controller when it is the product's; false for any other.
+bool GiveNotifierToController(Steinberg::Vst::IEditController* controller, NKSHostNotifier* notifier);
 
 } // namespace Velmora

@@ -500,6 +500,9 @@ bool Vst2Wrapper::init(IPluginFactory* factory, const char* processorCid)
     }
     if (mController != nullptr)
     {
+        // The product's controller sends key colours, key states and the split mode through
+        // the wrapper's notifier.
+        GiveNotifierToController(mController, &mNotifier);
         mHandler = new Handler(*this);
         mController->setComponentHandler(mHandler);
         if (!mControllerIsComponent)
