@@ -2,6 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
+#include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 
@@ -115,7 +116,7 @@ void AColour::ReadPaletteNode(const XmlNode* skinNode, const DirovirarizOV::UIBu
 juce::Colour AColour::ParseColour(const std::string& text)
 {
     const juce::Colour white = juce::Colours::white;
-    const juce::Colour named = juce::Colours::findColourForName(juce::String(text), white);
+    const juce::Colour named = juce::Colours::findColourForName(ToJuceString(text), white);
     if (named != white)
         return named;
     if (text == "white")

@@ -4,6 +4,7 @@
 #include "basictools/clog.h"
 #include "basictools/expr/arithmeticexpression.h"
 #include "jucevelmoralib/src/afont.h"
+#include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 
@@ -582,7 +583,7 @@ void ADrawable::PaintText(juce::Graphics& graphics)
     graphics.setColour(mTextColour);
     juce::Font font = GetPaintFont();
     graphics.setFont(font);
-    juce::String text = juce::String::fromUTF8(mText.c_str());
+    juce::String text = ToJuceString(mText);
     if (mUppercase == 1)
         text = text.toUpperCase();
     const float width = static_cast<float>(mWidth);

@@ -3,6 +3,7 @@
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
 #include "basictools/resources.h"
+#include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 
 #include <filesystem>
 #include <fstream>
@@ -44,9 +45,9 @@ juce::Font AFont::LoadFont(const std::string& name)
         return cached->second;
 
     juce::Font font;
-    if (mSystemTypefaceNames.contains(juce::String(name), false))
+    if (mSystemTypefaceNames.contains(ToJuceString(name), false))
     {
-        font.setTypefaceName(juce::String(name));
+        font.setTypefaceName(ToJuceString(name));
     }
     else
     {

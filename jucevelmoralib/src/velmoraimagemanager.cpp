@@ -3,6 +3,7 @@
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
 #include "basictools/resources.h"
+#include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 
 #include <algorithm>
 #include <chrono>
@@ -244,7 +245,7 @@ juce::Image VelmoraImageManager::LoadImageFromFile(const std::string& name)
     if (path.empty())
         return {};
     const auto start = std::chrono::steady_clock::now();
-    juce::Image image = juce::ImageCache::getFromFile(juce::File(juce::String(path)));
+    juce::Image image = juce::ImageCache::getFromFile(juce::File(ToJuceString(path)));
     const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     mTotalLoadTimeUs += static_cast<std::int32_t>(elapsed.count());
     return image;
@@ -344,7 +345,7 @@ juce::Drawable* VelmoraImageManager::GetDrawable(const std::string& name)
         if (path.empty())
             return nullptr;
         juce::MemoryBlock data;
-        juce::File(juce::String(path)).loadFileAsData(data);
+        juce::File(ToJuceString(path)).loadFileAsData(data);
         std::unique_ptr<juce::Drawable> drawable;
         if (data.getSize() > 0)
             drawable = juce::Drawable::createFromImageData(data.getData(), data.getSize());

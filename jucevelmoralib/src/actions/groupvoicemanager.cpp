@@ -3,6 +3,7 @@
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
 #include "basictools/expr/arithmeticexpression.h"
+#include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
@@ -27,11 +28,11 @@ int RunPopupMenu(const std::vector<GroupVoiceManager::MenuItem>& items, SmartCom
     for (const auto& item : items)
     {
         if (item.kind == GroupVoiceManager::MenuItem::e_header)
-            menu.addSectionHeader(item.text);
+            menu.addSectionHeader(ToJuceString(item.text));
         else if (item.kind == GroupVoiceManager::MenuItem::e_separator)
             menu.addSeparator();
         else
-            menu.addItem(item.id, item.text);
+            menu.addItem(item.id, ToJuceString(item.text));
     }
     return menu.showMenu(juce::PopupMenu::Options().withTargetComponent(at));
 #else

@@ -2,6 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
+#include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 #include "jucevelmoralib/src/widgets/button.h"
 
 #include <algorithm>
@@ -112,7 +113,7 @@ float MessagePopup::MeasureMessageHeight(const std::string& text) const
         return 0.0f;
     const juce::Font font = mMessage->GetScaledFont();
     juce::GlyphArrangement glyphs;
-    glyphs.addJustifiedText(font, juce::String::fromUTF8(text.c_str()), 0.0f, 0.0f,
+    glyphs.addJustifiedText(font, ToJuceString(text), 0.0f, 0.0f,
                             static_cast<float>(mMessage->getWidth()), juce::Justification(mMessage->GetJustification()));
     juce::Rectangle<float> bounds;
     for (int i = 0; i < glyphs.getNumGlyphs(); ++i)

@@ -4,6 +4,7 @@
 #include "basictools/clog.h"
 #include "basictools/xmltools.h"
 #include "jucevelmoralib/src/acolour.h"
+#include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
 
 #include <algorithm>
@@ -172,7 +173,7 @@ std::unique_ptr<VelmoraDialog> VelmoraDialog::Create(const XmlNode* node, UIBuil
 
 void VelmoraDialog::SetDescription(const std::string& text, int height)
 {
-    mDescription.setText(juce::String::fromUTF8(text.c_str()), juce::dontSendNotification);
+    mDescription.setText(ToJuceString(text), juce::dontSendNotification);
     if (height == -1)
         height = getHeight() - kButtonRowHeight - kMarginH;
     mDescription.setBounds(kMarginW, kMarginH, getWidth() - 2 * kMarginW, height);
@@ -197,7 +198,7 @@ void VelmoraDialog::RunComponentCallback(juce::Component* component)
 
 void VelmoraDialog::AddButton(const std::string& text, ButtonCallback callback)
 {
-    auto button = std::make_unique<juce::TextButton>(juce::String::fromUTF8(text.c_str()));
+    auto button = std::make_unique<juce::TextButton>(ToJuceString(text));
     button->addListener(this);
     addAndMakeVisible(*button);
     mButtons.push_back({std::move(button), std::move(callback)});
@@ -207,15 +208,15 @@ void VelmoraDialog::AddButton(const std::string& text, ButtonCallback callback)
 void VelmoraDialog::AddTextEditor(const std::string& editorName, const std::string& labelText,
                                   const std::string& initialText, DialogCallback callback)
 {
-    auto editor = std::make_unique<juce::TextEditor>(juce::String::fromUTF8(editorName.c_str()));
+    auto editor = std::make_unique<juce::TextEditor>(ToJuceString(editorName));
     addAndMakeVisible(*editor);
     mEditLength = 32;
     editor->setInputRestrictions(32);
     editor->addListener(this);
-    editor->setText(juce::String::fromUTF8(initialText.c_str()), true);
+    editor->setText(ToJuceString(initialText), true);
     editor->setBounds(editor->getX(), editor->getY(), getWidth() - 2 * mPaddingW, 25);
-    auto label = std::make_unique<juce::Label>(juce::String::fromUTF8(labelText.c_str()),
-                                               juce::String::fromUTF8(labelText.c_str()));
+    auto label = std::make_unique<juce::Label>(ToJuceString(labelText),
+                                               ToJuceString(labelText));
     label->attachToComponent(editor.get(), true);
     addAndMakeVisible(*label);
     mEditorLabels.push_back(std::move(label));
@@ -226,8 +227,8 @@ void VelmoraDialog::AddTextEditor(const std::string& editorName, const std::stri
 
 void VelmoraDialog::AddToggleButton(const std::string& name, const std::string& text, DialogCallback callback)
 {
-    auto button = std::make_unique<juce::ToggleButton>(juce::String::fromUTF8(text.c_str()));
-    button->setName(juce::String::fromUTF8(name.c_str()));
+    auto button = std::make_unique<juce::ToggleButton>(ToJuceString(text));
+    button->setName(ToJuceString(name));
     button->addListener(this);
     addAndMakeVisible(*button);
     mToggles.push_back({std::move(button), std::move(callback)});
@@ -235,7 +236,7 @@ void VelmoraDialog::AddToggleButton(const std::string& name, const std::string& 
 
 void VelmoraDialog::AddComboBox(const std::string& name, const juce::StringArray& items, int selectedId)
 {
-    auto box = std::make_unique<juce::ComboBox>(juce::String::fromUTF8(name.c_str()));
+    auto box = std::make_unique<juce::ComboBox>(ToJuceString(name));
     box->addItemList(items, 1);
     box->setSelectedId(selectedId, juce::dontSendNotification);
     box->addListener(this);
@@ -362,10 +363,10 @@ int VelmoraDialog::ShowInWindow()
     }
     if (mWindow != nullptr)
         mWindow->removeComponentListener(this);
-    mWindow = std::make_unique<TempDialog>(juce::String::fromUTF8(mTitle.c_str()),
+    mWindow = std::make_unique<TempDialog>(ToJuceString(mTitle),
                                            AColour::GetInstance()->GetColour("window-bg"), *this);
     mWindow->setContentNonOwned(this, true);
-    mWindow->setName(juce::String::fromUTF8(mTitle.c_str()));
+    mWindow->setName(ToJuceString(mTitle));
     mWindow->centreAroundComponent(mCentreAround, mWindow->getWidth(), mWindow->getHeight());
     mWindow->addComponentListener(this);
     setVisible(true);
@@ -404,10 +405,10 @@ void VelmoraDialog::ShowNonModal()
     }
     if (mWindow != nullptr)
         mWindow->removeComponentListener(this);
-    mWindow = std::make_unique<TempDialog>(juce::String::fromUTF8(mTitle.c_str()),
+    mWindow = std::make_unique<TempDialog>(ToJuceString(mTitle),
                                            AColour::GetInstance()->GetColour("window-bg"), *this);
     mWindow->setContentNonOwned(this, true);
-    mWindow->setName(juce::String::fromUTF8(mTitle.c_str()));
+    mWindow->setName(ToJuceString(mTitle));
     mWindow->centreAroundComponent(mCentreAround, mWindow->getWidth(), mWindow->getHeight());
     mWindow->addComponentListener(this);
     setVisible(true);

@@ -2,6 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
+#include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 #include "jucevelmoralib/src/velmoraimagemanager.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ juce::Colour HoverDefault()
 } // namespace
 
 SmartComponent::SmartComponent(const std::string& name)
-    : juce::Component(juce::String::fromUTF8(name.c_str()))
+    : juce::Component(ToJuceString(name))
     , ADrawable(name)
     , mHoverColour(HoverDefault())
 {
@@ -176,7 +177,8 @@ void SmartComponent::SetText(const std::string& text)
 void SmartComponent::AddSmartChild(SmartComponent* child)
 {
     ChildEntry entry;
-    entry.mName = child->getName().toStdString();
+    // The name as described: the JUCE name differs from it where the text was not valid UTF-8.
+    entry.mName = child->GetName();
     const float w = static_cast<float>(getWidth());
     const float h = static_cast<float>(getHeight());
     if (w > 0.0f && h > 0.0f)
@@ -616,7 +618,7 @@ void SmartComponent::mouseDown(const juce::MouseEvent& event)
         if (!IsEnabledWithAncestors())
             return;
         if (!mUrl.empty())
-            juce::URL(juce::String(mUrl)).launchInDefaultBrowser();
+            juce::URL(ToJuceString(mUrl)).launchInDefaultBrowser();
         if (mClickOnMouseDown)
             CallListeners([&](ISmartComponentListener* l) { l->onSmartComponentClicked(this, event); });
         CallListeners([&](ISmartComponentListener* l) { l->onSmartComponentMouseDown(this, event); });
@@ -645,7 +647,7 @@ void SmartComponent::mouseMove(const juce::MouseEvent& event)
         if (IsEnabledWithAncestors())
             CallListeners([&](ISmartComponentListener* l) { l->onSmartComponentMouseMove(this, event); });
         if ((mDebugFlags & kDebugTrace) != 0)
-            getTopLevelComponent()->setName(juce::String(description));
+            getTopLevelComponent()->setName(ToJuceString(description));
     });
 }
 

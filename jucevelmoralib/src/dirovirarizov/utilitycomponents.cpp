@@ -2,6 +2,7 @@
 
 #include "basictools/clog.h"
 #include "basictools/platform/knownfolders.h"
+#include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 
 #include <cstdio>
 #include <fstream>
@@ -131,7 +132,7 @@ void ColorSelector::ShowCurrentEntry()
     if (mIndex < 0 || static_cast<std::size_t>(mIndex) >= mEntries.size())
         return;
     const Entry& entry = mEntries[static_cast<std::size_t>(mIndex)];
-    setName("Color Selector : " + juce::String(entry.mName));
+    setName("Color Selector : " + ToJuceString(entry.mName));
     mPicker.setCurrentColour(entry.mColour, juce::dontSendNotification);
 }
 

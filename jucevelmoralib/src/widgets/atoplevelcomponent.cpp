@@ -4,6 +4,7 @@
 #include "basictools/clog.h"
 #include "basictools/expr/arithmeticexpression.h"
 #include "jucevelmoralib/src/afont.h"
+#include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 #include "jucevelmoralib/src/widgets/button.h"
 
 #include <algorithm>
@@ -228,7 +229,7 @@ void AWindow::Paint(juce::Graphics& graphics)
     graphics.fillRect(16.0f, titleBottom, static_cast<float>(width - 32), 1.0f);
     graphics.setColour(Palette("window-title-text"));
     graphics.setFont(GetPaintFont());
-    graphics.drawText(juce::String::fromUTF8(mTitle.c_str()), 0, 0, width, titleHeight, juce::Justification::centred,
+    graphics.drawText(ToJuceString(mTitle), 0, 0, width, titleHeight, juce::Justification::centred,
                       false);
 }
 

@@ -4,6 +4,7 @@
 #include "basictools/clog.h"
 #include "basictools/expr/arithmeticexpression.h"
 #include "jucevelmoralib/src/afont.h"
+#include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 
 #include <cmath>
@@ -421,7 +422,7 @@ void Button::UpdateIconLayout()
         return;
     }
     const int textWidth = static_cast<int>(
-        std::ceil(mIcon.font.getStringWidthFloat(juce::String::fromUTF8(mIcon.iconText.c_str()))));
+        std::ceil(mIcon.font.getStringWidthFloat(ToJuceString(mIcon.iconText))));
     if (GetText().empty())
     {
         mIconWidth = textWidth;
@@ -657,7 +658,7 @@ void Button::DrawIcon(juce::Graphics& graphics)
         colour = mHoverTextColour;
     graphics.setColour(colour);
     graphics.setFont(mIcon.font);
-    graphics.drawText(juce::String::fromUTF8(mIcon.iconText.c_str()), mIconX, mIconY, mIconWidth, mIconHeight,
+    graphics.drawText(ToJuceString(mIcon.iconText), mIconX, mIconY, mIconWidth, mIconHeight,
                       juce::Justification::centredRight, false);
 }
 

@@ -4,6 +4,7 @@
 #include "basictools/clog.h"
 #include "basictools/expr/arithmeticexpression.h"
 #include "jucevelmoralib/src/acolour.h"
+#include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 #include "jucevelmoralib/src/widgets/tooltip.h"
@@ -306,7 +307,7 @@ void Combobox::UpdateTextValue()
     {
         const std::string& name = names[static_cast<std::size_t>(a)];
         std::string shown = name;
-        const juce::String text = juce::String::fromUTF8(name.c_str());
+        const juce::String text = ToJuceString(name);
         if (mNbCharMax != -1 && text.length() > mNbCharMax)
             shown = text.substring(0, std::max(mNbCharMax, 0)).toStdString();
         ADrawable::SetText(mDefaultText.empty() ? shown : mDefaultText);
@@ -398,7 +399,7 @@ juce::PopupMenu Combobox::BuildMenu()
     const std::vector<std::string> names = controller->GetDiscreteValues();
     auto nameAt = [&](int displayIndex) {
         const int v = ValueAt(displayIndex);
-        return v < static_cast<int>(names.size()) ? juce::String::fromUTF8(names[static_cast<std::size_t>(v)].c_str())
+        return v < static_cast<int>(names.size()) ? ToJuceString(names[static_cast<std::size_t>(v)])
                                                   : juce::String();
     };
     auto enabledAt = [&](int i) { return i == mDisplayValue || !IsItemDisabled(i); };
@@ -408,7 +409,7 @@ juce::PopupMenu Combobox::BuildMenu()
     if (mHeader)
     {
         const std::string title = mHeaderName.empty() ? controller->GetDisplayName() : mHeaderName;
-        menu.addSectionHeader(juce::String::fromUTF8(title.c_str()));
+        menu.addSectionHeader(ToJuceString(title));
     }
     mIconItems.clear();
     for (int i = 0; i < mNbMainEntries; ++i)
@@ -442,7 +443,7 @@ juce::PopupMenu Combobox::BuildMenu()
         juce::PopupMenu sub;
         for (const int p : submenu.positions)
             sub.addItem(p + 1, nameAt(p), enabledAt(p), p == mDisplayValue);
-        menu.addSubMenu(juce::String::fromUTF8(submenu.title.c_str()), sub, submenu.enabled);
+        menu.addSubMenu(ToJuceString(submenu.title), sub, submenu.enabled);
     }
     return menu;
 }

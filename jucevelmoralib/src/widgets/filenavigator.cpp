@@ -3,6 +3,7 @@
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
 #include "basictools/platform/knownfolders.h"
+#include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 #include "jucevelmoralib/src/widgets/messagemanager.h"
@@ -140,8 +141,8 @@ void FileNavigator::onSmartComponentDeleted(SmartComponent* component)
 bool FileNavigator::OpenSystemChooser(const std::string& title, const std::string& start, const std::string& patterns,
                                       bool folders, std::string& chosen)
 {
-    juce::FileChooser chooser(juce::String::fromUTF8(title.c_str()), juce::File(juce::String::fromUTF8(start.c_str())),
-                              juce::String::fromUTF8(patterns.c_str()), true);
+    juce::FileChooser chooser(ToJuceString(title), juce::File(ToJuceString(start)),
+                              ToJuceString(patterns), true);
     const bool picked = folders ? chooser.browseForDirectory() : chooser.browseForFileToOpen();
     if (!picked)
         return false;
@@ -154,7 +155,7 @@ bool FileNavigator::OpenFileBrowser()
     if (mSettings.mode != 0 && mSettings.mode != 1)
         return false;
     std::string patterns = mSettings.wildcard;
-    if (juce::String(patterns).trim().isEmpty())
+    if (ToJuceString(patterns).trim().isEmpty())
         patterns = "*";
     std::string chosen;
     if (!mChooser || !mChooser(mSettings.title, mSettings.startLocation, patterns, mSettings.mode == 1, chosen))

@@ -1,5 +1,7 @@
 #include "jucevelmoralib/src/widgets/loggeroutputview.h"
 
+#include "jucevelmoralib/src/dirovirarizov/jucestring.h"
+
 namespace Velmora::JuceVelmoraLib {
 
 // ---- LoggerLineQueue ------------------------------------------------------------------------
@@ -159,7 +161,7 @@ void LoggerOutputView::DrainPendingLines()
         std::string text;
         for (const std::string& line : lines)
             text += line;
-        mEditor->insertTextAtCaret(juce::String::fromUTF8(text.c_str(), static_cast<int>(text.size())));
+        mEditor->insertTextAtCaret(ToJuceString(text));
     });
 }
 

@@ -3,6 +3,7 @@
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
 #include "jucevelmoralib/src/afont.h"
+#include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/widgets/atoplevelcomponent.h"
 
@@ -137,7 +138,7 @@ void MessageManager::ShowMessageWindow(const std::string& text)
         return;
     SetText(text);
     const juce::Font font = mNotification->GetFont();
-    const int textWidth = static_cast<int>(std::ceil(font.getStringWidthFloat(juce::String::fromUTF8(text.c_str()))));
+    const int textWidth = static_cast<int>(std::ceil(font.getStringWidthFloat(ToJuceString(text))));
     const int width = std::min(mParent->getWidth(), textWidth + 40);
     const int height = static_cast<int>(GetFont().getHeight()) + 46;
     mWindow->setBounds(mParent->getWidth() / 2 - width / 2, mParent->getHeight() / 2 - height / 2, width, height);

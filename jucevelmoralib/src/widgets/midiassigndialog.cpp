@@ -2,6 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
+#include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 #include "jucevelmoralib/src/midi/imidiassignmentmanager.h"
 #include "jucevelmoralib/src/velmoraimagemanager.h"
 #include "jucevelmoralib/src/widgets/button.h"
@@ -150,7 +151,7 @@ void ParamMidiAssignDialog::UpdateAssignmentText()
 {
     if (mManager == nullptr)
         return;
-    mParamLabel.setText(mManager->GetParamName(mParamId), juce::dontSendNotification);
+    mParamLabel.setText(ToJuceString(mManager->GetParamName(mParamId)), juce::dontSendNotification);
     mManager->GetMIDICCAssigned(mParamId, mController, mChannel);
     if (mController == -1)
     {

@@ -5,6 +5,7 @@
 #include "basictools/expr/arithmeticexpression.h"
 #include "jucevelmoralib/src/acolour.h"
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 #include "jucevelmoralib/src/widgets/tooltip.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
@@ -589,7 +590,7 @@ void Slider::ShowTextEditor(bool show)
     {
         if (IsColourSet(mFocusedBgColour))
             mTextEditor->setColour(juce::TextEditor::backgroundColourId, mFocusedBgColour);
-        mTextEditor->setText(juce::String(GetValueAsText(kNoParam)), true);
+        mTextEditor->setText(ToJuceString(GetValueAsText(kNoParam)), true);
         mTextEditor->setVisible(true);
         if (!mEditorListening)
         {

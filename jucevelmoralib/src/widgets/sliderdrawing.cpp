@@ -1,6 +1,7 @@
 // How a slider paints itself for each kind, answers hit tests and takes its size from its image.
 
 #include "jucevelmoralib/src/acolour.h"
+#include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 #include "jucevelmoralib/src/widgets/slider.h"
 
 #include <algorithm>
@@ -338,7 +339,7 @@ void Slider::PaintText(juce::Graphics& graphics)
     const std::string text = Active()->IsDiscrete() ? GetText() : GetValueAsText(kNoParam);
     graphics.setColour(GetTextColour());
     graphics.setFont(GetFont());
-    graphics.drawFittedText(juce::String(text), 0, 0, w, h, juce::Justification(GetJustification()), 1);
+    graphics.drawFittedText(ToJuceString(text), 0, 0, w, h, juce::Justification(GetJustification()), 1);
     if (juce::Colour overlay; LearnOverlay(*this, graphics, overlay))
     {
         graphics.setColour(overlay);
@@ -374,7 +375,7 @@ void Slider::PaintIcon(juce::Graphics& graphics, float v)
     const juce::Font font = GetFont();
     graphics.setColour(GetTextColour());
     graphics.setFont(font);
-    graphics.drawText(juce::String(GetText()), 0, a - Trunc(font.getHeight() / 2.0f), std::min(w, h),
+    graphics.drawText(ToJuceString(GetText()), 0, a - Trunc(font.getHeight() / 2.0f), std::min(w, h),
                       Trunc(font.getHeight()), juce::Justification(GetJustification()), false);
 }
 

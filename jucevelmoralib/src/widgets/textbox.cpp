@@ -4,6 +4,7 @@
 #include "basictools/clog.h"
 #include "basictools/expr/arithmeticexpression.h"
 #include "jucevelmoralib/src/acolour.h"
+#include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 
@@ -33,7 +34,7 @@ std::string Value(const XmlAttribute* attribute)
 
 juce::String ToJuce(const std::string& text)
 {
-    return juce::String::fromUTF8(text.c_str(), static_cast<int>(text.size()));
+    return ToJuceString(text);
 }
 
 bool IsNumberType(int dataType)
@@ -163,7 +164,7 @@ std::unique_ptr<SmartComponent> TextBox::Create(const XmlNode* node, const std::
 TextBox::TextBox(const std::string& name, const TextBoxAttributes& attributes)
     : SmartComponent(name)
     , mDataType(attributes.dataType)
-    , mEditor(name + " TextEditor")
+    , mEditor(ToJuceString(name + " TextEditor"))
     , mEditable(attributes.editable)
     , mShowScrollbar(attributes.showScrollbar)
     , mEmptyText(attributes.emptyText)

@@ -3,6 +3,7 @@
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
 #include "jucevelmoralib/src/dialogs/messagepopup.h"
+#include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 #include "jucevelmoralib/src/midi/imidiassignmentmanager.h"
 #include "jucevelmoralib/src/widgets/button.h"
@@ -44,14 +45,14 @@ ToolbarMidiConfigSeams ToolbarMidiConfigSeams::Defaults()
         return menu.showMenu(options);
     };
     seams.chooseImportFile = [](const std::string& title, const std::string& pattern) {
-        juce::FileChooser chooser(juce::String::fromUTF8(title.c_str()), juce::File(), juce::String(pattern));
+        juce::FileChooser chooser(ToJuceString(title), juce::File(), ToJuceString(pattern));
         if (!chooser.browseForFileToOpen())
             return std::string();
         return chooser.getResult().getFullPathName().toStdString();
     };
     seams.chooseExportFile = [](const std::string& title, const std::string& folder, const std::string& pattern) {
-        juce::FileChooser chooser(juce::String::fromUTF8(title.c_str()), juce::File(juce::String::fromUTF8(folder.c_str())),
-                                  juce::String(pattern));
+        juce::FileChooser chooser(ToJuceString(title), juce::File(ToJuceString(folder)),
+                                  ToJuceString(pattern));
         if (!chooser.browseForFileToSave(true))
             return std::string();
         return chooser.getResult().getFullPathName().toStdString();
@@ -251,7 +252,7 @@ void VelmoraToolbarMidiConfig::BuildMenu(juce::PopupMenu& menu)
             VLOG("midi", kLogError, "Could not add midi config to the popup");
             continue;
         }
-        menu.addItem(static_cast<int>(id), juce::String::fromUTF8(names[i].c_str()), true, names[i] == current);
+        menu.addItem(static_cast<int>(id), ToJuceString(names[i]), true, names[i] == current);
     }
 }
 
@@ -287,7 +288,7 @@ void VelmoraToolbarMidiConfig::HandleMenuResult(int result)
         {
             mSavePopup->OpenComponent(std::string());
             if (juce::TextEditor* editor = NameTextEditor())
-                editor->setText(juce::String::fromUTF8(mManager->GetCurrentMIDIConfigName().c_str()), false);
+                editor->setText(ToJuceString(mManager->GetCurrentMIDIConfigName()), false);
             startTimer(kNameEditorTimerMs);
         }
         return;
@@ -321,7 +322,7 @@ void VelmoraToolbarMidiConfig::HandleMenuResult(int result)
         if (path.empty())
             return;
         // The manager writes beside the file and replaces it only once the new one is whole.
-        const std::string name = juce::File(juce::String::fromUTF8(path.c_str())).getFileNameWithoutExtension().toStdString();
+        const std::string name = juce::File(ToJuceString(path)).getFileNameWithoutExtension().toStdString();
         mManager->ExportCurrentMIDIConfigOnFile(path, name);
         return;
     }

@@ -1,5 +1,7 @@
 #include "jucevelmoralib/src/widgets/tooltip.h"
 
+#include "jucevelmoralib/src/dirovirarizov/jucestring.h"
+
 namespace Velmora::JuceVelmoraLib {
 
 // ---- the bubble ---------------------------------------------------------------------------
@@ -19,7 +21,7 @@ void Tooltip::Show(juce::Component* target, const std::string& text)
     mText = text;
     juce::AttributedString attributed;
     attributed.setJustification(juce::Justification::centred);
-    attributed.append(juce::String::fromUTF8(text.c_str()), juce::Font(14.0f),
+    attributed.append(ToJuceString(text), juce::Font(14.0f),
                       findColour(juce::TooltipWindow::textColourId));
     mLayout.createLayoutWithBalancedLineLengths(attributed, static_cast<float>(kMaxWidth));
     if (target != nullptr)
@@ -83,7 +85,7 @@ void Tooltip::paintContent(juce::Graphics& graphics, int width, int height)
                                     : getLookAndFeel().findColour(juce::TooltipWindow::textColourId);
     juce::AttributedString attributed;
     attributed.setJustification(juce::Justification::centred);
-    attributed.append(juce::String::fromUTF8(mText.c_str()), juce::Font(14.0f), colour);
+    attributed.append(ToJuceString(mText), juce::Font(14.0f), colour);
     juce::TextLayout layout;
     layout.createLayoutWithBalancedLineLengths(attributed, static_cast<float>(kMaxWidth));
     layout.draw(graphics, juce::Rectangle<float>(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)));

@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/widgets/webbrowser.h"
 
 #include "basictools/clog.h"
+#include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -109,7 +110,7 @@ VelmoraWebBrowserComponent::VelmoraWebBrowserComponent(WebBrowser& owner)
 
 void VelmoraWebBrowserComponent::GoToUrl(const std::string& url)
 {
-    goToURL(juce::String::fromUTF8(url.c_str()));
+    goToURL(ToJuceString(url));
 }
 
 bool VelmoraWebBrowserComponent::pageAboutToLoad(const juce::String& newUrl)
