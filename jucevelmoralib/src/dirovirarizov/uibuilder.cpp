@@ -20,6 +20,7 @@
 
 #include <rapidxml/rapidxml_print.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -227,6 +228,9 @@ bool UIBuilder::BuildUI(const std::string& guiFile, const std::string& instrumen
     mContext.mDescriptionFolder = GetFolderOfPath(guiFile);
     mContext.mExpansionDepth = 0;
     mContext.mExpansionCount = 0;
+    mContext.mBuildSteps = 0;
+    mContext.mMaxBuildSteps =
+        mContext.mExternalDescription ? UIBuilderContext::kMaxExternalBuildSteps : UIBuilderContext::kMaxBuildSteps;
     bool ok = true;
 
     const auto fail = [this](const std::string& text) {
@@ -441,8 +445,10 @@ bool UIBuilder::BuildResolutionsNode(const XmlNode* element)
         UIResolution entry;
         entry.name = Value(name);
         entry.path = path != nullptr ? Value(path) : entry.name;
-        entry.width = static_cast<int>(ArithmeticExpression::evaluate(Value(w), mContext.mNumberConstants));
-        entry.height = static_cast<int>(ArithmeticExpression::evaluate(Value(h), mContext.mNumberConstants));
+        entry.width = ToBoundedInt(ArithmeticExpression::evaluate(Value(w), mContext.mNumberConstants),
+                                   "w of resolution " + entry.name);
+        entry.height = ToBoundedInt(ArithmeticExpression::evaluate(Value(h), mContext.mNumberConstants),
+                                    "h of resolution " + entry.name);
         mContext.mResolutions.push_back(entry);
     }
     if (mContext.mSizeParamId != -1)
@@ -992,6 +998,7 @@ bool UIBuilder::BuildPredefinedStylesNode(XmlNode* element)
                         ended = true;
                 if (ended)
                     break;
+                CountBuildStep(mContext);
                 XmlNode* copy = CopyNodeResolvingConstants(child->document(), Name(child), nullptr, child,
                                                            mContext.mStringConstants);
                 mClonedNodes.push_back(copy);
@@ -1178,9 +1185,19 @@ bool UIBuilder::BuildChildComponents(const XmlNode* element, SmartComponent* par
     ForEachChildNode(
         element, mContext,
         [this, parent, depth](const XmlNode& child) {
+            if (child.type() != rapidxml::node_element)
+            {
+                if (child.type() == rapidxml::node_data)
+                    VTHROW("[XML] Text inside component " + (parent != nullptr ? parent->GetName() : std::string()) +
+                           ": " + std::string(child.value(), std::min<std::size_t>(child.value_size(), 64)));
+                return;
+            }
             const std::string name = Name(&child);
             if (name == "components")
+            {
+                const ExpansionDepthGuard nested(mContext);
                 BuildChildComponents(&child, parent, depth);
+            }
             else if (name != "params")
                 BuildComponentNode(&child, parent, depth);
         },
@@ -1321,11 +1338,9 @@ void UIBuilder::AddComponent(SmartComponent* parent, SmartComponent* component, 
     if (mTextTooltipManager != nullptr && !component->GetTooltip().empty())
         mTextTooltipManager->RecordComponent(component, component);
     parent->AddSmartChild(component);
-    SmartComponent* registered = parent->FindSmartChild(component->GetName(), false);
     const std::string name = component->GetName();
-    if (mContext.mComponents.count(name) != 0)
+    if (!mContext.mComponents.emplace(name, component).second)
         VTHROW("Component " + name + " already found.");
-    mContext.mComponents[name] = registered;
 }
 
 void UIBuilder::CollectIncludedXmlFiles(const XmlNode* element, std::vector<std::string>& files)

@@ -2,6 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/resources.h"
+#include "jucevelmoralib/src/dirovirarizov/animation.h"
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 #include "jucevelmoralib/src/dirovirarizov/iviewcontrolled.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
@@ -863,6 +864,152 @@ TEST_F(UIBuilderTest, AttributeReadersAndSingleConstants)
     EXPECT_EQ(builder.GetContext().mCurrentSkin, "Dark");
     EXPECT_THROW(GetConstStringAlias(builder.GetContext(), "__SKIN__"), Velmora::CException);
     EXPECT_EQ(CountMessages("[XML] Set Current skin to Dark"), 1);
+}
+
+TEST_F(UIBuilderTest, NestingBoundCountsComponents)
+{
+    const auto nested = [](int depth) {
+        std::string text = "<rootnode><components x='0' y='0' w='PW' h='PH'>";
+        for (int i = 0; i < depth; ++i)
+            text += "<component title='C" + std::to_string(i) + "' x='0' y='0' w='PW' h='PH'>";
+        for (int i = 0; i < depth; ++i)
+            text += "</component>";
+        return text + "</components></rootnode>";
+    };
+    WriteFile(Gui("nest/fits.xml"), nested(UIBuilderContext::kMaxNestingDepth));
+    WriteFile(Gui("nest/over.xml"), nested(UIBuilderContext::kMaxNestingDepth + 1));
+    {
+        TestBuilder builder(mRoot.get(), 0);
+        EXPECT_TRUE(builder.BuildUI(Gui("nest/fits.xml"), "", false)) << builder.GetLastError();
+        EXPECT_NE(builder.FindComponent("C99"), nullptr);
+    }
+    SmartComponent root("root");
+    root.setSize(100, 100);
+    TestBuilder builder(&root, 0);
+    EXPECT_FALSE(builder.BuildUI(Gui("nest/over.xml"), "", false));
+    EXPECT_THAT(builder.GetLastError(), HasSubstr("GUI description nested too deeply (more than 100 levels)"));
+}
+
+TEST_F(UIBuilderTest, TheWorkOfADescriptionIsBounded)
+{
+    // 210 bytes: two nested loops of 15,000 passes each stay within the per-loop limit.
+    WriteFile(Gui("work/nested.xml"), "<rootnode><components x='0' y='0' w='PW' h='PH'><for src='Q' from='1' to='15000'>"
+                                      "<for src='K' from='1' to='15000'/></for></components></rootnode>");
+    WriteFile(Gui("work/filled.xml"), "<rootnode><components x='0' y='0' w='PW' h='PH'><for src='Q' from='1' to='15000'>"
+                                      "<for src='K' from='1' to='15000'><component title='C_Q_K' x='0' y='0' w='1' "
+                                      "h='1'/></for></for></components></rootnode>");
+    WriteFile(Gui("work/two.xml"), "<rootnode><components x='0' y='0' w='PW' h='PH'><for src='Q' from='1' to='15000'/>"
+                                   "<for src='K' from='1' to='15000'/></components></rootnode>");
+    struct Case
+    {
+        const char* file;
+        bool external;
+        long long bound; // 0: the build succeeds
+    };
+    const Case cases[] = {
+        {"work/nested.xml", false, UIBuilderContext::kMaxBuildSteps},
+        {"work/filled.xml", true, UIBuilderContext::kMaxExternalBuildSteps},
+        {"work/two.xml", false, 0},
+        {"work/two.xml", true, UIBuilderContext::kMaxExternalBuildSteps},
+    };
+    for (const Case& c : cases)
+    {
+        SmartComponent root("root");
+        root.setSize(100, 100);
+        TestBuilder builder(&root, 0);
+        builder.SetExternalDescription(c.external);
+        const bool built = builder.BuildUI(Gui(c.file), "", false);
+        const std::string what = std::string(c.file) + (c.external ? " from outside" : "");
+        if (c.bound == 0)
+        {
+            EXPECT_TRUE(built) << what << ": " << builder.GetLastError();
+            EXPECT_EQ(builder.GetContext().mBuildSteps, 30000) << what;
+            continue;
+        }
+        EXPECT_FALSE(built) << what;
+        EXPECT_THAT(builder.GetLastError(),
+                    HasSubstr("The GUI description needs more than " + std::to_string(c.bound) + " build steps"))
+            << what;
+        // The build stopped at the bound: one step past it, never more components than steps.
+        EXPECT_EQ(builder.GetContext().mBuildSteps, c.bound + 1) << what;
+        EXPECT_LE(static_cast<long long>(root.GetSmartChildren().size()), c.bound) << what;
+    }
+}
+
+TEST_F(UIBuilderTest, LooseValuesAreRefused)
+{
+    const std::string huge = "1" + std::string(59, '0');
+    struct Case
+    {
+        const char* what;
+        std::string body;       // inside <rootnode>
+        std::string error;      // part of the failure text
+    };
+    const auto component = [](const std::string& attributes) {
+        return "<components x='0' y='0' w='PW' h='PH'><component title='C' " + attributes +
+               "/></components>";
+    };
+    const std::vector<Case> cases = {
+        {"infinite width", component("x='0' y='0' w='1/0' h='5' check-bounds='0'"),
+         "Value out of range for w of component C: inf"},
+        {"huge width", component("x='0' y='0' w='" + huge + "' h='5' check-bounds='0'"),
+         "Value out of range for w of component C: 1e+59"},
+        {"width not a number", component("x='0' y='0' w='0/0' h='5' check-bounds='0'"),
+         "Size is not a number for component C"},
+        {"height not a number", component("x='0' y='0' w='5' h='0/0' check-bounds='0'"),
+         "Size is not a number for component C"},
+        {"infinite position", component("x='1/0' y='0' w='5' h='5' check-bounds='0'"),
+         "Value out of range for x of component C: inf"},
+        {"position not a number", component("x='0' y='0/0' w='5' h='5' check-bounds='0'"),
+         "Value out of range for y of component C: nan"},
+        {"infinite resolution", "<resolutions><r name='100%' w='1/0' h='10'/></resolutions>" + component("x='0' y='0' w='5' h='5'"),
+         "Value out of range for w of resolution 100%: inf"},
+        {"huge resolution", "<resolutions><r name='100%' w='10' h='-" + huge + "'/></resolutions>" + component("x='0' y='0' w='5' h='5'"),
+         "Value out of range for h of resolution 100%: -1e+59"},
+        {"text inside a component",
+         "<components x='0' y='0' w='PW' h='PH'><component title='Panel' x='0' y='0' w='5' h='5'>stray words"
+         "</component></components>",
+         "[XML] Text inside component Panel: stray words"},
+    };
+    for (const Case& c : cases)
+    {
+        WriteFile(Gui("loose.xml"), "<rootnode>" + c.body + "</rootnode>");
+        SmartComponent root("root");
+        root.setSize(100, 100);
+        TestBuilder builder(&root, 0);
+        EXPECT_FALSE(builder.BuildUI(Gui("loose.xml"), "", false)) << c.what;
+        EXPECT_THAT(builder.GetLastError(), HasSubstr(c.error)) << c.what;
+    }
+
+    // Whole-number attributes: the text must be a number, not a word that reads as 0.
+    struct Number
+    {
+        const char* text;
+        bool accepted;
+        int value;
+    };
+    for (const Number& n : {Number{"250", true, 250}, Number{" 7 ", true, 7}, Number{"2.5", true, 2},
+                            Number{"-3", true, -3}, Number{"fast", false, 0}, Number{"12ms", false, 0},
+                            Number{"", false, 0}, Number{"1e3", false, 0}, Number{"99999999999", false, 0}})
+    {
+        GuiTest::XmlFragment node(std::string("<n time-ms='") + n.text + "'/>");
+        const Velmora::XmlAttribute* attribute = node.Root()->first_attribute("time-ms");
+        if (n.accepted)
+            EXPECT_EQ(ReadIntegerAttribute(attribute), n.value) << n.text;
+        else
+            EXPECT_THROW(ReadIntegerAttribute(attribute), Velmora::CException) << n.text;
+    }
+    UIBuilderContext context;
+    GuiTest::XmlFragment animation(R"(<animation time-ms="fast" nb-step="4" type="show"/>)");
+    try
+    {
+        Animation::GetAnimationAttributes(animation.Root(), &context);
+        ADD_FAILURE() << "time-ms='fast' accepted";
+    }
+    catch (const Velmora::CException& error)
+    {
+        EXPECT_THAT(error.what(), HasSubstr("Attribute time-ms is not a number: fast"));
+    }
 }
 
 } // namespace
