@@ -7,6 +7,7 @@
 #include "basictools/pathtools.h"
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/acolour.h"
+#include "jucevelmoralib/src/alookandfeel.h"
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 #include "jucevelmoralib/src/dirovirarizov/ismartcomponentlistener.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
@@ -121,7 +122,28 @@ std::int32_t MicrosecondsSince(std::chrono::steady_clock::time_point start)
 
 UIBuilderServices& UIBuilderServices::Get()
 {
-    static UIBuilderServices services;
+    static UIBuilderServices services = Library();
+    return services;
+}
+
+UIBuilderServices UIBuilderServices::Library()
+{
+    UIBuilderServices services;
+    services.initLookAndFeel = [](XmlNode* element, UIBuilderContext& context) {
+        return ALookAndFeel::GetInstance()->InitFromXML(element, context);
+    };
+    services.setPopupMenuScale = [](float scale) {
+        ALookAndFeel* lookAndFeel = ALookAndFeel::GetInstance();
+        const juce::Font base = lookAndFeel->GetTextFont();
+        lookAndFeel->SetPopupMenuFont(base.withHeight(base.getHeight() * scale));
+    };
+    services.getImageSize = [] { return VelmoraImageManager::GetInstance()->GetSize(); };
+    services.setImageSize = [](const std::string& size) { VelmoraImageManager::GetInstance()->SetSize(size); };
+    services.setSkin = [](const std::string& skin) { VelmoraImageManager::GetInstance()->SetSkin(skin); };
+    services.getDisplayScale = [](juce::Point<int> screenPoint) {
+        const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(screenPoint);
+        return display != nullptr ? static_cast<float>(display->scale) : 1.0f;
+    };
     return services;
 }
 
@@ -596,8 +618,24 @@ void UIBuilder::UpdateRootCompSize()
         return;
     }
     mContext.mScale = static_cast<float>(p) / static_cast<float>(m);
+    GLClipStack* rootState = mRootComponent != nullptr ? mRootComponent->GetRootView() : nullptr;
+    const bool scaleChanged = rootState != nullptr && rootState->mScale != mContext.mScale;
+    if (rootState != nullptr)
+        rootState->mScale = mContext.mScale;
     if (mRootComponent != nullptr)
+    {
         mRootComponent->SetSize(entry->width, entry->height);
+        if (scaleChanged)
+        {
+            // Scaled children and fixed layout items follow the scale also where their parent
+            // keeps its size.
+            mRootComponent->resized();
+            for (const auto& [name, component] : mContext.mComponents)
+                if (component != nullptr && component != mRootComponent)
+                    component->resized();
+            mRootComponent->ScaleChanged();
+        }
+    }
     if (UIBuilderServices::Get().setPopupMenuScale)
         UIBuilderServices::Get().setPopupMenuScale(mContext.mScale);
 }

@@ -2,15 +2,19 @@
 
 #include "basictools/cexception.h"
 #include "basictools/resources.h"
+#include "jucevelmoralib/src/alookandfeel.h"
 #include "jucevelmoralib/src/dirovirarizov/animation.h"
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 #include "jucevelmoralib/src/dirovirarizov/iviewcontrolled.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
+#include "jucevelmoralib/src/dirovirarizov/rootviews.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 #include "jucevelmoralib/src/midi/imidiassignmentmanager.h"
+#include "jucevelmoralib/src/velmoraimagemanager.h"
 #include "jucevelmoralib/src/widgets/tooltip.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -1010,6 +1014,89 @@ TEST_F(UIBuilderTest, LooseValuesAreRefused)
     {
         EXPECT_THAT(error.what(), HasSubstr("Attribute time-ms is not a number: fast"));
     }
+}
+
+// The library's own services: the look and feel, the image set and the popup font follow the
+// description and its resolution.
+TEST_F(UIBuilderTest, LibraryServicesApplyTheLookAndFeelAndTheResolution)
+{
+    UIBuilderServices::Get() = UIBuilderServices::Library();
+    WriteFile(Gui("laf/good.xml"), "<rootnode><lookandfeel><colour name='combobox-bg' value='ff336699'/></lookandfeel>"
+                                   "<resolutions><r name='50%' w='500' h='350'/><r name='100%' w='1000' h='700'/>"
+                                   "</resolutions><components x='0' y='0' w='PW' h='PH'/></rootnode>");
+    WriteFile(Gui("laf/bad.xml"), "<rootnode><lookandfeel><wobble/></lookandfeel><components x='0' y='0' w='PW' "
+                                  "h='PH'/></rootnode>");
+    ALookAndFeel* lookAndFeel = ALookAndFeel::GetInstance();
+    {
+        TestBuilder builder(mRoot.get(), 0);
+        ASSERT_TRUE(builder.BuildUI(Gui("laf/good.xml"), "", false)) << builder.GetLastError();
+        EXPECT_EQ(lookAndFeel->findColour(juce::ComboBox::backgroundColourId), juce::Colour(0xff336699));
+        builder.SetResolution("50%");
+        EXPECT_EQ(VelmoraImageManager::GetInstance()->GetSize(), "50%");
+        EXPECT_NEAR(lookAndFeel->getPopupMenuFont().getHeight(), 0.5f * lookAndFeel->GetTextFont().getHeight(), 1e-3);
+        builder.SetResolution("100%");
+        EXPECT_EQ(VelmoraImageManager::GetInstance()->GetSize(), "100%");
+        EXPECT_NEAR(lookAndFeel->getPopupMenuFont().getHeight(), lookAndFeel->GetTextFont().getHeight(), 1e-3);
+    }
+    TestBuilder builder(mRoot.get(), 0);
+    EXPECT_FALSE(builder.BuildUI(Gui("laf/bad.xml"), "", false));
+    EXPECT_THAT(builder.GetLastError(), HasSubstr("[XML] Invalid Node in LookAndFeel: wobble"));
+    ALookAndFeel::DestroyInstance();
+}
+
+// The scale of a resolution reaches the components through the root view's state: scaled
+// children and fixed layout items take their size from it.
+TEST_F(UIBuilderTest, EverySizeFollowsTheResolutionScale)
+{
+    const auto savedArea = ViewComp::UserAreaProvider();
+    ViewComp::UserAreaProvider() = [](juce::Point<int>) { return juce::Rectangle<int>(0, 0, 4000, 3000); };
+    // The last resolution is the reference of the scale.
+    WriteFile(Gui("scale.xml"), R"(<rootnode>
+  <resolutions><r name='50%' w='500' h='350'/><r name='200%' w='2000' h='1400'/><r name='100%' w='1000' h='700'/></resolutions>
+  <components x='0' y='0' w='1000' h='700' bg-color='ff202020'>
+    <component title='Panel' x='0' y='0' w='1000' h='700' is-resizing='1'>
+      <component title='Box' x='100' y='100' w='400' h='100' is-resizing='1' bg-color='ff404040'>
+        <component title='Fix' x='0' y='0' w='100' h='100' bg-color='ffff0000'/>
+        <component title='Flex' x='0' y='0' w='50' h='100' bg-color='ff00ff00'/>
+      </component>
+    </component>
+    <component title='Badge' x='600' y='400' w='200' h='100' is-resizing='1' using-scale='1' bg-color='ff0000ff'/>
+  </components>
+  <actions><layout title='BoxLayout' component='Box' horizontal='1'><smartcomponent title='Fix' fixed-length='1'/><smartcomponent title='Flex'/></layout></actions>
+</rootnode>)");
+    ViewComp view("View");
+    view.setSize(1000, 700);
+    TestBuilder builder(&view, 0);
+    ASSERT_TRUE(builder.BuildUI(Gui("scale.xml"), "", false)) << builder.GetLastError();
+    struct Case
+    {
+        const char* resolution;
+        float scale;
+        juce::Rectangle<int> badge;
+        int fixWidth;
+    };
+    for (const Case& c : {Case{"50%", 0.5f, {300, 200, 100, 50}, 50}, Case{"200%", 2.0f, {1200, 800, 400, 200}, 200},
+                          Case{"100%", 1.0f, {600, 400, 200, 100}, 100}})
+    {
+        builder.SetResolution(c.resolution);
+        SmartComponent* badge = builder.FindComponent("Badge");
+        SmartComponent* fix = builder.FindComponent("Fix");
+        EXPECT_FLOAT_EQ(badge->GetScale(), c.scale) << c.resolution;
+        EXPECT_EQ(badge->getBounds(), c.badge) << c.resolution;
+        EXPECT_EQ(fix->getWidth(), c.fixWidth) << c.resolution;
+        EXPECT_EQ(builder.FindComponent("Box")->getWidth(), static_cast<int>(400 * c.scale)) << c.resolution;
+        const juce::Image image = GuiTest::PaintToImage(view);
+        EXPECT_EQ(image.getWidth(), static_cast<int>(1000 * c.scale)) << c.resolution;
+        EXPECT_EQ(GuiTest::Pixel(image, c.badge.getCentreX(), c.badge.getCentreY()), 0xff0000ffu) << c.resolution;
+        const juce::Rectangle<int> fixArea = fix->getBoundsInParent() + builder.FindComponent("Box")->getPosition();
+        EXPECT_EQ(GuiTest::Pixel(image, fixArea.getCentreX(), fixArea.getCentreY()), 0xffff0000u) << c.resolution;
+        const std::string percent = std::string(c.resolution).substr(0, std::strlen(c.resolution) - 1);
+        juce::File file = juce::File(HALX_TEST_OUTPUT_DIR).getChildFile("uibuilder_scale_" + percent + ".png");
+        file.deleteFile();
+        juce::FileOutputStream stream(file);
+        ASSERT_TRUE(stream.openedOk() && juce::PNGImageFormat().writeImageToStream(image, stream));
+    }
+    ViewComp::UserAreaProvider() = savedArea;
 }
 
 } // namespace
