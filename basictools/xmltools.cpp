@@ -5,6 +5,7 @@
 #include "basictools/numbertools.h"
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -39,11 +40,87 @@ bool XmlTools::ParseFile(const std::string& path, XmlDocument& document, std::st
     if (buffer.empty())
         return false;
     document.clear();
+    CheckNestingDepth(buffer.data());
     if (full)
         document.parse<rapidxml::parse_full>(buffer.data());
     else
         document.parse<rapidxml::parse_default>(buffer.data());
     return true;
+}
+
+namespace {
+
+// The position after the first occurrence of the terminator at or after p, or the end.
+char* SkipPast(char* p, const char* terminator)
+{
+    char* found = std::strstr(p, terminator);
+    return found != nullptr ? found + std::strlen(terminator) : p + std::strlen(p);
+}
+
+} // namespace
+
+void XmlTools::CheckNestingDepth(char* text, int maxDepth)
+{
+    int depth = 0;
+    char* p = text;
+    while (*p != '\0')
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+        if (p[1] == '/')
+        {
+            --depth;
+            p = SkipPast(p, ">");
+        }
+        else if (p[1] == '?')
+            p = SkipPast(p, "?>");
+        else if (std::strncmp(p, "<!--", 4) == 0)
+            p = SkipPast(p, "-->");
+        else if (std::strncmp(p, "<![CDATA[", 9) == 0)
+            p = SkipPast(p, "]]>");
+        else if (p[1] == '!')
+        {
+            // A declaration; its internal subset may hold '>' inside brackets.
+            int brackets = 0;
+            for (++p; *p != '\0'; ++p)
+            {
+                if (*p == '[')
+                    ++brackets;
+                else if (*p == ']')
+                    --brackets;
+                else if (*p == '>' && brackets <= 0)
+                    break;
+            }
+            if (*p != '\0')
+                ++p;
+        }
+        else
+        {
+            // An element's opening tag: up to its '>' outside quotes.
+            char* tagStart = p;
+            char quote = '\0';
+            for (++p; *p != '\0'; ++p)
+            {
+                if (quote != '\0')
+                {
+                    if (*p == quote)
+                        quote = '\0';
+                }
+                else if (*p == '"' || *p == '\'')
+                    quote = *p;
+                else if (*p == '>')
+                    break;
+            }
+            if (*p == '\0')
+                return;
+            if (p[-1] != '/' && ++depth > maxDepth)
+                throw rapidxml::parse_error("elements nested too deeply", tagStart);
+            ++p;
+        }
+    }
 }
 
 XmlNode* XmlTools::OpenRootNode(const std::string& path, XmlDocument& document, std::string& buffer, bool full)

@@ -17,12 +17,21 @@ using XmlAttribute = rapidxml::xml_attribute<char>;
 namespace XmlTools {
 
 constexpr const char* kRootNodeName = "rootnode";
+// Deepest element nesting a file may have; deeper text is refused before it is parsed, since
+// the parser recurses once per level.
+constexpr int kMaxElementDepth = 256;
 
 // Reads the file's text as it is into buffer and parses it into document (full: keep
 // declaration, comments, doctype and processing instructions, check closing tags).
-// False when the file cannot be opened or is empty; parse errors are raised as
-// rapidxml::parse_error.
+// False when the file cannot be opened or is empty; parse errors (and nesting deeper than
+// kMaxElementDepth) are raised as rapidxml::parse_error.
 bool ParseFile(const std::string& path, XmlDocument& document, std::string& buffer, bool full);
+
+// Raises rapidxml::parse_error "elements nested too deeply" when the text (zero-terminated)
+// opens more than maxDepth elements inside each other. Comments, CDATA sections, processing
+// instructions, declarations and quoted attribute values are skipped; the parser reports any
+// other malformation.
+void CheckNestingDepth(char* text, int maxDepth = kMaxElementDepth);
 
 // The document's first "rootnode" element, or null (file missing, empty or without one).
 XmlNode* OpenRootNode(const std::string& path, XmlDocument& document, std::string& buffer, bool full);

@@ -3,6 +3,7 @@
 #include "basictools/cexception.h"
 
 #include <cmath>
+#include <string>
 
 namespace Velmora {
 
@@ -14,6 +15,27 @@ bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
+
+// One more level of parentheses or unary minus for the scope's lifetime.
+class DepthScope
+{
+public:
+    DepthScope(int& depth, const std::string& text)
+        : mDepth(depth)
+    {
+        if (mDepth >= ArithmeticExpression::kMaxDepth)
+            throw CException("Expression nested too deeply (more than " + std::to_string(ArithmeticExpression::kMaxDepth) +
+                                 " levels) " + text.substr(0, 64),
+                             "Velmora::ArithmeticExpression::factor", __LINE__);
+        ++mDepth;
+    }
+    ~DepthScope() { --mDepth; }
+    DepthScope(const DepthScope&) = delete;
+    DepthScope& operator=(const DepthScope&) = delete;
+
+private:
+    int& mDepth;
+};
 
 } // namespace
 
@@ -31,6 +53,7 @@ double ArithmeticExpression::evaluate(const std::string& text, const Constants& 
 double ArithmeticExpression::evaluate(const Constants& constants)
 {
     mPosition = 0;
+    mDepth = 0;
     const double result = expression(constants);
     if (mPosition != mText.size())
         throw CException(kUnknownCharacter + mText, "Velmora::ArithmeticExpression::evaluate", __LINE__);
@@ -114,6 +137,7 @@ double ArithmeticExpression::factor(const Constants& constants)
     if (c == '-')
     {
         ++mPosition;
+        const DepthScope depth(mDepth, mText);
         return -factor(constants);
     }
     if (IsDigit(c) || c == '.')
@@ -121,6 +145,7 @@ double ArithmeticExpression::factor(const Constants& constants)
     if (c == '(')
     {
         ++mPosition;
+        const DepthScope depth(mDepth, mText);
         const double result = expression(constants);
         if (mPosition >= mText.size() || mText[mPosition] != ')')
             throw CException("Mismatching parenthesis in expression" + mText, "Velmora::ArithmeticExpression::factor",

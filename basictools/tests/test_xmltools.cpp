@@ -264,3 +264,55 @@ TEST_F(XmlToolsTest, ReaderStatesAndLogLines)
     WriteFile(mDir / "broken.xml", "<rootnode><a></rootnode");
     EXPECT_THROW(XMLReader broken(mDir / "broken.xml"), std::exception);
 }
+
+TEST_F(XmlToolsTest, DeepNestingIsRefusedBeforeParsing)
+{
+    const auto nested = [](int depth, const std::string& open) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += open;
+        for (int i = 0; i < depth; ++i)
+            text += "</e>";
+        return text;
+    };
+    // 50,000 levels (350 KB) would exhaust the stack of a recursive parse.
+    WriteFile(mDir / "deep.xml", "<rootnode>" + nested(50000, "<e>") + "</rootnode>");
+    XmlDocument document;
+    std::string buffer;
+    EXPECT_EQ(ExceptionText([&] { XmlTools::ParseFile(mDir / "deep.xml", document, buffer, false); }),
+              "elements nested too deeply");
+
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool accepted;
+    };
+    const int bound = XmlTools::kMaxElementDepth;
+    const std::vector<Case> cases = {
+        {"at the bound", "<rootnode>" + nested(bound - 1, "<e>") + "</rootnode>", true},
+        {"one past the bound", "<rootnode>" + nested(bound, "<e>") + "</rootnode>", false},
+        {"empty elements do not nest", "<rootnode>" + [] {
+                                               std::string s;
+                                               for (int i = 0; i < 5000; ++i)
+                                                   s += "<e a='1'/>";
+                                               return s;
+                                           }() + "</rootnode>",
+         true},
+        {"quoted '>' and '/>' are attribute text", "<rootnode>" + nested(bound - 1, "<e a='/>' b=\"x>\">") + "</rootnode>",
+         true},
+        {"comments, CDATA and declarations hold no elements",
+         "<?xml version='1.0'?><!DOCTYPE r [<!ENTITY x 'y'>]><rootnode><!-- <e><e> --><![CDATA[<e><e>]]>" +
+             nested(bound - 1, "<e>") + "</rootnode>",
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        WriteFile(mDir / "case.xml", c.text);
+        const std::string error = ExceptionText([&] { XmlTools::ParseFile(mDir / "case.xml", document, buffer, true); });
+        if (c.accepted)
+            EXPECT_EQ(error, "<no exception>") << c.what;
+        else
+            EXPECT_EQ(error, "elements nested too deeply") << c.what;
+    }
+}

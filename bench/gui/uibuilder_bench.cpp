@@ -1,5 +1,6 @@
 // Building a generated GUI description (about 2,000 components, 300 constants, nested for and
-// array expansion), and constant resolution against tables of growing size.
+// array expansion), building many siblings below one parent, and constant resolution against
+// tables of growing size.
 
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
@@ -77,6 +78,33 @@ void BM_BuildGeneratedDescription(benchmark::State& state)
     std::remove(path.c_str());
 }
 BENCHMARK(BM_BuildGeneratedDescription)->Unit(benchmark::kMillisecond);
+
+// N siblings below the root, each placed after the previous one (the "PXE" keyword); the time
+// per component should not grow with N.
+void BM_BuildSiblings(benchmark::State& state)
+{
+    EnsureJuce();
+    const auto count = static_cast<int>(state.range(0));
+    const std::string path = (std::filesystem::temp_directory_path() / "halx_uibuilder_bench_siblings.xml").string();
+    std::ofstream(path, std::ios::binary)
+        << "<rootnode><components x='0' y='0' w='PW' h='PH'><for src='Q' from='1' to='" + std::to_string(count / 500) +
+               "'><for src='K' from='1' to='500'><component title='S_Q_K' x='PXE\\1000000' y='0' w='1' h='1'/>"
+               "</for></for></components></rootnode>";
+    for (auto _ : state)
+    {
+        auto root = std::make_unique<SmartComponent>("root");
+        root->setSize(100, 100);
+        BenchBuilder builder(nullptr, nullptr, root.get(), 0);
+        if (!builder.BuildUI(path, "", false))
+            state.SkipWithError(builder.GetLastError().c_str());
+        benchmark::DoNotOptimize(builder.GetContext().mComponents.size());
+    }
+    state.SetComplexityN(count);
+    state.counters["per_component"] =
+        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_BuildSiblings)->Arg(2500)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
 
 void BM_ResolveConstants(benchmark::State& state)
 {

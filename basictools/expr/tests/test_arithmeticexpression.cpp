@@ -105,6 +105,33 @@ TEST(ArithmeticExpressionTest, DivisionByZeroIsNoError)
     EXPECT_TRUE(std::isinf(ArithmeticExpression::evaluate("1\\0", {})));
 }
 
+TEST(ArithmeticExpressionTest, DeepNestingIsRefusedBeforeTheStackRunsOut)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+    };
+    const std::string deepParentheses = std::string(100000, '(') + "1" + std::string(100000, ')');
+    const std::string deepMinus = std::string(100000, '-') + "1";
+    for (const Case& c : {Case{"parentheses", deepParentheses}, Case{"unary minus", deepMinus}})
+    {
+        try
+        {
+            ArithmeticExpression::evaluate(c.text, kConstants);
+            ADD_FAILURE() << c.what;
+        }
+        catch (const CException& e)
+        {
+            EXPECT_EQ(std::string(e.what()).rfind("Expression nested too deeply (more than 256 levels)", 0), 0u)
+                << c.what;
+        }
+    }
+    // Up to the bound, the value is computed as usual.
+    EXPECT_EQ(ArithmeticExpression::evaluate(std::string(200, '(') + "W" + std::string(200, ')'), kConstants), 100.0);
+    EXPECT_EQ(ArithmeticExpression::evaluate(std::string(200, '-') + "3", kConstants), 3.0);
+}
+
 TEST(ArithmeticExpressionTest, EvaluatorCanBeReused)
 {
     const std::string text = "W+1";

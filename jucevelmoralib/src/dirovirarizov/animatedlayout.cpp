@@ -214,7 +214,7 @@ AnimatedLayout* AnimatedLayout::Create(const XmlNode* node, const std::string& n
         const std::string itemName = ResolveConstants(Value(title), context->mStringConstants);
         for (const LayoutItem& item : attributes.mItems)
             if (item.mComponent->GetName() == itemName)
-                layout->SetTiming(std::atoi(Value(time).c_str()), std::atoi(Value(steps).c_str()));
+                layout->SetTiming(ReadIntegerAttribute(time), ReadIntegerAttribute(steps));
     }
     return layout.release();
 }
@@ -273,7 +273,7 @@ ComponentAnimator* ComponentAnimator::Create(const XmlNode* node, const std::str
         {
             if (item.mComponent->GetName() != itemName)
                 continue;
-            animator->SetTiming(std::atoi(Value(time).c_str()), std::atoi(Value(steps).c_str()));
+            animator->SetTiming(ReadIntegerAttribute(time), ReadIntegerAttribute(steps));
             animator->SetTarget(itemName, {number("initial-pos-x"), number("initial-pos-y"), number("final-pos-x"),
                                            number("final-pos-y")});
         }

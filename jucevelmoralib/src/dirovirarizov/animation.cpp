@@ -40,17 +40,18 @@ AnimationAttributes Animation::GetAnimationAttributes(const XmlNode* node, UIBui
 {
     const std::string nodeName(node->name(), node->name_size());
     AnimationAttributes a;
-    auto required = [&](const char* name) {
+    auto requiredAttribute = [&](const char* name) {
         const XmlAttribute* attribute = node->first_attribute(name);
         XmlTools::RequireAttribute(attribute, kSource, __LINE__, name);
-        return Value(attribute);
+        return attribute;
     };
+    auto required = [&](const char* name) { return Value(requiredAttribute(name)); };
     auto flag = [&](const char* name) {
         const XmlAttribute* attribute = node->first_attribute(name);
         return attribute != nullptr && XmlTools::ReadBoolAttribute(attribute, nodeName);
     };
-    a.mTimeMs = std::atoi(required("time-ms").c_str());
-    a.mNbStep = std::atoi(required("nb-step").c_str());
+    a.mTimeMs = ReadIntegerAttribute(requiredAttribute("time-ms"));
+    a.mNbStep = ReadIntegerAttribute(requiredAttribute("nb-step"));
     a.mType = required("type");
     if (const XmlAttribute* path = node->first_attribute("img-path"))
     {

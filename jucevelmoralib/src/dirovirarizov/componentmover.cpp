@@ -3,6 +3,7 @@
 #include "basictools/clog.h"
 #include "basictools/expr/arithmeticexpression.h"
 #include "jucevelmoralib/src/acolour.h"
+#include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,8 +177,10 @@ void SmartComponentMover::textEditorReturnKeyPressed(juce::TextEditor&)
     {
         auto value = [this](const char* field) {
             ComponentAttributeEditor* editor = GetField(field);
-            return editor != nullptr ? static_cast<int>(ArithmeticExpression::evaluate(editor->GetEditor().getText().toStdString(), {}))
-                                     : 0;
+            return editor != nullptr
+                       ? DirovirarizOV::ToBoundedInt(
+                             ArithmeticExpression::evaluate(editor->GetEditor().getText().toStdString(), {}), field)
+                       : 0;
         };
         mSelected->setBounds(value("x"), value("y"), value("w"), value("h"));
     }

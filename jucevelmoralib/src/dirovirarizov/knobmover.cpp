@@ -122,13 +122,14 @@ KnobMover::~KnobMover()
 
 KnobMover* KnobMover::Create(const XmlNode* node, const std::string& name, SmartComponent* container, UIBuilderContext* context)
 {
-    auto required = [&](const char* attributeName) {
+    auto requiredAttribute = [&](const char* attributeName) {
         const XmlAttribute* attribute = node->first_attribute(attributeName);
         XmlTools::RequireAttribute(attribute, kSource, __LINE__, attributeName);
-        return Value(attribute);
+        return attribute;
     };
-    const int timeMs = std::atoi(required("time-ms").c_str());
-    const int nbStep = std::atoi(required("nb-step").c_str());
+    auto required = [&](const char* attributeName) { return Value(requiredAttribute(attributeName)); };
+    const int timeMs = ReadIntegerAttribute(requiredAttribute("time-ms"));
+    const int nbStep = ReadIntegerAttribute(requiredAttribute("nb-step"));
     const std::string type = required("type");
     if (type != "show" && type != "hide")
         throw CException("Invalid type for knob mover: valid types are 'show' and 'hide'.", kSource, __LINE__);

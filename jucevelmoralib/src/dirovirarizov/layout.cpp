@@ -85,7 +85,8 @@ LayoutAttributes Layout::GetLayoutAttribute(const XmlNode* node, UIBuilderContex
         LayoutItem item;
         item.mComponent = found->second;
         auto expression = [&](const XmlAttribute* a) {
-            return static_cast<std::int32_t>(ArithmeticExpression::evaluate(Value(a), ctx.mNumberConstants));
+            return static_cast<std::int32_t>(ToBoundedInt(ArithmeticExpression::evaluate(Value(a), ctx.mNumberConstants),
+                                                          std::string(a->name(), a->name_size()) + " of " + title));
         };
         if (const XmlAttribute* a = child->first_attribute("fixed-length"))
         {

@@ -95,7 +95,7 @@ MultipleStepComponentAnimator* MultipleStepComponentAnimator::Create(const XmlNo
             step.mInitial = {number("initial-pos-x"), number("initial-pos-y"), number("initial-width"), number("initial-height")};
             step.mFinal = {number("final-pos-x"), number("final-pos-y"), number("final-width"), number("final-height")};
             if (const XmlAttribute* a = stepNode->first_attribute("time-ms"))
-                step.mTimeMs = std::strtof(Value(a).c_str(), nullptr);
+                step.mTimeMs = static_cast<float>(ReadDecimalAttribute(a));
             if (const XmlAttribute* a = stepNode->first_attribute("easing"))
                 step.mEasing = EasingFromName(Value(a));
             if (const XmlAttribute* a = stepNode->first_attribute("to-front"))

@@ -127,6 +127,8 @@ public:
     void SetChildRelativeBounds(SmartComponent* child, int x, int y, int width, int height);
     const std::vector<ChildEntry>& GetSmartChildren() const { return mChildren; }
     const std::string& GetLastChildName() const { return mLastChildName; }
+    // The child added last (null without children).
+    SmartComponent* GetLastSmartChild() const { return mChildren.empty() ? nullptr : mChildren.back().mChild.get(); }
 
     // ---- listeners ----
     void AddSmartComponentListener(ISmartComponentListener* listener);

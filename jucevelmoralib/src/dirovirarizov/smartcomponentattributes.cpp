@@ -115,7 +115,7 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* node, SmartCompon
         numbers["PH"] = parent->getHeight();
         if (auto* smartParent = dynamic_cast<SmartComponent*>(parent); smartParent != nullptr && !smartParent->mChildren.empty())
         {
-            SmartComponent* previous = smartParent->FindSmartChild(smartParent->mLastChildName, false);
+            const SmartComponent* previous = smartParent->GetLastSmartChild();
             if (previous == nullptr)
                 Fail("Error when getting previous component of component " + name, 1193);
             numbers["PXB"] = previous->getX();
@@ -220,6 +220,8 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* node, SmartCompon
             h = expression(ah);
         }
     }
+    if (std::isnan(h) || std::isnan(w))
+        Fail("Size is not a number for component " + name + " (w=" + Fixed(w) + ", h=" + Fixed(h) + ")", 1330);
     if (h <= 0.0)
         Fail("Height is negative or null for component " + name + " (h=" + Fixed(h) + ")", 1331);
     if (widthDeduced)
@@ -264,7 +266,8 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* node, SmartCompon
     }
 
     // 17. bounds
-    const juce::Rectangle<int> bounds(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h));
+    const juce::Rectangle<int> bounds(ToBoundedInt(x, "x of component " + name), ToBoundedInt(y, "y of component " + name),
+                                      ToBoundedInt(w, "w of component " + name), ToBoundedInt(h, "h of component " + name));
     component->mXmlBounds = bounds;
     component->setBounds(bounds);
 

@@ -7,6 +7,7 @@
 #include "basictools/pathtools.h"
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/acolour.h"
+#include "jucevelmoralib/src/alookandfeel.h"
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 #include "jucevelmoralib/src/dirovirarizov/ismartcomponentlistener.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
@@ -20,6 +21,7 @@
 
 #include <rapidxml/rapidxml_print.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -120,7 +122,28 @@ std::int32_t MicrosecondsSince(std::chrono::steady_clock::time_point start)
 
 UIBuilderServices& UIBuilderServices::Get()
 {
-    static UIBuilderServices services;
+    static UIBuilderServices services = Library();
+    return services;
+}
+
+UIBuilderServices UIBuilderServices::Library()
+{
+    UIBuilderServices services;
+    services.initLookAndFeel = [](XmlNode* element, UIBuilderContext& context) {
+        return ALookAndFeel::GetInstance()->InitFromXML(element, context);
+    };
+    services.setPopupMenuScale = [](float scale) {
+        ALookAndFeel* lookAndFeel = ALookAndFeel::GetInstance();
+        const juce::Font base = lookAndFeel->GetTextFont();
+        lookAndFeel->SetPopupMenuFont(base.withHeight(base.getHeight() * scale));
+    };
+    services.getImageSize = [] { return VelmoraImageManager::GetInstance()->GetSize(); };
+    services.setImageSize = [](const std::string& size) { VelmoraImageManager::GetInstance()->SetSize(size); };
+    services.setSkin = [](const std::string& skin) { VelmoraImageManager::GetInstance()->SetSkin(skin); };
+    services.getDisplayScale = [](juce::Point<int> screenPoint) {
+        const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(screenPoint);
+        return display != nullptr ? static_cast<float>(display->scale) : 1.0f;
+    };
     return services;
 }
 
@@ -227,6 +250,9 @@ bool UIBuilder::BuildUI(const std::string& guiFile, const std::string& instrumen
     mContext.mDescriptionFolder = GetFolderOfPath(guiFile);
     mContext.mExpansionDepth = 0;
     mContext.mExpansionCount = 0;
+    mContext.mBuildSteps = 0;
+    mContext.mMaxBuildSteps =
+        mContext.mExternalDescription ? UIBuilderContext::kMaxExternalBuildSteps : UIBuilderContext::kMaxBuildSteps;
     bool ok = true;
 
     const auto fail = [this](const std::string& text) {
@@ -441,8 +467,10 @@ bool UIBuilder::BuildResolutionsNode(const XmlNode* element)
         UIResolution entry;
         entry.name = Value(name);
         entry.path = path != nullptr ? Value(path) : entry.name;
-        entry.width = static_cast<int>(ArithmeticExpression::evaluate(Value(w), mContext.mNumberConstants));
-        entry.height = static_cast<int>(ArithmeticExpression::evaluate(Value(h), mContext.mNumberConstants));
+        entry.width = ToBoundedInt(ArithmeticExpression::evaluate(Value(w), mContext.mNumberConstants),
+                                   "w of resolution " + entry.name);
+        entry.height = ToBoundedInt(ArithmeticExpression::evaluate(Value(h), mContext.mNumberConstants),
+                                    "h of resolution " + entry.name);
         mContext.mResolutions.push_back(entry);
     }
     if (mContext.mSizeParamId != -1)
@@ -590,8 +618,24 @@ void UIBuilder::UpdateRootCompSize()
         return;
     }
     mContext.mScale = static_cast<float>(p) / static_cast<float>(m);
+    GLClipStack* rootState = mRootComponent != nullptr ? mRootComponent->GetRootView() : nullptr;
+    const bool scaleChanged = rootState != nullptr && rootState->mScale != mContext.mScale;
+    if (rootState != nullptr)
+        rootState->mScale = mContext.mScale;
     if (mRootComponent != nullptr)
+    {
         mRootComponent->SetSize(entry->width, entry->height);
+        if (scaleChanged)
+        {
+            // Scaled children and fixed layout items follow the scale also where their parent
+            // keeps its size.
+            mRootComponent->resized();
+            for (const auto& [name, component] : mContext.mComponents)
+                if (component != nullptr && component != mRootComponent)
+                    component->resized();
+            mRootComponent->ScaleChanged();
+        }
+    }
     if (UIBuilderServices::Get().setPopupMenuScale)
         UIBuilderServices::Get().setPopupMenuScale(mContext.mScale);
 }
@@ -992,6 +1036,7 @@ bool UIBuilder::BuildPredefinedStylesNode(XmlNode* element)
                         ended = true;
                 if (ended)
                     break;
+                CountBuildStep(mContext);
                 XmlNode* copy = CopyNodeResolvingConstants(child->document(), Name(child), nullptr, child,
                                                            mContext.mStringConstants);
                 mClonedNodes.push_back(copy);
@@ -1178,9 +1223,19 @@ bool UIBuilder::BuildChildComponents(const XmlNode* element, SmartComponent* par
     ForEachChildNode(
         element, mContext,
         [this, parent, depth](const XmlNode& child) {
+            if (child.type() != rapidxml::node_element)
+            {
+                if (child.type() == rapidxml::node_data)
+                    VTHROW("[XML] Text inside component " + (parent != nullptr ? parent->GetName() : std::string()) +
+                           ": " + std::string(child.value(), std::min<std::size_t>(child.value_size(), 64)));
+                return;
+            }
             const std::string name = Name(&child);
             if (name == "components")
+            {
+                const ExpansionDepthGuard nested(mContext);
                 BuildChildComponents(&child, parent, depth);
+            }
             else if (name != "params")
                 BuildComponentNode(&child, parent, depth);
         },
@@ -1321,11 +1376,9 @@ void UIBuilder::AddComponent(SmartComponent* parent, SmartComponent* component, 
     if (mTextTooltipManager != nullptr && !component->GetTooltip().empty())
         mTextTooltipManager->RecordComponent(component, component);
     parent->AddSmartChild(component);
-    SmartComponent* registered = parent->FindSmartChild(component->GetName(), false);
     const std::string name = component->GetName();
-    if (mContext.mComponents.count(name) != 0)
+    if (!mContext.mComponents.emplace(name, component).second)
         VTHROW("Component " + name + " already found.");
-    mContext.mComponents[name] = registered;
 }
 
 void UIBuilder::CollectIncludedXmlFiles(const XmlNode* element, std::vector<std::string>& files)

@@ -29,7 +29,9 @@ class Signals;
 class Slots;
 
 // Process-wide services that other parts of the GUI library provide to the builder (look and
-// feel, image sets, popup menu font, display scale). Empty members do nothing.
+// feel, image sets, popup menu font, display scale). They start as the library's own
+// (`ALookAndFeel`, `VelmoraImageManager`, the desktop's displays); tests replace them. Empty
+// members do nothing.
 struct UIBuilderServices
 {
     // Configures the process-wide look and feel from the "lookandfeel" element (may be null).
@@ -47,6 +49,8 @@ struct UIBuilderServices
     std::function<bool(IPresetManager* presetManager, int& instruments, int& variations)> countBrowserEntries;
 
     static UIBuilderServices& Get();
+    // The library's own services.
+    static UIBuilderServices Library();
 };
 
 class UIBuilder : public IParameterControllerGenerator

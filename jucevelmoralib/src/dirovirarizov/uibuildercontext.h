@@ -93,12 +93,21 @@ struct UIBuilderContext
     // files): no file-writing elements, included files stay inside mDescriptionFolder.
     bool mExternalDescription = false;
     std::string mDescriptionFolder;
-    // Limits on the template language and nesting, for every description.
-    int mMaxExpansionDepth = 48;
+    // Limits on the template language and nesting, for every description. The depth counts
+    // nested components, included files and nested "for", "if" and "array" bodies.
+    int mMaxExpansionDepth = kMaxNestingDepth;
     long long mMaxLoopValues = 20000;
     long long mMaxTotalExpansions = 500000;
     int mExpansionDepth = 0;
     long long mExpansionCount = 0;
+    // The whole work of one build: every loop pass and every element handed to a builder
+    // counts one step. The builder sets the bound by where the description comes from.
+    long long mMaxBuildSteps = kMaxBuildSteps;
+    long long mBuildSteps = 0;
+
+    static constexpr int kMaxNestingDepth = 100;
+    static constexpr long long kMaxBuildSteps = 200000;
+    static constexpr long long kMaxExternalBuildSteps = 25000;
 };
 
 } // namespace Velmora::JuceVelmoraLib::DirovirarizOV

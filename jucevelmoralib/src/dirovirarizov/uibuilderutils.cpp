@@ -3,11 +3,47 @@
 #include "basictools/cexception.h"
 #include "basictools/expr/arithmeticexpression.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace Velmora::JuceVelmoraLib::DirovirarizOV {
+
+int ToBoundedInt(double value, const std::string& what)
+{
+    if (!std::isfinite(value) || std::fabs(value) > kMaxAttributeInteger)
+    {
+        char text[64];
+        std::snprintf(text, sizeof(text), "%g", value);
+        VTHROW("Value out of range for " + what + ": " + (std::isnan(value) ? "nan" : text));
+    }
+    return static_cast<int>(value);
+}
+
+double ReadDecimalAttribute(const XmlAttribute* attribute)
+{
+    const std::string name(attribute->name(), attribute->name_size());
+    const std::string text(attribute->value(), attribute->value_size());
+    const std::size_t first = text.find_first_not_of(' ');
+    const std::size_t last = text.find_last_not_of(' ');
+    double value = 0.0;
+    if (first != std::string::npos)
+    {
+        const char* begin = text.data() + first;
+        const char* end = text.data() + last + 1;
+        const auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::fixed);
+        if (error == std::errc() && stop == end && std::isfinite(value))
+            return value;
+    }
+    VTHROW("Attribute " + name + " is not a number: " + text);
+}
+
+int ReadIntegerAttribute(const XmlAttribute* attribute)
+{
+    return ToBoundedInt(ReadDecimalAttribute(attribute), std::string(attribute->name(), attribute->name_size()));
+}
 
 std::string ResolveConstants(const std::string& text, const StringConstants& constants)
 {
@@ -130,7 +166,11 @@ std::uint64_t ParseAttributeWithMax(const std::string& name, const XmlNode* node
         return defaultValue;
     const double truncated = std::trunc(number.mValue);
     std::uint64_t value = 0;
-    if (truncated < 0.0)
+    if (std::isnan(truncated))
+        VTHROW("attribute " + name + " is not a number");
+    if (truncated < -9223372036854775808.0)
+        value = std::uint64_t{1} << 63; // the wrapped value of the most negative 64-bit integer
+    else if (truncated < 0.0)
         value = static_cast<std::uint64_t>(static_cast<std::int64_t>(truncated));
     else if (truncated >= 18446744073709551615.0)
         value = ~std::uint64_t{0};

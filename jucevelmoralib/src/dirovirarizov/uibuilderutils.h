@@ -50,6 +50,19 @@ OptionalNumber GetOptionalNumberAttribute(const std::string& name, const XmlNode
 double GetAttributeNumberWithMax(const std::string& name, const XmlNode* node, const XmlNode* style,
                                  const NumberConstants& constants, double maximum);
 
+// Largest magnitude of a number that the readers below turn into an int.
+constexpr double kMaxAttributeInteger = 10000000.0;
+
+// The value truncated toward zero to an int; CException "Value out of range for <what>: <value>"
+// when it is not finite or beyond kMaxAttributeInteger.
+int ToBoundedInt(double value, const std::string& what);
+
+// The attribute's whole text as a decimal number ("250", "-3", "2.5", blanks around allowed);
+// CException "Attribute <name> is not a number: <text>" for any other text ("fast", "12ms", "").
+double ReadDecimalAttribute(const XmlAttribute* attribute);
+// The same, truncated with ToBoundedInt.
+int ReadIntegerAttribute(const XmlAttribute* attribute);
+
 // The value of a string constant of exactly that name; a missing one throws.
 std::string GetConstStringAlias(const UIBuilderContext& context, const std::string& name);
 // The number constant of exactly that name as a float; a missing one throws.

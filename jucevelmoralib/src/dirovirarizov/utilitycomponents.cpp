@@ -2,9 +2,11 @@
 
 #include "basictools/clog.h"
 #include "basictools/platform/knownfolders.h"
+#include "basictools/resources.h"
 #include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 namespace Velmora::JuceVelmoraLib {
@@ -140,6 +142,9 @@ std::string ColorSelector::ColourFilePath()
 {
     std::string folder;
     Platform::GetKnownFolder(Platform::KnownFolder::ProgramData, folder);
+    folder += "/Velmora/" + Resources::GetInstance()->GetProductName();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
     return folder + "/color.txt";
 }
 

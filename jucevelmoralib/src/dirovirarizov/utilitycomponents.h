@@ -77,8 +77,8 @@ private:
     int mLevel = 0;
 };
 
-// A colour picker window; each change is written to "color.txt" in the user's data folder and
-// announced by "ColorChanged".
+// A colour picker window; each change is written to "color.txt" in the product's folder of the
+// user data folder and announced by "ColorChanged".
 class ColorSelector : public juce::DocumentWindow, public DirovirarizOV::Signals, public juce::ChangeListener
 {
 public:
@@ -102,7 +102,7 @@ public:
     void SetIndex(int index) { mIndex = index; }
     int GetIndex() const { return mIndex; }
     juce::ColourSelector& GetPicker() { return mPicker; }
-    // "<user data folder>/color.txt".
+    // "<user data folder>/Velmora/<product>/color.txt".
     static std::string ColourFilePath();
 
 private:

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace Velmora::JuceVelmoraLib::DirovirarizOV {
 
@@ -93,6 +94,12 @@ void CheckExpansionCount(UIBuilderContext& context, long long count, const std::
                " copies");
 }
 
+void CountBuildStep(UIBuilderContext& context)
+{
+    if (++context.mBuildSteps > context.mMaxBuildSteps)
+        VTHROW("The GUI description needs more than " + std::to_string(context.mMaxBuildSteps) + " build steps");
+}
+
 void OverrideConstants(const std::map<std::string, std::string>& source, std::map<std::string, std::string>& target)
 {
     for (const auto& [name, value] : source)
@@ -112,7 +119,6 @@ void ForEachChildNode(const XmlNode* node, UIBuilderContext& context, ChildNodeC
 void ExpandChildNodes(const XmlNode* node, UIBuilderContext& context, const std::string& nameFilter,
                       ChildNodeCallback callback, PreprocessFlags flags)
 {
-    ExpansionDepthGuard depth(context);
     if (node->first_node("replace") != nullptr || node->first_node("group") != nullptr)
     {
         if ((flags & kPreprocessForOnly) != 0)
@@ -138,6 +144,8 @@ void ExpandChildNodes(const XmlNode* node, UIBuilderContext& context, const std:
                         ended = true;
                 if (ended)
                     break;
+                CountBuildStep(context);
+                const ExpansionDepthGuard depth(context);
                 ExpandChildNodes(child, context, nameFilter, callback, flags);
             }
         }
@@ -149,7 +157,10 @@ void ExpandChildNodes(const XmlNode* node, UIBuilderContext& context, const std:
             const double value = ArithmeticExpression::evaluate(resolved, context.mNumberConstants);
             const int truncated = std::isfinite(value) && std::fabs(value) < 2.0e9 ? static_cast<int>(value) : 2;
             if (truncated == 1)
+            {
+                const ExpansionDepthGuard depth(context);
                 ExpandChildNodes(child, context, nameFilter, callback, flags);
+            }
             else if (truncated != 0)
                 VTHROW("<if>: constant must evaluate to 0 or 1.");
         }
@@ -158,10 +169,12 @@ void ExpandChildNodes(const XmlNode* node, UIBuilderContext& context, const std:
             if ((flags & kPreprocessForOnly) != 0)
                 VTHROW("<array> and <replace> nodes are not supported in this context. Use <for> instead.");
             const auto timing = MaybeTime(child, node, flags);
+            const ExpansionDepthGuard depth(context);
             ExpandReplaceNode(child, context, nameFilter, callback, (flags & kPreprocessNumberConstants) != 0);
         }
         else if (nameFilter.empty() || nameFilter == name)
         {
+            CountBuildStep(context);
             callback(*child);
         }
     }
@@ -170,7 +183,6 @@ void ExpandChildNodes(const XmlNode* node, UIBuilderContext& context, const std:
 void ExpandReplaceNode(const XmlNode* node, UIBuilderContext& context, const std::string& nameFilter,
                        ChildNodeCallback callback, bool publishNumbers)
 {
-    ExpansionDepthGuard depth(context);
     const std::vector<AliasMapEntry> entries = ReplaceNodeGetListOfAliasMap(node, context);
     for (const AliasMapEntry& entry : entries)
     {
@@ -195,7 +207,10 @@ void ExpandReplaceNode(const XmlNode* node, UIBuilderContext& context, const std
             if (name == "replace")
                 continue;
             if (nameFilter.empty() || nameFilter == name)
+            {
+                CountBuildStep(context);
                 callback(*child);
+            }
         }
     }
 }

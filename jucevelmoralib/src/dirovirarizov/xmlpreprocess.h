@@ -52,7 +52,8 @@ bool AdvanceForLoopEntry(ForLoopEntry& entry, std::map<std::string, std::string>
 // target raises CException.
 void OverrideConstants(const std::map<std::string, std::string>& source, std::map<std::string, std::string>& target);
 
-// Counts one more level of nested expansion or component building for the scope's lifetime;
+// Counts one more level of nesting (a component, an included file, a nested loop, condition or
+// array body) for the scope's lifetime;
 // past the context's limit it raises CException, so a deeply nested description fails cleanly
 // instead of exhausting the stack.
 class ExpansionDepthGuard
@@ -66,6 +67,10 @@ public:
 private:
     UIBuilderContext& mContext;
 };
+
+// Counts one build step; past the context's bound it raises CException, so that a small
+// description cannot make the host work for minutes.
+void CountBuildStep(UIBuilderContext& context);
 
 // Raises CException when one loop or replication range would produce more copies than the
 // context allows (or the whole build more than its total budget).

@@ -5,6 +5,7 @@
 #include "basictools/clog.h"
 #include "basictools/platform/module.h"
 #include "basictools/resources.h"
+#include "jucevelmoralib/src/alookandfeel.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "jucevelmoralib/src/presetbrowser/browserparametercommands.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
@@ -114,7 +115,7 @@ private:
 };
 
 std::vector<BaseController*> gLiveControllers;
-std::unique_ptr<juce::LookAndFeel_V4> gLookAndFeel;
+JuceVelmoraLib::ALookAndFeel* gLookAndFeel = nullptr; // the library's singleton while a controller runs
 
 bool CanOpen(const std::string& path)
 {
@@ -626,9 +627,9 @@ void BaseController::JuceGuiInit(BaseController* controller)
     {
         VLOG("gui", kLogNotice, "JUCE INITIALIZE GUI");
         if (gLookAndFeel == nullptr)
-            gLookAndFeel = std::make_unique<juce::LookAndFeel_V4>();
+            gLookAndFeel = JuceVelmoraLib::ALookAndFeel::GetInstance();
         juce::Desktop::getInstance();
-        juce::LookAndFeel::setDefaultLookAndFeel(gLookAndFeel.get());
+        juce::LookAndFeel::setDefaultLookAndFeel(gLookAndFeel);
     }
     gLiveControllers.push_back(controller);
 }
@@ -647,7 +648,8 @@ void BaseController::JuceGuiShutdown(BaseController* controller)
     if (gLookAndFeel != nullptr)
     {
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
-        gLookAndFeel.reset();
+        JuceVelmoraLib::ALookAndFeel::DestroyInstance();
+        gLookAndFeel = nullptr;
     }
 }
 
@@ -658,7 +660,7 @@ std::size_t BaseController::GetLiveControllerCount()
 
 juce::LookAndFeel* BaseController::GetSharedLookAndFeel()
 {
-    return gLookAndFeel.get();
+    return gLookAndFeel;
 }
 
 // --- parameter actions -------------------------------------------------------------------------

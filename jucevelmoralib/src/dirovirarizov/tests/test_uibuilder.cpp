@@ -2,14 +2,19 @@
 
 #include "basictools/cexception.h"
 #include "basictools/resources.h"
+#include "jucevelmoralib/src/alookandfeel.h"
+#include "jucevelmoralib/src/dirovirarizov/animation.h"
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 #include "jucevelmoralib/src/dirovirarizov/iviewcontrolled.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
+#include "jucevelmoralib/src/dirovirarizov/rootviews.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 #include "jucevelmoralib/src/midi/imidiassignmentmanager.h"
+#include "jucevelmoralib/src/velmoraimagemanager.h"
 #include "jucevelmoralib/src/widgets/tooltip.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -863,6 +868,235 @@ TEST_F(UIBuilderTest, AttributeReadersAndSingleConstants)
     EXPECT_EQ(builder.GetContext().mCurrentSkin, "Dark");
     EXPECT_THROW(GetConstStringAlias(builder.GetContext(), "__SKIN__"), Velmora::CException);
     EXPECT_EQ(CountMessages("[XML] Set Current skin to Dark"), 1);
+}
+
+TEST_F(UIBuilderTest, NestingBoundCountsComponents)
+{
+    const auto nested = [](int depth) {
+        std::string text = "<rootnode><components x='0' y='0' w='PW' h='PH'>";
+        for (int i = 0; i < depth; ++i)
+            text += "<component title='C" + std::to_string(i) + "' x='0' y='0' w='PW' h='PH'>";
+        for (int i = 0; i < depth; ++i)
+            text += "</component>";
+        return text + "</components></rootnode>";
+    };
+    WriteFile(Gui("nest/fits.xml"), nested(UIBuilderContext::kMaxNestingDepth));
+    WriteFile(Gui("nest/over.xml"), nested(UIBuilderContext::kMaxNestingDepth + 1));
+    {
+        TestBuilder builder(mRoot.get(), 0);
+        EXPECT_TRUE(builder.BuildUI(Gui("nest/fits.xml"), "", false)) << builder.GetLastError();
+        EXPECT_NE(builder.FindComponent("C99"), nullptr);
+    }
+    SmartComponent root("root");
+    root.setSize(100, 100);
+    TestBuilder builder(&root, 0);
+    EXPECT_FALSE(builder.BuildUI(Gui("nest/over.xml"), "", false));
+    EXPECT_THAT(builder.GetLastError(), HasSubstr("GUI description nested too deeply (more than 100 levels)"));
+}
+
+TEST_F(UIBuilderTest, TheWorkOfADescriptionIsBounded)
+{
+    // 210 bytes: two nested loops of 15,000 passes each stay within the per-loop limit.
+    WriteFile(Gui("work/nested.xml"), "<rootnode><components x='0' y='0' w='PW' h='PH'><for src='Q' from='1' to='15000'>"
+                                      "<for src='K' from='1' to='15000'/></for></components></rootnode>");
+    WriteFile(Gui("work/filled.xml"), "<rootnode><components x='0' y='0' w='PW' h='PH'><for src='Q' from='1' to='15000'>"
+                                      "<for src='K' from='1' to='15000'><component title='C_Q_K' x='0' y='0' w='1' "
+                                      "h='1'/></for></for></components></rootnode>");
+    WriteFile(Gui("work/two.xml"), "<rootnode><components x='0' y='0' w='PW' h='PH'><for src='Q' from='1' to='15000'/>"
+                                   "<for src='K' from='1' to='15000'/></components></rootnode>");
+    struct Case
+    {
+        const char* file;
+        bool external;
+        long long bound; // 0: the build succeeds
+    };
+    const Case cases[] = {
+        {"work/nested.xml", false, UIBuilderContext::kMaxBuildSteps},
+        {"work/filled.xml", true, UIBuilderContext::kMaxExternalBuildSteps},
+        {"work/two.xml", false, 0},
+        {"work/two.xml", true, UIBuilderContext::kMaxExternalBuildSteps},
+    };
+    for (const Case& c : cases)
+    {
+        SmartComponent root("root");
+        root.setSize(100, 100);
+        TestBuilder builder(&root, 0);
+        builder.SetExternalDescription(c.external);
+        const bool built = builder.BuildUI(Gui(c.file), "", false);
+        const std::string what = std::string(c.file) + (c.external ? " from outside" : "");
+        if (c.bound == 0)
+        {
+            EXPECT_TRUE(built) << what << ": " << builder.GetLastError();
+            EXPECT_EQ(builder.GetContext().mBuildSteps, 30000) << what;
+            continue;
+        }
+        EXPECT_FALSE(built) << what;
+        EXPECT_THAT(builder.GetLastError(),
+                    HasSubstr("The GUI description needs more than " + std::to_string(c.bound) + " build steps"))
+            << what;
+        // The build stopped at the bound: one step past it, never more components than steps.
+        EXPECT_EQ(builder.GetContext().mBuildSteps, c.bound + 1) << what;
+        EXPECT_LE(static_cast<long long>(root.GetSmartChildren().size()), c.bound) << what;
+    }
+}
+
+TEST_F(UIBuilderTest, LooseValuesAreRefused)
+{
+    const std::string huge = "1" + std::string(59, '0');
+    struct Case
+    {
+        const char* what;
+        std::string body;       // inside <rootnode>
+        std::string error;      // part of the failure text
+    };
+    const auto component = [](const std::string& attributes) {
+        return "<components x='0' y='0' w='PW' h='PH'><component title='C' " + attributes +
+               "/></components>";
+    };
+    const std::vector<Case> cases = {
+        {"infinite width", component("x='0' y='0' w='1/0' h='5' check-bounds='0'"),
+         "Value out of range for w of component C: inf"},
+        {"huge width", component("x='0' y='0' w='" + huge + "' h='5' check-bounds='0'"),
+         "Value out of range for w of component C: 1e+59"},
+        {"width not a number", component("x='0' y='0' w='0/0' h='5' check-bounds='0'"),
+         "Size is not a number for component C"},
+        {"height not a number", component("x='0' y='0' w='5' h='0/0' check-bounds='0'"),
+         "Size is not a number for component C"},
+        {"infinite position", component("x='1/0' y='0' w='5' h='5' check-bounds='0'"),
+         "Value out of range for x of component C: inf"},
+        {"position not a number", component("x='0' y='0/0' w='5' h='5' check-bounds='0'"),
+         "Value out of range for y of component C: nan"},
+        {"infinite resolution", "<resolutions><r name='100%' w='1/0' h='10'/></resolutions>" + component("x='0' y='0' w='5' h='5'"),
+         "Value out of range for w of resolution 100%: inf"},
+        {"huge resolution", "<resolutions><r name='100%' w='10' h='-" + huge + "'/></resolutions>" + component("x='0' y='0' w='5' h='5'"),
+         "Value out of range for h of resolution 100%: -1e+59"},
+        {"text inside a component",
+         "<components x='0' y='0' w='PW' h='PH'><component title='Panel' x='0' y='0' w='5' h='5'>stray words"
+         "</component></components>",
+         "[XML] Text inside component Panel: stray words"},
+    };
+    for (const Case& c : cases)
+    {
+        WriteFile(Gui("loose.xml"), "<rootnode>" + c.body + "</rootnode>");
+        SmartComponent root("root");
+        root.setSize(100, 100);
+        TestBuilder builder(&root, 0);
+        EXPECT_FALSE(builder.BuildUI(Gui("loose.xml"), "", false)) << c.what;
+        EXPECT_THAT(builder.GetLastError(), HasSubstr(c.error)) << c.what;
+    }
+
+    // Whole-number attributes: the text must be a number, not a word that reads as 0.
+    struct Number
+    {
+        const char* text;
+        bool accepted;
+        int value;
+    };
+    for (const Number& n : {Number{"250", true, 250}, Number{" 7 ", true, 7}, Number{"2.5", true, 2},
+                            Number{"-3", true, -3}, Number{"fast", false, 0}, Number{"12ms", false, 0},
+                            Number{"", false, 0}, Number{"1e3", false, 0}, Number{"99999999999", false, 0}})
+    {
+        GuiTest::XmlFragment node(std::string("<n time-ms='") + n.text + "'/>");
+        const Velmora::XmlAttribute* attribute = node.Root()->first_attribute("time-ms");
+        if (n.accepted)
+            EXPECT_EQ(ReadIntegerAttribute(attribute), n.value) << n.text;
+        else
+            EXPECT_THROW(ReadIntegerAttribute(attribute), Velmora::CException) << n.text;
+    }
+    UIBuilderContext context;
+    GuiTest::XmlFragment animation(R"(<animation time-ms="fast" nb-step="4" type="show"/>)");
+    try
+    {
+        Animation::GetAnimationAttributes(animation.Root(), &context);
+        ADD_FAILURE() << "time-ms='fast' accepted";
+    }
+    catch (const Velmora::CException& error)
+    {
+        EXPECT_THAT(error.what(), HasSubstr("Attribute time-ms is not a number: fast"));
+    }
+}
+
+// The library's own services: the look and feel, the image set and the popup font follow the
+// description and its resolution.
+TEST_F(UIBuilderTest, LibraryServicesApplyTheLookAndFeelAndTheResolution)
+{
+    UIBuilderServices::Get() = UIBuilderServices::Library();
+    WriteFile(Gui("laf/good.xml"), "<rootnode><lookandfeel><colour name='combobox-bg' value='ff336699'/></lookandfeel>"
+                                   "<resolutions><r name='50%' w='500' h='350'/><r name='100%' w='1000' h='700'/>"
+                                   "</resolutions><components x='0' y='0' w='PW' h='PH'/></rootnode>");
+    WriteFile(Gui("laf/bad.xml"), "<rootnode><lookandfeel><wobble/></lookandfeel><components x='0' y='0' w='PW' "
+                                  "h='PH'/></rootnode>");
+    ALookAndFeel* lookAndFeel = ALookAndFeel::GetInstance();
+    {
+        TestBuilder builder(mRoot.get(), 0);
+        ASSERT_TRUE(builder.BuildUI(Gui("laf/good.xml"), "", false)) << builder.GetLastError();
+        EXPECT_EQ(lookAndFeel->findColour(juce::ComboBox::backgroundColourId), juce::Colour(0xff336699));
+        builder.SetResolution("50%");
+        EXPECT_EQ(VelmoraImageManager::GetInstance()->GetSize(), "50%");
+        EXPECT_NEAR(lookAndFeel->getPopupMenuFont().getHeight(), 0.5f * lookAndFeel->GetTextFont().getHeight(), 1e-3);
+        builder.SetResolution("100%");
+        EXPECT_EQ(VelmoraImageManager::GetInstance()->GetSize(), "100%");
+        EXPECT_NEAR(lookAndFeel->getPopupMenuFont().getHeight(), lookAndFeel->GetTextFont().getHeight(), 1e-3);
+    }
+    TestBuilder builder(mRoot.get(), 0);
+    EXPECT_FALSE(builder.BuildUI(Gui("laf/bad.xml"), "", false));
+    EXPECT_THAT(builder.GetLastError(), HasSubstr("[XML] Invalid Node in LookAndFeel: wobble"));
+    ALookAndFeel::DestroyInstance();
+}
+
+// The scale of a resolution reaches the components through the root view's state: scaled
+// children and fixed layout items take their size from it.
+TEST_F(UIBuilderTest, EverySizeFollowsTheResolutionScale)
+{
+    const auto savedArea = ViewComp::UserAreaProvider();
+    ViewComp::UserAreaProvider() = [](juce::Point<int>) { return juce::Rectangle<int>(0, 0, 4000, 3000); };
+    // The last resolution is the reference of the scale.
+    WriteFile(Gui("scale.xml"), R"(<rootnode>
+  <resolutions><r name='50%' w='500' h='350'/><r name='200%' w='2000' h='1400'/><r name='100%' w='1000' h='700'/></resolutions>
+  <components x='0' y='0' w='1000' h='700' bg-color='ff202020'>
+    <component title='Panel' x='0' y='0' w='1000' h='700' is-resizing='1'>
+      <component title='Box' x='100' y='100' w='400' h='100' is-resizing='1' bg-color='ff404040'>
+        <component title='Fix' x='0' y='0' w='100' h='100' bg-color='ffff0000'/>
+        <component title='Flex' x='0' y='0' w='50' h='100' bg-color='ff00ff00'/>
+      </component>
+    </component>
+    <component title='Badge' x='600' y='400' w='200' h='100' is-resizing='1' using-scale='1' bg-color='ff0000ff'/>
+  </components>
+  <actions><layout title='BoxLayout' component='Box' horizontal='1'><smartcomponent title='Fix' fixed-length='1'/><smartcomponent title='Flex'/></layout></actions>
+</rootnode>)");
+    ViewComp view("View");
+    view.setSize(1000, 700);
+    TestBuilder builder(&view, 0);
+    ASSERT_TRUE(builder.BuildUI(Gui("scale.xml"), "", false)) << builder.GetLastError();
+    struct Case
+    {
+        const char* resolution;
+        float scale;
+        juce::Rectangle<int> badge;
+        int fixWidth;
+    };
+    for (const Case& c : {Case{"50%", 0.5f, {300, 200, 100, 50}, 50}, Case{"200%", 2.0f, {1200, 800, 400, 200}, 200},
+                          Case{"100%", 1.0f, {600, 400, 200, 100}, 100}})
+    {
+        builder.SetResolution(c.resolution);
+        SmartComponent* badge = builder.FindComponent("Badge");
+        SmartComponent* fix = builder.FindComponent("Fix");
+        EXPECT_FLOAT_EQ(badge->GetScale(), c.scale) << c.resolution;
+        EXPECT_EQ(badge->getBounds(), c.badge) << c.resolution;
+        EXPECT_EQ(fix->getWidth(), c.fixWidth) << c.resolution;
+        EXPECT_EQ(builder.FindComponent("Box")->getWidth(), static_cast<int>(400 * c.scale)) << c.resolution;
+        const juce::Image image = GuiTest::PaintToImage(view);
+        EXPECT_EQ(image.getWidth(), static_cast<int>(1000 * c.scale)) << c.resolution;
+        EXPECT_EQ(GuiTest::Pixel(image, c.badge.getCentreX(), c.badge.getCentreY()), 0xff0000ffu) << c.resolution;
+        const juce::Rectangle<int> fixArea = fix->getBoundsInParent() + builder.FindComponent("Box")->getPosition();
+        EXPECT_EQ(GuiTest::Pixel(image, fixArea.getCentreX(), fixArea.getCentreY()), 0xffff0000u) << c.resolution;
+        const std::string percent = std::string(c.resolution).substr(0, std::strlen(c.resolution) - 1);
+        juce::File file = juce::File(HALX_TEST_OUTPUT_DIR).getChildFile("uibuilder_scale_" + percent + ".png");
+        file.deleteFile();
+        juce::FileOutputStream stream(file);
+        ASSERT_TRUE(stream.openedOk() && juce::PNGImageFormat().writeImageToStream(image, stream));
+    }
+    ViewComp::UserAreaProvider() = savedArea;
 }
 
 } // namespace

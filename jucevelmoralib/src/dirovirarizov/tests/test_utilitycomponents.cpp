@@ -1,5 +1,6 @@
 #include "guitestsupport.h"
 
+#include "basictools/resources.h"
 #include "jucevelmoralib/src/dirovirarizov/utilitycomponents.h"
 
 namespace {
@@ -94,7 +95,7 @@ TEST_F(Utilities, OverPanelPaintsOnTopOfItsChildren)
     EXPECT_EQ(GuiTest::PaintToImage(over).getPixelAt(10, 10), juce::Colours::red);
 }
 
-TEST_F(Utilities, ColourSelectorWritesIntoTheUserDataFolder)
+TEST_F(Utilities, ColourSelectorWritesIntoTheProductsDataFolder)
 {
     BtTest::ScopedEnv data("VELMORA_PROGRAMDATA_DIR", mDir.Path());
     BtTest::ScopedEnv desktop("VELMORA_DESKTOP_DIR", mDir / "desktop");
@@ -111,7 +112,11 @@ TEST_F(Utilities, ColourSelectorWritesIntoTheUserDataFolder)
     selector.GetPicker().setCurrentColour(juce::Colour(0x80123456u), juce::dontSendNotification);
     selector.changeListenerCallback(&selector.GetPicker());
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(BtTest::ReadFile(mDir / "color.txt"), "MyColor : ffff0000\nb : ff0000ff\nc : ff123456\n");
+    const std::string product = Velmora::Resources::GetInstance()->GetProductName();
+    ASSERT_FALSE(product.empty());
+    EXPECT_EQ(BtTest::ReadFile(mDir / ("Velmora/" + product + "/color.txt")),
+              "MyColor : ffff0000\nb : ff0000ff\nc : ff123456\n");
+    EXPECT_FALSE(std::filesystem::exists(mDir / "color.txt")) << "not in the root of the user data folder";
     EXPECT_FALSE(std::filesystem::exists(mDir / "desktop/color.txt"));
 }
 

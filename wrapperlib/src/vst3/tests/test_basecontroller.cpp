@@ -1,5 +1,6 @@
 // The edit controller linked into the test: start-up against the product's contents file and
 // small fixtures, parameter ids, change routing, the message link and shut-down.
+#include "jucevelmoralib/src/alookandfeel.h"
 #include "src/tests/plugintesthost.h"
 
 #include "basictools/resources.h"
@@ -1009,6 +1010,7 @@ TEST(ControllerShutDown, TwoControllersShareTheLookAndFeelUntilTheLastEnds)
         ASSERT_EQ(a.initialize(host), kResultOk);
         juce::LookAndFeel* shared = BaseController::GetSharedLookAndFeel();
         ASSERT_NE(shared, nullptr);
+        EXPECT_EQ(shared, Velmora::JuceVelmoraLib::ALookAndFeel::GetInstance()) << "the library's look and feel";
         ASSERT_EQ(b.initialize(host), kResultOk);
         EXPECT_EQ(BaseController::GetLiveControllerCount(), 2u);
         EXPECT_EQ(BaseController::GetSharedLookAndFeel(), shared) << "the second does not replace it";
