@@ -4,9 +4,11 @@
 //   bitmap/<skin>/<size>/knob<n>.png, n = 1..kKnobFrames, for the skins and sizes below
 //   bitmap/widgets/Button{On,Off,HoverOn,HoverOff,Disable}.png (rounded, transparent corners),
 //   bitmap/widgets/Led.png, bitmap/widgets/led<n>.png (n = 1..kLedFrames), RibbonCursor.png
-//   and the slider and keyboard images of sliderkeyboardimages.cpp
+//   and the slider and keyboard images of sliderkeyboardimages.cpp, the product panel's images of
+//   panelimages.cpp
 // Usage: imagegen --out <resources folder>
 
+#include "panelimages.h"
 #include "sliderkeyboardimages.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -199,6 +201,7 @@ int main(int argc, char** argv)
                                                  + juce::String(frame) + ".png"),
                                KnobFrame(skin, size, frame));
     ok &= ImageGen::DrawSliderAndKeyboardImages(root);
+    ok &= ImageGen::DrawPanelImages(root);
     const juce::File widgets = root.getChildFile("bitmap/widgets");
     const juce::Colour edge(0xff9ae6ff);
     ok &= WritePng(widgets.getChildFile("ButtonOn.png"), ButtonFace(juce::Colour(0xff1f6f9f), edge, juce::Colours::white));

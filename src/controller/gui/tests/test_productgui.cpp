@@ -1,0 +1,334 @@
+// The product's GUI description as the bundle installs it, built through the product builder
+// over the parameters of the bundle's contents file: every page binds real parameters, keeps
+// its controls inside its bounds, and is painted at every resolution for a person to look at.
+#include "widgettestsupport.h"
+
+#include "basictools/resources.h"
+#include "jucevelmoralib/src/alookandfeel.h"
+#include "jucevelmoralib/src/dirovirarizov/iviewcontrolled.h"
+#include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
+#include "jucevelmoralib/src/velmoraimagemanager.h"
+#include "jucevelmoralib/src/dialogs/messagepopup.h"
+#include "jucevelmoralib/src/widgets/aboutpanel.h"
+#include "jucevelmoralib/src/widgets/button.h"
+#include "jucevelmoralib/src/widgets/softkeyboard.h"
+#include "jucevelmoralib/src/widgets/toolbarmidiconfig.h"
+#include "src/controller/gui/halxuibuilder.h"
+#include "src/controller/gui/nebuloscreen.h"
+#include "src/controller/gui/stepslider.h"
+#include "wrapperlib/src/params/parammappingmgr.h"
+#include "wrapperlib/src/velmoraprocessor/contentloader.h"
+#include "wrapperlib/tests/fakeparammanager.h"
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using namespace Velmora::JuceVelmoraLib;
+using namespace Velmora::JuceVelmoraLib::DirovirarizOV;
+
+const std::string kResources = HALX_BUNDLE_RESOURCES;
+const std::string kGuiFile = kResources + "/halcyonx_vst3_gui.xml";
+const std::string kContentsFile = kResources + "/halcyonx_vst3.xml";
+const std::vector<std::string> kPages = {"PageSynth", "PageMod", "PageSeq", "PageFx"};
+
+// The fake controller with the MIDI learn parameters of the contents file, as the edit
+// controller names them to the MIDI learn dialog and the configuration menu.
+class ProductParams : public WrapperTest::FakeParamManager
+{
+public:
+    std::uint32_t GetMidiLearnParamId() override { return Id("MIDI Assign"); }
+    std::uint32_t GetMidiAssignmentParamId() override { return Id("ParamIdMidiAssignmentChanged"); }
+};
+
+class ProductBuilder : public Velmora::Halx::HalxUIBuilder
+{
+public:
+    ProductBuilder(ProductParams& params, Velmora::WrapperLib::ParamMappingMgr& mapping,
+                   SmartComponent* root)
+        : HalxUIBuilder(&params, &params.mProxy, &mapping, 0)
+    {
+        mMidiAssignmentManager = &params;
+        mContext.mMidiAssignmentManager = &params;
+        SetRootComponent(root);
+    }
+    float Scale() const { return mContext.mScale; }
+};
+
+// The host and internal parameter names of the contents file, the program block expanded.
+std::set<std::string> ContentsNames()
+{
+    std::ifstream file(kContentsFile);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::set<std::string> names;
+    const std::regex token(R"re(<block name="([^"]*)" nbblock="(\d+)"|</block>|<param name="([^"]*)")re");
+    std::string block;
+    int blocks = 0;
+    const std::string all = text.str();
+    for (auto it = std::sregex_iterator(all.begin(), all.end(), token); it != std::sregex_iterator(); ++it)
+    {
+        const std::smatch& m = *it;
+        if (m[1].matched)
+        {
+            block = m[1].str();
+            blocks = std::stoi(m[2].str());
+        }
+        else if (m[3].matched && !block.empty())
+            for (int i = 1; i <= blocks; ++i)
+                names.insert(block + std::to_string(i) + "_" + m[3].str());
+        else if (m[3].matched)
+            names.insert(m[3].str());
+        else
+            block.clear();
+    }
+    return names;
+}
+
+void Walk(SmartComponent& component, const std::function<void(SmartComponent&)>& visit)
+{
+    for (int i = 0; i < component.getNumChildComponents(); ++i)
+        if (auto* child = dynamic_cast<SmartComponent*>(component.getChildComponent(i)))
+        {
+            visit(*child);
+            Walk(*child, visit);
+        }
+}
+
+class ProductGuiDescriptionTest : public WidgetTest::WidgetFixture
+{
+protected:
+    void SetUp() override
+    {
+        WidgetFixture::SetUp();
+        // The contents file is read once per process as the plug-in reads it (instrument 0), then
+        // copied into the fake's own instrument.
+        if (!sLoaded)
+        {
+            Velmora::WrapperLib::ContentLoader loader(0, {});
+            sLoaded = loader.Load(kContentsFile, "") == Velmora::WrapperLib::ContentLoader::kReadOk;
+            if (sLoaded)
+                sDescription = Velmora::WrapperLib::InstrumentParamDescArray::GetInstance()->At(0);
+        }
+        ASSERT_TRUE(sLoaded) << kContentsFile << "\n" << ::testing::PrintToString(MessagesWith("rror"));
+        Velmora::Resources::GetInstance()->AddNewResourcesPath(kResources + "/");
+        // The process-wide services as the editor has them: the real look and feel and image sets.
+        mSaved = UIBuilderServices::Get();
+        UIBuilderServices& services = UIBuilderServices::Get();
+        services.initLookAndFeel = [](Velmora::XmlNode* element, UIBuilderContext& context) {
+            return ALookAndFeel::GetInstance()->InitFromXML(element, context);
+        };
+        services.getImageSize = [] { return VelmoraImageManager::GetInstance()->GetSize(); };
+        services.setImageSize = [](const std::string& size) {
+            VelmoraImageManager::GetInstance()->SetSize(size);
+            VelmoraImageManager::GetInstance()->ReloadAllImages();
+        };
+        services.setSkin = [](const std::string& skin) { VelmoraImageManager::GetInstance()->SetSkin(skin); };
+        services.getDisplayScale = [](juce::Point<int>) { return 1.0f; };
+        *mParams.mDesc = sDescription;
+        mParams.BuildParams();
+        mRoot = std::make_unique<SmartComponent>("root");
+        mRoot->setSize(2400, 1560);
+        mBuilder = std::make_unique<ProductBuilder>(mParams, mMapping, mRoot.get());
+        mBuilder->SetBuildFlags(2);
+    }
+    void TearDown() override
+    {
+        mBuilder.reset();
+        mRoot.reset();
+        UIBuilderServices::Get() = mSaved;
+        WidgetFixture::TearDown();
+    }
+    std::string NameOf(std::uint32_t id)
+    {
+        return mParams.mProxy.GetDescriptor(id).mName;
+    }
+    // Names of the parameters bound by the controls below the component.
+    std::vector<std::string> BoundNames(SmartComponent& component)
+    {
+        std::vector<std::string> names;
+        Walk(component, [&](SmartComponent& child) {
+            if (auto* view = dynamic_cast<IViewControlled*>(&child))
+                for (const ParamEntry& entry : view->GetEntries())
+                    names.push_back(NameOf(entry.mParamId));
+        });
+        return names;
+    }
+    // The last log lines, for a failed build.
+    std::string Tail()
+    {
+        const std::vector<std::string> lines = MessagesWith("");
+        std::string text;
+        for (std::size_t i = lines.size() > 12 ? lines.size() - 12 : 0; i < lines.size(); ++i)
+            text += "\n" + lines[i];
+        return text;
+    }
+    void ShowOnly(const std::string& page)
+    {
+        for (const std::string& name : kPages)
+            mBuilder->FindComponent(name)->setVisible(name == page);
+    }
+
+    UIBuilderServices mSaved;
+    static inline bool sLoaded = false;
+    static inline Velmora::WrapperLib::InstrumentParamDesc sDescription;
+    ProductParams mParams;
+    Velmora::WrapperLib::ParamMappingMgr mMapping{&mParams, &mParams.mProxy};
+    std::unique_ptr<SmartComponent> mRoot;
+    std::unique_ptr<ProductBuilder> mBuilder;
+};
+
+TEST_F(ProductGuiDescriptionTest, EveryPageBuildsAndBindsParametersOfTheContentsFile)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    EXPECT_EQ(mBuilder->GetLastError(), "");
+    EXPECT_TRUE(MessagesWith("[XML] Error").empty());
+
+    const std::set<std::string> contents = ContentsNames();
+    ASSERT_GT(contents.size(), 500u);
+    std::set<std::string> reached;
+    for (const std::string& page : kPages)
+    {
+        SmartComponent* component = mBuilder->FindComponent(page);
+        ASSERT_NE(component, nullptr) << page;
+        const std::vector<std::string> names = BoundNames(*component);
+        EXPECT_GT(names.size(), 20u) << page;
+        for (const std::string& name : names)
+        {
+            EXPECT_EQ(contents.count(name), 1u) << page << " binds " << name;
+            reached.insert(name);
+        }
+    }
+
+    // Each section a musician edits has a control bound to one of its parameters.
+    struct Section
+    {
+        const char* component;
+        const char* parameter;
+    };
+    for (const Section& s : {Section{"Oscillators", "PROG1_Osc1Wav"}, Section{"Mixer", "PROG1_OscMix"},
+                             Section{"Filter", "PROG1_LpfCut"}, Section{"Amplifier", "PROG1_VcaEnv"},
+                             Section{"Envelopes", "PROG1_Env2Rel"}, Section{"Lfo", "PROG1_LfoRate"},
+                             Section{"Nebulo", "kParameterNebuloXUpper"}, Section{"Nebulo", "PROG1_NXRot3D"},
+                             Section{"Sequencer", "PROG1_SeqLen"}, Section{"Sequencer", "PROG1_Seq32"},
+                             Section{"Arpeggiator", "ArpegMod"}, Section{"Voice", "PolyMod"},
+                             Section{"Effects", "FX1Typ"}, Section{"ProgramFx", "PROG1_Ef2Pr10"},
+                             Section{"MasterFx", "FX2P9"}, Section{"Master", "Volume"},
+                             Section{"Expression", "PROG1_KeybA3D"}, Section{"Bender", "VCFBndAm"}})
+    {
+        SmartComponent* component = mBuilder->FindComponent(s.component);
+        ASSERT_NE(component, nullptr) << s.component;
+        const std::vector<std::string> names = BoundNames(*component);
+        EXPECT_NE(std::find(names.begin(), names.end(), s.parameter), names.end()) << s.component << " lacks "
+                                                                                   << s.parameter;
+    }
+    EXPECT_NE(dynamic_cast<Velmora::Halx::NebuloScreen*>(mBuilder->FindComponent("NebuloScreen")), nullptr);
+    auto* length = dynamic_cast<Velmora::Halx::StepSlider*>(mBuilder->FindComponent("SeqLen"));
+    ASSERT_NE(length, nullptr);
+    auto* keyboard = dynamic_cast<SoftKeyboard*>(mBuilder->FindComponent("Keyboard"));
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_EQ(NameOf(keyboard->GetParamIdFromIdx(0)), "KeyboardNote37");
+    EXPECT_NE(dynamic_cast<VelmoraToolbarMidiConfig*>(mBuilder->FindComponent("MidiConfig")), nullptr);
+    EXPECT_NE(dynamic_cast<AboutPanel*>(mBuilder->FindComponent("About")), nullptr);
+    auto* learn = dynamic_cast<IViewControlled*>(mBuilder->FindComponent("MidiLearn"));
+    ASSERT_NE(learn, nullptr);
+    EXPECT_EQ(NameOf(learn->GetParamIdFromIdx(0)), "MIDI Assign");
+    EXPECT_NE(mBuilder->FindComponent("Message Manager"), nullptr) << "the value read-out on hover and drag";
+    EXPECT_GT(reached.size(), 200u);
+
+    // The tabbed group shows the first page alone.
+    for (const std::string& page : kPages)
+        EXPECT_EQ(mBuilder->FindComponent(page)->isVisible(), page == "PageSynth") << page;
+}
+
+TEST_F(ProductGuiDescriptionTest, ControlsStayInsideTheirParentsWithoutOverlapping)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    int controls = 0;
+    // The pages, the toolbar's and the keyboard's controls; the overlays size themselves.
+    SmartComponent area("Area");
+    std::vector<SmartComponent*> parts;
+    for (const char* name : {"PageSynth", "PageMod", "PageSeq", "PageFx", "Wheels", "Keyboard", "PresetBar", "TabSynth",
+                             "TabFx", "MidiLearn", "MidiConfig", "AboutButton"})
+    {
+        SmartComponent* part = mBuilder->FindComponent(name);
+        ASSERT_NE(part, nullptr) << name;
+        EXPECT_TRUE(mRoot->getLocalBounds().contains(part->getBounds())) << name;
+        parts.push_back(part);
+    }
+    for (SmartComponent* part : parts)
+    Walk(*part, [&](SmartComponent& component) {
+        const std::string name = component.GetName();
+        EXPECT_GT(component.getWidth(), 0) << name;
+        EXPECT_GT(component.getHeight(), 0) << name;
+        if (const juce::Component* parent = component.getParentComponent())
+        {
+            EXPECT_TRUE(parent->getLocalBounds().contains(component.getBounds()))
+                << name << " " << component.getBounds().toString() << " in " << parent->getName() << " "
+                << parent->getLocalBounds().toString();
+        }
+        // Sibling controls never cover each other.
+        if (dynamic_cast<IViewControlled*>(&component) == nullptr || component.getParentComponent() == nullptr)
+            return;
+        ++controls;
+        const juce::Component* parent = component.getParentComponent();
+        for (int i = 0; i < parent->getNumChildComponents(); ++i)
+        {
+            const juce::Component* other = parent->getChildComponent(i);
+            if (other == &component || dynamic_cast<const IViewControlled*>(other) == nullptr ||
+                dynamic_cast<const SmartComponent*>(parent) == nullptr ||
+                dynamic_cast<const Velmora::Halx::StepSlider*>(parent) != nullptr)
+                continue;
+            EXPECT_FALSE(component.getBounds().intersects(other->getBounds()))
+                << name << " overlaps " << other->getName();
+        }
+    });
+    EXPECT_GT(controls, 250);
+}
+
+TEST_F(ProductGuiDescriptionTest, EveryPageIsPaintedAtEveryResolution)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    const std::vector<UIResolution> resolutions = mBuilder->GetResolutions();
+    ASSERT_EQ(resolutions.size(), 4u);
+    // Some values away from the defaults, so that knobs, switches and steps show.
+    for (const auto& [name, value] :
+         {std::pair<const char*, float>{"PROG1_LpfCut", 0.62f}, {"PROG1_LpfRes", 0.35f}, {"PROG1_Osc2Syn", 1.0f},
+          {"PROG1_SeqLen", 15.0f / 31.0f}, {"PROG1_Seq3", 0.8f}, {"PROG1_SeqG5", 1.0f}, {"Volume", 0.7f},
+          {"kParameterNebuloXUpper", 0.3f}, {"kParameterNebuloYUpper", 0.7f}, {"KeyboardNote61", 0.8f}})
+        mParams.Set(name, value);
+    for (const UIResolution& resolution : resolutions)
+    {
+        mBuilder->SetResolution(resolution.name);
+        EXPECT_EQ(mRoot->getWidth(), resolution.width) << resolution.name;
+        EXPECT_EQ(mRoot->getHeight(), resolution.height) << resolution.name;
+        EXPECT_EQ(VelmoraImageManager::GetInstance()->GetSize(), resolution.path) << resolution.name;
+        const float scale = mBuilder->Scale();
+        EXPECT_FLOAT_EQ(scale, static_cast<float>(resolution.width) / 2400.0f) << resolution.name;
+        // The root's scale is applied here by the painting: the description's units are those of
+        // the largest resolution.
+        mRoot->setSize(2400, 1560);
+        for (const std::string& page : kPages)
+        {
+            ShowOnly(page);
+            juce::Image image(juce::Image::ARGB, resolution.width, resolution.height, true);
+            {
+                juce::Graphics g(image);
+                g.addTransform(juce::AffineTransform::scale(scale));
+                mRoot->paintEntireComponent(g, true);
+            }
+            const std::string label = page.substr(4);
+            std::string res = resolution.name;
+            res.pop_back();
+            WidgetTest::SaveReference(image, "gui-" + juce::String(label).toLowerCase().toStdString() + "-" + res + ".png");
+            // Not blank: the background and the knobs' accent show.
+            const juce::Colour corner(GuiTest::Pixel(image, image.getWidth() / 2, image.getHeight() / 3));
+            EXPECT_EQ(corner.getAlpha(), 255) << page << " " << resolution.name;
+        }
+    }
+}
+
+} // namespace
