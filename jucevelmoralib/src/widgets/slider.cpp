@@ -46,6 +46,12 @@ double Evaluate(const XmlAttribute* attribute, const UIBuilderContext& context)
     return ArithmeticExpression::evaluate(Value(attribute), context.mNumberConstants);
 }
 
+// An integer attribute: a result that is not finite or too large is refused.
+int EvaluateInt(const XmlAttribute* attribute, const UIBuilderContext& context)
+{
+    return ToBoundedInt(Evaluate(attribute, context), std::string(attribute->name(), attribute->name_size()));
+}
+
 // A number printed through the mapping's precision and read back.
 float Printed(const MappingTools::Mapping& mapping, float value, bool fine)
 {
@@ -98,14 +104,22 @@ void Slider::GetSliderAttribute(const XmlNode* node, const XmlNode* style, UIBui
     if (const XmlAttribute* a = attr("image"))
         attributes.mImage = ResolveConstants(Value(a), context.mStringConstants);
     if (const XmlAttribute* a = attr("image-nb"))
-        attributes.mImageCount = static_cast<int>(Evaluate(a, context));
+        attributes.mImageCount = EvaluateInt(a, context);
     else
     {
         const int derived = ImageCountFromName(attributes.mImage);
         if (derived >= 0)
             attributes.mImageCount = derived;
         else if (attributes.mKind == kRotaryKnob)
+        {
+            // A knob needs its frame count, but a file that is not there is the first fault to tell.
+            std::string resolved;
+            VelmoraImageManager* images = VelmoraImageManager::GetInstance();
+            if (!attributes.mImage.empty() && !images->GetImageFromPath(attributes.mImage, resolved, false, false)
+                && !images->GetImageFromPath(attributes.mImage, resolved, true, false))
+                VTHROW("Can't find image " + attributes.mImage + " for slider " + nodeName);
             XmlTools::RequireAttribute(nullptr, __FILE__, __LINE__, "image-nb");
+        }
     }
     if (const XmlAttribute* a = attr("inner-width"))
     {
@@ -121,7 +135,7 @@ void Slider::GetSliderAttribute(const XmlNode* node, const XmlNode* style, UIBui
         attributes.mInnerWidth = (std::isnan(width) || width > 1.0f || width < 0.0f) ? 1.0f : width;
     }
     if (const XmlAttribute* a = attr("shift-px"))
-        attributes.mShiftPx = static_cast<int>(std::stof(Value(a)));
+        attributes.mShiftPx = ToBoundedInt(std::stod(Value(a)), "shift-px");
     boolean("style-reverse", attributes.mStyleReverse);
     boolean("circular", attributes.mCircular);
     boolean("fine-tune", attributes.mFineTune);
@@ -145,17 +159,17 @@ void Slider::GetSliderAttribute(const XmlNode* node, const XmlNode* style, UIBui
     if (const XmlAttribute* a = attr("mapping-precision-finetune"))
         attributes.mMappingFineTunePrecision = std::stoi(Value(a));
     if (const XmlAttribute* a = attr("automatic-reset-ms"))
-        attributes.mResetTime = static_cast<int>(Evaluate(a, context));
+        attributes.mResetTime = EvaluateInt(a, context);
     if (const XmlAttribute* a = attr("fader-cursor-size"))
-        attributes.mFaderCursorSize = static_cast<int>(Evaluate(a, context));
+        attributes.mFaderCursorSize = EvaluateInt(a, context);
     if (const XmlAttribute* a = attr("discrete-value-offset"))
-        attributes.mDiscreteValueOffset = static_cast<int>(Evaluate(a, context));
+        attributes.mDiscreteValueOffset = EvaluateInt(a, context);
     if (const XmlAttribute* a = attr("origin"))
         attributes.mOrigin = static_cast<float>(Evaluate(a, context));
     if (const XmlAttribute* a = attr("cropping-min"))
-        attributes.mCroppingMin = static_cast<int>(Evaluate(a, context));
+        attributes.mCroppingMin = EvaluateInt(a, context);
     if (const XmlAttribute* a = attr("cropping-max"))
-        attributes.mCroppingMax = static_cast<int>(Evaluate(a, context));
+        attributes.mCroppingMax = EvaluateInt(a, context);
 }
 
 std::unique_ptr<SmartComponent> Slider::Create(const XmlNode* node, const std::string& name, UIBuilderContext& context)

@@ -76,15 +76,42 @@ TEST_F(SliderTest, FrameCountComesFromATrailingNumberOfTheImageName)
     context.mNumberConstants["FRAMES"] = 31;
     for (const auto& [xml, count] : table)
         EXPECT_EQ(Read(xml).mImageCount, count) << xml;
-    try
+}
+
+TEST_F(SliderTest, AKnobsMissingFileOrBadFrameCountIsNamed)
+{
+    // A single image that exists, given by its full path.
+    const juce::File folder = juce::File::createTempFile("halx_knob_images");
+    ASSERT_TRUE(folder.createDirectory());
+    const juce::File existing = folder.getChildFile("knob.png");
     {
-        Read("<knob image=\"knob.png\"/>");
-        FAIL() << "a knob without a frame count was accepted";
+        juce::Image image(juce::Image::ARGB, 8, 8, true);
+        juce::FileOutputStream out(existing);
+        ASSERT_TRUE(out.openedOk());
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
     }
-    catch (const CException& error)
+    const std::string path = existing.getFullPathName().toStdString();
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"<knob image=\"missing_knob.png\"/>", "Can't find image missing_knob.png for slider knob"},
+        {"<knob image=\"" + path + "\"/>", "Attribute (image-nb) required not defined"},
+        {"<knob image=\"" + path + "\" image-nb=\"1/0\"/>", "Value out of range for image-nb"},
+        {"<knob image=\"" + path + "\" image-nb=\"100000*100000*100000\"/>", "Value out of range for image-nb"},
+        {"<fader style=\"kVerticalFader\" fader-cursor-size=\"-1/0\"/>", "Value out of range for fader-cursor-size"},
+        {"<fader style=\"kVerticalFader\" shift-px=\"1e40\"/>", "Value out of range for shift-px"},
+    };
+    for (const auto& [xml, message] : table)
     {
-        EXPECT_THAT(error.what(), HasSubstr("Attribute (image-nb) required not defined"));
+        try
+        {
+            Read(xml);
+            ADD_FAILURE() << "accepted: " << xml;
+        }
+        catch (const CException& error)
+        {
+            EXPECT_THAT(error.what(), HasSubstr(message)) << xml;
+        }
     }
+    folder.deleteRecursively();
 }
 
 TEST_F(SliderTest, MappingAttributesNeedBothEndsOfTheRange)
