@@ -104,3 +104,57 @@ TEST(OscillatorRates, EveryWaveformKeepsItsLevelAndOffsetAtEveryRate) {
             }
         }
 }
+
+// Two oscillators in unison meet at the same phase at every rate, whichever waves they
+// play and whether each takes the block-pitch or the per-sample path (each reaches the
+// output behind its phase by its own count of samples): the correlation of the two
+// outputs stays what it is at 44.1 kHz.
+TEST(OscillatorRates, OscillatorsInUnisonMeetAtTheSamePhaseAtEveryRate) {
+    struct Wave {
+        int role;
+        bool perSample;
+    };
+    auto correlation = [](Wave x, Wave y, int key, float sr) {
+        Harness a(3, OscParams(x.role), sr), b(3, OscParams(y.role), sr);
+        for (auto [h, perSample] : {std::pair{&a, x.perSample}, std::pair{&b, y.perSample}}) {
+            h->Connect(0);
+            h->AddControl(0, static_cast<float>(key - 60) / 48.0f, 16384, 0x31);
+            if (perSample)
+                h->AddAudio(0, 0, 0x31);
+            h->As<OscillatorRecord>().sawPhase = 0.3f;   // in place of the clock's random phase
+        }
+        const float* u = a.Audio(0).Buffer();
+        const float* v = b.Audio(0).Buffer();
+        const int settle = static_cast<int>(0.1 * sr / 32.0), blocks = static_cast<int>(0.5 * sr / 32.0);
+        double uv = 0.0, uu = 0.0, vv = 0.0;
+        for (int k = 0; k < settle + blocks; ++k) {
+            a.Render();
+            b.Render();
+            for (int i = 0; k >= settle && i < 32; ++i) {
+                uv += static_cast<double>(u[i]) * v[i];
+                uu += static_cast<double>(u[i]) * u[i];
+                vv += static_cast<double>(v[i]) * v[i];
+            }
+        }
+        return uv / std::sqrt(uu * vv);
+    };
+    struct Case {
+        const char* name;
+        Wave a, b;
+    };
+    const Case cases[] = {
+        {"block saw, block sine", {kRoleSaw, false}, {kRoleSine, false}},
+        {"per-sample saw, per-sample sine", {kRoleSaw, true}, {kRoleSine, true}},
+        {"per-sample pulse, block sine", {kRolePulse, true}, {kRoleSine, false}},
+        {"per-sample saw, block saw", {kRoleSaw, true}, {kRoleSaw, false}},
+        {"per-sample pulse, block pulse", {kRolePulse, true}, {kRolePulse, false}},
+        {"per-sample triangle, block saw", {kRoleTriangle, true}, {kRoleSaw, false}},
+        {"block triangle, per-sample sine", {kRoleTriangle, false}, {kRoleSine, true}},
+    };
+    for (const Case& c : cases)
+        for (int key : {48, 60, 72}) {
+            const double at44 = correlation(c.a, c.b, key, 44100.0f);
+            for (float sr : kRates)
+                EXPECT_NEAR(correlation(c.a, c.b, key, sr), at44, 0.05) << c.name << ", key " << key << ", " << sr;
+        }
+}
