@@ -41,16 +41,16 @@ std::vector<Note> Chord(std::int64_t at, std::int64_t held, std::initializer_lis
     return notes;
 }
 
-// Frames after the last note-off until a 4096-frame window stays below kSilent (-1: never
+// Frames after the last note-off until a 4096-frame window stays below `silent` (-1: never
 // within `limit` frames).
-std::int64_t FramesToSilence(Instance& instance, std::int64_t limit, Findings& findings)
+std::int64_t FramesToSilence(Instance& instance, std::int64_t limit, Findings& findings, float silent = kSilent)
 {
     std::vector<float> out;
     for (std::int64_t done = 0; done < limit; done += 4096)
     {
         out.clear();
         instance.Block(4096, 0, {}, {}, &out, findings);
-        if (Peak(out, 0, 4096) < kSilent)
+        if (Peak(out, 0, 4096) < silent)
             return done;
     }
     return -1;
@@ -157,7 +157,8 @@ TEST_F(PluginBattery, NoteInTheFirstBlockAfterActivationSoundsAtEveryOffset)
         // Still sounding long after the onset (an early note once started and was cut).
         EXPECT_GT(Peak(out, 4000, 6000), kSounds) << "offset " << offset;
         EXPECT_LT(Peak(out, 0, static_cast<std::size_t>(offset)), kSilent) << "offset " << offset;
-        ASSERT_GE(FramesToSilence(instance, 48000 * 10, f), 0) << "offset " << offset;
+        // The next onset is measured over this note's tail: let it fall well below silence.
+        ASSERT_GE(FramesToSilence(instance, 48000 * 10, f, kSilent / 10.0f), 0) << "offset " << offset;
     }
 }
 
