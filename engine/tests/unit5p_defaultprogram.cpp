@@ -128,9 +128,9 @@ struct Golden {
 
 const Golden kGolden[] = {
     {44100.0f, {0xa4deb57ad820f4afull, 0x328221a8474dbc03ull, 0xc823f5751db8cd18ull, 0x65fae20d4a7e88f8ull, 0x0be5a7a391e0497cull}},
-    {48000.0f, {0xae5953d538f339cbull, 0x60057b148e42c27full, 0x3b4c079e79067c14ull, 0x921d32588c327170ull, 0x9ef08b6082954290ull}},
-    {96000.0f, {0xbc9f10bfab7ac517ull, 0x54d4a0b9e9b4af1full, 0xd80f37ce9e4f5760ull, 0xdbba361dc9533cc0ull, 0x1c55cfbbaac492b4ull}},
-    {192000.0f, {0x421ba440b68646ebull, 0xe068e21a4dee6f6full, 0xb14eb646c24c6d48ull, 0x1e024ff91fc04850ull, 0x56f1ca2133ab61f8ull}},
+    {48000.0f, {0xc051c9aef4736243ull, 0x0c6ccb365c5ce2afull, 0xd267dfcd7d0c99d8ull, 0xf31651f31d34dc68ull, 0xf8cb5ed91d8326ccull}},
+    {96000.0f, {0x87a7133f1836faa7ull, 0xd5f9e06c7eedc143ull, 0xdba611c7b7776f50ull, 0x6bbe8106eeb4d534ull, 0xfca8585e05b2a27cull}},
+    {192000.0f, {0x75c4ede31a58a04bull, 0xf51fb4b531fdba6full, 0x691ca3e724bda6c8ull, 0x61e98d3bf6e0a044ull, 0x76ff988efe4c8708ull}},
 };
 
 } // namespace

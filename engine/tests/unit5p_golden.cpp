@@ -168,9 +168,9 @@ struct GoldenCase {
 
 const GoldenCase kGolden[] = {
     {44100.0, {0xca6978de879d739full, 0xe34240aefa6dca67ull, 0xca477b36e5f837e3ull, 0xa56e7628b93ab637ull, 0x88b3fd44acd07a1bull, 0x57b41bd1c357f12bull}},
-    {48000.0, {0xe64804188153679full, 0x472c7a3a8200e7d7ull, 0x2e0741f2a3f3346full, 0x6e2a2aacb8e56397ull, 0xec5afc4bdd8580f3ull, 0x6ec0c6602194903full}},
-    {96000.0, {0x41cd310cb191ff23ull, 0x8e62332996b82b87ull, 0xb13adc3216905eefull, 0x75b8e397d8fe5dd7ull, 0xd95ee7ebbd9ae37full, 0xcb590a012f9b1c8full}},
-    {192000.0, {0x836e8a923ee65e23ull, 0x822ee6092bd7cfc7ull, 0xb539f65e4665e5d3ull, 0x39cc05eaad983b63ull, 0xcadac05a345ca01bull, 0xb36f0074b204c733ull}},
+    {48000.0, {0x5beea7193d81531bull, 0x6b889c50edbdcea3ull, 0xf4641eaceda8e94full, 0x0cb9883cf7d28733ull, 0x1136d6e78265e2f3ull, 0x53704dfe37b63837ull}},
+    {96000.0, {0xa8e5b43c65863213ull, 0x8bb7cfcb8c031e53ull, 0x95979a1aba92c577ull, 0xb63388ecedbabb13ull, 0x6d3d1fce15426ef7ull, 0xb194902d9ad010bbull}},
+    {192000.0, {0x45850e304304bc6bull, 0x2b4d2a5c5e9d65afull, 0x2e67106a2030a543ull, 0xbe9c55b899a71083ull, 0xf35a3fd32832a967ull, 0x209cbec78e1367ffull}},
 };
 
 } // namespace
@@ -217,9 +217,9 @@ struct FewVoicesCase {
 
 const FewVoicesCase kFewVoices[] = {
     {44100.0, 0x89e00c8ab8996037ull},
-    {48000.0, 0xd65f98558da6d31full},
-    {96000.0, 0x717e344cdf70c8c3ull},
-    {192000.0, 0x80f5f71f9e259a2full},
+    {48000.0, 0x06dbc9056e2a4dfbull},
+    {96000.0, 0xe351e1050c9ee25full},
+    {192000.0, 0x2c432ad35fc7de3bull},
 };
 
 TEST(Unit5PerfGolden, PartialLaneGroupsRenderBitIdentically) {

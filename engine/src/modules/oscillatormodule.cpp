@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 
 #include <immintrin.h>
 
@@ -174,15 +173,6 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     r->syncedSawOffset = 0.000641091f * (44100.0f / sr - 1.0f);
     // The synced sine integrates its sine over the half-steps of a period.
     r->syncedSineGain = 0.004 * (44100.0 / static_cast<double>(sr));
-    // The waves reach the output behind their phase by a count of samples: the block-pitch
-    // saw, pulse and triangle by 2.7 (the ring's 32 less the band-limited step's 29.3 ahead
-    // of its edge), the per-sample ones by 31.5 (the ring's 32 less the parabola's half
-    // sample), the sines by none. Each runs ahead of the block-pitch waves by what its lag
-    // behind them takes at 44.1 kHz beyond its lag at the running rate, so the waves meet
-    // at the phases they meet at 44.1 kHz.
-    const float beyond = sr / 44100.0f - 1.0f;
-    r->sineLead = 2.7f * beyond;
-    r->parabolicLead = -2.0f * 28.8f * beyond;
     r->postA = std::pow(150.0f, -2400.0f / sr);
     r->postB = std::pow(250.0f, -4000.0f / sr);
     r->syncSource = nullptr;
@@ -470,25 +460,13 @@ HALX_LANE_KERNEL void ParabolicSawBody(OscillatorRecord& r, const Block& b) {
     }
     float p = r.parabolicSawPhase;
     q[0] = r.parabolicSawPrevious;
-    const float lead = r.parabolicLead;
-    if (lead == 0.0f) {
 #pragma GCC unroll 8
-        for (int i = 0; i < kBlockSamples; ++i) {
-            const float p1 = Frac(p + inc[i]);
-            const float p2 = Frac(p1 + inc[i]);
-            const float d = 2.0f * p2 - 1.0f;
-            q[i + 1] = d * d;
-            p = p2;
-        }
-    } else {
-#pragma GCC unroll 8
-        for (int i = 0; i < kBlockSamples; ++i) {
-            const float p1 = Frac(p + inc[i]);
-            const float p2 = Frac(p1 + inc[i]);
-            const float d = 2.0f * Frac(p2 + lead * inc[i]) - 1.0f;
-            q[i + 1] = d * d;
-            p = p2;
-        }
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const float p1 = Frac(p + inc[i]);
+        const float p2 = Frac(p1 + inc[i]);
+        const float d = 2.0f * p2 - 1.0f;
+        q[i + 1] = d * d;
+        p = p2;
     }
     r.parabolicSawPhase = p;
     r.parabolicSawPrevious = q[kBlockSamples];
@@ -519,7 +497,6 @@ void ParabolicPulse(OscillatorRecord& r, const Block& b) {
     float p = r.parabolicPulsePhase;
     float prevP = r.parabolicPulsePrevious;
     float prevR = r.parabolicPulseSecondPrevious;
-    const float lead = r.parabolicLead;
     if (r.firstBlock != 0) {
         const float ph = Frac(w0 + p + b.f[0] / (2.0f * b.sr));
         const float d = 2.0f * ph - 1.0f;
@@ -535,8 +512,8 @@ void ParabolicPulse(OscillatorRecord& r, const Block& b) {
         width += step;
         const float p2 = Frac(p1 + inc);
         const float r3 = Frac(r2 + inc);
-        const float dp = 2.0f * (lead == 0.0f ? p2 : Frac(p2 + lead * inc)) - 1.0f;
-        const float dr = 2.0f * (lead == 0.0f ? r3 : Frac(r3 + lead * inc)) - 1.0f;
+        const float dp = 2.0f * p2 - 1.0f;
+        const float dr = 2.0f * r3 - 1.0f;
         const float P2 = dp * dp;
         const float R3 = dr * dr;
         ring.samples[ring.write] = g * ((P2 - prevP) - (R3 - prevR));
@@ -553,9 +530,8 @@ void ParabolicPulse(OscillatorRecord& r, const Block& b) {
 void RecursiveSine(OscillatorRecord& r, const Block& b) {
     const float w = kTwoPi * b.F / b.sr;
     const float c = 2.0f * std::cos(w);
-    const float lead = r.sineLead * w;
-    float y1 = std::sin(r.sinePhase - w + lead);
-    float y2 = std::sin(r.sinePhase - 2.0f * w + lead);
+    float y1 = std::sin(r.sinePhase - w);
+    float y2 = std::sin(r.sinePhase - 2.0f * w);
     while (r.sinePhase > kTwoPi)
         r.sinePhase -= kTwoPi;
     r.sineTwoCos = c;
@@ -633,13 +609,12 @@ void SyncedSine(OscillatorRecord& r, const Block& b) {
 void DirectSine(OscillatorRecord& r, const Block& b) {
     float phase = r.sinePhase;
     const float k = kTwoPi / b.sr;
-    const float lead = r.sineLead * k;
-    r.sineBuffer[0] = std::sin(phase + lead * b.f[0]);
+    r.sineBuffer[0] = std::sin(phase);
     for (int i = 0; i < 31; ++i) {
         phase += k * b.f[i];
         if (phase > kTwoPi)
             phase -= kTwoPi;
-        r.sineBuffer[i + 1] = std::sin(phase + lead * b.f[i + 1]);
+        r.sineBuffer[i + 1] = std::sin(phase);
     }
     phase += k * b.f[31];
     if (phase > kTwoPi)
@@ -868,48 +843,36 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
         q0[q] = LoadLanes<F>(qPrev + W * q);
         sp[q] = LoadLanes<F>(sph + W * q);
     }
-    // The lead is the same for every lane (one rate); none at 44.1 kHz.
-    const float lead = jobs[0]->r->parabolicLead;
-    auto run = [&](auto led) __attribute__((always_inline)) {
-        for (int i = 0; i < kBlockSamples; ++i) {
+    for (int i = 0; i < kBlockSamples; ++i) {
 #pragma GCC unroll 8
-            for (int q = 0; q < Q; ++q) {
-                const F f = LoadLanes<F>(&fT[i][W * q]);
-                const F inc = f / twoSr;
-                const F p1 = FracLanes<L>(p[q] + inc);
-                const F p2 = FracLanes<L>(p1 + inc);
-                F d;
-                if constexpr (decltype(led)::value)
-                    d = 2.0f * FracLanes<L>(p2 + lead * inc) - 1.0f;
-                else
-                    d = 2.0f * p2 - 1.0f;
-                const F q2 = d * d;
-                StoreLanes(&outT[i][W * q], scale * (q2 - q0[q]) / ((1.0f - inc) * f));
-                p[q] = p2;
-                q0[q] = q2;
-                if constexpr (kSync) {
-                    sp[q] = sp[q] - f / vsr;
-                    const int wrapped = LaneBits<L>(LessLanes<L>(sp[q], half));
-                    if (wrapped != 0) {
-                        float* ph = sph + W * q;
-                        StoreLanes(ph, sp[q]);
-                        for (int bits = wrapped; bits != 0; bits &= bits - 1) {
-                            const int l = __builtin_ctz(static_cast<unsigned>(bits));
-                            const float before = ph[l];
-                            ph[l] += 1.0f;
-                            if (W * q + l < count)
-                                syncOut[W * q + l][i] = SyncOffset((-0.5f - before) * jobs[W * q + l]->r->period64);
-                        }
-                        sp[q] = LoadLanes<F>(ph);
+        for (int q = 0; q < Q; ++q) {
+            const F f = LoadLanes<F>(&fT[i][W * q]);
+            const F inc = f / twoSr;
+            const F p1 = FracLanes<L>(p[q] + inc);
+            const F p2 = FracLanes<L>(p1 + inc);
+            const F d = 2.0f * p2 - 1.0f;
+            const F q2 = d * d;
+            StoreLanes(&outT[i][W * q], scale * (q2 - q0[q]) / ((1.0f - inc) * f));
+            p[q] = p2;
+            q0[q] = q2;
+            if constexpr (kSync) {
+                sp[q] = sp[q] - f / vsr;
+                const int wrapped = LaneBits<L>(LessLanes<L>(sp[q], half));
+                if (wrapped != 0) {
+                    float* ph = sph + W * q;
+                    StoreLanes(ph, sp[q]);
+                    for (int bits = wrapped; bits != 0; bits &= bits - 1) {
+                        const int l = __builtin_ctz(static_cast<unsigned>(bits));
+                        const float before = ph[l];
+                        ph[l] += 1.0f;
+                        if (W * q + l < count)
+                            syncOut[W * q + l][i] = SyncOffset((-0.5f - before) * jobs[W * q + l]->r->period64);
                     }
+                    sp[q] = LoadLanes<F>(ph);
                 }
             }
         }
-    };
-    if (lead == 0.0f)
-        run(std::false_type{});
-    else
-        run(std::true_type{});
+    }
     if constexpr (kSync) {
         for (int q = 0; q < Q; ++q)
             StoreLanes(sph + W * q, sp[q]);
