@@ -180,6 +180,7 @@ void SampleMissingPopup::UpdateAfterChildrenLoading()
     mTextFontRatio = mTextStyle.font.getHeight() * mTextStyle.font.getHorizontalScale() / w;
     mTitleFontRatio = mTitleStyle.font.getHeight() * mTitleStyle.font.getHorizontalScale() / w;
     resizedChildren();
+    setVisible(false); // opens on the first missing sample
 }
 
 int SampleMissingPopup::ComputeHeight(int width) const
