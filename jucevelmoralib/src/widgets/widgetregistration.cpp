@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/dialogs/drawableline.h"
 #include "jucevelmoralib/src/dialogs/messagepopup.h"
 #include "jucevelmoralib/src/dialogs/okcanceldialog.h"
+#include "jucevelmoralib/src/dialogs/samplemissingpopup.h"
 #include "jucevelmoralib/src/dialogs/velmoradialog.h"
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
@@ -45,6 +46,7 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     registry.Register("led", &Led::Create);
     registry.Register("aboutpanel", &AboutPanel::Create);
     registry.Register("message-popup", &MessagePopup::Create);
+    registry.Register("sample-missing-popup", &SampleMissingPopup::Create);
     registry.Register(ComponentRegistry::kMessageManager, &MessageManager::Create);
     registry.Register(ComponentRegistry::kTooltipBubble, &TooltipDisplay::Create);
     registry.Register("dialog", [](const XmlNode* node, const std::string&, UIBuilderContext& context) {

@@ -279,7 +279,7 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
         "pack-info-viewer", "param-eq", "param-label", "partialselector", "pianoroll", "playlistcomponent",
         "preset-save-popup", "preset-viewer", "presetbrowser", "presetbrowserresultlist",
         "presetbrowserresultlistheader", "presetloader", "presetmultiloader", "purchasablepacksfilter",
-        "rangeselector", "reverb-screen", "sample-missing-popup", "sampleloader", "simple_browser_toolbar_preset",
+        "rangeselector", "reverb-screen", "sampleloader", "simple_browser_toolbar_preset",
         "smartfilledbank", "smartfilledcomponent", "smartfilledicon", "smartsearchbar", "soundstore", "spinner",
         "stackable_cableinput", "stackable_cableoutput", "step-sequencer", "stomp-cable", "stomps",
         "syncedtimeruler", "timeruler", "velocitycurveeditor", "vocalfilter", "voicemodulator", "waveform_viewer",
