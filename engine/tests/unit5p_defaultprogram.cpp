@@ -128,9 +128,9 @@ struct Golden {
 
 const Golden kGolden[] = {
     {44100.0f, {0xa4deb57ad820f4afull, 0x328221a8474dbc03ull, 0xc823f5751db8cd18ull, 0x65fae20d4a7e88f8ull, 0x0be5a7a391e0497cull}},
-    {48000.0f, {0xae5953d538f339cbull, 0x60057b148e42c27full, 0x3b4c079e79067c14ull, 0x921d32588c327170ull, 0x9ef08b6082954290ull}},
-    {96000.0f, {0xbc9f10bfab7ac517ull, 0x54d4a0b9e9b4af1full, 0xd80f37ce9e4f5760ull, 0xdbba361dc9533cc0ull, 0x1c55cfbbaac492b4ull}},
-    {192000.0f, {0x421ba440b68646ebull, 0xe068e21a4dee6f6full, 0xb14eb646c24c6d48ull, 0x1e024ff91fc04850ull, 0x56f1ca2133ab61f8ull}},
+    {48000.0f, {0xa5ad39f15a4c543bull, 0xa589f110406c4503ull, 0x609efa4127db4f60ull, 0x2bda0556dcf7d010ull, 0x9531136f9cce2774ull}},
+    {96000.0f, {0xad13ae3d9210d44bull, 0x247f6c624af20bebull, 0xa506f65fd3025280ull, 0x2b60fa7068a1f950ull, 0x3732a98a7208a1c8ull}},
+    {192000.0f, {0x86a20bf7716acc3full, 0x0bb379cf088cf80full, 0x92591cd7ed2b08bcull, 0xcbf6f8e0f2686a04ull, 0xec509b642bdce1a8ull}},
 };
 
 } // namespace

@@ -168,9 +168,9 @@ struct GoldenCase {
 
 const GoldenCase kGolden[] = {
     {44100.0, {0xca6978de879d739full, 0xe34240aefa6dca67ull, 0xca477b36e5f837e3ull, 0xa56e7628b93ab637ull, 0x88b3fd44acd07a1bull, 0x57b41bd1c357f12bull}},
-    {48000.0, {0xe64804188153679full, 0x472c7a3a8200e7d7ull, 0x2e0741f2a3f3346full, 0x6e2a2aacb8e56397ull, 0xec5afc4bdd8580f3ull, 0x6ec0c6602194903full}},
-    {96000.0, {0x41cd310cb191ff23ull, 0x8e62332996b82b87ull, 0xb13adc3216905eefull, 0x75b8e397d8fe5dd7ull, 0xd95ee7ebbd9ae37full, 0xcb590a012f9b1c8full}},
-    {192000.0, {0x836e8a923ee65e23ull, 0x822ee6092bd7cfc7ull, 0xb539f65e4665e5d3ull, 0x39cc05eaad983b63ull, 0xcadac05a345ca01bull, 0xb36f0074b204c733ull}},
+    {48000.0, {0xd31f72746e920f0bull, 0xf7c008596693bac3ull, 0x5167eb982c50c25bull, 0x4c63bd71d9003253ull, 0x5911d98e34033d87ull, 0x60ba121cacdfe2c7ull}},
+    {96000.0, {0x7b7a603fc6c378e7ull, 0x4cb80399e5f344dbull, 0x8a860dc362a285e7ull, 0xc1eec6455ae1055full, 0xd91fb3b0fd22d543ull, 0x6629c63d197ce67bull}},
+    {192000.0, {0xd88abe87976988e3ull, 0x14c3e305f41982c3ull, 0xc178b956c7681e1full, 0x976e1e8545a8c0bfull, 0x1c10a7c50ac829ffull, 0x439c2347387c7ef7ull}},
 };
 
 } // namespace
@@ -217,9 +217,9 @@ struct FewVoicesCase {
 
 const FewVoicesCase kFewVoices[] = {
     {44100.0, 0x89e00c8ab8996037ull},
-    {48000.0, 0xd65f98558da6d31full},
-    {96000.0, 0x717e344cdf70c8c3ull},
-    {192000.0, 0x80f5f71f9e259a2full},
+    {48000.0, 0x9c5a08fe98c26407ull},
+    {96000.0, 0xba788715bae11ddbull},
+    {192000.0, 0xa4fe65b0ceeb6db3ull},
 };
 
 TEST(Unit5PerfGolden, PartialLaneGroupsRenderBitIdentically) {

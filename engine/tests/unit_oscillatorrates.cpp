@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -157,4 +158,50 @@ TEST(OscillatorRates, OscillatorsInUnisonMeetAtTheSamePhaseAtEveryRate) {
             for (float sr : kRates)
                 EXPECT_NEAR(correlation(c.a, c.b, key, sr), at44, 0.05) << c.name << ", key " << key << ", " << sr;
         }
+}
+
+// A wave whose pitch jumps by an octave and back, on either path, moves from sample to
+// sample at most as far at any rate as at 44.1 kHz: where a wave runs ahead of its phase,
+// that lead follows the pitch without a step of its own.
+TEST(OscillatorRates, PitchStepsAddNoClickAtAnyRate) {
+    struct Case {
+        const char* name;
+        int role;
+        bool perSample;
+    };
+    const Case cases[] = {
+        {"block saw", kRoleSaw, false},           {"per-sample saw", kRoleSaw, true},
+        {"block pulse", kRolePulse, false},       {"per-sample pulse", kRolePulse, true},
+        {"block triangle", kRoleTriangle, false}, {"per-sample triangle", kRoleTriangle, true},
+        {"block sine", kRoleSine, false},         {"per-sample sine", kRoleSine, true},
+    };
+    auto largestStep = [](const Case& c, float sr) {
+        Harness h(3, OscParams(c.role), sr);
+        h.Connect(0);
+        ModuleOutput* pitch = h.AddControl(0, -24.0f / 48.0f, 16384, 0x31);
+        if (c.perSample)
+            h.AddAudio(0, 0, 0x31);
+        h.As<OscillatorRecord>().sawPhase = 0.3f;
+        const float* out = h.Audio(0).Buffer();
+        const int blocks = static_cast<int>(1.0 * sr / 32.0), settle = static_cast<int>(0.1 * sr / 32.0);
+        double largest = 0.0;
+        float before = 0.0f;
+        for (int b = 0; b < blocks; ++b) {
+            // An octave up and down every 0.1 s, at a block boundary.
+            pitch->value = ((b * 32) / static_cast<int>(0.1f * sr)) % 2 == 0 ? -24.0f / 48.0f : -12.0f / 48.0f;
+            h.Render();
+            for (int i = 0; i < 32; ++i) {
+                if (b >= settle)
+                    largest = std::max(largest, static_cast<double>(std::fabs(out[i] - before)));
+                before = out[i];
+            }
+        }
+        return largest;
+    };
+    for (const Case& c : cases) {
+        const double at44 = largestStep(c, 44100.0f);
+        ASSERT_GT(at44, 0.0) << c.name;
+        for (float sr : kRates)
+            EXPECT_LT(largestStep(c, sr), 1.5 * at44 + 1e-3) << c.name << ", " << sr;
+    }
 }
