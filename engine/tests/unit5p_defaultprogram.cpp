@@ -128,9 +128,9 @@ struct Golden {
 
 const Golden kGolden[] = {
     {44100.0f, {0xa4deb57ad820f4afull, 0x328221a8474dbc03ull, 0xc823f5751db8cd18ull, 0x65fae20d4a7e88f8ull, 0x0be5a7a391e0497cull}},
-    {48000.0f, {0xc051c9aef4736243ull, 0x0c6ccb365c5ce2afull, 0xd267dfcd7d0c99d8ull, 0xf31651f31d34dc68ull, 0xf8cb5ed91d8326ccull}},
-    {96000.0f, {0x87a7133f1836faa7ull, 0xd5f9e06c7eedc143ull, 0xdba611c7b7776f50ull, 0x6bbe8106eeb4d534ull, 0xfca8585e05b2a27cull}},
-    {192000.0f, {0x75c4ede31a58a04bull, 0xf51fb4b531fdba6full, 0x691ca3e724bda6c8ull, 0x61e98d3bf6e0a044ull, 0x76ff988efe4c8708ull}},
+    {48000.0f, {0xa5ad39f15a4c543bull, 0xa589f110406c4503ull, 0x609efa4127db4f60ull, 0x2bda0556dcf7d010ull, 0x9531136f9cce2774ull}},
+    {96000.0f, {0xad13ae3d9210d44bull, 0x247f6c624af20bebull, 0xa506f65fd3025280ull, 0x2b60fa7068a1f950ull, 0x3732a98a7208a1c8ull}},
+    {192000.0f, {0x86a20bf7716acc3full, 0x0bb379cf088cf80full, 0x92591cd7ed2b08bcull, 0xcbf6f8e0f2686a04ull, 0xec509b642bdce1a8ull}},
 };
 
 } // namespace

@@ -168,9 +168,9 @@ struct GoldenCase {
 
 const GoldenCase kGolden[] = {
     {44100.0, {0xca6978de879d739full, 0xe34240aefa6dca67ull, 0xca477b36e5f837e3ull, 0xa56e7628b93ab637ull, 0x88b3fd44acd07a1bull, 0x57b41bd1c357f12bull}},
-    {48000.0, {0x5beea7193d81531bull, 0x6b889c50edbdcea3ull, 0xf4641eaceda8e94full, 0x0cb9883cf7d28733ull, 0x1136d6e78265e2f3ull, 0x53704dfe37b63837ull}},
-    {96000.0, {0xa8e5b43c65863213ull, 0x8bb7cfcb8c031e53ull, 0x95979a1aba92c577ull, 0xb63388ecedbabb13ull, 0x6d3d1fce15426ef7ull, 0xb194902d9ad010bbull}},
-    {192000.0, {0x45850e304304bc6bull, 0x2b4d2a5c5e9d65afull, 0x2e67106a2030a543ull, 0xbe9c55b899a71083ull, 0xf35a3fd32832a967ull, 0x209cbec78e1367ffull}},
+    {48000.0, {0xd31f72746e920f0bull, 0xf7c008596693bac3ull, 0x5167eb982c50c25bull, 0x4c63bd71d9003253ull, 0x5911d98e34033d87ull, 0x60ba121cacdfe2c7ull}},
+    {96000.0, {0x7b7a603fc6c378e7ull, 0x4cb80399e5f344dbull, 0x8a860dc362a285e7ull, 0xc1eec6455ae1055full, 0xd91fb3b0fd22d543ull, 0x6629c63d197ce67bull}},
+    {192000.0, {0xd88abe87976988e3ull, 0x14c3e305f41982c3ull, 0xc178b956c7681e1full, 0x976e1e8545a8c0bfull, 0x1c10a7c50ac829ffull, 0x439c2347387c7ef7ull}},
 };
 
 } // namespace
@@ -217,9 +217,9 @@ struct FewVoicesCase {
 
 const FewVoicesCase kFewVoices[] = {
     {44100.0, 0x89e00c8ab8996037ull},
-    {48000.0, 0x06dbc9056e2a4dfbull},
-    {96000.0, 0xe351e1050c9ee25full},
-    {192000.0, 0x2c432ad35fc7de3bull},
+    {48000.0, 0x9c5a08fe98c26407ull},
+    {96000.0, 0xba788715bae11ddbull},
+    {192000.0, 0xa4fe65b0ceeb6db3ull},
 };
 
 TEST(Unit5PerfGolden, PartialLaneGroupsRenderBitIdentically) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -103,4 +104,104 @@ TEST(OscillatorRates, EveryWaveformKeepsItsLevelAndOffsetAtEveryRate) {
                 EXPECT_NEAR(l.mean, at44.mean, 0.02) << c.name << ", key " << key << ", " << sr;
             }
         }
+}
+
+// Two oscillators in unison meet at the same phase at every rate, whichever waves they
+// play and whether each takes the block-pitch or the per-sample path (each reaches the
+// output behind its phase by its own count of samples): the correlation of the two
+// outputs stays what it is at 44.1 kHz.
+TEST(OscillatorRates, OscillatorsInUnisonMeetAtTheSamePhaseAtEveryRate) {
+    struct Wave {
+        int role;
+        bool perSample;
+    };
+    auto correlation = [](Wave x, Wave y, int key, float sr) {
+        Harness a(3, OscParams(x.role), sr), b(3, OscParams(y.role), sr);
+        for (auto [h, perSample] : {std::pair{&a, x.perSample}, std::pair{&b, y.perSample}}) {
+            h->Connect(0);
+            h->AddControl(0, static_cast<float>(key - 60) / 48.0f, 16384, 0x31);
+            if (perSample)
+                h->AddAudio(0, 0, 0x31);
+            h->As<OscillatorRecord>().sawPhase = 0.3f;   // in place of the clock's random phase
+        }
+        const float* u = a.Audio(0).Buffer();
+        const float* v = b.Audio(0).Buffer();
+        const int settle = static_cast<int>(0.1 * sr / 32.0), blocks = static_cast<int>(0.5 * sr / 32.0);
+        double uv = 0.0, uu = 0.0, vv = 0.0;
+        for (int k = 0; k < settle + blocks; ++k) {
+            a.Render();
+            b.Render();
+            for (int i = 0; k >= settle && i < 32; ++i) {
+                uv += static_cast<double>(u[i]) * v[i];
+                uu += static_cast<double>(u[i]) * u[i];
+                vv += static_cast<double>(v[i]) * v[i];
+            }
+        }
+        return uv / std::sqrt(uu * vv);
+    };
+    struct Case {
+        const char* name;
+        Wave a, b;
+    };
+    const Case cases[] = {
+        {"block saw, block sine", {kRoleSaw, false}, {kRoleSine, false}},
+        {"per-sample saw, per-sample sine", {kRoleSaw, true}, {kRoleSine, true}},
+        {"per-sample pulse, block sine", {kRolePulse, true}, {kRoleSine, false}},
+        {"per-sample saw, block saw", {kRoleSaw, true}, {kRoleSaw, false}},
+        {"per-sample pulse, block pulse", {kRolePulse, true}, {kRolePulse, false}},
+        {"per-sample triangle, block saw", {kRoleTriangle, true}, {kRoleSaw, false}},
+        {"block triangle, per-sample sine", {kRoleTriangle, false}, {kRoleSine, true}},
+    };
+    for (const Case& c : cases)
+        for (int key : {48, 60, 72}) {
+            const double at44 = correlation(c.a, c.b, key, 44100.0f);
+            for (float sr : kRates)
+                EXPECT_NEAR(correlation(c.a, c.b, key, sr), at44, 0.05) << c.name << ", key " << key << ", " << sr;
+        }
+}
+
+// A wave whose pitch jumps by an octave and back, on either path, moves from sample to
+// sample at most as far at any rate as at 44.1 kHz: where a wave runs ahead of its phase,
+// that lead follows the pitch without a step of its own.
+TEST(OscillatorRates, PitchStepsAddNoClickAtAnyRate) {
+    struct Case {
+        const char* name;
+        int role;
+        bool perSample;
+    };
+    const Case cases[] = {
+        {"block saw", kRoleSaw, false},           {"per-sample saw", kRoleSaw, true},
+        {"block pulse", kRolePulse, false},       {"per-sample pulse", kRolePulse, true},
+        {"block triangle", kRoleTriangle, false}, {"per-sample triangle", kRoleTriangle, true},
+        {"block sine", kRoleSine, false},         {"per-sample sine", kRoleSine, true},
+    };
+    auto largestStep = [](const Case& c, float sr) {
+        Harness h(3, OscParams(c.role), sr);
+        h.Connect(0);
+        ModuleOutput* pitch = h.AddControl(0, -24.0f / 48.0f, 16384, 0x31);
+        if (c.perSample)
+            h.AddAudio(0, 0, 0x31);
+        h.As<OscillatorRecord>().sawPhase = 0.3f;
+        const float* out = h.Audio(0).Buffer();
+        const int blocks = static_cast<int>(1.0 * sr / 32.0), settle = static_cast<int>(0.1 * sr / 32.0);
+        double largest = 0.0;
+        float before = 0.0f;
+        for (int b = 0; b < blocks; ++b) {
+            // An octave up and down every 0.1 s, at a block boundary.
+            pitch->value = ((b * 32) / static_cast<int>(0.1f * sr)) % 2 == 0 ? -24.0f / 48.0f : -12.0f / 48.0f;
+            h.Render();
+            for (int i = 0; i < 32; ++i) {
+                if (b >= settle)
+                    largest = std::max(largest, static_cast<double>(std::fabs(out[i] - before)));
+                before = out[i];
+            }
+        }
+        return largest;
+    };
+    for (const Case& c : cases) {
+        const double at44 = largestStep(c, 44100.0f);
+        ASSERT_GT(at44, 0.0) << c.name;
+        for (float sr : kRates)
+            EXPECT_LT(largestStep(c, sr), 1.5 * at44 + 1e-3) << c.name << ", " << sr;
+    }
 }

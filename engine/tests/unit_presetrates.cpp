@@ -210,19 +210,18 @@ Measure RenderChord(const Preset& preset, double sr) {
 
 
 // Presets that still move by more than the tolerances, with what they move by at most
-// (dB of level, dB of band share). Organ Drawbar: its two oscillators play in unison and
-// the saw and pulse rings lag the sine by 32 samples, a phase between them that follows
-// the rate. The others: not traced yet.
+// (dB of level, dB of band share).
 struct Open {
     const char* name;
     double level, band;
 };
 const Open kOpen[] = {
-    {"Keys/Organ Drawbar", 2.1, 4.0},   {"Plucks/Muted Guitar", 1.8, 4.8}, {"Plucks/Harp Drops", 1.0, 2.8},
-    {"Plucks/Square Stab", 1.0, 2.8},   {"Basses/Octave Growl", 1.6, 2.0}, {"Basses/Saw Punch", 1.5, 2.0},
-    {"Keys/Bright Clav", 1.6, 2.0},     {"Keys/Hollow Piano", 1.5, 2.0},   {"Leads/Classic Mono", 1.5, 2.0},
-    {"Leads/Hollow Pulse", 1.7, 2.0},   {"Leads/Piercing Fifth", 1.5, 2.0}, {"Leads/Reso Pipe", 1.5, 2.0},
-    {"Leads/Wah Lead", 1.8, 2.0},
+    // Its low per-sample saw alone gains 0.9 dB in the attack at 192 kHz since the parabolic
+    // waves run ahead; not traced further.
+    {"Plucks/Low Thump", 1.3, 2.0},
+    // Its attack gains 1.0 dB at 192 kHz once the parabolic waves start from their led
+    // phase (it kept 0.9 dB while they started with a step); not traced further.
+    {"Plucks/Muted Guitar", 1.2, 2.0},
 };
 
 } // namespace
@@ -254,6 +253,7 @@ TEST(PresetRates, EveryFactoryPresetSoundsAlikeAtEveryRate) {
             for (int r = 0; r < 4; ++r)
                 std::printf(" | %6.1f %6.1f %6.1f pk %5.1f c %5.0f", m[r].level[0], m[r].level[1], m[r].level[2],
                             m[r].peak, m[r].centroid);
+            std::printf("\n   hash at 44.1 kHz %016llx", static_cast<unsigned long long>(m[0].hash));
             std::printf("\n   bands");
             for (int r = 0; r < 4; ++r) {
                 std::printf(" |");

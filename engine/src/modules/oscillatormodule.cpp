@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include <immintrin.h>
 
@@ -61,6 +62,9 @@ constexpr float kTwoPi = 6.2831855f;
 float V(std::int16_t word) { return static_cast<float>(word) / 16384.0f; }
 
 float Frac(float x) { return x - std::floor(x); }
+
+// A lead phase not yet set: the first block sets it to its target.
+constexpr float kNoLeadYet = 1e30f;
 
 // Single-precision sibling of SoftSaturate: the exponential series cut after t^5.
 float SoftSaturate5(float x) {
@@ -173,6 +177,19 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     r->syncedSawOffset = 0.000641091f * (44100.0f / sr - 1.0f);
     // The synced sine integrates its sine over the half-steps of a period.
     r->syncedSineGain = 0.004 * (44100.0 / static_cast<double>(sr));
+    // The waves reach the output behind their phase by a count of samples: the block-pitch
+    // saw, pulse and triangle by 2.7 (the ring's 32 less the band-limited step's 29.3 ahead
+    // of its edge), the per-sample ones by 31.5 (the ring's 32 less the parabola's half
+    // sample), the sines by none. Each runs ahead of the block-pitch waves by what its lag
+    // behind them takes at 44.1 kHz beyond its lag at the running rate, so the waves meet
+    // at the phases they meet at 44.1 kHz.
+    const float beyond = sr / 44100.0f - 1.0f;
+    r->sineLead = 2.7f * beyond;
+    r->parabolicLead = -2.0f * 28.8f * beyond;
+    // The lead is a time shift: when the pitch moves it follows as the shifted wave's
+    // phase would, at most over the lead's length (no step in the phase).
+    r->sineLeadRate = std::min(1.0f, 1.0f / std::max(std::fabs(r->sineLead), 1e-6f));
+    r->parabolicLeadRate = std::min(1.0f, 2.0f / std::max(std::fabs(r->parabolicLead), 1e-6f));
     r->postA = std::pow(150.0f, -2400.0f / sr);
     r->postB = std::pow(250.0f, -4000.0f / sr);
     r->syncSource = nullptr;
@@ -211,6 +228,9 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
         r->parabolicPulsePhase = 0.01187f;
         r->parabolicPulsePrevious = 0.953f;
         r->parabolicPulseSecondPrevious = 0.953f;
+        r->sineLeadPhase = kNoLeadYet;
+        r->parabolicSawLeadPhase = kNoLeadYet;
+        r->parabolicPulseLeadPhase = kNoLeadYet;
         r->marker = kOscillatorMarker;
     }
 }
@@ -460,13 +480,34 @@ HALX_LANE_KERNEL void ParabolicSawBody(OscillatorRecord& r, const Block& b) {
     }
     float p = r.parabolicSawPhase;
     q[0] = r.parabolicSawPrevious;
+    const float lead = r.parabolicLead;
+    if (lead == 0.0f) {
 #pragma GCC unroll 8
-    for (int i = 0; i < kBlockSamples; ++i) {
-        const float p1 = Frac(p + inc[i]);
-        const float p2 = Frac(p1 + inc[i]);
-        const float d = 2.0f * p2 - 1.0f;
-        q[i + 1] = d * d;
-        p = p2;
+        for (int i = 0; i < kBlockSamples; ++i) {
+            const float p1 = Frac(p + inc[i]);
+            const float p2 = Frac(p1 + inc[i]);
+            const float d = 2.0f * p2 - 1.0f;
+            q[i + 1] = d * d;
+            p = p2;
+        }
+    } else {
+        const float a = r.parabolicLeadRate;
+        float o = r.parabolicSawLeadPhase;
+        if (o == kNoLeadYet) {
+            // A new wave starts from its led phase.
+            o = lead * inc[0];
+            const float d = 2.0f * Frac(p + o) - 1.0f;
+            q[0] = d * d;
+        }
+        for (int i = 0; i < kBlockSamples; ++i) {
+            const float p1 = Frac(p + inc[i]);
+            const float p2 = Frac(p1 + inc[i]);
+            o += a * (lead * inc[i] - o);
+            const float d = 2.0f * Frac(p2 + o) - 1.0f;
+            q[i + 1] = d * d;
+            p = p2;
+        }
+        r.parabolicSawLeadPhase = o;
     }
     r.parabolicSawPhase = p;
     r.parabolicSawPrevious = q[kBlockSamples];
@@ -497,8 +538,18 @@ void ParabolicPulse(OscillatorRecord& r, const Block& b) {
     float p = r.parabolicPulsePhase;
     float prevP = r.parabolicPulsePrevious;
     float prevR = r.parabolicPulseSecondPrevious;
+    const float lead = r.parabolicLead;
+    const float a = r.parabolicLeadRate;
+    float o = r.parabolicPulseLeadPhase;
+    if (o == kNoLeadYet) {
+        o = lead * (b.f[0] / (2.0f * b.sr));
+        if (lead != 0.0f) {
+            const float d = 2.0f * Frac(p + o) - 1.0f;
+            prevP = d * d;
+        }
+    }
     if (r.firstBlock != 0) {
-        const float ph = Frac(w0 + p + b.f[0] / (2.0f * b.sr));
+        const float ph = Frac(w0 + p + b.f[0] / (2.0f * b.sr) + o);
         const float d = 2.0f * ph - 1.0f;
         prevR = d * d;
     }
@@ -512,8 +563,10 @@ void ParabolicPulse(OscillatorRecord& r, const Block& b) {
         width += step;
         const float p2 = Frac(p1 + inc);
         const float r3 = Frac(r2 + inc);
-        const float dp = 2.0f * p2 - 1.0f;
-        const float dr = 2.0f * r3 - 1.0f;
+        if (lead != 0.0f)
+            o += a * (lead * inc - o);
+        const float dp = 2.0f * (lead == 0.0f ? p2 : Frac(p2 + o)) - 1.0f;
+        const float dr = 2.0f * (lead == 0.0f ? r3 : Frac(r3 + o)) - 1.0f;
         const float P2 = dp * dp;
         const float R3 = dr * dr;
         ring.samples[ring.write] = g * ((P2 - prevP) - (R3 - prevR));
@@ -523,15 +576,29 @@ void ParabolicPulse(OscillatorRecord& r, const Block& b) {
         prevR = R3;
     }
     r.parabolicPulsePhase = p;
+    r.parabolicPulseLeadPhase = o;
     r.parabolicPulsePrevious = prevP;
     r.parabolicPulseSecondPrevious = prevR;
 }
 
 void RecursiveSine(OscillatorRecord& r, const Block& b) {
     const float w = kTwoPi * b.F / b.sr;
-    const float c = 2.0f * std::cos(w);
-    float y1 = std::sin(r.sinePhase - w);
-    float y2 = std::sin(r.sinePhase - 2.0f * w);
+    float y1, y2, c;
+    if (r.sineLead == 0.0f) {
+        c = 2.0f * std::cos(w);
+        y1 = std::sin(r.sinePhase - w);
+        y2 = std::sin(r.sinePhase - 2.0f * w);
+    } else {
+        // The lead's change since the last block spread over this one: the wave runs at
+        // its frequency plus that change's 32nd for the block.
+        const float target = r.sineLead * w;
+        const float lead = r.sineLeadPhase == kNoLeadYet ? target : r.sineLeadPhase;
+        const float we = w + (target - lead) / 32.0f;
+        c = 2.0f * std::cos(we);
+        y1 = std::sin(r.sinePhase + lead - we);
+        y2 = std::sin(r.sinePhase + lead - 2.0f * we);
+        r.sineLeadPhase = target;
+    }
     while (r.sinePhase > kTwoPi)
         r.sinePhase -= kTwoPi;
     r.sineTwoCos = c;
@@ -609,13 +676,21 @@ void SyncedSine(OscillatorRecord& r, const Block& b) {
 void DirectSine(OscillatorRecord& r, const Block& b) {
     float phase = r.sinePhase;
     const float k = kTwoPi / b.sr;
-    r.sineBuffer[0] = std::sin(phase);
+    const float lead = r.sineLead * k;
+    const float a = r.sineLeadRate;
+    float o = r.sineLeadPhase == kNoLeadYet ? lead * b.f[0] : r.sineLeadPhase;
+    if (lead != 0.0f)
+        o += a * (lead * b.f[0] - o);
+    r.sineBuffer[0] = std::sin(lead == 0.0f ? phase : phase + o);
     for (int i = 0; i < 31; ++i) {
         phase += k * b.f[i];
         if (phase > kTwoPi)
             phase -= kTwoPi;
-        r.sineBuffer[i + 1] = std::sin(phase);
+        if (lead != 0.0f)
+            o += a * (lead * b.f[i + 1] - o);
+        r.sineBuffer[i + 1] = std::sin(lead == 0.0f ? phase : phase + o);
     }
+    r.sineLeadPhase = o;
     phase += k * b.f[31];
     if (phase > kTwoPi)
         phase -= kTwoPi;
@@ -816,7 +891,7 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
     constexpr int W = L::kWidth;
     constexpr int N = W * Q;
     alignas(32) float fT[kBlockSamples][N], outT[kBlockSamples][N];
-    alignas(32) float p0[N], qPrev[N], sph[N];
+    alignas(32) float p0[N], qPrev[N], sph[N], lp[N];
     const float* fs[N];
     // The sync streams are mostly zeros: cleared, then each wrap written where it falls.
     float* syncOut[N] = {};
@@ -824,6 +899,14 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
         const OscillatorJob& j = *jobs[l < count ? l : 0];
         p0[l] = j.r->parabolicSawPhase;
         qPrev[l] = j.r->parabolicSawPrevious;
+        lp[l] = j.r->parabolicSawLeadPhase;
+        if (lp[l] == kNoLeadYet) {
+            lp[l] = j.r->parabolicLead * (j.f[0] / (2.0f * j.sr));
+            if (j.r->parabolicLead != 0.0f) {
+                const float d = 2.0f * Frac(p0[l] + lp[l]) - 1.0f;
+                qPrev[l] = d * d;
+            }
+        }
         sph[l] = j.r->syncPhase;
         fs[l] = j.f;
         if (kSync && l < count) {
@@ -837,42 +920,57 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
     const float scale = 0.125f * sr;
     const F vsr = F{} + sr;
     const F half = F{} - 0.5f;
-    F p[Q], q0[Q], sp[Q];
+    F p[Q], q0[Q], sp[Q], o[Q];
     for (int q = 0; q < Q; ++q) {
+        o[q] = LoadLanes<F>(lp + W * q);
         p[q] = LoadLanes<F>(p0 + W * q);
         q0[q] = LoadLanes<F>(qPrev + W * q);
         sp[q] = LoadLanes<F>(sph + W * q);
     }
-    for (int i = 0; i < kBlockSamples; ++i) {
+    // The lead is the same for every lane (one rate); none at 44.1 kHz.
+    const float lead = jobs[0]->r->parabolicLead;
+    const float a = jobs[0]->r->parabolicLeadRate;
+    auto run = [&](auto led) __attribute__((always_inline)) {
+        for (int i = 0; i < kBlockSamples; ++i) {
 #pragma GCC unroll 8
-        for (int q = 0; q < Q; ++q) {
-            const F f = LoadLanes<F>(&fT[i][W * q]);
-            const F inc = f / twoSr;
-            const F p1 = FracLanes<L>(p[q] + inc);
-            const F p2 = FracLanes<L>(p1 + inc);
-            const F d = 2.0f * p2 - 1.0f;
-            const F q2 = d * d;
-            StoreLanes(&outT[i][W * q], scale * (q2 - q0[q]) / ((1.0f - inc) * f));
-            p[q] = p2;
-            q0[q] = q2;
-            if constexpr (kSync) {
-                sp[q] = sp[q] - f / vsr;
-                const int wrapped = LaneBits<L>(LessLanes<L>(sp[q], half));
-                if (wrapped != 0) {
-                    float* ph = sph + W * q;
-                    StoreLanes(ph, sp[q]);
-                    for (int bits = wrapped; bits != 0; bits &= bits - 1) {
-                        const int l = __builtin_ctz(static_cast<unsigned>(bits));
-                        const float before = ph[l];
-                        ph[l] += 1.0f;
-                        if (W * q + l < count)
-                            syncOut[W * q + l][i] = SyncOffset((-0.5f - before) * jobs[W * q + l]->r->period64);
+            for (int q = 0; q < Q; ++q) {
+                const F f = LoadLanes<F>(&fT[i][W * q]);
+                const F inc = f / twoSr;
+                const F p1 = FracLanes<L>(p[q] + inc);
+                const F p2 = FracLanes<L>(p1 + inc);
+                F d;
+                if constexpr (decltype(led)::value) {
+                    o[q] = o[q] + a * (lead * inc - o[q]);
+                    d = 2.0f * FracLanes<L>(p2 + o[q]) - 1.0f;
+                } else
+                    d = 2.0f * p2 - 1.0f;
+                const F q2 = d * d;
+                StoreLanes(&outT[i][W * q], scale * (q2 - q0[q]) / ((1.0f - inc) * f));
+                p[q] = p2;
+                q0[q] = q2;
+                if constexpr (kSync) {
+                    sp[q] = sp[q] - f / vsr;
+                    const int wrapped = LaneBits<L>(LessLanes<L>(sp[q], half));
+                    if (wrapped != 0) {
+                        float* ph = sph + W * q;
+                        StoreLanes(ph, sp[q]);
+                        for (int bits = wrapped; bits != 0; bits &= bits - 1) {
+                            const int l = __builtin_ctz(static_cast<unsigned>(bits));
+                            const float before = ph[l];
+                            ph[l] += 1.0f;
+                            if (W * q + l < count)
+                                syncOut[W * q + l][i] = SyncOffset((-0.5f - before) * jobs[W * q + l]->r->period64);
+                        }
+                        sp[q] = LoadLanes<F>(ph);
                     }
-                    sp[q] = LoadLanes<F>(ph);
                 }
             }
         }
-    }
+    };
+    if (lead == 0.0f)
+        run(std::false_type{});
+    else
+        run(std::true_type{});
     if constexpr (kSync) {
         for (int q = 0; q < Q; ++q)
             StoreLanes(sph + W * q, sp[q]);
@@ -883,6 +981,7 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
     for (int q = 0; q < Q; ++q) {
         StoreLanes(p0 + W * q, p[q]);
         StoreLanes(qPrev + W * q, q0[q]);
+        StoreLanes(lp + W * q, o[q]);
     }
     // Rings written from a block boundary (the usual case) take their block four voices at a time.
     const int n = std::min(count, N);
@@ -908,6 +1007,8 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
         }
         r.parabolicSawPhase = p0[l];
         r.parabolicSawPrevious = qPrev[l];
+        if (lead != 0.0f)
+            r.parabolicSawLeadPhase = lp[l];
     }
 }
 
