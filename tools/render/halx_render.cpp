@@ -151,6 +151,8 @@ std::vector<Event> DemoPhrase() {
     }
     AddNote(events, 32.0, 4.0, 45, 80);   // the closing low A
     AddNote(events, 32.0, 4.0, 69, 80);
+    // The render loops take the events in time order.
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.seconds < b.seconds; });
     return events;
 }
 

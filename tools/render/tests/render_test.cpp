@@ -241,6 +241,50 @@ TEST_F(RenderTest, RendersTheDemoPhraseWithoutAMidiFile) {
     }
 }
 
+// One note from the start, held for `ticks` at 480 ticks per quarter and 120 bpm.
+std::string OneNoteFile(int key, int velocity, int ticks) {
+    std::string track;
+    track += '\0';
+    track += "\xFF\x51\x03\x07\xA1\x20";
+    track += '\0';
+    track += '\x90';
+    track += static_cast<char>(key);
+    track += static_cast<char>(velocity);
+    track += static_cast<char>(0x80 | (ticks >> 7));   // ticks below 16384
+    track += static_cast<char>(ticks & 0x7F);
+    track += '\x80';
+    track += static_cast<char>(key);
+    track += '\0';
+    track += '\0';
+    track += "\xFF\x2F";
+    track += '\0';
+    std::string file = "MThd";
+    Put32(file, 6);
+    Put16(file, 0);
+    Put16(file, 1);
+    Put16(file, 480);
+    file += "MTrk";
+    Put32(file, static_cast<std::uint32_t>(track.size()));
+    return file + track;
+}
+
+// The demo opens with a chord of three notes under a line note, all from its first beat: the
+// opening is well above its lowest chord note alone (events out of time order once held all
+// but that one back to the chord's release).
+TEST_F(RenderTest, TheDemoOpensWithItsWholeChord) {
+    const fs::path demoPath = dir / "demo.wav";
+    ASSERT_EQ(Run({"--out", demoPath.string()}).exitCode, 0);
+    const fs::path midi = dir / "lowest.mid";
+    WriteFile(midi, OneNoteFile(57, 70, 1800));
+    const fs::path lowestPath = dir / "lowest.wav";
+    ASSERT_EQ(Run({"--midi", midi.string(), "--out", lowestPath.string()}).exitCode, 0);
+    Wav demo, lowest;
+    ASSERT_TRUE(ReadWav(demoPath, demo));
+    ASSERT_TRUE(ReadWav(lowestPath, lowest));
+    const auto from = static_cast<std::size_t>(0.1 * 44100), to = static_cast<std::size_t>(0.8 * 44100);
+    EXPECT_GT(Rms(demo.left, from, to), 1.5 * Rms(lowest.left, from, to));
+}
+
 // A loud sustained chord: the float file keeps what lies above full scale, the integer
 // formats clip it and say so.
 std::string LoudChordFile() {
