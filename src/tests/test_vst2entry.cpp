@@ -348,9 +348,11 @@ TEST_F(Vst2Entry, KeyStatesReachAHostWithTheVendorExtension)
                 return true;
         return false;
     };
-    // The state goes out from the message thread after the audio component reported the key.
+    // The state goes out from the message thread after the audio component reported the key;
+    // the bound only stops a test that would otherwise wait for ever (sanitized builds are slow).
     const auto waitFor = [&](unsigned char on) {
-        for (int i = 0; i < 400 && !heard(on); ++i)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!heard(on) && std::chrono::steady_clock::now() < deadline)
         {
             Render(e, 1, 256);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
