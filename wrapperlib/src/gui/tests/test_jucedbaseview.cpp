@@ -479,7 +479,6 @@ TEST_F(EditorView, GuiThatFailedToBuildIsWashedRed)
     JucedBaseView& failed = MakeView(false);
     failed.setBounds(0, 0, 200, 100);
     const juce::Image washed = GuiTest::PaintToImage(failed);
-    washed.getPixelAt(0, 0);
     {
         juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile("editorview_not_loaded.png");
         file.deleteFile();
