@@ -1,0 +1,323 @@
+#include "wrapperlib/src/gui/jucedbaseview.h"
+
+#include "basictools/clog.h"
+#include "basictools/platform/plugviewplatform.h"
+#include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
+#include "wrapperlib/src/gui/jucedviewcomp.h"
+#include "wrapperlib/src/vst3/pluginmessagethread.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <pluginterfaces/gui/iplugview.h>
+
+#include <stdexcept>
+
+namespace Velmora::WrapperLib {
+
+using namespace Steinberg;
+
+namespace {
+
+template <class Call>
+tresult GuardedHostCall(const char* method, tresult failure, Call&& call)
+{
+    try
+    {
+        return call();
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("gui", kLogError, method, ": ", error.what());
+    }
+    catch (...)
+    {
+        VLOG("gui", kLogError, method, ": unknown exception");
+    }
+    return failure;
+}
+
+} // namespace
+
+JucedBaseView::RunLoopLink& JucedBaseView::HostRunLoopLink()
+{
+    static RunLoopLink link{&PluginMessageThread::AttachHostRunLoop, &PluginMessageThread::DetachHostRunLoop};
+    return link;
+}
+
+JucedBaseView::JucedBaseView(Vst::EditController* controller, ViewRect* rect,
+                             JuceVelmoraLib::DirovirarizOV::UIBuilder* builder, JuceVelmoraLib::ViewComp* root,
+                             bool guiLoaded)
+    : EditorView(controller, rect)
+    , BaseView(kName, root, builder, guiLoaded)
+{
+}
+
+JucedBaseView::~JucedBaseView()
+{
+    try
+    {
+        DetachRunLoop();
+        if (isOnDesktop())
+            removeFromDesktop();
+        // The root outlives the view: it must not keep pointing here.
+        if (auto* root = GetView(); root != nullptr && root->GetHost() == this)
+        {
+            if (auto* juced = dynamic_cast<JucedViewComp*>(root))
+                juced->SetBaseView(nullptr);
+            else
+                root->SetHost(nullptr);
+            removeChildComponent(root);
+        }
+    }
+    catch (...)
+    {
+        VLOG("gui", kLogError, "JucedBaseView: destruction failed");
+    }
+}
+
+tresult PLUGIN_API JucedBaseView::isPlatformTypeSupported(FIDString type)
+{
+    return Platform::IsNativePlugWindowType(type) ? kResultOk : kResultFalse;
+}
+
+tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
+{
+    return GuardedHostCall("JucedBaseView::attached", kResultFalse, [&]() -> tresult {
+        if (parent == nullptr || isPlatformTypeSupported(type) != kResultOk)
+            return kResultFalse;
+        VLOG_IN("gui", kLogNotice);
+        if (isOnDesktop())
+            removeFromDesktop();
+        setOpaque(true);
+        setVisible(false);
+        // The host's window is an X11 window id.
+        addToDesktop(0, parent);
+        systemWindow = parent;
+        attachedToParent();
+        setVisible(true);
+        if (auto* root = GetView())
+        {
+            root->InheritRootView();
+            UpdateScale();
+            root->setVisible(true);
+            rect = ViewRect(0, 0, getWidth(), getHeight());
+            if (auto* juced = dynamic_cast<JucedViewComp*>(root))
+                juced->SetSizePending(true);
+        }
+        AttachRunLoop();
+        VLOG_OUT("gui", kLogNotice);
+        // The host's key messages reach JUCE through its own X11 event handling: no hook here.
+        return kResultOk;
+    });
+}
+
+tresult PLUGIN_API JucedBaseView::removed()
+{
+    return GuardedHostCall("JucedBaseView::removed", kResultOk, [&]() -> tresult {
+        if (auto* root = dynamic_cast<JucedViewComp*>(GetView()))
+        {
+            root->DetachOpenGLContext();
+            if (root->isOnDesktop())
+                root->removeFromDesktop();
+            root->setVisible(false);
+            setVisible(false);
+        }
+        if (isOnDesktop())
+            removeFromDesktop();
+        DetachRunLoop();
+        systemWindow = nullptr;
+        removedFromParent();
+        return kResultOk;
+    });
+}
+
+tresult PLUGIN_API JucedBaseView::onKeyDown(char16, int16, int16)
+{
+    if (!mKeyConsumed)
+        return kResultFalse;
+    mKeyConsumed = false;
+    return kResultOk;
+}
+
+int JucedBaseView::ToolbarHeight()
+{
+    return IsToolbarShown() ? GetDebugToolbar().getHeight() : 0;
+}
+
+tresult PLUGIN_API JucedBaseView::getSize(ViewRect* size)
+{
+    return GuardedHostCall("JucedBaseView::getSize", kResultFalse, [&]() -> tresult {
+        auto* root = GetView();
+        if (size == nullptr || root == nullptr)
+            return kResultFalse;
+        *size = ViewRect(0, 0, root->getWidth(), root->getHeight() + ToolbarHeight());
+        return kResultOk;
+    });
+}
+
+tresult PLUGIN_API JucedBaseView::onSize(ViewRect* newSize)
+{
+    return GuardedHostCall("JucedBaseView::onSize", kResultFalse, [&]() -> tresult {
+        if (newSize == nullptr)
+            return kResultOk;
+        rect = *newSize;
+        const juce::Rectangle<int> bounds(newSize->left, newSize->top, newSize->getWidth(), newSize->getHeight());
+        setBounds(bounds);
+        // On the desktop the bounds above already moved the view's own window.
+        if (!isOnDesktop())
+            if (auto* peer = getPeer())
+                peer->setBounds(bounds, false);
+        return kResultOk;
+    });
+}
+
+tresult PLUGIN_API JucedBaseView::setFrame(IPlugFrame* frame)
+{
+    return GuardedHostCall("JucedBaseView::setFrame", kResultFalse, [&]() -> tresult {
+        if (frame != plugFrame)
+            DetachRunLoop();
+        plugFrame = frame;
+        if (systemWindow != nullptr)
+            AttachRunLoop();
+        if (auto* root = GetView())
+        {
+            setSize(root->getWidth(), root->getHeight());
+            root->resizedChildren();
+        }
+        return kResultOk;
+    });
+}
+
+tresult PLUGIN_API JucedBaseView::checkSizeConstraint(ViewRect* constraint)
+{
+    return GuardedHostCall("JucedBaseView::checkSizeConstraint", kResultFalse, [&]() -> tresult {
+        auto* root = GetView();
+        if (constraint == nullptr || root == nullptr)
+            return kResultFalse;
+        constraint->right = constraint->left + root->getWidth();
+        constraint->bottom = constraint->top + root->getHeight() + ToolbarHeight();
+        return kResultOk;
+    });
+}
+
+void JucedBaseView::AttachRunLoop()
+{
+    if (mRunLoop != nullptr || plugFrame == nullptr)
+        return;
+    Linux::IRunLoop* loop = PluginMessageThread::RunLoopOfFrame(plugFrame);
+    if (loop == nullptr)
+        return;
+    const auto& link = HostRunLoopLink();
+    if (link.mAttach && link.mAttach(loop))
+    {
+        mRunLoop = loop;
+        return;
+    }
+    VLOG("gui", kLogWarning, "The host's run loop could not take JUCE's dispatch");
+    loop->release();
+}
+
+void JucedBaseView::DetachRunLoop()
+{
+    Linux::IRunLoop* loop = std::exchange(mRunLoop, nullptr);
+    if (loop == nullptr)
+        return;
+    const auto& link = HostRunLoopLink();
+    if (link.mDetach)
+        link.mDetach(loop);
+    loop->release();
+}
+
+void JucedBaseView::OpenMidiAssignDialog(std::int32_t paramId, JuceVelmoraLib::SmartComponent* component)
+{
+    BaseView::OpenMidiAssignDialog(paramId, component);
+}
+
+void JucedBaseView::CloseMidiAssignDialog()
+{
+    try
+    {
+        if (GetBuilder() != nullptr)
+            if (auto* dialog = GetBuilder()->GetMidiAssignDialog())
+                dialog->CloseComponent("");
+    }
+    catch (...)
+    {
+        VLOG("gui", kLogError, "Closing the MIDI assign dialog failed");
+    }
+}
+
+void JucedBaseView::OpenAboutBox()
+{
+    if (GetBuilder() != nullptr)
+        GetBuilder()->OpenAboutBox();
+}
+
+void JucedBaseView::PaintOverChildren(juce::Graphics& graphics)
+{
+    if (!IsGuiLoaded())
+        graphics.fillAll(juce::Colour(0x5CFF0000u));
+}
+
+void JucedBaseView::resizedChildren()
+{
+    SmartComponent::resizedChildren();
+    if (IsToolbarShown())
+    {
+        auto& toolbar = GetDebugToolbar();
+        toolbar.setBounds(toolbar.getX(), toolbar.getY(), getWidth(), toolbar.getHeight());
+    }
+    auto* root = GetView();
+    if (root == nullptr)
+        return;
+    if (mResizingFromRoot)
+    {
+        const juce::Rectangle<int> area = getLocalArea(root, juce::Rectangle<int>(0, 0, root->getWidth(), root->getHeight()));
+        setSize(area.getWidth(), area.getHeight());
+        if (plugFrame != nullptr)
+        {
+            ViewRect size(0, 0, getWidth(), getHeight());
+            plugFrame->resizeView(this, &size);
+        }
+        if (juce::PluginHostType().isWavelab())
+            setTopLeftPosition(0, 0);
+        return;
+    }
+    root->setBounds(0, 0, getWidth(), getHeight());
+}
+
+void JucedBaseView::Rebuild()
+{
+    // A rebuild clears the preset browser's references into the GUI first; until the preset
+    // manager carries a browser controller there is none to clear and no rebuild runs.
+    throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+}
+
+void JucedBaseView::UpdateScale()
+{
+    SmartComponent::ScaleChanged();
+    if (GetBuilder() != nullptr)
+    {
+        BaseView::UpdateScale();
+    }
+    else if (auto* root = GetView())
+    {
+        root->UpdateScale();
+        root->repaint();
+    }
+    repaint();
+}
+
+void JucedBaseView::SetStandaloneListener(IStandaloneHostListener* listener)
+{
+    StandaloneHostNotifier::SetStandaloneListener(listener);
+    if (listener != nullptr)
+        if (auto* root = dynamic_cast<JucedViewComp*>(GetView()))
+            root->NotifyAudioSettingsEnabled(1);
+}
+
+bool JucedBaseView::IsInNksHost() const
+{
+    return GetBuilder() != nullptr && GetBuilder()->GetContext().mNksHost;
+}
+
+} // namespace Velmora::WrapperLib

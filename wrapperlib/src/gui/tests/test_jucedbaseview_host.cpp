@@ -1,0 +1,121 @@
+// The editor view in a host's X11 window: embedding, the host's run loop, and a hundred
+// openings. These tests run a real OpenGL context on the system's driver.
+#include "editorviewtestsupport.h"
+#include "x11hostwindow.h"
+
+#include <chrono>
+
+namespace {
+
+using namespace EditorViewTest;
+
+TEST_F(EditorView, AttachedEmbedsIntoTheHostWindowAndRemovedTakesItOut)
+{
+    GuiTest::X11HostWindow host(800, 600);
+    FakeRunLoop loop;
+    FakeFrame frame(&loop);
+    JucedBaseView& view = MakeView();
+    auto* parent = reinterpret_cast<void*>(static_cast<std::uintptr_t>(host.Id()));
+
+    EXPECT_EQ(view.attached(nullptr, "X11EmbedWindowID"), kResultFalse);
+    EXPECT_EQ(view.attached(parent, "HWND"), kResultFalse);
+    EXPECT_FALSE(view.isOnDesktop());
+    EXPECT_EQ(mController->mAttached, 0);
+
+    ASSERT_EQ(view.setFrame(&frame), kResultOk);
+    EXPECT_TRUE(mAttachedLoops.empty()); // not before the view has a window
+    ASSERT_EQ(view.attached(parent, "X11EmbedWindowID"), kResultOk);
+    ASSERT_TRUE(view.isOnDesktop());
+    ASSERT_NE(view.getPeer(), nullptr);
+    const auto peerWindow = reinterpret_cast<std::uintptr_t>(view.getPeer()->getNativeHandle());
+    EXPECT_EQ(host.ParentOf(peerWindow), host.Id());
+    EXPECT_EQ(host.ChildCount(), 1);
+    EXPECT_EQ(view.GetSystemWindow(), parent);
+    EXPECT_TRUE(view.isVisible());
+    EXPECT_TRUE(mRoot.isVisible());
+    EXPECT_TRUE(mRoot.IsSizePending());
+    EXPECT_EQ(mController->mAttached, 1);
+    ASSERT_EQ(mAttachedLoops.size(), 1u);
+    EXPECT_EQ(mAttachedLoops[0], &loop);
+    EXPECT_EQ(view.GetAttachedRunLoop(), &loop);
+    EXPECT_EQ(CountMessages("In : "), 1);
+
+    EXPECT_EQ(view.removed(), kResultOk);
+    EXPECT_FALSE(view.isOnDesktop());
+    EXPECT_FALSE(view.isVisible());
+    EXPECT_EQ(host.ChildCount(), 0);
+    EXPECT_EQ(view.GetSystemWindow(), nullptr);
+    EXPECT_EQ(mController->mRemoved, 1);
+    ASSERT_EQ(mDetachedLoops.size(), 1u);
+    EXPECT_EQ(mDetachedLoops[0], &loop);
+    EXPECT_EQ(view.GetAttachedRunLoop(), nullptr);
+    EXPECT_EQ(loop.mRef, 1u);
+}
+
+TEST_F(EditorView, FrameSetAfterAttachedHandsItsRunLoopOverAndAFrameChangeMovesIt)
+{
+    GuiTest::X11HostWindow host(800, 600);
+    FakeRunLoop first, second;
+    FakeFrame frameA(&first), frameB(&second), noLoop(nullptr);
+    JucedBaseView& view = MakeView();
+    ASSERT_EQ(view.attached(reinterpret_cast<void*>(static_cast<std::uintptr_t>(host.Id())), "X11EmbedWindowID"),
+              kResultOk);
+    EXPECT_TRUE(mAttachedLoops.empty());
+    view.setFrame(&frameA);
+    view.setFrame(&frameA); // the same frame again changes nothing
+    view.setFrame(&frameB);
+    view.setFrame(&noLoop);
+    EXPECT_EQ(mAttachedLoops, (std::vector<Linux::IRunLoop*>{&first, &second}));
+    EXPECT_EQ(mDetachedLoops, (std::vector<Linux::IRunLoop*>{&first, &second}));
+    EXPECT_EQ(view.GetAttachedRunLoop(), nullptr);
+    view.removed();
+    EXPECT_EQ(first.mRef, 1u);
+    EXPECT_EQ(second.mRef, 1u);
+}
+
+TEST_F(EditorView, ARunLoopThatCannotTakeTheDispatchIsLetGo)
+{
+    // The plug-in's message thread refuses when nothing uses its dispatch.
+    JucedBaseView::HostRunLoopLink() = mSavedLink;
+    GuiTest::X11HostWindow host(800, 600);
+    FakeRunLoop loop;
+    FakeFrame frame(&loop);
+    JucedBaseView& view = MakeView();
+    view.setFrame(&frame);
+    ASSERT_EQ(view.attached(reinterpret_cast<void*>(static_cast<std::uintptr_t>(host.Id())), "X11EmbedWindowID"),
+              kResultOk);
+    EXPECT_EQ(view.GetAttachedRunLoop(), nullptr);
+    EXPECT_EQ(loop.mRef, 1u);
+    EXPECT_EQ(view.removed(), kResultOk);
+    EXPECT_EQ(loop.mRef, 1u);
+}
+
+TEST_F(EditorView, AttachAndRemoveAHundredTimes)
+{
+    GuiTest::X11HostWindow host(800, 600);
+    FakeRunLoop loop;
+    FakeFrame frame(&loop);
+    JucedBaseView& view = MakeView();
+    view.setFrame(&frame);
+    auto* parent = reinterpret_cast<void*>(static_cast<std::uintptr_t>(host.Id()));
+    mRoot.SetFrameInterval(std::chrono::milliseconds(0));
+    for (int round = 0; round < 100; ++round)
+    {
+        // Each opening lasts until the root has shown a frame, as an editor a person opens.
+        const int frames = mRoot.GetFramesRendered();
+        ASSERT_EQ(view.attached(parent, "X11EmbedWindowID"), kResultOk) << round;
+        for (int turn = 0; turn < 2000 && mRoot.GetFramesRendered() == frames; ++turn)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        ASSERT_GT(mRoot.GetFramesRendered(), frames) << round;
+        ASSERT_EQ(view.removed(), kResultOk) << round;
+    }
+    EXPECT_EQ(mController->mAttached, 100);
+    EXPECT_EQ(mController->mRemoved, 100);
+    EXPECT_EQ(mAttachedLoops.size(), 100u);
+    EXPECT_EQ(mDetachedLoops.size(), 100u);
+    EXPECT_EQ(loop.mRef, 1u);
+    EXPECT_EQ(host.ChildCount(), 0);
+    EXPECT_FALSE(view.isOnDesktop());
+}
+
+} // namespace
