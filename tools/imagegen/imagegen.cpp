@@ -9,6 +9,7 @@
 // Usage: imagegen --out <resources folder>
 
 #include "panelimages.h"
+#include "pngwriter.h"
 #include "sliderkeyboardimages.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -17,6 +18,8 @@
 #include <cstdio>
 #include <map>
 #include <string>
+
+using ImageGen::WritePng;
 
 namespace {
 
@@ -37,16 +40,6 @@ struct Size
     float mScale;
 };
 constexpr Size kSizes[] = {{"100", 32, 1.0f}, {"200", 64, 2.0f}};
-
-bool WritePng(const juce::File& file, const juce::Image& image)
-{
-    if (!file.getParentDirectory().createDirectory())
-        return false;
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
-    juce::PNGImageFormat png;
-    return stream.openedOk() && png.writeImageToStream(image, stream);
-}
 
 bool WriteText(const juce::File& file, const juce::String& text)
 {

@@ -6,6 +6,7 @@
 //   bitmap/halx/P/background.png: the panel behind every page
 
 #include "panelimages.h"
+#include "pngwriter.h"
 
 #include <cmath>
 
@@ -35,16 +36,6 @@ const juce::Colour kBodyBottom(0xff1c2024);
 int Px(float units, const Resolution& r)
 {
     return std::max(1, static_cast<int>(std::lround(units * r.mScale)));
-}
-
-bool Png(const juce::File& file, const juce::Image& image)
-{
-    if (!file.getParentDirectory().createDirectory())
-        return false;
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
-    juce::PNGImageFormat png;
-    return stream.openedOk() && png.writeImageToStream(image, stream);
 }
 
 // One knob style: a track ring with the value arc from 7 to 5 o'clock around a shaded cap with
@@ -169,17 +160,17 @@ bool DrawPanelImages(const juce::File& root)
         for (int frame = 1; frame <= kPanelKnobFrames; ++frame)
         {
             const juce::String n = juce::String(kPanelKnobFrames) + juce::String(frame) + ".png";
-            ok &= Png(folder.getChildFile("knobL_" + n), Knob(Px(kKnobBig, r), frame));
-            ok &= Png(folder.getChildFile("knobS_" + n), Knob(Px(kKnobSmall, r), frame));
+            ok &= WritePng(folder.getChildFile("knobL_" + n), Knob(Px(kKnobBig, r), frame));
+            ok &= WritePng(folder.getChildFile("knobS_" + n), Knob(Px(kKnobSmall, r), frame));
         }
         for (const bool on : {true, false})
             for (const bool hover : {false, true})
             {
                 const juce::String state = juce::String(hover ? "Hover" : "") + (on ? "On" : "Off") + ".png";
-                ok &= Png(folder.getChildFile("switch" + state), Switch(Px(kSwitchW, r), Px(kSwitchH, r), on, hover));
-                ok &= Png(folder.getChildFile("tab" + state), Tab(Px(kTabW, r), Px(kTabH, r), on, hover));
+                ok &= WritePng(folder.getChildFile("switch" + state), Switch(Px(kSwitchW, r), Px(kSwitchH, r), on, hover));
+                ok &= WritePng(folder.getChildFile("tab" + state), Tab(Px(kTabW, r), Px(kTabH, r), on, hover));
             }
-        ok &= Png(folder.getChildFile("background.png"), Background(Px(kPanelW, r), Px(kPanelH, r), r.mScale));
+        ok &= WritePng(folder.getChildFile("background.png"), Background(Px(kPanelW, r), Px(kPanelH, r), r.mScale));
     }
     return ok;
 }

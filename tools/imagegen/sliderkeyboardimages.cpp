@@ -6,6 +6,7 @@
 //   bitmap/softkeyboard/<size>/{white,black}_{pressed,released}.png
 
 #include "sliderkeyboardimages.h"
+#include "pngwriter.h"
 
 #include <cmath>
 #include <vector>
@@ -27,16 +28,6 @@ struct Size
     float mScale;
 };
 constexpr Size kSizes[] = {{"100", 1.0f}, {"200", 2.0f}};
-
-bool Png(const juce::File& file, const juce::Image& image)
-{
-    if (!file.getParentDirectory().createDirectory())
-        return false;
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
-    juce::PNGImageFormat png;
-    return stream.openedOk() && png.writeImageToStream(image, stream);
-}
 
 int Px(float pixels, const Size& size)
 {
@@ -137,7 +128,7 @@ bool KeyboardFolder(const juce::File& folder, const Size& size)
                         image.clear(juce::Rectangle<int>(other.x - key.x, 0, other.w, blackH));
             const juce::String name = juce::String("key_") + (down ? "down" : "up") + "_" + juce::String(key.note)
                                       + "_bounds_" + juce::String(key.x) + "_" + juce::String(key.x + key.w) + ".png";
-            ok &= Png(folder.getChildFile(name), image);
+            ok &= WritePng(folder.getChildFile(name), image);
         }
     }
     return ok;
@@ -154,10 +145,10 @@ bool DrawSliderAndKeyboardImages(const juce::File& root)
             const juce::File slider =
                 root.getChildFile(juce::String("bitmap/") + skin.mName + "/" + size.mName + "/slider");
             for (int frame = 1; frame <= kKnobStripFrames; ++frame)
-                ok &= Png(slider.getChildFile("knob_" + juce::String(kKnobStripFrames) + juce::String(frame) + ".png"),
+                ok &= WritePng(slider.getChildFile("knob_" + juce::String(kKnobStripFrames) + juce::String(frame) + ".png"),
                           StripKnob(skin, size, frame));
-            ok &= Png(slider.getChildFile("fadercursor.png"), FaderCursor(skin, size, false));
-            ok &= Png(slider.getChildFile("fadercursor_h.png"), FaderCursor(skin, size, true));
+            ok &= WritePng(slider.getChildFile("fadercursor.png"), FaderCursor(skin, size, false));
+            ok &= WritePng(slider.getChildFile("fadercursor_h.png"), FaderCursor(skin, size, true));
         }
     for (const Size& size : kSizes)
     {
@@ -165,10 +156,10 @@ bool DrawSliderAndKeyboardImages(const juce::File& root)
         const juce::File soft = root.getChildFile(juce::String("bitmap/softkeyboard/") + size.mName);
         const int whiteW = Px(24.0f, size), whiteH = Px(120.0f, size);
         const int blackW = Px(14.0f, size), blackH = Px(76.0f, size);
-        ok &= Png(soft.getChildFile("white_released.png"), Key(false, false, whiteW, whiteH));
-        ok &= Png(soft.getChildFile("white_pressed.png"), Key(false, true, whiteW, whiteH));
-        ok &= Png(soft.getChildFile("black_released.png"), Key(true, false, blackW, blackH));
-        ok &= Png(soft.getChildFile("black_pressed.png"), Key(true, true, blackW, blackH));
+        ok &= WritePng(soft.getChildFile("white_released.png"), Key(false, false, whiteW, whiteH));
+        ok &= WritePng(soft.getChildFile("white_pressed.png"), Key(false, true, whiteW, whiteH));
+        ok &= WritePng(soft.getChildFile("black_released.png"), Key(true, false, blackW, blackH));
+        ok &= WritePng(soft.getChildFile("black_pressed.png"), Key(true, true, blackW, blackH));
     }
     return ok;
 }
