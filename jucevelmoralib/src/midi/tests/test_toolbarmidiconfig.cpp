@@ -118,9 +118,7 @@ protected:
             Velmora::CLog::GetInstance()->Configure(mDir / "log.conf", "");
         }
         Velmora::CLog::GetInstance()->SetOutput(&mSink);
-        mSaved = UIBuilderServices::Get();
-        UIBuilderServices::Get().initLookAndFeel = [](Velmora::XmlNode*, UIBuilderContext&) { return true; };
-        UIBuilderServices::Get().setSkin = [](const std::string&) {};
+        mSaved = WidgetTest::StubLookAndFeelServices();
         ToolbarMidiConfigSeams& seams = ToolbarMidiConfigSeams::Get();
         seams.showMenu = [this](juce::PopupMenu& menu, juce::Component* target) {
             mMenu.clear();

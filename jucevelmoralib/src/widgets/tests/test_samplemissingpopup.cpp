@@ -93,9 +93,7 @@ protected:
     void SetUp() override
     {
         WidgetFixture::SetUp();
-        mSaved = UIBuilderServices::Get();
-        UIBuilderServices::Get().initLookAndFeel = [](Velmora::XmlNode*, UIBuilderContext&) { return true; };
-        UIBuilderServices::Get().setSkin = [](const std::string&) {};
+        mSaved = WidgetTest::StubLookAndFeelServices();
         mRoot.setSize(800, 600);
     }
     void TearDown() override

@@ -170,4 +170,14 @@ void SaveReference(const juce::Image& image, const std::string& fileName)
         png.writeImageToStream(image, stream);
 }
 
+Velmora::JuceVelmoraLib::DirovirarizOV::UIBuilderServices StubLookAndFeelServices()
+{
+    using Velmora::JuceVelmoraLib::DirovirarizOV::UIBuilderContext;
+    using Velmora::JuceVelmoraLib::DirovirarizOV::UIBuilderServices;
+    const UIBuilderServices saved = UIBuilderServices::Get();
+    UIBuilderServices::Get().initLookAndFeel = [](Velmora::XmlNode*, UIBuilderContext&) { return true; };
+    UIBuilderServices::Get().setSkin = [](const std::string&) {};
+    return saved;
+}
+
 } // namespace WidgetTest

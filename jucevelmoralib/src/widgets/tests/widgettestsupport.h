@@ -4,6 +4,7 @@
 
 #include "jucevelmoralib/src/dirovirarizov/iviewcontrolled.h"
 #include "jucevelmoralib/src/dirovirarizov/signals.h"
+#include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 
 #include <boost/any.hpp>
 
@@ -90,6 +91,10 @@ protected:
     FakeParameterManager mParams;
     FakeGenerator mGenerator{mParams};
 };
+
+// Builds without the bundle's look and feel and skins: stubs those two builder services and
+// gives back the services as they were, for the test's tear-down to put back.
+Velmora::JuceVelmoraLib::DirovirarizOV::UIBuilderServices StubLookAndFeelServices();
 
 // Writes the image as PNG into the test output folder (for a person to look at).
 void SaveReference(const juce::Image& image, const std::string& fileName);

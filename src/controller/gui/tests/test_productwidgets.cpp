@@ -45,9 +45,7 @@ protected:
     void SetUp() override
     {
         WidgetFixture::SetUp();
-        mSaved = UIBuilderServices::Get();
-        UIBuilderServices::Get().initLookAndFeel = [](Velmora::XmlNode*, UIBuilderContext&) { return true; };
-        UIBuilderServices::Get().setSkin = [](const std::string&) {};
+        mSaved = WidgetTest::StubLookAndFeelServices();
         for (const char* name : {"NebuloX", "NebuloY", "NebuloCos", "NebuloSin", "Level"})
             Plain(mParamsModel.AddVst(name, 0.5f));
         mParamsModel.mDesc->mVstParamDescriptors[2].mData = Velmora::WrapperLib::ParamValue(1.0f);
