@@ -162,6 +162,18 @@ void Put32(std::string& s, std::uint32_t v) {
         s += static_cast<char>((v >> (8 * k)) & 0xFF);
 }
 
+// A format-0 Standard MIDI File of one track at 480 ticks per quarter.
+std::string FormatZeroFile(const std::string& track) {
+    std::string file = "MThd";
+    Put32(file, 6);
+    Put16(file, 0);
+    Put16(file, 1);
+    Put16(file, 480);
+    file += "MTrk";
+    Put32(file, static_cast<std::uint32_t>(track.size()));
+    return file + track;
+}
+
 // A format-0 file at 480 ticks per quarter and 120 bpm: A4 from 0.25 s to 1 s, E5 from 0.5 s to 1 s.
 std::string SmallMidiFile() {
     std::string track;
@@ -179,14 +191,7 @@ std::string SmallMidiFile() {
     event(480, {0x80, 69, 0});
     event(0, {0x80, 76, 0});
     event(0, {0xFF, 0x2F, 0x00});
-    std::string file = "MThd";
-    Put32(file, 6);
-    Put16(file, 0);
-    Put16(file, 1);
-    Put16(file, 480);
-    file += "MTrk";
-    Put32(file, static_cast<std::uint32_t>(track.size()));
-    return file + track;
+    return FormatZeroFile(track);
 }
 
 void WriteFile(const fs::path& p, const std::string& bytes) {
@@ -258,14 +263,7 @@ std::string OneNoteFile(int key, int velocity, int ticks) {
     track += '\0';
     track += "\xFF\x2F";
     track += '\0';
-    std::string file = "MThd";
-    Put32(file, 6);
-    Put16(file, 0);
-    Put16(file, 1);
-    Put16(file, 480);
-    file += "MTrk";
-    Put32(file, static_cast<std::uint32_t>(track.size()));
-    return file + track;
+    return FormatZeroFile(track);
 }
 
 // The demo opens with a chord of three notes under a line note, all from its first beat: the
@@ -314,14 +312,7 @@ std::string LoudChordFile() {
     track += '\0';
     track += "\xFF\x2F";
     track += '\0';
-    std::string file = "MThd";
-    Put32(file, 6);
-    Put16(file, 0);
-    Put16(file, 1);
-    Put16(file, 480);
-    file += "MTrk";
-    Put32(file, static_cast<std::uint32_t>(track.size()));
-    return file + track;
+    return FormatZeroFile(track);
 }
 
 TEST_F(RenderTest, FloatByDefaultAndClippingOfIntegerFormatsReported) {
@@ -392,14 +383,7 @@ TEST_F(RenderTest, BadInputGivesOneLineAndANonZeroExit) {
         track += '\0';
         track += "\xFF\x2F";
         track += '\0';
-        std::string file = "MThd";
-        Put32(file, 6);
-        Put16(file, 0);
-        Put16(file, 1);
-        Put16(file, 480);
-        file += "MTrk";
-        Put32(file, static_cast<std::uint32_t>(track.size()));
-        WriteFile(quiet, file + track);
+        WriteFile(quiet, FormatZeroFile(track));
     }
     const fs::path good = dir / "good.mid";
     WriteFile(good, SmallMidiFile());
