@@ -128,9 +128,9 @@ struct Golden {
 
 const Golden kGolden[] = {
     {44100.0f, {0xa4deb57ad820f4afull, 0x328221a8474dbc03ull, 0xc823f5751db8cd18ull, 0x65fae20d4a7e88f8ull, 0x0be5a7a391e0497cull}},
-    {48000.0f, {0xa5ad39f15a4c543bull, 0xa589f110406c4503ull, 0x609efa4127db4f60ull, 0x2bda0556dcf7d010ull, 0x9531136f9cce2774ull}},
-    {96000.0f, {0xad13ae3d9210d44bull, 0x247f6c624af20bebull, 0xa506f65fd3025280ull, 0x2b60fa7068a1f950ull, 0x3732a98a7208a1c8ull}},
-    {192000.0f, {0x86a20bf7716acc3full, 0x0bb379cf088cf80full, 0x92591cd7ed2b08bcull, 0xcbf6f8e0f2686a04ull, 0xec509b642bdce1a8ull}},
+    {48000.0f, {0x100dad9e759056cbull, 0xa589f110406c4503ull, 0xcf47e8860c42f62cull, 0xe7c83689b1cffbb0ull, 0x8cd75e037911862cull}},
+    {96000.0f, {0x407a5fe2c07b1a27ull, 0x6bc51afff7f6d5fbull, 0x726d601af3651fb4ull, 0x3936965549df2688ull, 0xd0ad07e2359441ccull}},
+    {192000.0f, {0xfc12d9ae501add9full, 0x647c9c440949be3bull, 0xb2ac0e608850eddcull, 0x94c3655107ed020cull, 0x218ca37e08ba9624ull}},
 };
 
 } // namespace

@@ -168,9 +168,9 @@ struct GoldenCase {
 
 const GoldenCase kGolden[] = {
     {44100.0, {0xca6978de879d739full, 0xe34240aefa6dca67ull, 0xca477b36e5f837e3ull, 0xa56e7628b93ab637ull, 0x88b3fd44acd07a1bull, 0x57b41bd1c357f12bull}},
-    {48000.0, {0xd31f72746e920f0bull, 0xf7c008596693bac3ull, 0x5167eb982c50c25bull, 0x4c63bd71d9003253ull, 0x5911d98e34033d87ull, 0x60ba121cacdfe2c7ull}},
-    {96000.0, {0x7b7a603fc6c378e7ull, 0x4cb80399e5f344dbull, 0x8a860dc362a285e7ull, 0xc1eec6455ae1055full, 0xd91fb3b0fd22d543ull, 0x6629c63d197ce67bull}},
-    {192000.0, {0xd88abe87976988e3ull, 0x14c3e305f41982c3ull, 0xc178b956c7681e1full, 0x976e1e8545a8c0bfull, 0x1c10a7c50ac829ffull, 0x439c2347387c7ef7ull}},
+    {48000.0, {0x9457ec2b06460d43ull, 0x7d84bc92655a7fafull, 0xc37ef3e05e385c77ull, 0x4c63bd71d9003253ull, 0x5911d98e34033d87ull, 0x60ba121cacdfe2c7ull}},
+    {96000.0, {0x7fe0c9c8b61ecd23ull, 0xe3769ba22c7e9d6full, 0x44d5334c3b091fcfull, 0x3f46351b0be02c97ull, 0x6dd796dfbe06e917ull, 0xcf44c472966d2edbull}},
+    {192000.0, {0xebf4c7f4be5f1a6full, 0xa2ab22ebc6f1c747ull, 0x42c0ce08594d9ff7ull, 0xc254b86bf07ca683ull, 0x94b245a9df8e8cf7ull, 0xbe6217d415829f23ull}},
 };
 
 } // namespace
@@ -217,9 +217,9 @@ struct FewVoicesCase {
 
 const FewVoicesCase kFewVoices[] = {
     {44100.0, 0x89e00c8ab8996037ull},
-    {48000.0, 0x9c5a08fe98c26407ull},
-    {96000.0, 0xba788715bae11ddbull},
-    {192000.0, 0xa4fe65b0ceeb6db3ull},
+    {48000.0, 0x72b08e918bfdc247ull},
+    {96000.0, 0xc13098100d0f4d2full},
+    {192000.0, 0xe159cf5476e00337ull},
 };
 
 TEST(Unit5PerfGolden, PartialLaneGroupsRenderBitIdentically) {

@@ -36,13 +36,13 @@ struct VoicePair {
 
 class Batch {
 public:
-    Batch(const BatchCase& c, int voices) : mCase(c) {
+    Batch(const BatchCase& c, int voices, float sr) : mCase(c) {
         for (int v = 0; v < voices; ++v) {
             VoicePair p;
             // Ranges differ between voices (the saws wrap at different samples), so does the voice number.
             const auto params = Params(v % 3, 0);
             for (int k = 0; k < 2; ++k) {
-                auto h = std::make_unique<Harness>(3, params, 48000.0f, v);
+                auto h = std::make_unique<Harness>(3, params, sr, v);
                 h->Connect(0);
                 h->Connect(4);
                 p.key[k] = h->AddControl(0, 0.0f, 16384, 0x31);
@@ -145,32 +145,35 @@ const BatchCase kCases[] = {
 } // namespace
 
 // Every lane group size at both widths; the connection list is edited mid-run (the kept
-// connection factors must follow) and the pitch source carries non-finite samples.
+// connection factors must follow) and the pitch source carries non-finite samples. At
+// 192 kHz the new per-sample saws hold silent at their start for several blocks.
 TEST(OscillatorBatches, VoicesTogetherRenderAsVoicesAlone) {
     const bool saved = VoiceLanesUseAvx();
     for (const bool avx : {false, true}) {
         if (avx && !ProcessorHasAvx())
             continue;
         SetVoiceLanesAvx(avx);
-        for (const BatchCase& c : kCases)
-            for (int voices : {1, 2, 3, 4, 5, 7, 8, 9, 12, 16, 19}) {
-                Batch batch(c, voices);
-                float energy = 0.0f;
-                for (int b = 0; b < 80; ++b) {
-                    if (b == 40)
-                        batch.EditConnections(12000, 0x21, 16384);
-                    if (b == 60)
-                        batch.EditConnections(16384, 0x31, 8000);
-                    batch.Feed(b);
-                    batch.Render();
-                    int voice = -1, output = -1;
-                    const int at = batch.FirstDifference(voice, output);
-                    ASSERT_EQ(at, -1) << c.name << ", " << voices << " voices, " << (avx ? "AVX" : "SSE2")
-                                      << ", block " << b << ", voice " << voice << ", output " << output;
-                    energy += batch.Energy();
+        for (const float sr : {48000.0f, 192000.0f})
+            for (const BatchCase& c : kCases)
+                for (int voices : {1, 2, 3, 4, 5, 7, 8, 9, 12, 16, 19}) {
+                    Batch batch(c, voices, sr);
+                    float energy = 0.0f;
+                    for (int b = 0; b < 80; ++b) {
+                        if (b == 40)
+                            batch.EditConnections(12000, 0x21, 16384);
+                        if (b == 60)
+                            batch.EditConnections(16384, 0x31, 8000);
+                        batch.Feed(b);
+                        batch.Render();
+                        int voice = -1, output = -1;
+                        const int at = batch.FirstDifference(voice, output);
+                        ASSERT_EQ(at, -1) << c.name << ", " << voices << " voices, " << (avx ? "AVX" : "SSE2")
+                                          << ", " << sr << " Hz, block " << b << ", voice " << voice << ", output "
+                                          << output;
+                        energy += batch.Energy();
+                    }
+                    EXPECT_GT(energy, 1.0f) << c.name << ", " << voices << " voices, " << sr << " Hz";
                 }
-                EXPECT_GT(energy, 1.0f) << c.name << ", " << voices << " voices";
-            }
     }
     SetVoiceLanesAvx(saved);
 }

@@ -208,22 +208,6 @@ Measure RenderChord(const Preset& preset, double sr) {
     return m;
 }
 
-
-// Presets that still move by more than the tolerances, with what they move by at most
-// (dB of level, dB of band share).
-struct Open {
-    const char* name;
-    double level, band;
-};
-const Open kOpen[] = {
-    // Its low per-sample saw alone gains 0.9 dB in the attack at 192 kHz since the parabolic
-    // waves run ahead; not traced further.
-    {"Plucks/Low Thump", 1.3, 2.0},
-    // Its attack gains 1.0 dB at 192 kHz once the parabolic waves start from their led
-    // phase (it kept 0.9 dB while they started with a step); not traced further.
-    {"Plucks/Muted Guitar", 1.2, 2.0},
-};
-
 } // namespace
 
 // Level: each window (attack, hold, release) that lies within 30 dB of the loudest at
@@ -262,23 +246,17 @@ TEST(PresetRates, EveryFactoryPresetSoundsAlikeAtEveryRate) {
             }
             std::printf("\n");
         }
-        double levelTolerance = 1.0, bandTolerance = 2.0;
-        for (const Open& o : kOpen)
-            if (preset.name == o.name) {
-                levelTolerance = o.level;
-                bandTolerance = o.band;
-            }
         const double loudest = *std::max_element(m[0].level, m[0].level + kNumWindows);
         ASSERT_GT(loudest, -60.0) << "the chord sounds";
         for (int r = 1; r < 4; ++r) {
             for (int w = 0; w < kNumWindows; ++w)
                 if (m[0].level[w] > loudest - 30.0) {
-                    EXPECT_NEAR(m[r].level[w], m[0].level[w], levelTolerance)
+                    EXPECT_NEAR(m[r].level[w], m[0].level[w], 1.0)
                         << "window " << w << " at " << kRates[r] << " Hz";
                 }
             for (int b = 0; b + 1 < kBands; ++b)
                 if (m[0].band[b] > -14.77) {   // 1/30
-                    EXPECT_NEAR(m[r].band[b], m[0].band[b], bandTolerance)
+                    EXPECT_NEAR(m[r].band[b], m[0].band[b], 2.0)
                         << "band from " << kBandEdges[b] << " Hz at " << kRates[r] << " Hz";
                 }
         }

@@ -153,9 +153,17 @@ inline __attribute__((always_inline)) void RenderBody(ModuleRecord* record, cons
         switch (r->stage) {
         case kEnvelopeAttack: {
             const float tA = samples(sums[1], P.attack);
-            r->factor = r->elapsed == 0.0f ? 1.0f : r->factor * StagePow(r, 0.1f, 32.0f / tA);
+            // The stage holds for its first 32 samples at 44.1 kHz (its first block there) and
+            // for as long at every other rate, so the attack starts at the same time.
+            const float hold = 32.0f * (c.samplesPerMs / 44.1f) - 32.0f;
+            if (r->elapsed <= hold)
+                r->factor = 1.0f;
+            else if (r->elapsed - 32.0f <= hold)
+                r->factor = StagePow(r, 0.1f, (r->elapsed - hold) / tA);
+            else
+                r->factor = r->factor * StagePow(r, 0.1f, 32.0f / tA);
             out = r->base + 1.111111f * (1.0f - r->factor);
-            length = tA;
+            length = tA + hold;
             break;
         }
         case kEnvelopeDecay: {

@@ -215,6 +215,7 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
         r->widthTarget = 0.5f;
         r->widthSmoothed = 0.5f;
         r->previousBlockWidth = 0.5f;
+        r->widthOpening = 0.0f;
         r->pulseLevel = -0.5f;
         r->pulseCounter = 0.0f;
         r->sinePhase = 0.0f;
@@ -231,6 +232,8 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
         r->sineLeadPhase = kNoLeadYet;
         r->parabolicSawLeadPhase = kNoLeadYet;
         r->parabolicPulseLeadPhase = kNoLeadYet;
+        r->parabolicSawRun = kNoLeadYet;
+        r->parabolicPulseRun = kNoLeadYet;
         r->marker = kOscillatorMarker;
     }
 }
@@ -493,21 +496,26 @@ HALX_LANE_KERNEL void ParabolicSawBody(OscillatorRecord& r, const Block& b) {
     } else {
         const float a = r.parabolicLeadRate;
         float o = r.parabolicSawLeadPhase;
+        float run = r.parabolicSawRun;
         if (o == kNoLeadYet) {
-            // A new wave starts from its led phase.
+            // A new wave starts from its led phase. One led behind its phase (above 44.1 kHz)
+            // holds, silent, until its led phase reaches the start, as a later start would.
             o = lead * inc[0];
-            const float d = 2.0f * Frac(p + o) - 1.0f;
+            run = o < 0.0f ? 0.0f : kNoLeadYet;
+            const float d = 2.0f * (o < 0.0f ? p : Frac(p + o)) - 1.0f;
             q[0] = d * d;
         }
         for (int i = 0; i < kBlockSamples; ++i) {
             const float p1 = Frac(p + inc[i]);
             const float p2 = Frac(p1 + inc[i]);
             o += a * (lead * inc[i] - o);
+            run += 2.0f * inc[i];
             const float d = 2.0f * Frac(p2 + o) - 1.0f;
-            q[i + 1] = d * d;
+            q[i + 1] = run + o < 0.0f ? q[i] : d * d;
             p = p2;
         }
         r.parabolicSawLeadPhase = o;
+        r.parabolicSawRun = run + o < 0.0f ? run : kNoLeadYet;
     }
     r.parabolicSawPhase = p;
     r.parabolicSawPrevious = q[kBlockSamples];
@@ -533,50 +541,72 @@ void ParabolicPulse(OscillatorRecord& r, const Block& b) {
     OscillatorRing& ring = r.ringB;
     const float w0 = r.previousBlockWidth;
     const float w1 = r.widthSmoothed;
-    const float step = (w1 - w0) / 32.0f;
-    r.previousBlockWidth = w1;
+    // A block's width moves from the last block's to this one's; a note's first move takes
+    // as long as a block at 44.1 kHz (several blocks at higher rates).
+    const float span = r.widthOpening > 32.0f ? r.widthOpening : 32.0f;
+    const float step = (w1 - w0) / span;
     float p = r.parabolicPulsePhase;
     float prevP = r.parabolicPulsePrevious;
     float prevR = r.parabolicPulseSecondPrevious;
     const float lead = r.parabolicLead;
     const float a = r.parabolicLeadRate;
     float o = r.parabolicPulseLeadPhase;
+    float run = r.parabolicPulseRun;
     if (o == kNoLeadYet) {
         o = lead * (b.f[0] / (2.0f * b.sr));
-        if (lead != 0.0f) {
+        if (o < 0.0f) {
+            // Led behind its phase: it holds at its start, as the saw's does.
+            run = 0.0f;
+        } else if (lead != 0.0f) {
             const float d = 2.0f * Frac(p + o) - 1.0f;
             prevP = d * d;
         }
     }
     if (r.firstBlock != 0) {
-        const float ph = Frac(w0 + p + b.f[0] / (2.0f * b.sr) + o);
+        const float ph = Frac(w0 + p + b.f[0] / (2.0f * b.sr) + (run == 0.0f ? 0.0f : o));
         const float d = 2.0f * ph - 1.0f;
         prevR = d * d;
     }
+    // The width moves only once the wave sounds.
     float width = w0;
+    int moved = 0;
     for (int i = 0; i < kBlockSamples; ++i) {
         const float f = b.f[i];
         const float inc = f / (2.0f * b.sr);
         const float g = 0.1125f * b.sr / ((1.0f - inc) * f);
         const float p1 = Frac(p + inc);
         const float r2 = Frac(p1 + width + inc);
-        width += step;
         const float p2 = Frac(p1 + inc);
         const float r3 = Frac(r2 + inc);
         if (lead != 0.0f)
             o += a * (lead * inc - o);
+        run += 2.0f * inc;
+        const bool holding = run + o < 0.0f;
+        if (!holding) {
+            width += step;
+            ++moved;
+        }
         const float dp = 2.0f * (lead == 0.0f ? p2 : Frac(p2 + o)) - 1.0f;
         const float dr = 2.0f * (lead == 0.0f ? r3 : Frac(r3 + o)) - 1.0f;
-        const float P2 = dp * dp;
-        const float R3 = dr * dr;
+        const float P2 = holding ? prevP : dp * dp;
+        const float R3 = holding ? prevR : dr * dr;
         ring.samples[ring.write] = g * ((P2 - prevP) - (R3 - prevR));
         ring.write = (ring.write + 1) & 63u;
         p = p2;
         prevP = P2;
         prevR = R3;
     }
+    const float left = span - static_cast<float>(moved);
+    if (left > 0.0f) {
+        r.previousBlockWidth = width;
+        r.widthOpening = left;
+    } else {
+        r.previousBlockWidth = w1;
+        r.widthOpening = 0.0f;
+    }
     r.parabolicPulsePhase = p;
     r.parabolicPulseLeadPhase = o;
+    r.parabolicPulseRun = run + o < 0.0f ? run : kNoLeadYet;
     r.parabolicPulsePrevious = prevP;
     r.parabolicPulseSecondPrevious = prevR;
 }
@@ -806,6 +836,15 @@ HALX_LANE_KERNEL typename L::F LessLanes(const typename L::F& a, const typename 
         return _mm_cmplt_ps(a, b);
 }
 
+// a where the mask is set, b elsewhere.
+template <class L>
+HALX_LANE_KERNEL typename L::F SelectLanes(const typename L::F& mask, const typename L::F& a,
+                                           const typename L::F& b) {
+    using I = typename L::I;
+    const I m = reinterpret_cast<I>(mask);
+    return reinterpret_cast<typename L::F>((m & reinterpret_cast<I>(a)) | (~m & reinterpret_cast<I>(b)));
+}
+
 // Unaligned load and store of a lane vector.
 template <class V>
 HALX_LANE_KERNEL V LoadAny(const float* p) {
@@ -891,7 +930,7 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
     constexpr int W = L::kWidth;
     constexpr int N = W * Q;
     alignas(32) float fT[kBlockSamples][N], outT[kBlockSamples][N];
-    alignas(32) float p0[N], qPrev[N], sph[N], lp[N];
+    alignas(32) float p0[N], qPrev[N], sph[N], lp[N], rn[N];
     const float* fs[N];
     // The sync streams are mostly zeros: cleared, then each wrap written where it falls.
     float* syncOut[N] = {};
@@ -900,10 +939,13 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
         p0[l] = j.r->parabolicSawPhase;
         qPrev[l] = j.r->parabolicSawPrevious;
         lp[l] = j.r->parabolicSawLeadPhase;
+        rn[l] = j.r->parabolicSawRun;
         if (lp[l] == kNoLeadYet) {
+            // As in ParabolicSawBody: a wave led behind its phase holds at its start.
             lp[l] = j.r->parabolicLead * (j.f[0] / (2.0f * j.sr));
+            rn[l] = lp[l] < 0.0f ? 0.0f : kNoLeadYet;
             if (j.r->parabolicLead != 0.0f) {
-                const float d = 2.0f * Frac(p0[l] + lp[l]) - 1.0f;
+                const float d = 2.0f * (lp[l] < 0.0f ? p0[l] : Frac(p0[l] + lp[l])) - 1.0f;
                 qPrev[l] = d * d;
             }
         }
@@ -920,9 +962,10 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
     const float scale = 0.125f * sr;
     const F vsr = F{} + sr;
     const F half = F{} - 0.5f;
-    F p[Q], q0[Q], sp[Q], o[Q];
+    F p[Q], q0[Q], sp[Q], o[Q], rq[Q];
     for (int q = 0; q < Q; ++q) {
         o[q] = LoadLanes<F>(lp + W * q);
+        rq[q] = LoadLanes<F>(rn + W * q);
         p[q] = LoadLanes<F>(p0 + W * q);
         q0[q] = LoadLanes<F>(qPrev + W * q);
         sp[q] = LoadLanes<F>(sph + W * q);
@@ -938,13 +981,16 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
                 const F inc = f / twoSr;
                 const F p1 = FracLanes<L>(p[q] + inc);
                 const F p2 = FracLanes<L>(p1 + inc);
-                F d;
+                F q2;
                 if constexpr (decltype(led)::value) {
                     o[q] = o[q] + a * (lead * inc - o[q]);
-                    d = 2.0f * FracLanes<L>(p2 + o[q]) - 1.0f;
-                } else
-                    d = 2.0f * p2 - 1.0f;
-                const F q2 = d * d;
+                    rq[q] = rq[q] + 2.0f * inc;
+                    const F d = 2.0f * FracLanes<L>(p2 + o[q]) - 1.0f;
+                    q2 = SelectLanes<L>(LessLanes<L>(rq[q] + o[q], F{}), q0[q], d * d);
+                } else {
+                    const F d = 2.0f * p2 - 1.0f;
+                    q2 = d * d;
+                }
                 StoreLanes(&outT[i][W * q], scale * (q2 - q0[q]) / ((1.0f - inc) * f));
                 p[q] = p2;
                 q0[q] = q2;
@@ -982,6 +1028,7 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
         StoreLanes(p0 + W * q, p[q]);
         StoreLanes(qPrev + W * q, q0[q]);
         StoreLanes(lp + W * q, o[q]);
+        StoreLanes(rn + W * q, rq[q]);
     }
     // Rings written from a block boundary (the usual case) take their block four voices at a time.
     const int n = std::min(count, N);
@@ -1007,8 +1054,10 @@ HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
         }
         r.parabolicSawPhase = p0[l];
         r.parabolicSawPrevious = qPrev[l];
-        if (lead != 0.0f)
+        if (lead != 0.0f) {
             r.parabolicSawLeadPhase = lp[l];
+            r.parabolicSawRun = rn[l] + lp[l] < 0.0f ? rn[l] : kNoLeadYet;
+        }
     }
 }
 
@@ -1469,6 +1518,7 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     if (r->firstBlock != 0) {
         r->previousFrequency = F;
         r->widthSmoothed = r->widthTarget;
+        r->widthOpening = 32.0f * (sr / 44100.0f);
     }
 
     // 8. Low-frequency mode.

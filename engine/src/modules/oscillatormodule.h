@@ -77,6 +77,7 @@ struct OscillatorRecord : ModuleRecord {
     float widthAmount;   // the width connection's amount the depth below was looked up for
     float widthDepth;
     float previousBlockWidth;
+    float widthOpening;   // samples left of a note's first width move (0: none)
 
     float parabolicSawPhase;
     float parabolicSawPrevious;
@@ -121,6 +122,10 @@ struct OscillatorRecord : ModuleRecord {
     float sineLeadPhase;        // the leads now (radians; cycles), following their targets
     float parabolicSawLeadPhase;
     float parabolicPulseLeadPhase;
+    // Cycles a parabolic wave's phase has run while it holds at its start behind its led
+    // phase; kNoLeadYet once it sounds.
+    float parabolicSawRun;
+    float parabolicPulseRun;
 
     // The amounts after curve and scale of the slot's control connections, kept with the
     // connection records they were worked out from (factorCount -1: none yet).
