@@ -317,4 +317,20 @@ TEST_F(ParamSelectorTest, ADestroyedSelectorHearsNoMoreMappingChanges)
     EXPECT_EQ(kept.GetText(), "T3");
 }
 
+TEST_F(ParamSelectorTest, APressOpensTheMenuWithoutWaitingAndItsEndOutlivesTheSelector)
+{
+    SelectorRig& rig = Rig(3);
+    ParamSelector& selector = rig.Build("Sel", "param=\"Knob1\" mapping-index=\"0\"");
+    selector.OnMenuChoice(2, rig.mgr->GetSelectableParams(rig.Id("Knob1"), false));
+    selector.mouseDown(WidgetTest::MouseAt(selector, 150.0f, 30.0f));
+    // The press came back with the menu still open; the selector goes before the menu ends.
+    rig.root.RemoveSmartChild("Sel").reset();
+    rig.builder->GetContext().mComponents.erase("Sel");
+    EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
+    for (int round = 0; round < 5; ++round)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    EXPECT_EQ(rig.pm.MappingValueOf("Knob1Map"), rig.Id("T2"));
+    EXPECT_EQ(CountMessages("[param selector] update text to"), 1);
+}
+
 } // namespace
