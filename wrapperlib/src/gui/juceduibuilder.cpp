@@ -4,6 +4,7 @@
 #include "basictools/clog.h"
 #include "basictools/pathtools.h"
 #include "wrapperlib/src/gui/juceguiparamcontroller.h"
+#include "wrapperlib/src/gui/paramselector.h"
 #include "wrapperlib/src/params/parameterdescriptors.h"
 #include "wrapperlib/src/vst3/iparammanager.h"
 
@@ -93,11 +94,15 @@ void JucedUIBuilder::DumpParameters(bool includeMidiCCHelpers)
 
 JuceVelmoraLib::SmartComponent* JucedUIBuilder::CreateCustomComponent(XmlNode* element, const std::string& name)
 {
-    // The wrapper's own element "param-selector" is created by the parameter selector widget,
-    // which is not part of this library yet; every other element is the product's business.
-    if (element != nullptr && std::string(element->name()) == "param-selector")
-        VLOG("gui", kLogError, "param-selector ", name, " cannot be created: the parameter selector is not available");
-    return nullptr;
+    // The wrapper's own element; every other element is the product's business.
+    if (element == nullptr || std::string(element->name(), element->name_size()) != "param-selector")
+        return nullptr;
+    if (mMappingMgr == nullptr || mParamManager == nullptr)
+    {
+        VLOG("gui", kLogError, "param-selector ", name, " cannot be created without the mapping manager");
+        return nullptr;
+    }
+    return ParamSelector::Create(element, name, *mMappingMgr, *mParamManager, mContext).release();
 }
 
 } // namespace Velmora::WrapperLib

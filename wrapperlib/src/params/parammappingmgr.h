@@ -217,6 +217,12 @@ public:
     // Selector displays register themselves for a mappable (a key of GetMappables()).
     bool AddSelectorDisplay(std::int32_t mappableId, SelectorDisplay* display);
     void RemoveSelectorDisplay(SelectorDisplay* display);
+    // 0 while the parameter selectors may start an assignment; any other value (set by the
+    // product layer) hides their "Assign" item. The selectors pass it on to the root view.
+    std::int32_t GetSelectorState() const { return mSelectorState; }
+    void SetSelectorState(std::int32_t state) { mSelectorState = state; }
+    // The id of a parameter name in a slot (internal ids with the top bit), -1 when unknown.
+    std::int32_t GetParamIdInSlot(std::int32_t slot, const std::string& name) const { return IdInSlot(slot, name); }
 
     // --- state for the edit controller, the GUI controllers and the audio side -----------
     std::int32_t GetSelectedMappable() const { return mSelectedMappable; }
@@ -312,6 +318,7 @@ private:
     std::vector<IdValue> mBaseValues;
     SlotMappingState mSlots[3];
     bool mBothButtonsLatch = false;
+    std::int32_t mSelectorState = 0;
     std::function<void(const std::string&)> mHardwareDisplay;
 
     // Nesting depth of structure changes: the outermost one publishes a snapshot at its end.
