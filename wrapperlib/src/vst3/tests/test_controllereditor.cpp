@@ -476,3 +476,52 @@ TEST_F(ControllerEditor, TheHostOwnsTheViewInEveryOrderOfTerminateAndRelease)
 }
 
 } // namespace
+
+namespace {
+
+// --- slot instruments -------------------------------------------------------------------------
+
+TEST_F(ControllerEditor, AParameterFileThatDoesNotParseKeepsTheSlotsInstrumentAndIsTriedAgain)
+{
+    const std::string good = JuceVelmoraLib::GetInstrumentDisplayName(2);
+    const std::string bad = JuceVelmoraLib::GetInstrumentDisplayName(3);
+    ASSERT_FALSE(good.empty());
+    ASSERT_FALSE(bad.empty());
+    fs::copy_file(std::string(HALX_BUNDLE_DIR) + "/Contents/Resources/halcyonx_vst3.xml",
+                  Fixtures().mFolder / (good + ".xml"), fs::copy_options::overwrite_existing);
+    std::ofstream(Fixtures().mFolder / (bad + ".xml")) << "<rootnode><vst><param name='x'";
+    WrapperTest::LogCapture log({"param", "audio_engine"});
+    EditorController* c = Start("edmain_gui.xml");
+    OnMessageThread([&] {
+        EXPECT_EQ(c->LoadSlotInstrument(1, 2), 0);
+        ASSERT_EQ(c->GetSlotParamFileInstrument(1), good);
+        ASSERT_EQ(c->GetSlotInstrumentIndex(1), 2);
+        const std::uint32_t firstSlotParam = InternalParamIds::MakeParamId(1, 0, false);
+        ASSERT_NE(c->FindParam(firstSlotParam), nullptr);
+        const std::uint32_t count = c->GetParamDescProxy().GetNbVstParams(1);
+
+        for (int attempt = 1; attempt <= 2; ++attempt)
+        {
+            SCOPED_TRACE(attempt);
+            EXPECT_EQ(c->LoadSlotInstrument(1, 3), 0);
+            EXPECT_EQ(c->GetSlotParamFileInstrument(1), good) << "the old instrument stays";
+            EXPECT_EQ(c->GetSlotInstrumentIndex(1), 2);
+            EXPECT_NE(c->FindParam(firstSlotParam), nullptr) << "with its parameters";
+            EXPECT_EQ(c->GetParamDescProxy().GetNbVstParams(1), count);
+            EXPECT_EQ(log.All().find("has not been parsed correctly") != std::string::npos, true);
+        }
+        // Choosing it again tried the file again.
+        const std::string all = log.All();
+        std::size_t tries = 0;
+        for (std::size_t at = all.find("has not been parsed correctly"); at != std::string::npos;
+             at = all.find("has not been parsed correctly", at + 1))
+            ++tries;
+        EXPECT_EQ(tries, 2u);
+    });
+    OnMessageThread([&] { c->terminate(); });
+    c->release();
+    fs::remove(Fixtures().mFolder / (good + ".xml"));
+    fs::remove(Fixtures().mFolder / (bad + ".xml"));
+}
+
+} // namespace
