@@ -221,7 +221,9 @@ TEST_F(Vst3Bundle, NoteOnSoundsAndNoteOffEndsAtEveryRate)
                 break;
             }
         EXPECT_GE(onset, 100u);
-        EXPECT_LE(onset, 100u + static_cast<std::size_t>(latency) + 32u);
+        // A note starts within one 32-sample block of 44.1 kHz time at every rate.
+        const auto start = static_cast<std::size_t>(std::ceil(32.0 * rate / 44100.0));
+        EXPECT_LE(onset, 100u + static_cast<std::size_t>(latency) + start);
         EXPECT_GT(Peak(first, 512 * 20, first.size()), 0.01f);
 
         juce::MidiBuffer off;
