@@ -1,0 +1,36 @@
+#pragma once
+
+// The compositions of one view: for each slider type name, the composer that combines the view
+// with that type's features in their order. Instantiated once per view, each in its own unit.
+
+#include "jucevelmoralib/src/widgets/sliders/slidercomposer.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace Velmora::JuceVelmoraLib {
+
+using SliderBuild = std::unique_ptr<ISlider> (*)(const XmlNode*, const std::string&, IMidiAssignmentManager*,
+                                                 DirovirarizOV::UIBuilderContext&);
+
+// The build of the view for a type name ("" for no features), or null when the type has none.
+template <class View>
+SliderBuild FindSliderBuild(const std::string& type)
+{
+    static const std::map<std::string, SliderBuild> builds = {
+        {"", &SliderComposer<View>::Create},
+    };
+    const auto it = builds.find(type);
+    return it != builds.end() ? it->second : nullptr;
+}
+
+class SoftBar;
+class SoftKnob;
+class SlidingKnob;
+extern template SliderBuild FindSliderBuild<ISlider>(const std::string&);
+extern template SliderBuild FindSliderBuild<SoftBar>(const std::string&);
+extern template SliderBuild FindSliderBuild<SoftKnob>(const std::string&);
+extern template SliderBuild FindSliderBuild<SlidingKnob>(const std::string&);
+
+} // namespace Velmora::JuceVelmoraLib
