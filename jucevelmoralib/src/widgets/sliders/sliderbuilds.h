@@ -28,9 +28,15 @@ SliderBuild FindSliderBuild(const std::string& type)
 class SoftBar;
 class SoftKnob;
 class SlidingKnob;
+class ImageSlider;
+class TextSlider;
+class ImageTextSlider;
 extern template SliderBuild FindSliderBuild<ISlider>(const std::string&);
 extern template SliderBuild FindSliderBuild<SoftBar>(const std::string&);
 extern template SliderBuild FindSliderBuild<SoftKnob>(const std::string&);
 extern template SliderBuild FindSliderBuild<SlidingKnob>(const std::string&);
+extern template SliderBuild FindSliderBuild<ImageSlider>(const std::string&);
+extern template SliderBuild FindSliderBuild<TextSlider>(const std::string&);
+extern template SliderBuild FindSliderBuild<ImageTextSlider>(const std::string&);
 
 } // namespace Velmora::JuceVelmoraLib

@@ -3,10 +3,13 @@
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
+#include "jucevelmoralib/src/widgets/sliders/imageslider.h"
+#include "jucevelmoralib/src/widgets/sliders/imagetextslider.h"
 #include "jucevelmoralib/src/widgets/sliders/sliderbuilds.h"
 #include "jucevelmoralib/src/widgets/sliders/slidingknob.h"
 #include "jucevelmoralib/src/widgets/sliders/softbar.h"
 #include "jucevelmoralib/src/widgets/sliders/softknob.h"
+#include "jucevelmoralib/src/widgets/sliders/textslider.h"
 
 #include <algorithm>
 #include <array>
@@ -30,6 +33,12 @@ ViewBuilds FindViewBuilds(const std::string& view)
         return &FindSliderBuild<SoftKnob>;
     if (view == "slidingknob")
         return &FindSliderBuild<SlidingKnob>;
+    if (view == "imageslider")
+        return &FindSliderBuild<ImageSlider>;
+    if (view == "textslider")
+        return &FindSliderBuild<TextSlider>;
+    if (view == "imagetextslider")
+        return &FindSliderBuild<ImageTextSlider>;
     return nullptr;
 }
 
