@@ -227,11 +227,10 @@ float ISlider::GetNormalizedValue(std::uint32_t paramId)
     return ToSliderDomain(GetParamController(paramId)->GetValue());
 }
 
-ParamEntry& ISlider::GetPaintedEntry()
+ParamEntry& ISlider::GetEntryOf(std::uint32_t paramId)
 {
-    const std::uint32_t painted = GetPaintedParamId();
     for (ParamEntry& entry : mEntries)
-        if (entry.mParamId == painted)
+        if (entry.mParamId == paramId)
             return entry;
     return mEntries.front();
 }
@@ -419,11 +418,7 @@ void ISlider::mouseDown(const juce::MouseEvent& event)
             const float v = GetNormalizedValue(id);
             mFineTuneRemainder = FineTuneRemainder(mapping, mapping.NormalizedToValue(v));
             controller->Select(event.mods.isRightButtonDown());
-            bool learning = IsLearnModeOn();
-            for (ParamEntry& entry : mEntries)
-                if (entry.mParamId == id)
-                    learning = entry.mMidiAssignable.IsAnyModeOn();
-            if (learning)
+            if (GetEntryOf(id).mMidiAssignable.IsAnyModeOn())
                 return;
             mGuiOldValueNormalized = v;
             mDraggedParamId = id;

@@ -124,7 +124,9 @@ public:
     std::uint32_t GetPaintedParamId() const { return GetParamIdFromIdx(static_cast<std::size_t>(mParamIdxToPaint)); }
     float GetPaintedValue() { return GetNormalizedValue(GetPaintedParamId()); }
     // The entry whose id is the painted parameter's, else the first.
-    ParamEntry& GetPaintedEntry();
+    ParamEntry& GetPaintedEntry() { return GetEntryOf(GetPaintedParamId()); }
+    // The entry of that id, else the first.
+    ParamEntry& GetEntryOf(std::uint32_t paramId);
     bool IsLearnModeOn();
 
     // ---- juce ----

@@ -4,6 +4,8 @@
 // with that type's features in their order. Instantiated once per view, each in its own unit.
 
 #include "jucevelmoralib/src/widgets/sliders/slidercomposer.h"
+#include "jucevelmoralib/src/widgets/sliders/withfader.h"
+#include "jucevelmoralib/src/widgets/sliders/withghost.h"
 
 #include <map>
 #include <memory>
@@ -20,6 +22,9 @@ SliderBuild FindSliderBuild(const std::string& type)
 {
     static const std::map<std::string, SliderBuild> builds = {
         {"", &SliderComposer<View>::Create},
+        {"fader", &SliderComposer<View, WithFader>::Create},
+        {"ghost", &SliderComposer<View, WithGhost>::Create},
+        {"ghostfader", &SliderComposer<View, WithGhost, WithFader>::Create},
     };
     const auto it = builds.find(type);
     return it != builds.end() ? it->second : nullptr;
