@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/widgets/sliders/slidercomposer.h"
 #include "jucevelmoralib/src/widgets/sliders/withfader.h"
 #include "jucevelmoralib/src/widgets/sliders/withghost.h"
+#include "jucevelmoralib/src/widgets/sliders/withmagnetism.h"
 
 #include <map>
 #include <memory>
@@ -25,6 +26,8 @@ SliderBuild FindSliderBuild(const std::string& type)
         {"fader", &SliderComposer<View, WithFader>::Create},
         {"ghost", &SliderComposer<View, WithGhost>::Create},
         {"ghostfader", &SliderComposer<View, WithGhost, WithFader>::Create},
+        {"magnetic", &SliderComposer<View, WithMagnetism>::Create},
+        {"magneticfader", &SliderComposer<View, WithMagnetism, WithFader>::Create},
     };
     const auto it = builds.find(type);
     return it != builds.end() ? it->second : nullptr;
