@@ -5,8 +5,10 @@
 
 #include "jucevelmoralib/src/widgets/sliders/slidercomposer.h"
 #include "jucevelmoralib/src/widgets/sliders/withfader.h"
+#include "jucevelmoralib/src/widgets/sliders/withfeedback.h"
 #include "jucevelmoralib/src/widgets/sliders/withghost.h"
 #include "jucevelmoralib/src/widgets/sliders/withmagnetism.h"
+#include "jucevelmoralib/src/widgets/sliders/withmodulationdisplay.h"
 
 #include <map>
 #include <memory>
@@ -28,6 +30,9 @@ SliderBuild FindSliderBuild(const std::string& type)
         {"ghostfader", &SliderComposer<View, WithGhost, WithFader>::Create},
         {"magnetic", &SliderComposer<View, WithMagnetism>::Create},
         {"magneticfader", &SliderComposer<View, WithMagnetism, WithFader>::Create},
+        {"modulation", &SliderComposer<View, WithModulationDisplay, WithFeedback>::Create},
+        {"magneticmodulation", &SliderComposer<View, WithMagnetism, WithModulationDisplay, WithFeedback>::Create},
+        {"modfader", &SliderComposer<View, WithModulationDisplay, WithFeedback, WithFader>::Create},
     };
     const auto it = builds.find(type);
     return it != builds.end() ? it->second : nullptr;
