@@ -9,6 +9,7 @@
 #include "jucevelmoralib/src/widgets/sliders/withghost.h"
 #include "jucevelmoralib/src/widgets/sliders/withmagnetism.h"
 #include "jucevelmoralib/src/widgets/sliders/withmodulationdisplay.h"
+#include "jucevelmoralib/src/widgets/sliders/withsecondaryparam.h"
 
 #include <map>
 #include <memory>
@@ -33,6 +34,10 @@ SliderBuild FindSliderBuild(const std::string& type)
         {"modulation", &SliderComposer<View, WithModulationDisplay, WithFeedback>::Create},
         {"magneticmodulation", &SliderComposer<View, WithMagnetism, WithModulationDisplay, WithFeedback>::Create},
         {"modfader", &SliderComposer<View, WithModulationDisplay, WithFeedback, WithFader>::Create},
+        {"double", &SliderComposer<View, WithSecondaryParam>::Create},
+        {"doubleandmod", &SliderComposer<View, WithModulationDisplay, WithFeedback, WithSecondaryParam>::Create},
+        {"doublemodfader",
+         &SliderComposer<View, WithModulationDisplay, WithFeedback, WithFader, WithSecondaryParam>::Create},
     };
     const auto it = builds.find(type);
     return it != builds.end() ? it->second : nullptr;
