@@ -7,9 +7,11 @@
 #include "jucevelmoralib/src/widgets/sliders/withfader.h"
 #include "jucevelmoralib/src/widgets/sliders/withfeedback.h"
 #include "jucevelmoralib/src/widgets/sliders/withghost.h"
+#include "jucevelmoralib/src/widgets/sliders/withhideondefaultvalue.h"
 #include "jucevelmoralib/src/widgets/sliders/withmagnetism.h"
 #include "jucevelmoralib/src/widgets/sliders/withmodulationdisplay.h"
 #include "jucevelmoralib/src/widgets/sliders/withsecondaryparam.h"
+#include "jucevelmoralib/src/widgets/sliders/withvaryingcolor.h"
 
 #include <map>
 #include <memory>
@@ -36,6 +38,7 @@ SliderBuild FindSliderBuild(const std::string& type)
         {"modfader", &SliderComposer<View, WithModulationDisplay, WithFeedback, WithFader>::Create},
         {"double", &SliderComposer<View, WithSecondaryParam>::Create},
         {"doubleandmod", &SliderComposer<View, WithModulationDisplay, WithFeedback, WithSecondaryParam>::Create},
+        {"hiddenandvarying", &SliderComposer<View, WithHideOnDefaultValue, WithVaryingColor>::Create},
         {"doublemodfader",
          &SliderComposer<View, WithModulationDisplay, WithFeedback, WithFader, WithSecondaryParam>::Create},
     };

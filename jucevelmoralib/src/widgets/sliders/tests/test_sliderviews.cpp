@@ -206,3 +206,32 @@ TEST_F(SliderViewTest, Tooltip)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SliderViewTest, TheRegistryCreatorBuildsEveryBuiltTypeAndStandsInForTheOthers)
+{
+    struct Case
+    {
+        const char* xml;
+        bool slider;
+    };
+    const Case cases[] = {
+        {R"(<slider param="1" type="fader" fader-size="4"/>)", true},
+        {R"(<softknob param="1" type="double"><multiple_params param="2" title="secondary"/></softknob>)", true},
+        {R"(<textslider param="1" type="hiddenandvarying"/>)", true},
+        {R"(<softbar param="1" type="switch"/>)", false},
+        {R"(<softbar param="1" type="discretized"/>)", false},
+    };
+    for (const Case& c : cases)
+    {
+        Element element(c.xml);
+        auto component = CreateSliderComponent(element.Node(), "s", b.context);
+        ASSERT_NE(component, nullptr) << c.xml;
+        EXPECT_EQ(dynamic_cast<ISlider*>(component.get()) != nullptr, c.slider) << c.xml;
+    }
+    Element bogus(R"(<softbar param="1" type="bogus"/>)");
+    EXPECT_THROW(CreateSliderComponent(bogus.Node(), "s", b.context), std::exception);
+}
+
+} // namespace
