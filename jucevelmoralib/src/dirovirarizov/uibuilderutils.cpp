@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -179,6 +180,99 @@ std::uint64_t ParseAttributeWithMax(const std::string& name, const XmlNode* node
     if (value > maximum)
         VTHROW("attribute " + name + " too big: " + std::to_string(value) + " (max " + std::to_string(maximum) + ")");
     return value;
+}
+
+namespace {
+
+std::string FloatText(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "%f", value);
+    return text;
+}
+
+[[noreturn]] void ThrowTooBig(const std::string& owner, bool required, const std::string& name,
+                              const std::string& value, const std::string& bound)
+{
+    const std::string prefix = required ? owner + ": attribute " : std::string("attribute ");
+    VTHROW(prefix + name + " too big: " + value + " (max " + bound + ")");
+}
+
+void RequireFinite(const std::string& name, double value)
+{
+    if (!std::isfinite(value))
+        VTHROW("attribute " + name + " is not a finite number");
+}
+
+OptionalNumber ReadBounded(const std::string& name, const XmlNode* node, bool withStyle, bool required,
+                           const UIBuilderContext& context, const std::string& owner)
+{
+    const XmlNode* style = withStyle ? GetPredefinedStyleNode(node, context) : nullptr;
+    const OptionalNumber number = GetOptionalNumberAttribute(name, node, style, context.mNumberConstants);
+    if (!number.mPresent && required)
+        VTHROW((owner.empty() ? std::string() : owner + ": ") + "Attribute (" + name + ") required not defined");
+    if (number.mPresent)
+        RequireFinite(name, number.mValue);
+    return number;
+}
+
+float BoundedFloat(const std::string& name, double value, float bound, bool required, const std::string& owner)
+{
+    const float converted = static_cast<float>(value);
+    if (!std::isfinite(converted) || converted > bound)
+        ThrowTooBig(owner, required, name, FloatText(value), FloatText(bound));
+    return converted;
+}
+
+// Truncated toward zero; beyond the 64-bit range the value keeps its sign as a saturated number.
+std::int64_t Truncated(double value)
+{
+    const double t = std::trunc(value);
+    if (t >= 9223372036854775807.0)
+        return INT64_MAX;
+    if (t <= -9223372036854775808.0)
+        return INT64_MIN;
+    return static_cast<std::int64_t>(t);
+}
+
+} // namespace
+
+float GetBoundedFloatAttribute(const std::string& name, const XmlNode* node, const UIBuilderContext& context,
+                               float bound, float defaultValue)
+{
+    const OptionalNumber number = ReadBounded(name, node, true, false, context, {});
+    return number.mPresent ? BoundedFloat(name, number.mValue, bound, false, {}) : defaultValue;
+}
+
+int GetBoundedUIntAttribute(const std::string& name, const XmlNode* node, const UIBuilderContext& context,
+                            unsigned bound, int defaultValue)
+{
+    const OptionalNumber number = ReadBounded(name, node, true, false, context, {});
+    if (!number.mPresent)
+        return defaultValue;
+    const std::int64_t value = Truncated(number.mValue);
+    // The result is an int: a bound beyond its range does not let a larger value through.
+    if (value < 0 || value > static_cast<std::int64_t>(bound) || value > INT32_MAX)
+        ThrowTooBig({}, false, name, std::to_string(value), std::to_string(bound));
+    return static_cast<int>(value);
+}
+
+float GetRequiredBoundedFloatAttribute(const std::string& name, const XmlNode* node, const UIBuilderContext& context,
+                                       float bound, const std::string& owner)
+{
+    const OptionalNumber number = ReadBounded(name, node, false, true, context, owner);
+    return BoundedFloat(name, number.mValue, bound, true, owner);
+}
+
+std::uint8_t GetRequiredBoundedUInt8Attribute(const std::string& name, const XmlNode* node,
+                                              const UIBuilderContext& context, std::uint8_t bound,
+                                              const std::string& owner)
+{
+    const OptionalNumber number = ReadBounded(name, node, true, true, context, owner);
+    const std::int64_t value = Truncated(number.mValue);
+    if (value < 0 || value > static_cast<std::int64_t>(bound))
+        ThrowTooBig(owner, true, name, std::to_string(value), std::to_string(bound));
+    return static_cast<std::uint8_t>(value);
 }
 
 XmlNode* CopyNodeResolvingConstants(XmlDocument* document, const std::string& elementName, XmlNode* parent,

@@ -73,6 +73,24 @@ float GetConstFloatAlias(const UIBuilderContext& context, const std::string& nam
 std::uint64_t ParseAttributeWithMax(const std::string& name, const XmlNode* node, const XmlNode* style,
                                     std::uint64_t defaultValue, const NumberConstants& constants, std::uint64_t maximum);
 
+// Bounded numeric readers: the attribute evaluated over the number constants, converted to the
+// target type and refused above the bound with "attribute <name> too big: <value> (max <bound>)"
+// (the required forms put "<owner>: " in front). A value that is not finite is refused. The
+// optional forms look on the node, then on its predefined style, and give the default when the
+// attribute is absent; the required forms raise "Attribute (<name>) required not defined".
+float GetBoundedFloatAttribute(const std::string& name, const XmlNode* node, const UIBuilderContext& context,
+                               float bound, float defaultValue);
+// Compared as unsigned: a negative value counts as too big.
+int GetBoundedUIntAttribute(const std::string& name, const XmlNode* node, const UIBuilderContext& context,
+                            unsigned bound, int defaultValue);
+// The node only, not its style.
+float GetRequiredBoundedFloatAttribute(const std::string& name, const XmlNode* node, const UIBuilderContext& context,
+                                       float bound, const std::string& owner);
+// The bound is checked before the value is narrowed to 8 bits.
+std::uint8_t GetRequiredBoundedUInt8Attribute(const std::string& name, const XmlNode* node,
+                                              const UIBuilderContext& context, std::uint8_t bound,
+                                              const std::string& owner);
+
 // A copy of source named elementName in the document (appended to parent when given), every
 // attribute value passed through ResolveConstants when constants are given, children copied
 // the same way.

@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/widgets/doubleslider.h"
 #include "jucevelmoralib/src/widgets/keyboard.h"
 #include "jucevelmoralib/src/widgets/slider.h"
+#include "jucevelmoralib/src/widgets/sliders/sliders.h"
 #include "jucevelmoralib/src/widgets/softkeyboard.h"
 
 namespace Velmora::JuceVelmoraLib {
@@ -15,6 +16,8 @@ void RegisterSliderAndKeyboardWidgets(DirovirarizOV::ComponentRegistry& registry
         registry.Register(name, &Slider::Create);
     for (const char* name : {"double_knob", "double_fader"})
         registry.Register(name, &DoubleSlider::Create);
+    // Every slider view element ("slider", "softknob", ...) goes through the slider factory.
+    registry.Register(DirovirarizOV::ComponentRegistry::kSliderFactory, &CreateSliderComponent);
     registry.Register("keyboard", &Keyboard::Create);
     registry.Register("soft-keyboard", &SoftKeyboard::Create);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Registers the creators of the knob, fader, double slider and keyboard elements with the
-// builder's component registry (replacing any stand-in of the same name).
+// Registers the creators of the knob, fader, double slider, slider-view and keyboard elements
+// with the builder's component registry (replacing any stand-in of the same name).
 
 namespace Velmora::JuceVelmoraLib::DirovirarizOV {
 class ComponentRegistry;

@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/dirovirarizov/tests/guitestsupport.h"
 #include "jucevelmoralib/src/velmoraimagemanager.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -26,6 +27,7 @@ struct Parameters
     std::map<std::uint32_t, int> discrete; // number of values of a discrete parameter
     std::map<std::uint32_t, bool> notResettable;
     std::map<std::uint32_t, Velmora::MappingTools::Mapping> mappings;
+    std::map<std::uint32_t, std::vector<std::string>> names; // value names; "v0", "v1", ... otherwise
     std::map<std::uint32_t, std::vector<float>> writes;
     std::map<std::uint32_t, int> begins, ends, touches;
 };
@@ -45,8 +47,16 @@ public:
         const auto it = mParameters.discrete.find(mControllerParamId);
         return it != mParameters.discrete.end() ? it->second : 0;
     }
+    int GetDiscreteIndex() override
+    {
+        const int n = GetNbDiscreteValues();
+        return n < 1 ? 0 : std::clamp(static_cast<int>(static_cast<float>(n) * GetValue()), 0, n - 1);
+    }
     std::vector<std::string> GetDiscreteValues() const override
     {
+        const auto given = mParameters.names.find(mControllerParamId);
+        if (given != mParameters.names.end())
+            return given->second;
         std::vector<std::string> names;
         for (int i = 0; i < GetNbDiscreteValues(); ++i)
             names.push_back("v" + std::to_string(i));
