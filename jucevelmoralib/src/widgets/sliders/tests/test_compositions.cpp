@@ -428,6 +428,8 @@ TEST_F(SwitchTest, Pictures)
         pictures.parameters.values[2] = 0.0f;
         auto slider = pictures.Make(R"(<softbar param="1" type="switch" switch-img="switch.png" bg-color="FF203040" fg-color="FFE0E0E0"><multiple_params param="2" title="Switch"/></softbar>)",
                                     30 * scale, 120 * scale);
+        slider->SetBackgroundColour(juce::Colour(0xFF203040u));
+        slider->SetForegroundColour(juce::Colour(0xFFE0E0E0u));
         const juce::Image off = PaintInto(*slider);
         slider->GetParamController(2)->SetValue(1.0f, true);
         const juce::Image on = PaintInto(*slider);
@@ -439,7 +441,12 @@ TEST_F(SwitchTest, Pictures)
         pictures.parameters.values[3] = 0.75f;
         auto varying = pictures.Make(R"(<softbar param="3" type="hiddenandvarying" bg-color="FF3060C0" fg-color="FFFFFFFF"/>)",
                                      30 * scale, 120 * scale);
-        WidgetTest::SaveReference(PaintInto(*varying), "varying-x" + std::to_string(scale) + ".png");
+        varying->SetBackgroundColour(juce::Colour(0xFF3060C0u));
+        varying->SetForegroundColour(juce::Colours::white);
+        varying->UpdateViewFromModel(3);
+        const juce::Image shaded = PaintInto(*varying);
+        EXPECT_GT(shaded.getPixelAt(15 * scale, 10 * scale).getAlpha(), 0);
+        WidgetTest::SaveReference(shaded, "varying-x" + std::to_string(scale) + ".png");
     }
 }
 
