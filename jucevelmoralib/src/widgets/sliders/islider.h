@@ -128,6 +128,8 @@ public:
     // The entry of that id, else the first.
     ParamEntry& GetEntryOf(std::uint32_t paramId);
     bool IsLearnModeOn();
+    // The remainder a press kept for values set without fine tune; a reset clears it.
+    void ClearFineTuneRemainder() { mFineTuneRemainder = 0.0f; }
 
     // ---- juce ----
     void mouseEnter(const juce::MouseEvent& event) override;

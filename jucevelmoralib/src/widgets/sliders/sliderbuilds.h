@@ -4,13 +4,18 @@
 // with that type's features in their order. Instantiated once per view, each in its own unit.
 
 #include "jucevelmoralib/src/widgets/sliders/slidercomposer.h"
+#include "jucevelmoralib/src/widgets/sliders/withcustomresetvalue.h"
+#include "jucevelmoralib/src/widgets/sliders/withdiscretization.h"
 #include "jucevelmoralib/src/widgets/sliders/withfader.h"
 #include "jucevelmoralib/src/widgets/sliders/withfeedback.h"
 #include "jucevelmoralib/src/widgets/sliders/withghost.h"
 #include "jucevelmoralib/src/widgets/sliders/withhideondefaultvalue.h"
 #include "jucevelmoralib/src/widgets/sliders/withmagnetism.h"
+#include "jucevelmoralib/src/widgets/sliders/withmappedsensitivity.h"
 #include "jucevelmoralib/src/widgets/sliders/withmodulationdisplay.h"
+#include "jucevelmoralib/src/widgets/sliders/withparamconstrainer.h"
 #include "jucevelmoralib/src/widgets/sliders/withsecondaryparam.h"
+#include "jucevelmoralib/src/widgets/sliders/withswitch.h"
 #include "jucevelmoralib/src/widgets/sliders/withvaryingcolor.h"
 
 #include <map>
@@ -41,6 +46,11 @@ SliderBuild FindSliderBuild(const std::string& type)
         {"hiddenandvarying", &SliderComposer<View, WithHideOnDefaultValue, WithVaryingColor>::Create},
         {"doublemodfader",
          &SliderComposer<View, WithModulationDisplay, WithFeedback, WithFader, WithSecondaryParam>::Create},
+        {"mapped_sensitivity", &SliderComposer<View, WithMappedSensitivity>::Create},
+        {"constrained", &SliderComposer<View, WithParamConstrainer>::Create},
+        {"customreset", &SliderComposer<View, WithCustomResetValue>::Create},
+        {"switch", &SliderComposer<View, WithSwitch>::Create},
+        {"discretized", &SliderComposer<View, WithDiscretization>::Create},
     };
     const auto it = builds.find(type);
     return it != builds.end() ? it->second : nullptr;

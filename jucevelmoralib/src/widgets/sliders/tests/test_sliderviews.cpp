@@ -209,7 +209,7 @@ TEST_F(SliderViewTest, Tooltip)
 
 namespace {
 
-TEST_F(SliderViewTest, TheRegistryCreatorBuildsEveryBuiltTypeAndStandsInForTheOthers)
+TEST_F(SliderViewTest, TheRegistryCreatorBuildsTheSlider)
 {
     struct Case
     {
@@ -220,8 +220,8 @@ TEST_F(SliderViewTest, TheRegistryCreatorBuildsEveryBuiltTypeAndStandsInForTheOt
         {R"(<slider param="1" type="fader" fader-size="4"/>)", true},
         {R"(<softknob param="1" type="double"><multiple_params param="2" title="secondary"/></softknob>)", true},
         {R"(<textslider param="1" type="hiddenandvarying"/>)", true},
-        {R"(<softbar param="1" type="switch"/>)", false},
-        {R"(<softbar param="1" type="discretized"/>)", false},
+        {R"(<softbar param="1" type="switch"><multiple_params param="2" title="Switch"/></softbar>)", true},
+        {R"(<softbar param="1" type="discretized" steps="4"/>)", true},
     };
     for (const Case& c : cases)
     {
