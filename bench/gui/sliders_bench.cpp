@@ -162,6 +162,44 @@ void BM_LongDrag(benchmark::State& state)
 }
 BENCHMARK(BM_LongDrag);
 
+// The same 400-event drag on a knob with no features (0) and with each composition of the
+// piece that adds a feature to the drag (1 to 5): what a composition costs over the bare view.
+const char* const kComposed[] = {
+    R"(<softknob param="1"></softknob>)",
+    R"(<softknob param="1" type="mapped_sensitivity"></softknob>)",
+    R"(<softknob param="1" type="customreset"></softknob>)",
+    R"(<softknob param="1" type="switch"><multiple_params param="2" title="Switch"/></softknob>)",
+    R"(<softknob param="1" type="discretized" steps="16"></softknob>)",
+    R"(<softknob param="1" type="constrained"><multiple_params param="2" title="constrain-upper"/></softknob>)",
+};
+
+void BM_ComposedDrag(benchmark::State& state)
+{
+    EnsureJuce();
+    Generator generator;
+    DirovirarizOV::UIBuilderContext context;
+    context.mParamControllerGenerator = &generator;
+    auto slider = Build(kComposed[state.range(0)], context, 64, 400);
+    const juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Time now = juce::Time::getCurrentTime();
+    const juce::Point<float> down(32.0f, 400.0f);
+    auto event = [&](float y) {
+        return juce::MouseEvent(source, {32.0f, y}, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f,
+                                0.0f, 0.0f, 0.0f, 0.0f, slider.get(), slider.get(), now, down, now, 1, true);
+    };
+    gValues[2] = 1.0f;
+    for (auto _ : state)
+    {
+        gValues[1] = 0.0f;
+        slider->mouseDown(event(400.0f));
+        for (int i = 1; i <= 400; ++i)
+            slider->mouseDrag(event(400.0f - static_cast<float>(i) * 0.5f));
+        slider->mouseUp(event(200.0f));
+    }
+    state.SetItemsProcessed(state.iterations() * 400);
+}
+BENCHMARK(BM_ComposedDrag)->DenseRange(0, 5);
+
 } // namespace
 
 BENCHMARK_MAIN();
