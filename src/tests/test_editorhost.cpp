@@ -1,0 +1,330 @@
+// The bundle's editor in JUCE's VST3 host under Xvfb: it opens at every GUI size with each page
+// painted (pictures saved in the build folder), opens and closes many times in one and in eight
+// instances without growing, and a knob dragged with the X pointer reaches the host and the
+// sound while host automation and a restored preset move what the editor shows.
+#include "src/tests/editortesthost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace PluginTest;
+namespace fs = std::filesystem;
+
+// The description's units are those of the 200 % size; the toolbar's tabs and the master
+// volume knob, in those units.
+constexpr int kTabY = 24, kTabW = 176, kTabH = 52;
+struct Page
+{
+    const char* name;
+    int tabX;
+};
+constexpr Page kPages[] = {{"synth", 910}, {"mod", 1094}, {"seq", 1278}, {"fx", 1462}};
+const juce::Rectangle<int> kVolumeKnob{2194, 192, 112, 112};
+
+struct GuiSize
+{
+    const char* label;
+    int width, height;
+};
+constexpr GuiSize kSizes[] = {{"100", 1200, 780}, {"125", 1500, 975}, {"150", 1800, 1170}, {"200", 2400, 1560}};
+
+juce::Rectangle<int> Scaled(juce::Rectangle<int> r, int width)
+{
+    return (r.toFloat() * (static_cast<float>(width) / 2400.0f)).toNearestInt();
+}
+
+juce::File Output(const std::string& name)
+{
+    return juce::File(juce::String(HALX_TEST_OUTPUT_DIR)).getChildFile(name);
+}
+
+class EditorHost : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        sDisplay = PrepareDisplay();
+        sJuce = new juce::ScopedJuceInitialiser_GUI();
+    }
+    static void TearDownTestSuite()
+    {
+        delete sJuce;
+        sJuce = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!sDisplay)
+            GTEST_SKIP() << "no X display";
+    }
+
+    static std::unique_ptr<juce::AudioPluginInstance> Create()
+    {
+        juce::String error;
+        auto instance = LoadBundle(48000.0, 512, &error);
+        EXPECT_NE(instance, nullptr) << error;
+        if (instance != nullptr)
+        {
+            instance->enableAllBuses();
+            instance->prepareToPlay(48000.0, 512);
+        }
+        return instance;
+    }
+
+    // The GUI size as the plug-in's preference file holds it (read by each new instance): the
+    // size is a preference, not a parameter the host sees.
+    static void SetGuiSize(int index)
+    {
+        const fs::path file = fs::path(HALX_BUNDLE_DIR) / "Contents/tmp/plugin.pref.xml";
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences>\n  <param name=\"GUI Size\" value=\""
+                            << static_cast<float>(index) / 3.0f << "\"/>\n</preferences>\n";
+    }
+
+    // Root-mean-square of the left channel over blocks with a chord held from the first.
+    static double HeldChordRms(juce::AudioPluginInstance& instance, int blocks = 40)
+    {
+        juce::AudioBuffer<float> buffer(std::max(2, instance.getTotalNumOutputChannels()), 512);
+        double sum = 0.0;
+        std::size_t count = 0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            juce::MidiBuffer midi;
+            if (b == 0)
+                for (int note : {48, 55, 60})
+                    midi.addEvent(juce::MidiMessage::noteOn(1, note, 0.9f), 0);
+            if (b == blocks - 1)
+                for (int note : {48, 55, 60})
+                    midi.addEvent(juce::MidiMessage::noteOff(1, note), 511);
+            instance.processBlock(buffer, midi);
+            if (b >= blocks / 4)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                {
+                    const double s = buffer.getSample(0, i);
+                    sum += s * s;
+                    ++count;
+                }
+        }
+        // Let the release end before the next measure.
+        for (int b = 0; b < 200; ++b)
+        {
+            buffer.clear();
+            juce::MidiBuffer none;
+            instance.processBlock(buffer, none);
+        }
+        return count > 0 ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
+    }
+
+    static inline bool sDisplay = false;
+    static inline juce::ScopedJuceInitialiser_GUI* sJuce = nullptr;
+};
+
+TEST_F(EditorHost, OpensAtEveryGuiSizeWithEveryPagePainted)
+{
+    const juce::Rectangle<int> screen = ScreenArea();
+    for (std::size_t s = 0; s < std::size(kSizes); ++s)
+    {
+        const GuiSize& size = kSizes[s];
+        SCOPED_TRACE(size.label);
+        SetGuiSize(static_cast<int>(s));
+        auto instance = Create();
+        ASSERT_NE(instance, nullptr);
+        EditorWindow window(*instance);
+        ASSERT_TRUE(window) << "the bundle gives its host no editor";
+        EXPECT_TRUE(PumpUntil([&] {
+            return window.Editor()->getWidth() == size.width && window.Editor()->getHeight() == size.height;
+        }))
+            << window.Editor()->getBounds().toString() << " for " << size.width << "x" << size.height;
+        const juce::Rectangle<int> shown = window.ScreenBounds().getIntersection(screen);
+        juce::Image previous;
+        for (const Page& page : kPages)
+        {
+            SCOPED_TRACE(page.name);
+            const juce::Rectangle<int> tab = Scaled({page.tabX, kTabY, kTabW, kTabH}, size.width);
+            Click(window.ScreenBounds().getPosition() + tab.getCentre());
+            Pump(250);
+            const juce::Image image = Capture(shown);
+            ASSERT_TRUE(image.isValid());
+            EXPECT_EQ(image.getWidth(), std::min(size.width, screen.getWidth()));
+            EXPECT_TRUE(SavePng(image, Output(std::string("editor-") + page.name + "-" + size.label + ".png")));
+            // Knobs, labels, sections and the background: many colours, not a blank window.
+            EXPECT_GT(DistinctColours(image), 40);
+            if (previous.isValid())
+            {
+                // Another page below the toolbar; the toolbar's place is the same.
+                const juce::Rectangle<int> changed = ChangedArea(previous, image);
+                EXPECT_FALSE(changed.isEmpty()) << "the page did not change";
+                EXPECT_GE(changed.getY(), Scaled({0, 0, 0, kTabY}, size.width).getHeight() - 2)
+                    << changed.toString();
+            }
+            previous = image;
+        }
+    }
+}
+
+TEST_F(EditorHost, OpeningAndClosingManyTimesKeepsTheResidentSize)
+{
+    SetGuiSize(0);
+    auto instance = Create();
+    ASSERT_NE(instance, nullptr);
+    // The message loop runs a few rounds between opening and closing, as a person's clicks.
+    const auto round = [](juce::AudioPluginInstance& one) {
+        EditorWindow window(one);
+        ASSERT_TRUE(window);
+        Pump(40);
+    };
+    for (int i = 0; i < 5; ++i)
+        round(*instance);
+    Pump(100);
+    const std::size_t before = ResidentBytes();
+    for (int i = 0; i < 100; ++i)
+    {
+        round(*instance);
+        Pump(10);
+    }
+    Pump(100);
+    const std::size_t after = ResidentBytes();
+    const double grownMb = (static_cast<double>(after) - static_cast<double>(before)) / 1048576.0;
+    RecordProperty("grown_mb_100_rounds", std::to_string(grownMb));
+    EXPECT_LT(grownMb, 30.0) << "a leak of " << grownMb / 100.0 << " MB a round";
+
+    // Eight instances, each editor open at once, opened and closed again.
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+    for (int i = 0; i < 8; ++i)
+    {
+        instances.push_back(Create());
+        ASSERT_NE(instances.back(), nullptr);
+    }
+    const auto all = [&] {
+        std::vector<std::unique_ptr<EditorWindow>> windows;
+        for (std::size_t i = 0; i < instances.size(); ++i)
+        {
+            windows.push_back(std::make_unique<EditorWindow>(*instances[i], juce::Point<int>(static_cast<int>(i) * 60, static_cast<int>(i) * 30)));
+            ASSERT_TRUE(*windows.back());
+        }
+        Pump(60);
+    };
+    all();
+    Pump(100);
+    const std::size_t eightBefore = ResidentBytes();
+    for (int i = 0; i < 10; ++i)
+    {
+        all();
+        Pump(10);
+    }
+    Pump(100);
+    const double eightGrownMb = (static_cast<double>(ResidentBytes()) - static_cast<double>(eightBefore)) / 1048576.0;
+    RecordProperty("grown_mb_8x10_rounds", std::to_string(eightGrownMb));
+    EXPECT_LT(eightGrownMb, 30.0);
+}
+
+TEST_F(EditorHost, AKnobDraggedWithThePointerReachesTheHostAndTheSound)
+{
+    SetGuiSize(0);
+    auto instance = Create();
+    ASSERT_NE(instance, nullptr);
+    juce::AudioProcessorParameter* volume = ParameterNamed(*instance, "Volume");
+    ASSERT_NE(volume, nullptr);
+    EditorWindow window(*instance);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(PumpUntil([&] { return window.Editor()->getWidth() == kSizes[0].width; }));
+    Pump(300);
+
+    // Host automation moves the knob: the pixels that change are the knob's.
+    const juce::Rectangle<int> knob = Scaled(kVolumeKnob, kSizes[0].width) + window.ScreenBounds().getPosition();
+    volume->setValueNotifyingHost(0.9f);
+    Pump(300);
+    const juce::Image high = Capture(window.ScreenBounds());
+    volume->setValueNotifyingHost(0.15f);
+    Pump(300);
+    const juce::Image low = Capture(window.ScreenBounds());
+    EXPECT_TRUE(SavePng(low, Output("editor-volume-low.png")));
+    const juce::Rectangle<int> moved = ChangedArea(high, low) + window.ScreenBounds().getPosition();
+    ASSERT_FALSE(moved.isEmpty()) << "host automation did not repaint the knob";
+    EXPECT_TRUE(knob.expanded(8).contains(moved)) << moved.toString() << " outside the knob " << knob.toString();
+
+    const double quiet = HeldChordRms(*instance);
+    ASSERT_GT(quiet, 1e-4) << "no sound at the low volume";
+
+    // The pointer drags the knob upwards: begin, values that rise, end, for Volume alone.
+    EditRecorder recorder(*instance);
+    Drag(knob.getCentre(), knob.getCentre() - juce::Point<int>(0, 150));
+    ASSERT_TRUE(PumpUntil([&] { return !recorder.For(volume->getParameterIndex()).empty(); }, 2000));
+    Pump(100);
+    const std::vector<EditRecorder::Edit> edits = recorder.For(volume->getParameterIndex());
+    ASSERT_GE(edits.size(), 3u);
+    EXPECT_EQ(edits.front().mKind, 'b');
+    EXPECT_EQ(edits.back().mKind, 'e');
+    float last = 0.15f;
+    int performs = 0;
+    for (std::size_t i = 1; i + 1 < edits.size(); ++i)
+    {
+        EXPECT_EQ(edits[i].mKind, 'p') << i;
+        EXPECT_GE(edits[i].mValue, last - 1e-4f) << i;
+        last = edits[i].mValue;
+        ++performs;
+    }
+    EXPECT_GT(performs, 0);
+    EXPECT_GT(volume->getValue(), 0.4f);
+    EXPECT_NEAR(volume->getValue(), last, 1e-4f);
+
+    const double loud = HeldChordRms(*instance);
+    EXPECT_GT(loud, quiet * 1.8) << "the dragged volume is not heard (" << quiet << " -> " << loud << ")";
+}
+
+TEST_F(EditorHost, APresetRestoredByTheHostRepaintsItsControls)
+{
+    const fs::path record = fs::path(HALX_BUNDLE_DIR) / "Contents/Resources/presets/Halx V3/Factory/Pads/Warm Strings";
+    std::ifstream file(record, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty()) << record;
+
+    // The other preset's state as a host saved it from an instance of its own.
+    auto source = Create();
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(LoadPresetRecordAsState(*source, bytes));
+    Pump(300);
+    juce::MemoryBlock saved;
+    source->getStateInformation(saved);
+
+    SetGuiSize(0);
+    auto instance = Create();
+    ASSERT_NE(instance, nullptr);
+    EditorWindow window(*instance);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(PumpUntil([&] { return window.Editor()->getWidth() == kSizes[0].width; }));
+    Pump(300);
+    const juce::Image before = Capture(window.ScreenBounds());
+    std::vector<float> valuesBefore;
+    for (auto* parameter : instance->getParameters())
+        valuesBefore.push_back(parameter->getValue());
+
+    instance->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    const auto& sourceParameters = source->getParameters();
+    const auto follows = [&] {
+        int differing = 0;
+        for (int i = 0; i < sourceParameters.size(); ++i)
+            differing += std::fabs(sourceParameters[i]->getValue() - instance->getParameters()[i]->getValue()) > 1e-4f;
+        return differing == 0;
+    };
+    EXPECT_TRUE(PumpUntil(follows, 3000));
+    Pump(300);
+    const juce::Image after = Capture(window.ScreenBounds());
+    EXPECT_TRUE(SavePng(after, Output("editor-preset-restored.png")));
+
+    int changed = 0;
+    for (int i = 0; i < instance->getParameters().size(); ++i)
+        changed += std::fabs(instance->getParameters()[i]->getValue() - valuesBefore[static_cast<std::size_t>(i)]) > 0.02f;
+    ASSERT_GT(changed, 10) << "the two presets hardly differ";
+    const juce::Rectangle<int> repainted = ChangedArea(before, after);
+    EXPECT_FALSE(repainted.isEmpty()) << "the editor shows the old preset";
+    // Spread over the page, not one control.
+    EXPECT_GT(repainted.getWidth(), kSizes[0].width / 2) << repainted.toString();
+}
+
+} // namespace
