@@ -12,11 +12,12 @@ namespace {
 
 using namespace PluginTest;
 
-// One instance for the process; null without a display or a bundle.
+// One instance for the process, kept to its end (as JUCE itself); null without a display or a
+// bundle.
 juce::AudioPluginInstance* Instance(benchmark::State& state)
 {
     static juce::ScopedJuceInitialiser_GUI* juceInit = nullptr;
-    static std::unique_ptr<juce::AudioPluginInstance> instance;
+    static juce::AudioPluginInstance* instance = nullptr;
     if (std::getenv("DISPLAY") == nullptr || !PrepareDisplay())
     {
         state.SkipWithError("no display");
@@ -26,11 +27,11 @@ juce::AudioPluginInstance* Instance(benchmark::State& state)
     {
         juceInit = new juce::ScopedJuceInitialiser_GUI();
         juce::String error;
-        instance = LoadBundle(48000.0, 512, &error);
+        instance = LoadBundle(48000.0, 512, &error).release();
     }
     if (instance == nullptr)
         state.SkipWithError("the bundle did not load");
-    return instance.get();
+    return instance;
 }
 
 // Host request to editor on screen and closed again, the message loop run until it shows.

@@ -178,6 +178,7 @@ TEST_F(EditorHost, OpeningAndClosingManyTimesKeepsTheResidentSize)
         ASSERT_TRUE(window);
         Pump(40);
     };
+    ASSERT_TRUE(EditorWindow(*instance)) << "the bundle gives its host no editor";
     for (int i = 0; i < 5; ++i)
         round(*instance);
     Pump(100);
