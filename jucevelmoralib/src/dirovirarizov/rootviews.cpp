@@ -297,6 +297,15 @@ BaseView::~BaseView()
     mToolbar.RemoveButtons();
 }
 
+void BaseView::SetBuilder(DirovirarizOV::UIBuilder* builder)
+{
+    if (mToolbarShown && mBuilder != nullptr && mBuilder != builder)
+        mBuilder->SetEditListener(nullptr);
+    mBuilder = builder;
+    if (mBuilder != nullptr)
+        SetDebugToolbarVisible(mBuilder->GetContext().mDebugToolbar);
+}
+
 void BaseView::SetDebugToolbarVisible(bool show)
 {
     if (!show)

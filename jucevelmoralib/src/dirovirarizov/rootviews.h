@@ -126,6 +126,8 @@ public:
     ViewComp* GetView() const { return mView; }
     void SetView(ViewComp* view) { mView = view; }
     DirovirarizOV::UIBuilder* GetBuilder() const { return mBuilder; }
+    // A rebuilt GUI's builder (null while none); the view shows the toolbar it asks for.
+    void SetBuilder(DirovirarizOV::UIBuilder* builder);
     bool IsGuiLoaded() const { return mGuiLoaded; }
     bool IsRebuildPending() const { return mRebuildHelper.isTimerRunning(); }
 

@@ -668,4 +668,13 @@ void Button::Paint(juce::Graphics& graphics)
     DrawIcon(graphics);
 }
 
+void Button::SetStateBackgroundColours(juce::Colour off, juce::Colour on)
+{
+    mBgColoursSet = true;
+    mBgInactiveColour = off;
+    mBgActiveColour = on;
+    SetBackgroundColour(mState ? mBgActiveColour : mBgInactiveColour);
+    repaint();
+}
+
 } // namespace Velmora::JuceVelmoraLib

@@ -70,6 +70,8 @@ public:
     void SetIconAttributes(const ButtonIconAttributes& attributes);
 
     virtual void SetState(bool on);
+    // The background of the off and on states; the current one follows the state.
+    void SetStateBackgroundColours(juce::Colour off, juce::Colour on);
     bool GetState() const { return mState; }
     bool GetButtonState() const override { return mState; }
     // Through SetState, so a parameter-bound button writes its parameter.

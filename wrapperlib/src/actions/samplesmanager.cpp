@@ -282,6 +282,16 @@ AudioSample SamplesManager::GetAudioSample(std::uint32_t sampleParamId)
     return AudioSample(ReadValueBytes(sampleParamId));
 }
 
+void SamplesManager::NotifyCurrentSamples()
+{
+    for (const std::uint32_t id : mSampleParams)
+    {
+        std::string path;
+        const int code = ResolveSample(GetAudioSample(id), path);
+        NotifySample(id, code, path);
+    }
+}
+
 void SamplesManager::NotifySample(std::uint32_t sampleParamId, int code, const std::string& path)
 {
     const std::set<ISampleListener*> listeners = mListeners;

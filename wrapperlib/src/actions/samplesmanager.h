@@ -98,6 +98,8 @@ public:
     void RefreshFromParameters();
     SampleParameterNames GetParameterNamesAndExtension() const;
 
+    // Tells every listener the current result of each sample parameter (after a GUI build).
+    void NotifyCurrentSamples();
     void AddSampleListener(ISampleListener* listener) { mListeners.insert(listener); }
     void RemoveSampleListener(ISampleListener* listener) { mListeners.erase(listener); }
 

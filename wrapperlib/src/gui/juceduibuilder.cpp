@@ -21,6 +21,19 @@ JucedUIBuilder::JucedUIBuilder(IParamManager* paramManager, InstrumentParamDescP
 {
 }
 
+JucedUIBuilder::JucedUIBuilder(JuceVelmoraLib::IPresetManager* presetManager,
+                               JuceVelmoraLib::IMidiAssignmentManager* midiAssignmentManager,
+                               JuceVelmoraLib::SmartComponent* root, std::int32_t slotIndex,
+                               IParamManager* paramManager, InstrumentParamDescProxy* descriptors,
+                               ParamMappingMgr* mappingMgr)
+    : UIBuilder(presetManager, midiAssignmentManager, root, slotIndex)
+    , mParamManager(paramManager)
+    , mDescriptors(descriptors)
+    , mMappingMgr(mappingMgr)
+    , mSlotIndex(slotIndex)
+{
+}
+
 JuceVelmoraLib::IParameterController* JucedUIBuilder::CreateParameterController(std::uint32_t paramId,
                                                                                 JuceVelmoraLib::SmartComponent* owner,
                                                                                 JuceVelmoraLib::IViewControlled* view)

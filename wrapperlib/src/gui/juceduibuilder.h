@@ -18,6 +18,12 @@ class JucedUIBuilder : public JuceVelmoraLib::DirovirarizOV::UIBuilder
 public:
     JucedUIBuilder(IParamManager* paramManager, InstrumentParamDescProxy* descriptors, ParamMappingMgr* mappingMgr,
                    std::int32_t slotIndex);
+    // The edit controller's builder of a slot: its preset manager (may be null), its MIDI
+    // learn, the root to build into, then the parameter services.
+    JucedUIBuilder(JuceVelmoraLib::IPresetManager* presetManager,
+                   JuceVelmoraLib::IMidiAssignmentManager* midiAssignmentManager, JuceVelmoraLib::SmartComponent* root,
+                   std::int32_t slotIndex, IParamManager* paramManager, InstrumentParamDescProxy* descriptors,
+                   ParamMappingMgr* mappingMgr);
     ~JucedUIBuilder() override = default;
 
     JuceVelmoraLib::IParameterController* CreateParameterController(std::uint32_t paramId,

@@ -120,6 +120,11 @@ public:
     std::uint32_t GetHostParamCount() override;
     void GetHostParamNames(std::uint32_t index, std::string& name, std::string& displayName) override;
     std::map<std::string, float>& GetPreferenceValues() override { return mPreferences->GetGuiPrefs(); }
+    void LoadSlotInstrument(std::uint32_t slot, std::int32_t instrument) override
+    {
+        mController.LoadSlotInstrument(slot, instrument);
+    }
+    void BuildSlotGui(std::int32_t slot) override { mController.BuildSlotGui(slot); }
 
 private:
     void CreatePresetBrowserController(const std::string& databasePath, const std::vector<std::string>& instruments,

@@ -9,7 +9,12 @@
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "jucevelmoralib/src/presetbrowser/browserparametercommands.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
+#include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "wrapperlib/src/actions/samplesmanager.h"
+#include "wrapperlib/src/actions/samplesourceadapter.h"
+#include "wrapperlib/src/gui/jucedbaseview.h"
+#include "wrapperlib/src/gui/jucedviewcomp.h"
+#include "wrapperlib/src/vst3/controllereditor.h"
 #include "wrapperlib/src/midi/outputhwdisplay.h"
 #include "wrapperlib/src/midi/outputmidimanager.h"
 #include "wrapperlib/src/velmoraprocessor/contentloader.h"
@@ -280,6 +285,7 @@ void BaseController::InitFileNames(const std::string& baseName)
         if (!CanOpen(mControllersFile))
             mControllersFile.clear();
     }
+    mGUIFileName = stem + "_gui.xml";
     if (resources->FindFile(stem + "_gui.xml", folder, true))
         mGUIXML = folder + stem + "_gui.xml";
     else
@@ -287,6 +293,9 @@ void BaseController::InitFileNames(const std::string& baseName)
              "\n[XML] File not found, unlock and exit.\n[LOG] ## filename_gui = ", stem + "_gui.xml",
              "\n[LOG] ## mGUIXML = ", mGUIXML);
 }
+
+BaseController::SlotRecord::SlotRecord() = default;
+BaseController::SlotRecord::~SlotRecord() = default;
 
 BaseController::~BaseController()
 {
@@ -297,6 +306,15 @@ BaseController::~BaseController()
     if (mPlugView != nullptr)
         VLOG("internal", kLogError, "assert fail  => mPlugView == 0\nat file : ", __FILE__, " +", __LINE__,
              "\nPlugView should have been reset in terminate");
+    // Without terminate the GUI still goes before what its widgets watch.
+    try
+    {
+        DeleteGui();
+    }
+    catch (...)
+    {
+        VLOG("internal", kLogError, "the GUI could not be deleted");
+    }
     // No posted change may run into a controller that is going.
     mListener.reset();
     mStateSyncTimer.reset();
@@ -559,12 +577,10 @@ tresult PLUGIN_API BaseController::terminate()
         for (std::int32_t slot = 0; slot < 3; ++slot)
             mMappingMgr->ClearSlot(slot);
     });
+    // The host owns the editor view: an open one only loses its root here. The GUI goes before
+    // the samples managers and parameters its widgets watch.
+    step("GUI", [this] { DeleteGui(); });
     step("parameter actions", [this] { DeleteParamActions(); });
-    step("editor view", [this] {
-        // The host owns the view; only the controller's own reference goes.
-        if (Steinberg::IPlugView* view = std::exchange(mPlugView, nullptr))
-            view->release();
-    });
     step("MIDI-learn file", [this] {
         const std::string path = GetUserMidiLearnPath();
         std::error_code error;
@@ -600,14 +616,6 @@ tresult PLUGIN_API BaseController::terminate()
     return failed ? kResultFalse : result;
 }
 
-void BaseController::SetPlugView(Steinberg::IPlugView* view)
-{
-    if (view != nullptr)
-        view->addRef();
-    if (mPlugView != nullptr)
-        mPlugView->release();
-    mPlugView = view;
-}
 
 // --- process-wide GUI bookkeeping ------------------------------------------------------------
 
@@ -684,7 +692,10 @@ void BaseController::CreateAndAddAllParamActions(std::uint32_t slot, const std::
 void BaseController::DeleteParamActions()
 {
     for (std::size_t slot = mSlotActions.size(); slot-- > 0;)
+    {
+        UnregisterSlotSamples(static_cast<std::uint32_t>(slot));
         mSlotActions[slot].Clear();
+    }
 }
 
 // --- parameters ------------------------------------------------------------------------------
@@ -1396,12 +1407,6 @@ tresult PLUGIN_API BaseController::getUnitByBus(MediaType, BusDirection, int32, 
 {
     unitId = kRootUnitId;
     return kResultOk;
-}
-
-IPlugView* PLUGIN_API BaseController::createView(FIDString name)
-{
-    VLOG("gui", kLogNotice, "[Controller] no editor in this build (view ", name != nullptr ? name : "", ")");
-    return nullptr;
 }
 
 tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 busIndex, int16 channel,

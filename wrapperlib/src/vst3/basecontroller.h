@@ -27,8 +27,21 @@
 #include <string>
 #include <vector>
 
+namespace Velmora::JuceVelmoraLib {
+class SmartComponent;
+namespace DirovirarizOV {
+class UIBuilder;
+}
+} // namespace Velmora::JuceVelmoraLib
+
 namespace Velmora::WrapperLib {
 
+class JucedBaseView;
+class JucedViewComp;
+class SampleSourceAdapter;
+struct SampleParameterNames;
+struct SampleFileToExport;
+struct BundleSampleEntry;
 class OutputMidiManager;
 class OutputHWDisplay;
 class PresetManager;
@@ -114,7 +127,8 @@ public:
     Steinberg::tresult PLUGIN_API getUnitByBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
                                                Steinberg::int32 busIndex, Steinberg::int32 channel,
                                                Steinberg::Vst::UnitID& unitId) override;
-    // No editor yet: the host is told there is none.
+    // The editor view around the built main GUI (built on first use); null only when even the
+    // view could not be made. The host owns the view.
     Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
     // IMidiMapping: the parameter that stands for a MIDI controller on a channel.
     Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
@@ -133,6 +147,46 @@ public:
     // left.
     Steinberg::tresult AttachPlugFrame(Steinberg::IPlugFrame* frame);
     Steinberg::tresult DetachPlugFrame(Steinberg::IPlugFrame* frame);
+
+    // --- the editor and the GUI slots (controllereditor.cpp) -----------------------------
+    // The view tells the controller it is going; the controller forgets it (never deletes it).
+    void editorDestroyed(Steinberg::Vst::EditorView* view) override;
+    void editorAttached(Steinberg::Vst::EditorView* view) override;
+    void editorRemoved(Steinberg::Vst::EditorView* view) override;
+    // Builds the main GUI into a new root view with a new slot 0 builder; true when built.
+    virtual bool LoadGuiXml(bool keepImages);
+    // Hands the moved toolbar parts back, cuts every connection into or out of the slot GUI
+    // and deletes it (slot builder and the slot view's children).
+    virtual void UnloadSlotGui(std::uint32_t slot);
+    // Builds "<instrumentName>_gui.xml" into "Slot <slot> View" of the main GUI.
+    virtual bool BuildSlotViews(std::int32_t slot, const std::string& instrumentName, bool keepImages);
+    // The last build error of the slot's builder; std::runtime_error without builder.
+    virtual const std::string& GetGuiErrorText(std::uint32_t slot);
+    virtual void CreateRootView(bool unused);
+    // Makes the slot's UI builder (the product controller makes its own kind).
+    virtual void CreateUIBuilder(std::int32_t slot, const std::string& name, JuceVelmoraLib::SmartComponent* root);
+    // The sound store's packs after a main GUI build (nothing in this product).
+    virtual void ReloadStorePacks() {}
+    // Tells the listeners of every parameter of the slot its value again (kind 2).
+    void UpdateNKSParamColors(std::uint32_t slot);
+    JucedViewComp* GetRootView() const { return mRootView.get(); }
+    JucedBaseView* GetPlugView() const { return mPlugView; }
+    JuceVelmoraLib::DirovirarizOV::UIBuilder* GetUIBuilder(std::uint32_t slot) const;
+    const std::string& GetGuiInstrument(std::uint32_t slot) const { return mSlots.at(slot).mGuiInstrument; }
+    bool HasNKSColorUpdater() const { return mNKSColorUpdater != nullptr; }
+
+    // --- slot instruments (controllerslots.cpp) ------------------------------------------
+    // Loads the instrument's parameter description into slot 1 or 2 when it changed; 0.
+    std::int32_t LoadSlotInstrument(std::uint32_t slot, std::int32_t instrumentIndex);
+    // Rebuilds the GUI of slot 1 or 2 when the preset's instrument for it changed.
+    void BuildSlotGui(std::int32_t slot);
+    bool GetSlotSampleParameters(std::int32_t instrumentIndex, SampleParameterNames& names);
+    // The sample files of the preset's instruments (bundle export) and the bundle entries to
+    // write into their samples folders (bundle import).
+    void CollectPresetSamples(JuceVelmoraLib::PresetData& preset, std::vector<SampleFileToExport>& out);
+    void WritePresetSamples(JuceVelmoraLib::PresetData& preset, std::vector<BundleSampleEntry>& entries);
+    const std::string& GetSlotParamFileInstrument(std::uint32_t slot) const { return mSlots.at(slot).mDisplayName; }
+    std::int32_t GetSlotInstrumentIndex(std::uint32_t slot) const { return mSlots.at(slot).mInstrumentIndex; }
 
     // --- names of the description files --------------------------------------------------
     virtual void InitFileNames(const std::string& baseName);
@@ -285,21 +339,37 @@ protected:
     bool SendStateSyncStatus(int status);
     void EndStateSync(const char* reason);
     class DisplayHost;
+    // A slot's instrument, parameters and GUI; its actions and samples manager are in
+    // mSlotActions.
     struct SlotRecord
     {
+        SlotRecord();
+        ~SlotRecord();
         std::int32_t mInstrumentIndex = -1;
-        std::string mDisplayName;
+        std::string mDisplayName;   // the instrument whose parameter file is loaded
+        std::string mGuiInstrument; // the instrument whose GUI is built (slots 1 and 2)
         std::vector<std::unique_ptr<InternalParam>> mInternalParameters;
         std::vector<std::unique_ptr<VstParam>> mVstParameters; // slots 1 and 2
+        // The builder of the slot's GUI: it owns the listeners and shared components it made;
+        // the component tree belongs to its root (the root view for slot 0, the adapter that
+        // "Slot <n> View" owns for slots 1 and 2).
+        std::unique_ptr<JuceVelmoraLib::DirovirarizOV::UIBuilder> mUIBuilder;
     };
+    class NKSColorUpdaterTimer;
 
     void ApplyPosted(int kind, int changeKind, std::uint32_t id, const ParamValue& value);
     // Every slot's samples manager hands its samples back to itself, so that the audio
     // component receives their paths again.
     void ResendSamples();
-    // Keeps one reference of an editor view; terminate gives it back.
-    void SetPlugView(Steinberg::IPlugView* view);
-    Steinberg::IPlugView* GetPlugView() const { return mPlugView; }
+    // Deletes the slot GUIs, the builders and the root view (an open editor keeps a view
+    // without root).
+    void DeleteGui();
+    // The VST2 host has the NKS extension's vendor calls.
+    bool HostHasVendorCallbacks() const;
+    // The slot's samples manager as the missing-sample popup sees it (null without one).
+    SampleSourceAdapter* SampleSourceOf(std::uint32_t slot);
+    // The popup forgets the slot's samples manager and its missing samples.
+    void UnregisterSlotSamples(std::uint32_t slot);
     std::vector<std::uint32_t> ControlListenerIds() const;
     virtual void CreateUnitsAndProgramList();
     IControllerServices& Services();
@@ -319,7 +389,11 @@ protected:
     std::atomic<bool> mApplyingState{false};
     bool mWrapperHost = false; // the maker's own wrapper hosts the plug-in
     std::atomic<int> mStateSyncStep{0};
-    Steinberg::IPlugView* mPlugView = nullptr;
+    std::string mGUIFileName;
+    JucedBaseView* mPlugView = nullptr; // the host's; forgotten in editorDestroyed
+    std::unique_ptr<JucedViewComp> mRootView;
+    std::unique_ptr<NKSColorUpdaterTimer> mNKSColorUpdater;
+    std::array<std::unique_ptr<SampleSourceAdapter>, 3> mSampleSources;
     NKSHostNotifier* mNKSHostNotifier = nullptr;
     struct AttachedFrame
     {

@@ -528,13 +528,9 @@ bool Vst2Wrapper::init(IPluginFactory* factory, const char* processorCid)
             mController->setComponentState(state);
         }
         state->release();
-        // An editor only when the controller gives one, whatever the host answers about the
-        // vendor extension: an editor flag without a view would leave the host an empty window.
-        if (IPlugView* view = mController->createView("editor"))
-        {
-            mHasEditor = true;
-            view->release();
-        }
+        // No editor flag: the wrapper does not carry the editor opcodes yet, and a flag without
+        // them would leave the host an empty window.
+        mHasEditor = false;
         const int32 count = mController->getParameterCount();
         mParamIds.resize(static_cast<std::size_t>(std::max(0, count)));
         mParamValues = std::make_unique<std::atomic<float>[]>(mParamIds.size());

@@ -163,8 +163,6 @@ public:
 class TestController : public BaseController
 {
 public:
-    using BaseController::GetPlugView;
-    using BaseController::SetPlugView;
     explicit TestController(const std::string& baseName, bool recording = true)
     {
         InitFileNames(baseName + ".xml");
@@ -232,31 +230,6 @@ public:
     std::vector<std::string> mIds;
     std::vector<std::string> mRaw;
     std::vector<std::pair<std::uint32_t, std::string>> mValues;
-};
-
-// A view the host holds: the controller keeps one more reference.
-class HostView final : public IPlugView
-{
-public:
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        return PluginTest::QueryOne<IPlugView>(this, iid, obj);
-    }
-    uint32 PLUGIN_API addRef() override { return ++mRef; }
-    uint32 PLUGIN_API release() override { return --mRef; }
-    tresult PLUGIN_API isPlatformTypeSupported(FIDString) override { return kResultOk; }
-    tresult PLUGIN_API attached(void*, FIDString) override { return kResultOk; }
-    tresult PLUGIN_API removed() override { return kResultOk; }
-    tresult PLUGIN_API onWheel(float) override { return kResultOk; }
-    tresult PLUGIN_API onKeyDown(char16, int16, int16) override { return kResultOk; }
-    tresult PLUGIN_API onKeyUp(char16, int16, int16) override { return kResultOk; }
-    tresult PLUGIN_API getSize(ViewRect*) override { return kResultOk; }
-    tresult PLUGIN_API onSize(ViewRect*) override { return kResultOk; }
-    tresult PLUGIN_API onFocus(TBool) override { return kResultOk; }
-    tresult PLUGIN_API setFrame(IPlugFrame*) override { return kResultOk; }
-    tresult PLUGIN_API canResize() override { return kResultFalse; }
-    tresult PLUGIN_API checkSizeConstraint(ViewRect*) override { return kResultOk; }
-    int mRef = 1;
 };
 
 // Where each change was seen: the value and whether on the message thread.
@@ -946,13 +919,9 @@ TEST(ControllerShutDown, EveryStepRunsAndTheUsersMidiLearnTableIsKept)
     EXPECT_EQ(learnFile.rfind(kUserData.string(), 0), 0u) << learnFile << " is in the user's data folder";
     fs::remove(learnFile);
     auto* host = new PluginTest::HostApplication();
-    HostView view;
     {
         TestController c(folder.mName);
         ASSERT_EQ(c.initialize(host), kResultOk);
-        c.SetPlugView(&view);
-        view.addRef(); // the host's second reference
-        EXPECT_EQ(view.mRef, 3);
         JuceVelmoraLib::MidiConfigRecord record;
         record.SetName("Mine");
         record.Cell(7, 0).assigned = true;
@@ -979,8 +948,6 @@ TEST(ControllerShutDown, EveryStepRunsAndTheUsersMidiLearnTableIsKept)
         EXPECT_EQ(c.mCalls, (std::vector<std::string>{"SavePreferences", "DeletePresetManager"}))
             << "the steps after a failure still run";
         EXPECT_EQ(hardware.mTexts, std::vector<std::string>{""}) << "the display is cleared";
-        EXPECT_EQ(view.mRef, 2) << "only the controller's own reference is released";
-        EXPECT_EQ(c.GetPlugView(), nullptr);
         EXPECT_EQ(BaseController::GetLiveControllerCount(), live - 1);
         EXPECT_FALSE(c.IsInitialised());
         EXPECT_EQ(c.getParameterCount(), 0);
