@@ -90,14 +90,15 @@ std::string ReadFile(const fs::path& path)
     return text.str();
 }
 
+// The window's title whatever its encoding (toolkits set it as UTF-8, which XFetchName skips).
 std::string WindowName(Display* display, Window window)
 {
-    char* name = nullptr;
+    XTextProperty property{};
     std::string text;
-    if (XFetchName(display, window, &name) != 0 && name != nullptr)
-        text = name;
-    if (name != nullptr)
-        XFree(name);
+    if (XGetWMName(display, window, &property) != 0 && property.value != nullptr)
+        text.assign(reinterpret_cast<const char*>(property.value), property.nitems);
+    if (property.value != nullptr)
+        XFree(property.value);
     return text;
 }
 
@@ -238,17 +239,24 @@ TEST(ArdourEditor, ArdourOpensTheEditorOnAMidiTrackAndTheSessionStillPlays)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             XSync(display, 0);
-            if (!editorWindow)
+            for (Window top : Children(display, DefaultRootWindow(display)))
             {
-                editorWindow = FindWindow(display, DefaultRootWindow(display), "Halx V3");
-                if (editorWindow)
-                    deadline = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(20));
+                if (WindowName(display, top).find("Halx V3") == std::string::npos)
+                    continue;
+                if (!editorWindow)
+                    deadline = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(30));
+                editorWindow = top;
+                if ((pluginView = FindWindow(display, top, "JUCE_BASE_VIEW")))
+                    break;
             }
-            if (editorWindow)
-                pluginView = FindWindow(display, *editorWindow, "JUCE_BASE_VIEW");
         }
         ASSERT_TRUE(editorWindow) << "Ardour showed no window of the plug-in:\n" << ReadFile(log);
-        ASSERT_TRUE(pluginView) << "the plug-in's window holds no editor of its own:\n" << ReadFile(log);
+        if (!pluginView)
+        {
+            std::string tree;
+            RunCommand("xwininfo -root -tree", tree);
+            FAIL() << "the plug-in's window holds no editor of its own:\n" << tree << ReadFile(log);
+        }
 
         // Let the editor paint, then look at it.
         std::this_thread::sleep_for(std::chrono::seconds(3));
