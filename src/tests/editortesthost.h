@@ -24,7 +24,12 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <csignal>
+#include <cstdlib>
 #include <set>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace PluginTest {
@@ -47,6 +52,67 @@ inline bool PrepareDisplay()
     }();
     return display != nullptr;
 }
+
+// An X server of the tests' own with a screen of a given size, for a display too small for
+// what a test shows (the pixels are read back from the screen, so a window must fit). Started
+// before anything opens the display: it becomes the process's DISPLAY, and ends with the
+// process (the X connections stay open until the very end).
+class OwnDisplayServer
+{
+public:
+    // Starts Xvfb when the current display's screen is smaller than width x height (or there
+    // is none); keeps the current display when Xvfb cannot start.
+    void StartIfSmallerThan(int width, int height)
+    {
+        if (Display* current = XOpenDisplay(nullptr))
+        {
+            const Screen* screen = DefaultScreenOfDisplay(current);
+            const bool fits = WidthOfScreen(screen) >= width && HeightOfScreen(screen) >= height;
+            XCloseDisplay(current);
+            if (fits)
+                return;
+        }
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        const std::string fd = std::to_string(ready[1]);
+        const std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        mPid = fork();
+        if (mPid == 0)
+        {
+            close(ready[0]);
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry.c_str(), "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        // Xvfb writes its display number when it accepts connections.
+        std::string number;
+        char c = 0;
+        while (mPid > 0 && read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(ready[0]);
+        if (number.empty())
+        {
+            Stop();
+            return;
+        }
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+    }
+
+private:
+    void Stop()
+    {
+        if (mPid <= 0)
+            return;
+        kill(mPid, SIGTERM);
+        waitpid(mPid, nullptr, 0);
+        mPid = -1;
+    }
+
+    pid_t mPid = -1;
+};
 
 // The bundle through JUCE's VST3 hosting; null (with the reason in error) when it fails.
 inline std::unique_ptr<juce::AudioPluginInstance> LoadBundle(double rate = 48000.0, int block = 512,

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 namespace {
 
@@ -33,6 +34,27 @@ struct GuiSize
 };
 constexpr GuiSize kSizes[] = {{"100", 1200, 780}, {"125", 1500, 975}, {"150", 1800, 1170}, {"200", 2400, 1560}};
 
+// The room the editor keeps below its height for a window's frame (two borders and a caption);
+// the tests' own X server, when the display is smaller, has this much to spare.
+constexpr int kWindowFrame = 31;
+constexpr int kScreenMargin = 40;
+
+// The size an editor opens at for the stored one: that size where the screen holds it, else
+// the largest that the screen holds.
+const GuiSize& OpenedSize(const GuiSize& stored, juce::Rectangle<int> screen)
+{
+    const auto fits = [&](const GuiSize& size) {
+        return size.width < screen.getWidth() && size.height < screen.getHeight() - kWindowFrame;
+    };
+    if (fits(stored))
+        return stored;
+    const GuiSize* largest = &kSizes[0];
+    for (const GuiSize& size : kSizes)
+        if (fits(size))
+            largest = &size;
+    return *largest;
+}
+
 juce::Rectangle<int> Scaled(juce::Rectangle<int> r, int width)
 {
     return (r.toFloat() * (static_cast<float>(width) / 2400.0f)).toNearestInt();
@@ -48,6 +70,16 @@ class EditorHost : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        // The plug-in's user data (its preference file among it) goes to a folder of this run,
+        // not to the user's; set before the bundle is first loaded.
+        char folder[] = "/tmp/halx-editor-data-XXXXXX";
+        if (mkdtemp(folder) != nullptr)
+        {
+            sDataFolder = folder;
+            setenv("VELMORA_PROGRAMDATA_DIR", folder, 1);
+        }
+        sServer.StartIfSmallerThan(kSizes[std::size(kSizes) - 1].width + kScreenMargin,
+                                   kSizes[std::size(kSizes) - 1].height + kScreenMargin);
         sDisplay = PrepareDisplay();
         sJuce = new juce::ScopedJuceInitialiser_GUI();
     }
@@ -55,6 +87,11 @@ protected:
     {
         delete sJuce;
         sJuce = nullptr;
+        if (!sDataFolder.empty())
+        {
+            std::error_code ignored;
+            fs::remove_all(sDataFolder, ignored);
+        }
     }
     void SetUp() override
     {
@@ -75,14 +112,15 @@ protected:
         return instance;
     }
 
-    // The GUI size as the plug-in's preference file holds it (read by each new instance): the
-    // size is a preference, not a parameter the host sees.
+    // The GUI size as the plug-in stores it in its preference file in the user's data folder
+    // (read by each new instance): the size is an internal control that no host sees.
     static void SetGuiSize(int index)
     {
-        const fs::path file = fs::path(HALX_BUNDLE_DIR) / "Contents/tmp/plugin.pref.xml";
+        ASSERT_FALSE(sDataFolder.empty());
+        const fs::path file = sDataFolder / "Velmora/halcyonx_vst3/tmp/plugin.pref.xml";
         fs::create_directories(file.parent_path());
-        std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences>\n  <param name=\"GUI Size\" value=\""
-                            << static_cast<float>(index) / 3.0f << "\"/>\n</preferences>\n";
+        std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n  <param name=\"GUI Size\" value=\""
+                            << static_cast<float>(index) / 3.0f << "\"/>\n</rootnode>\n";
     }
 
     // Root-mean-square of the left channel over blocks with a chord held from the first.
@@ -120,6 +158,8 @@ protected:
         return count > 0 ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
     }
 
+    static inline fs::path sDataFolder;
+    static inline OwnDisplayServer sServer;
     static inline bool sDisplay = false;
     static inline juce::ScopedJuceInitialiser_GUI* sJuce = nullptr;
 };
@@ -129,8 +169,11 @@ TEST_F(EditorHost, OpensAtEveryGuiSizeWithEveryPagePainted)
     const juce::Rectangle<int> screen = ScreenArea();
     for (std::size_t s = 0; s < std::size(kSizes); ++s)
     {
-        const GuiSize& size = kSizes[s];
-        SCOPED_TRACE(size.label);
+        SCOPED_TRACE(kSizes[s].label);
+        const GuiSize& size = OpenedSize(kSizes[s], screen);
+        if (&size != &kSizes[s])
+            std::cout << "a screen of " << screen.toString() << " holds no editor of " << kSizes[s].label
+                      << " %: it opens at " << size.label << " %\n";
         SetGuiSize(static_cast<int>(s));
         auto instance = Create();
         ASSERT_NE(instance, nullptr);
