@@ -60,6 +60,18 @@ juce::Rectangle<int> Scaled(juce::Rectangle<int> r, int width)
     return (r.toFloat() * (static_cast<float>(width) / 2400.0f)).toNearestInt();
 }
 
+// Whether two pictures of one size differ at some of a grid of samples.
+bool SampledDifference(const juce::Image& a, const juce::Image& b, int step = 5)
+{
+    if (a.getBounds() != b.getBounds())
+        return true;
+    for (int y = 0; y < a.getHeight(); y += step)
+        for (int x = 0; x < a.getWidth(); x += step)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return true;
+    return false;
+}
+
 juce::File Output(const std::string& name)
 {
     return juce::File(juce::String(HALX_TEST_OUTPUT_DIR)).getChildFile(name);
@@ -190,8 +202,19 @@ TEST_F(EditorHost, OpensAtEveryGuiSizeWithEveryPagePainted)
             SCOPED_TRACE(page.name);
             const juce::Rectangle<int> tab = Scaled({page.tabX, kTabY, kTabW, kTabH}, size.width);
             Click(window.ScreenBounds().getPosition() + tab.getCentre());
-            Pump(250);
-            const juce::Image image = Capture(shown);
+            // A large editor takes a few frames to show the page: the picture is taken once the
+            // window shows another page and has stopped changing.
+            juce::Image image = Capture(shown);
+            for (int tries = 0; tries < 40; ++tries)
+            {
+                Pump(100);
+                const juce::Image next = Capture(shown);
+                const bool turned = !previous.isValid() || SampledDifference(previous, next);
+                const bool settled = !SampledDifference(image, next);
+                image = next;
+                if (turned && settled)
+                    break;
+            }
             ASSERT_TRUE(image.isValid());
             EXPECT_EQ(image.getWidth(), std::min(size.width, screen.getWidth()));
             EXPECT_TRUE(SavePng(image, Output(std::string("editor-") + page.name + "-" + size.label + ".png")));
