@@ -235,6 +235,21 @@ TEST_F(EditorHost, OpensAtEveryGuiSizeWithEveryPagePainted)
 
 TEST_F(EditorHost, OpeningAndClosingManyTimesKeepsTheResidentSize)
 {
+    // The resident size after each round. The first rounds grow it while the allocator's arenas
+    // and the OpenGL driver warm up (the eight editors open at once take some hundred MB, which
+    // the allocator keeps once they close); a leak keeps growing it after that, so the growth is
+    // taken from the middle round to the last.
+    const auto steadyGrowthMb = [](const std::vector<std::size_t>& sizes) {
+        const std::size_t middle = sizes[sizes.size() / 2];
+        return (static_cast<double>(sizes.back()) - static_cast<double>(middle)) / 1048576.0;
+    };
+    const auto figures = [](const std::vector<std::size_t>& sizes) {
+        std::string text;
+        for (std::size_t size : sizes)
+            text += std::to_string(size / 1048576) + " ";
+        return text;
+    };
+
     SetGuiSize(0);
     auto instance = Create();
     ASSERT_NE(instance, nullptr);
@@ -245,20 +260,17 @@ TEST_F(EditorHost, OpeningAndClosingManyTimesKeepsTheResidentSize)
         Pump(40);
     };
     ASSERT_TRUE(EditorWindow(*instance)) << "the bundle gives its host no editor";
-    for (int i = 0; i < 5; ++i)
-        round(*instance);
-    Pump(100);
-    const std::size_t before = ResidentBytes();
+    std::vector<std::size_t> sizes;
     for (int i = 0; i < 100; ++i)
     {
         round(*instance);
         Pump(10);
+        sizes.push_back(ResidentBytes());
     }
-    Pump(100);
-    const std::size_t after = ResidentBytes();
-    const double grownMb = (static_cast<double>(after) - static_cast<double>(before)) / 1048576.0;
-    RecordProperty("grown_mb_100_rounds", std::to_string(grownMb));
-    EXPECT_LT(grownMb, 30.0) << "a leak of " << grownMb / 100.0 << " MB a round";
+    const double grownMb = steadyGrowthMb(sizes);
+    RecordProperty("resident_mb_per_round", figures(sizes));
+    RecordProperty("grown_mb_rounds_51_to_100", std::to_string(grownMb));
+    EXPECT_LT(grownMb, 30.0) << "a leak of " << grownMb / 49.0 << " MB a round; MB after each round: " << figures(sizes);
 
     // Eight instances, each editor open at once, opened and closed again.
     std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
@@ -276,18 +288,17 @@ TEST_F(EditorHost, OpeningAndClosingManyTimesKeepsTheResidentSize)
         }
         Pump(60);
     };
-    all();
-    Pump(100);
-    const std::size_t eightBefore = ResidentBytes();
-    for (int i = 0; i < 10; ++i)
+    std::vector<std::size_t> eightSizes;
+    for (int i = 0; i < 12; ++i)
     {
         all();
         Pump(10);
+        eightSizes.push_back(ResidentBytes());
     }
-    Pump(100);
-    const double eightGrownMb = (static_cast<double>(ResidentBytes()) - static_cast<double>(eightBefore)) / 1048576.0;
-    RecordProperty("grown_mb_8x10_rounds", std::to_string(eightGrownMb));
-    EXPECT_LT(eightGrownMb, 30.0);
+    const double eightGrownMb = steadyGrowthMb(eightSizes);
+    RecordProperty("resident_mb_per_8x_round", figures(eightSizes));
+    RecordProperty("grown_mb_8x_rounds_7_to_12", std::to_string(eightGrownMb));
+    EXPECT_LT(eightGrownMb, 30.0) << "MB after each round: " << figures(eightSizes);
 }
 
 TEST_F(EditorHost, AKnobDraggedWithThePointerReachesTheHostAndTheSound)
