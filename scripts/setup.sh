@@ -12,7 +12,7 @@ PACKAGES=(
   librapidxml-dev libutfcpp-dev fst-dev
   zlib1g-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev
   libasound2-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
-  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
+  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libxtst-dev
   libgl-dev libglu1-mesa-dev mesa-common-dev libgl1-mesa-dri
   libgtk-3-dev libwebkit2gtk-4.0-dev
   xvfb xauth fonts-roboto fonts-font-awesome python3-fonttools

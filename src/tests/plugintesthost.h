@@ -413,4 +413,28 @@ struct Block
     Steinberg::Vst::ProcessData mData{};
 };
 
+// A preset record (the file the preset manager writes) given to the audio component and the edit
+// controller as their states, the way a host restores them.
+inline bool LoadPresetRecordAsState(juce::AudioPluginInstance& instance, const std::string& record)
+{
+    juce::MemoryBlock current;
+    instance.getStateInformation(current);
+    auto xml = juce::AudioProcessor::getXmlFromBinary(current.getData(), static_cast<int>(current.getSize()));
+    if (xml == nullptr)
+        return false;
+    juce::MemoryBlock bytes(record.data(), record.size());
+    for (const char* name : {"IComponent", "IEditController"})
+    {
+        juce::XmlElement* child = xml->getChildByName(name);
+        if (child == nullptr)
+            return false;
+        child->deleteAllTextElements();
+        child->addTextElement(bytes.toBase64Encoding());
+    }
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary(*xml, state);
+    instance.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    return true;
+}
+
 } // namespace PluginTest

@@ -1,54 +1,18 @@
 // The bundle in a real Linux host: Ardour 7's headless Lua session tool loads the plug-in on a
 // track, a parameter is set and another automated, the session is saved, and a second process
 // reopens it. Skipped when Ardour's tools are not installed.
+#include "ardourtesthost.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kArdourLibs = "/usr/lib/ardour7";
-const std::string kLua = "/usr/bin/ardour7-lua";
-const std::string kScanner = kArdourLibs + "/ardour-vst3-scanner";
-
-int RunCommand(const std::string& command, std::string& output)
-{
-    output.clear();
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
-        output += buffer;
-    return pclose(pipe);
-}
-
-// The value after a "key" word on the line that starts with it.
-std::string Field(const std::string& output, const std::string& key, int index)
-{
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);)
-    {
-        if (line.rfind(key + " ", 0) != 0)
-            continue;
-        std::istringstream words(line.substr(key.size() + 1));
-        std::string word;
-        for (int i = 0; i <= index && (words >> word); ++i)
-        {
-        }
-        return word;
-    }
-    return {};
-}
+using namespace ArdourTest;
 
 const char* const kCreate = R"lua(
 AudioEngine:set_backend("None (Dummy)", "", "")
@@ -89,18 +53,11 @@ end
 // Creates, saves and reopens the session; the outputs of both scripts.
 void CreateAndReopen(std::string& created, std::string& reopened)
 {
-    const fs::path root = fs::temp_directory_path() / ("halx_ardour_session_" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    const fs::path home = root / "home";
-    fs::create_directories(home / ".vst3");
-    fs::create_directory_symlink(HALX_BUNDLE_DIR, home / ".vst3" / "halcyonx_vst3.vst3");
-    const std::string env = "cd '" + root.string() + "' && env HOME='" + home.string() + "' XDG_CACHE_HOME='" +
-                            home.string() + "/cache' XDG_CONFIG_HOME='" + home.string() + "/config' LD_LIBRARY_PATH='" +
-                            kArdourLibs + "' timeout 180 ";
+    ArdourHome ardour("halx_ardour_session_");
     std::string output;
-    ASSERT_EQ(RunCommand(env + "'" + kScanner + "' -f '" + (home / ".vst3/halcyonx_vst3.vst3").string() + "'", output), 0)
-        << output;
-    ASSERT_NE(output.find("Found Plugin: Halx V3"), std::string::npos) << output;
+    ASSERT_TRUE(ardour.ScanBundle(output)) << output;
+    const fs::path& root = ardour.Root();
+    const std::string env = ardour.Env() + "timeout 180 ";
 
     const std::string session = "SESSION_DIR = '" + (root / "session").string() + "'\n";
     std::ofstream(root / "create.lua") << session << kCreate;
@@ -108,7 +65,6 @@ void CreateAndReopen(std::string& created, std::string& reopened)
 
     RunCommand(env + kLua + " create.lua", created);
     RunCommand(env + kLua + " reopen.lua", reopened);
-    fs::remove_all(root);
 }
 
 TEST(ArdourSession, PluginLoadsIsAutomatedAndASavedSessionReopensWithItsAutomation)

@@ -103,25 +103,9 @@ protected:
         return std::any_of(samples.begin(), samples.end(), [](float s) { return !std::isfinite(s); });
     }
 
-    // The preset record given to the audio component and the edit controller as their states,
-    // the way a host restores them.
     static void LoadAsState(juce::AudioPluginInstance& instance, const std::string& record)
     {
-        juce::MemoryBlock current;
-        instance.getStateInformation(current);
-        auto xml = juce::AudioProcessor::getXmlFromBinary(current.getData(), static_cast<int>(current.getSize()));
-        ASSERT_NE(xml, nullptr);
-        juce::MemoryBlock bytes(record.data(), record.size());
-        for (const char* name : {"IComponent", "IEditController"})
-        {
-            juce::XmlElement* child = xml->getChildByName(name);
-            ASSERT_NE(child, nullptr) << name;
-            child->deleteAllTextElements();
-            child->addTextElement(bytes.toBase64Encoding());
-        }
-        juce::MemoryBlock state;
-        juce::AudioProcessor::copyXmlToBinary(*xml, state);
-        instance.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        ASSERT_TRUE(PluginTest::LoadPresetRecordAsState(instance, record));
     }
 
     // Plays until the restored state sounds (the audio component waits for the controller),

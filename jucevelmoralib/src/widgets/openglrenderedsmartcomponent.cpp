@@ -74,6 +74,14 @@ void OpenGLRenderedSmartComponent::resizedChildren()
 
 void OpenGLRenderedSmartComponent::RenderOpenGL()
 {
+    if (mRendering)
+        return;
+    mRendering = true;
+    struct Reset
+    {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{mRendering};
     mLastRendered.clear();
     mLastUploaded = false;
     if (mCache == nullptr)

@@ -44,6 +44,9 @@ private:
     std::unique_ptr<juce::OpenGLTexture> mTexture;
     juce::RectangleList<int> mLastRendered;
     bool mLastUploaded = false;
+    // Set while the render hook runs: a fresh snapshot composites the OpenGL children of this
+    // component, which renders it again.
+    bool mRendering = false;
     void ReleaseTexture();
 };
 

@@ -1,0 +1,88 @@
+// The bundle's editor through JUCE's VST3 hosting on the X display (Xvfb with Mesa in CI):
+// the time from the host's request to an editor on screen (the product GUI built from its
+// description), and the process's CPU time over wall time while an open editor sits idle.
+#include "src/tests/editortesthost.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace {
+
+using namespace PluginTest;
+
+// One instance for the process, kept to its end (as JUCE itself); null without a display or a
+// bundle.
+juce::AudioPluginInstance* Instance(benchmark::State& state)
+{
+    static juce::ScopedJuceInitialiser_GUI* juceInit = nullptr;
+    static juce::AudioPluginInstance* instance = nullptr;
+    if (std::getenv("DISPLAY") == nullptr || !PrepareDisplay())
+    {
+        state.SkipWithError("no display");
+        return nullptr;
+    }
+    if (juceInit == nullptr)
+    {
+        juceInit = new juce::ScopedJuceInitialiser_GUI();
+        juce::String error;
+        instance = LoadBundle(48000.0, 512, &error).release();
+    }
+    if (instance == nullptr)
+        state.SkipWithError("the bundle did not load");
+    return instance;
+}
+
+// Host request to editor on screen and closed again, the message loop run until it shows.
+void BM_OpenEditor(benchmark::State& state)
+{
+    juce::AudioPluginInstance* instance = Instance(state);
+    if (instance == nullptr)
+        return;
+    for (auto _ : state)
+    {
+        EditorWindow window(*instance);
+        if (!window)
+        {
+            state.SkipWithError("no editor");
+            return;
+        }
+        Pump(1);
+        state.PauseTiming();
+        Pump(20);
+        window.Close();
+        Pump(5);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenEditor)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// An open editor with the message loop running: the process's CPU seconds per wall second
+// ("cpu_share", 0.01 is 1 % of one core).
+void BM_IdleEditor(benchmark::State& state)
+{
+    juce::AudioPluginInstance* instance = Instance(state);
+    if (instance == nullptr)
+        return;
+    EditorWindow window(*instance);
+    if (!window)
+    {
+        state.SkipWithError("no editor");
+        return;
+    }
+    Pump(1000);
+    double cpu = 0.0, wall = 0.0;
+    for (auto _ : state)
+    {
+        const double cpuStart = ProcessCpuSeconds();
+        const auto wallStart = std::chrono::steady_clock::now();
+        Pump(static_cast<int>(state.range(0)));
+        cpu += ProcessCpuSeconds() - cpuStart;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    }
+    state.counters["cpu_share"] = wall > 0.0 ? cpu / wall : 0.0;
+}
+BENCHMARK(BM_IdleEditor)->Arg(3000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

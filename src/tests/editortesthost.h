@@ -1,0 +1,388 @@
+#pragma once
+
+// The built bundle's editor in JUCE's VST3 host: the instance, its editor in a window on the
+// X display, the message loop that runs the plug-in's dispatch while the editor is open, the
+// window's pixels read back from the X server, real pointer events through XTest, and the
+// process's CPU time and resident size.
+
+#include "src/tests/plugintesthost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+// Xlib's short macro names clash with the test framework's and JUCE's.
+#undef None
+#undef Bool
+#undef Status
+#undef True
+#undef False
+#undef Always
+#undef Success
+
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <csignal>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace PluginTest {
+
+// A bare Xvfb has no window manager: the atoms a window manager would create are made first
+// (and kept by an open connection), else the toolkit's property calls on desktop windows fail.
+// False without a display.
+inline bool PrepareDisplay()
+{
+    static Display* const display = [] {
+        Display* d = XOpenDisplay(nullptr);
+        if (d == nullptr)
+            return d;
+        for (const char* name : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                                 "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                                 "_NET_WM_STATE_ABOVE", "_XEMBED", "_XEMBED_INFO"})
+            XInternAtom(d, name, 0);
+        XSync(d, 0);
+        return d;
+    }();
+    return display != nullptr;
+}
+
+// An X server of the tests' own with a screen of a given size, for a display too small for
+// what a test shows (the pixels are read back from the screen, so a window must fit). Started
+// before anything opens the display: it becomes the process's DISPLAY, and ends with the
+// process (the X connections stay open until the very end).
+class OwnDisplayServer
+{
+public:
+    // Starts Xvfb when the current display's screen is smaller than width x height (or there
+    // is none); keeps the current display when Xvfb cannot start.
+    void StartIfSmallerThan(int width, int height)
+    {
+        if (Display* current = XOpenDisplay(nullptr))
+        {
+            const Screen* screen = DefaultScreenOfDisplay(current);
+            const bool fits = WidthOfScreen(screen) >= width && HeightOfScreen(screen) >= height;
+            XCloseDisplay(current);
+            if (fits)
+                return;
+        }
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        const std::string fd = std::to_string(ready[1]);
+        const std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        mPid = fork();
+        if (mPid == 0)
+        {
+            close(ready[0]);
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry.c_str(), "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        // Xvfb writes its display number when it accepts connections.
+        std::string number;
+        char c = 0;
+        while (mPid > 0 && read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(ready[0]);
+        if (number.empty())
+        {
+            Stop();
+            return;
+        }
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+    }
+
+private:
+    void Stop()
+    {
+        if (mPid <= 0)
+            return;
+        kill(mPid, SIGTERM);
+        waitpid(mPid, nullptr, 0);
+        mPid = -1;
+    }
+
+    pid_t mPid = -1;
+};
+
+// The bundle through JUCE's VST3 hosting; null (with the reason in error) when it fails.
+inline std::unique_ptr<juce::AudioPluginInstance> LoadBundle(double rate = 48000.0, int block = 512,
+                                                             juce::String* error = nullptr)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile(types, juce::String(kBundle));
+    if (types.isEmpty())
+    {
+        if (error != nullptr)
+            *error = "no plug-in class in " + juce::String(kBundle);
+        return nullptr;
+    }
+    juce::String message;
+    auto instance = format.createInstanceFromDescription(*types[0], rate, block, message);
+    if (error != nullptr)
+        *error = message;
+    return instance;
+}
+
+inline juce::AudioProcessorParameter* ParameterNamed(juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName(256) == name)
+            return parameter;
+    return nullptr;
+}
+
+// Runs the host's message loop; the plug-in's timers and X events run in it while its editor
+// is attached to the host's run loop.
+inline void Pump(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+// Pumps until the condition holds or the time is out; the condition's last answer.
+inline bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return condition();
+        Pump(10);
+    }
+    return true;
+}
+
+// The instance's editor on the desktop at a place of its own, as a host's plug-in window.
+class EditorWindow
+{
+public:
+    EditorWindow(juce::AudioPluginInstance& instance, juce::Point<int> topLeft = {0, 0})
+        : mEditor(instance.createEditorIfNeeded())
+    {
+        if (mEditor == nullptr)
+            return;
+        mEditor->setTopLeftPosition(topLeft);
+        mEditor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        mEditor->setVisible(true);
+    }
+    ~EditorWindow() { Close(); }
+    EditorWindow(const EditorWindow&) = delete;
+    EditorWindow& operator=(const EditorWindow&) = delete;
+
+    void Close() { mEditor.reset(); }
+    juce::AudioProcessorEditor* Editor() const { return mEditor.get(); }
+    explicit operator bool() const { return mEditor != nullptr; }
+    juce::Rectangle<int> ScreenBounds() const { return mEditor ? mEditor->getScreenBounds() : juce::Rectangle<int>(); }
+
+private:
+    std::unique_ptr<juce::AudioProcessorEditor> mEditor;
+};
+
+// The X connection of the tests' own probes (pixels, pointer), apart from JUCE's.
+inline Display* ProbeDisplay()
+{
+    static Display* const display = XOpenDisplay(nullptr);
+    return display;
+}
+
+inline juce::Rectangle<int> ScreenArea()
+{
+    Display* display = ProbeDisplay();
+    if (display == nullptr)
+        return {};
+    const Screen* screen = DefaultScreenOfDisplay(display);
+    return {0, 0, WidthOfScreen(screen), HeightOfScreen(screen)};
+}
+
+// What the X server shows in the area (clipped to the screen), as an RGB image.
+inline juce::Image Capture(juce::Rectangle<int> area)
+{
+    Display* display = ProbeDisplay();
+    area = area.getIntersection(ScreenArea());
+    if (display == nullptr || area.isEmpty())
+        return {};
+    XSync(display, 0);
+    XImage* pixels = XGetImage(display, DefaultRootWindow(display), area.getX(), area.getY(),
+                               static_cast<unsigned>(area.getWidth()), static_cast<unsigned>(area.getHeight()),
+                               AllPlanes, ZPixmap);
+    if (pixels == nullptr)
+        return {};
+    juce::Image image(juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    {
+        juce::Image::BitmapData data(image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const unsigned long p = XGetPixel(pixels, x, y);
+                data.setPixelColour(x, y,
+                                    juce::Colour(static_cast<juce::uint8>((p >> 16) & 0xff),
+                                                 static_cast<juce::uint8>((p >> 8) & 0xff),
+                                                 static_cast<juce::uint8>(p & 0xff)));
+            }
+    }
+    XDestroyImage(pixels);
+    return image;
+}
+
+inline bool SavePng(const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat png;
+    return out.openedOk() && png.writeImageToStream(image, out);
+}
+
+// The number of distinct colours among a grid of samples: a blank or one-colour window has 1.
+inline int DistinctColours(const juce::Image& image, int step = 7)
+{
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < image.getHeight(); y += step)
+        for (int x = 0; x < image.getWidth(); x += step)
+            colours.insert(image.getPixelAt(x, y).getARGB());
+    return static_cast<int>(colours.size());
+}
+
+// The bounds of the pixels that differ between two images of one size (empty when none).
+inline juce::Rectangle<int> ChangedArea(const juce::Image& a, const juce::Image& b, int threshold = 24)
+{
+    if (a.getBounds() != b.getBounds())
+        return {};
+    int left = a.getWidth(), top = a.getHeight(), right = -1, bottom = -1;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const juce::Colour p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+            const int d = std::abs(p.getRed() - q.getRed()) + std::abs(p.getGreen() - q.getGreen()) +
+                          std::abs(p.getBlue() - q.getBlue());
+            if (d > threshold)
+            {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+        }
+    return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>(left, top, right - left + 1, bottom - top + 1);
+}
+
+// Real pointer events through the X server's test extension, at screen coordinates.
+inline void PointerMove(juce::Point<int> at)
+{
+    if (Display* display = ProbeDisplay())
+    {
+        XTestFakeMotionEvent(display, -1, at.x, at.y, CurrentTime);
+        XFlush(display);
+    }
+}
+
+inline void PointerButton(bool down)
+{
+    if (Display* display = ProbeDisplay())
+    {
+        XTestFakeButtonEvent(display, 1, down ? 1 : 0, CurrentTime);
+        XFlush(display);
+    }
+}
+
+// A press, a drag in steps and a release, the message loop running between the events.
+inline void Drag(juce::Point<int> from, juce::Point<int> to, int steps = 12)
+{
+    PointerMove(from);
+    Pump(30);
+    PointerButton(true);
+    Pump(30);
+    for (int i = 1; i <= steps; ++i)
+    {
+        PointerMove(from + (to - from) * i / steps);
+        Pump(15);
+    }
+    Pump(30);
+    PointerButton(false);
+    Pump(50);
+}
+
+inline void Click(juce::Point<int> at)
+{
+    PointerMove(at);
+    Pump(30);
+    PointerButton(true);
+    Pump(30);
+    PointerButton(false);
+    Pump(50);
+}
+
+// The process's CPU time (all threads) in seconds.
+inline double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The process's resident size in bytes.
+inline std::size_t ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Records the host-side edits of the instance: gesture begin, value and gesture end, in order.
+class EditRecorder : public juce::AudioProcessorListener
+{
+public:
+    struct Edit
+    {
+        char mKind; // 'b' begin, 'p' perform (a value), 'e' end
+        int mIndex;
+        float mValue;
+    };
+    explicit EditRecorder(juce::AudioPluginInstance& instance) : mInstance(instance) { instance.addListener(this); }
+    ~EditRecorder() override { mInstance.removeListener(this); }
+
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value) override
+    {
+        Add({'p', index, value});
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override { Add({'b', index, 0.0f}); }
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override { Add({'e', index, 0.0f}); }
+
+    std::vector<Edit> For(int index)
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        std::vector<Edit> edits;
+        for (const Edit& edit : mEdits)
+            if (edit.mIndex == index)
+                edits.push_back(edit);
+        return edits;
+    }
+    void Clear()
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mEdits.clear();
+    }
+
+private:
+    void Add(const Edit& edit)
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mEdits.push_back(edit);
+    }
+    juce::AudioPluginInstance& mInstance;
+    std::mutex mMutex;
+    std::vector<Edit> mEdits;
+};
+
+} // namespace PluginTest

@@ -1,0 +1,408 @@
+// The bundle's editor in JUCE's VST3 host under Xvfb: it opens at every GUI size with each page
+// painted (pictures saved in the build folder), opens and closes many times in one and in eight
+// instances without growing, and a knob dragged with the X pointer reaches the host and the
+// sound while host automation and a restored preset move what the editor shows.
+#include "src/tests/editortesthost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+using namespace PluginTest;
+namespace fs = std::filesystem;
+
+// The description's units are those of the 200 % size; the toolbar's tabs and the master
+// volume knob, in those units.
+constexpr int kTabY = 24, kTabW = 176, kTabH = 52;
+struct Page
+{
+    const char* name;
+    int tabX;
+};
+constexpr Page kPages[] = {{"synth", 910}, {"mod", 1094}, {"seq", 1278}, {"fx", 1462}};
+const juce::Rectangle<int> kVolumeKnob{2194, 192, 112, 112};
+
+struct GuiSize
+{
+    const char* label;
+    int width, height;
+};
+constexpr GuiSize kSizes[] = {{"100", 1200, 780}, {"125", 1500, 975}, {"150", 1800, 1170}, {"200", 2400, 1560}};
+
+// The room the editor keeps below its height for a window's frame (two borders and a caption);
+// the tests' own X server, when the display is smaller, has this much to spare.
+constexpr int kWindowFrame = 31;
+constexpr int kScreenMargin = 40;
+
+// The size an editor opens at for the stored one: that size where the screen holds it, else
+// the largest that the screen holds.
+const GuiSize& OpenedSize(const GuiSize& stored, juce::Rectangle<int> screen)
+{
+    const auto fits = [&](const GuiSize& size) {
+        return size.width < screen.getWidth() && size.height < screen.getHeight() - kWindowFrame;
+    };
+    if (fits(stored))
+        return stored;
+    const GuiSize* largest = &kSizes[0];
+    for (const GuiSize& size : kSizes)
+        if (fits(size))
+            largest = &size;
+    return *largest;
+}
+
+juce::Rectangle<int> Scaled(juce::Rectangle<int> r, int width)
+{
+    return (r.toFloat() * (static_cast<float>(width) / 2400.0f)).toNearestInt();
+}
+
+// Whether two pictures of one size differ at some of a grid of samples.
+bool SampledDifference(const juce::Image& a, const juce::Image& b, int step = 5)
+{
+    if (a.getBounds() != b.getBounds())
+        return true;
+    for (int y = 0; y < a.getHeight(); y += step)
+        for (int x = 0; x < a.getWidth(); x += step)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return true;
+    return false;
+}
+
+juce::File Output(const std::string& name)
+{
+    return juce::File(juce::String(HALX_TEST_OUTPUT_DIR)).getChildFile(name);
+}
+
+class EditorHost : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // The plug-in's user data (its preference file among it) goes to a folder of this run,
+        // not to the user's; set before the bundle is first loaded.
+        char folder[] = "/tmp/halx-editor-data-XXXXXX";
+        if (mkdtemp(folder) != nullptr)
+        {
+            sDataFolder = folder;
+            setenv("VELMORA_PROGRAMDATA_DIR", folder, 1);
+        }
+        sServer.StartIfSmallerThan(kSizes[std::size(kSizes) - 1].width + kScreenMargin,
+                                   kSizes[std::size(kSizes) - 1].height + kScreenMargin);
+        sDisplay = PrepareDisplay();
+        sJuce = new juce::ScopedJuceInitialiser_GUI();
+    }
+    static void TearDownTestSuite()
+    {
+        delete sJuce;
+        sJuce = nullptr;
+        if (!sDataFolder.empty())
+        {
+            std::error_code ignored;
+            fs::remove_all(sDataFolder, ignored);
+        }
+    }
+    void SetUp() override
+    {
+        if (!sDisplay)
+            GTEST_SKIP() << "no X display";
+    }
+
+    static std::unique_ptr<juce::AudioPluginInstance> Create()
+    {
+        juce::String error;
+        auto instance = LoadBundle(48000.0, 512, &error);
+        EXPECT_NE(instance, nullptr) << error;
+        if (instance != nullptr)
+        {
+            instance->enableAllBuses();
+            instance->prepareToPlay(48000.0, 512);
+        }
+        return instance;
+    }
+
+    // The GUI size as the plug-in stores it in its preference file in the user's data folder
+    // (read by each new instance): the size is an internal control that no host sees.
+    static void SetGuiSize(int index)
+    {
+        ASSERT_FALSE(sDataFolder.empty());
+        const fs::path file = sDataFolder / "Velmora/halcyonx_vst3/tmp/plugin.pref.xml";
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n  <param name=\"GUI Size\" value=\""
+                            << static_cast<float>(index) / 3.0f << "\"/>\n</rootnode>\n";
+    }
+
+    // Root-mean-square of the left channel over blocks with a chord held from the first.
+    static double HeldChordRms(juce::AudioPluginInstance& instance, int blocks = 40)
+    {
+        juce::AudioBuffer<float> buffer(std::max(2, instance.getTotalNumOutputChannels()), 512);
+        double sum = 0.0;
+        std::size_t count = 0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            juce::MidiBuffer midi;
+            if (b == 0)
+                for (int note : {48, 55, 60})
+                    midi.addEvent(juce::MidiMessage::noteOn(1, note, 0.9f), 0);
+            if (b == blocks - 1)
+                for (int note : {48, 55, 60})
+                    midi.addEvent(juce::MidiMessage::noteOff(1, note), 511);
+            instance.processBlock(buffer, midi);
+            if (b >= blocks / 4)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                {
+                    const double s = buffer.getSample(0, i);
+                    sum += s * s;
+                    ++count;
+                }
+        }
+        // Let the release end before the next measure.
+        for (int b = 0; b < 200; ++b)
+        {
+            buffer.clear();
+            juce::MidiBuffer none;
+            instance.processBlock(buffer, none);
+        }
+        return count > 0 ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
+    }
+
+    static inline fs::path sDataFolder;
+    static inline OwnDisplayServer sServer;
+    static inline bool sDisplay = false;
+    static inline juce::ScopedJuceInitialiser_GUI* sJuce = nullptr;
+};
+
+TEST_F(EditorHost, OpensAtEveryGuiSizeWithEveryPagePainted)
+{
+    const juce::Rectangle<int> screen = ScreenArea();
+    for (std::size_t s = 0; s < std::size(kSizes); ++s)
+    {
+        SCOPED_TRACE(kSizes[s].label);
+        const GuiSize& size = OpenedSize(kSizes[s], screen);
+        if (&size != &kSizes[s])
+            std::cout << "a screen of " << screen.toString() << " holds no editor of " << kSizes[s].label
+                      << " %: it opens at " << size.label << " %\n";
+        SetGuiSize(static_cast<int>(s));
+        auto instance = Create();
+        ASSERT_NE(instance, nullptr);
+        EditorWindow window(*instance);
+        ASSERT_TRUE(window) << "the bundle gives its host no editor";
+        EXPECT_TRUE(PumpUntil([&] {
+            return window.Editor()->getWidth() == size.width && window.Editor()->getHeight() == size.height;
+        }))
+            << window.Editor()->getBounds().toString() << " for " << size.width << "x" << size.height;
+        const juce::Rectangle<int> shown = window.ScreenBounds().getIntersection(screen);
+        juce::Image previous;
+        for (const Page& page : kPages)
+        {
+            SCOPED_TRACE(page.name);
+            const juce::Rectangle<int> tab = Scaled({page.tabX, kTabY, kTabW, kTabH}, size.width);
+            Click(window.ScreenBounds().getPosition() + tab.getCentre());
+            // A large editor takes a few frames to show the page: the picture is taken once the
+            // window shows another page and has stopped changing.
+            juce::Image image = Capture(shown);
+            for (int tries = 0; tries < 40; ++tries)
+            {
+                Pump(100);
+                const juce::Image next = Capture(shown);
+                const bool turned = !previous.isValid() || SampledDifference(previous, next);
+                const bool settled = !SampledDifference(image, next);
+                image = next;
+                if (turned && settled)
+                    break;
+            }
+            ASSERT_TRUE(image.isValid());
+            EXPECT_EQ(image.getWidth(), std::min(size.width, screen.getWidth()));
+            EXPECT_TRUE(SavePng(image, Output(std::string("editor-") + page.name + "-" + size.label + ".png")));
+            // Knobs, labels, sections and the background: many colours, not a blank window.
+            EXPECT_GT(DistinctColours(image), 40);
+            if (previous.isValid())
+            {
+                // Another page below the toolbar; the toolbar's place is the same.
+                const juce::Rectangle<int> changed = ChangedArea(previous, image);
+                EXPECT_FALSE(changed.isEmpty()) << "the page did not change";
+                EXPECT_GE(changed.getY(), Scaled({0, 0, 0, kTabY}, size.width).getHeight() - 2)
+                    << changed.toString();
+            }
+            previous = image;
+        }
+    }
+}
+
+TEST_F(EditorHost, OpeningAndClosingManyTimesKeepsTheResidentSize)
+{
+    // The resident size after each round. The first rounds grow it while the allocator's arenas
+    // and the OpenGL driver warm up (the eight editors open at once take some hundred MB, which
+    // the allocator keeps once they close); a leak keeps growing it after that, so the growth is
+    // taken from the middle round to the last.
+    const auto steadyGrowthMb = [](const std::vector<std::size_t>& sizes) {
+        const std::size_t middle = sizes[sizes.size() / 2];
+        return (static_cast<double>(sizes.back()) - static_cast<double>(middle)) / 1048576.0;
+    };
+    const auto figures = [](const std::vector<std::size_t>& sizes) {
+        std::string text;
+        for (std::size_t size : sizes)
+            text += std::to_string(size / 1048576) + " ";
+        return text;
+    };
+
+    SetGuiSize(0);
+    auto instance = Create();
+    ASSERT_NE(instance, nullptr);
+    // The message loop runs a few rounds between opening and closing, as a person's clicks.
+    const auto round = [](juce::AudioPluginInstance& one) {
+        EditorWindow window(one);
+        ASSERT_TRUE(window);
+        Pump(40);
+    };
+    ASSERT_TRUE(EditorWindow(*instance)) << "the bundle gives its host no editor";
+    std::vector<std::size_t> sizes;
+    for (int i = 0; i < 100; ++i)
+    {
+        round(*instance);
+        Pump(10);
+        sizes.push_back(ResidentBytes());
+    }
+    const double grownMb = steadyGrowthMb(sizes);
+    RecordProperty("resident_mb_per_round", figures(sizes));
+    RecordProperty("grown_mb_rounds_51_to_100", std::to_string(grownMb));
+    EXPECT_LT(grownMb, 30.0) << "a leak of " << grownMb / 49.0 << " MB a round; MB after each round: " << figures(sizes);
+
+    // Eight instances, each editor open at once, opened and closed again.
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+    for (int i = 0; i < 8; ++i)
+    {
+        instances.push_back(Create());
+        ASSERT_NE(instances.back(), nullptr);
+    }
+    const auto all = [&] {
+        std::vector<std::unique_ptr<EditorWindow>> windows;
+        for (std::size_t i = 0; i < instances.size(); ++i)
+        {
+            windows.push_back(std::make_unique<EditorWindow>(*instances[i], juce::Point<int>(static_cast<int>(i) * 60, static_cast<int>(i) * 30)));
+            ASSERT_TRUE(*windows.back());
+        }
+        Pump(60);
+    };
+    std::vector<std::size_t> eightSizes;
+    for (int i = 0; i < 12; ++i)
+    {
+        all();
+        Pump(10);
+        eightSizes.push_back(ResidentBytes());
+    }
+    const double eightGrownMb = steadyGrowthMb(eightSizes);
+    RecordProperty("resident_mb_per_8x_round", figures(eightSizes));
+    RecordProperty("grown_mb_8x_rounds_7_to_12", std::to_string(eightGrownMb));
+    EXPECT_LT(eightGrownMb, 30.0) << "MB after each round: " << figures(eightSizes);
+}
+
+TEST_F(EditorHost, AKnobDraggedWithThePointerReachesTheHostAndTheSound)
+{
+    SetGuiSize(0);
+    auto instance = Create();
+    ASSERT_NE(instance, nullptr);
+    juce::AudioProcessorParameter* volume = ParameterNamed(*instance, "Volume");
+    ASSERT_NE(volume, nullptr);
+    EditorWindow window(*instance);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(PumpUntil([&] { return window.Editor()->getWidth() == kSizes[0].width; }));
+    Pump(300);
+
+    // Host automation moves the knob: the pixels that change are the knob's.
+    const juce::Rectangle<int> knob = Scaled(kVolumeKnob, kSizes[0].width) + window.ScreenBounds().getPosition();
+    volume->setValueNotifyingHost(0.9f);
+    Pump(300);
+    const juce::Image high = Capture(window.ScreenBounds());
+    volume->setValueNotifyingHost(0.15f);
+    Pump(300);
+    const juce::Image low = Capture(window.ScreenBounds());
+    EXPECT_TRUE(SavePng(low, Output("editor-volume-low.png")));
+    const juce::Rectangle<int> moved = ChangedArea(high, low) + window.ScreenBounds().getPosition();
+    ASSERT_FALSE(moved.isEmpty()) << "host automation did not repaint the knob";
+    EXPECT_TRUE(knob.expanded(8).contains(moved)) << moved.toString() << " outside the knob " << knob.toString();
+
+    const double quiet = HeldChordRms(*instance);
+    ASSERT_GT(quiet, 1e-4) << "no sound at the low volume";
+
+    // The pointer drags the knob upwards: begin, values that rise, end, for Volume alone.
+    EditRecorder recorder(*instance);
+    Drag(knob.getCentre(), knob.getCentre() - juce::Point<int>(0, 150));
+    ASSERT_TRUE(PumpUntil([&] { return !recorder.For(volume->getParameterIndex()).empty(); }, 2000));
+    Pump(100);
+    const std::vector<EditRecorder::Edit> edits = recorder.For(volume->getParameterIndex());
+    ASSERT_GE(edits.size(), 3u);
+    EXPECT_EQ(edits.front().mKind, 'b');
+    EXPECT_EQ(edits.back().mKind, 'e');
+    float last = 0.15f;
+    int performs = 0;
+    for (std::size_t i = 1; i + 1 < edits.size(); ++i)
+    {
+        EXPECT_EQ(edits[i].mKind, 'p') << i;
+        EXPECT_GE(edits[i].mValue, last - 1e-4f) << i;
+        last = edits[i].mValue;
+        ++performs;
+    }
+    EXPECT_GT(performs, 0);
+    EXPECT_GT(volume->getValue(), 0.4f);
+    EXPECT_NEAR(volume->getValue(), last, 1e-4f);
+
+    const double loud = HeldChordRms(*instance);
+    EXPECT_GT(loud, quiet * 1.8) << "the dragged volume is not heard (" << quiet << " -> " << loud << ")";
+}
+
+TEST_F(EditorHost, APresetRestoredByTheHostRepaintsItsControls)
+{
+    const fs::path record = fs::path(HALX_BUNDLE_DIR) / "Contents/Resources/presets/Halx V3/Factory/Pads/Warm Strings";
+    std::ifstream file(record, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty()) << record;
+
+    // The other preset's state as a host saved it from an instance of its own.
+    auto source = Create();
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(LoadPresetRecordAsState(*source, bytes));
+    Pump(300);
+    juce::MemoryBlock saved;
+    source->getStateInformation(saved);
+
+    SetGuiSize(0);
+    auto instance = Create();
+    ASSERT_NE(instance, nullptr);
+    EditorWindow window(*instance);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(PumpUntil([&] { return window.Editor()->getWidth() == kSizes[0].width; }));
+    Pump(300);
+    const juce::Image before = Capture(window.ScreenBounds());
+    std::vector<float> valuesBefore;
+    for (auto* parameter : instance->getParameters())
+        valuesBefore.push_back(parameter->getValue());
+
+    instance->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    const auto& sourceParameters = source->getParameters();
+    const auto follows = [&] {
+        int differing = 0;
+        for (int i = 0; i < sourceParameters.size(); ++i)
+            differing += std::fabs(sourceParameters[i]->getValue() - instance->getParameters()[i]->getValue()) > 1e-4f;
+        return differing == 0;
+    };
+    EXPECT_TRUE(PumpUntil(follows, 3000));
+    Pump(300);
+    const juce::Image after = Capture(window.ScreenBounds());
+    EXPECT_TRUE(SavePng(after, Output("editor-preset-restored.png")));
+
+    int changed = 0;
+    for (int i = 0; i < instance->getParameters().size(); ++i)
+        changed += std::fabs(instance->getParameters()[i]->getValue() - valuesBefore[static_cast<std::size_t>(i)]) > 0.02f;
+    ASSERT_GT(changed, 10) << "the two presets hardly differ";
+    const juce::Rectangle<int> repainted = ChangedArea(before, after);
+    EXPECT_FALSE(repainted.isEmpty()) << "the editor shows the old preset";
+    // Spread over the page, not one control.
+    EXPECT_GT(repainted.getWidth(), kSizes[0].width / 2) << repainted.toString();
+}
+
+} // namespace
