@@ -7,11 +7,19 @@
 #include "jucevelmoralib/src/midi/imidiassigndialog.h"
 #include "jucevelmoralib/src/velmoraimagemanager.h"
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace Velmora::JuceVelmoraLib {
 
 namespace {
+
+// Contexts attached whose render thread has not created them yet. Mesa's software GLX crashes
+// when one context is torn down on the message thread while the shared render thread creates
+// another, so a detach waits (a bounded time) until none is being created.
+std::atomic<int> sContextsStarting{0};
+constexpr auto kStartWaitLimit = std::chrono::milliseconds(750);
 
 const juce::Displays::Display* DisplayFor(juce::Point<int> point)
 {
@@ -82,6 +90,11 @@ void ViewComp::DetachOpenGLContext()
 {
     if (mContext == nullptr)
         return;
+    if (mContextStarting.exchange(false))
+        --sContextsStarting;
+    const auto giveUp = std::chrono::steady_clock::now() + kStartWaitLimit;
+    while (sContextsStarting.load() > 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     // Detaching waits for the render thread to leave its frame.
     mContext->detach();
     mContext.reset();
@@ -107,6 +120,8 @@ void ViewComp::InheritRootView()
         mRootState->mHasContext = true;
     }
     // The context becomes current on its render thread only, which then reports the version.
+    if (!mContextStarting.exchange(true))
+        ++sContextsStarting;
     mContext->attachTo(*static_cast<juce::Component*>(mHost));
 }
 
@@ -119,6 +134,8 @@ int ViewComp::ParseMajorVersion(const char* version)
 
 void ViewComp::newOpenGLContextCreated()
 {
+    if (mContextStarting.exchange(false))
+        --sContextsStarting;
     try
     {
         const auto* version = reinterpret_cast<const char*>(juce::gl::glGetString(juce::gl::GL_VERSION));

@@ -100,6 +100,8 @@ private:
     std::atomic<int> mFramesRendered{0};
     std::atomic<int> mFramesSkipped{0};
     std::atomic<int> mFoundVersion{0};
+    // Attached, and not yet created by the render thread.
+    std::atomic<bool> mContextStarting{false};
 };
 
 class BaseView : public SmartComponent, public DirovirarizOV::ISmartComponentListener
