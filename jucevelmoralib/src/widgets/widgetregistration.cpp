@@ -16,6 +16,7 @@
 #include "jucevelmoralib/src/widgets/circularbutton.h"
 #include "jucevelmoralib/src/widgets/combobox.h"
 #include "jucevelmoralib/src/widgets/comboboxcustom.h"
+#include "jucevelmoralib/src/widgets/curves/curvesregistration.h"
 #include "jucevelmoralib/src/widgets/led.h"
 #include "jucevelmoralib/src/widgets/messagemanager.h"
 #include "jucevelmoralib/src/widgets/midiassigndialog.h"
@@ -35,6 +36,7 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
 {
     RegisterSliderAndKeyboardWidgets(registry);
     RegisterPanelWidgets(registry);
+    RegisterCurveWidgets(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);
