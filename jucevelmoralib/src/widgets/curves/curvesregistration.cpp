@@ -2,12 +2,14 @@
 
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 #include "jucevelmoralib/src/widgets/curves/basicmultipointenvelopeditor.h"
+#include "jucevelmoralib/src/widgets/curves/notecurveeditor.h"
 
 namespace Velmora::JuceVelmoraLib {
 
 void RegisterCurveWidgets(DirovirarizOV::ComponentRegistry& registry)
 {
     registry.Register("multisegment", &BasicMultiPointEnvelopEditor::Create);
+    registry.Register("notecurveeditor", &NoteCurveEditor::Create);
 }
 
 } // namespace Velmora::JuceVelmoraLib

@@ -273,7 +273,7 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
         "filteritem", "graduation", "histogram", "hoverable_knob", "joystick", "keyboardselector", "lfoscreen",
         "liveclock", "localpresetcombobrowser", "localpresetcombobrowser_controlled", "matrixhighlight",
         "matrixline", "modbutton", "modulation-curve", "modulemanager", "msegshapedrawer", "msegshapetool",
-        "multibandeq", "notecurveeditor", "opengl_knob", "opengl_oscilloscope", "oscilloscope",
+        "multibandeq", "opengl_knob", "opengl_oscilloscope", "oscilloscope",
         "pack-info-viewer", "param-eq", "param-label", "partialselector", "pianoroll", "playlistcomponent",
         "preset-save-popup", "preset-viewer", "presetbrowser", "presetbrowserresultlist",
         "presetbrowserresultlistheader", "presetloader", "presetmultiloader", "purchasablepacksfilter",
