@@ -10,6 +10,7 @@
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/utilitycomponents.h"
 #include "jucevelmoralib/src/widgets/aboutpanel.h"
+#include "jucevelmoralib/src/widgets/adsr/adsrregistration.h"
 #include "jucevelmoralib/src/widgets/atoplevelcomponent.h"
 #include "jucevelmoralib/src/widgets/button.h"
 #include "jucevelmoralib/src/widgets/buttoncontrolled.h"
@@ -37,6 +38,7 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     RegisterSliderAndKeyboardWidgets(registry);
     RegisterPanelWidgets(registry);
     RegisterCurveWidgets(registry);
+    RegisterAdsrWidgets(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);
