@@ -274,7 +274,7 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
         "liveclock", "localpresetcombobrowser", "localpresetcombobrowser_controlled", "matrixhighlight",
         "matrixline", "modbutton", "modulation-curve", "modulemanager", "msegshapedrawer", "msegshapetool",
         "multibandeq", "opengl_knob", "opengl_oscilloscope", "oscilloscope",
-        "pack-info-viewer", "param-eq", "param-label", "partialselector", "pianoroll", "playlistcomponent",
+        "pack-info-viewer", "param-label", "partialselector", "pianoroll", "playlistcomponent",
         "preset-save-popup", "preset-viewer", "presetbrowser", "presetbrowserresultlist",
         "presetbrowserresultlistheader", "presetloader", "presetmultiloader", "purchasablepacksfilter",
         "rangeselector", "reverb-screen", "sampleloader", "simple_browser_toolbar_preset",
