@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/widgets/curves/curvesregistration.h"
 
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/widgets/curves/basiccurveeditor.h"
 #include "jucevelmoralib/src/widgets/curves/basicmultipointenvelopeditor.h"
 #include "jucevelmoralib/src/widgets/curves/notecurveeditor.h"
 
@@ -10,6 +11,8 @@ void RegisterCurveWidgets(DirovirarizOV::ComponentRegistry& registry)
 {
     registry.Register("multisegment", &BasicMultiPointEnvelopEditor::Create);
     registry.Register("notecurveeditor", &NoteCurveEditor::Create);
+    registry.Register("basiccurveeditor", &BasicCurveEditor::Create);
+    registry.Register("velocitycurveeditor", &VelocityCurveEditor::Create);
 }
 
 } // namespace Velmora::JuceVelmoraLib

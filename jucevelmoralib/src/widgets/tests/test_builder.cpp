@@ -265,7 +265,7 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
 {
     // The widgets of the other widget families that are not written yet.
     const std::set<std::string> notWrittenYet = {
-        "basiccurveeditor", "blurable-component", "browsablevelocityeditor",
+        "blurable-component", "browsablevelocityeditor",
         "browser_toolbar_preset", "browsercombobox", "cableinput", "cablemanager", "cableoutput",
         "component-flasher", "confirmationbutton", "copyicon", "curve-editor", "curve-small-view",
         "distortion-screen", "droppresetcomponent", "editablebutton", "editablesmartfilledcomponent",
@@ -280,7 +280,7 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
         "rangeselector", "reverb-screen", "sampleloader", "simple_browser_toolbar_preset",
         "smartfilledbank", "smartfilledcomponent", "smartfilledicon", "smartsearchbar", "soundstore", "spinner",
         "stackable_cableinput", "stackable_cableoutput", "step-sequencer", "stomp-cable", "stomps",
-        "syncedtimeruler", "timeruler", "velocitycurveeditor", "vocalfilter", "voicemodulator", "waveform_viewer",
+        "syncedtimeruler", "timeruler", "vocalfilter", "voicemodulator", "waveform_viewer",
         "waveformdisplay", "xyparameterpin",
     };
     // Elements that are a plain component by design.
