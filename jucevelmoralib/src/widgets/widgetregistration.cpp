@@ -10,12 +10,15 @@
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/utilitycomponents.h"
 #include "jucevelmoralib/src/widgets/aboutpanel.h"
+#include "jucevelmoralib/src/widgets/adsr/adsrregistration.h"
 #include "jucevelmoralib/src/widgets/atoplevelcomponent.h"
 #include "jucevelmoralib/src/widgets/button.h"
 #include "jucevelmoralib/src/widgets/buttoncontrolled.h"
 #include "jucevelmoralib/src/widgets/circularbutton.h"
 #include "jucevelmoralib/src/widgets/combobox.h"
 #include "jucevelmoralib/src/widgets/comboboxcustom.h"
+#include "jucevelmoralib/src/widgets/curves/curvesregistration.h"
+#include "jucevelmoralib/src/widgets/eq/eqregistration.h"
 #include "jucevelmoralib/src/widgets/led.h"
 #include "jucevelmoralib/src/widgets/messagemanager.h"
 #include "jucevelmoralib/src/widgets/midiassigndialog.h"
@@ -35,6 +38,9 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
 {
     RegisterSliderAndKeyboardWidgets(registry);
     RegisterPanelWidgets(registry);
+    RegisterCurveWidgets(registry);
+    RegisterAdsrWidgets(registry);
+    RegisterEqWidgets(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);

@@ -265,7 +265,7 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
 {
     // The widgets of the other widget families that are not written yet.
     const std::set<std::string> notWrittenYet = {
-        "adsrenvelope", "basiccurveeditor", "blurable-component", "browsablevelocityeditor",
+        "blurable-component", "browsablevelocityeditor",
         "browser_toolbar_preset", "browsercombobox", "cableinput", "cablemanager", "cableoutput",
         "component-flasher", "confirmationbutton", "copyicon", "curve-editor", "curve-small-view",
         "distortion-screen", "droppresetcomponent", "editablebutton", "editablesmartfilledcomponent",
@@ -273,14 +273,14 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
         "filteritem", "graduation", "histogram", "hoverable_knob", "joystick", "keyboardselector", "lfoscreen",
         "liveclock", "localpresetcombobrowser", "localpresetcombobrowser_controlled", "matrixhighlight",
         "matrixline", "modbutton", "modulation-curve", "modulemanager", "msegshapedrawer", "msegshapetool",
-        "multibandeq", "multisegment", "notecurveeditor", "opengl_knob", "opengl_oscilloscope", "oscilloscope",
-        "pack-info-viewer", "param-eq", "param-label", "partialselector", "pianoroll", "playlistcomponent",
+        "multibandeq", "opengl_knob", "opengl_oscilloscope", "oscilloscope",
+        "pack-info-viewer", "param-label", "partialselector", "pianoroll", "playlistcomponent",
         "preset-save-popup", "preset-viewer", "presetbrowser", "presetbrowserresultlist",
         "presetbrowserresultlistheader", "presetloader", "presetmultiloader", "purchasablepacksfilter",
         "rangeselector", "reverb-screen", "sampleloader", "simple_browser_toolbar_preset",
         "smartfilledbank", "smartfilledcomponent", "smartfilledicon", "smartsearchbar", "soundstore", "spinner",
         "stackable_cableinput", "stackable_cableoutput", "step-sequencer", "stomp-cable", "stomps",
-        "syncedtimeruler", "timeruler", "velocitycurveeditor", "vocalfilter", "voicemodulator", "waveform_viewer",
+        "syncedtimeruler", "timeruler", "vocalfilter", "voicemodulator", "waveform_viewer",
         "waveformdisplay", "xyparameterpin",
     };
     // Elements that are a plain component by design.

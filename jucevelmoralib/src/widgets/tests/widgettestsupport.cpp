@@ -66,6 +66,21 @@ bool FakeController::Select(bool rightButton)
     return false;
 }
 
+void FakeController::GetData(const void*& data, std::uint32_t& size)
+{
+    const std::string& block = mManager.data[mControllerParamId];
+    data = block.data();
+    size = static_cast<std::uint32_t>(block.size());
+}
+
+void FakeController::SetData(const void* bytes, std::uint32_t size, bool notify)
+{
+    mManager.data[mControllerParamId].assign(static_cast<const char*>(bytes), size);
+    mManager.edits.push_back("data " + std::to_string(mControllerParamId) + " " + std::to_string(size));
+    if (notify && mView != nullptr)
+        mView->UpdateViewFromModel(mControllerParamId);
+}
+
 void FakeController::SetValue(float value, bool notify)
 {
     char text[64];

@@ -42,6 +42,9 @@ public:
     ~FakeController() override;
     float GetValue() override { return mManager.values[mControllerParamId]; }
     std::string GetDataAsString() override { return mManager.data[mControllerParamId]; }
+    // Data blocks live in the manager's data map; a set block is recorded as "data <id> <size>".
+    void GetData(const void*& data, std::uint32_t& size) override;
+    void SetData(const void* bytes, std::uint32_t size, bool notify) override;
     bool HasName() const override { return true; }
     bool IsDiscrete() const override { return GetNbDiscreteValues() > 0; }
     int GetNbDiscreteValues() const override;

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace Velmora::JuceVelmoraLib {
+
+namespace DirovirarizOV {
+class ComponentRegistry;
+}
+
+// Registers the ADSR envelope editor under its element name.
+void RegisterAdsrWidgets(DirovirarizOV::ComponentRegistry& registry);
+
+} // namespace Velmora::JuceVelmoraLib

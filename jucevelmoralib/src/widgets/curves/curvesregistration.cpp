@@ -1,0 +1,18 @@
+#include "jucevelmoralib/src/widgets/curves/curvesregistration.h"
+
+#include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/widgets/curves/basiccurveeditor.h"
+#include "jucevelmoralib/src/widgets/curves/basicmultipointenvelopeditor.h"
+#include "jucevelmoralib/src/widgets/curves/notecurveeditor.h"
+
+namespace Velmora::JuceVelmoraLib {
+
+void RegisterCurveWidgets(DirovirarizOV::ComponentRegistry& registry)
+{
+    registry.Register("multisegment", &BasicMultiPointEnvelopEditor::Create);
+    registry.Register("notecurveeditor", &NoteCurveEditor::Create);
+    registry.Register("basiccurveeditor", &BasicCurveEditor::Create);
+    registry.Register("velocitycurveeditor", &VelocityCurveEditor::Create);
+}
+
+} // namespace Velmora::JuceVelmoraLib

@@ -1,0 +1,13 @@
+#include "jucevelmoralib/src/widgets/eq/eqregistration.h"
+
+#include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/widgets/eq/parameqeditor.h"
+
+namespace Velmora::JuceVelmoraLib {
+
+void RegisterEqWidgets(DirovirarizOV::ComponentRegistry& registry)
+{
+    registry.Register("param-eq", &ParamEQ::Create);
+}
+
+} // namespace Velmora::JuceVelmoraLib
