@@ -14,7 +14,6 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -505,28 +504,6 @@ void ControllerPresetServices::ApplyPreferences()
             value.SetData(bytes.data(), bytes.size());
             mController.PostParamToMessageThread(BaseController::kPostSetParam, 2, id, value);
         }
-}
-
-bool ControllerPresetServices::FindParameterPreference(const std::string& name, float& value)
-{
-    const auto& saved = mPreferences->GetFloatPrefs();
-    const auto found =
-        std::find_if(saved.begin(), saved.end(), [&](const auto& preference) { return preference.first == name; });
-    if (found == saved.end())
-        return false;
-    value = found->second;
-    std::uint32_t id = 0;
-    if (!FindParamIdByName(0, name, id) || !mController.GetParamDescProxy().GetDescriptor(id).mData.IsFloat())
-        return true;
-    ParamValue current;
-    if (InternalParamIds::IsInternalParam(id))
-    {
-        if (ReadInternalValue(id, current) && current.IsFloat())
-            value = current.GetFloat();
-    }
-    else
-        value = mController.GetVstValue(id);
-    return true;
 }
 
 void ControllerPresetServices::FinishPresetManagerSetUp()

@@ -120,7 +120,6 @@ public:
     std::uint32_t GetHostParamCount() override;
     void GetHostParamNames(std::uint32_t index, std::string& name, std::string& displayName) override;
     std::map<std::string, float>& GetPreferenceValues() override { return mPreferences->GetGuiPrefs(); }
-    bool FindParameterPreference(const std::string& name, float& value) override;
     void LoadSlotInstrument(std::uint32_t slot, std::int32_t instrument) override
     {
         mController.LoadSlotInstrument(slot, instrument);

@@ -323,7 +323,7 @@ bool PresetManager::GetPreference(const std::string& name, float& value)
     const auto& values = mHost->GetPreferenceValues();
     const auto found = values.find(name);
     if (found == values.end())
-        return mHost->FindParameterPreference(name, value);
+        return false;
     value = found->second;
     return true;
 }

@@ -40,9 +40,6 @@ public:
     virtual void GetHostParamNames(std::uint32_t index, std::string& name, std::string& displayName) = 0;
     // The controller's preference values (name -> float).
     virtual std::map<std::string, float>& GetPreferenceValues() = 0;
-    // A preference saved as a parameter's value: its parameter's value now (the file seeds it at
-    // start-up); false when the preferences hold no such entry.
-    virtual bool FindParameterPreference(const std::string& /*name*/, float& /*value*/) { return false; }
     virtual void LoadSlotInstrument(std::uint32_t /*slot*/, std::int32_t /*instrument*/) {}
     virtual void BuildSlotGui(std::int32_t /*slot*/) {}
     // Back to its initial state: not pending, key 255, value 0.

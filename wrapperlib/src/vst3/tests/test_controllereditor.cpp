@@ -271,19 +271,13 @@ TEST_F(ControllerEditor, AMissingGuiFileGivesAViewWithTheWashAndTheBuildersError
 
 TEST_F(ControllerEditor, TheScreenChoosesTheSizeOnlyWithoutAStoredGuiSize)
 {
-    // Not stored; stored as a GUI preference; saved as the parameter's value, as the controller
-    // saves it at shut-down.
-    enum Stored { kNone, kGuiPreference, kParameterPreference };
-    for (const Stored kind : {kNone, kGuiPreference, kParameterPreference})
+    for (const bool stored : {false, true})
     {
-        SCOPED_TRACE(kind);
-        const bool stored = kind != kNone;
         EditorController* c = Start();
-        c->mServices->GetPreferences().GetGuiPrefs().erase("GUI Size");
-        if (kind == kGuiPreference)
+        if (stored)
             c->mServices->GetPreferences().GetGuiPrefs()["GUI Size"] = 1.0f;
-        else if (kind == kParameterPreference)
-            c->mServices->GetPreferences().SetFloat("GUI Size", 1.0f);
+        else
+            c->mServices->GetPreferences().GetGuiPrefs().erase("GUI Size");
         int asked = 0;
         ViewComp::UserAreaProvider() = [&asked](juce::Point<int>) {
             ++asked;
