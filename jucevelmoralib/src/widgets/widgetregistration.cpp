@@ -12,6 +12,7 @@
 #include "jucevelmoralib/src/widgets/aboutpanel.h"
 #include "jucevelmoralib/src/widgets/atoplevelcomponent.h"
 #include "jucevelmoralib/src/widgets/button.h"
+#include "jucevelmoralib/src/widgets/cables/cableregistration.h"
 #include "jucevelmoralib/src/widgets/buttoncontrolled.h"
 #include "jucevelmoralib/src/widgets/circularbutton.h"
 #include "jucevelmoralib/src/widgets/combobox.h"
@@ -35,6 +36,7 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
 {
     RegisterSliderAndKeyboardWidgets(registry);
     RegisterPanelWidgets(registry);
+    RegisterCableWidgets(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);

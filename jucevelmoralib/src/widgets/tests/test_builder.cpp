@@ -266,7 +266,7 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
     // The widgets of the other widget families that are not written yet.
     const std::set<std::string> notWrittenYet = {
         "adsrenvelope", "basiccurveeditor", "blurable-component", "browsablevelocityeditor",
-        "browser_toolbar_preset", "browsercombobox", "cableinput", "cablemanager", "cableoutput",
+        "browser_toolbar_preset", "browsercombobox",
         "component-flasher", "confirmationbutton", "copyicon", "curve-editor", "curve-small-view",
         "distortion-screen", "droppresetcomponent", "editablebutton", "editablesmartfilledcomponent",
         "effect-pedals", "eight-positions-keyboard", "envelopeeditor", "envelopemixer", "filedroptarget",
@@ -279,7 +279,7 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
         "presetbrowserresultlistheader", "presetloader", "presetmultiloader", "purchasablepacksfilter",
         "rangeselector", "reverb-screen", "sampleloader", "simple_browser_toolbar_preset",
         "smartfilledbank", "smartfilledcomponent", "smartfilledicon", "smartsearchbar", "soundstore", "spinner",
-        "stackable_cableinput", "stackable_cableoutput", "step-sequencer", "stomp-cable", "stomps",
+        "step-sequencer", "stomp-cable", "stomps",
         "syncedtimeruler", "timeruler", "velocitycurveeditor", "vocalfilter", "voicemodulator", "waveform_viewer",
         "waveformdisplay", "xyparameterpin",
     };

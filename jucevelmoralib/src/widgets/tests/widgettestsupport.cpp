@@ -41,6 +41,12 @@ int FakeController::GetNbDiscreteValues() const
     return it != mManager.discrete.end() ? it->second : 0;
 }
 
+std::vector<std::string> FakeController::GetDiscreteValues() const
+{
+    const auto it = mManager.items.find(mControllerParamId);
+    return it != mManager.items.end() ? it->second : std::vector<std::string>{};
+}
+
 std::string FakeController::GetValueText()
 {
     char text[32];
