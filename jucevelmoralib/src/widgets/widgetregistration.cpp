@@ -22,6 +22,7 @@
 #include "jucevelmoralib/src/widgets/midiassigndialog.h"
 #include "jucevelmoralib/src/widgets/openglrenderedsmartcomponent.h"
 #include "jucevelmoralib/src/widgets/panelregistration.h"
+#include "jucevelmoralib/src/widgets/pedals/pedalregistration.h"
 #include "jucevelmoralib/src/widgets/ribbon.h"
 #include "jucevelmoralib/src/widgets/sliderregistration.h"
 #include "jucevelmoralib/src/widgets/textbox.h"
@@ -37,6 +38,7 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     RegisterSliderAndKeyboardWidgets(registry);
     RegisterPanelWidgets(registry);
     RegisterCableWidgets(registry);
+    RegisterPedalWidgets(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);

@@ -269,7 +269,7 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
         "browser_toolbar_preset", "browsercombobox",
         "component-flasher", "confirmationbutton", "copyicon", "curve-editor", "curve-small-view",
         "distortion-screen", "droppresetcomponent", "editablebutton", "editablesmartfilledcomponent",
-        "effect-pedals", "eight-positions-keyboard", "envelopeeditor", "envelopemixer", "filedroptarget",
+        "eight-positions-keyboard", "envelopeeditor", "envelopemixer", "filedroptarget",
         "filteritem", "graduation", "histogram", "hoverable_knob", "joystick", "keyboardselector", "lfoscreen",
         "liveclock", "localpresetcombobrowser", "localpresetcombobrowser_controlled", "matrixhighlight",
         "matrixline", "modbutton", "modulation-curve", "modulemanager", "msegshapedrawer", "msegshapetool",
@@ -279,7 +279,7 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
         "presetbrowserresultlistheader", "presetloader", "presetmultiloader", "purchasablepacksfilter",
         "rangeselector", "reverb-screen", "sampleloader", "simple_browser_toolbar_preset",
         "smartfilledbank", "smartfilledcomponent", "smartfilledicon", "smartsearchbar", "soundstore", "spinner",
-        "step-sequencer", "stomp-cable", "stomps",
+        "step-sequencer",
         "syncedtimeruler", "timeruler", "velocitycurveeditor", "vocalfilter", "voicemodulator", "waveform_viewer",
         "waveformdisplay", "xyparameterpin",
     };
