@@ -17,6 +17,7 @@
 #include "jucevelmoralib/src/widgets/circularbutton.h"
 #include "jucevelmoralib/src/widgets/combobox.h"
 #include "jucevelmoralib/src/widgets/comboboxcustom.h"
+#include "jucevelmoralib/src/widgets/envelopes/envelopesregistration.h"
 #include "jucevelmoralib/src/widgets/led.h"
 #include "jucevelmoralib/src/widgets/messagemanager.h"
 #include "jucevelmoralib/src/widgets/midiassigndialog.h"
@@ -39,6 +40,7 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     RegisterPanelWidgets(registry);
     RegisterCableWidgets(registry);
     RegisterPedalWidgets(registry);
+    RegisterEnvelopeWidgets(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);

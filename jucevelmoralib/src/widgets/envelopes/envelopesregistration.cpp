@@ -1,0 +1,13 @@
+#include "jucevelmoralib/src/widgets/envelopes/envelopesregistration.h"
+
+#include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/widgets/envelopes/envelopeeditor.h"
+
+namespace Velmora::JuceVelmoraLib {
+
+void RegisterEnvelopeWidgets(DirovirarizOV::ComponentRegistry& registry)
+{
+    registry.Register("envelopeeditor", &EnvelopeEditor::Create);
+}
+
+} // namespace Velmora::JuceVelmoraLib
