@@ -269,7 +269,7 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
         "browser_toolbar_preset", "browsercombobox",
         "component-flasher", "confirmationbutton", "copyicon", "curve-editor", "curve-small-view",
         "distortion-screen", "droppresetcomponent", "editablebutton", "editablesmartfilledcomponent",
-        "eight-positions-keyboard", "envelopemixer", "filedroptarget",
+        "eight-positions-keyboard", "filedroptarget",
         "filteritem", "graduation", "histogram", "hoverable_knob", "joystick", "keyboardselector", "lfoscreen",
         "liveclock", "localpresetcombobrowser", "localpresetcombobrowser_controlled", "matrixhighlight",
         "matrixline", "modbutton", "modulation-curve", "modulemanager", "msegshapedrawer", "msegshapetool",
