@@ -21,6 +21,7 @@
 #include "jucevelmoralib/src/widgets/led.h"
 #include "jucevelmoralib/src/widgets/messagemanager.h"
 #include "jucevelmoralib/src/widgets/midiassigndialog.h"
+#include "jucevelmoralib/src/widgets/modulation/modulationregistration.h"
 #include "jucevelmoralib/src/widgets/openglrenderedsmartcomponent.h"
 #include "jucevelmoralib/src/widgets/panelregistration.h"
 #include "jucevelmoralib/src/widgets/pedals/pedalregistration.h"
@@ -41,6 +42,7 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     RegisterCableWidgets(registry);
     RegisterPedalWidgets(registry);
     RegisterEnvelopeWidgets(registry);
+    RegisterModulationWidgets(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);

@@ -272,7 +272,7 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
         "eight-positions-keyboard", "filedroptarget",
         "filteritem", "graduation", "histogram", "hoverable_knob", "joystick", "keyboardselector", "lfoscreen",
         "liveclock", "localpresetcombobrowser", "localpresetcombobrowser_controlled", "matrixhighlight",
-        "matrixline", "modbutton", "modulation-curve", "modulemanager", "msegshapedrawer", "msegshapetool",
+        "matrixline", "modbutton", "msegshapedrawer", "msegshapetool",
         "multibandeq", "multisegment", "notecurveeditor", "opengl_knob", "opengl_oscilloscope", "oscilloscope",
         "pack-info-viewer", "param-eq", "param-label", "partialselector", "pianoroll", "playlistcomponent",
         "preset-save-popup", "preset-viewer", "presetbrowser", "presetbrowserresultlist",
