@@ -212,6 +212,21 @@ bool EnvelopeEditor::HitTestPoint(float x, float y)
 
 void EnvelopeEditor::mouseDown(const juce::MouseEvent& event)
 {
+    Guarded("mouseDown", [&] { HandleMouseDown(event); });
+}
+
+void EnvelopeEditor::mouseDrag(const juce::MouseEvent& event)
+{
+    Guarded("mouseDrag", [&] { HandleMouseDrag(event); });
+}
+
+void EnvelopeEditor::mouseUp(const juce::MouseEvent& event)
+{
+    Guarded("mouseUp", [&] { HandleMouseUp(event); });
+}
+
+void EnvelopeEditor::HandleMouseDown(const juce::MouseEvent& event)
+{
     if (!IsEnabledWithAncestors())
         return;
     const juce::Point<float> p = ToEnvelope(event.getPosition());
@@ -225,7 +240,7 @@ void EnvelopeEditor::mouseDown(const juce::MouseEvent& event)
     SmartComponent::mouseDown(event);
 }
 
-void EnvelopeEditor::mouseDrag(const juce::MouseEvent& event)
+void EnvelopeEditor::HandleMouseDrag(const juce::MouseEvent& event)
 {
     if (!IsEnabledWithAncestors())
         return;
@@ -254,7 +269,7 @@ void EnvelopeEditor::mouseDrag(const juce::MouseEvent& event)
     SmartComponent::mouseDrag(event);
 }
 
-void EnvelopeEditor::mouseUp(const juce::MouseEvent& event)
+void EnvelopeEditor::HandleMouseUp(const juce::MouseEvent& event)
 {
     if (!IsEnabledWithAncestors())
         return;

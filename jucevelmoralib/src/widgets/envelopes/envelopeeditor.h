@@ -54,6 +54,9 @@ public:
     juce::Point<float> ToEnvelope(juce::Point<int> mouse) const;
 
 private:
+    void HandleMouseDown(const juce::MouseEvent& event);
+    void HandleMouseDrag(const juce::MouseEvent& event);
+    void HandleMouseUp(const juce::MouseEvent& event);
     // The parameter indices of a point: its length (or none) and its level.
     static std::vector<std::size_t> ParamsOf(int point);
     float Value(std::size_t index);

@@ -226,6 +226,21 @@ void EnvelopeMixer::SetPointParameters(int point, float x, float y)
 
 void EnvelopeMixer::mouseDown(const juce::MouseEvent& event)
 {
+    Guarded("mouseDown", [&] { HandleMouseDown(event); });
+}
+
+void EnvelopeMixer::mouseDrag(const juce::MouseEvent& event)
+{
+    Guarded("mouseDrag", [&] { HandleMouseDrag(event); });
+}
+
+void EnvelopeMixer::mouseUp(const juce::MouseEvent& event)
+{
+    Guarded("mouseUp", [&] { HandleMouseUp(event); });
+}
+
+void EnvelopeMixer::HandleMouseDown(const juce::MouseEvent& event)
+{
     if (!IsEnabledWithAncestors())
         return;
     const juce::Point<float> p = PixelToValue(event.x, event.y);
@@ -239,7 +254,7 @@ void EnvelopeMixer::mouseDown(const juce::MouseEvent& event)
     SmartComponent::mouseDown(event);
 }
 
-void EnvelopeMixer::mouseDrag(const juce::MouseEvent& event)
+void EnvelopeMixer::HandleMouseDrag(const juce::MouseEvent& event)
 {
     if (!IsEnabledWithAncestors())
         return;
@@ -256,7 +271,7 @@ void EnvelopeMixer::mouseDrag(const juce::MouseEvent& event)
     SmartComponent::mouseDrag(event);
 }
 
-void EnvelopeMixer::mouseUp(const juce::MouseEvent& event)
+void EnvelopeMixer::HandleMouseUp(const juce::MouseEvent& event)
 {
     if (!IsEnabledWithAncestors())
         return;

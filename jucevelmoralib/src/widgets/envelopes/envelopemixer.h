@@ -56,6 +56,9 @@ public:
     bool IsSegmentHighlighted(int segment) const;
 
 private:
+    void HandleMouseDown(const juce::MouseEvent& event);
+    void HandleMouseDrag(const juce::MouseEvent& event);
+    void HandleMouseUp(const juce::MouseEvent& event);
     void DrawSegments(juce::Graphics& graphics);
     void DrawPointImage(juce::Graphics& graphics, int point);
 

@@ -156,6 +156,21 @@ void ModulationCurve::WriteSelected(float x, float y)
 
 void ModulationCurve::mouseDown(const juce::MouseEvent& event)
 {
+    Guarded("mouseDown", [&] { HandleMouseDown(event); });
+}
+
+void ModulationCurve::mouseDrag(const juce::MouseEvent& event)
+{
+    Guarded("mouseDrag", [&] { HandleMouseDrag(event); });
+}
+
+void ModulationCurve::mouseUp(const juce::MouseEvent& event)
+{
+    Guarded("mouseUp", [&] { HandleMouseUp(event); });
+}
+
+void ModulationCurve::HandleMouseDown(const juce::MouseEvent& event)
+{
     if (!IsEnabledWithAncestors())
         return;
     const juce::Point<float> p = ToCurve(event.getPosition());
@@ -185,7 +200,7 @@ void ModulationCurve::mouseDown(const juce::MouseEvent& event)
     SmartComponent::mouseDown(event);
 }
 
-void ModulationCurve::mouseDrag(const juce::MouseEvent& event)
+void ModulationCurve::HandleMouseDrag(const juce::MouseEvent& event)
 {
     if (!IsEnabledWithAncestors())
         return;
@@ -197,7 +212,7 @@ void ModulationCurve::mouseDrag(const juce::MouseEvent& event)
     SmartComponent::mouseDrag(event);
 }
 
-void ModulationCurve::mouseUp(const juce::MouseEvent& event)
+void ModulationCurve::HandleMouseUp(const juce::MouseEvent& event)
 {
     if (!IsEnabledWithAncestors())
         return;

@@ -43,6 +43,9 @@ public:
     juce::Point<int> ToPixels(float x, float y) const;
 
 private:
+    void HandleMouseDown(const juce::MouseEvent& event);
+    void HandleMouseDrag(const juce::MouseEvent& event);
+    void HandleMouseUp(const juce::MouseEvent& event);
     float Value(std::size_t index);
     // Writes the selected point at (x, y), each kept within 0..1.
     void WriteSelected(float x, float y);
