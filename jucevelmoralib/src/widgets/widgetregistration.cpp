@@ -13,17 +13,21 @@
 #include "jucevelmoralib/src/widgets/adsr/adsrregistration.h"
 #include "jucevelmoralib/src/widgets/atoplevelcomponent.h"
 #include "jucevelmoralib/src/widgets/button.h"
+#include "jucevelmoralib/src/widgets/cables/cableregistration.h"
 #include "jucevelmoralib/src/widgets/buttoncontrolled.h"
 #include "jucevelmoralib/src/widgets/circularbutton.h"
 #include "jucevelmoralib/src/widgets/combobox.h"
 #include "jucevelmoralib/src/widgets/comboboxcustom.h"
 #include "jucevelmoralib/src/widgets/curves/curvesregistration.h"
 #include "jucevelmoralib/src/widgets/eq/eqregistration.h"
+#include "jucevelmoralib/src/widgets/envelopes/envelopesregistration.h"
 #include "jucevelmoralib/src/widgets/led.h"
 #include "jucevelmoralib/src/widgets/messagemanager.h"
 #include "jucevelmoralib/src/widgets/midiassigndialog.h"
+#include "jucevelmoralib/src/widgets/modulation/modulationregistration.h"
 #include "jucevelmoralib/src/widgets/openglrenderedsmartcomponent.h"
 #include "jucevelmoralib/src/widgets/panelregistration.h"
+#include "jucevelmoralib/src/widgets/pedals/pedalregistration.h"
 #include "jucevelmoralib/src/widgets/ribbon.h"
 #include "jucevelmoralib/src/widgets/sliderregistration.h"
 #include "jucevelmoralib/src/widgets/textbox.h"
@@ -41,6 +45,10 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     RegisterCurveWidgets(registry);
     RegisterAdsrWidgets(registry);
     RegisterEqWidgets(registry);
+    RegisterCableWidgets(registry);
+    RegisterPedalWidgets(registry);
+    RegisterEnvelopeWidgets(registry);
+    RegisterModulationWidgets(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);

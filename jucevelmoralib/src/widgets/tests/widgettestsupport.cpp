@@ -41,6 +41,18 @@ int FakeController::GetNbDiscreteValues() const
     return it != mManager.discrete.end() ? it->second : 0;
 }
 
+std::string FakeController::GetName() const
+{
+    const auto it = mManager.names.find(mControllerParamId);
+    return it != mManager.names.end() ? it->second : "param" + std::to_string(mControllerParamId);
+}
+
+std::vector<std::string> FakeController::GetDiscreteValues() const
+{
+    const auto it = mManager.items.find(mControllerParamId);
+    return it != mManager.items.end() ? it->second : std::vector<std::string>{};
+}
+
 std::string FakeController::GetValueText()
 {
     char text[32];

@@ -27,6 +27,8 @@ struct FakeParameterManager
     std::map<std::uint32_t, float> values;
     std::map<std::uint32_t, int> discrete;
     std::map<std::uint32_t, std::string> data;
+    std::map<std::uint32_t, std::vector<std::string>> items; // item names of discrete parameters
+    std::map<std::uint32_t, std::string> names;              // names other than "param<id>"
     std::vector<std::string> edits;
     std::vector<std::string> touches;
     std::vector<IViewControlled*> views;
@@ -48,7 +50,8 @@ public:
     bool HasName() const override { return true; }
     bool IsDiscrete() const override { return GetNbDiscreteValues() > 0; }
     int GetNbDiscreteValues() const override;
-    std::string GetName() const override { return "param" + std::to_string(mControllerParamId); }
+    std::vector<std::string> GetDiscreteValues() const override;
+    std::string GetName() const override;
     std::string GetDisplayName() override { return "Param " + std::to_string(mControllerParamId); }
     std::string GetValueText() override;
     bool BeginEdit() override;

@@ -1,0 +1,15 @@
+#include "jucevelmoralib/src/widgets/envelopes/envelopesregistration.h"
+
+#include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/widgets/envelopes/envelopeeditor.h"
+#include "jucevelmoralib/src/widgets/envelopes/envelopemixer.h"
+
+namespace Velmora::JuceVelmoraLib {
+
+void RegisterEnvelopeWidgets(DirovirarizOV::ComponentRegistry& registry)
+{
+    registry.Register("envelopeeditor", &EnvelopeEditor::Create);
+    registry.Register("envelopemixer", &EnvelopeMixer::Create);
+}
+
+} // namespace Velmora::JuceVelmoraLib

@@ -1,0 +1,15 @@
+#include "jucevelmoralib/src/widgets/modulation/modulationregistration.h"
+
+#include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/widgets/modulation/modulationcurve.h"
+#include "jucevelmoralib/src/widgets/modulation/modulemanager.h"
+
+namespace Velmora::JuceVelmoraLib {
+
+void RegisterModulationWidgets(DirovirarizOV::ComponentRegistry& registry)
+{
+    registry.Register("modulation-curve", &ModulationCurve::Create);
+    registry.Register("modulemanager", &ModuleManager::Create);
+}
+
+} // namespace Velmora::JuceVelmoraLib
