@@ -270,7 +270,10 @@ TEST_F(EditorHost, OpeningAndClosingManyTimesKeepsTheResidentSize)
     const double grownMb = steadyGrowthMb(sizes);
     RecordProperty("resident_mb_per_round", figures(sizes));
     RecordProperty("grown_mb_rounds_51_to_100", std::to_string(grownMb));
+#ifndef HALX_SANITIZED
+    // (A sanitizer's quarantine keeps freed memory: sizes say nothing there.)
     EXPECT_LT(grownMb, 30.0) << "a leak of " << grownMb / 49.0 << " MB a round; MB after each round: " << figures(sizes);
+#endif
 
     // Eight instances, each editor open at once, opened and closed again.
     std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
@@ -305,7 +308,11 @@ TEST_F(EditorHost, OpeningAndClosingManyTimesKeepsTheResidentSize)
     // bound here is loose, per editor opened in the measured rounds: it catches a GUI kept per
     // open (the product GUI is far larger), not the driver's steps.
     const double editorsOpened = 8.0 * static_cast<double>(eightSizes.size() - 1 - eightSizes.size() / 2);
+#ifndef HALX_SANITIZED
     EXPECT_LT(eightGrownMb, 4.0 * editorsOpened) << "MB after each round: " << figures(eightSizes);
+#else
+    (void)editorsOpened;
+#endif
 }
 
 TEST_F(EditorHost, AKnobDraggedWithThePointerReachesTheHostAndTheSound)
