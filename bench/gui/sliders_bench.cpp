@@ -135,6 +135,22 @@ void BM_PaintView(benchmark::State& state)
 }
 BENCHMARK(BM_PaintView)->DenseRange(0, 3);
 
+// One press, 400 drag events of half a pixel up, and the release.
+void Drag400(ISlider& slider)
+{
+    const juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Time now = juce::Time::getCurrentTime();
+    const juce::Point<float> down(32.0f, 400.0f);
+    auto event = [&](float y) {
+        return juce::MouseEvent(source, {32.0f, y}, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f,
+                                0.0f, 0.0f, 0.0f, 0.0f, &slider, &slider, now, down, now, 1, true);
+    };
+    slider.mouseDown(event(400.0f));
+    for (int i = 1; i <= 400; ++i)
+        slider.mouseDrag(event(400.0f - static_cast<float>(i) * 0.5f));
+    slider.mouseUp(event(200.0f));
+}
+
 void BM_LongDrag(benchmark::State& state)
 {
     EnsureJuce();
@@ -143,20 +159,10 @@ void BM_LongDrag(benchmark::State& state)
     context.mParamControllerGenerator = &generator;
     auto slider = Build(R"(<softknob param="1" mapping-min="0" mapping-max="100" mapping-precision="1" mapping-precision-finetune="2"/>)",
                         context, 64, 400);
-    const juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
-    const juce::Time now = juce::Time::getCurrentTime();
-    const juce::Point<float> down(32.0f, 400.0f);
-    auto event = [&](float y) {
-        return juce::MouseEvent(source, {32.0f, y}, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f,
-                                0.0f, 0.0f, 0.0f, 0.0f, slider.get(), slider.get(), now, down, now, 1, true);
-    };
     for (auto _ : state)
     {
         gValues[1] = 0.0f;
-        slider->mouseDown(event(400.0f));
-        for (int i = 1; i <= 400; ++i)
-            slider->mouseDrag(event(400.0f - static_cast<float>(i) * 0.5f));
-        slider->mouseUp(event(200.0f));
+        Drag400(*slider);
     }
     state.SetItemsProcessed(state.iterations() * 400);
 }
@@ -180,21 +186,11 @@ void BM_ComposedDrag(benchmark::State& state)
     DirovirarizOV::UIBuilderContext context;
     context.mParamControllerGenerator = &generator;
     auto slider = Build(kComposed[state.range(0)], context, 64, 400);
-    const juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
-    const juce::Time now = juce::Time::getCurrentTime();
-    const juce::Point<float> down(32.0f, 400.0f);
-    auto event = [&](float y) {
-        return juce::MouseEvent(source, {32.0f, y}, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f,
-                                0.0f, 0.0f, 0.0f, 0.0f, slider.get(), slider.get(), now, down, now, 1, true);
-    };
     gValues[2] = 1.0f;
     for (auto _ : state)
     {
         gValues[1] = 0.0f;
-        slider->mouseDown(event(400.0f));
-        for (int i = 1; i <= 400; ++i)
-            slider->mouseDrag(event(400.0f - static_cast<float>(i) * 0.5f));
-        slider->mouseUp(event(200.0f));
+        Drag400(*slider);
     }
     state.SetItemsProcessed(state.iterations() * 400);
 }
