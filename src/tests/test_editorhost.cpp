@@ -201,19 +201,25 @@ TEST_F(EditorHost, OpensAtEveryGuiSizeWithEveryPagePainted)
         {
             SCOPED_TRACE(page.name);
             const juce::Rectangle<int> tab = Scaled({page.tabX, kTabY, kTabW, kTabH}, size.width);
-            Click(window.ScreenBounds().getPosition() + tab.getCentre());
             // A large editor takes a few frames to show the page: the picture is taken once the
-            // window shows another page and has stopped changing.
+            // window shows another page and has stopped changing. On a loaded machine the first
+            // click can come before the window takes the pointer: it is given again, up to three
+            // times.
             juce::Image image = Capture(shown);
-            for (int tries = 0; tries < 40; ++tries)
+            bool turned = false;
+            for (int click = 0; click < 3 && !turned; ++click)
             {
-                Pump(100);
-                const juce::Image next = Capture(shown);
-                const bool turned = !previous.isValid() || SampledDifference(previous, next);
-                const bool settled = !SampledDifference(image, next);
-                image = next;
-                if (turned && settled)
-                    break;
+                Click(window.ScreenBounds().getPosition() + tab.getCentre());
+                for (int tries = 0; tries < 40; ++tries)
+                {
+                    Pump(100);
+                    const juce::Image next = Capture(shown);
+                    turned = !previous.isValid() || SampledDifference(previous, next);
+                    const bool settled = !SampledDifference(image, next);
+                    image = next;
+                    if (turned && settled)
+                        break;
+                }
             }
             ASSERT_TRUE(image.isValid());
             EXPECT_EQ(image.getWidth(), std::min(size.width, screen.getWidth()));
