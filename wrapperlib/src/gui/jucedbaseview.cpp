@@ -55,7 +55,10 @@ JucedBaseView::~JucedBaseView()
 {
     try
     {
+        // The run loop is handed back outside the lock.
         DetachRunLoop();
+        // The host may release the view on any thread; the GUI's timers run on the message thread.
+        PluginMessageThread::Lock lock;
         if (isOnDesktop())
             removeFromDesktop();
         // The root outlives the view: it must not keep pointing here.

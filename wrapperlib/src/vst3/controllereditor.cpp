@@ -197,6 +197,8 @@ void BaseController::editorDestroyed(Vst::EditorView* view)
 {
     try
     {
+        // Called from the view's destructor, on whatever thread the host releases it.
+        PluginMessageThread::Lock lock;
         VLOG_IN("exit", kLogDebug, " [ Velmora::WrapperLib::BaseController::editorDestroyed ] ");
         if (view == nullptr)
             VLOG("gui", kLogError, "inView is null");
