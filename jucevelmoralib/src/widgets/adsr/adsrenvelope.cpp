@@ -230,7 +230,10 @@ bool ADSREnvelope::ComputeRolePosition(int role)
 
 void ADSREnvelope::AfterPoint(int point, int previous, float distance)
 {
-    mPoints[static_cast<size_t>(point)]->SetRelativeX(static_cast<int>(static_cast<float>(CentreX(previous)) + distance));
+    // A huge distance (a time far past the view's range) stays a representable pixel.
+    float x = static_cast<float>(CentreX(previous)) + distance;
+    x = std::isfinite(x) ? std::clamp(x, -1.0e6f, 1.0e6f) : 0.0f;
+    mPoints[static_cast<size_t>(point)]->SetRelativeX(static_cast<int>(x));
 }
 
 void ADSREnvelope::PlaceRole(int role)
