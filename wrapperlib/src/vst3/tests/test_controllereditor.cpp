@@ -524,4 +524,32 @@ TEST_F(ControllerEditor, AParameterFileThatDoesNotParseKeepsTheSlotsInstrumentAn
     fs::remove(Fixtures().mFolder / (bad + ".xml"));
 }
 
+TEST_F(ControllerEditor, TheSameInstrumentAgainKeepsTheSlotAndPostsTheChoiceAgain)
+{
+    const std::string name = JuceVelmoraLib::GetInstrumentDisplayName(2);
+    ASSERT_FALSE(name.empty());
+    fs::copy_file(std::string(HALX_BUNDLE_DIR) + "/Contents/Resources/halcyonx_vst3.xml",
+                  Fixtures().mFolder / (name + ".xml"), fs::copy_options::overwrite_existing);
+    WrapperTest::LogCapture log({"param", "audio_engine"});
+    EditorController* c = Start("edmain_gui.xml");
+    OnMessageThread([&] {
+        const std::uint32_t firstSlotParam = InternalParamIds::MakeParamId(1, 0, false);
+        EXPECT_EQ(c->LoadSlotInstrument(1, 2), 0);
+        BaseParameter* const before = c->FindParam(firstSlotParam);
+        ASSERT_NE(before, nullptr);
+        EXPECT_EQ(c->LoadSlotInstrument(1, 2), 0);
+        EXPECT_EQ(c->FindParam(firstSlotParam), before) << "the slot's parameters are not made again";
+        EXPECT_EQ(c->GetSlotInstrumentIndex(1), 2);
+        const std::string all = log.All();
+        const std::string line = "[Controller] set param SlotChoice to " + name + " on slot 1";
+        std::size_t posts = 0;
+        for (std::size_t at = all.find(line); at != std::string::npos; at = all.find(line, at + 1))
+            ++posts;
+        EXPECT_EQ(posts, 2u) << all;
+    });
+    OnMessageThread([&] { c->terminate(); });
+    c->release();
+    fs::remove(Fixtures().mFolder / (name + ".xml"));
+}
+
 } // namespace
