@@ -380,7 +380,7 @@ TEST_F(SwitchTest, HostPressWheelDoubleClickAndReverse)
     EXPECT_TRUE(b.Balanced(6));
 }
 
-TEST_F(SwitchTest, WheelAndLearnMode)
+TEST_F(SwitchTest, WheelTurnsOnAndThenLeavesTheValue)
 {
     juce::MouseWheelDetails up{};
     up.deltaY = 0.25f;
@@ -399,6 +399,34 @@ TEST_F(SwitchTest, WheelAndLearnMode)
     EXPECT_FLOAT_EQ(b.parameters.values[1], 0.0f);
     EXPECT_TRUE(b.Balanced(1));
     EXPECT_TRUE(b.Balanced(2));
+}
+
+TEST_F(SwitchTest, InLearnModeTheSwitchTakesNothing)
+{
+    // The slider's own learn record, or every record as the learn overlay sets them.
+    for (std::size_t learning : {1u, 2u})
+    {
+        SCOPED_TRACE(learning);
+        b.parameters.values[1] = 0.0f;
+        b.parameters.values[2] = 0.0f;
+        auto slider = MakeSwitch("");
+        for (std::size_t e = 0; e < learning; ++e)
+            slider->GetEntries()[e].mMidiAssignable.mMidiLearnOn = true;
+        const juce::Point<float> down(20.0f, 100.0f);
+        slider->mouseDown(Mouse(*slider, 20, 100, {}, down));
+        slider->mouseDrag(Mouse(*slider, 20, 195, {}, down));
+        slider->mouseUp(Mouse(*slider, 20, 195, {}, down));
+        EXPECT_FALSE(Feature(*slider).mSwitchOn);
+        EXPECT_FLOAT_EQ(b.parameters.values[2], 0.0f);
+        // Off again, the same push turns it on.
+        for (ParamEntry& e : slider->GetEntries())
+            e.mMidiAssignable.mMidiLearnOn = false;
+        slider->mouseDown(Mouse(*slider, 20, 100, {}, down));
+        slider->mouseDrag(Mouse(*slider, 20, 195, {}, down));
+        slider->mouseUp(Mouse(*slider, 20, 195, {}, down));
+        EXPECT_EQ(Feature(*slider).mSwitchOn, true);
+        EXPECT_TRUE(b.Balanced(2));
+    }
 }
 
 TEST_F(SwitchTest, SlowDragsOnASnappedParameterAccumulate)
