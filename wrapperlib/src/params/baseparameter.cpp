@@ -226,12 +226,34 @@ VstParam::VstParam(std::uint32_t id, bool isDiscrete, const std::string& name, c
 {
     setPrecision(4);
     const double clamped = std::clamp(static_cast<double>(defaultValue), 0.0, 1.0);
-    if (clamped != valueNormalized)
-    {
-        valueNormalized = clamped;
+    Store(clamped);
+    if (clamped != static_cast<double>(defaultValue))
         changed();
-    }
     CopyToString128(Utf8ToUtf16(name), info.shortTitle);
+}
+
+std::mutex& VstParam::InfoMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+void VstParam::Store(Steinberg::Vst::ParamValue value)
+{
+    valueNormalized = value;
+    mShared.store(value, std::memory_order_release);
+}
+
+bool VstParam::setNormalized(Steinberg::Vst::ParamValue value)
+{
+    if (std::isnan(value))
+        return false;
+    value = std::clamp(value, 0.0, 1.0);
+    if (value == valueNormalized)
+        return false;
+    Store(value);
+    changed();
+    return true;
 }
 
 const ParamValue* VstParam::GetValue()
@@ -246,13 +268,14 @@ void VstParam::SetValue(const ParamValue& value, std::int32_t originCode)
     if (originCode > 1)
         setNormalized(normalized);
     else if (!std::isnan(normalized))
-        valueNormalized = std::clamp(normalized, 0.0, 1.0);
+        Store(std::clamp(normalized, 0.0, 1.0));
 }
 
 void VstParam::SetName(const std::string& name)
 {
     BaseParameter::SetName(name);
     const std::u16string title = Utf8ToUtf16(mName);
+    const std::lock_guard<std::mutex> lock(InfoMutex());
     CopyToString128(title, info.title);
     CopyToString128(title, info.shortTitle);
 }

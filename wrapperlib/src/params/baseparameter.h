@@ -5,8 +5,10 @@
 
 #include <public.sdk/source/vst/vstparameters.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -132,8 +134,19 @@ public:
 
     const MappingTools::Mapping& GetMapping() const { return mMapping; }
 
+    // Clamps and stores the value for every thread, then tells the dependents.
+    bool setNormalized(Steinberg::Vst::ParamValue value) override;
+    // The value as last stored, readable from any thread without a lock.
+    Steinberg::Vst::ParamValue GetSharedNormalized() const { return mShared.load(std::memory_order_acquire); }
+    // Held while a parameter's host-visible description (title, flags, default) is written or
+    // copied for a host thread.
+    static std::mutex& InfoMutex();
+
 private:
+    void Store(Steinberg::Vst::ParamValue value);
+
     MappingTools::Mapping mMapping;
+    std::atomic<Steinberg::Vst::ParamValue> mShared{0.0};
 };
 
 // UTF-8 to UTF-16 (invalid sequences become U+FFFD).

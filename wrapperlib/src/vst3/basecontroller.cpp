@@ -608,6 +608,7 @@ tresult PLUGIN_API BaseController::terminate()
     VLOG_OUT("exit", kLogDebug, " [ Velmora::WrapperLib::BaseController::terminate ] ");
     tresult result = kResultFalse;
     step("SDK", [this, &result] {
+        mHostParams.clear();
         parameters.removeAll();
         result = EditControllerEx1::terminate();
     });
@@ -725,9 +726,14 @@ void BaseController::CreateAndAddAllParameters(std::uint32_t slot, std::int32_t 
         record.mInternalParameters.push_back(std::make_unique<InternalParam>(id, desc));
     }
     if (slot == 0)
+    {
+        mHostParams.clear();
         parameters.removeAll();
+    }
     else
+    {
         record.mVstParameters.clear();
+    }
     for (std::uint32_t i = 0; i < mProxy.GetNbVstParams(slot); ++i)
     {
         const std::uint32_t id = InternalParamIds::MakeParamId(slot, i, false);
@@ -739,7 +745,10 @@ void BaseController::CreateAndAddAllParameters(std::uint32_t slot, std::int32_t 
         auto param = std::make_unique<VstParam>(id, desc.mIsDiscrete, title, desc.mUnitName, def, desc.mVstFlags,
                                                 desc.mDiscreteValues, desc.mVstUnitId, desc.mMapping);
         if (slot == 0)
+        {
+            mHostParams.push_back(param.get());
             parameters.addParameter(param.release());
+        }
         else
             record.mVstParameters.push_back(std::move(param));
     }
@@ -1003,7 +1012,10 @@ void BaseController::SetParamDefaultValue(std::uint32_t id, double value)
     {
         param->SetDefaultValue(static_cast<float>(value));
         if (auto* vst = dynamic_cast<VstParam*>(param))
+        {
+            const std::lock_guard<std::mutex> lock(VstParam::InfoMutex());
             vst->getInfo().defaultNormalizedValue = value;
+        }
     }
 }
 
@@ -1388,19 +1400,26 @@ tresult PLUGIN_API BaseController::setParamNormalized(ParamID id, Vst::ParamValu
     }
 }
 
+// The host-visible parameter list is made at initialize and dropped at terminate only, so host
+// threads look it up without the message thread; values and descriptions that the message thread
+// changes are read through the parameter's shared value and its description mutex.
 Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(ParamID id)
 {
-    // Values change on the message thread.
-    PluginMessageThread::Lock lock;
     Parameter* param = parameters.getParameter(id);
+    if (const auto* vst = dynamic_cast<const VstParam*>(param))
+        return vst->GetSharedNormalized();
+    PluginMessageThread::Lock lock;
     return param != nullptr ? param->getNormalized() : 0.0;
 }
 
 tresult PLUGIN_API BaseController::getParameterInfo(int32 paramIndex, ParameterInfo& info)
 {
-    // Flags change on the message thread (mono).
-    PluginMessageThread::Lock lock;
-    return EditControllerEx1::getParameterInfo(paramIndex, info);
+    if (paramIndex < 0 || static_cast<std::size_t>(paramIndex) >= mHostParams.size())
+        return kResultFalse;
+    const VstParam* param = mHostParams[static_cast<std::size_t>(paramIndex)];
+    const std::lock_guard<std::mutex> lock(VstParam::InfoMutex());
+    info = param->getInfo();
+    return kResultTrue;
 }
 
 tresult PLUGIN_API BaseController::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID& unitId)
@@ -1711,6 +1730,7 @@ void BaseController::RefreshSlotParams(std::uint32_t slot)
         if (slot == 0)
             if (Parameter* param = parameters.getParameter(id))
             {
+                const std::lock_guard<std::mutex> lock(VstParam::InfoMutex());
                 ParameterInfo& info = param->getInfo();
                 info.flags = (info.flags & ~ParameterInfo::kCanAutomate) | ParameterInfo::kIsReadOnly;
             }

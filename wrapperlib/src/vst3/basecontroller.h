@@ -407,6 +407,9 @@ protected:
     std::vector<std::uint32_t> MappedHostParamsOf(std::uint32_t paramId);
     std::uint32_t mRegistrationCounter = 8;
     std::array<SlotRecord, 3> mSlots;
+    // The host-visible parameters in the container's order, for host threads (the container's
+    // own index lookup copies a counted pointer). Made with the container, dropped with it.
+    std::vector<VstParam*> mHostParams;
     std::unique_ptr<IControllerServices> mServices;
     // The actions' view of the controller, and the actions of each slot (deleted before the
     // parameters they watch).

@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -444,6 +445,67 @@ TEST(ControllerStartUp, SmallContentsFiles)
         }
         host->release();
     }
+}
+
+// A host asks for every parameter's description and value when it makes an instance, from its
+// own thread; the answers never wait for the plug-in's message thread, and they stay coherent
+// while the message thread changes values and titles.
+TEST(ControllerStartUp, HostReadsAnswerWhileTheMessageThreadIsBusy)
+{
+    ContentsFolder folder("hostreads", SmallContents(true, true, true));
+    auto* host = new PluginTest::HostApplication();
+    {
+        TestController c(folder.mName);
+        ASSERT_EQ(c.initialize(host), kResultOk);
+        const std::uint32_t level = IdOf(c, "Level");
+
+        // The message thread is held until the reads are done (or have given up).
+        std::promise<void> readsDone;
+        std::shared_future<void> released = readsDone.get_future().share();
+        juce::MessageManager::callAsync([released] { released.wait_for(std::chrono::seconds(20)); });
+        auto reads = std::async(std::launch::async, [&] {
+            double sum = 0.0;
+            for (int32 i = 0; i < c.getParameterCount(); ++i)
+            {
+                Vst::ParameterInfo info{};
+                EXPECT_EQ(c.getParameterInfo(i, info), kResultTrue);
+                sum += c.getParamNormalized(info.id);
+            }
+            return sum;
+        });
+        const bool answered = reads.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        readsDone.set_value();
+        EXPECT_TRUE(answered) << "the host's reads waited for the message thread";
+        EXPECT_GT(reads.get(), 0.0);
+        Drain();
+        Vst::ParameterInfo outside{};
+        EXPECT_EQ(c.getParameterInfo(-1, outside), kResultFalse);
+        EXPECT_EQ(c.getParameterInfo(c.getParameterCount(), outside), kResultFalse);
+
+        // Values and titles written on the message thread while a host thread reads them.
+        std::atomic<bool> stop{false};
+        std::thread reader([&] {
+            while (!stop.load())
+            {
+                Vst::ParameterInfo info{};
+                c.getParameterInfo(static_cast<int32>(level), info);
+                const double v = c.getParamNormalized(level);
+                EXPECT_TRUE(v >= 0.0 && v <= 1.0);
+            }
+        });
+        OnMessageThread([&] {
+            for (int n = 0; n < 200; ++n)
+            {
+                c.SetParamFromX(3, level, ParamValue(static_cast<float>(n % 10) / 10.0f));
+                c.FindParam(level)->SetName(n % 2 == 0 ? "Level" : "Volume");
+            }
+        });
+        stop.store(true);
+        reader.join();
+        EXPECT_NEAR(c.getParamNormalized(level), 0.9, 1e-6);
+        c.terminate();
+    }
+    host->release();
 }
 
 // --- change routing ------------------------------------------------------------------------
