@@ -7,12 +7,15 @@
 #include "basictools/xmltools.h"
 
 #include <juce_core/juce_core.h>
+#include <rapidxml/rapidxml_print.hpp>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <system_error>
 
@@ -188,6 +191,19 @@ bool Preferences::Save()
             XmlTools::AppendAttribute(document.get(), node, "name", name);
             XmlTools::AppendAttribute(document.get(), node, "data",
                                       juce::Base64::toBase64(bytes.data(), bytes.size()).toStdString());
+        }
+        // A file that already holds these preferences is left as it is (every instance saves
+        // them as it starts and ends).
+        std::string text;
+        rapidxml::print(std::back_inserter(text), *document, 0);
+        {
+            std::ifstream current(path, std::ios::binary);
+            if (current.is_open())
+            {
+                const std::string stored((std::istreambuf_iterator<char>(current)), std::istreambuf_iterator<char>());
+                if (!current.bad() && stored == text)
+                    return true;
+            }
         }
         // The previous file stays intact until the new one is complete.
         std::error_code ignored;

@@ -17,6 +17,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace Velmora::WrapperLib {
 
@@ -324,7 +328,16 @@ bool LoadProductInitPreset(const std::string& paramXml, PresetData& preset)
         // first, where the browser and the featured-file rules look for them. They lie beside
         // the processor contents file, in the bundle's resources folder.
         if (!paramXml.empty())
-            InstallFactoryPresets((fs::path(paramXml).parent_path() / "presets").string(), folder);
+        {
+            // Every instance starts here, twice (component and controller): once the process
+            // has found or made a complete copy of the bundle's presets, it looks no more.
+            static std::mutex mutex;
+            static std::set<std::pair<std::string, std::string>> complete;
+            const std::string bundle = (fs::path(paramXml).parent_path() / "presets").string();
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (complete.count({bundle, folder}) == 0 && InstallFactoryPresets(bundle, folder).mFailed == 0)
+                complete.insert({bundle, folder});
+        }
         return ReadInitPresetFile(FindInitPresetPath(ControllerPresetServices::kProductName, folder,
                                                      ControllerPresetServices::kFeaturedFileName),
                                   folder, preset);

@@ -809,6 +809,9 @@ const std::array<const char*, 14> kMidiHelperParams = {
 void BaseController::CollectSlotParamsForControl(std::uint32_t controlId, std::vector<std::uint32_t>& outIds)
 {
     outIds.clear();
+    // Without a loaded slot there is nothing to follow (every parameter a preset sets asks).
+    if (mProxy.GetInstrumentIndexForSlot(1) <= 0 && mProxy.GetInstrumentIndexForSlot(2) <= 0)
+        return;
     if (InternalParamIds::GetSlot(controlId) != 0 || FindParam(controlId) == nullptr)
         return;
     const std::string& name = mProxy.GetDescriptor(controlId).mName;

@@ -2,6 +2,8 @@
 #include "wrapperlib/src/params/preferences.h"
 #include "wrapperlib/tests/wrappertestsupport.h"
 
+#include <sys/stat.h>
+
 #include <clocale>
 #include <filesystem>
 
@@ -84,6 +86,33 @@ TEST_F(PreferencesTest, RoundTrip)
     EXPECT_EQ(in.GetDataPrefs()[0].second, std::vector<std::uint8_t>(bytes, bytes + sizeof(bytes)));
     EXPECT_TRUE(in.GetDataPrefs()[1].second.empty());
     EXPECT_EQ(in.GetGuiPrefs().at("Zoom"), 1.5f);
+}
+
+// Every instance saves as it starts and ends: the same preferences leave the file alone, a
+// change (or a file changed meanwhile) writes it.
+TEST_F(PreferencesTest, TheSamePreferencesLeaveTheFileAlone)
+{
+    std::filesystem::create_directories(mDir.Path() + "/tmp");
+    const auto inode = [&] {
+        struct stat info{};
+        EXPECT_EQ(::stat(PrefPath().c_str(), &info), 0);
+        return info.st_ino;
+    };
+    TestPreferences preferences(PrefPath());
+    preferences.SetFloat("Volume", 0.5f);
+    ASSERT_TRUE(preferences.Save());
+    const auto first = inode();
+    ASSERT_TRUE(preferences.Save());
+    EXPECT_EQ(inode(), first) << "rewritten with the same content";
+
+    preferences.SetFloat("Volume", 0.25f);
+    ASSERT_TRUE(preferences.Save());
+    EXPECT_NE(inode(), first);
+    EXPECT_NE(ReadFile(PrefPath()).find("value=\"0.250000\""), std::string::npos);
+
+    WritePrefs("<rootnode/>");
+    ASSERT_TRUE(preferences.Save());
+    EXPECT_NE(ReadFile(PrefPath()).find("value=\"0.250000\""), std::string::npos) << "a file changed meanwhile";
 }
 
 TEST_F(PreferencesTest, NumberTextIgnoresTheCLocale)
