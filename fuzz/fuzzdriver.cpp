@@ -290,6 +290,20 @@ extern "C" void __sanitizer_cov_trace_pc()
 }
 
 std::vector<Bytes> gSeeds;
+static std::vector<void (*)()> gFinish;
+
+static int Finish(int code)
+{
+    for (auto it = gFinish.rbegin(); it != gFinish.rend(); ++it)
+        (*it)();
+    gFinish.clear();
+    return code;
+}
+
+void HalxFuzz::AtFinish(void (*finish)())
+{
+    gFinish.push_back(finish);
+}
 
 void HalxFuzz::AddSeed(const void* data, std::size_t size)
 {
@@ -377,7 +391,7 @@ int main(int argc, char** argv)
     if (seconds <= 0.0 && runs < 0)
     {
         std::fprintf(stderr, "%s: %zu input(s) ran\n", name.c_str(), corpus.size());
-        return 0;
+        return Finish(0);
     }
     if (corpus.empty())
         corpus.emplace_back();
@@ -407,5 +421,5 @@ int main(int argc, char** argv)
                  gCoverageSeen ? edges : static_cast<std::size_t>(std::count(gSizeClassesSeen.begin(),
                                                                               gSizeClassesSeen.end(), true)),
                  static_cast<unsigned long long>(seed));
-    return 0;
+    return Finish(0);
 }

@@ -28,4 +28,8 @@ inline void AddDictionaryWord(const char* word)
 // they join the corpus read from the command line. Call from LLVMFuzzerInitialize.
 void AddSeed(const void* data, std::size_t size);
 
+// Called once when the run ends without a finding, before the process's static objects go (a
+// target that set up a framework in LLVMFuzzerInitialize shuts it down here).
+void AtFinish(void (*finish)());
+
 } // namespace HalxFuzz

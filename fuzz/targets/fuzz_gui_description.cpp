@@ -79,7 +79,9 @@ void AddSeedFile(const std::string& path)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // Shut down at the end of the run, before JUCE's own static objects are destroyed.
+    juce::initialiseJuce_GUI();
+    HalxFuzz::AtFinish([] { juce::shutdownJuce_GUI(); });
     CLog::GetInstance()->SetOutput(&gQuiet);
     char pattern[] = "/tmp/halx_fuzz_gui_XXXXXX";
     if (::mkdtemp(pattern) == nullptr)
