@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 namespace WidgetTest {
 
@@ -135,6 +136,10 @@ void Record(SmartComponent& component, const std::string& signalName, std::vecto
             log.push_back(signalName + "(" + text + ")");
         });
         break;
+    case e_void_string:
+        boost::any_cast<SignalString*>(entry.mValue)->connect(
+            [&log, signalName](const std::string& v) { log.push_back(signalName + "(" + v + ")"); });
+        break;
     default:
         FAIL() << "signature not recorded: " << signalName;
     }
@@ -205,6 +210,36 @@ Velmora::JuceVelmoraLib::DirovirarizOV::UIBuilderServices StubLookAndFeelService
     UIBuilderServices::Get().initLookAndFeel = [](Velmora::XmlNode*, UIBuilderContext&) { return true; };
     UIBuilderServices::Get().setSkin = [](const std::string&) {};
     return saved;
+}
+
+FakeParamBuilder::FakeParamBuilder(SmartComponent* root, FakeParameterManager& parameters)
+    : UIBuilder(nullptr, nullptr, root, 0)
+    , mFakeGenerator(parameters)
+{
+}
+
+IParameterController* FakeParamBuilder::CreateParameterController(std::uint32_t id, SmartComponent* owner,
+                                                                  IViewControlled* view)
+{
+    return mFakeGenerator.CreateParameterController(id, owner, view);
+}
+
+std::uint32_t FakeParamBuilder::GetParamIdFromName(const std::string&, const std::string& text, bool&)
+{
+    const bool digits = text.size() > 1 && text.size() < 10 && text[0] == 'p' &&
+                        std::all_of(text.begin() + 1, text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return digits ? static_cast<std::uint32_t>(std::stoul(text.substr(1))) : 0xFFFFFFFFu;
+}
+
+bool FakeParamBuilder::BuildText(const std::string& folder, const std::string& xml)
+{
+    const std::filesystem::path file = std::filesystem::path(folder) / "gui/editor_gui.xml";
+    std::filesystem::create_directories(file.parent_path());
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << xml;
+    }
+    return BuildUI(file.string(), "", false);
 }
 
 } // namespace WidgetTest

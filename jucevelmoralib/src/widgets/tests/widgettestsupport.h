@@ -108,4 +108,21 @@ void SaveReference(const juce::Image& image, const std::string& fileName);
 // A resources folder with the GUI's generated images under bitmap/ (imagegen's output).
 std::string GeneratedResources();
 
+// A UI builder whose parameter controllers are the fake manager's; a parameter text "p<N>"
+// names parameter N.
+class FakeParamBuilder : public Velmora::JuceVelmoraLib::DirovirarizOV::UIBuilder
+{
+public:
+    FakeParamBuilder(SmartComponent* root, FakeParameterManager& parameters);
+    IParameterController* CreateParameterController(std::uint32_t id, SmartComponent* owner,
+                                                    IViewControlled* view) override;
+    void Rebind(IParameterController* controller, std::uint32_t id) override { controller->SetParamId(id); }
+    std::uint32_t GetParamIdFromName(const std::string&, const std::string& text, bool&) override;
+    // Writes the description into the folder and builds it below the root.
+    bool BuildText(const std::string& folder, const std::string& xml);
+
+private:
+    FakeGenerator mFakeGenerator;
+};
+
 } // namespace WidgetTest
