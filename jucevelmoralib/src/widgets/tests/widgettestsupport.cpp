@@ -242,4 +242,13 @@ bool FakeParamBuilder::BuildText(const std::string& folder, const std::string& x
     return BuildUI(file.string(), "", false);
 }
 
+juce::MouseEvent MouseFrom(juce::Component& component, juce::Point<float> down, juce::Point<float> now,
+                           juce::ModifierKeys mods)
+{
+    juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Time time = juce::Time::getCurrentTime();
+    return juce::MouseEvent(source, now, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, time, down, time,
+                            1, false);
+}
+
 } // namespace WidgetTest

@@ -125,4 +125,8 @@ private:
     FakeGenerator mFakeGenerator;
 };
 
+// A mouse event on the component pressed at down and now at now (a drag).
+juce::MouseEvent MouseFrom(juce::Component& component, juce::Point<float> down, juce::Point<float> now,
+                           juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier));
+
 } // namespace WidgetTest
