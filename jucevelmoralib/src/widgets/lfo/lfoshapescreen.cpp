@@ -239,6 +239,11 @@ void LfoShapeScreen::UpdateViewFromModel(std::uint32_t paramId)
     });
 }
 
+void LfoShapeScreen::Paint(juce::Graphics&)
+{
+    // The OpenGL pass draws it; the software pass would lay the foreground colour over it.
+}
+
 void LfoShapeScreen::resizedChildren()
 {
     SmartComponent::resizedChildren();
@@ -293,6 +298,10 @@ void LfoShapeScreen::RenderOpenGL()
         return;
     const juce::Colour fg(state.mColour);
     const float r = fg.getFloatRed(), gr = fg.getFloatGreen(), b = fg.getFloatBlue(), a = fg.getFloatAlpha();
+    // Fixed-function drawing: no program and no texture from an earlier pass.
+    if (juce::OpenGLContext::getCurrentContext() != nullptr)
+        glUseProgram(0);
+    glDisable(GL_TEXTURE_2D);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0.0, w, 0.0, h, -10.0, 10.0);

@@ -71,6 +71,7 @@ public:
     static Geometry BuildGeometry(const State& state);
 
     void UpdateViewFromModel(std::uint32_t paramId) override;
+    void Paint(juce::Graphics& graphics) override;
     void resizedChildren() override;
     void RenderOpenGL() override;
 
