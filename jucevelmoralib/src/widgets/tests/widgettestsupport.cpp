@@ -61,6 +61,12 @@ std::string FakeController::GetValueText()
     return text;
 }
 
+const Velmora::MappingTools::Mapping& FakeController::GetMapping() const
+{
+    const auto found = mManager.mappings.find(mControllerParamId);
+    return found != mManager.mappings.end() ? found->second : mMapping;
+}
+
 bool FakeController::BeginEdit()
 {
     mManager.edits.push_back("begin " + std::to_string(mControllerParamId));

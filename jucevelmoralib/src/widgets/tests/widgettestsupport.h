@@ -29,6 +29,7 @@ struct FakeParameterManager
     std::map<std::uint32_t, std::string> data;
     std::map<std::uint32_t, std::vector<std::string>> items; // item names of discrete parameters
     std::map<std::uint32_t, std::string> names;              // names other than "param<id>"
+    std::map<std::uint32_t, Velmora::MappingTools::Mapping> mappings; // display mappings other than 0..1
     std::vector<std::string> edits;
     std::vector<std::string> touches;
     std::vector<IViewControlled*> views;
@@ -53,6 +54,7 @@ public:
     std::vector<std::string> GetDiscreteValues() const override;
     std::string GetName() const override;
     std::string GetDisplayName() override { return "Param " + std::to_string(mControllerParamId); }
+    const Velmora::MappingTools::Mapping& GetMapping() const override;
     std::string GetValueText() override;
     bool BeginEdit() override;
     bool EndEdit() override;
