@@ -87,6 +87,38 @@ TEST_F(ConfirmationButtonTest, ClickAsksAndOnlyOkPerformsTheClickOnce)
     EXPECT_TRUE(button->GetState());
 }
 
+TEST_F(ConfirmationButtonTest, PaintsItsStatesAtTwoSizes)
+{
+    ASSERT_TRUE(Build(R"(<confirmationbutton title="Reset" x="10" y="10" w="80" h="30" param="p5" bg-color="FF303848"
+        bg-active-color="FFFFC020" text="Reset" info-text="Sure?"/>)"))
+        << mBuilder->GetLastError();
+    ConfirmationButton* button = Button();
+    std::vector<juce::Image> off, on;
+    for (int scale : {1, 2})
+    {
+        button->setSize(80 * scale, 30 * scale);
+        off.push_back(GuiTest::PaintToImage(*button));
+        WidgetTest::SaveReference(off.back(), "confirmationbutton_off_" + std::to_string(80 * scale) + ".png");
+    }
+    button->SetForcedHover(true);
+    button->mouseDown(MouseAt(*button, 5, 5));
+    button->mouseUp(MouseAt(*button, 5, 5));
+    Popup()->onSmartComponentClicked(Popup()->GetButton(0), MouseAt(*Popup()->GetButton(0), 2, 2));
+    button->SetForcedHover(false);
+    for (int scale : {1, 2})
+    {
+        button->setSize(80 * scale, 30 * scale);
+        on.push_back(GuiTest::PaintToImage(*button));
+        WidgetTest::SaveReference(on.back(), "confirmationbutton_on_" + std::to_string(80 * scale) + ".png");
+    }
+    for (std::size_t k = 0; k < 2; ++k)
+    {
+        EXPECT_EQ(off[k].getWidth(), 80 * static_cast<int>(k + 1));
+        EXPECT_EQ(GuiTest::Pixel(off[k], 2, 2), 0xFF303848u);
+        EXPECT_EQ(GuiTest::Pixel(on[k], 2, 2), 0xFFFFC020u) << "confirmed: the on state shows";
+    }
+}
+
 TEST_F(ConfirmationButtonTest, ADisabledButtonOpensNothing)
 {
     ASSERT_TRUE(Build(kButton)) << mBuilder->GetLastError();
