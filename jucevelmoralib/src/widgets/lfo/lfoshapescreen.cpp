@@ -270,9 +270,8 @@ bool LfoShapeScreen::IsDirty() const
     return mDirty;
 }
 
-void LfoShapeScreen::RenderOpenGL()
+LfoShapeScreen::State LfoShapeScreen::PrepareFrame()
 {
-    using namespace juce::gl;
     State state;
     bool rebuild = false;
     {
@@ -292,6 +291,13 @@ void LfoShapeScreen::RenderOpenGL()
     }
     if (rebuild)
         mGeometry = BuildGeometry(state);
+    return state;
+}
+
+void LfoShapeScreen::RenderOpenGL()
+{
+    using namespace juce::gl;
+    const State state = PrepareFrame();
     const float w = static_cast<float>(state.mWidth);
     const float h = static_cast<float>(state.mHeight);
     if (w <= 0.0f || h <= 0.0f)

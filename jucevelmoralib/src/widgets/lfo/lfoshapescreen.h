@@ -75,6 +75,9 @@ public:
     void resizedChildren() override;
     void RenderOpenGL() override;
 
+    // The render hook's hand-over: takes the state under the lock and rebuilds the geometry when
+    // it changed; gives the state the frame draws.
+    State PrepareFrame();
     // A copy of the state as the next render sees it, and whether it will rebuild.
     State GetState() const;
     bool IsDirty() const;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -166,6 +167,32 @@ TEST_F(LfoShapeScreenTest, ParametersSetMorphSkewAndPolarityAndMarkTheGeometryDi
     EXPECT_EQ(screen->GetState().mHeight, 40);
 }
 
+TEST_F(LfoShapeScreenTest, ParameterChangesAndTheRenderersHandOverMayRunOnTwoThreads)
+{
+    auto screen = Build("<lfoscreen shapes='sine,square,snh'>" + Params(3) + "</lfoscreen>");
+    ASSERT_NE(screen, nullptr);
+    screen->setSize(200, 60);
+    std::atomic<bool> done{false};
+    std::thread renderer([&] {
+        while (!done.load())
+        {
+            const State state = screen->PrepareFrame();
+            EXPECT_EQ(screen->GetRenderedGeometry().mPoints.size(), static_cast<std::size_t>(state.mWidth + 1));
+        }
+    });
+    for (int i = 0; i < 2000; ++i)
+    {
+        mParams.SetFromHost(static_cast<std::uint32_t>(i % 3), static_cast<float>(i % 11) / 10.0f);
+        if (i % 100 == 0)
+            screen->setSize(200 + i % 7, 60);
+    }
+    done.store(true);
+    renderer.join();
+    screen->PrepareFrame();
+    EXPECT_EQ(screen->GetRenderedGeometry().mPoints.size(), static_cast<std::size_t>(screen->GetState().mWidth + 1));
+    EXPECT_FALSE(screen->IsDirty());
+}
+
 TEST_F(LfoShapeScreenTest, BadDescriptionsAreRefusedWithTheirText)
 {
     EXPECT_THAT(Refusal("<lfoscreen shapes='sine,wobble'>" + Params(1) + "</lfoscreen>"),
@@ -236,7 +263,7 @@ class LfoShapeScreenOnMesa : public WidgetTest::WidgetFixture
 protected:
     // Renders the screen at that size in a real context until it has drawn a few frames; the
     // step function runs on the message thread between frames.
-    bool Render(ReadBackScreen& screen, int w, int h, const std::function<void(int)>& step = {})
+    bool Render(ReadBackScreen& screen, int w, int h, const std::function<void(int)>& step = {}, int frames = 3)
     {
         ViewComp view("View");
         view.setBounds(0, 0, w + 20, h + 20);
@@ -252,7 +279,7 @@ protected:
         screen.InheritRootView();
         if (view.GetOpenGLContext() == nullptr)
             return false;
-        for (int i = 0; i < 400 && screen.frames.load() < 3; ++i)
+        for (int i = 0; i < 1000 && screen.frames.load() < frames; ++i)
         {
             if (step)
                 step(i);
@@ -304,10 +331,10 @@ TEST_F(LfoShapeScreenOnMesa, ParameterChangesWhileRenderingReachTheRenderer)
         mParams.SetFromHost(1, static_cast<float>(i % 7) / 6.0f);
         mParams.SetFromHost(2, static_cast<float>(i % 2));
         screen.setSize(160 + i % 3, 80);
-    });
+    }, 40);
     if (!rendered)
         GTEST_SKIP() << "no OpenGL context came up on this display";
-    ASSERT_GE(screen.frames.load(), 3);
+    ASSERT_GE(screen.frames.load(), 40);
     // After the last frame the renderer drew the state it was given last, or the next frame will.
     const std::size_t points = screen.GetRenderedGeometry().mPoints.size();
     EXPECT_TRUE(screen.IsDirty() || points == static_cast<std::size_t>(screen.GetState().mWidth + 1));
