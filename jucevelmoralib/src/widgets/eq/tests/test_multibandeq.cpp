@@ -230,7 +230,9 @@ TEST_F(MultiBandEQTest, ZeroFrequencyOrQAndTinySizesStayFinite)
             eq->Paint(g);
         }
         if (w < 2 || h < 2)
+        {
             EXPECT_EQ(GuiTest::Pixel(image, 0, 0), w > 0 && h > 0 ? 0xFF181C22u : 0u) << w << "x" << h;
+        }
         eq->PointDragged(eq->GetPoint(0), 0, {0, 0}, WidgetTest::MouseAt(*eq, 0, 0));
         for (float row : eq->GetCurve())
             EXPECT_TRUE(std::isfinite(row)) << w << "x" << h;
@@ -271,7 +273,7 @@ TEST_F(MultiBandEQTest, BadBandsAreRefusedWithTheirText)
                 HasSubstr("[MultiBandEQ] Unable to find mandatory parameter(s) : Freq."));
     EXPECT_THAT(Refusal("<band type='Peak'><multiple_params param='0' title='Freq'/></band>"),
                 HasSubstr("[MultiBandEQ] Unable to find mandatory parameter(s) : Gain."));
-    EXPECT_THAT(Refusal("<band type='Peak'>" + std::string(5, ' ') +
+    EXPECT_THAT(Refusal(std::string("<band type='Peak'>") +
                         "<multiple_params param='0' title='Freq'/><multiple_params param='1' title='Gain'/>"
                         "<multiple_params param='2' title='Q'/><multiple_params param='3' title='Active'/>"
                         "<multiple_params param='4' title='Other'/></band>"),
