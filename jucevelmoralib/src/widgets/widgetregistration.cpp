@@ -13,18 +13,23 @@
 #include "jucevelmoralib/src/widgets/adsr/adsrregistration.h"
 #include "jucevelmoralib/src/widgets/atoplevelcomponent.h"
 #include "jucevelmoralib/src/widgets/button.h"
+#include "jucevelmoralib/src/widgets/buttons/buttonsregistration.h"
 #include "jucevelmoralib/src/widgets/cables/cableregistration.h"
 #include "jucevelmoralib/src/widgets/buttoncontrolled.h"
 #include "jucevelmoralib/src/widgets/circularbutton.h"
+#include "jucevelmoralib/src/widgets/clocks/clocksregistration.h"
 #include "jucevelmoralib/src/widgets/combobox.h"
 #include "jucevelmoralib/src/widgets/comboboxcustom.h"
 #include "jucevelmoralib/src/widgets/curves/curvesregistration.h"
 #include "jucevelmoralib/src/widgets/eq/eqregistration.h"
 #include "jucevelmoralib/src/widgets/envelopes/envelopesregistration.h"
+#include "jucevelmoralib/src/widgets/filedrop/filedropregistration.h"
+#include "jucevelmoralib/src/widgets/lfo/lforegistration.h"
 #include "jucevelmoralib/src/widgets/led.h"
 #include "jucevelmoralib/src/widgets/messagemanager.h"
 #include "jucevelmoralib/src/widgets/midiassigndialog.h"
 #include "jucevelmoralib/src/widgets/modulation/modulationregistration.h"
+#include "jucevelmoralib/src/widgets/mseg/msegregistration.h"
 #include "jucevelmoralib/src/widgets/openglrenderedsmartcomponent.h"
 #include "jucevelmoralib/src/widgets/panelregistration.h"
 #include "jucevelmoralib/src/widgets/pedals/pedalregistration.h"
@@ -49,6 +54,11 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     RegisterPedalWidgets(registry);
     RegisterEnvelopeWidgets(registry);
     RegisterModulationWidgets(registry);
+    RegisterFileDropWidgets(registry);
+    RegisterClockWidgets(registry);
+    RegisterButtonWidgets(registry);
+    RegisterMsegWidgets(registry);
+    RegisterLfoWidgets(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);

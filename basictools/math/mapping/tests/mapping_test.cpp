@@ -1,4 +1,5 @@
 #include "basictools/math/mapping/mappingtools.h"
+#include "basictools/math/mapping/log10mapping.h"
 
 #include "basictools/cexception.h"
 
@@ -261,3 +262,22 @@ TEST(Mapping, SetPrecisionFineTuneFollowsPrecision)
     EXPECT_EQ(m.GetPrecision(), 1);
     EXPECT_EQ(m.GetFineTunePrecision(), 4);
 }
+
+namespace {
+
+TEST(Log10Mapping, PositionsFollowTheDecadesAndClampAtBothEnds)
+{
+    const Velmora::MappingTools::Log10Mapping axis(10.0f, 30000.0f);
+    EXPECT_FLOAT_EQ(axis.GetLogMin(), 1.0f);
+    EXPECT_FLOAT_EQ(axis.GetLogSpan(), 3.4771214f);
+    EXPECT_FLOAT_EQ(axis.ValueToNormalized(1000.0f), 2.0f / 3.4771214f);
+    EXPECT_FLOAT_EQ(axis.ValueToNormalized(5.0f), 0.0f);
+    EXPECT_FLOAT_EQ(axis.ValueToNormalized(1.0e6f), 1.0f);
+    EXPECT_NEAR(axis.NormalizedToValue(2.0f / 3.4771214f), 1000.0f, 0.01f);
+    EXPECT_FLOAT_EQ(axis.NormalizedToValue(-1.0f), 10.0f);
+    EXPECT_FLOAT_EQ(axis.NormalizedToValue(2.0f), 30000.0f);
+    const Velmora::MappingTools::Mapping& base = axis;
+    EXPECT_NEAR(base.NormalizedToValue(0.5f), std::pow(10.0f, 1.0f + 0.5f * 3.4771214f), 0.05f) << "virtual";
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/widgets/eq/eqregistration.h"
 
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/widgets/eq/multibandeq.h"
 #include "jucevelmoralib/src/widgets/eq/parameqeditor.h"
 
 namespace Velmora::JuceVelmoraLib {
@@ -8,6 +9,7 @@ namespace Velmora::JuceVelmoraLib {
 void RegisterEqWidgets(DirovirarizOV::ComponentRegistry& registry)
 {
     registry.Register("param-eq", &ParamEQ::Create);
+    registry.Register("multibandeq", &MultiBandEQ::Create);
 }
 
 } // namespace Velmora::JuceVelmoraLib

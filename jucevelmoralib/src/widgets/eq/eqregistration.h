@@ -6,7 +6,7 @@ namespace DirovirarizOV {
 class ComponentRegistry;
 }
 
-// Registers the parametric EQ editor under its element name.
+// Registers the parametric and multi-band EQ displays under their element names.
 void RegisterEqWidgets(DirovirarizOV::ComponentRegistry& registry);
 
 } // namespace Velmora::JuceVelmoraLib

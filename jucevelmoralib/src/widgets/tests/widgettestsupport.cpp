@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 namespace WidgetTest {
 
@@ -58,6 +59,12 @@ std::string FakeController::GetValueText()
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", static_cast<double>(GetValue()));
     return text;
+}
+
+const Velmora::MappingTools::Mapping& FakeController::GetMapping() const
+{
+    const auto found = mManager.mappings.find(mControllerParamId);
+    return found != mManager.mappings.end() ? found->second : mMapping;
 }
 
 bool FakeController::BeginEdit()
@@ -135,6 +142,10 @@ void Record(SmartComponent& component, const std::string& signalName, std::vecto
             log.push_back(signalName + "(" + text + ")");
         });
         break;
+    case e_void_string:
+        boost::any_cast<SignalString*>(entry.mValue)->connect(
+            [&log, signalName](const std::string& v) { log.push_back(signalName + "(" + v + ")"); });
+        break;
     default:
         FAIL() << "signature not recorded: " << signalName;
     }
@@ -205,6 +216,45 @@ Velmora::JuceVelmoraLib::DirovirarizOV::UIBuilderServices StubLookAndFeelService
     UIBuilderServices::Get().initLookAndFeel = [](Velmora::XmlNode*, UIBuilderContext&) { return true; };
     UIBuilderServices::Get().setSkin = [](const std::string&) {};
     return saved;
+}
+
+FakeParamBuilder::FakeParamBuilder(SmartComponent* root, FakeParameterManager& parameters)
+    : UIBuilder(nullptr, nullptr, root, 0)
+    , mFakeGenerator(parameters)
+{
+}
+
+IParameterController* FakeParamBuilder::CreateParameterController(std::uint32_t id, SmartComponent* owner,
+                                                                  IViewControlled* view)
+{
+    return mFakeGenerator.CreateParameterController(id, owner, view);
+}
+
+std::uint32_t FakeParamBuilder::GetParamIdFromName(const std::string&, const std::string& text, bool&)
+{
+    const bool digits = text.size() > 1 && text.size() < 10 && text[0] == 'p' &&
+                        std::all_of(text.begin() + 1, text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return digits ? static_cast<std::uint32_t>(std::stoul(text.substr(1))) : 0xFFFFFFFFu;
+}
+
+bool FakeParamBuilder::BuildText(const std::string& folder, const std::string& xml)
+{
+    const std::filesystem::path file = std::filesystem::path(folder) / "gui/editor_gui.xml";
+    std::filesystem::create_directories(file.parent_path());
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << xml;
+    }
+    return BuildUI(file.string(), "", false);
+}
+
+juce::MouseEvent MouseFrom(juce::Component& component, juce::Point<float> down, juce::Point<float> now,
+                           juce::ModifierKeys mods)
+{
+    juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Time time = juce::Time::getCurrentTime();
+    return juce::MouseEvent(source, now, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, time, down, time,
+                            1, false);
 }
 
 } // namespace WidgetTest

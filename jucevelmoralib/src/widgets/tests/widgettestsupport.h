@@ -29,6 +29,7 @@ struct FakeParameterManager
     std::map<std::uint32_t, std::string> data;
     std::map<std::uint32_t, std::vector<std::string>> items; // item names of discrete parameters
     std::map<std::uint32_t, std::string> names;              // names other than "param<id>"
+    std::map<std::uint32_t, Velmora::MappingTools::Mapping> mappings; // display mappings other than 0..1
     std::vector<std::string> edits;
     std::vector<std::string> touches;
     std::vector<IViewControlled*> views;
@@ -53,6 +54,7 @@ public:
     std::vector<std::string> GetDiscreteValues() const override;
     std::string GetName() const override;
     std::string GetDisplayName() override { return "Param " + std::to_string(mControllerParamId); }
+    const Velmora::MappingTools::Mapping& GetMapping() const override;
     std::string GetValueText() override;
     bool BeginEdit() override;
     bool EndEdit() override;
@@ -107,5 +109,26 @@ void SaveReference(const juce::Image& image, const std::string& fileName);
 
 // A resources folder with the GUI's generated images under bitmap/ (imagegen's output).
 std::string GeneratedResources();
+
+// A UI builder whose parameter controllers are the fake manager's; a parameter text "p<N>"
+// names parameter N.
+class FakeParamBuilder : public Velmora::JuceVelmoraLib::DirovirarizOV::UIBuilder
+{
+public:
+    FakeParamBuilder(SmartComponent* root, FakeParameterManager& parameters);
+    IParameterController* CreateParameterController(std::uint32_t id, SmartComponent* owner,
+                                                    IViewControlled* view) override;
+    void Rebind(IParameterController* controller, std::uint32_t id) override { controller->SetParamId(id); }
+    std::uint32_t GetParamIdFromName(const std::string&, const std::string& text, bool&) override;
+    // Writes the description into the folder and builds it below the root.
+    bool BuildText(const std::string& folder, const std::string& xml);
+
+private:
+    FakeGenerator mFakeGenerator;
+};
+
+// A mouse event on the component pressed at down and now at now (a drag).
+juce::MouseEvent MouseFrom(juce::Component& component, juce::Point<float> down, juce::Point<float> now,
+                           juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier));
 
 } // namespace WidgetTest

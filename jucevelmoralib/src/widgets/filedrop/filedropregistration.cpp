@@ -1,0 +1,13 @@
+#include "jucevelmoralib/src/widgets/filedrop/filedropregistration.h"
+
+#include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/widgets/filedrop/filedroptarget.h"
+
+namespace Velmora::JuceVelmoraLib {
+
+void RegisterFileDropWidgets(DirovirarizOV::ComponentRegistry& registry)
+{
+    registry.Register("filedroptarget", &FileDropTarget::Create);
+}
+
+} // namespace Velmora::JuceVelmoraLib

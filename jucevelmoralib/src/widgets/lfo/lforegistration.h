@@ -1,0 +1,12 @@
+#pragma once
+
+namespace Velmora::JuceVelmoraLib {
+
+namespace DirovirarizOV {
+class ComponentRegistry;
+}
+
+// Registers the LFO shape screen under its element name.
+void RegisterLfoWidgets(DirovirarizOV::ComponentRegistry& registry);
+
+} // namespace Velmora::JuceVelmoraLib
