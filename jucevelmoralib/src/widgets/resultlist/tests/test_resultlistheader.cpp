@@ -194,6 +194,30 @@ TEST_F(HeaderTest, ColumnsLeaveTheScrollbarWidthFreeAlsoBeforeTheReferenceWidthI
     EXPECT_EQ(mHeader->GetContentWidth(), 890);
 }
 
+TEST_F(HeaderTest, FontSizesBecomeRatiosOnlyFromAPositiveWidth)
+{
+    // Bright pixels of the title and info text.
+    auto ink = [](const juce::Image& image) {
+        int n = 0;
+        for (int y = 0; y < image.getHeight() / 2; ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                n += image.getPixelAt(x, y).getBrightness() > 0.5f ? 1 : 0;
+        return n;
+    };
+    Make(1000, true);
+    mHeader->SetInfoText("128 presets");
+    const int loadedWide = ink(GuiTest::PaintToImage(*mHeader));
+
+    // Loaded with no width: the sizes stay pixels until the first layout with a width, and
+    // then read as they would have at that width.
+    Make(0, true);
+    mHeader->SetInfoText("128 presets");
+    EXPECT_EQ(mHeader->GetScrollbarAllowance(), 12);
+    mHeader->setBounds(0, 0, 1000, 40);
+    EXPECT_EQ(ink(GuiTest::PaintToImage(*mHeader)), loadedWide);
+    EXPECT_GT(loadedWide, 0);
+}
+
 TEST_F(HeaderTest, PaintsTitleLabelsAndBottomLineAtTwoWidths)
 {
     const ResultListAttributes a = Attributes();
