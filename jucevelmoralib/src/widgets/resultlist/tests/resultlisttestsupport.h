@@ -89,7 +89,11 @@ struct Recorder : ResultList::IListener
     {
         std::string text = "{";
         for (size_t i = 0; i < rows.size(); ++i)
-            text += (i > 0 ? "," : "") + std::to_string(rows[i]);
+        {
+            if (i > 0)
+                text += ",";
+            text += std::to_string(rows[i]);
+        }
         return text + "}";
     }
     std::vector<std::string> log;
