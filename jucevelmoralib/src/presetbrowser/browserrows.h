@@ -2,8 +2,11 @@
 
 // The display rows the result list draws, copied from the controller's result rows.
 
+#include "jucevelmoralib/src/widgets/resultlist/isrows.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,29 +22,29 @@ struct SBrowserRow
     bool featured = false;
 };
 
-class ISRows
-{
-public:
-    virtual ~ISRows() = default;
-    virtual std::size_t size() const = 0;
-    // The detail text when which is true, else the name; empty outside the rows.
-    virtual std::string text(std::int32_t row, bool which) const = 0;
-};
-
+// Column 0 is the name, column 1 the detail.
 template <class Row>
-class SRows : public ISRows
+class SRows final : public ISRows
 {
 public:
-    std::size_t size() const override { return mRows.size(); }
-    std::string text(std::int32_t row, bool which) const override
+    int GetRowCount() const override { return static_cast<int>(mRows.size()); }
+    // Empty outside the rows and the two columns.
+    std::string GetCellText(int row, int column) const override
     {
-        if (row < 0 || static_cast<std::size_t>(row) >= mRows.size())
+        if (row < 0 || static_cast<std::size_t>(row) >= mRows.size() || column < 0 || column > 1)
             return {};
         const Row& r = mRows[static_cast<std::size_t>(row)];
-        return which ? r.detail : r.name;
+        return column == 1 ? r.detail : r.name;
+    }
+    // Runs the list owner's re-layout, when one is set.
+    void OnRowsChanged() override
+    {
+        if (mOnRowsChanged)
+            mOnRowsChanged();
     }
 
     std::vector<Row> mRows;
+    std::function<void()> mOnRowsChanged;
 };
 
 } // namespace Velmora::JuceVelmoraLib

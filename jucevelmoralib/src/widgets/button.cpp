@@ -677,4 +677,13 @@ void Button::SetStateBackgroundColours(juce::Colour off, juce::Colour on)
     repaint();
 }
 
+void Button::SetStateTextColours(juce::Colour off, juce::Colour on)
+{
+    mTextColoursSet = true;
+    mInactiveTextColour = off;
+    mActiveTextColour = on;
+    ApplyStateTextColour(mState);
+    repaint();
+}
+
 } // namespace Velmora::JuceVelmoraLib

@@ -72,6 +72,8 @@ public:
     virtual void SetState(bool on);
     // The background of the off and on states; the current one follows the state.
     void SetStateBackgroundColours(juce::Colour off, juce::Colour on);
+    // The text colours of the off and on states; the current one follows the state.
+    void SetStateTextColours(juce::Colour off, juce::Colour on);
     bool GetState() const { return mState; }
     bool GetButtonState() const override { return mState; }
     // Through SetState, so a parameter-bound button writes its parameter.

@@ -265,11 +265,11 @@ TEST_F(ScreenTest, DisplayRowsTakeTheirDetailFromTheColumnTypes)
     SRows<SBrowserRow> rows;
     // Name column first, designers in the second.
     EXPECT_EQ(controller->FillDisplayRows(rows, false, false), -1);
-    ASSERT_EQ(rows.size(), 6u);
-    EXPECT_EQ(rows.text(1, false), "P1");
-    EXPECT_EQ(rows.text(1, true), "Ben");
-    EXPECT_EQ(rows.text(-1, false), "");
-    EXPECT_EQ(rows.text(6, true), "");
+    ASSERT_EQ(rows.GetRowCount(), 6);
+    EXPECT_EQ(rows.GetCellText(1, 0), "P1");
+    EXPECT_EQ(rows.GetCellText(1, 1), "Ben");
+    EXPECT_EQ(rows.GetCellText(-1, 0), "");
+    EXPECT_EQ(rows.GetCellText(6, 1), "");
 
     struct Case
     {
@@ -282,7 +282,7 @@ TEST_F(ScreenTest, DisplayRowsTakeTheirDetailFromTheColumnTypes)
     {
         controller->OnColumnTypeChosen(c.second, c.choice);
         controller->FillDisplayRows(rows, false, false);
-        EXPECT_EQ(rows.text(1, true), c.detail) << c.choice;
+        EXPECT_EQ(rows.GetCellText(1, 1), c.detail) << c.choice;
     }
 
     // The current preset's row, or the playlist's selected entry, is selected again.
@@ -301,7 +301,7 @@ TEST_F(ScreenTest, DisplayRowsTakeTheirDetailFromTheColumnTypes)
     controller->filterResultList(true, true);
     controller->SetSelectedEntry(9);
     EXPECT_EQ(controller->FillDisplayRows(rows, true, true), 9);
-    EXPECT_EQ(rows.size(), 128u);
+    EXPECT_EQ(rows.GetRowCount(), 128);
 }
 
 TEST_F(ScreenTest, FoldedColumnsFollowThePreferences)
