@@ -146,6 +146,25 @@ TEST_F(WaveformViewerTest, SamePathEmptyPathMissingFileAndQuickChanges)
     EXPECT_TRUE(viewer.IsLoaded());
 }
 
+TEST_F(WaveformViewerTest, EntriesComeInNameOrder)
+{
+    const std::string folder = mDir / "order";
+    std::vector<std::string> expected;
+    for (const char* name : {"kick", "Snare", "hat", "a 2", "a 10", "zap", "bass", "tom"})
+    {
+        WriteTone(folder + "/" + name + ".wav", 0.25, 4.0);
+        expected.push_back(std::string(name) + ".wav");
+    }
+    std::sort(expected.begin(), expected.end());
+    WaveformViewer viewer("viewer");
+    viewer.setSize(160, 20);
+    viewer.FileChanged(folder);
+    ASSERT_TRUE(WaitLoaded(viewer));
+    EXPECT_EQ(Names(viewer), expected);
+    for (std::size_t i = 0; i < viewer.GetWaveformCount(); ++i)
+        EXPECT_EQ(viewer.GetWaveform(i)->GetIndex(), static_cast<std::int32_t>(i));
+}
+
 TEST_F(WaveformViewerTest, DestroyedWhileOpening)
 {
     const std::string folder = mDir / "many";
