@@ -26,8 +26,10 @@ target_compile_definitions(halx_juce_gui
     JUCE_USE_CURL=0
     JUCE_WEB_BROWSER=1
     JUCE_PLUGINHOST_VST3=1
-    JUCE_USE_FLAC=0
-    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_FLAC=1
+    JUCE_INCLUDE_FLAC_CODE=0
+    JUCE_USE_OGGVORBIS=1
+    JUCE_INCLUDE_OGGVORBIS_CODE=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_STANDALONE_APPLICATION=0
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
@@ -36,10 +38,12 @@ target_compile_definitions(halx_juce_gui
 target_include_directories(halx_juce_gui
   INTERFACE $<TARGET_PROPERTY:halx_juce_gui,INCLUDE_DIRECTORIES>)
 pkg_check_modules(HALX_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.0)
+# FLAC and Ogg Vorbis come from Debian's libraries (its JUCE carries no codec sources).
+pkg_check_modules(HALX_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
 # Debian's JUCE uses the system image and compression libraries.
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(ZLIB REQUIRED)
-target_link_libraries(halx_juce_gui PUBLIC PkgConfig::HALX_GTK PNG::PNG JPEG::JPEG ZLIB::ZLIB
+target_link_libraries(halx_juce_gui PUBLIC PkgConfig::HALX_GTK PkgConfig::HALX_CODECS PNG::PNG JPEG::JPEG ZLIB::ZLIB
   ${CMAKE_DL_LIBS} Threads::Threads)
 set_target_properties(halx_juce_gui PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -20,6 +20,7 @@ class SmartComponent;
 class IParameterControllerGenerator;
 class IMidiAssignmentManager;
 class ParamTooltipManager;
+class ISamplesManager;
 } // namespace Velmora::JuceVelmoraLib
 
 namespace Velmora::JuceVelmoraLib::DirovirarizOV {
@@ -84,7 +85,7 @@ struct UIBuilderContext
     ParamTooltipManager* mParamTooltipManager = nullptr; // the builder owns it
     // The builder's; widgets bound to parameters make them MIDI-learnable through it (may be null).
     IMidiAssignmentManager* mMidiAssignmentManager = nullptr;
-    void* mSamplesManager = nullptr;                    // the edit controller's
+    ISamplesManager* mSamplesManager = nullptr;         // the edit controller's (may be null)
     UIBuilder* mBuilder = nullptr;
     // Parameter text -> id (all bits set when unknown); bound to the builder.
     std::function<std::uint32_t(const std::string&, const std::string&, bool&)> mParamIdLookup;

@@ -30,14 +30,17 @@
 #include "jucevelmoralib/src/widgets/midiassigndialog.h"
 #include "jucevelmoralib/src/widgets/modulation/modulationregistration.h"
 #include "jucevelmoralib/src/widgets/mseg/msegregistration.h"
+#include "jucevelmoralib/src/widgets/opengl/openglregistration.h"
 #include "jucevelmoralib/src/widgets/openglrenderedsmartcomponent.h"
 #include "jucevelmoralib/src/widgets/panelregistration.h"
 #include "jucevelmoralib/src/widgets/pedals/pedalregistration.h"
 #include "jucevelmoralib/src/widgets/ribbon.h"
+#include "jucevelmoralib/src/widgets/samples/samplesregistration.h"
 #include "jucevelmoralib/src/widgets/sliderregistration.h"
 #include "jucevelmoralib/src/widgets/textbox.h"
 #include "jucevelmoralib/src/widgets/toolbarmidiconfig.h"
 #include "jucevelmoralib/src/widgets/tooltip.h"
+#include "jucevelmoralib/src/widgets/waveforms/waveformsregistration.h"
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -59,6 +62,9 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     RegisterButtonWidgets(registry);
     RegisterMsegWidgets(registry);
     RegisterLfoWidgets(registry);
+    RegisterSampleWidgets(registry);
+    RegisterWaveformWidgets(registry);
+    RegisterOpenGLWidgets(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);

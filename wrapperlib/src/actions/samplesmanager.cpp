@@ -298,6 +298,10 @@ void SamplesManager::NotifySample(std::uint32_t sampleParamId, int code, const s
     for (ISampleListener* listener : listeners)
         if (mListeners.count(listener) != 0)
             listener->SampleChanged(sampleParamId, code, path);
+    const std::set<ISamplesManager::IListener*> views = mViewListeners;
+    for (ISamplesManager::IListener* listener : views)
+        if (mViewListeners.count(listener) != 0)
+            listener->OnSampleChanged(sampleParamId, code, path);
 }
 
 // --- the index ------------------------------------------------------------------------------

@@ -87,7 +87,7 @@ public:
     int LoadSample(const std::string& path, std::uint32_t sampleParamId, bool sendPath);
     int SetProcessorPath(const std::string& path, std::uint32_t processorParamId);
     std::string GetSamplesFolder() const { return mSamplesFolder; }
-    AudioSample GetAudioSample(std::uint32_t sampleParamId);
+    AudioSample GetAudioSample(std::uint32_t sampleParamId) override;
     const std::vector<std::uint32_t>& GetSampleParamIds() const { return mSampleParams; }
     const std::vector<std::string>& GetExtensions() const { return mExtensions; }
 
@@ -105,6 +105,18 @@ public:
 
     const IndexerList& GetIndexers() const { return mIndexers; }
     std::int32_t GetRegistrationNumber() const { return mRegistrationNumber; }
+
+    // ISamplesManager, for the GUI's sample loaders.
+    int SetSampleFromPath(const std::string& utf8Path, std::uint32_t sampleParamId, bool setProcessorPath) override
+    {
+        return LoadSample(utf8Path, sampleParamId, setProcessorPath);
+    }
+    int ResolveSamplePath(const AudioSample& sample, std::string& resolvedPath) override
+    {
+        return ResolveSample(sample, resolvedPath);
+    }
+    void AddListener(ISamplesManager::IListener* listener) override { mViewListeners.insert(listener); }
+    void RemoveListener(ISamplesManager::IListener* listener) override { mViewListeners.erase(listener); }
 
     // IPresetManager::IListener
     void OnCurrentPresetChanged() override { RefreshFromParameters(); }
@@ -134,6 +146,7 @@ private:
 
     IParamActionHost& mHost;
     std::set<ISampleListener*> mListeners;
+    std::set<ISamplesManager::IListener*> mViewListeners;
     std::int32_t mRegistrationNumber = kActionChangeKind;
     IndexerList mIndexers;
     std::vector<std::uint32_t> mIndexerParams;

@@ -265,23 +265,21 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
 {
     // The widgets of the other widget families that are not written yet.
     const std::set<std::string> notWrittenYet = {
-        "blurable-component", "browsablevelocityeditor",
+        "browsablevelocityeditor",
         "browser_toolbar_preset", "browsercombobox",
         "component-flasher", "copyicon", "curve-editor", "curve-small-view",
         "distortion-screen", "droppresetcomponent", "editablebutton", "editablesmartfilledcomponent",
-        "eight-positions-keyboard",
-        "filteritem", "graduation", "histogram", "hoverable_knob", "joystick", "keyboardselector",
-        "localpresetcombobrowser", "localpresetcombobrowser_controlled", "matrixhighlight",
-        "matrixline", "modbutton",
-        "opengl_knob", "opengl_oscilloscope", "oscilloscope",
+        "eight-positions-keyboard", "filteritem", "graduation", "histogram", "hoverable_knob", "joystick",
+        "keyboardselector", "localpresetcombobrowser", "localpresetcombobrowser_controlled", "matrixhighlight",
+        "matrixline", "modbutton", "opengl_oscilloscope", "oscilloscope",
         "pack-info-viewer", "param-label", "partialselector", "pianoroll", "playlistcomponent",
         "preset-save-popup", "preset-viewer", "presetbrowser", "presetbrowserresultlist",
         "presetbrowserresultlistheader", "presetloader", "presetmultiloader", "purchasablepacksfilter",
-        "rangeselector", "reverb-screen", "sampleloader", "simple_browser_toolbar_preset",
+        "rangeselector", "reverb-screen", "simple_browser_toolbar_preset",
         "smartfilledbank", "smartfilledcomponent", "smartfilledicon", "smartsearchbar", "soundstore", "spinner",
         "step-sequencer",
-        "syncedtimeruler", "timeruler", "vocalfilter", "voicemodulator", "waveform_viewer",
-        "waveformdisplay", "xyparameterpin",
+        "syncedtimeruler", "timeruler", "vocalfilter", "voicemodulator",
+        "xyparameterpin",
     };
     // Elements that are a plain component by design.
     const std::set<std::string> plain = {"label", "smartcomponent"};
