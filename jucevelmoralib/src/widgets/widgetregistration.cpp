@@ -31,6 +31,7 @@
 #include "jucevelmoralib/src/widgets/ribbon.h"
 #include "jucevelmoralib/src/widgets/sliderregistration.h"
 #include "jucevelmoralib/src/widgets/textbox.h"
+#include "jucevelmoralib/src/widgets/tolvane1/tolvane1registration.h"
 #include "jucevelmoralib/src/widgets/toolbarmidiconfig.h"
 #include "jucevelmoralib/src/widgets/tooltip.h"
 
@@ -49,6 +50,7 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     RegisterPedalWidgets(registry);
     RegisterEnvelopeWidgets(registry);
     RegisterModulationWidgets(registry);
+    RegisterTolvane1Widgets(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);
