@@ -108,4 +108,8 @@ void SaveReference(const juce::Image& image, const std::string& fileName);
 // A resources folder with the GUI's generated images under bitmap/ (imagegen's output).
 std::string GeneratedResources();
 
+// A drag event on the component: pressed at down, now at now (left button by default).
+juce::MouseEvent MouseDragAt(juce::Component& component, juce::Point<float> down, juce::Point<float> now,
+                             juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier));
+
 } // namespace WidgetTest
