@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 #include "jucevelmoralib/src/widgets/tolvane1/velocitycurvefile.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace Velmora::JuceVelmoraLib {
@@ -52,7 +53,7 @@ VelocityCurvePopupItem::VelocityCurvePopupItem(const std::string& curveName, boo
     {
         VLOG("gui", kLogWarning, "Velocity curve menu: no icon font: ", error.what());
     }
-    setSize(200, style.itemHeight);
+    setSize(300, style.itemHeight);
 }
 
 void VelocityCurvePopupItem::mouseDown(const juce::MouseEvent& event)
@@ -79,7 +80,10 @@ void VelocityCurvePopupItem::Paint(juce::Graphics& graphics)
     if (!mUser)
         return;
     graphics.setFont(mIconFont.withHeight(0.7f * itemHeight));
-    graphics.drawText(juce::String::fromUTF8(kDeleteIcon), static_cast<int>(0.9 * w), 0, static_cast<int>(0.1 * w),
+    // Centred on its column, in a box no narrower than the glyph (a narrower box drops it).
+    const int column = static_cast<int>(0.1 * w);
+    const int box = std::max(column, juce::roundToInt(0.7f * itemHeight));
+    graphics.drawText(juce::String::fromUTF8(kDeleteIcon), static_cast<int>(0.9 * w) + column / 2 - box / 2, 0, box,
                       getHeight(), juce::Justification::centred, false);
 }
 

@@ -422,6 +422,8 @@ TEST_F(BrowserTest, MenuEntriesArePaintedWithTheirDeleteIcon)
 {
     Curve(mFactory, "Soft.vel", {{0.0f, 0.0f}, {1.0f, 1.0f}});
     Curve(mUser, "Mine.vel", {{0.0f, 0.0f}, {1.0f, 1.0f}});
+    fs::create_directories(mRes + "fonts");
+    fs::copy_file(HALX_ICON_FONT, mRes + "fonts/Velmora.ttf");
     auto browser = MakeBrowser();
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(browser->GetItemHeight(), 52);
@@ -436,9 +438,10 @@ TEST_F(BrowserTest, MenuEntriesArePaintedWithTheirDeleteIcon)
     menu.AddCurveItem(1, "Soft", false, false);
     menu.AddCurveItem(2, "Mine", true, false);
     menu.AddCurveItem(3, "Now", false, true);
-    juce::Image strip(juce::Image::ARGB, 200, 156, true);
+    juce::Image strip(juce::Image::ARGB, 300, 156, true);
     {
         juce::Graphics g(strip);
+        g.fillAll(juce::Colour(0xFF202020));
         for (int id = 1; id <= 3; ++id)
         {
             juce::Graphics::ScopedSaveState state(g);
@@ -453,8 +456,8 @@ TEST_F(BrowserTest, MenuEntriesArePaintedWithTheirDeleteIcon)
     auto inked = [&](int top) {
         int n = 0;
         for (int y = top; y < top + 52; ++y)
-            for (int x = 182; x < 198; ++x)
-                n += (GuiTest::Pixel(strip, x, y) >> 24) > 0x40 ? 1 : 0;
+            for (int x = 272; x < 298; ++x)
+                n += GuiTest::Pixel(strip, x, y) != 0xFF202020u ? 1 : 0;
         return n;
     };
     EXPECT_EQ(inked(0), 0) << "no icon on a factory entry";
