@@ -226,9 +226,11 @@ TEST_F(ParamEqTest, APlotWithoutAreaDrawsNothingAndIgnoresTheMouse)
         auto eq = Make("", w, h);
         ASSERT_NE(eq, nullptr);
         EXPECT_TRUE(eq->GetLinePath().isEmpty());
+        // A press where band 1's handle would sit.
+        const juce::Point<float> at = Handle(*eq, 1).toFloat();
         mParams.edits.clear();
-        eq->mouseDown(MouseAt(*eq, 1, 1));
-        eq->mouseUp(MouseAt(*eq, 1, 1));
+        eq->mouseDown(MouseAt(*eq, at.x, at.y));
+        eq->mouseUp(MouseAt(*eq, at.x, at.y));
         EXPECT_TRUE(mParams.edits.empty()) << w << "x" << h;
         const juce::Image image = GuiTest::PaintToImage(*eq);
         int inked = 0;
