@@ -43,6 +43,7 @@ VelocityCurvePopupItem::VelocityCurvePopupItem(const std::string& curveName, boo
     SetFont(style.font);
     SetTextColour(style.itemTextColour);
     mHoverColour = style.hoverColour;
+    setRepaintsOnMouseActivity(mHoverColour.getAlpha() > 0);
     if (current)
         SetBackgroundColour(Lightened(style.hoverColour));
     try
