@@ -38,6 +38,7 @@
 #include "jucevelmoralib/src/widgets/samples/samplesregistration.h"
 #include "jucevelmoralib/src/widgets/sliderregistration.h"
 #include "jucevelmoralib/src/widgets/textbox.h"
+#include "jucevelmoralib/src/widgets/tolvane1/tolvane1registration.h"
 #include "jucevelmoralib/src/widgets/toolbarmidiconfig.h"
 #include "jucevelmoralib/src/widgets/tooltip.h"
 #include "jucevelmoralib/src/widgets/waveforms/waveformsregistration.h"
@@ -65,6 +66,7 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     RegisterSampleWidgets(registry);
     RegisterWaveformWidgets(registry);
     RegisterOpenGLWidgets(registry);
+    RegisterTolvane1Widgets(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);

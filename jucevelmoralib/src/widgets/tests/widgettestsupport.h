@@ -131,4 +131,8 @@ private:
 juce::MouseEvent MouseFrom(juce::Component& component, juce::Point<float> down, juce::Point<float> now,
                            juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier));
 
+// A drag event on the component: pressed at down, now at now (left button by default).
+juce::MouseEvent MouseDragAt(juce::Component& component, juce::Point<float> down, juce::Point<float> now,
+                             juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier));
+
 } // namespace WidgetTest
