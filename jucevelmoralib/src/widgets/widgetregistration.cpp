@@ -29,6 +29,7 @@
 #include "jucevelmoralib/src/widgets/panelregistration.h"
 #include "jucevelmoralib/src/widgets/pedals/pedalregistration.h"
 #include "jucevelmoralib/src/widgets/ribbon.h"
+#include "jucevelmoralib/src/widgets/screens/screensregistration.h"
 #include "jucevelmoralib/src/widgets/sliderregistration.h"
 #include "jucevelmoralib/src/widgets/textbox.h"
 #include "jucevelmoralib/src/widgets/toolbarmidiconfig.h"
@@ -49,6 +50,7 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     RegisterPedalWidgets(registry);
     RegisterEnvelopeWidgets(registry);
     RegisterModulationWidgets(registry);
+    RegisterScreenWidgets(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);

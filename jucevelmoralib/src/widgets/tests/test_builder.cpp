@@ -268,7 +268,7 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
         "blurable-component", "browsablevelocityeditor",
         "browser_toolbar_preset", "browsercombobox",
         "component-flasher", "confirmationbutton", "copyicon", "curve-editor", "curve-small-view",
-        "distortion-screen", "droppresetcomponent", "editablebutton", "editablesmartfilledcomponent",
+        "droppresetcomponent", "editablebutton", "editablesmartfilledcomponent",
         "eight-positions-keyboard", "filedroptarget",
         "filteritem", "graduation", "histogram", "hoverable_knob", "joystick", "keyboardselector", "lfoscreen",
         "liveclock", "localpresetcombobrowser", "localpresetcombobrowser_controlled", 
@@ -277,10 +277,10 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
         "pack-info-viewer", "param-label", "partialselector", "pianoroll", "playlistcomponent",
         "preset-save-popup", "preset-viewer", "presetbrowser", "presetbrowserresultlist",
         "presetbrowserresultlistheader", "presetloader", "presetmultiloader", "purchasablepacksfilter",
-        "rangeselector", "reverb-screen", "sampleloader", "simple_browser_toolbar_preset",
+        "rangeselector", "sampleloader", "simple_browser_toolbar_preset",
         "smartfilledbank", "smartfilledcomponent", "smartfilledicon", "smartsearchbar", "soundstore", "spinner",
         "step-sequencer",
-        "syncedtimeruler", "timeruler", "vocalfilter", "voicemodulator", "waveform_viewer",
+        "syncedtimeruler", "timeruler", "voicemodulator", "waveform_viewer",
         "waveformdisplay", "xyparameterpin",
     };
     // Elements that are a plain component by design.
