@@ -167,6 +167,7 @@ TEST_F(VocalPadTest, ThePadPaintsAtTwoSizesAndWithoutAReferenceHeight)
     }
     auto unloaded = Build<VocalFilterComponentXY>(
         "<vocalfilter fg-color='ff60e0a0'><multiple_params param='1'/><multiple_params param='2'/></vocalfilter>");
+    unloaded->setSize(0, 0);
     unloaded->UpdateAfterChildrenLoading(); // no height yet
     unloaded->setBounds(0, 0, 100, 100);
     EXPECT_TRUE(std::isfinite(unloaded->GetMarkerCentre().x));
