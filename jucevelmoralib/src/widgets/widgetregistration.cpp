@@ -34,6 +34,7 @@
 #include "jucevelmoralib/src/widgets/textbox.h"
 #include "jucevelmoralib/src/widgets/toolbarmidiconfig.h"
 #include "jucevelmoralib/src/widgets/tooltip.h"
+#include "jucevelmoralib/src/widgets/xy/xyregistration.h"
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -51,6 +52,7 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     RegisterEnvelopeWidgets(registry);
     RegisterModulationWidgets(registry);
     RegisterScreenWidgets(registry);
+    RegisterXYWidgets(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);

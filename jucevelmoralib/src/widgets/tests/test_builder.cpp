@@ -280,8 +280,8 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
         "rangeselector", "sampleloader", "simple_browser_toolbar_preset",
         "smartfilledbank", "smartfilledcomponent", "smartfilledicon", "smartsearchbar", "soundstore", "spinner",
         "step-sequencer",
-        "syncedtimeruler", "timeruler", "voicemodulator", "waveform_viewer",
-        "waveformdisplay", "xyparameterpin",
+        "syncedtimeruler", "timeruler", "waveform_viewer",
+        "waveformdisplay",
     };
     // Elements that are a plain component by design.
     const std::set<std::string> plain = {"label", "smartcomponent"};
