@@ -21,6 +21,7 @@
 #include "jucevelmoralib/src/widgets/curves/curvesregistration.h"
 #include "jucevelmoralib/src/widgets/eq/eqregistration.h"
 #include "jucevelmoralib/src/widgets/envelopes/envelopesregistration.h"
+#include "jucevelmoralib/src/widgets/labels/labelsregistration.h"
 #include "jucevelmoralib/src/widgets/led.h"
 #include "jucevelmoralib/src/widgets/messagemanager.h"
 #include "jucevelmoralib/src/widgets/midiassigndialog.h"
@@ -53,6 +54,7 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     RegisterModulationWidgets(registry);
     RegisterScreenWidgets(registry);
     RegisterXYWidgets(registry);
+    RegisterLabelWidgets(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);
