@@ -21,6 +21,7 @@
 #include "jucevelmoralib/src/widgets/curves/curvesregistration.h"
 #include "jucevelmoralib/src/widgets/eq/eqregistration.h"
 #include "jucevelmoralib/src/widgets/envelopes/envelopesregistration.h"
+#include "jucevelmoralib/src/widgets/icons/iconsregistration.h"
 #include "jucevelmoralib/src/widgets/labels/labelsregistration.h"
 #include "jucevelmoralib/src/widgets/led.h"
 #include "jucevelmoralib/src/widgets/messagemanager.h"
@@ -55,6 +56,7 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     RegisterScreenWidgets(registry);
     RegisterXYWidgets(registry);
     RegisterLabelWidgets(registry);
+    RegisterIconWidgets(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);
