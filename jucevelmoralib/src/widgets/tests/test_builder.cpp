@@ -271,7 +271,7 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
         "droppresetcomponent", "editablebutton", "editablesmartfilledcomponent",
         "eight-positions-keyboard", "filedroptarget",
         "filteritem", "graduation", "histogram", "joystick", "keyboardselector", "lfoscreen",
-        "liveclock", "localpresetcombobrowser", "localpresetcombobrowser_controlled", 
+        "liveclock", "localpresetcombobrowser", "localpresetcombobrowser_controlled",
         "msegshapedrawer", "msegshapetool",
         "multibandeq", "opengl_knob", "opengl_oscilloscope", "oscilloscope",
         "pack-info-viewer", "partialselector", "pianoroll", "playlistcomponent",
