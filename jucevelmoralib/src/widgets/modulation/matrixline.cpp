@@ -100,7 +100,11 @@ std::unique_ptr<SmartComponent> MatrixLine::Create(const XmlNode* node, const st
 
 int MatrixLine::Value()
 {
-    return static_cast<int>(GetParamController(mParamId)->GetValue());
+    // Only the 24 column bits mean anything; a value outside them (or not a number) is cut.
+    const float value = GetParamController(mParamId)->GetValue();
+    if (!(value >= 0.0f))
+        return 0;
+    return value >= 16777216.0f ? 0xFFFFFF : static_cast<int>(value);
 }
 
 void MatrixLine::resizedChildren()

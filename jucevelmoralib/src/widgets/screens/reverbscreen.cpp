@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/widgets/tooltip.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -47,8 +48,13 @@ std::unique_ptr<SmartComponent> ReverbScreen::Create(const XmlNode* node, const 
 
 void ReverbScreen::UpdateViewFromModel(std::uint32_t /*paramId*/)
 {
-    mSize = GetParamController(mIds[0])->GetValue();
-    mFill = GetParamController(mIds[1])->GetValue();
+    // Normalised values; anything else is brought into 0..1.
+    mSize = std::clamp(GetParamController(mIds[0])->GetValue(), 0.0f, 1.0f);
+    mFill = std::clamp(GetParamController(mIds[1])->GetValue(), 0.0f, 1.0f);
+    if (std::isnan(mSize))
+        mSize = 0.0f;
+    if (std::isnan(mFill))
+        mFill = 0.0f;
     repaint();
 }
 

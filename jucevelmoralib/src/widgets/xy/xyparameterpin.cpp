@@ -100,8 +100,8 @@ juce::Point<int> XYParameterPin::TargetPosition(float x, float y) const
 void XYParameterPin::UpdatePosition(bool glide)
 {
     Parent();
-    mX = GetParamController(mIds[0])->GetValue();
-    mY = GetParamController(mIds[1])->GetValue();
+    mX = Clamp01(GetParamController(mIds[0])->GetValue());
+    mY = Clamp01(GetParamController(mIds[1])->GetValue());
     if (mParent == nullptr)
         return;
     const juce::Point<int> target = TargetPosition(mX, mY);

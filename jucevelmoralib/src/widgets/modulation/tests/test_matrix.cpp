@@ -147,6 +147,19 @@ TEST_F(MatrixTest, AClickTogglesAnExistingCellOnly)
     EXPECT_EQ(GuiTest::Pixel(image, 110, 10) >> 24, 0u) << "no cell at column 5";
 }
 
+TEST_F(MatrixTest, HostValuesOutsideTheBitFieldAreCut)
+{
+    auto line = Line("mask='0xFF'", 1, 480);
+    for (float value : {std::nanf(""), 1e30f, -5.0f, 16777216.0f})
+    {
+        mParams.SetFromHost(1, value);
+        EXPECT_NO_THROW(GuiTest::PaintToImage(*line)) << value;
+    }
+    mParams.SetFromHost(1, -5.0f);
+    line->mouseDown(MouseAt(*line, 5, 10));
+    EXPECT_FLOAT_EQ(mParams.values[1], 1.0f) << "a negative value reads as no bit set";
+}
+
 TEST_F(MatrixTest, OneColumnHasACellAndNoDivisionByZero)
 {
     auto line = Line("nb-column='1' mask='1'", 1, 20); // as wide as its cell

@@ -71,6 +71,9 @@ TEST_F(PinTest, TheValuesPlaceThePin)
     mParams.SetFromHost(1, 1.0f);
     mParams.SetFromHost(2, 1.0f);
     EXPECT_EQ(mPin->getPosition(), juce::Point<int>(180, 0)) << "y = 1 is the top";
+    mParams.SetFromHost(1, std::nanf(""));
+    mParams.SetFromHost(2, 1e30f);
+    EXPECT_EQ(mPin->getPosition(), juce::Point<int>(0, 0)) << "values outside 0..1 are brought into it";
 }
 
 TEST_F(PinTest, ADragWritesBothValuesWithinRange)
