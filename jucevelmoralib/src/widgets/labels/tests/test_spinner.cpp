@@ -54,14 +54,21 @@ TEST_F(SpinnerTest, OnePeriodTurnsTheTextOnce)
         mTimer->FireNow();
     EXPECT_NEAR(spinner->GetTextRotation(), 0.0f, 1e-3f) << "50 ticks of 20 ms make one turn";
 
-    spinner->SetText("*");
+    spinner->SetText("Busy");
     spinner->SetTextColour(juce::Colours::white);
-    for (int size : {24, 48})
+    spinner->SetBackgroundColour(juce::Colour(0xff202020));
+    for (int size : {32, 64})
     {
         spinner->setBounds(0, 0, size, size);
         for (int tick = 0; tick < 6; ++tick)
             mTimer->FireNow();
-        WidgetTest::SaveReference(GuiTest::PaintToImage(*spinner), "spinner_" + std::to_string(size) + ".png");
+        const juce::Image image = GuiTest::PaintToImage(*spinner);
+        WidgetTest::SaveReference(image, "spinner_" + std::to_string(size) + ".png");
+        int bright = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                bright += image.getPixelAt(x, y).getBrightness() > 0.6f ? 1 : 0;
+        EXPECT_GT(bright, 0) << "the turned text is drawn, " << size;
     }
 }
 
