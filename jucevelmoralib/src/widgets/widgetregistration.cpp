@@ -25,6 +25,8 @@
 #include "jucevelmoralib/src/widgets/envelopes/envelopesregistration.h"
 #include "jucevelmoralib/src/widgets/filedrop/filedropregistration.h"
 #include "jucevelmoralib/src/widgets/lfo/lforegistration.h"
+#include "jucevelmoralib/src/widgets/icons/iconsregistration.h"
+#include "jucevelmoralib/src/widgets/labels/labelsregistration.h"
 #include "jucevelmoralib/src/widgets/led.h"
 #include "jucevelmoralib/src/widgets/messagemanager.h"
 #include "jucevelmoralib/src/widgets/midiassigndialog.h"
@@ -36,12 +38,14 @@
 #include "jucevelmoralib/src/widgets/pedals/pedalregistration.h"
 #include "jucevelmoralib/src/widgets/ribbon.h"
 #include "jucevelmoralib/src/widgets/samples/samplesregistration.h"
+#include "jucevelmoralib/src/widgets/screens/screensregistration.h"
 #include "jucevelmoralib/src/widgets/sliderregistration.h"
 #include "jucevelmoralib/src/widgets/textbox.h"
 #include "jucevelmoralib/src/widgets/tolvane1/tolvane1registration.h"
 #include "jucevelmoralib/src/widgets/toolbarmidiconfig.h"
 #include "jucevelmoralib/src/widgets/tooltip.h"
 #include "jucevelmoralib/src/widgets/waveforms/waveformsregistration.h"
+#include "jucevelmoralib/src/widgets/xy/xyregistration.h"
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -67,6 +71,10 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     RegisterWaveformWidgets(registry);
     RegisterOpenGLWidgets(registry);
     RegisterTolvane1Widgets(registry);
+    RegisterScreenWidgets(registry);
+    RegisterXYWidgets(registry);
+    RegisterLabelWidgets(registry);
+    RegisterIconWidgets(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);

@@ -1,6 +1,8 @@
 #include "jucevelmoralib/src/widgets/modulation/modulationregistration.h"
 
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/widgets/modulation/matrixhighlight.h"
+#include "jucevelmoralib/src/widgets/modulation/matrixline.h"
 #include "jucevelmoralib/src/widgets/modulation/modulationcurve.h"
 #include "jucevelmoralib/src/widgets/modulation/modulemanager.h"
 
@@ -10,6 +12,8 @@ void RegisterModulationWidgets(DirovirarizOV::ComponentRegistry& registry)
 {
     registry.Register("modulation-curve", &ModulationCurve::Create);
     registry.Register("modulemanager", &ModuleManager::Create);
+    registry.Register("matrixline", &MatrixLine::Create);
+    registry.Register("matrixhighlight", &MatrixHighlight::Create);
 }
 
 } // namespace Velmora::JuceVelmoraLib

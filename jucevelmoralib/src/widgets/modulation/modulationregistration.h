@@ -6,7 +6,7 @@ namespace DirovirarizOV {
 class ComponentRegistry;
 }
 
-// The modulation curve and the module manager.
+// The modulation curve, the module manager and the modulation matrix rows and highlight.
 void RegisterModulationWidgets(DirovirarizOV::ComponentRegistry& registry);
 
 } // namespace Velmora::JuceVelmoraLib

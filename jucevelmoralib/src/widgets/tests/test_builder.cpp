@@ -266,19 +266,14 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
     // The widgets of the other widget families that are not written yet.
     const std::set<std::string> notWrittenYet = {
         "browser_toolbar_preset", "browsercombobox",
-        "component-flasher", "copyicon", "curve-editor", "curve-small-view",
-        "distortion-screen", "droppresetcomponent", "editablebutton", "editablesmartfilledcomponent",
-        "eight-positions-keyboard", "filteritem", "graduation", "histogram", "hoverable_knob", "joystick",
-        "keyboardselector", "localpresetcombobrowser", "localpresetcombobrowser_controlled", "matrixhighlight",
-        "matrixline", "modbutton", "opengl_oscilloscope", "oscilloscope",
-        "pack-info-viewer", "param-label", "partialselector", "pianoroll", "playlistcomponent",
-        "preset-save-popup", "preset-viewer", "presetbrowser", "presetbrowserresultlist",
+        "component-flasher", "curve-editor", "curve-small-view", "droppresetcomponent", "editablebutton",
+        "editablesmartfilledcomponent", "eight-positions-keyboard", "filteritem", "graduation", "histogram",
+        "joystick", "keyboardselector", "localpresetcombobrowser", "localpresetcombobrowser_controlled",
+        "opengl_oscilloscope", "oscilloscope", "pack-info-viewer", "partialselector", "pianoroll",
+        "playlistcomponent", "preset-save-popup", "preset-viewer", "presetbrowser", "presetbrowserresultlist",
         "presetbrowserresultlistheader", "presetloader", "presetmultiloader", "purchasablepacksfilter",
-        "rangeselector", "reverb-screen", "simple_browser_toolbar_preset",
-        "smartfilledbank", "smartfilledcomponent", "smartfilledicon", "smartsearchbar", "soundstore", "spinner",
-        "step-sequencer",
-        "syncedtimeruler", "timeruler", "vocalfilter", "voicemodulator",
-        "xyparameterpin",
+        "rangeselector", "simple_browser_toolbar_preset", "smartfilledbank", "smartfilledcomponent",
+        "smartfilledicon", "smartsearchbar", "soundstore", "step-sequencer", "syncedtimeruler", "timeruler",
     };
     // Elements that are a plain component by design.
     const std::set<std::string> plain = {"label", "smartcomponent"};
