@@ -28,6 +28,9 @@
 #include "jucevelmoralib/src/widgets/openglrenderedsmartcomponent.h"
 #include "jucevelmoralib/src/widgets/panelregistration.h"
 #include "jucevelmoralib/src/widgets/pedals/pedalregistration.h"
+#include "jucevelmoralib/src/widgets/pianoroll/pianorollregistration.h"
+#include "jucevelmoralib/src/widgets/selectors/selectorsregistration.h"
+#include "jucevelmoralib/src/widgets/steps/stepsregistration.h"
 #include "jucevelmoralib/src/widgets/ribbon.h"
 #include "jucevelmoralib/src/widgets/sliderregistration.h"
 #include "jucevelmoralib/src/widgets/textbox.h"
@@ -47,6 +50,9 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     RegisterEqWidgets(registry);
     RegisterCableWidgets(registry);
     RegisterPedalWidgets(registry);
+    RegisterPianoRollWidgets(registry);
+    RegisterSelectorWidgets(registry);
+    RegisterStepWidgets(registry);
     RegisterEnvelopeWidgets(registry);
     RegisterModulationWidgets(registry);
     registry.Register("button", &Button::Create);
