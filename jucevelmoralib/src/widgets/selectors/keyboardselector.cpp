@@ -216,10 +216,16 @@ void KeyboardSelector::SetActiveZone(std::uint8_t first, std::uint8_t last)
     mZoneFirst = first >= 128 ? 127 : first;
     mZoneLast = last >= 128 ? 0 : last;
     const std::uint8_t zf = mZoneFirst, zl = mZoneLast;
+    // The zone is given whole: the written values must not drag each other along (an empty
+    // zone is a first key above the last).
+    mSettingZone = true;
     if (IParameterController* c = RoleController(kFirstNote))
         c->SetValue(static_cast<float>(zf) / 127.0f, true);
     if (IParameterController* c = RoleController(kLastNote))
         c->SetValue(static_cast<float>(zl) / 127.0f, true);
+    mSettingZone = false;
+    mZoneFirst = zf;
+    mZoneLast = zl;
     repaint();
 }
 
@@ -230,14 +236,14 @@ void KeyboardSelector::UpdateViewFromModel(std::uint32_t paramId)
     {
         const float v = RoleController(kFirstNote)->GetValue();
         mZoneFirst = static_cast<std::uint8_t>(KeyOfValue(v));
-        if (mZoneFirst > mZoneLast)
+        if (mZoneFirst > mZoneLast && !mSettingZone)
             RoleController(kLastNote)->SetValue(v, true);
     }
     else if (id == GetParamIdOfRole(kLastNote))
     {
         const float v = RoleController(kLastNote)->GetValue();
         mZoneLast = static_cast<std::uint8_t>(KeyOfValue(v));
-        if (mZoneFirst > mZoneLast)
+        if (mZoneFirst > mZoneLast && !mSettingZone)
             RoleController(kFirstNote)->SetValue(v, true);
     }
     else if (id == GetParamIdOfRole(kRootNote))

@@ -120,6 +120,7 @@ private:
     std::uint8_t mWhiteCount = 0;
     Target mTarget = kZoneStart;
     bool mZoneMoving = false;
+    bool mSettingZone = false;
     std::uint8_t mMoveOrigin = 0;
     std::bitset<128> mPressed;
     std::uint8_t mHeldKey = kNoKey;
