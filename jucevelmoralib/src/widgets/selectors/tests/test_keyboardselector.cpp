@@ -190,6 +190,8 @@ TEST_F(KeyboardSelectorTest, MalformedDescriptionsFailTheElement)
         {"first-key='0'", "kbd: Attribute (nb-keys) required not defined"},
         {"nb-keys='129'", "kbd: attribute nb-keys too big: 129 (max 128)"},
         {"nb-keys='0'", "kbd: attribute nb-keys must be at least 1"},
+        // The key below F is white here, so no other check would stop an empty keyboard.
+        {"nb-keys='0' first-key='5'", "kbd: attribute nb-keys must be at least 1"},
         {"nb-keys='12' first-key='1'", "kbd: first key must be white"},
         {"nb-keys='2' first-key='0'", "kbd: last key must be white"},
         {"nb-keys='10' first-key='120'", "kbd: keys must be in [0,127]"},
