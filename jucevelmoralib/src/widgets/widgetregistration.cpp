@@ -36,6 +36,9 @@
 #include "jucevelmoralib/src/widgets/openglrenderedsmartcomponent.h"
 #include "jucevelmoralib/src/widgets/panelregistration.h"
 #include "jucevelmoralib/src/widgets/pedals/pedalregistration.h"
+#include "jucevelmoralib/src/widgets/pianoroll/pianorollregistration.h"
+#include "jucevelmoralib/src/widgets/selectors/selectorsregistration.h"
+#include "jucevelmoralib/src/widgets/steps/stepsregistration.h"
 #include "jucevelmoralib/src/widgets/ribbon.h"
 #include "jucevelmoralib/src/widgets/samples/samplesregistration.h"
 #include "jucevelmoralib/src/widgets/screens/screensregistration.h"
@@ -60,6 +63,9 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     RegisterEqWidgets(registry);
     RegisterCableWidgets(registry);
     RegisterPedalWidgets(registry);
+    RegisterPianoRollWidgets(registry);
+    RegisterSelectorWidgets(registry);
+    RegisterStepWidgets(registry);
     RegisterEnvelopeWidgets(registry);
     RegisterModulationWidgets(registry);
     RegisterFileDropWidgets(registry);

@@ -267,13 +267,12 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
     const std::set<std::string> notWrittenYet = {
         "browser_toolbar_preset", "browsercombobox",
         "component-flasher", "curve-editor", "curve-small-view", "droppresetcomponent", "editablebutton",
-        "editablesmartfilledcomponent", "eight-positions-keyboard", "filteritem", "graduation", "histogram",
-        "joystick", "keyboardselector", "localpresetcombobrowser", "localpresetcombobrowser_controlled",
-        "opengl_oscilloscope", "oscilloscope", "pack-info-viewer", "partialselector", "pianoroll",
-        "playlistcomponent", "preset-save-popup", "preset-viewer", "presetbrowser", "presetbrowserresultlist",
-        "presetbrowserresultlistheader", "presetloader", "presetmultiloader", "purchasablepacksfilter",
-        "rangeselector", "simple_browser_toolbar_preset", "smartfilledbank", "smartfilledcomponent",
-        "smartfilledicon", "smartsearchbar", "soundstore", "step-sequencer", "syncedtimeruler", "timeruler",
+        "editablesmartfilledcomponent", "eight-positions-keyboard", "filteritem", "graduation", "joystick",
+        "localpresetcombobrowser", "localpresetcombobrowser_controlled", "opengl_oscilloscope", "oscilloscope",
+        "pack-info-viewer", "partialselector", "playlistcomponent", "preset-save-popup", "preset-viewer",
+        "presetbrowser", "presetbrowserresultlist", "presetbrowserresultlistheader", "presetloader",
+        "presetmultiloader", "purchasablepacksfilter", "simple_browser_toolbar_preset", "smartfilledbank",
+        "smartfilledcomponent", "smartfilledicon", "smartsearchbar", "soundstore", "syncedtimeruler", "timeruler",
     };
     // Elements that are a plain component by design.
     const std::set<std::string> plain = {"label", "smartcomponent"};

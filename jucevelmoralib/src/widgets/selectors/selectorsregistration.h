@@ -1,0 +1,12 @@
+#pragma once
+
+namespace Velmora::JuceVelmoraLib {
+
+namespace DirovirarizOV {
+class ComponentRegistry;
+}
+
+// Registers the keyboard and range selectors under their element names.
+void RegisterSelectorWidgets(DirovirarizOV::ComponentRegistry& registry);
+
+} // namespace Velmora::JuceVelmoraLib
