@@ -255,13 +255,6 @@ juce::MouseEvent MouseFrom(juce::Component& component, juce::Point<float> down, 
     const juce::Time time = juce::Time::getCurrentTime();
     return juce::MouseEvent(source, now, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, time, down, time,
                             1, false);
-
-juce::MouseEvent MouseDragAt(juce::Component& component, juce::Point<float> down, juce::Point<float> now,
-                             juce::ModifierKeys mods)
-{
-    juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
-    return juce::MouseEvent(source, now, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
-                            juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, false);
 }
 
 } // namespace WidgetTest

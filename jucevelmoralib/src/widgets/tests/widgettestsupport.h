@@ -127,12 +127,8 @@ private:
     FakeGenerator mFakeGenerator;
 };
 
-// A mouse event on the component pressed at down and now at now (a drag).
+// A mouse event on the component pressed at down and now at now (a drag; left button by default).
 juce::MouseEvent MouseFrom(juce::Component& component, juce::Point<float> down, juce::Point<float> now,
                            juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier));
-
-// A drag event on the component: pressed at down, now at now (left button by default).
-juce::MouseEvent MouseDragAt(juce::Component& component, juce::Point<float> down, juce::Point<float> now,
-                             juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier));
 
 } // namespace WidgetTest

@@ -217,9 +217,9 @@ TEST_F(BrowserTest, ChoosingAnEntryLoadsItInOneGestureAndMarksItCurrent)
 
     // Dragging keeps the mark, a click that adds a point takes it away.
     DeprecatedBasicCurveEditor::DeprecatedBasicPoint& last = *editor.GetCurvePoint(2);
-    last.mouseDown(WidgetTest::MouseDragAt(last, {5, 5}, {5, 5}));
-    last.mouseDrag(WidgetTest::MouseDragAt(last, {5, 5}, {5, 30}));
-    last.mouseUp(WidgetTest::MouseDragAt(last, {5, 5}, {5, 30}));
+    last.mouseDown(WidgetTest::MouseFrom(last, {5, 5}, {5, 5}));
+    last.mouseDrag(WidgetTest::MouseFrom(last, {5, 5}, {5, 30}));
+    last.mouseUp(WidgetTest::MouseFrom(last, {5, 5}, {5, 30}));
     mScript = {[&](VelocityCurvePopupMenu& menu) {
         shown = Names(menu);
         return 0;

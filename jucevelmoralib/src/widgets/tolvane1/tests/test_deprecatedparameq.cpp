@@ -12,7 +12,7 @@ using namespace Velmora::JuceVelmoraLib;
 using Tolvane1Test::Count;
 using Tolvane1Test::WritesInsideGestures;
 using WidgetTest::MouseAt;
-using WidgetTest::MouseDragAt;
+using WidgetTest::MouseFrom;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -155,28 +155,28 @@ TEST_F(ParamEqTest, DragsWriteTheBandInsideGesturesThatAlwaysClose)
     // Left drag on the peak: frequency and gain, clamped above and below the plot.
     juce::Point<float> at = Handle(*eq, 2).toFloat();
     mParams.edits.clear();
-    eq->mouseDown(MouseDragAt(*eq, at, at));
-    eq->mouseDrag(MouseDragAt(*eq, at, at + juce::Point<float>(0, -400)));
+    eq->mouseDown(MouseFrom(*eq, at, at));
+    eq->mouseDrag(MouseFrom(*eq, at, at + juce::Point<float>(0, -400)));
     EXPECT_FLOAT_EQ(mParams.values[4], 1.0f);
-    eq->mouseDrag(MouseDragAt(*eq, at, at + juce::Point<float>(0, 400)));
+    eq->mouseDrag(MouseFrom(*eq, at, at + juce::Point<float>(0, 400)));
     EXPECT_FLOAT_EQ(mParams.values[4], 0.0f);
-    eq->mouseDrag(MouseDragAt(*eq, at, {at.x, top + plot / 4.0f}));
+    eq->mouseDrag(MouseFrom(*eq, at, {at.x, top + plot / 4.0f}));
     EXPECT_NEAR(mParams.values[4], 0.75f, 0.01f);
     EXPECT_NEAR(mParams.values[3], 0.6f, 0.02f) << "frequency follows x";
-    eq->mouseUp(MouseDragAt(*eq, at, {at.x, top + plot / 4.0f}));
+    eq->mouseUp(MouseFrom(*eq, at, {at.x, top + plot / 4.0f}));
     EXPECT_TRUE(WritesInsideGestures(mParams.edits));
     EXPECT_EQ(Count(mParams.edits, "begin"), 3);
 
     // Right drag on the peak: only Q, lowered by the dragged share of the plot height.
     at = Handle(*eq, 2).toFloat();
     mParams.edits.clear();
-    eq->mouseDown(MouseDragAt(*eq, at, at, kRight));
+    eq->mouseDown(MouseFrom(*eq, at, at, kRight));
     EXPECT_FLOAT_EQ(mParams.values[5], 0.4f) << "a right press writes the unchanged Q";
-    eq->mouseDrag(MouseDragAt(*eq, at, at + juce::Point<float>(0, plot * 0.25f), kRight));
+    eq->mouseDrag(MouseFrom(*eq, at, at + juce::Point<float>(0, plot * 0.25f), kRight));
     EXPECT_NEAR(mParams.values[5], 0.15f, 0.01f);
-    eq->mouseDrag(MouseDragAt(*eq, at, at + juce::Point<float>(0, plot), kRight));
+    eq->mouseDrag(MouseFrom(*eq, at, at + juce::Point<float>(0, plot), kRight));
     EXPECT_FLOAT_EQ(mParams.values[5], 0.0f);
-    eq->mouseUp(MouseDragAt(*eq, at, at, kRight));
+    eq->mouseUp(MouseFrom(*eq, at, at, kRight));
     EXPECT_TRUE(WritesInsideGestures(mParams.edits));
     for (const std::string& edit : mParams.edits)
     {
@@ -189,30 +189,30 @@ TEST_F(ParamEqTest, DragsWriteTheBandInsideGesturesThatAlwaysClose)
     // A right drag on a shelf writes nothing.
     at = Handle(*eq, 1).toFloat();
     mParams.edits.clear();
-    eq->mouseDown(MouseDragAt(*eq, at, at, kRight));
-    eq->mouseDrag(MouseDragAt(*eq, at, at + juce::Point<float>(0, 50), kRight));
-    eq->mouseUp(MouseDragAt(*eq, at, at, kRight));
+    eq->mouseDown(MouseFrom(*eq, at, at, kRight));
+    eq->mouseDrag(MouseFrom(*eq, at, at + juce::Point<float>(0, 50), kRight));
+    eq->mouseUp(MouseFrom(*eq, at, at, kRight));
     EXPECT_EQ(Count(mParams.edits, "perform"), 0);
     EXPECT_TRUE(WritesInsideGestures(mParams.edits));
 
     // Disabled between press and release: the release still closes the gestures.
     at = Handle(*eq, 1).toFloat();
     mParams.edits.clear();
-    eq->mouseDown(MouseDragAt(*eq, at, at));
+    eq->mouseDown(MouseFrom(*eq, at, at));
     eq->setEnabled(false);
-    eq->mouseDrag(MouseDragAt(*eq, at, at + juce::Point<float>(10, 10)));
-    eq->mouseUp(MouseDragAt(*eq, at, at + juce::Point<float>(10, 10)));
+    eq->mouseDrag(MouseFrom(*eq, at, at + juce::Point<float>(10, 10)));
+    eq->mouseUp(MouseFrom(*eq, at, at + juce::Point<float>(10, 10)));
     EXPECT_TRUE(WritesInsideGestures(mParams.edits));
     EXPECT_EQ(Count(mParams.edits, "end"), 2);
     // A disabled editor opens nothing.
     mParams.edits.clear();
-    eq->mouseDown(MouseDragAt(*eq, at, at));
+    eq->mouseDown(MouseFrom(*eq, at, at));
     EXPECT_TRUE(mParams.edits.empty());
     eq->setEnabled(true);
 
     // Destroyed in the middle of a drag: the gestures close.
     mParams.edits.clear();
-    eq->mouseDown(MouseDragAt(*eq, at, at));
+    eq->mouseDown(MouseFrom(*eq, at, at));
     eq.reset();
     EXPECT_TRUE(WritesInsideGestures(mParams.edits));
     EXPECT_EQ(Count(mParams.edits, "end"), 2);

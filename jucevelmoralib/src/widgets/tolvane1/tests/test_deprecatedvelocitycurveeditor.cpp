@@ -10,7 +10,7 @@ using namespace Velmora::JuceVelmoraLib;
 using Tolvane1Test::MakeVelocityEditor;
 using Tolvane1Test::WritesInsideGestures;
 using WidgetTest::MouseAt;
-using WidgetTest::MouseDragAt;
+using WidgetTest::MouseFrom;
 using ::testing::HasSubstr;
 using Point = DeprecatedBasicCurveEditor::DeprecatedBasicPoint;
 
@@ -29,9 +29,9 @@ protected:
     }
     void Drag(Point& point, float dx, float dy, juce::ModifierKeys mods = kLeft)
     {
-        point.mouseDown(MouseDragAt(point, {5, 5}, {5, 5}, mods));
-        point.mouseDrag(MouseDragAt(point, {5, 5}, {5 + dx, 5 + dy}, mods));
-        point.mouseUp(MouseDragAt(point, {5, 5}, {5 + dx, 5 + dy}, mods));
+        point.mouseDown(MouseFrom(point, {5, 5}, {5, 5}, mods));
+        point.mouseDrag(MouseFrom(point, {5, 5}, {5 + dx, 5 + dy}, mods));
+        point.mouseUp(MouseFrom(point, {5, 5}, {5 + dx, 5 + dy}, mods));
     }
     void Click(DeprecatedVelocityCurveEditor& editor, float x, float y, juce::ModifierKeys mods = kLeft)
     {
@@ -150,8 +150,8 @@ TEST_F(VelocityCurveEditorTest, AGestureOpenAtDestructionIsClosed)
     auto editor = MakeVelocityEditor(mContext);
     ASSERT_NE(editor, nullptr);
     Point& last = *editor->GetCurvePoint(1);
-    last.mouseDown(MouseDragAt(last, {5, 5}, {5, 5}));
-    last.mouseDrag(MouseDragAt(last, {5, 5}, {-20, 30}));
+    last.mouseDown(MouseFrom(last, {5, 5}, {5, 5}));
+    last.mouseDrag(MouseFrom(last, {5, 5}, {-20, 30}));
     EXPECT_TRUE(editor->IsGestureOpen());
     editor.reset();
     EXPECT_TRUE(WritesInsideGestures(mParams.edits));
