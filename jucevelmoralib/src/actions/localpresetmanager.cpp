@@ -699,6 +699,18 @@ bool LocalPresetManager::DeletePreset(int presetIndex)
     return true;
 }
 
+std::string LocalPresetManager::GetTargetPresetName(int targetIndex)
+{
+    if (targetIndex < 0 || static_cast<std::size_t>(targetIndex) >= mSettings.presetNameParams.size())
+        return {};
+    const std::int64_t id = mSettings.presetNameParams[static_cast<std::size_t>(targetIndex)];
+    IParameterController* controller = id >= 0 ? Controller(static_cast<std::uint32_t>(id)) : nullptr;
+    if (controller == nullptr)
+        return {};
+    const std::string text = controller->IsDataParam() ? controller->GetDataAsString() : controller->GetValueText();
+    return text.substr(0, text.find('\0'));
+}
+
 void LocalPresetManager::UpdateViewFromModel(std::uint32_t paramId)
 {
     if (mHandlers.empty())

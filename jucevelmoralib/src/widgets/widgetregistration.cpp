@@ -27,6 +27,10 @@
 #include "jucevelmoralib/src/widgets/modulation/modulationregistration.h"
 #include "jucevelmoralib/src/widgets/openglrenderedsmartcomponent.h"
 #include "jucevelmoralib/src/widgets/panelregistration.h"
+#include "jucevelmoralib/src/widgets/partials/partialsregistration.h"
+#include "jucevelmoralib/src/widgets/presets/presetsregistration.h"
+#include "jucevelmoralib/src/widgets/keyboards/keyboardsregistration.h"
+#include "jucevelmoralib/src/widgets/rulers/rulersregistration.h"
 #include "jucevelmoralib/src/widgets/pedals/pedalregistration.h"
 #include "jucevelmoralib/src/widgets/ribbon.h"
 #include "jucevelmoralib/src/widgets/sliderregistration.h"
@@ -49,6 +53,10 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     RegisterPedalWidgets(registry);
     RegisterEnvelopeWidgets(registry);
     RegisterModulationWidgets(registry);
+    RegisterRulerWidgets(registry);
+    RegisterPartialWidgets(registry);
+    RegisterPresetWidgets(registry);
+    RegisterKeyboardWidgets(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);
