@@ -707,7 +707,12 @@ std::string LocalPresetManager::GetTargetPresetName(int targetIndex)
     IParameterController* controller = id >= 0 ? Controller(static_cast<std::uint32_t>(id)) : nullptr;
     if (controller == nullptr)
         return {};
-    const std::string text = controller->IsDataParam() ? controller->GetDataAsString() : controller->GetValueText();
+    const void* data = nullptr;
+    std::uint32_t size = 0;
+    controller->GetData(data, size);
+    if (data == nullptr || size == 0)
+        return {};
+    const std::string text(static_cast<const char*>(data), size);
     return text.substr(0, text.find('\0'));
 }
 

@@ -73,8 +73,9 @@ void LocalPresetPopupItem::Paint(juce::Graphics& graphics)
     if (!mUserPreset)
         return;
     graphics.setFont(mIconFont.withHeight(0.65f * static_cast<float>(h)));
-    graphics.drawText(juce::String::charToString(kDeleteGlyph), static_cast<int>(0.88 * w), 0,
-                      static_cast<int>(0.1 * w), h, juce::Justification::centred, false);
+    // Fitted: in a narrow entry the glyph shrinks instead of being dropped.
+    graphics.drawFittedText(juce::String::charToString(kDeleteGlyph), static_cast<int>(0.88 * w), 0,
+                            static_cast<int>(0.1 * w), h, juce::Justification::centred, 1, 0.5f);
 }
 
 namespace {
