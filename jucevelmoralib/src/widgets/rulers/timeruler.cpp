@@ -143,6 +143,9 @@ int TimeRuler::GetStripHeight() const
 
 void TimeRuler::SetZoom(float factor)
 {
+    // A factor from a slot that is not a positive number (a visible fraction of 0 or NaN) keeps the zoom.
+    if (!(factor > 0.0f))
+        factor = 1.0f;
     mZoom = std::min(std::max(factor * mZoom, 1.0f), static_cast<float>(mMaxZoom));
     mResizing = true;
     const int w = static_cast<int>(static_cast<float>(mVisibleWidth) * mZoom);

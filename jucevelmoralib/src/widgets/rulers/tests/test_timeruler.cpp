@@ -145,6 +145,12 @@ TEST_F(TimeRulerTest, SlotsSetTheZoomAndTheStart)
     CallSlot<void(double)>("AutoZoom", 0.0);
     EXPECT_FLOAT_EQ(ruler.GetZoom(), 2.0f);
     EXPECT_TRUE(mZoomChanges.empty()) << "the slots publish nothing";
+    // A visible fraction that is no number leaves a consistent ruler.
+    CallSlot<void(double, double)>("NewZoom", std::nan(""), 0.5);
+    EXPECT_FLOAT_EQ(ruler.GetZoom(), 1.0f);
+    EXPECT_EQ(ruler.getWidth(), kWindow);
+    EXPECT_EQ(ruler.getX(), 0);
+    CallSlot<void(double)>("AutoZoom", 0.0);
 
     // A double click resets to the default zoom when asked for.
     ruler.SetZoom(3.0f);
