@@ -5,9 +5,10 @@
 //   bitmap/widgets/Button{On,Off,HoverOn,HoverOff,Disable}.png (rounded, transparent corners),
 //   bitmap/widgets/Led.png, bitmap/widgets/led<n>.png (n = 1..kLedFrames), RibbonCursor.png
 //   and the slider and keyboard images of sliderkeyboardimages.cpp, the product panel's images of
-//   panelimages.cpp
+//   panelimages.cpp, the eight-positions keyboard folders of eightpositionskeyboardimages.cpp
 // Usage: imagegen --out <resources folder>
 
+#include "eightpositionskeyboardimages.h"
 #include "panelimages.h"
 #include "pngwriter.h"
 #include "sliderkeyboardimages.h"
@@ -195,6 +196,7 @@ int main(int argc, char** argv)
                                KnobFrame(skin, size, frame));
     ok &= ImageGen::DrawSliderAndKeyboardImages(root);
     ok &= ImageGen::DrawPanelImages(root);
+    ok &= ImageGen::DrawEightPositionsKeyboardImages(root);
     const juce::File widgets = root.getChildFile("bitmap/widgets");
     const juce::Colour edge(0xff9ae6ff);
     ok &= WritePng(widgets.getChildFile("ButtonOn.png"), ButtonFace(juce::Colour(0xff1f6f9f), edge, juce::Colours::white));

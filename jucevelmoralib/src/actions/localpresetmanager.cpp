@@ -699,6 +699,23 @@ bool LocalPresetManager::DeletePreset(int presetIndex)
     return true;
 }
 
+std::string LocalPresetManager::GetTargetPresetName(int targetIndex)
+{
+    if (targetIndex < 0 || static_cast<std::size_t>(targetIndex) >= mSettings.presetNameParams.size())
+        return {};
+    const std::int64_t id = mSettings.presetNameParams[static_cast<std::size_t>(targetIndex)];
+    IParameterController* controller = id >= 0 ? Controller(static_cast<std::uint32_t>(id)) : nullptr;
+    if (controller == nullptr)
+        return {};
+    const void* data = nullptr;
+    std::uint32_t size = 0;
+    controller->GetData(data, size);
+    if (data == nullptr || size == 0)
+        return {};
+    const std::string text(static_cast<const char*>(data), size);
+    return text.substr(0, text.find('\0'));
+}
+
 void LocalPresetManager::UpdateViewFromModel(std::uint32_t paramId)
 {
     if (mHandlers.empty())

@@ -80,6 +80,8 @@ public:
     XmlNode* OpenPreset(const std::string& path, XmlDocument& document, std::string& buffer);
     bool InitParamIdsFromTarget(int targetIndex);
     void SetPresetNameParam(int targetIndex, const std::string& name);
+    // The bytes of the target's preset-name parameter up to the first NUL; empty without one.
+    std::string GetTargetPresetName(int targetIndex);
 
     void UpdateViewFromModel(std::uint32_t paramId) override;
     void onSmartComponentClicked(SmartComponent*, const juce::MouseEvent&) override {}

@@ -15,6 +15,7 @@
 #include "jucevelmoralib/src/actions/viewlinked.h"
 #include "jucevelmoralib/src/dirovirarizov/listenerfactory.h"
 #include "jucevelmoralib/src/widgets/clickanddragselector.h"
+#include "jucevelmoralib/src/widgets/partials/partialsregistration.h"
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -52,6 +53,7 @@ void RegisterUIActions(ListenerRegistry& registry)
     registry.Register("positionner", CreatorOf<Positionner>());
     registry.Register("multicomponentlistener", CreatorOf<MultiComponentListener>());
     registry.Register("click_and_drag_selector", CreatorOf<ClickAndDragSelector>());
+    RegisterPartialListeners(registry);
 }
 
 } // namespace Velmora::JuceVelmoraLib

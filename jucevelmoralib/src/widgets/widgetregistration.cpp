@@ -35,6 +35,10 @@
 #include "jucevelmoralib/src/widgets/opengl/openglregistration.h"
 #include "jucevelmoralib/src/widgets/openglrenderedsmartcomponent.h"
 #include "jucevelmoralib/src/widgets/panelregistration.h"
+#include "jucevelmoralib/src/widgets/partials/partialsregistration.h"
+#include "jucevelmoralib/src/widgets/presets/presetsregistration.h"
+#include "jucevelmoralib/src/widgets/keyboards/keyboardsregistration.h"
+#include "jucevelmoralib/src/widgets/rulers/rulersregistration.h"
 #include "jucevelmoralib/src/widgets/pedals/pedalregistration.h"
 #include "jucevelmoralib/src/widgets/pianoroll/pianorollregistration.h"
 #include "jucevelmoralib/src/widgets/selectors/selectorsregistration.h"
@@ -81,6 +85,10 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     RegisterXYWidgets(registry);
     RegisterLabelWidgets(registry);
     RegisterIconWidgets(registry);
+    RegisterRulerWidgets(registry);
+    RegisterPartialWidgets(registry);
+    RegisterPresetWidgets(registry);
+    RegisterKeyboardWidgets(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);

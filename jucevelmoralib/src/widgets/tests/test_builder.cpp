@@ -266,13 +266,12 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
     // The widgets of the other widget families that are not written yet.
     const std::set<std::string> notWrittenYet = {
         "browser_toolbar_preset", "browsercombobox",
-        "component-flasher", "curve-editor", "curve-small-view", "droppresetcomponent", "editablebutton",
-        "editablesmartfilledcomponent", "eight-positions-keyboard", "filteritem", "graduation", "joystick",
-        "localpresetcombobrowser", "localpresetcombobrowser_controlled", "opengl_oscilloscope", "oscilloscope",
-        "pack-info-viewer", "partialselector", "playlistcomponent", "preset-save-popup", "preset-viewer",
+        "curve-editor", "curve-small-view", "droppresetcomponent", "editablebutton",
+        "editablesmartfilledcomponent", "filteritem", "graduation", "joystick", "opengl_oscilloscope",
+        "oscilloscope", "pack-info-viewer", "playlistcomponent", "preset-save-popup", "preset-viewer",
         "presetbrowser", "presetbrowserresultlist", "presetbrowserresultlistheader", "presetloader",
         "presetmultiloader", "purchasablepacksfilter", "simple_browser_toolbar_preset", "smartfilledbank",
-        "smartfilledcomponent", "smartfilledicon", "smartsearchbar", "soundstore", "syncedtimeruler", "timeruler",
+        "smartfilledcomponent", "smartfilledicon", "smartsearchbar", "soundstore", "syncedtimeruler",
     };
     // Elements that are a plain component by design.
     const std::set<std::string> plain = {"label", "smartcomponent"};

@@ -1,0 +1,13 @@
+#include "jucevelmoralib/src/widgets/rulers/rulersregistration.h"
+
+#include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/widgets/rulers/timeruler.h"
+
+namespace Velmora::JuceVelmoraLib {
+
+void RegisterRulerWidgets(DirovirarizOV::ComponentRegistry& registry)
+{
+    registry.Register("timeruler", &TimeRuler::Create);
+}
+
+} // namespace Velmora::JuceVelmoraLib
