@@ -20,6 +20,9 @@
 #include "jucevelmoralib/src/widgets/comboboxcustom.h"
 #include "jucevelmoralib/src/widgets/curves/curvesregistration.h"
 #include "jucevelmoralib/src/widgets/eq/eqregistration.h"
+#include "jucevelmoralib/src/widgets/graduation/graduationregistration.h"
+#include "jucevelmoralib/src/widgets/joystick/joystickregistration.h"
+#include "jucevelmoralib/src/widgets/scopes/scopesregistration.h"
 #include "jucevelmoralib/src/widgets/envelopes/envelopesregistration.h"
 #include "jucevelmoralib/src/widgets/led.h"
 #include "jucevelmoralib/src/widgets/messagemanager.h"
@@ -49,6 +52,9 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     RegisterPedalWidgets(registry);
     RegisterEnvelopeWidgets(registry);
     RegisterModulationWidgets(registry);
+    RegisterGraduationWidgets(registry);
+    RegisterJoystickWidgets(registry);
+    RegisterScopeWidgets(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);
