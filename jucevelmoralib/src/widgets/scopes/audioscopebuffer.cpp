@@ -25,7 +25,7 @@ void AudioScopeBuffer::SetSampleRate(float rate)
     if (std::isnan(rate) || rate == mSampleRate.load(std::memory_order_acquire))
         return;
     mSampleRate.store(rate, std::memory_order_release);
-    const double slots = rate > 0.0f && std::isfinite(rate) ? std::floor(static_cast<double>(rate) * kRingSeconds) : 0.0;
+    const double slots = rate > 0.0f && std::isfinite(rate) ? std::floor(static_cast<double>(rate) * 0.08) : 0.0;
     const auto capacity = static_cast<std::size_t>(std::min(slots, 16.0 * 1024.0 * 1024.0));
     std::unique_ptr<SampleQueue> ring = capacity > 0 ? std::make_unique<SampleQueue>(capacity) : nullptr;
     Acquire();

@@ -25,7 +25,6 @@ class AudioScopeBuffer
 {
 public:
     using SampleQueue = boost::lockfree::spsc_queue<float>;
-    static constexpr float kRingSeconds = 0.08f;
 
     AudioScopeBuffer() = default;
     ~AudioScopeBuffer();

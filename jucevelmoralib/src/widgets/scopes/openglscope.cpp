@@ -92,6 +92,7 @@ void OpenGLOscilloscope::RenderOpenGL()
     if (width < 3 || height < 1)
         return;
     GLCalls& gl = GLCalls::Current();
+    gl.PushIdentityMatrices();
     gl.Ortho(0.0, static_cast<double>(getWidth()), 0.0, static_cast<double>(height), -10.0, 10.0);
     const float m = static_cast<float>(height / 2);
     const float o = 0.3f * m;
@@ -143,6 +144,7 @@ void OpenGLOscilloscope::RenderOpenGL()
     DrawBand(gl, glowBottom, 0, centre, 51);
     DrawBand(gl, edgeTop, 12, centre, 255);
     DrawBand(gl, edgeBottom, 12, centre, 255);
+    gl.PopMatrices();
 }
 
 } // namespace Velmora::JuceVelmoraLib

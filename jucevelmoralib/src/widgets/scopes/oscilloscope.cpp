@@ -67,7 +67,6 @@ Oscilloscope::Oscilloscope(const std::string& name, IParameterControllerGenerato
     , mInitTimer(*this, ids.empty() ? kNoParam : ids[0])
     , mClock(&SteadyNanoseconds)
 {
-    SetForegroundColour(juce::Colour(0xFFAAAAAAu));
     if (mParamIds.size() < 2)
         throw CException("[Oscilloscope] " + name + " needs a scope-buffer parameter and a frequencies parameter.",
                          "Velmora::JuceVelmoraLib::Oscilloscope::Oscilloscope", __LINE__);
@@ -182,7 +181,7 @@ void Oscilloscope::ComputePeriod()
         periods.erase(periods.begin() + 1);
     }
     mPeriodSeconds = std::min(static_cast<float>(periods.front()), kMaxPeriodSeconds);
-    mPeriodSamples = static_cast<int>(std::floor(mPeriodSeconds * mSampleRate));
+    mPeriodSamples = static_cast<int>(std::floor(static_cast<double>(mPeriodSeconds) * static_cast<double>(mSampleRate)));
 }
 
 void Oscilloscope::ReadScopeSamples()
@@ -318,7 +317,8 @@ void Oscilloscope::timerCallback()
 void Oscilloscope::Paint(juce::Graphics& g)
 {
     SmartComponent::Paint(g);
-    g.setColour(GetForegroundColour());
+    // The base fills the component with a set foreground colour; the texts take it too.
+    g.setColour(IsColourSet(GetForegroundColour()) ? GetForegroundColour() : juce::Colour(0xFFAAAAAAu));
     g.setFont(15.0f);
     g.drawText(juce::String::formatted("Sample rate : %f Hz", static_cast<double>(mSampleRate)), 10, 10, 300, 30,
                juce::Justification::topLeft, true);
