@@ -122,7 +122,8 @@ TEST_F(GraduationTest, BadDescriptionsAreRefusedClearly)
 
 TEST_F(GraduationTest, ZeroSizeAtLoadAndPicturesAtTwoSizes)
 {
-    auto empty = Make("style='left-to-right'", 0, 0);
+    auto empty = Make("style='left-to-right' graduation-step='0.5'", 0, 0);
+    empty->SetTextColour(juce::Colours::white);
     empty->setSize(200, 20);
     juce::Image first(juce::Image::ARGB, 200, 20, true);
     {
@@ -130,6 +131,12 @@ TEST_F(GraduationTest, ZeroSizeAtLoadAndPicturesAtTwoSizes)
         empty->Paint(g);
     }
     EXPECT_EQ(Positions(*empty).back(), 200) << "a zero size at load scales by 1";
+    int lit = 0;
+    for (int y = 4; y < 20; ++y)
+        for (int x = 80; x < 120; ++x)
+            lit += first.getPixelAt(x, y).getAlpha() > 128 ? 1 : 0;
+    EXPECT_GT(lit, 10) << "the middle label is drawn at the font's own size";
+    EXPECT_LT(lit, 400);
 
     for (int scale : {1, 2})
     {
