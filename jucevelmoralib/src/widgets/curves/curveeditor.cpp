@@ -224,64 +224,70 @@ void CurveEditor::ApplyTool(float x, float y)
 
 void CurveEditor::mouseDown(const juce::MouseEvent& e)
 {
-    const juce::Point<float> p = Normalised(e);
-    mLastPoint = mPressPoint = p;
-    if (mTool == kCurvature)
-        mTool = kExponential;
+    Guarded("mouseDown", [&] {
+        const juce::Point<float> p = Normalised(e);
+        mLastPoint = mPressPoint = p;
+        if (mTool == kCurvature)
+            mTool = kExponential;
+    });
 }
 
 void CurveEditor::mouseDrag(const juce::MouseEvent& e)
 {
-    if (!IsCurveParamDataValid())
-        return;
-    const juce::Point<float> p = Normalised(e);
-    mLeftX = mPressPoint.x;
-    mLeftY = mPressPoint.y;
-    mRightX = p.x;
-    mRightY = p.y;
-    if (!(mPressPoint.x <= p.x))
-    {
-        std::swap(mLeftX, mRightX);
-        std::swap(mLeftY, mRightY);
-    }
-    ApplyTool(p.x, p.y);
-    UpdateViewFromModel(kNoParam);
-    repaint();
+    Guarded("mouseDrag", [&] {
+        if (!IsCurveParamDataValid())
+            return;
+        const juce::Point<float> p = Normalised(e);
+        mLeftX = mPressPoint.x;
+        mLeftY = mPressPoint.y;
+        mRightX = p.x;
+        mRightY = p.y;
+        if (!(mPressPoint.x <= p.x))
+        {
+            std::swap(mLeftX, mRightX);
+            std::swap(mLeftY, mRightY);
+        }
+        ApplyTool(p.x, p.y);
+        UpdateViewFromModel(kNoParam);
+        repaint();
+    });
 }
 
 void CurveEditor::mouseUp(const juce::MouseEvent& e)
 {
-    if (!IsCurveParamDataValid())
-        return;
-    const juce::Point<float> p = Normalised(e);
-    const bool knownTool = mTool >= kDraw && mTool <= kCurvature;
-    if (knownTool)
-    {
-        mSavedLeftX = mLeftX;
-        mSavedRightX = mRightX;
-        mReleaseX = p.x;
-        mReleaseY = p.y;
-        float* d = CurveData();
-        mWorking.resize(static_cast<std::size_t>(mPointCount), 0.0f);
-        const int left = IndexOf(mLeftX);
-        const int right = IndexOf(mRightX);
-        for (int i = left + 1; i <= right; ++i)
-            d[i] = mWorking[static_cast<std::size_t>(i)];
-        if (mTool == kExponential)
-            mTool = kCurvature;
-    }
-    mLeftX = mRightX = 0.0f;
-    mPressPoint = {0.0f, 0.0f};
-    mPreviewActive = false;
-    if (knownTool)
-    {
-        // A value that names no tool left a working buffer of an earlier gesture: nothing is written.
-        WriteCurve(false);
-        PushUndoState();
-    }
-    mDrawing = false;
-    BuildPaths();
-    repaint();
+    Guarded("mouseUp", [&] {
+        if (!IsCurveParamDataValid())
+            return;
+        const juce::Point<float> p = Normalised(e);
+        const bool knownTool = mTool >= kDraw && mTool <= kCurvature;
+        if (knownTool)
+        {
+            mSavedLeftX = mLeftX;
+            mSavedRightX = mRightX;
+            mReleaseX = p.x;
+            mReleaseY = p.y;
+            float* d = CurveData();
+            mWorking.resize(static_cast<std::size_t>(mPointCount), 0.0f);
+            const int left = IndexOf(mLeftX);
+            const int right = IndexOf(mRightX);
+            for (int i = left + 1; i <= right; ++i)
+                d[i] = mWorking[static_cast<std::size_t>(i)];
+            if (mTool == kExponential)
+                mTool = kCurvature;
+        }
+        mLeftX = mRightX = 0.0f;
+        mPressPoint = {0.0f, 0.0f};
+        mPreviewActive = false;
+        if (knownTool)
+        {
+            // A value that names no tool left a working buffer of an earlier gesture: nothing is written.
+            WriteCurve(false);
+            PushUndoState();
+        }
+        mDrawing = false;
+        BuildPaths();
+        repaint();
+    });
 }
 
 void CurveEditor::PushBounded(std::deque<std::vector<float>>& history, std::vector<float> state)

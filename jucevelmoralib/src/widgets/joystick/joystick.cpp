@@ -206,64 +206,72 @@ juce::Point<float> Joystick::TransformDelta(juce::Point<float> delta) const
 
 void Joystick::mouseDown(const juce::MouseEvent& e)
 {
-    if (!isEnabled())
-        return;
-    Axis(0)->BeginEdit();
-    Axis(1)->BeginEdit();
-    Axis(e.mods.isShiftDown() ? 1 : 0)->Select(e.mods.isRightButtonDown());
-    if (IsLearning())
-        return;
-    mOldX = Axis(0)->GetValue();
-    mOldY = Axis(1)->GetValue();
-    SmartComponent::mouseDown(e);
+    Guarded("mouseDown", [&] {
+        if (!isEnabled())
+            return;
+        Axis(0)->BeginEdit();
+        Axis(1)->BeginEdit();
+        Axis(e.mods.isShiftDown() ? 1 : 0)->Select(e.mods.isRightButtonDown());
+        if (IsLearning())
+            return;
+        mOldX = Axis(0)->GetValue();
+        mOldY = Axis(1)->GetValue();
+        SmartComponent::mouseDown(e);
+    });
 }
 
 void Joystick::mouseDrag(const juce::MouseEvent& e)
 {
-    if (!isEnabled() || IsLearning())
-        return;
-    const float b = e.mods.isCtrlDown() || e.mods.isRightButtonDown() ? kFinePixels : kCoarsePixels;
-    const juce::Point<float> offset(std::round(e.position.x - e.mouseDownPosition.x),
-                                    std::round(e.position.y - e.mouseDownPosition.y));
-    const juce::Point<float> delta = TransformDelta(offset);
-    const float x = Clamp01(mOldX + delta.x / b);
-    const float y = Clamp01(mOldY + delta.y / b);
-    SetValueOfParam(mIds[0], x, true);
-    SetValueOfParam(mIds[1], y, true);
-    VLOG("gui_event", kLogNotice, "Joystick::MouseDrag mGuiOldValueNormalizedX=", mOldX,
-         " - mParamFloatValue=", Axis(0)->GetValue(), "\n[LOG] ## sensitivity = ", b,
-         "\n[LOG] ## mouseDiffX = ", delta.x / b, "\n[LOG] ## offsetX = ", delta.x);
-    VLOG("gui_event", kLogNotice, "Joystick::MouseDrag mGuiOldValueNormalizedY=", mOldY,
-         " - mParamFloatValue=", Axis(1)->GetValue(), "\n[LOG] ## sensitivity = ", b,
-         "\n[LOG] ## mouseDiffY = ", delta.y / b, "\n[LOG] ## offsetY = ", delta.y);
-    SmartComponent::mouseDrag(e);
+    Guarded("mouseDrag", [&] {
+        if (!isEnabled() || IsLearning())
+            return;
+        const float b = e.mods.isCtrlDown() || e.mods.isRightButtonDown() ? kFinePixels : kCoarsePixels;
+        const juce::Point<float> offset(std::round(e.position.x - e.mouseDownPosition.x),
+                                        std::round(e.position.y - e.mouseDownPosition.y));
+        const juce::Point<float> delta = TransformDelta(offset);
+        const float x = Clamp01(mOldX + delta.x / b);
+        const float y = Clamp01(mOldY + delta.y / b);
+        SetValueOfParam(mIds[0], x, true);
+        SetValueOfParam(mIds[1], y, true);
+        VLOG("gui_event", kLogNotice, "Joystick::MouseDrag mGuiOldValueNormalizedX=", mOldX,
+             " - mParamFloatValue=", Axis(0)->GetValue(), "\n[LOG] ## sensitivity = ", b,
+             "\n[LOG] ## mouseDiffX = ", delta.x / b, "\n[LOG] ## offsetX = ", delta.x);
+        VLOG("gui_event", kLogNotice, "Joystick::MouseDrag mGuiOldValueNormalizedY=", mOldY,
+             " - mParamFloatValue=", Axis(1)->GetValue(), "\n[LOG] ## sensitivity = ", b,
+             "\n[LOG] ## mouseDiffY = ", delta.y / b, "\n[LOG] ## offsetY = ", delta.y);
+        SmartComponent::mouseDrag(e);
+    });
 }
 
 void Joystick::mouseUp(const juce::MouseEvent& e)
 {
-    if (!isEnabled())
-        return;
-    Axis(0)->EndEdit();
-    Axis(1)->EndEdit();
-    SmartComponent::mouseUp(e);
+    Guarded("mouseUp", [&] {
+        if (!isEnabled())
+            return;
+        Axis(0)->EndEdit();
+        Axis(1)->EndEdit();
+        SmartComponent::mouseUp(e);
+    });
 }
 
 void Joystick::mouseDoubleClick(const juce::MouseEvent& e)
 {
-    if (IsLearning())
-        return;
-    IParameterController* x = Axis(0);
-    IParameterController* y = Axis(1);
-    if (!x->IsResetable() || !y->IsResetable())
-        return;
-    if (e.mods.isCtrlDown())
-    {
-        SetValueOfParam(mIds[0], x->GetValue(), false);
-        SetValueOfParam(mIds[1], y->GetValue(), false);
-        return;
-    }
-    SetValueOfParam(mIds[0], x->GetDefaultValue(), true);
-    SetValueOfParam(mIds[1], y->GetDefaultValue(), true);
+    Guarded("mouseDoubleClick", [&] {
+        if (IsLearning())
+            return;
+        IParameterController* x = Axis(0);
+        IParameterController* y = Axis(1);
+        if (!x->IsResetable() || !y->IsResetable())
+            return;
+        if (e.mods.isCtrlDown())
+        {
+            SetValueOfParam(mIds[0], x->GetValue(), false);
+            SetValueOfParam(mIds[1], y->GetValue(), false);
+            return;
+        }
+        SetValueOfParam(mIds[0], x->GetDefaultValue(), true);
+        SetValueOfParam(mIds[1], y->GetDefaultValue(), true);
+    });
 }
 
 void Joystick::Paint(juce::Graphics& g)

@@ -70,6 +70,7 @@ void OpenGLOscilloscope::timerCallback()
     const std::lock_guard<std::mutex> lock(mPointsMutex);
     mRenderPoints = mDisplayPoints;
     mRenderScale = GetScale();
+    mRenderSize = getLocalBounds();
 }
 
 std::vector<float> OpenGLOscilloscope::GetRenderedPoints()
@@ -82,18 +83,20 @@ void OpenGLOscilloscope::RenderOpenGL()
 {
     std::vector<float> points;
     float scale = 1.0f;
+    juce::Rectangle<int> size;
     {
         const std::lock_guard<std::mutex> lock(mPointsMutex);
         points = mRenderPoints;
         scale = mRenderScale;
+        size = mRenderSize;
     }
-    const int width = std::min(getWidth(), static_cast<int>(points.size()));
-    const int height = getHeight();
+    const int width = std::min(size.getWidth(), static_cast<int>(points.size()));
+    const int height = size.getHeight();
     if (width < 3 || height < 1)
         return;
     GLCalls& gl = GLCalls::Current();
     gl.PushIdentityMatrices();
-    gl.Ortho(0.0, static_cast<double>(getWidth()), 0.0, static_cast<double>(height), -10.0, 10.0);
+    gl.Ortho(0.0, static_cast<double>(size.getWidth()), 0.0, static_cast<double>(height), -10.0, 10.0);
     const float m = static_cast<float>(height / 2);
     const float o = 0.3f * m;
     const float v = 0.1f * m;

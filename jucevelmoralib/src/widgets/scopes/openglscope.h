@@ -29,6 +29,7 @@ private:
     std::mutex mPointsMutex;
     std::vector<float> mRenderPoints;
     float mRenderScale = 1.0f;
+    juce::Rectangle<int> mRenderSize;
 };
 
 } // namespace Velmora::JuceVelmoraLib

@@ -39,7 +39,14 @@ void Oscilloscope::InitTimer::timerCallback()
         stopTimer();
         return;
     }
-    mOwner.UpdateViewFromModel(mParamId);
+    try
+    {
+        mOwner.UpdateViewFromModel(mParamId);
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("gui", kLogError, "Oscilloscope poll failed: ", error.what());
+    }
 }
 
 float Oscilloscope::ReadZoom(const XmlNode* node)
