@@ -543,8 +543,8 @@ void BaseProcessor::SendSlotStreamBuffers(std::uint32_t slot)
 
 void BaseProcessor::WithdrawSlotStreamBuffers(std::uint32_t slot)
 {
-    // Before a stream buffer is rebuilt or freed the controller learns that it is gone (a null
-    // address), so nobody reads a freed buffer.
+    // Before a stream buffer is rebuilt or freed the controller learns that it is gone (handle
+    // 0); a display that still holds the ring keeps it alive until it lets it go.
     const InstrumentParamDesc* desc = nullptr;
     try
     {
