@@ -156,7 +156,13 @@ TEST_F(CurveSmallViewTest, TrailsFadeByFourFifthsPerStepAtTwoSizes)
             g.addTransform(juce::AffineTransform::scale(2.0f));
             view->Paint(g);
         }
-        WidgetTest::SaveReference(image, "curvesmallview_trails_" + std::to_string(320 * scale) + ".png");
+        juce::Image shown(juce::Image::ARGB, image.getWidth(), image.getHeight(), true);
+        {
+            juce::Graphics g(shown);
+            g.fillAll(juce::Colours::black);
+            g.drawImageAt(image, 0, 0);
+        }
+        WidgetTest::SaveReference(shown, "curvesmallview_trails_" + std::to_string(320 * scale) + ".png");
         const int y = view->getHeight(); // the middle line, doubled
         EXPECT_EQ(image.getPixelAt(175 * scale * 2, y).getAlpha(), 204) << "trail 1";
         EXPECT_EQ(image.getPixelAt(125 * scale * 2, y).getAlpha(), 163) << "trail 2";
