@@ -28,6 +28,25 @@ public:
     void Clear(unsigned mask) override { juce::gl::glClear(mask); }
     void Scissor(int x, int y, int w, int h) override { juce::gl::glScissor(x, y, w, h); }
     void Viewport(int x, int y, int w, int h) override { juce::gl::glViewport(x, y, w, h); }
+    void PushIdentityMatrices() override
+    {
+        using namespace juce::gl;
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+    }
+    void PopMatrices() override
+    {
+        using namespace juce::gl;
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+    }
     void ReadPixelsBGRA(int x, int y, int w, int h, int rowLength, void* pixels) override
     {
         using namespace juce::gl;

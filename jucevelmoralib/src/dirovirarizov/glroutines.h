@@ -43,6 +43,10 @@ public:
     virtual void Scissor(int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
     virtual void Viewport(int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
     virtual void UseProgram(unsigned /*program*/) {}
+    // Saves the projection and model-view matrices and makes both identities; PopMatrices
+    // puts them back (a widget's projection then holds for its own drawing only).
+    virtual void PushIdentityMatrices() {}
+    virtual void PopMatrices() {}
     // Reads the framebuffer rectangle as BGRA bytes, rows rowLength pixels apart (pack and
     // unpack alignment 1).
     virtual void ReadPixelsBGRA(int /*x*/, int /*y*/, int /*width*/, int /*height*/, int /*rowLength*/, void* /*pixels*/) {}

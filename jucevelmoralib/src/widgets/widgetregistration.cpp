@@ -22,6 +22,9 @@
 #include "jucevelmoralib/src/widgets/comboboxcustom.h"
 #include "jucevelmoralib/src/widgets/curves/curvesregistration.h"
 #include "jucevelmoralib/src/widgets/eq/eqregistration.h"
+#include "jucevelmoralib/src/widgets/graduation/graduationregistration.h"
+#include "jucevelmoralib/src/widgets/joystick/joystickregistration.h"
+#include "jucevelmoralib/src/widgets/scopes/scopesregistration.h"
 #include "jucevelmoralib/src/widgets/envelopes/envelopesregistration.h"
 #include "jucevelmoralib/src/widgets/filedrop/filedropregistration.h"
 #include "jucevelmoralib/src/widgets/lfo/lforegistration.h"
@@ -89,6 +92,9 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     RegisterPartialWidgets(registry);
     RegisterPresetWidgets(registry);
     RegisterKeyboardWidgets(registry);
+    RegisterGraduationWidgets(registry);
+    RegisterJoystickWidgets(registry);
+    RegisterScopeWidgets(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);

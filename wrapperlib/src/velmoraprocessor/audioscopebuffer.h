@@ -1,34 +1,15 @@
 #pragma once
 
-#include <boost/lockfree/spsc_queue.hpp>
+// The engine's feedback streams reach the oscilloscopes through the GUI library's scope rings:
+// each stream is a ring listed in the process-wide stream table, and the controller is sent the
+// ring's handle, never its address.
 
-#include <cstdint>
-#include <memory>
+#include "jucevelmoralib/src/widgets/scopes/audioscopebuffer.h"
 
 namespace Velmora::WrapperLib {
 
-// Receiver of one engine feedback stream: the audio thread pushes samples, a display pops
-// them. The ring holds a quarter of a second (at least 4096 samples); SetSampleRate rebuilds
-// it and must not run while audio is processed.
-class AudioScopeBuffer
-{
-public:
-    using SampleQueue = boost::lockfree::spsc_queue<float>;
-
-    AudioScopeBuffer() { SetSampleRate(0.0f); }
-
-    void SetSampleRate(float rate)
-    {
-        mSampleRate = rate;
-        const auto capacity = static_cast<std::size_t>(rate > 0.0f ? rate / 4.0f : 0.0f);
-        mQueue = std::make_unique<SampleQueue>(capacity < 4096 ? 4096 : capacity);
-    }
-    float GetSampleRate() const { return mSampleRate; }
-    SampleQueue& GetQueue() { return *mQueue; }
-
-private:
-    float mSampleRate = 0.0f;
-    std::unique_ptr<SampleQueue> mQueue;
-};
+using JuceVelmoraLib::AudioScopeBuffer;
+using JuceVelmoraLib::ScopeStream;
+using JuceVelmoraLib::ScopeStreamTable;
 
 } // namespace Velmora::WrapperLib

@@ -264,7 +264,7 @@ void ProcessDataManager::ResizeFeedbackStreams(std::uint32_t slot, std::uint32_t
     auto& streams = mPool[slot]->mFeedbackStreams;
     streams.resize(count);
     for (auto& stream : streams)
-        stream.SetSampleRate(sampleRate);
+        stream.Buffer().SetSampleRate(sampleRate);
 }
 
 void ProcessDataManager::PrepareSlotValues(std::uint32_t slot)
@@ -1167,7 +1167,7 @@ bool ProcessDataManager::TearDownVelmoraProcessData(EngineProcessData* record, s
     else if (record->mFeedbackStreams != nullptr)
         for (std::uint32_t i = 0; i < record->mNumFeedbackStreams; ++i)
             if (record->mFeedbackStreams[i] != nullptr)
-                set.mFeedbackStreams[i].GetQueue().push(record->mFeedbackStreams[i], record->mNumSamples);
+                set.mFeedbackStreams[i].Buffer().Push(record->mFeedbackStreams[i], record->mNumSamples);
 
     IAudioComponent* model = GetParamModel();
     if (model != nullptr && slot < 3)

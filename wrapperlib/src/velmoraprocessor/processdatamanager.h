@@ -120,7 +120,7 @@ public:
         std::uint32_t mDeferredCount = 0;
         // Values for the controller queued on the message thread (message thread only).
         std::vector<ParameterPacket> mMessageThreadOutput;
-        std::vector<AudioScopeBuffer> mFeedbackStreams;
+        std::vector<ScopeStream> mFeedbackStreams;
         // The audio thread's values: host parameters and 4-byte internal parameters by index.
         std::unique_ptr<std::atomic<float>[]> mVstValues;
         std::uint32_t mNbVstValues = 0;

@@ -332,8 +332,8 @@ tresult PLUGIN_API BaseProcessor::setupProcessing(Steinberg::Vst::ProcessSetup& 
             for (std::uint32_t slot = 0; slot < mPlugInsManager->GetNbSlots(); ++slot)
                 WithdrawSlotStreamBuffers(slot);
             for (std::uint32_t slot = 0; slot < ProcessDataManager::kNbSlots; ++slot)
-                for (AudioScopeBuffer& buffer : mProcessDataManager->GetSlotSet(slot).mFeedbackStreams)
-                    buffer.SetSampleRate(static_cast<float>(setup.sampleRate));
+                for (ScopeStream& stream : mProcessDataManager->GetSlotSet(slot).mFeedbackStreams)
+                    stream.Buffer().SetSampleRate(static_cast<float>(setup.sampleRate));
             SendSlotStreamBuffers(0);
             for (std::uint32_t slot = 1; slot < mPlugInsManager->GetNbSlots(); ++slot)
                 if (slot < mProxy.mSlotToDescriptorsIndex.size() && mProxy.mSlotToDescriptorsIndex[slot] >= 0)

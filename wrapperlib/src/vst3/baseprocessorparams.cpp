@@ -534,19 +534,17 @@ void BaseProcessor::SendSlotStreamBuffers(std::uint32_t slot)
         const ParamDescriptor& pd = mProxy.GetDescriptor(id);
         if (pd.mStreamIndex < 0 || static_cast<std::size_t>(pd.mStreamIndex) >= streams.size())
             continue;
-        // The address goes to the controller only: it is never stored in the value, so it never
-        // reaches a state or a preset.
-        AudioScopeBuffer* buffer = &streams[static_cast<std::size_t>(pd.mStreamIndex)];
-        std::uint8_t bytes[8] = {};
-        std::memcpy(bytes, &buffer, sizeof(buffer));
-        SendParamDataToController(bytes, 8, id);
+        // The handle goes to the controller only: it is never stored in the value, so it never
+        // reaches a state or a preset. A display resolves it through the stream table.
+        const auto bytes = ScopeStreamTable::ToBytes(streams[static_cast<std::size_t>(pd.mStreamIndex)].GetHandle());
+        SendParamDataToController(bytes.data(), 8, id);
     }
 }
 
 void BaseProcessor::WithdrawSlotStreamBuffers(std::uint32_t slot)
 {
-    // Before a stream buffer is rebuilt or freed the controller learns that it is gone (a null
-    // address), so nobody reads a freed buffer.
+    // Before a stream buffer is rebuilt or freed the controller learns that it is gone (handle
+    // 0); a display that still holds the ring keeps it alive until it lets it go.
     const InstrumentParamDesc* desc = nullptr;
     try
     {

@@ -3,6 +3,8 @@
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 #include "jucevelmoralib/src/widgets/curves/basiccurveeditor.h"
 #include "jucevelmoralib/src/widgets/curves/basicmultipointenvelopeditor.h"
+#include "jucevelmoralib/src/widgets/curves/curveeditor.h"
+#include "jucevelmoralib/src/widgets/curves/curvesmallview.h"
 #include "jucevelmoralib/src/widgets/curves/notecurveeditor.h"
 
 namespace Velmora::JuceVelmoraLib {
@@ -13,6 +15,8 @@ void RegisterCurveWidgets(DirovirarizOV::ComponentRegistry& registry)
     registry.Register("notecurveeditor", &NoteCurveEditor::Create);
     registry.Register("basiccurveeditor", &BasicCurveEditor::Create);
     registry.Register("velocitycurveeditor", &VelocityCurveEditor::Create);
+    registry.Register("curve-small-view", &CurveSmallView::Create);
+    registry.Register("curve-editor", &CurveEditor::Create);
 }
 
 } // namespace Velmora::JuceVelmoraLib

@@ -1,6 +1,7 @@
 // Heap allocations on the processing thread while it renders, counted by the hook of
 // wrapperlib/tests/allocationcounter (operator new, the malloc family, exception storage).
 #include "wrapperlib/src/velmoraprocessor/host/tests/realtimerig.h"
+#include "wrapperlib/src/velmoraprocessor/audioscopebuffer.h"
 #include "wrapperlib/tests/allocationcounter.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -194,6 +196,26 @@ TEST(Allocations, MappingLearnedControllersAndDataBlocksAllocateNothing)
         if (id == Internal(0, Layout::kBlob))
             ++blobs;
     EXPECT_GT(blobs, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The audio side's push into a scope ring allocates nothing, whatever fits.
+TEST(Allocations, ScopeRingPushAllocatesNothing)
+{
+    Velmora::JuceVelmoraLib::ScopeStream stream;
+    stream.Buffer().SetSampleRate(96000.0f);
+    std::vector<float> block(512, 0.25f);
+    const long before = AllocationCounter::Total();
+    {
+        AllocationCounter::Scope scope;
+        for (int k = 0; k < 40; ++k) // past the ring's 7680 samples: the rest is dropped
+            stream.Buffer().Push(block.data(), block.size());
+    }
+    EXPECT_EQ(AllocationCounter::Total(), before);
+    EXPECT_EQ(stream.Buffer().GetCapacity(), 7680u);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -367,6 +368,38 @@ TEST(ProcessDataManager, LinkedParametersReachTheEngineInTheNextBlock)
     ASSERT_EQ(sets.size(), 2u);
     EXPECT_EQ(sets[1].mA, 1u);
     EXPECT_FLOAT_EQ(sets[1].mC, 1.0f); // the last item, engine value 4 of 5
+}
+
+} // namespace
+
+namespace {
+
+// Feedback streams are rings of the stream table: the controller is sent a handle that a
+// display resolves, and a ring taken away is no longer found (a display that holds it keeps it).
+TEST(ProcessDataManager, FeedbackStreamsAreFoundByHandleOnly)
+{
+    ProcessDataManager dataManager;
+    dataManager.ResizeFeedbackStreams(1, 2, 44100.0f);
+    auto& streams = dataManager.GetSlotSet(1).mFeedbackStreams;
+    ASSERT_EQ(streams.size(), 2u);
+    const ScopeStreamTable::Handle first = streams[0].GetHandle();
+    const ScopeStreamTable::Handle second = streams[1].GetHandle();
+    EXPECT_NE(first, second);
+    std::shared_ptr<AudioScopeBuffer> held = ScopeStreamTable::Instance().Find(second);
+    ASSERT_EQ(held.get(), &streams[1].Buffer());
+    EXPECT_EQ(held->GetCapacity(), 3528u) << "80 ms at 44.1 kHz";
+
+    dataManager.ResizeFeedbackStreams(1, 1, 48000.0f);
+    EXPECT_EQ(ScopeStreamTable::Instance().Find(first).get(), &streams[0].Buffer());
+    EXPECT_EQ(streams[0].Buffer().GetCapacity(), 3840u);
+    EXPECT_EQ(ScopeStreamTable::Instance().Find(second), nullptr);
+    const float samples[2] = {0.5f, -0.5f};
+    EXPECT_EQ(held->Push(samples, 2), 2u) << "the ring lives on for the display that holds it";
+    // A value that is an address and not a handle finds nothing.
+    const auto* address = &streams[0].Buffer();
+    ScopeStreamTable::Handle forged = 0;
+    std::memcpy(&forged, &address, sizeof forged);
+    EXPECT_EQ(ScopeStreamTable::Instance().Find(forged), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,13 @@
+#include "jucevelmoralib/src/widgets/joystick/joystickregistration.h"
+
+#include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/widgets/joystick/joystick.h"
+
+namespace Velmora::JuceVelmoraLib {
+
+void RegisterJoystickWidgets(DirovirarizOV::ComponentRegistry& registry)
+{
+    registry.Register("joystick", &Joystick::Create);
+}
+
+} // namespace Velmora::JuceVelmoraLib
