@@ -8,6 +8,8 @@
 
 #include <gmock/gmock.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 
@@ -27,9 +29,15 @@ protected:
     // The generator's output, drawn once for the whole suite.
     static void SetUpTestSuite()
     {
-        sGenerated = std::string(HALX_TEST_OUTPUT_DIR) + "/generated/";
+        // One folder per process: the suite's tests run as parallel processes.
+        sGenerated = std::string(HALX_TEST_OUTPUT_DIR) + "/generated-" + std::to_string(::getpid()) + "/";
         fs::remove_all(sGenerated);
         sGeneratedOk = SliderTest::GenerateImages(sGenerated);
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ignored;
+        fs::remove_all(sGenerated, ignored);
     }
     void SetUp() override
     {
