@@ -146,19 +146,23 @@ struct Counters
 // The first instance of the process, with the module's load, installation and preset scan.
 void BM_FirstInstance(benchmark::State& state)
 {
-    static std::unique_ptr<Instance> first;
+    static bool made = false;
     for (auto _ : state)
     {
-        if (first != nullptr)
+        if (made)
         {
             state.SkipWithError("the first instance is made once per process");
             break;
         }
+        made = true;
         Counters counters;
-        first = std::make_unique<Instance>();
+        auto first = std::make_unique<Instance>();
         counters.Report(state, 1.0);
         if (!first->Valid())
             state.SkipWithError("no instance from the bundle");
+        state.PauseTiming();
+        first.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_FirstInstance)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
