@@ -153,8 +153,9 @@ protected:
     {
         if (view != nullptr)
             view->DetachOpenGLContext();
-        view.reset();
+        // The host view refers to its view until it goes.
         host.reset();
+        view.reset();
         OpenGLWidgetsTest::TearDown();
     }
     void Add(SmartComponent* component, juce::Rectangle<int> bounds)
