@@ -20,6 +20,8 @@ namespace {
 // another, so a detach waits (a bounded time) until none is being created.
 std::atomic<int> sContextsStarting{0};
 constexpr auto kStartWaitLimit = std::chrono::milliseconds(750);
+// Whether the process's OpenGL is a software rasteriser: -1 not known yet, 0 no, 1 yes.
+std::atomic<int> sSoftwareOpenGL{-1};
 
 const juce::Displays::Display* DisplayFor(juce::Point<int> point)
 {
@@ -108,6 +110,8 @@ void ViewComp::InheritRootView()
     if (mHost == nullptr)
         return;
     DetachOpenGLContext();
+    if (mAvoidSoftwareOpenGL && sSoftwareOpenGL.load() == 1)
+        return;
     mContext = std::make_unique<juce::OpenGLContext>();
     mContext->setContinuousRepainting(false);
     mContext->setImageCacheSize(31457280);
@@ -125,6 +129,15 @@ void ViewComp::InheritRootView()
     mContext->attachTo(*static_cast<juce::Component*>(mHost));
 }
 
+bool ViewComp::IsSoftwareRenderer(const char* renderer)
+{
+    if (renderer == nullptr)
+        return false;
+    const juce::String text(renderer);
+    return text.containsIgnoreCase("llvmpipe") || text.containsIgnoreCase("softpipe") ||
+           text.containsIgnoreCase("swrast") || text.containsIgnoreCase("software rasterizer");
+}
+
 int ViewComp::ParseMajorVersion(const char* version)
 {
     if (version == nullptr || version[0] < '0' || version[0] > '9')
@@ -139,14 +152,27 @@ void ViewComp::newOpenGLContextCreated()
     try
     {
         const auto* version = reinterpret_cast<const char*>(juce::gl::glGetString(juce::gl::GL_VERSION));
+        const auto* renderer = reinterpret_cast<const char*>(juce::gl::glGetString(juce::gl::GL_RENDERER));
+        const bool software = IsSoftwareRenderer(renderer);
+        sSoftwareOpenGL = software ? 1 : 0;
         const int major = ParseMajorVersion(version);
         mFoundVersion = major;
+        const bool avoid = software && mAvoidSoftwareOpenGL;
         juce::Component::SafePointer<juce::Component> self(this);
-        juce::MessageManager::callAsync([self, major] {
-            if (auto* view = dynamic_cast<ViewComp*>(self.getComponent()))
-                view->OnVersionFound(major);
+        juce::MessageManager::callAsync([self, major, avoid] {
+            auto* view = dynamic_cast<ViewComp*>(self.getComponent());
+            if (view == nullptr)
+                return;
+            if (avoid)
+            {
+                VLOG("gui", kLogWarning, "OpenGL is a software rasteriser: the editor paints without it");
+                view->DetachOpenGLContext();
+                view->repaint();
+                return;
+            }
+            view->OnVersionFound(major);
         });
-        if (major >= 2)
+        if (major >= 2 && !avoid)
         {
             const auto lock = LockTree();
             OpenGLContextCreated();

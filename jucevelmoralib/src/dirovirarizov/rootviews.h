@@ -76,6 +76,13 @@ public:
 
     // The major version of a GL_VERSION text; -1 without text.
     static int ParseMajorVersion(const char* version);
+    // True for a GL_RENDERER text that names a software rasteriser (Mesa's llvmpipe, softpipe,
+    // swrast); false without text.
+    static bool IsSoftwareRenderer(const char* renderer);
+    // With it, a root view whose OpenGL turns out to be a software rasteriser paints with JUCE's
+    // own renderer instead, from then on in this process: as fast there, and without the
+    // driver's faults when contexts come and go on two threads (an editor opened and closed).
+    void SetAvoidSoftwareOpenGL(bool avoid) { mAvoidSoftwareOpenGL = avoid; }
     // The user area of the display holding the point (tests replace it).
     static std::function<juce::Rectangle<int>(juce::Point<int>)>& UserAreaProvider();
     static std::function<float(juce::Point<int>)>& DisplayScaleProvider();
@@ -102,6 +109,7 @@ private:
     std::atomic<int> mFoundVersion{0};
     // Attached, and not yet created by the render thread.
     std::atomic<bool> mContextStarting{false};
+    bool mAvoidSoftwareOpenGL = false;
 };
 
 class BaseView : public SmartComponent, public DirovirarizOV::ISmartComponentListener

@@ -35,6 +35,8 @@ JucedViewComp::JucedViewComp(const std::string& name)
     , mSignalGuiLoaded(std::make_unique<SignalVoid>())
     , mSignalCanOptimizeSize(std::make_unique<SignalInt>())
 {
+    // The product's editor paints with JUCE's renderer where OpenGL is only a software rasteriser.
+    SetAvoidSoftwareOpenGL(true);
     RegisterSignalIntInt("SlotActivated", mSignalSlotActivated.get());
     RegisterSignalInt("OpenGuiSlot", mSignalOpenGuiSlot.get());
     RegisterSignalInt("SlotBuildGuiFailed", mSignalSlotBuildGuiFailed.get());

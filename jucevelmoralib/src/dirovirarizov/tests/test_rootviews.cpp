@@ -245,6 +245,18 @@ TEST_F(RootViewTest, RenderingSwitchSizeClampAndHost)
     for (const Version& v : {Version{"4.5 (Compatibility Profile) Mesa 22.3.6", 4}, Version{"1.4", 1},
                              Version{nullptr, -1}, Version{"", -1}})
         EXPECT_EQ(ViewComp::ParseMajorVersion(v.text), v.major) << (v.text != nullptr ? v.text : "null");
+
+    struct Renderer
+    {
+        const char* text;
+        bool software;
+    };
+    for (const Renderer& r : {Renderer{"llvmpipe (LLVM 15.0.6, 256 bits)", true}, Renderer{"softpipe", true},
+                              Renderer{"Software Rasterizer", true}, Renderer{"Mesa swrast", true},
+                              Renderer{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+                              Renderer{"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)", false},
+                              Renderer{"", false}, Renderer{nullptr, false}})
+        EXPECT_EQ(ViewComp::IsSoftwareRenderer(r.text), r.software) << (r.text != nullptr ? r.text : "null");
 }
 
 // A builder that writes nothing and names no parameters.

@@ -123,6 +123,8 @@ protected:
         mSavedScale = ViewComp::DisplayScaleProvider();
         mController = new RecordingController;
         mRoot.setSize(800, 600);
+        // The glue is tested with the driver's OpenGL contexts, a software rasteriser too.
+        mRoot.SetAvoidSoftwareOpenGL(false);
     }
     void TearDown() override
     {
