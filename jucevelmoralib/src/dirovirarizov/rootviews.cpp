@@ -158,6 +158,8 @@ void ViewComp::newOpenGLContextCreated()
         const int major = ParseMajorVersion(version);
         mFoundVersion = major;
         const bool avoid = software && mAvoidSoftwareOpenGL;
+        if (avoid)
+            mLeavingOpenGL = true;
         juce::Component::SafePointer<juce::Component> self(this);
         juce::MessageManager::callAsync([self, major, avoid] {
             auto* view = dynamic_cast<ViewComp*>(self.getComponent());
@@ -205,7 +207,7 @@ void ViewComp::renderOpenGL()
 {
     try
     {
-        if (!mRenderingEnabled || mRootState == nullptr)
+        if (!mRenderingEnabled || mLeavingOpenGL || mRootState == nullptr)
             return;
         if (mFrameInterval.count() > 0)
         {

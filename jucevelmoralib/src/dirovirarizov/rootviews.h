@@ -110,6 +110,9 @@ private:
     // Attached, and not yet created by the render thread.
     std::atomic<bool> mContextStarting{false};
     bool mAvoidSoftwareOpenGL = false;
+    // Set on the render thread when this view lets a software rasteriser's context go: no frame
+    // is drawn until it is gone.
+    std::atomic<bool> mLeavingOpenGL{false};
 };
 
 class BaseView : public SmartComponent, public DirovirarizOV::ISmartComponentListener
