@@ -11,6 +11,7 @@
 #include "jucevelmoralib/src/dialogs/messagepopup.h"
 #include "jucevelmoralib/src/widgets/aboutpanel.h"
 #include "jucevelmoralib/src/widgets/button.h"
+#include "jucevelmoralib/src/widgets/combobox.h"
 #include "jucevelmoralib/src/widgets/softkeyboard.h"
 #include "jucevelmoralib/src/widgets/toolbarmidiconfig.h"
 #include "src/controller/gui/halxuibuilder.h"
@@ -20,7 +21,9 @@
 #include "wrapperlib/src/velmoraprocessor/contentloader.h"
 #include "wrapperlib/tests/fakeparammanager.h"
 
+#include <cmath>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -328,6 +331,219 @@ TEST_F(ProductGuiDescriptionTest, EveryPageIsPaintedAtEveryResolution)
             const juce::Colour corner(GuiTest::Pixel(image, image.getWidth() / 2, image.getHeight() / 3));
             EXPECT_EQ(corner.getAlpha(), 255) << page << " " << resolution.name;
         }
+    }
+}
+
+
+// The bound parameters' values of a control.
+std::vector<float> ValuesOf(IViewControlled& view, WrapperTest::FakeParamManager& params)
+{
+    std::vector<float> values;
+    for (const ParamEntry& entry : view.GetEntries())
+    {
+        const auto found = params.mParams.find(entry.mParamId);
+        values.push_back(found == params.mParams.end() ? NAN : found->second->GetValue()->GetFloat());
+    }
+    return values;
+}
+
+bool SameValues(const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!(std::fabs(a[i] - b[i]) < 1e-6f))
+            return false;
+    return true;
+}
+
+juce::Image Painted(juce::Component& component)
+{
+    return component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f);
+}
+
+bool SameImage(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+
+// The popup menu's choice: the item after the ticked one (the first when none is).
+int NextItemOf(juce::PopupMenu& menu)
+{
+    std::vector<std::pair<int, bool>> items;
+    for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
+    {
+        const juce::PopupMenu::Item& item = it.getItem();
+        if (item.itemID > 0 && item.isEnabled)
+            items.emplace_back(item.itemID, item.isTicked);
+    }
+    if (items.empty())
+        return 0;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].second)
+            return items[(i + 1) % items.size()].first;
+    return items.front().first;
+}
+
+// One table over the whole description: each control a musician edits takes a click, a drag or
+// its popup's next item, writes its own parameter (the host hears it), and follows the host.
+TEST_F(ProductGuiDescriptionTest, EveryControlEditsItsParameterAndFollowsTheHost)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    std::vector<std::pair<SmartComponent*, IViewControlled*>> controls;
+    for (const char* part : {"PageSynth", "PageMod", "PageSeq", "PageFx", "Wheels", "Keyboard", "MidiLearn"})
+    {
+        SmartComponent* root = mBuilder->FindComponent(part);
+        ASSERT_NE(root, nullptr) << part;
+        if (auto* view = dynamic_cast<IViewControlled*>(root))
+            controls.emplace_back(root, view);
+        Walk(*root, [&](SmartComponent& child) {
+            if (auto* view = dynamic_cast<IViewControlled*>(&child); view != nullptr && !view->GetEntries().empty())
+                controls.emplace_back(&child, view);
+        });
+    }
+    ASSERT_GT(controls.size(), 250u);
+
+    std::map<std::uint32_t, std::vector<SmartComponent*>> byParam;
+    for (auto& [component, view] : controls)
+        for (const ParamEntry& entry : view->GetEntries())
+            byParam[entry.mParamId].push_back(component);
+
+    int edited = 0;
+    // The effects' types and mixes have a control on the synth page and one on the effects page.
+    int shared = 0;
+    for (const auto& [id, group] : byParam)
+        shared += group.size() > 1;
+    EXPECT_GE(shared, 4);
+    for (auto& [component, view] : controls)
+    {
+        const std::string name = component->GetName();
+        SCOPED_TRACE(name);
+        mParams.mSets.clear();
+        const std::vector<float> before = ValuesOf(*view, mParams);
+        const std::vector<SmartComponent*>& siblings = byParam[view->GetEntries().front().mParamId];
+        std::vector<juce::Image> siblingsBefore;
+        for (SmartComponent* other : siblings)
+            siblingsBefore.push_back(Painted(*other));
+        const juce::Point<float> centre = component->getLocalBounds().getCentre().toFloat();
+        std::string how;
+        bool pressed = false;
+        const auto changed = [&] { return !SameValues(before, ValuesOf(*view, mParams)); };
+        // A display of what the engine reports (Nebulo's position) takes no edit.
+        bool display = true;
+        for (const ParamEntry& entry : view->GetEntries())
+            display = display && mParams.mProxy.GetDescriptor(entry.mParamId).mEngineListener;
+        if (display)
+        {
+            how = "display";
+        }
+        else if (auto* combo = dynamic_cast<Combobox*>(component))
+        {
+            combo->SetMenuRunner([](juce::PopupMenu& menu, const juce::PopupMenu::Options&) { return NextItemOf(menu); });
+            combo->mouseDown(WidgetTest::MouseAt(*combo, centre.x, centre.y));
+            combo->mouseUp(WidgetTest::MouseAt(*combo, centre.x, centre.y));
+            how = "popup";
+        }
+        else
+        {
+            // The pointer stands on the button (no real pointer here).
+            if (auto* button = dynamic_cast<Button*>(component))
+                button->SetForcedHover(true);
+            component->mouseDown(WidgetTest::MouseAt(*component, centre.x, centre.y));
+            // A momentary control (a key) writes while pressed.
+            pressed = changed();
+            component->mouseUp(WidgetTest::MouseAt(*component, centre.x, centre.y));
+            how = "click";
+            // Else a drag upwards and to the right, as far as half the control's size, or
+            // the other way for a control at its end.
+            for (const float direction : {1.0f, -1.0f})
+            {
+                if (pressed || changed())
+                    break;
+                const float dy = std::max(8.0f, static_cast<float>(component->getHeight()) / 2.0f) * direction;
+                const float dx = std::max(4.0f, static_cast<float>(component->getWidth()) / 4.0f) * direction;
+                const juce::Point<float> to = centre + juce::Point<float>(dx, -dy);
+                component->mouseDown(WidgetTest::MouseAt(*component, centre.x, centre.y));
+                for (int step = 1; step <= 4; ++step)
+                    component->mouseDrag(WidgetTest::MouseFrom(*component, centre, centre + (to - centre) * (step / 4.0f)));
+                component->mouseUp(WidgetTest::MouseFrom(*component, centre, to));
+                how = "drag";
+            }
+        }
+        if (auto* button = dynamic_cast<Button*>(component))
+            button->SetForcedHover(false);
+        if (display)
+        {
+            EXPECT_FALSE(changed()) << name << " shows what the engine reports";
+        }
+        else
+            ASSERT_TRUE(pressed || changed()) << name << " takes no " << how;
+        bool heard = display;
+        for (const auto& set : mParams.mSets)
+            for (const ParamEntry& entry : view->GetEntries())
+                heard = heard || set.id == entry.mParamId;
+        EXPECT_TRUE(heard) << name << " changed its value without telling the host";
+        // The other controls of the parameter show the edit.
+        for (std::size_t i = 0; i < siblings.size(); ++i)
+            if (siblings[i] != component && !pressed)
+                EXPECT_FALSE(SameImage(siblingsBefore[i], Painted(*siblings[i])))
+                    << siblings[i]->GetName() << " does not show the edit made with " << name;
+        ++edited;
+
+        // The host moves it back (or, where it is back already, to the other end): the control
+        // shows it, as does every other control of the parameter.
+        const std::uint32_t id = view->GetEntries().front().mParamId;
+        const float now = ValuesOf(*view, mParams).front();
+        const float target = std::fabs(now - before.front()) > 1e-6f ? before.front() : (now < 0.5f ? 1.0f : 0.0f);
+        std::vector<juce::Image> shown;
+        for (SmartComponent* other : byParam[id])
+            shown.push_back(Painted(*other));
+        mParams.SetParamFromX(2, id, Velmora::WrapperLib::ParamValue(target));
+        // A display follows on its own timer.
+        for (SmartComponent* other : byParam[id])
+            if (auto* timer = dynamic_cast<juce::Timer*>(other))
+                for (int tick = 0; tick < 3; ++tick)
+                    timer->timerCallback();
+        for (std::size_t i = 0; i < byParam[id].size(); ++i)
+            EXPECT_FALSE(SameImage(shown[i], Painted(*byParam[id][i])))
+                << byParam[id][i]->GetName() << " does not show the host's value of " << NameOf(id);
+        // Learn mode off again for the next control.
+        if (name == "MidiLearn")
+            mParams.Set("MIDI Assign", 0.0f);
+    }
+    EXPECT_EQ(edited, static_cast<int>(controls.size()));
+}
+
+// A control naming a parameter the contents file lacks fails the build, whichever kind of
+// control it is and wherever it stands (never a control bound to the first parameter).
+TEST_F(ProductGuiDescriptionTest, AControlOfAParameterTheContentsFileLacksIsABuildError)
+{
+    std::ifstream file(kGuiFile);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string original = text.str();
+    for (const char* binding : {R"(param="PRG_LpfCut")", R"(param="PRG_Osc1Wav")", R"(param="PRG_SeqGSTEP_I")",
+                                R"(param="kParameterNebuloXUpper")", R"(param="KeyboardNote37")"})
+    {
+        SCOPED_TRACE(binding);
+        std::string changed = original;
+        const std::size_t at = changed.find(binding);
+        ASSERT_NE(at, std::string::npos);
+        changed.replace(at, std::string(binding).size(), R"(param="NoSuchParameter")");
+        const std::string path = std::string(HALX_TEST_OUTPUT_DIR) + "/gui-missing-parameter.xml";
+        std::ofstream(path) << changed;
+        mRoot = std::make_unique<SmartComponent>("root");
+        mRoot->setSize(2400, 1560);
+        mBuilder = std::make_unique<ProductBuilder>(mParams, mMapping, mRoot.get());
+        mBuilder->SetBuildFlags(2);
+        EXPECT_FALSE(mBuilder->BuildUI(path, "", true));
+        EXPECT_NE(mBuilder->GetLastError().find("NoSuchParameter"), std::string::npos) << mBuilder->GetLastError();
     }
 }
 
