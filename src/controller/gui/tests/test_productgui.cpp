@@ -12,6 +12,7 @@
 #include "jucevelmoralib/src/widgets/aboutpanel.h"
 #include "jucevelmoralib/src/widgets/button.h"
 #include "jucevelmoralib/src/widgets/combobox.h"
+#include "jucevelmoralib/src/widgets/points/draggablepoint.h"
 #include "jucevelmoralib/src/widgets/softkeyboard.h"
 #include "jucevelmoralib/src/widgets/toolbarmidiconfig.h"
 #include "src/controller/gui/halxuibuilder.h"
@@ -267,7 +268,9 @@ TEST_F(ProductGuiDescriptionTest, ControlsStayInsideTheirParentsWithoutOverlappi
         const std::string name = component.GetName();
         EXPECT_GT(component.getWidth(), 0) << name;
         EXPECT_GT(component.getHeight(), 0) << name;
-        if (const juce::Component* parent = component.getParentComponent())
+        // A shape's point handles are centred on the curve and reach past its edges by half their size.
+        const bool handle = dynamic_cast<DraggablePoint*>(&component) != nullptr;
+        if (const juce::Component* parent = component.getParentComponent(); parent != nullptr && !handle)
         {
             EXPECT_TRUE(parent->getLocalBounds().contains(component.getBounds()))
                 << name << " " << component.getBounds().toString() << " in " << parent->getName() << " "
@@ -475,6 +478,17 @@ TEST_F(ProductGuiDescriptionTest, EveryControlEditsItsParameterAndFollowsTheHost
                 component->mouseUp(WidgetTest::MouseFrom(*component, centre, to));
                 how = "drag";
             }
+            // A shape is edited through its point handles.
+            for (int i = 0; i < component->getNumChildComponents() && !changed(); ++i)
+                if (auto* point = dynamic_cast<DraggablePoint*>(component->getChildComponent(i)))
+                {
+                    const juce::Point<float> from = point->getLocalBounds().getCentre().toFloat();
+                    const juce::Point<float> to = from + juce::Point<float>(24.0f, -24.0f);
+                    point->mouseDown(WidgetTest::MouseAt(*point, from.x, from.y));
+                    point->mouseDrag(WidgetTest::MouseFrom(*point, from, to));
+                    point->mouseUp(WidgetTest::MouseFrom(*point, from, to));
+                    how = "handle drag";
+                }
         }
         if (auto* button = dynamic_cast<Button*>(component))
             button->SetForcedHover(false);
