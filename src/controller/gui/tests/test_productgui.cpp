@@ -3,8 +3,6 @@
 // its controls inside its bounds, and is painted at every resolution for a person to look at.
 #include "widgettestsupport.h"
 
-#include "basictools/resources.h"
-#include "jucevelmoralib/src/alookandfeel.h"
 #include "jucevelmoralib/src/dirovirarizov/iviewcontrolled.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/velmoraimagemanager.h"
@@ -18,9 +16,7 @@
 #include "src/controller/gui/halxuibuilder.h"
 #include "src/controller/gui/nebuloscreen.h"
 #include "src/controller/gui/stepslider.h"
-#include "wrapperlib/src/params/parammappingmgr.h"
-#include "wrapperlib/src/velmoraprocessor/contentloader.h"
-#include "wrapperlib/tests/fakeparammanager.h"
+#include "src/controller/gui/support/productguibuild.h"
 
 #include <cmath>
 #include <fstream>
@@ -34,33 +30,11 @@ namespace {
 using namespace Velmora::JuceVelmoraLib;
 using namespace Velmora::JuceVelmoraLib::DirovirarizOV;
 
-const std::string kResources = HALX_BUNDLE_RESOURCES;
-const std::string kGuiFile = kResources + "/halcyonx_vst3_gui.xml";
-const std::string kContentsFile = kResources + "/halcyonx_vst3.xml";
-const std::vector<std::string> kPages = {"PageSynth", "PageMod", "PageSeq", "PageFx"};
+using namespace ProductGui;
 
-// The fake controller with the MIDI learn parameters of the contents file, as the edit
-// controller names them to the MIDI learn dialog and the configuration menu.
-class ProductParams : public WrapperTest::FakeParamManager
-{
-public:
-    std::uint32_t GetMidiLearnParamId() override { return Id("MIDI Assign"); }
-    std::uint32_t GetMidiAssignmentParamId() override { return Id("ParamIdMidiAssignmentChanged"); }
-};
-
-class ProductBuilder : public Velmora::Halx::HalxUIBuilder
-{
-public:
-    ProductBuilder(ProductParams& params, Velmora::WrapperLib::ParamMappingMgr& mapping,
-                   SmartComponent* root)
-        : HalxUIBuilder(&params, &params.mProxy, &mapping, 0)
-    {
-        mMidiAssignmentManager = &params;
-        mContext.mMidiAssignmentManager = &params;
-        SetRootComponent(root);
-    }
-    float Scale() const { return mContext.mScale; }
-};
+const std::string kGuiFile = GuiFile();
+const std::string kContentsFile = ContentsFile();
+const std::vector<std::string>& kPages = Pages();
 
 // The host and internal parameter names of the contents file, the program block expanded.
 std::set<std::string> ContentsNames()
@@ -92,58 +66,18 @@ std::set<std::string> ContentsNames()
     return names;
 }
 
-void Walk(SmartComponent& component, const std::function<void(SmartComponent&)>& visit)
-{
-    for (int i = 0; i < component.getNumChildComponents(); ++i)
-        if (auto* child = dynamic_cast<SmartComponent*>(component.getChildComponent(i)))
-        {
-            visit(*child);
-            Walk(*child, visit);
-        }
-}
-
 class ProductGuiDescriptionTest : public WidgetTest::WidgetFixture
 {
 protected:
     void SetUp() override
     {
         WidgetFixture::SetUp();
-        // The contents file is read once per process as the plug-in reads it (instrument 0), then
-        // copied into the fake's own instrument.
-        if (!sLoaded)
-        {
-            Velmora::WrapperLib::ContentLoader loader(0, {});
-            sLoaded = loader.Load(kContentsFile, "") == Velmora::WrapperLib::ContentLoader::kReadOk;
-            if (sLoaded)
-                sDescription = Velmora::WrapperLib::InstrumentParamDescArray::GetInstance()->At(0);
-        }
-        ASSERT_TRUE(sLoaded) << kContentsFile << "\n" << ::testing::PrintToString(MessagesWith("rror"));
-        Velmora::Resources::GetInstance()->AddNewResourcesPath(kResources + "/");
-        // The process-wide services as the editor has them: the real look and feel and image sets.
-        mSaved = UIBuilderServices::Get();
-        UIBuilderServices& services = UIBuilderServices::Get();
-        services.initLookAndFeel = [](Velmora::XmlNode* element, UIBuilderContext& context) {
-            return ALookAndFeel::GetInstance()->InitFromXML(element, context);
-        };
-        services.getImageSize = [] { return VelmoraImageManager::GetInstance()->GetSize(); };
-        services.setImageSize = [](const std::string& size) {
-            VelmoraImageManager::GetInstance()->SetSize(size);
-            VelmoraImageManager::GetInstance()->ReloadAllImages();
-        };
-        services.setSkin = [](const std::string& skin) { VelmoraImageManager::GetInstance()->SetSkin(skin); };
-        services.getDisplayScale = [](juce::Point<int>) { return 1.0f; };
-        *mParams.mDesc = sDescription;
-        mParams.BuildParams();
-        mRoot = std::make_unique<SmartComponent>("root");
-        mRoot->setSize(2400, 1560);
-        mBuilder = std::make_unique<ProductBuilder>(mParams, mMapping, mRoot.get());
-        mBuilder->SetBuildFlags(2);
+        ASSERT_TRUE(mBuild.Load()) << kContentsFile << "\n" << ::testing::PrintToString(MessagesWith("rror"));
     }
     void TearDown() override
     {
-        mBuilder.reset();
-        mRoot.reset();
-        UIBuilderServices::Get() = mSaved;
+        mBuild.mBuilder.reset();
+        mBuild.mRoot.reset();
         WidgetFixture::TearDown();
     }
     std::string NameOf(std::uint32_t id)
@@ -170,19 +104,12 @@ protected:
             text += "\n" + lines[i];
         return text;
     }
-    void ShowOnly(const std::string& page)
-    {
-        for (const std::string& name : kPages)
-            mBuilder->FindComponent(name)->setVisible(name == page);
-    }
+    void ShowOnly(const std::string& page) { mBuild.ShowOnly(page); }
 
-    UIBuilderServices mSaved;
-    static inline bool sLoaded = false;
-    static inline Velmora::WrapperLib::InstrumentParamDesc sDescription;
-    ProductParams mParams;
-    Velmora::WrapperLib::ParamMappingMgr mMapping{&mParams, &mParams.mProxy};
-    std::unique_ptr<SmartComponent> mRoot;
-    std::unique_ptr<ProductBuilder> mBuilder;
+    ProductGuiBuild mBuild;
+    ProductParams& mParams = mBuild.mParams;
+    std::unique_ptr<SmartComponent>& mRoot = mBuild.mRoot;
+    std::unique_ptr<ProductBuilder>& mBuilder = mBuild.mBuilder;
 };
 
 TEST_F(ProductGuiDescriptionTest, EveryPageBuildsAndBindsParametersOfTheContentsFile)
@@ -505,9 +432,12 @@ TEST_F(ProductGuiDescriptionTest, EveryControlEditsItsParameterAndFollowsTheHost
         EXPECT_TRUE(heard) << name << " changed its value without telling the host";
         // The other controls of the parameter show the edit.
         for (std::size_t i = 0; i < siblings.size(); ++i)
-            if (siblings[i] != component && !pressed)
-                EXPECT_FALSE(SameImage(siblingsBefore[i], Painted(*siblings[i])))
-                    << siblings[i]->GetName() << " does not show the edit made with " << name;
+        {
+            if (siblings[i] == component || pressed)
+                continue;
+            EXPECT_FALSE(SameImage(siblingsBefore[i], Painted(*siblings[i])))
+                << siblings[i]->GetName() << " does not show the edit made with " << name;
+        }
         ++edited;
 
         // The host moves it back (or, where it is back already, to the other end): the control
@@ -552,10 +482,7 @@ TEST_F(ProductGuiDescriptionTest, AControlOfAParameterTheContentsFileLacksIsABui
         changed.replace(at, std::string(binding).size(), R"(param="NoSuchParameter")");
         const std::string path = std::string(HALX_TEST_OUTPUT_DIR) + "/gui-missing-parameter.xml";
         std::ofstream(path) << changed;
-        mRoot = std::make_unique<SmartComponent>("root");
-        mRoot->setSize(2400, 1560);
-        mBuilder = std::make_unique<ProductBuilder>(mParams, mMapping, mRoot.get());
-        mBuilder->SetBuildFlags(2);
+        mBuild.MakeBuilder();
         EXPECT_FALSE(mBuilder->BuildUI(path, "", true));
         EXPECT_NE(mBuilder->GetLastError().find("NoSuchParameter"), std::string::npos) << mBuilder->GetLastError();
     }
