@@ -32,7 +32,8 @@ struct GuiSize
     const char* label;
     int width, height;
 };
-constexpr GuiSize kSizes[] = {{"100", 1200, 780}, {"125", 1500, 975}, {"150", 1800, 1170}, {"200", 2400, 1560}};
+constexpr GuiSize kSizes[] = {{"85", 1020, 663},    {"100", 1200, 780},  {"125", 1500, 975},
+                              {"150", 1800, 1170}, {"200", 2400, 1560}, {"250", 3000, 1950}};
 
 // The room the editor keeps below its height for a window's frame (two borders and a caption);
 // the tests' own X server, when the display is smaller, has this much to spare.
@@ -132,7 +133,7 @@ protected:
         const fs::path file = sDataFolder / "Velmora/halcyonx_vst3/tmp/plugin.pref.xml";
         fs::create_directories(file.parent_path());
         std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n  <param name=\"GUI Size\" value=\""
-                            << static_cast<float>(index) / 3.0f << "\"/>\n</rootnode>\n";
+                            << static_cast<float>(index) / static_cast<float>(std::size(kSizes) - 1) << "\"/>\n</rootnode>\n";
     }
 
     // Root-mean-square of the left channel over blocks with a chord held from the first.
@@ -256,7 +257,7 @@ TEST_F(EditorHost, OpeningAndClosingManyTimesKeepsTheResidentSize)
         return text;
     };
 
-    SetGuiSize(0);
+    SetGuiSize(1);
     auto instance = Create();
     ASSERT_NE(instance, nullptr);
     // The message loop runs a few rounds between opening and closing, as a person's clicks.
@@ -323,18 +324,18 @@ TEST_F(EditorHost, OpeningAndClosingManyTimesKeepsTheResidentSize)
 
 TEST_F(EditorHost, AKnobDraggedWithThePointerReachesTheHostAndTheSound)
 {
-    SetGuiSize(0);
+    SetGuiSize(1);
     auto instance = Create();
     ASSERT_NE(instance, nullptr);
     juce::AudioProcessorParameter* volume = ParameterNamed(*instance, "Volume");
     ASSERT_NE(volume, nullptr);
     EditorWindow window(*instance);
     ASSERT_TRUE(window);
-    ASSERT_TRUE(PumpUntil([&] { return window.Editor()->getWidth() == kSizes[0].width; }));
+    ASSERT_TRUE(PumpUntil([&] { return window.Editor()->getWidth() == kSizes[1].width; }));
     Pump(300);
 
     // Host automation moves the knob: the pixels that change are the knob's.
-    const juce::Rectangle<int> knob = Scaled(kVolumeKnob, kSizes[0].width) + window.ScreenBounds().getPosition();
+    const juce::Rectangle<int> knob = Scaled(kVolumeKnob, kSizes[1].width) + window.ScreenBounds().getPosition();
     volume->setValueNotifyingHost(0.9f);
     Pump(300);
     const juce::Image high = Capture(window.ScreenBounds());
@@ -390,12 +391,12 @@ TEST_F(EditorHost, APresetRestoredByTheHostRepaintsItsControls)
     juce::MemoryBlock saved;
     source->getStateInformation(saved);
 
-    SetGuiSize(0);
+    SetGuiSize(1);
     auto instance = Create();
     ASSERT_NE(instance, nullptr);
     EditorWindow window(*instance);
     ASSERT_TRUE(window);
-    ASSERT_TRUE(PumpUntil([&] { return window.Editor()->getWidth() == kSizes[0].width; }));
+    ASSERT_TRUE(PumpUntil([&] { return window.Editor()->getWidth() == kSizes[1].width; }));
     Pump(300);
     const juce::Image before = Capture(window.ScreenBounds());
     std::vector<float> valuesBefore;
@@ -422,7 +423,7 @@ TEST_F(EditorHost, APresetRestoredByTheHostRepaintsItsControls)
     const juce::Rectangle<int> repainted = ChangedArea(before, after);
     EXPECT_FALSE(repainted.isEmpty()) << "the editor shows the old preset";
     // Spread over the page, not one control.
-    EXPECT_GT(repainted.getWidth(), kSizes[0].width / 2) << repainted.toString();
+    EXPECT_GT(repainted.getWidth(), kSizes[1].width / 2) << repainted.toString();
 }
 
 } // namespace

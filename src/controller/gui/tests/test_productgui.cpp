@@ -226,7 +226,12 @@ TEST_F(ProductGuiDescriptionTest, EveryPageIsPaintedAtEveryResolution)
 {
     ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
     const std::vector<UIResolution> resolutions = mBuilder->GetResolutions();
-    ASSERT_EQ(resolutions.size(), 4u);
+    // From one that fits a 1366 x 768 screen (with a window's frame) to one for a 4K screen.
+    ASSERT_EQ(resolutions.size(), 6u);
+    EXPECT_LE(resolutions.front().height, 700);
+    EXPECT_LE(resolutions.front().width, 1366);
+    EXPECT_GE(resolutions.back().width, 2880);
+    EXPECT_LE(resolutions.back().height, 2160 - 120);
     // Some values away from the defaults, so that knobs, switches and steps show.
     for (const auto& [name, value] :
          {std::pair<const char*, float>{"PROG1_LpfCut", 0.62f}, {"PROG1_LpfRes", 0.35f}, {"PROG1_Osc2Syn", 1.0f},
