@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -320,6 +323,90 @@ TEST_F(EditorHost, OpeningAndClosingManyTimesKeepsTheResidentSize)
 #else
     (void)editorsOpened;
 #endif
+}
+
+// Eight instances play on audio threads of their own while their editors open and close a
+// hundred times between them: every block stays finite, every instance is heard to the end.
+TEST_F(EditorHost, EditorsOpenAndCloseWhileEightInstancesPlay)
+{
+    SetGuiSize(0);
+    constexpr int kInstances = 8;
+    constexpr int kBlock = 256;
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+    for (int i = 0; i < kInstances; ++i)
+    {
+        instances.push_back(Create());
+        ASSERT_NE(instances.back(), nullptr);
+        instances.back()->releaseResources();
+        instances.back()->prepareToPlay(48000.0, kBlock);
+    }
+    struct Player
+    {
+        std::thread thread;
+        std::atomic<bool> finite{true};
+        std::atomic<int> blocks{0};
+        double lastRms = 0.0;
+    };
+    std::atomic<bool> stop{false};
+    std::vector<std::unique_ptr<Player>> players;
+    for (int i = 0; i < kInstances; ++i)
+    {
+        players.push_back(std::make_unique<Player>());
+        Player* player = players.back().get();
+        juce::AudioPluginInstance* instance = instances[static_cast<std::size_t>(i)].get();
+        const int note = 48 + 3 * i;
+        player->thread = std::thread([player, instance, note, &stop] {
+            juce::AudioBuffer<float> buffer(std::max(2, instance->getTotalNumOutputChannels()), kBlock);
+            while (!stop.load())
+            {
+                buffer.clear();
+                juce::MidiBuffer midi;
+                // A note held for 40 blocks of every 50.
+                const int at = player->blocks.load() % 50;
+                if (at == 0)
+                    midi.addEvent(juce::MidiMessage::noteOn(1, note, 0.8f), 0);
+                else if (at == 40)
+                    midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
+                instance->processBlock(buffer, midi);
+                double sum = 0.0;
+                for (int c = 0; c < buffer.getNumChannels(); ++c)
+                    for (int k = 0; k < kBlock; ++k)
+                    {
+                        const float v = buffer.getSample(c, k);
+                        if (!std::isfinite(v))
+                            player->finite = false;
+                        sum += static_cast<double>(v) * v;
+                    }
+                if (at > 5 && at < 40)
+                    player->lastRms = std::sqrt(sum / (buffer.getNumChannels() * kBlock));
+                player->blocks.fetch_add(1);
+            }
+        });
+    }
+
+    for (int open = 0; open < 100; ++open)
+    {
+        const std::size_t which = static_cast<std::size_t>(open % kInstances);
+        EditorWindow window(*instances[which], juce::Point<int>(static_cast<int>(which) * 40, static_cast<int>(which) * 20));
+        ASSERT_TRUE(window) << open;
+        EXPECT_TRUE(PumpUntil([&] { return window.Editor()->getWidth() == kSizes[0].width; }, 10000)) << open;
+        Pump(20);
+    }
+    // A few more blocks with every editor closed.
+    std::vector<int> reached;
+    for (const auto& player : players)
+        reached.push_back(player->blocks.load() + 60);
+    for (std::size_t i = 0; i < players.size(); ++i)
+        EXPECT_TRUE(PumpUntil([&] { return players[i]->blocks.load() >= reached[i]; }, 60000)) << i;
+    stop = true;
+    for (const auto& player : players)
+        player->thread.join();
+    for (std::size_t i = 0; i < players.size(); ++i)
+    {
+        EXPECT_TRUE(players[i]->finite.load()) << "instance " << i;
+        EXPECT_GT(players[i]->blocks.load(), 100) << "instance " << i;
+        EXPECT_GT(players[i]->lastRms, 1e-4) << "instance " << i << " went silent";
+    }
 }
 
 TEST_F(EditorHost, AKnobDraggedWithThePointerReachesTheHostAndTheSound)
