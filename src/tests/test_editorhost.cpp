@@ -35,8 +35,7 @@ struct GuiSize
     const char* label;
     int width, height;
 };
-constexpr GuiSize kSizes[] = {{"85", 1020, 663},    {"100", 1200, 780},  {"125", 1500, 975},
-                              {"150", 1800, 1170}, {"200", 2400, 1560}, {"250", 3000, 1950}};
+constexpr GuiSize kSizes[] = {{"85", 1020, 663}, {"100", 1200, 780}, {"125", 1500, 975}, {"150", 1800, 1170}, {"200", 2400, 1560}};
 
 // The room the editor keeps below its height for a window's frame (two borders and a caption);
 // the tests' own X server, when the display is smaller, has this much to spare.

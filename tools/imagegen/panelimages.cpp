@@ -1,5 +1,5 @@
 // The product panel's images, below a resources folder, for each resolution path P of
-// halcyonx_vst3_gui.xml ("85%" to "250%"; the description's units are those of 200%):
+// halcyonx_vst3_gui.xml ("85%" to "200%"; the description's units are those of 200%):
 //   bitmap/halx/P/knobL_64<n>.png, knobS_64<n>.png, n = 1..64: the big and the small knob
 //   bitmap/halx/P/switch{On,Off,HoverOn,HoverOff}.png: the two-state switch
 //   bitmap/halx/P/tab{On,Off,HoverOn,HoverOff}.png: the page and section tabs
@@ -19,8 +19,7 @@ struct Resolution
     const char* mPath;
     float mScale; // image pixels per description unit
 };
-constexpr Resolution kResolutions[] = {{"85%", 0.425f},  {"100%", 0.5f}, {"125%", 0.625f},
-                                       {"150%", 0.75f}, {"200%", 1.0f}, {"250%", 1.25f}};
+constexpr Resolution kResolutions[] = {{"85%", 0.425f}, {"100%", 0.5f}, {"125%", 0.625f}, {"150%", 0.75f}, {"200%", 1.0f}};
 
 // Description sizes (200% units); the description's styles use the same numbers.
 constexpr float kKnobBig = 112.0f;

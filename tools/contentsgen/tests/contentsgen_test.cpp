@@ -337,7 +337,7 @@ TEST(ContentsGenerator, ControlParametersAreThereWithTheAttributesTheirUsersRead
         {"EngineLoading",                true, 0,   "",        "",         0.0f,   false, true,  false, false},
         {"StateSynchronisation",         true, 0,   "",        "",         0.0f,   false, true,  false, false},
         {"ProductLite",                  true, 2,   "Off",     "On",       0.0f,   false, true,  false, false},
-        {"GUI Size",                     true, 6,   "85%",     "250%",     0.2f,   false, true,  false, false},
+        {"GUI Size",                     true, 5,   "85%",     "200%",     0.25f,   false, true,  false, false},
         {"Anti-aliasing",                true, 2,   "Off",     "On",       0.0f,   false, true,  false, false},
         {"Mono",                         true, 2,   "Off",     "On",       0.0f,   false, true,  false, false},
         {"MapAssignModeOn",              true, 2,   "Off",     "On",       0.0f,   false, true,  true,  false},

@@ -226,11 +226,12 @@ TEST_F(ProductGuiDescriptionTest, EveryPageIsPaintedAtEveryResolution)
 {
     ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
     const std::vector<UIResolution> resolutions = mBuilder->GetResolutions();
-    // From one that fits a 1366 x 768 screen (with a window's frame) to one for a 4K screen.
-    ASSERT_EQ(resolutions.size(), 6u);
+    // From one that fits a 1366 x 768 screen (with a window's frame) to one for a 4K screen
+    // (twice the 100 % size).
+    ASSERT_EQ(resolutions.size(), 5u);
     EXPECT_LE(resolutions.front().height, 700);
     EXPECT_LE(resolutions.front().width, 1366);
-    EXPECT_GE(resolutions.back().width, 2880);
+    EXPECT_EQ(resolutions.back().width, 2 * resolutions[1].width);
     EXPECT_LE(resolutions.back().height, 2160 - 120);
     // Some values away from the defaults, so that knobs, switches and steps show.
     for (const auto& [name, value] :
