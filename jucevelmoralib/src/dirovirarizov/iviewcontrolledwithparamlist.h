@@ -51,6 +51,8 @@ public:
 
     // Throws CException "<name>: Missing required parameter ." when role k is unbound.
     void CheckRequiredParam(std::size_t role, const std::string& componentName) const;
+    // The same for the first role.
+    void CheckRequiredParam(const std::string& componentName) const { CheckRequiredParam(0, componentName); }
 
     // The attached parameter at index now has another id: the role using that index follows.
     void OnParamIdChanged(int index, std::uint32_t newParamId) override;

@@ -145,6 +145,10 @@ public:
     void RegisterSlot(const std::string& name, std::function<void()> f) { RegisterSlot<void()>(name, std::move(f)); }
     void RegisterSlotInt(const std::string& name, std::function<void(int)> f) { RegisterSlot<void(int)>(name, std::move(f)); }
     void RegisterSlotIntInt(const std::string& name, std::function<void(int, int)> f) { RegisterSlot<void(int, int)>(name, std::move(f)); }
+    void RegisterSlotIntFloat(const std::string& name, std::function<void(int, float)> f)
+    {
+        RegisterSlot<void(int, float)>(name, std::move(f));
+    }
     void RegisterSlotString(const std::string& name, std::function<void(const std::string&)> f)
     {
         RegisterSlot<void(const std::string&)>(name, std::move(f));
@@ -154,6 +158,10 @@ public:
         RegisterSlot<void(const std::string&, int)>(name, std::move(f));
     }
     void RegisterSlotDouble(const std::string& name, std::function<void(double)> f) { RegisterSlot<void(double)>(name, std::move(f)); }
+    void RegisterSlotDoubleInt(const std::string& name, std::function<void(double, int)> f)
+    {
+        RegisterSlot<void(double, int)>(name, std::move(f));
+    }
 
     // Copies the entry out; false (logged) when the name is still unknown after the lazy hook.
     bool GetSlot(const std::string& name, SignalSlotEntry& out);

@@ -162,6 +162,10 @@ TEST_F(ParamList, RequiredRoleNamesTheComponentOnly)
         EXPECT_THAT(text, HasSubstr("Keys: Missing required parameter ."));
         EXPECT_THAT(text, ::testing::Not(HasSubstr("gate")));
     }
+    // The owner-only form checks the first role.
+    EXPECT_THROW(widget->CheckRequiredParam("Keys"), CException);
+    const auto gated = Build("<w><multiple_params param='4' title='gate'/></w>");
+    EXPECT_NO_THROW(gated->CheckRequiredParam("Keys"));
 }
 
 TEST_F(ParamList, ReplacedIdMovesOnlyItsRole)

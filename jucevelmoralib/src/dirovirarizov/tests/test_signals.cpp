@@ -296,4 +296,24 @@ TEST_F(Registries, SameSlotOfOneDestinationFromTwoSources)
     EXPECT_EQ(right.GetConnections().size(), 1u);
 }
 
+TEST_F(Registries, NamedFormsOfIntFloatAndDoubleIntKeepTheFirstRegistration)
+{
+    Destination destination;
+    std::vector<std::string> calls;
+    destination.RegisterSlotIntFloat("CurrentEditedParam1Changed", Recorder<void(int, float)>::Make(calls, "first"));
+    destination.RegisterSlotIntFloat("CurrentEditedParam1Changed", Recorder<void(int, float)>::Make(calls, "second"));
+    destination.RegisterSlotDoubleInt("Param1TrackChanged", Recorder<void(double, int)>::Make(calls, "first"));
+    destination.RegisterSlotDoubleInt("Param1TrackChanged", Recorder<void(double, int)>::Make(calls, "second"));
+    EXPECT_EQ(CountMessages("[RegisterSlot] slot is registered for the second time : CurrentEditedParam1Changed"), 1);
+    EXPECT_EQ(CountMessages("[RegisterSlot] slot is registered for the second time : Param1TrackChanged"), 1);
+    SignalSlotEntry entry;
+    ASSERT_TRUE(destination.GetSlot("CurrentEditedParam1Changed", entry));
+    EXPECT_EQ(entry.mType, e_void_int_float);
+    boost::any_cast<std::function<void(int, float)>>(entry.mValue)(2, 0.5f);
+    ASSERT_TRUE(destination.GetSlot("Param1TrackChanged", entry));
+    EXPECT_EQ(entry.mType, e_void_double_int);
+    boost::any_cast<std::function<void(double, int)>>(entry.mValue)(0.25, 3);
+    EXPECT_THAT(calls, ElementsAre("first 2 0.5", "first 0.25 3"));
+}
+
 } // namespace

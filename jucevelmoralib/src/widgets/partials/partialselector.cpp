@@ -3,6 +3,7 @@
 #include "basictools/cexception.h"
 #include "basictools/expr/arithmeticexpression.h"
 #include "jucevelmoralib/src/acolour.h"
+#include "jucevelmoralib/src/dirovirarizov/parameteredit.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 #include "jucevelmoralib/src/widgets/partials/componentflasher.h"
@@ -208,12 +209,12 @@ void PartialSelector::SetLastActive(int item)
     // An edited-partial parameter with fewer values than items can show only up to its last one.
     const float value =
         n - 1 > 0 ? std::min(static_cast<float>(item + 1) / static_cast<float>(n - 1), 1.0f) : 0.0f;
-    SetValueOfParam(mParamIds[0], value, true);
+    SetValueInEdit(*GetParamController(mParamIds[0]), value);
     const std::vector<int>& selection = GetSelection();
     for (int j = 0; j < mPartialCount; ++j)
     {
         const bool on = std::find(selection.begin(), selection.end(), j) != selection.end();
-        SetValueOfParam(mParamIds[static_cast<std::size_t>(j) + 1], on ? 1.0f : 0.0f, true);
+        SetValueInEdit(*GetParamController(mParamIds[static_cast<std::size_t>(j) + 1]), on ? 1.0f : 0.0f);
     }
 }
 

@@ -135,10 +135,10 @@ PianoRoll::PianoRoll(const std::string& name, IParameterControllerGenerator* gen
     RegisterSignalDouble("CurrentEditedParam2", &mParam2Signal);
     RegisterSignalString("CurrentEditedStepInfo", &mStepInfoSignal);
     RegisterSignalInt("CurrentStepChanged", &mCurrentStepSignal);
-    RegisterSlot<void(int, float)>("CurrentEditedLengthChanged", [this](int, float v) { SetEditedCellValue(3, v); });
-    RegisterSlot<void(int, float)>("CurrentEditedParam1Changed", [this](int, float v) { SetEditedCellValue(4, v); });
-    RegisterSlot<void(int, float)>("CurrentEditedParam2Changed", [this](int, float v) { SetEditedCellValue(5, v); });
-    RegisterSlot<void(double, int)>("Param1TrackChanged", [this](double v, int row) { SetParam1OfRow(v, row); });
+    RegisterSlotIntFloat("CurrentEditedLengthChanged", [this](int, float v) { SetEditedCellValue(3, v); });
+    RegisterSlotIntFloat("CurrentEditedParam1Changed", [this](int, float v) { SetEditedCellValue(4, v); });
+    RegisterSlotIntFloat("CurrentEditedParam2Changed", [this](int, float v) { SetEditedCellValue(5, v); });
+    RegisterSlotDoubleInt("Param1TrackChanged", [this](double v, int row) { SetParam1OfRow(v, row); });
 }
 
 PianoRoll::~PianoRoll()

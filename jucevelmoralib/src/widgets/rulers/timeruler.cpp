@@ -41,8 +41,12 @@ TimeRuler::TimeRuler(const std::string& name, float maxTime, int rulerHeight, fl
         ResetZoomTo(zoom);
     });
     RegisterSlot<void(double, double)>("NewZoom", [this](double visible, double start) {
+        // A visible fraction that is not a positive number names no zoom.
+        if (!(visible > 0.0) || !std::isfinite(visible))
+            return;
         ResetZoomTo(static_cast<float>(1.0 / visible));
-        const int s = -static_cast<int>(static_cast<double>(getWidth()) * start);
+        const double from = std::isfinite(start) ? std::clamp(start, -1.0, 1.0) : 0.0;
+        const int s = -static_cast<int>(static_cast<double>(getWidth()) * from);
         setTopLeftPosition(std::max(std::min(s, 0), mVisibleWidth - getWidth()), getY());
         mAnchor += s;
         repaint();

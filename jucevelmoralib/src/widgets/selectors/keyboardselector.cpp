@@ -2,11 +2,13 @@
 
 #include "basictools/cexception.h"
 #include "jucevelmoralib/src/acolour.h"
+#include "jucevelmoralib/src/dirovirarizov/parameteredit.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -146,12 +148,8 @@ KeyboardSelector::KeyboardSelector(const std::string& name, IParameterController
     mWhiteCount = CountWhiteKeys(mAttributes.firstKey, mAttributes.keyCount);
     RegisterSignalIntInt("ActiveZoneDragged", &mZoneSignal);
     RegisterSignalInt("RootNoteDragged", &mRootSignal);
-    RegisterSlotIntInt("SetActiveZone", [this](int first, int last) {
-        SetActiveZone(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(last));
-    });
-    RegisterSlotInt("SetActiveNote", [this](int key) {
-        SetActiveZone(static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key));
-    });
+    RegisterSlotIntInt("SetActiveZone", [this](int first, int last) { SetActiveZone(first, last); });
+    RegisterSlotInt("SetActiveNote", [this](int key) { SetActiveZone(key, key); });
     RegisterSlotString("SetBlackActiveColor", [this](const std::string& text) {
         mAttributes.blackActive = ColourFromHexString(text);
         repaint();
@@ -211,18 +209,17 @@ int KeyboardSelector::KeyOfValue(float value)
     return static_cast<int>(std::clamp(std::trunc(scaled), 0.0f, 127.0f));
 }
 
-void KeyboardSelector::SetActiveZone(std::uint8_t first, std::uint8_t last)
+void KeyboardSelector::SetActiveZone(int first, int last)
 {
-    mZoneFirst = first >= 128 ? 127 : first;
-    mZoneLast = last >= 128 ? 0 : last;
+    mZoneFirst = static_cast<std::uint8_t>(std::clamp(first, 0, 127));
+    mZoneLast = static_cast<std::uint8_t>(std::clamp(last, 0, 127));
     const std::uint8_t zf = mZoneFirst, zl = mZoneLast;
     // The zone is given whole: the written values must not drag each other along (an empty
     // zone is a first key above the last).
     mSettingZone = true;
-    if (IParameterController* c = RoleController(kFirstNote))
-        c->SetValue(static_cast<float>(zf) / 127.0f, true);
-    if (IParameterController* c = RoleController(kLastNote))
-        c->SetValue(static_cast<float>(zl) / 127.0f, true);
+    for (const auto& [role, key] : {std::pair{kFirstNote, zf}, std::pair{kLastNote, zl}})
+        if (IParameterController* c = RoleController(role))
+            SetValueInEdit(*c, static_cast<float>(key) / 127.0f);
     mSettingZone = false;
     mZoneFirst = zf;
     mZoneLast = zl;

@@ -77,7 +77,8 @@ public:
     void Paint(juce::Graphics& graphics) override;
     void resizedChildren() override;
 
-    void SetActiveZone(std::uint8_t first, std::uint8_t last);
+    // Keys are clamped to 0..127; each written note is one edit gesture.
+    void SetActiveZone(int first, int last);
     // The key under x; past the last key F + n (127 when that is 128).
     int KeyAtX(float x) const;
     // Cut the keys first..last outside (or inside) the zone, less the black keys of the other

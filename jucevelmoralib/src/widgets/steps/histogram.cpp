@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/widgets/steps/histogram.h"
 
 #include "basictools/cexception.h"
+#include "jucevelmoralib/src/dirovirarizov/parameteredit.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 
@@ -210,7 +211,7 @@ void Histogram::Reset()
     std::fill(mDisplayed.begin(), mDisplayed.end(), 0.0f);
     for (int i = 0; i < mBars; ++i)
         if (IParameterController* controller = BarController(i))
-            controller->SetValue(0.0f, true);
+            SetValueInEdit(*controller, 0.0f);
     repaint();
 }
 
@@ -220,7 +221,7 @@ void Histogram::ApplyPreset(const std::vector<float>& values)
         mDisplayed[static_cast<std::size_t>(i)] = values[static_cast<std::size_t>(i)];
     for (int i = 0; i < mBars; ++i)
         if (IParameterController* controller = BarController(i))
-            controller->SetValue(values[static_cast<std::size_t>(i)], true);
+            SetValueInEdit(*controller, values[static_cast<std::size_t>(i)]);
     repaint();
 }
 

@@ -153,13 +153,24 @@ void StepSequencer::SetStepValue(int i, float value)
 void StepSequencer::EraseAll()
 {
     for (int i = 0; i < mAttributes.steps; ++i)
-        SetStepValue(i, 0.5f);
+        SetStepValueInEdit(i, 0.5f);
 }
 
 void StepSequencer::Randomize()
 {
     for (int i = 0; i < mAttributes.steps; ++i)
-        SetStepValue(i, juce::Random::getSystemRandom().nextFloat());
+        SetStepValueInEdit(i, juce::Random::getSystemRandom().nextFloat());
+}
+
+void StepSequencer::SetStepValueInEdit(int i, float value)
+{
+    auto* slider = dynamic_cast<Slider*>(Step(i));
+    if (slider == nullptr)
+        return;
+    IParameterController* controller = slider->GetParamController(kNoParam);
+    controller->BeginEdit();
+    slider->SetValueFromView(value);
+    controller->EndEdit();
 }
 
 void StepSequencer::UpdateAfterChildrenLoading()

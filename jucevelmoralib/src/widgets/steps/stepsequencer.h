@@ -73,6 +73,8 @@ private:
     void LayoutSteps();
     void ApplyTool(int x, int y);
     void SetStepValue(int i, float value);
+    // The write of a slot: one edit gesture on the step slider's parameter.
+    void SetStepValueInEdit(int i, float value);
     float ParamValue(std::size_t index);
 
     StepSequencerAttributes mAttributes;

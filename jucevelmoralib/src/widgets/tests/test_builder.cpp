@@ -270,7 +270,7 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
         "playlistcomponent", "preset-save-popup", "preset-viewer", "presetbrowser", "presetbrowserresultlist",
         "presetbrowserresultlistheader", "presetloader", "presetmultiloader", "purchasablepacksfilter",
         "simple_browser_toolbar_preset", "smartfilledbank", "smartfilledcomponent", "smartfilledicon",
-        "smartsearchbar", "soundstore", "syncedtimeruler",
+        "smartsearchbar", "soundstore",
     };
     // Elements that are a plain component by design.
     const std::set<std::string> plain = {"label", "smartcomponent"};

@@ -98,7 +98,17 @@ TEST_F(PartialSelectorTest, TheEditedPartialIsWrittenAsItsItemIndex)
     // Five values for four items: item i is value i + 1, written as (i + 1) / 4.
     PartialSelector& selector = Make(Colours());
     selector.OnItemClicked(2, juce::ModifierKeys());
+    mParams.edits.clear();
     CallSlot<void(const std::string&, int)>("PartialSelect_LastActive", std::string("ps"), 2);
+    // Every write is an edit of its own: the edited partial first, then each item's on flag.
+    ASSERT_EQ(mParams.edits.size(), 3u * (kItems + 1));
+    for (std::size_t k = 0; k < mParams.edits.size(); k += 3)
+    {
+        EXPECT_THAT(mParams.edits[k], HasSubstr("begin "));
+        EXPECT_THAT(mParams.edits[k + 1], HasSubstr("perform "));
+        EXPECT_THAT(mParams.edits[k + 2], HasSubstr("end "));
+    }
+    EXPECT_EQ(mParams.edits[0], "begin " + std::to_string(kEdited));
     EXPECT_FLOAT_EQ(mParams.values[kEdited], 0.75f);
     EXPECT_EQ(mParams.values[kOn + 2], 1.0f);
     EXPECT_EQ(mParams.values[kOn], 0.0f);
@@ -108,6 +118,8 @@ TEST_F(PartialSelectorTest, TheEditedPartialIsWrittenAsItsItemIndex)
     // An item past the partials is ignored.
     mParams.edits.clear();
     selector.SetLastActive(kItems);
+    CallSlot<void(const std::string&, int)>("PartialSelect_LastActive", std::string("ps"), -1);
+    CallSlot<void(const std::string&, int)>("PartialSelect_LastActive", std::string("ps"), 1000);
     EXPECT_TRUE(mParams.edits.empty());
 
     // An edited-partial parameter with fewer values than items: never above 1.

@@ -145,10 +145,18 @@ TEST_F(TimeRulerTest, SlotsSetTheZoomAndTheStart)
     CallSlot<void(double)>("AutoZoom", 0.0);
     EXPECT_FLOAT_EQ(ruler.GetZoom(), 2.0f);
     EXPECT_TRUE(mZoomChanges.empty()) << "the slots publish nothing";
-    // A visible fraction that is no number leaves a consistent ruler.
-    CallSlot<void(double, double)>("NewZoom", std::nan(""), 0.5);
-    EXPECT_FLOAT_EQ(ruler.GetZoom(), 1.0f);
-    EXPECT_EQ(ruler.getWidth(), kWindow);
+    // A visible fraction that is not a positive number changes nothing; a start that is no
+    // number scrolls nowhere.
+    CallSlot<void(double, double)>("NewZoom", 0.5, 0.5);
+    ASSERT_EQ(ruler.getX(), -kWindow);
+    for (const double visible : {0.0, -0.5, std::nan(""), HUGE_VAL, -HUGE_VAL})
+    {
+        CallSlot<void(double, double)>("NewZoom", visible, 0.25);
+        EXPECT_FLOAT_EQ(ruler.GetZoom(), 2.0f) << visible;
+        EXPECT_EQ(ruler.getWidth(), 2 * kWindow) << visible;
+        EXPECT_EQ(ruler.getX(), -kWindow) << visible;
+    }
+    CallSlot<void(double, double)>("NewZoom", 0.5, std::nan(""));
     EXPECT_EQ(ruler.getX(), 0);
     CallSlot<void(double)>("AutoZoom", 0.0);
 

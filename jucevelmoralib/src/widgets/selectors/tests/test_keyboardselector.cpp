@@ -144,17 +144,42 @@ TEST_F(KeyboardSelectorTest, SlotsAndValues)
     selector->SetActiveZone(60, 60);
     EXPECT_FLOAT_EQ(mParams.values[kFirst], 60.0f / 127.0f);
     EXPECT_EQ(selector->GetZoneFirst(), 60);
-    DirovirarizOV::SignalSlotEntry entry;
-    ASSERT_TRUE(selector->GetSlot("SetActiveNote", entry));
-    boost::any_cast<std::function<void(int)>>(entry.mValue)(200);
-    EXPECT_EQ(selector->GetZoneFirst(), 127);
-    EXPECT_EQ(selector->GetZoneLast(), 0);
-    EXPECT_FLOAT_EQ(mParams.values[kFirst], 1.0f);
-    EXPECT_FLOAT_EQ(mParams.values[kLast], 0.0f);
-    ASSERT_TRUE(selector->GetSlot("SetActiveZone", entry));
-    boost::any_cast<std::function<void(int, int)>>(entry.mValue)(300, 72);
-    EXPECT_EQ(selector->GetZoneFirst(), 44);
-    EXPECT_EQ(selector->GetZoneLast(), 72);
+    // Slot keys are clamped to 0..127; each note is written inside its own edit.
+    struct Case
+    {
+        int first, last;
+        bool note;
+        int zoneFirst, zoneLast;
+    };
+    const Case cases[] = {
+        {200, 0, true, 127, 127}, {300, 72, false, 127, 72}, {-5, 200, false, 0, 127},
+        {64, 0, true, 64, 64},    {40, 90, false, 40, 90},   {255, 256, false, 127, 127},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.first) + " " + std::to_string(c.last));
+        mParams.edits.clear();
+        DirovirarizOV::SignalSlotEntry entry;
+        if (c.note)
+        {
+            ASSERT_TRUE(selector->GetSlot("SetActiveNote", entry));
+            boost::any_cast<std::function<void(int)>>(entry.mValue)(c.first);
+        }
+        else
+        {
+            ASSERT_TRUE(selector->GetSlot("SetActiveZone", entry));
+            boost::any_cast<std::function<void(int, int)>>(entry.mValue)(c.first, c.last);
+        }
+        EXPECT_EQ(selector->GetZoneFirst(), c.zoneFirst);
+        EXPECT_EQ(selector->GetZoneLast(), c.zoneLast);
+        EXPECT_FLOAT_EQ(mParams.values[kFirst], static_cast<float>(c.zoneFirst) / 127.0f);
+        EXPECT_FLOAT_EQ(mParams.values[kLast], static_cast<float>(c.zoneLast) / 127.0f);
+        ASSERT_EQ(mParams.edits.size(), 6u);
+        EXPECT_EQ(mParams.edits[0], "begin 1");
+        EXPECT_EQ(mParams.edits[2], "end 1");
+        EXPECT_EQ(mParams.edits[3], "begin 2");
+        EXPECT_EQ(mParams.edits[5], "end 2");
+    }
     mParams.SetFromHost(kRoot, 1.0f);
     EXPECT_EQ(selector->GetRoot(), 127);
     mParams.SetFromHost(kRoot, 0.5f);

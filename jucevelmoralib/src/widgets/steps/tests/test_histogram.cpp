@@ -86,6 +86,22 @@ TEST_F(HistogramTest, PresetsFillTheBarsAndTheirParameters)
             EXPECT_NEAR(mParams.values[static_cast<std::uint32_t>(i)], c.first[i], 1e-6) << i;
         }
     }
+    // Each bar is written in an edit of its own, also by "Reset".
+    for (const char* slot : {"SquareHarmonics", "Reset"})
+    {
+        mParams.edits.clear();
+        Call(*histogram, slot);
+        ASSERT_EQ(mParams.edits.size() % 3, 0u) << slot;
+        ASSERT_FALSE(mParams.edits.empty()) << slot;
+        for (std::size_t k = 0; k < mParams.edits.size(); k += 3)
+        {
+            const std::string id = std::to_string(k / 3);
+            EXPECT_EQ(mParams.edits[k], "begin " + id) << slot;
+            EXPECT_THAT(mParams.edits[k + 1], HasSubstr("perform " + id + " ")) << slot;
+            EXPECT_EQ(mParams.edits[k + 2], "end " + id) << slot;
+        }
+    }
+    EXPECT_EQ(mParams.values[2], 0.0f);
     auto saw = Make();
     Call(*saw, "SawtoothHarmonics");
     EXPECT_FLOAT_EQ(saw->GetDisplayed(15), 0.0625f);

@@ -151,6 +151,33 @@ TEST_F(StepSequencerTest, ToolsDrawOverTheSteps)
     }
 }
 
+TEST_F(StepSequencerTest, EraseAndRandomizeWriteEachStepInItsOwnEdit)
+{
+    auto sequencer = Make();
+    const auto call = [&](const std::string& name) {
+        DirovirarizOV::SignalSlotEntry entry;
+        ASSERT_TRUE(sequencer->GetSlot(name, entry)) << name;
+        boost::any_cast<std::function<void()>>(entry.mValue)();
+    };
+    for (const char* slot : {"Randomize", "EraseAll"})
+    {
+        SCOPED_TRACE(slot);
+        mParams.edits.clear();
+        call(slot);
+        ASSERT_EQ(mParams.edits.size(), 3u * kSteps);
+        for (int i = 0; i < kSteps; ++i)
+        {
+            const std::string id = std::to_string(kFirstStep + static_cast<std::uint32_t>(i));
+            EXPECT_EQ(mParams.edits[3 * static_cast<std::size_t>(i)], "begin " + id);
+            EXPECT_THAT(mParams.edits[3 * static_cast<std::size_t>(i) + 1], HasSubstr("perform " + id + " "));
+            EXPECT_EQ(mParams.edits[3 * static_cast<std::size_t>(i) + 2], "end " + id);
+            const float value = mParams.values[kFirstStep + static_cast<std::uint32_t>(i)];
+            EXPECT_TRUE(value >= 0.0f && value < 1.0f) << i << " " << value;
+        }
+    }
+    EXPECT_FLOAT_EQ(mParams.values[kFirstStep + 7], 0.5f);
+}
+
 TEST_F(StepSequencerTest, MalformedDescriptionsFailTheElement)
 {
     struct Case
