@@ -2,7 +2,7 @@
 // with the producer's block pushed first), and a drag step of the curve editor over 128 points
 // for a freehand and a preview tool.
 
-#include "jucevelmoralib/src/dirovirarizov/iparametercontroller.h"
+#include "bench/support/benchparams.h"
 #include "jucevelmoralib/src/widgets/curves/curveeditor.h"
 #include "jucevelmoralib/src/widgets/scopes/audioscopebuffer.h"
 #include "jucevelmoralib/src/widgets/scopes/oscilloscope.h"
@@ -11,86 +11,17 @@
 
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
+using namespace Velmora::Bench;
 using namespace Velmora::JuceVelmoraLib;
 
-void EnsureJuce()
-{
-    static juce::ScopedJuceInitialiser_GUI* init = new juce::ScopedJuceInitialiser_GUI();
-    (void)init;
-}
-
-// Parameters held as bytes or a value, by id.
-struct Store
-{
-    std::map<std::uint32_t, std::string> data;
-    std::map<std::uint32_t, float> values;
-};
-
-class BenchController : public IParameterController
-{
-public:
-    BenchController(std::uint32_t id, IViewControlled* view, Store& store) : IParameterController(id, view), mStore(store) {}
-    float GetValue() override { return mStore.values[mControllerParamId]; }
-    void GetData(const void*& data, std::uint32_t& size) override
-    {
-        const std::string& bytes = mStore.data[mControllerParamId];
-        data = bytes.data();
-        size = static_cast<std::uint32_t>(bytes.size());
-    }
-    std::string GetDataAsString() override { return mStore.data[mControllerParamId]; }
-    bool HasName() const override { return true; }
-    bool IsDiscrete() const override { return false; }
-    int GetNbDiscreteValues() const override { return 0; }
-    int GetDiscreteIndex() override { return 0; }
-    bool IsResetable() const override { return false; }
-    float GetDefaultValue() override { return 0.0f; }
-    int GetProcessorParamId() const override { return -1; }
-    std::string GetName() const override { return "p"; }
-    std::string GetDisplayName() override { return "p"; }
-    std::string GetValueText() override { return {}; }
-    std::string GetUnitName() const override { return {}; }
-    std::vector<std::string> GetDiscreteValues() const override { return {}; }
-    const Velmora::MappingTools::Mapping& GetMapping() const override { return mMapping; }
-    bool IsMidiAssignable() const override { return false; }
-    bool IsMappable() const override { return false; }
-    bool IsAutomatable() const override { return true; }
-    bool MarksPresetModified() const override { return false; }
-    bool IsDataParam() const override { return true; }
-    bool BeginEdit() override { return true; }
-    bool EndEdit() override { return true; }
-    bool Select(bool) override { return false; }
-    void SetValue(float value, bool) override { mStore.values[mControllerParamId] = value; }
-    void SetData(const void* bytes, std::uint32_t size, bool notify) override
-    {
-        mStore.data[mControllerParamId].assign(static_cast<const char*>(bytes), size);
-        if (notify && mView != nullptr)
-            mView->UpdateViewFromModel(mControllerParamId);
-    }
-
-private:
-    Store& mStore;
-    Velmora::MappingTools::Mapping mMapping;
-};
-
-class BenchGenerator : public IParameterControllerGenerator
-{
-public:
-    explicit BenchGenerator(Store& store) : mStore(store) {}
-    IParameterController* CreateParameterController(std::uint32_t id, SmartComponent*, IViewControlled* view) override
-    {
-        return new BenchController(id, view, mStore);
-    }
-    void Rebind(IParameterController* controller, std::uint32_t id) override { controller->SetParamId(id); }
-
-private:
-    Store& mStore;
-};
+// Named, automatable data parameters whose written blocks reach the view.
+const BenchParamOptions kOptions{
+    .storesData = true, .dataParam = true, .automatable = true, .name = "p", .displayName = "p"};
 
 template <class T>
 std::string Bytes(const T* values, std::size_t count)
@@ -104,12 +35,12 @@ void BM_ScopeTick80msAt96k(benchmark::State& state)
     constexpr double kRate = 96000.0;
     ScopeStream stream;
     stream.Buffer().SetSampleRate(static_cast<float>(kRate));
-    Store store;
+    BenchParams store;
     const auto handle = ScopeStreamTable::ToBytes(stream.GetHandle());
     store.data[1] = Bytes(handle.data(), handle.size());
     const float notes[2] = {12.5f, 0.0f}; // a period of 80 ms
     store.data[2] = Bytes(notes, 2);
-    BenchGenerator generator(store);
+    BenchParamGenerator generator(store, kOptions);
     Oscilloscope scope("scope", &generator, {1, 2});
     std::int64_t now = 0;
     scope.SetClock([&now] { return now; });
@@ -156,10 +87,10 @@ void BM_CurveEditorDrag(benchmark::State& state)
 {
     EnsureJuce();
     constexpr int kPoints = 128;
-    Store store;
+    BenchParams store;
     std::vector<float> curve(kPoints, 0.0f);
     store.data[1] = Bytes(curve.data(), curve.size());
-    BenchGenerator generator(store);
+    BenchParamGenerator generator(store, kOptions);
     CurveEditor::Attributes attributes;
     CurveEditor editor("curve", {1}, {"Curve"}, attributes, &generator);
     editor.setSize(640, 200);

@@ -2,25 +2,19 @@
 // bend change, its paint (whole and a partial strip), the bent-segment law itself, and the EQ
 // response over 1000 pixels.
 
-#include "jucevelmoralib/src/dirovirarizov/iparametercontroller.h"
+#include "bench/support/benchparams.h"
 #include "jucevelmoralib/src/widgets/curves/imultipointenvelopeeditor.h"
 #include "jucevelmoralib/src/widgets/eq/parameqeditor.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <map>
 #include <vector>
 
 namespace {
 
+using namespace Velmora::Bench;
 using namespace Velmora::JuceVelmoraLib;
-
-void EnsureJuce()
-{
-    static juce::ScopedJuceInitialiser_GUI* init = new juce::ScopedJuceInitialiser_GUI();
-    (void)init;
-}
 
 constexpr int kPoints = 32;
 
@@ -100,63 +94,18 @@ void BM_BentSegmentLaw(benchmark::State& state)
 BENCHMARK(BM_BentSegmentLaw);
 
 // Parameters as plain values: the EQ reads them through controllers.
-std::map<std::uint32_t, float> gValues;
-
-class ValueController : public IParameterController
-{
-public:
-    using IParameterController::IParameterController;
-    float GetValue() override { return gValues[mControllerParamId]; }
-    void GetData(const void*&, std::uint32_t&) override {}
-    std::string GetDataAsString() override { return {}; }
-    bool HasName() const override { return false; }
-    bool IsDiscrete() const override { return false; }
-    int GetNbDiscreteValues() const override { return 0; }
-    int GetDiscreteIndex() override { return 0; }
-    bool IsResetable() const override { return false; }
-    float GetDefaultValue() override { return 0.0f; }
-    int GetProcessorParamId() const override { return -1; }
-    std::string GetName() const override { return {}; }
-    std::string GetDisplayName() override { return {}; }
-    std::string GetValueText() override { return {}; }
-    std::string GetUnitName() const override { return {}; }
-    std::vector<std::string> GetDiscreteValues() const override { return {}; }
-    const Velmora::MappingTools::Mapping& GetMapping() const override { return mMapping; }
-    bool IsMidiAssignable() const override { return false; }
-    bool IsMappable() const override { return false; }
-    bool IsAutomatable() const override { return false; }
-    bool MarksPresetModified() const override { return false; }
-    bool IsDataParam() const override { return false; }
-    bool BeginEdit() override { return true; }
-    bool EndEdit() override { return true; }
-    bool Select(bool) override { return false; }
-    void SetValue(float value, bool) override { gValues[mControllerParamId] = value; }
-    void SetData(const void*, std::uint32_t, bool) override {}
-
-private:
-    Velmora::MappingTools::Mapping mMapping{};
-};
-
-class ValueGenerator : public IParameterControllerGenerator
-{
-public:
-    IParameterController* CreateParameterController(std::uint32_t id, SmartComponent*, IViewControlled* view) override
-    {
-        return new ValueController(id, view);
-    }
-    void Rebind(IParameterController* controller, std::uint32_t id) override { controller->SetParamId(id); }
-};
+BenchParams gParams;
 
 void BM_EqResponse1000px(benchmark::State& state)
 {
     EnsureJuce();
     const float values[18] = {0.2f, 0.7f, 1, 0.35f, 0.3f, 0.5f, 1, 0.5f, 0.8f, 0.4f, 1, 0.75f, 0.45f, 0.6f, 1, 0.9f, 0.6f, 1};
     for (std::uint32_t k = 0; k < 18; ++k)
-        gValues[k] = values[k];
+        gParams.values[k] = values[k];
     std::vector<std::uint32_t> ids(18);
     for (std::uint32_t k = 0; k < 18; ++k)
         ids[k] = k;
-    ValueGenerator generator;
+    BenchParamGenerator generator(gParams);
     ParamEQAttributes attributes;
     attributes.colour = juce::Colour(0xFFFFC020);
     ParamEQ eq("eq", attributes, &generator, ids);

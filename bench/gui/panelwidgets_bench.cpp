@@ -1,7 +1,7 @@
 // The panel widgets' repeated work: one frame of a sliding tab change (the pages moved and the
 // panel repainted), a level meter's paint, and the log view's line tokeniser and line hand-over.
 
-#include "jucevelmoralib/src/dirovirarizov/iparametercontroller.h"
+#include "bench/support/benchparams.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/widgets/loggeroutputview.h"
 #include "jucevelmoralib/src/widgets/tabbedgroup.h"
@@ -9,80 +9,19 @@
 
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
+using namespace Velmora::Bench;
 using namespace Velmora::JuceVelmoraLib;
 
-void EnsureJuce()
-{
-    static juce::ScopedJuceInitialiser_GUI* init = new juce::ScopedJuceInitialiser_GUI();
-    (void)init;
-}
+BenchParams gParams;
 
-struct Parameter
-{
-    float value = 0.0f;
-    int discrete = 0;
-};
-std::map<std::uint32_t, Parameter> gParameters;
-
-class Controller : public IParameterController
-{
-public:
-    using IParameterController::IParameterController;
-    float GetValue() override { return gParameters[mControllerParamId].value; }
-    void GetData(const void*&, std::uint32_t&) override {}
-    std::string GetDataAsString() override { return {}; }
-    bool HasName() const override { return false; }
-    bool IsDiscrete() const override { return GetNbDiscreteValues() > 0; }
-    int GetNbDiscreteValues() const override { return gParameters[mControllerParamId].discrete; }
-    int GetDiscreteIndex() override { return 0; }
-    bool IsResetable() const override { return true; }
-    float GetDefaultValue() override { return 0.0f; }
-    int GetProcessorParamId() const override { return -1; }
-    std::string GetName() const override { return {}; }
-    std::string GetDisplayName() override { return {}; }
-    std::string GetValueText() override { return {}; }
-    std::string GetUnitName() const override { return {}; }
-    std::vector<std::string> GetDiscreteValues() const override
-    {
-        return std::vector<std::string>(static_cast<std::size_t>(GetNbDiscreteValues()), "page");
-    }
-    const Velmora::MappingTools::Mapping& GetMapping() const override { return mMapping; }
-    bool IsMidiAssignable() const override { return false; }
-    bool IsMappable() const override { return false; }
-    bool IsAutomatable() const override { return false; }
-    bool MarksPresetModified() const override { return false; }
-    bool IsDataParam() const override { return false; }
-    bool BeginEdit() override { return true; }
-    bool EndEdit() override { return true; }
-    bool Select(bool) override { return false; }
-    void SetValue(float value, bool notify) override
-    {
-        gParameters[mControllerParamId].value = value;
-        if (notify && mView != nullptr)
-            mView->UpdateViewFromModel(mControllerParamId);
-    }
-    void SetData(const void*, std::uint32_t, bool) override {}
-
-private:
-    Velmora::MappingTools::Mapping mMapping;
-};
-
-class Generator : public IParameterControllerGenerator
-{
-public:
-    IParameterController* CreateParameterController(std::uint32_t id, SmartComponent*, IViewControlled* view) override
-    {
-        return new Controller(id, view);
-    }
-    void Rebind(IParameterController* controller, std::uint32_t id) override { controller->SetParamId(id); }
-};
+// Resetable values, discrete ones with pages for values; a notified write updates the view.
+const BenchParamOptions kOptions{.resetable = true, .notifyOnSetValue = true, .discreteValueText = "page"};
 
 // A 600 x 400 page of 60 labelled, bordered controls.
 SmartComponent* MakePage(SmartComponent& parent, int index)
@@ -114,8 +53,9 @@ void BM_TabSlideFrame(benchmark::State& state)
 {
     EnsureJuce();
     constexpr std::uint32_t kParam = 1;
-    gParameters[kParam] = {0.0f, 2};
-    Generator generator;
+    gParams.values[kParam] = 0.0f;
+    gParams.discreteCounts[kParam] = 2;
+    BenchParamGenerator generator(gParams, kOptions);
     SmartComponent panel("panel");
     panel.setBounds(0, 0, 600, 400);
     SmartComponent* first = MakePage(panel, 0);
@@ -131,7 +71,7 @@ void BM_TabSlideFrame(benchmark::State& state)
     {
         if (!group.IsSliding())
         {
-            gParameters[kParam].value = group.GetCurrentIndex() == 0 ? 1.0f : 0.0f;
+            gParams.values[kParam] = group.GetCurrentIndex() == 0 ? 1.0f : 0.0f;
             group.UpdateViewFromModel(kParam);
         }
         group.timerCallback();
@@ -148,7 +88,7 @@ void BM_VuMeterPaint(benchmark::State& state)
 {
     EnsureJuce();
     constexpr std::uint32_t kParam = 2;
-    Generator generator;
+    BenchParamGenerator generator(gParams, kOptions);
     VuMeter::Settings settings;
     settings.showPeak = state.range(0) != 0;
     settings.goBackToZero = !settings.showPeak;
@@ -162,7 +102,7 @@ void BM_VuMeterPaint(benchmark::State& state)
     int tick = 0;
     for (auto _ : state)
     {
-        gParameters[kParam].value = 0.05f + 0.9f * static_cast<float>(tick++ % 50) / 50.0f;
+        gParams.values[kParam] = 0.05f + 0.9f * static_cast<float>(tick++ % 50) / 50.0f;
         meter.UpdateViewFromModel(kParam);
         juce::Graphics graphics(image);
         meter.paintEntireComponent(graphics, true);

@@ -2,7 +2,7 @@
 // keyboards: the image keyboard of the generated key folder (25 keys) and an 88-key drawn
 // keyboard.
 
-#include "jucevelmoralib/src/dirovirarizov/iparametercontroller.h"
+#include "bench/support/benchparams.h"
 #include "jucevelmoralib/src/widgets/keyboard.h"
 #include "jucevelmoralib/src/widgets/slider.h"
 #include "jucevelmoralib/src/widgets/softkeyboard.h"
@@ -10,19 +10,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 
 namespace {
 
+using namespace Velmora::Bench;
 using namespace Velmora::JuceVelmoraLib;
-
-void EnsureJuce()
-{
-    static juce::ScopedJuceInitialiser_GUI* init = new juce::ScopedJuceInitialiser_GUI();
-    (void)init;
-}
 
 // The generated images, drawn once per run into a temporary folder removed at exit.
 struct GeneratedImages
@@ -47,57 +41,10 @@ const std::string& Resources()
     return images.mPath;
 }
 
-std::map<std::uint32_t, float> gValues;
+BenchParams gParams;
 
-class Controller : public IParameterController
-{
-public:
-    using IParameterController::IParameterController;
-    float GetValue() override { return gValues[mControllerParamId]; }
-    void GetData(const void*&, std::uint32_t&) override {}
-    std::string GetDataAsString() override { return {}; }
-    bool HasName() const override { return false; }
-    bool IsDiscrete() const override { return false; }
-    int GetNbDiscreteValues() const override { return 0; }
-    int GetDiscreteIndex() override { return 0; }
-    bool IsResetable() const override { return true; }
-    float GetDefaultValue() override { return 0.0f; }
-    int GetProcessorParamId() const override { return -1; }
-    std::string GetName() const override { return {}; }
-    std::string GetDisplayName() override { return {}; }
-    std::string GetValueText() override { return {}; }
-    std::string GetUnitName() const override { return {}; }
-    std::vector<std::string> GetDiscreteValues() const override { return {}; }
-    const Velmora::MappingTools::Mapping& GetMapping() const override { return mMapping; }
-    bool IsMidiAssignable() const override { return false; }
-    bool IsMappable() const override { return false; }
-    bool IsAutomatable() const override { return false; }
-    bool MarksPresetModified() const override { return false; }
-    bool IsDataParam() const override { return false; }
-    bool BeginEdit() override { return true; }
-    bool EndEdit() override { return true; }
-    bool Select(bool) override { return false; }
-    void SetValue(float value, bool notify) override
-    {
-        gValues[mControllerParamId] = value;
-        if (notify && mView != nullptr)
-            mView->UpdateViewFromModel(mControllerParamId);
-    }
-    void SetData(const void*, std::uint32_t, bool) override {}
-
-private:
-    Velmora::MappingTools::Mapping mMapping;
-};
-
-class Generator : public IParameterControllerGenerator
-{
-public:
-    IParameterController* CreateParameterController(std::uint32_t id, SmartComponent*, IViewControlled* view) override
-    {
-        return new Controller(id, view);
-    }
-    void Rebind(IParameterController* controller, std::uint32_t id) override { controller->SetParamId(id); }
-};
+// Resetable values; a notified write updates the view.
+const BenchParamOptions kOptions{.resetable = true, .notifyOnSetValue = true};
 
 void BM_PaintKnobStripFrame(benchmark::State& state)
 {
@@ -107,7 +54,7 @@ void BM_PaintKnobStripFrame(benchmark::State& state)
         state.SkipWithError("image generator failed");
         return;
     }
-    Generator generator;
+    BenchParamGenerator generator(gParams, kOptions);
     SliderAttributes attributes;
     attributes.mImageCount = 32;
     Slider knob("knob", attributes, &generator, {1});
@@ -133,7 +80,7 @@ void BM_PaintImageKeyboard(benchmark::State& state)
         state.SkipWithError("image generator failed");
         return;
     }
-    Generator generator;
+    BenchParamGenerator generator(gParams, kOptions);
     Keyboard keyboard("kbd", Resources() + "/bitmap/keyboard/100", 100, 48, 25, 1.0f, &generator, false, false);
     keyboard.setBounds(0, 0, 315, 100);
     keyboard.setVisible(true);
@@ -156,7 +103,7 @@ void BM_PaintSoftKeyboard88(benchmark::State& state)
         state.SkipWithError("image generator failed");
         return;
     }
-    Generator generator;
+    BenchParamGenerator generator(gParams, kOptions);
     SoftKeyboard keyboard("sk", &generator, 300, 88, 21, 21, 1);
     const std::string images = Resources() + "/bitmap/softkeyboard/100/";
     keyboard.LoadNamedImage("WhitePressed", images + "white_pressed.png", true);

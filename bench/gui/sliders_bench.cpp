@@ -1,78 +1,32 @@
 // The slider framework: building slider elements through the factory, painting each vector and
 // text view, and a long drag of 400 mouse events with the value rounded through its text.
 
-#include "jucevelmoralib/src/dirovirarizov/iparametercontroller.h"
+#include "bench/support/benchparams.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
 #include "jucevelmoralib/src/widgets/sliders/sliders.h"
 
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
+using namespace Velmora::Bench;
 using namespace Velmora::JuceVelmoraLib;
 
-void EnsureJuce()
-{
-    static juce::ScopedJuceInitialiser_GUI* init = new juce::ScopedJuceInitialiser_GUI();
-    (void)init;
-}
+BenchParams gParams;
 
-std::map<std::uint32_t, float> gValues;
-
-class Controller : public IParameterController
-{
-public:
-    using IParameterController::IParameterController;
-    float GetValue() override { return gValues[mControllerParamId]; }
-    void GetData(const void*&, std::uint32_t&) override {}
-    std::string GetDataAsString() override { return {}; }
-    bool HasName() const override { return true; }
-    bool IsDiscrete() const override { return false; }
-    int GetNbDiscreteValues() const override { return 0; }
-    int GetDiscreteIndex() override { return 0; }
-    bool IsResetable() const override { return true; }
-    float GetDefaultValue() override { return 0.5f; }
-    int GetProcessorParamId() const override { return -1; }
-    std::string GetName() const override { return "p"; }
-    std::string GetDisplayName() override { return "P"; }
-    std::string GetValueText() override { return "0"; }
-    std::string GetUnitName() const override { return {}; }
-    std::vector<std::string> GetDiscreteValues() const override { return {}; }
-    const Velmora::MappingTools::Mapping& GetMapping() const override { return mMapping; }
-    bool IsMidiAssignable() const override { return false; }
-    bool IsMappable() const override { return false; }
-    bool IsAutomatable() const override { return true; }
-    bool MarksPresetModified() const override { return false; }
-    bool IsDataParam() const override { return false; }
-    bool BeginEdit() override { return true; }
-    bool EndEdit() override { return true; }
-    bool Select(bool) override { return false; }
-    void SetValue(float value, bool notify) override
-    {
-        gValues[mControllerParamId] = value;
-        if (notify && mView != nullptr)
-            mView->UpdateViewFromModel(mControllerParamId);
-    }
-    void SetData(const void*, std::uint32_t, bool) override {}
-
-private:
-    Velmora::MappingTools::Mapping mMapping{0.0f, 100.0f, "linear"};
-};
-
-class Generator : public IParameterControllerGenerator
-{
-public:
-    IParameterController* CreateParameterController(std::uint32_t id, SmartComponent*, IViewControlled* view) override
-    {
-        return new Controller(id, view);
-    }
-    void Rebind(IParameterController* controller, std::uint32_t id) override { controller->SetParamId(id); }
-};
+// Named, resetable to the middle, shown as 0..100; a notified write updates the view.
+const BenchParamOptions kOptions{.resetable = true,
+                                 .defaultValue = 0.5f,
+                                 .notifyOnSetValue = true,
+                                 .automatable = true,
+                                 .name = "p",
+                                 .displayName = "P",
+                                 .valueText = "0",
+                                 .mapping = Velmora::MappingTools::Mapping(0.0f, 100.0f, "linear")};
 
 struct Element
 {
@@ -104,7 +58,7 @@ std::unique_ptr<ISlider> Build(const char* xml, DirovirarizOV::UIBuilderContext&
 void BM_CreateSliders(benchmark::State& state)
 {
     EnsureJuce();
-    Generator generator;
+    BenchParamGenerator generator(gParams, kOptions);
     DirovirarizOV::UIBuilderContext context;
     context.mParamControllerGenerator = &generator;
     for (auto _ : state)
@@ -117,7 +71,7 @@ BENCHMARK(BM_CreateSliders);
 void BM_PaintView(benchmark::State& state)
 {
     EnsureJuce();
-    Generator generator;
+    BenchParamGenerator generator(gParams, kOptions);
     DirovirarizOV::UIBuilderContext context;
     context.mParamControllerGenerator = &generator;
     auto slider = Build(kElements[state.range(0)], context, 96, 96);
@@ -128,7 +82,7 @@ void BM_PaintView(benchmark::State& state)
     for (auto _ : state)
     {
         value = value >= 1.0f ? 0.0f : value + 0.01f;
-        gValues[1] = value;
+        gParams.values[1] = value;
         juce::Graphics graphics(image);
         slider->Paint(graphics);
     }
@@ -154,14 +108,14 @@ void Drag400(ISlider& slider)
 void BM_LongDrag(benchmark::State& state)
 {
     EnsureJuce();
-    Generator generator;
+    BenchParamGenerator generator(gParams, kOptions);
     DirovirarizOV::UIBuilderContext context;
     context.mParamControllerGenerator = &generator;
     auto slider = Build(R"(<softknob param="1" mapping-min="0" mapping-max="100" mapping-precision="1" mapping-precision-finetune="2"/>)",
                         context, 64, 400);
     for (auto _ : state)
     {
-        gValues[1] = 0.0f;
+        gParams.values[1] = 0.0f;
         Drag400(*slider);
     }
     state.SetItemsProcessed(state.iterations() * 400);
@@ -182,14 +136,14 @@ const char* const kComposed[] = {
 void BM_ComposedDrag(benchmark::State& state)
 {
     EnsureJuce();
-    Generator generator;
+    BenchParamGenerator generator(gParams, kOptions);
     DirovirarizOV::UIBuilderContext context;
     context.mParamControllerGenerator = &generator;
     auto slider = Build(kComposed[state.range(0)], context, 64, 400);
-    gValues[2] = 1.0f;
+    gParams.values[2] = 1.0f;
     for (auto _ : state)
     {
-        gValues[1] = 0.0f;
+        gParams.values[1] = 0.0f;
         Drag400(*slider);
     }
     state.SetItemsProcessed(state.iterations() * 400);

@@ -1,7 +1,7 @@
 // The selectors' and the piano roll's repeated work: a 128-key keyboard selector painted, laid out
 // and dragged over; a 16 x 64 piano roll painted, given a new grid by the engine and written back.
 
-#include "jucevelmoralib/src/dirovirarizov/iparametercontroller.h"
+#include "bench/support/benchparams.h"
 #include "jucevelmoralib/src/dirovirarizov/iviewcontrolledwithparamlist.h"
 #include "jucevelmoralib/src/widgets/pianoroll/pianoroll.h"
 #include "jucevelmoralib/src/widgets/selectors/keyboardselector.h"
@@ -9,85 +9,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
+using namespace Velmora::Bench;
 using namespace Velmora::JuceVelmoraLib;
 
-void EnsureJuce()
-{
-    static juce::ScopedJuceInitialiser_GUI* init = new juce::ScopedJuceInitialiser_GUI();
-    (void)init;
-}
+BenchParams gParams;
 
-std::map<std::uint32_t, float> gValues;
-std::map<std::uint32_t, std::string> gData;
-
-// Values and data blocks in two maps; a write with notification tells the view.
-class StoreController : public IParameterController
-{
-public:
-    using IParameterController::IParameterController;
-    float GetValue() override { return gValues[mControllerParamId]; }
-    void GetData(const void*& data, std::uint32_t& size) override
-    {
-        const std::string& block = gData[mControllerParamId];
-        data = block.data();
-        size = static_cast<std::uint32_t>(block.size());
-    }
-    std::string GetDataAsString() override { return gData[mControllerParamId]; }
-    bool HasName() const override { return false; }
-    bool IsDiscrete() const override { return false; }
-    int GetNbDiscreteValues() const override { return 0; }
-    int GetDiscreteIndex() override { return 0; }
-    bool IsResetable() const override { return false; }
-    float GetDefaultValue() override { return 0.0f; }
-    int GetProcessorParamId() const override { return -1; }
-    std::string GetName() const override { return {}; }
-    std::string GetDisplayName() override { return {}; }
-    std::string GetValueText() override { return {}; }
-    std::string GetUnitName() const override { return {}; }
-    std::vector<std::string> GetDiscreteValues() const override { return {}; }
-    const Velmora::MappingTools::Mapping& GetMapping() const override { return mMapping; }
-    bool IsMidiAssignable() const override { return false; }
-    bool IsMappable() const override { return false; }
-    bool IsAutomatable() const override { return false; }
-    bool MarksPresetModified() const override { return false; }
-    bool IsDataParam() const override { return false; }
-    bool BeginEdit() override { return true; }
-    bool EndEdit() override { return true; }
-    bool Select(bool) override { return false; }
-    void SetValue(float value, bool notify) override
-    {
-        gValues[mControllerParamId] = value;
-        if (notify && mView != nullptr)
-            mView->UpdateViewFromModel(mControllerParamId);
-    }
-    void SetData(const void* bytes, std::uint32_t size, bool notify) override
-    {
-        gData[mControllerParamId].assign(static_cast<const char*>(bytes), size);
-        if (notify && mView != nullptr)
-            mView->UpdateViewFromModel(mControllerParamId);
-    }
-
-private:
-    Velmora::MappingTools::Mapping mMapping{};
-};
-
-class StoreGenerator : public IParameterControllerGenerator
-{
-public:
-    IParameterController* CreateParameterController(std::uint32_t id, SmartComponent*, IViewControlled* view) override
-    {
-        return new StoreController(id, view);
-    }
-    void Rebind(IParameterController* controller, std::uint32_t id) override { controller->SetParamId(id); }
-};
-
-StoreGenerator gGenerator;
+// Values and data blocks; a notified write updates the view.
+BenchParamGenerator gGenerator(gParams, {.notifyOnSetValue = true, .storesData = true});
 
 constexpr std::uint32_t kFirst = 1, kLast = 2, kRoot = 3, kPressed = 1000;
 
@@ -112,11 +45,11 @@ std::unique_ptr<KeyboardSelector> MakeSelector()
     selector->setSize(1500, 80);
     selector->resizedChildren();
     selector->SetActiveZone(30, 90);
-    gValues[kRoot] = 60.0f / 127.0f;
+    gParams.values[kRoot] = 60.0f / 127.0f;
     selector->UpdateViewFromModel(kRoot);
     for (std::uint32_t k = 36; k < 128; k += 9)
     {
-        gValues[kPressed + k] = 1.0f;
+        gParams.values[kPressed + k] = 1.0f;
         selector->UpdateViewFromModel(kPressed + k);
     }
     return selector;
@@ -184,9 +117,9 @@ std::unique_ptr<PianoRoll> MakeRoll()
 {
     EnsureJuce();
     const std::string zeros(kRows * kSteps * 4, '\0');
-    gData[kState] = Grid(0);
-    gData[kP1] = zeros;
-    gData[kP2] = zeros;
+    gParams.data[kState] = Grid(0);
+    gParams.data[kP1] = zeros;
+    gParams.data[kP2] = zeros;
     DirovirarizOV::ParamListAttributes parameters;
     parameters.titles = {"IsRunning",      "PositionPointerCurrentStep", "PositionPointerInStep", "SequencerState",
                          "SequencerParam1State", "SequencerParam2State", "TrackLength"};
@@ -194,7 +127,7 @@ std::unique_ptr<PianoRoll> MakeRoll()
     auto roll = std::make_unique<PianoRoll>("bench", &gGenerator, std::move(parameters), kRows, kSteps);
     roll->setSize(1280, 320);
     roll->UpdateViewFromModel(kState);
-    gValues[kRunning] = 1.0f;
+    gParams.values[kRunning] = 1.0f;
     roll->UpdateViewFromModel(kRunning);
     return roll;
 }
@@ -220,10 +153,10 @@ void BM_PianoRollGridRoundTrip16x64(benchmark::State& state)
     int i = 0;
     for (auto _ : state)
     {
-        gData[kState] = grids[i ^= 1];
+        gParams.data[kState] = grids[i ^= 1];
         roll->UpdateViewFromModel(kState);
         roll->PushGridsToParameters();
-        benchmark::DoNotOptimize(gData[kState].data());
+        benchmark::DoNotOptimize(gParams.data[kState].data());
     }
 }
 BENCHMARK(BM_PianoRollGridRoundTrip16x64);
