@@ -56,8 +56,27 @@ TEST_F(ToolbarFixture, BuildsWithItsChildrenAndStopsWithoutAMandatoryOne)
     EXPECT_NE(toolbar.GetMessagePopup(), nullptr);
     EXPECT_EQ(Controller().GetToolbar(), &toolbar);
     // The seven icons come from imagegen's drawings.
-    for (const char* icon : {"save", "save as", "export", "import", "info", "zoom", "settings"})
-        EXPECT_NE(toolbar.GetMenuIcon(icon), nullptr) << icon;
+    juce::Image icons(juce::Image::ARGB, 7 * 40, 40, true);
+    {
+        juce::Graphics g(icons);
+        g.fillAll(juce::Colour(0xffe8ecef));
+        int x = 0;
+        for (const char* icon : {"save", "save as", "export", "import", "info", "zoom", "settings"})
+        {
+            juce::Drawable* drawable = toolbar.GetMenuIcon(icon);
+            ASSERT_NE(drawable, nullptr) << icon;
+            drawable->drawWithin(g, juce::Rectangle<float>(float(x) + 4.0f, 4.0f, 32.0f, 32.0f),
+                                 juce::RectanglePlacement::centred, 1.0f);
+            x += 40;
+        }
+    }
+    WidgetTest::SaveReference(icons, "toolbar_menu_icons.png");
+    // Drawn: dark strokes on the light ground in the first and the second icon.
+    int dark = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 80; ++x)
+            dark += icons.getPixelAt(x, y).getBrightness() < 0.5f ? 1 : 0;
+    EXPECT_GT(dark, 50);
     EXPECT_GE(CountMessages("Child Toolbar_Preset_ShowLegacy not found for component Toolbar"), 1);
 
     EXPECT_FALSE(Build("", "browser_toolbar_preset", false));
@@ -250,6 +269,14 @@ TEST_F(ToolbarFixture, TypeMenuNarrowsToTheChosenTypeOrClearsTheFilters)
     EXPECT_EQ(toolbar.GetTypeButton()->GetText(), "Pad");
     EXPECT_EQ(Names(Controller().GetResultRows()), "Bravo,Echo");
     EXPECT_TRUE(toolbar.isTimerRunning());
+    EXPECT_EQ(Controller().GetModel().mCurrentPreset.mName, "Echo");
+
+    // A choice in the FILTER section that names nothing loadable leaves the selection.
+    toolbar.stopTimer();
+    Controller().GetModel().mResultRows[0].id.mInstrumentIndex = 0;
+    mChoice = 1;
+    toolbar.ShowTypeMenu();
+    EXPECT_FALSE(toolbar.isTimerRunning());
     EXPECT_EQ(Controller().GetModel().mCurrentPreset.mName, "Echo");
 
     // The last preset of ALL TYPES clears the filters.
