@@ -3,6 +3,7 @@
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 #include "jucevelmoralib/src/presetbrowser/browsertoolbarpreset.h"
 #include "jucevelmoralib/src/presetbrowser/presetloadercomponent.h"
+#include "jucevelmoralib/src/presetbrowser/presetmultiloadercomponent.h"
 #include "jucevelmoralib/src/presetbrowser/presetsavepopup.h"
 #include "jucevelmoralib/src/presetbrowser/simplebrowsertoolbarpreset.h"
 
@@ -14,6 +15,7 @@ void RegisterPresetToolbarWidgets(DirovirarizOV::ComponentRegistry& registry)
     registry.Register("simple_browser_toolbar_preset", &SimpleBrowserToolbarPreset::Create);
     registry.Register("preset-save-popup", &PresetSavePopup::Create);
     registry.Register("presetloader", &PresetLoaderComponent::Create);
+    registry.Register("presetmultiloader", &PresetMultiLoaderComponent::Create);
 }
 
 } // namespace Velmora::JuceVelmoraLib

@@ -1,6 +1,6 @@
 #pragma once
 
-// Registers the preset toolbar, its save dialog and the preset loader under their element names.
+// Registers the preset toolbar, its save dialog and the preset loaders under their element names.
 
 namespace Velmora::JuceVelmoraLib {
 namespace DirovirarizOV {

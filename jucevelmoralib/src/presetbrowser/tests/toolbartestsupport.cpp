@@ -109,7 +109,8 @@ void ToolbarFixture::TearDown()
     WidgetFixture::TearDown();
 }
 
-bool ToolbarFixture::Build(const std::string& toolbarAttributes, const std::string& element, bool withNext)
+bool ToolbarFixture::Build(const std::string& toolbarAttributes, const std::string& element, bool withNext,
+                           const std::string& extra)
 {
     const std::string button = kButtonStyle;
     const std::string xml = R"(<rootnode>
@@ -144,6 +145,7 @@ bool ToolbarFixture::Build(const std::string& toolbarAttributes, const std::stri
       <button title="MessagePopup Buttons 2" x="145" y="155" w="110" h="32" monostable="1" )" + button + R"(/>
       <button title="MessagePopup Buttons 3" x="280" y="155" w="110" h="32" monostable="1" )" + button + R"(/>
     </message-popup>
+    )" + extra + R"(
   </components>
 </rootnode>)";
     Reset();

@@ -52,8 +52,14 @@ public:
     }
     bool soundDesign = false;
     bool sysEx = false;
+    bool LoadPresetIntoChild(const PresetDataId& id, std::int32_t part, std::int32_t child) override
+    {
+        childLoads.push_back(id.mName + ":" + std::to_string(part) + ">" + std::to_string(child));
+        return true;
+    }
     bool failSaves = false;
     std::vector<std::string> sysExFiles;
+    std::vector<std::string> childLoads;
 };
 
 // The manager's database operations through the controller.
@@ -105,7 +111,8 @@ protected:
     // Builds the description: the toolbar element's attributes and children, the save dialog
     // and the message popup; false with the builder's error.
     bool Build(const std::string& toolbarAttributes = "extension=\"halx\" inline-delete=\"1\"",
-               const std::string& element = "browser_toolbar_preset", bool withNext = true);
+               const std::string& element = "browser_toolbar_preset", bool withNext = true,
+               const std::string& extra = "");
     std::string LastError() const;
     BrowserToolbarPreset& Toolbar();
     PresetSavePopup& SavePopup();

@@ -268,7 +268,7 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
         "browsercombobox",
         "droppresetcomponent", "editablebutton", "editablesmartfilledcomponent", "filteritem", "pack-info-viewer",
         "playlistcomponent", "preset-viewer", "presetbrowser", "presetbrowserresultlist",
-        "presetbrowserresultlistheader", "presetmultiloader", "purchasablepacksfilter",
+        "presetbrowserresultlistheader", "purchasablepacksfilter",
         "smartfilledbank", "smartfilledcomponent", "smartfilledicon",
         "smartsearchbar", "soundstore", "syncedtimeruler",
     };
