@@ -140,6 +140,25 @@ TEST_F(ToolbarFixture, ThreeQuickStepsNameEveryStepAndLoadTheThirdOnce)
     EXPECT_EQ(toolbar.GetPresetButton()->GetText(), "Delta");
 }
 
+// Parameter-bound step buttons drive the steps through their value signal, unless the
+// hardware controller is browsing.
+TEST_F(ToolbarFixture, ControlledStepButtonsStepThroughTheirValue)
+{
+    mStepElement = "buttoncontrolled";
+    mPreviousAttributes = "param=\"p1\"";
+    mNextAttributes = "param=\"p2\"";
+    ASSERT_TRUE(Build()) << LastError();
+    MakeCurrent(1);
+    mParams.SetFromHost(2, 1.0f);
+    EXPECT_EQ(Controller().GetModel().mCurrentPreset.mName, "Charlie");
+    mParams.SetFromHost(1, 1.0f);
+    EXPECT_EQ(Controller().GetModel().mCurrentPreset.mName, "Bravo");
+    Controller().HardwareNextPreset(true);
+    mParams.SetFromHost(2, 0.0f);
+    mParams.SetFromHost(2, 1.0f);
+    EXPECT_EQ(Controller().GetModel().mCurrentPreset.mName, "Bravo");
+}
+
 TEST_F(ToolbarFixture, LoadResultsShowTheirTexts)
 {
     ASSERT_TRUE(Build()) << LastError();

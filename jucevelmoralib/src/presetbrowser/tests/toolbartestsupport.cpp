@@ -120,8 +120,8 @@ bool ToolbarFixture::Build(const std::string& toolbarAttributes, const std::stri
   </resolutions>
   <components x="0" y="0" w="900" h="420" bg-color="ff15181b">
     <)" + element + R"( title="Toolbar" x="0" y="0" w="900" h="48" bg-color="ff1d2126" )" + toolbarAttributes + R"(>
-      <button title="Toolbar_Preset_Previous" x="10" y="8" w="32" h="32" monostable="1" text="&lt;" )" + button + R"(/>
-      )" + (withNext ? R"(<button title="Toolbar_Preset_Next" x="46" y="8" w="32" h="32" monostable="1" text="&gt;" )" + button + "/>" : std::string()) + R"(
+      <)" + mStepElement + R"( title="Toolbar_Preset_Previous" x="10" y="8" w="32" h="32" monostable="1" text="&lt;" )" + button + " " + mPreviousAttributes + R"(/>
+      )" + (withNext ? "<" + mStepElement + R"( title="Toolbar_Preset_Next" x="46" y="8" w="32" h="32" monostable="1" text="&gt;" )" + button + " " + mNextAttributes + "/>" : std::string()) + R"(
       <button title="Toolbar_Preset_Preset" x="90" y="8" w="420" h="32" monostable="1" )" + button + R"(/>
       <button title="Toolbar_Preset_Type" x="520" y="8" w="200" h="32" monostable="1" )" + button + R"(/>
       <button title="Toolbar_Settings_Button" x="730" y="8" w="150" h="32" text="SETTINGS" )" + button + R"(/>

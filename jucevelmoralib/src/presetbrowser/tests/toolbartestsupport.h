@@ -134,6 +134,9 @@ protected:
     int mChoice = 0;
     std::vector<PresetScreenSeams::FileRequest> mRequests;
     std::string mChosenFile;
+    // The element and attributes of the previous and next buttons.
+    std::string mStepElement = "button";
+    std::string mPreviousAttributes, mNextAttributes;
 };
 
 } // namespace ToolbarTest
