@@ -700,6 +700,7 @@ TEST_F(ToolbarFixture, AFailedSaveIsToldAndKeepsTheDialogAndTheOldFile)
     Popup().onSmartComponentClicked(Popup().GetButton(0), WidgetTest::MouseAt(*Popup().GetButton(0), 2, 2));
     EXPECT_EQ(PopupTitle(), "Error");
     EXPECT_EQ(PopupMessage(), "The preset Echo could not be saved.");
+    EXPECT_TRUE(Popup().isVisible()) << "the error stays on screen";
     EXPECT_TRUE(SavePopup().isVisible());
     EXPECT_EQ(SavePopup().GetFieldText(PresetSavePopup::kCommentEditor), "typed comment");
     EXPECT_EQ(ReadBytes(path), before);
