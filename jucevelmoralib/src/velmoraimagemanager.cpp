@@ -158,7 +158,7 @@ void VelmoraImageManager::LoadPredefinedImages()
         {0, "bitmap/predefined/CrossBtn_Pressed.png"},  {1, "bitmap/predefined/CrossBtn_Hover.png"},
         {2, "bitmap/predefined/CrossBtn_Inactive.png"}, {3, "bitmap/predefined/Export.svg"},
         {4, "bitmap/predefined/Import.svg"},            {5, "bitmap/predefined/Infos.svg"},
-        {6, "bitmap/predefined/Save.svg"},              {7, "bitmap/predefined/Save.svg"},
+        {6, "bitmap/predefined/Save.svg"},              {7, "bitmap/predefined/SaveAs.svg"},
         {8, "bitmap/predefined/Settings.svg"},          {9, "bitmap/predefined/Zoom.svg"},
         {11, "bitmap/predefined/Choice.svg"},           {12, "bitmap/predefined/Firmware.svg"},
         {13, "bitmap/predefined/PenCursor.png"},        {14, "bitmap/predefined/EraserCursor.png"},

@@ -149,6 +149,7 @@ const std::map<std::string, std::string>& SvgIcons()
         {"Import", "<path d=\"M12 3v12M7 10l5 5 5-5M4 15v5h16v-5\"/>"},
         {"Infos", "<circle cx=\"12\" cy=\"12\" r=\"9\"/><path d=\"M12 10v7M12 7v1\"/>"},
         {"Save", "<path d=\"M4 4h13l3 3v13H4zM8 4v5h8V4M8 20v-6h8v6\"/>"},
+        {"SaveAs", "<path d=\"M4 4h13l3 3v6M4 4v16h8M8 4v5h8V4\"/><path d=\"M14 21l1-4 5-5 3 3-5 5z\"/>"},
         {"Settings", "<circle cx=\"12\" cy=\"12\" r=\"3\"/><path d=\"M12 2v4M12 18v4M2 12h4M18 12h4"
                      "M5 5l3 3M16 16l3 3M5 19l3-3M16 8l3-3\"/>"},
         {"Zoom", "<circle cx=\"10\" cy=\"10\" r=\"6\"/><path d=\"M14.5 14.5L21 21M7 10h6M10 7v6\"/>"},

@@ -170,13 +170,13 @@ void MessagePopup::resizedChildren()
 void MessagePopup::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event)
 {
     bool ours = false;
+    Callback callback;
     for (Entry& entry : mButtons)
     {
         if (entry.button == component && component != nullptr)
         {
             ours = true;
-            if (entry.callback)
-                entry.callback();
+            callback = entry.callback;
         }
     }
     if (!ours)
@@ -184,7 +184,11 @@ void MessagePopup::onSmartComponentClicked(SmartComponent* component, const juce
         ATopLevelComponent::onSmartComponentClicked(component, event);
         return;
     }
+    // Closed before the action runs, and the action run from a copy: it may fill and open the
+    // popup again (the next question, an error), replacing the buttons' actions.
     CloseComponent(std::string());
+    if (callback)
+        callback();
 }
 
 } // namespace Velmora::JuceVelmoraLib

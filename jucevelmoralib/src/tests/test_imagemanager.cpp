@@ -156,7 +156,9 @@ TEST_F(ImageManagerTest, PredefinedImagesAndDrawables)
 {
     EXPECT_EQ(images->GetImage(15), nullptr);
     EXPECT_EQ(CountMessages("Predefined image path not found : 15"), 1);
-    EXPECT_EQ(images->GetPredefinedImagePath(6), images->GetPredefinedImagePath(7));
+    // Save and save as have icons of their own.
+    EXPECT_EQ(images->GetPredefinedImagePath(6), "bitmap/predefined/Save.svg");
+    EXPECT_EQ(images->GetPredefinedImagePath(7), "bitmap/predefined/SaveAs.svg");
     Png("bitmap/predefined/CrossBtn_Hover.png", juce::Colours::red);
     const auto hover = images->GetImage(1);
     ASSERT_NE(hover, nullptr);

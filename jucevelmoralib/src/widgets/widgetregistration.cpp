@@ -9,6 +9,7 @@
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/utilitycomponents.h"
+#include "jucevelmoralib/src/presetbrowser/toolbarregistration.h"
 #include "jucevelmoralib/src/widgets/aboutpanel.h"
 #include "jucevelmoralib/src/widgets/adsr/adsrregistration.h"
 #include "jucevelmoralib/src/widgets/atoplevelcomponent.h"
@@ -95,6 +96,7 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     RegisterGraduationWidgets(registry);
     RegisterJoystickWidgets(registry);
     RegisterScopeWidgets(registry);
+    RegisterPresetToolbarWidgets(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);

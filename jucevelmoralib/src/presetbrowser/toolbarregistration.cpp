@@ -1,0 +1,21 @@
+#include "jucevelmoralib/src/presetbrowser/toolbarregistration.h"
+
+#include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/presetbrowser/browsertoolbarpreset.h"
+#include "jucevelmoralib/src/presetbrowser/presetloadercomponent.h"
+#include "jucevelmoralib/src/presetbrowser/presetmultiloadercomponent.h"
+#include "jucevelmoralib/src/presetbrowser/presetsavepopup.h"
+#include "jucevelmoralib/src/presetbrowser/simplebrowsertoolbarpreset.h"
+
+namespace Velmora::JuceVelmoraLib {
+
+void RegisterPresetToolbarWidgets(DirovirarizOV::ComponentRegistry& registry)
+{
+    registry.Register("browser_toolbar_preset", &BrowserToolbarPreset::Create);
+    registry.Register("simple_browser_toolbar_preset", &SimpleBrowserToolbarPreset::Create);
+    registry.Register("preset-save-popup", &PresetSavePopup::Create);
+    registry.Register("presetloader", &PresetLoaderComponent::Create);
+    registry.Register("presetmultiloader", &PresetMultiLoaderComponent::Create);
+}
+
+} // namespace Velmora::JuceVelmoraLib
