@@ -4,8 +4,10 @@
 // controller accepts must load again from the controller's getState.
 #include "fuzz/bundlehost.h"
 #include "fuzz/fuzzdriver.h"
+#include "jucevelmoralib/src/preset/presetdata.h"
 
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -72,6 +74,29 @@ void MoveParameters()
     block.mChanges.mQueues.clear();
 }
 
+// The component's state read as a preset record, every value moved, written again by the preset
+// library; empty when the state is not such a record.
+std::string MovedRecord(const std::string& state)
+{
+    using Velmora::JuceVelmoraLib::PresetData;
+    try
+    {
+        PresetData preset;
+        std::istringstream in(state);
+        PresetData::LoadFromStream(preset, in);
+        int n = 0;
+        for (auto& [name, value] : preset.mValues)
+            value = static_cast<float>((n++ * 37) % 101) / 100.0f;
+        std::ostringstream out;
+        PresetData::SaveToStream(out, preset);
+        return out.str();
+    }
+    catch (const std::exception&)
+    {
+        return {};
+    }
+}
+
 void Finish()
 {
     gBlock.reset();
@@ -93,10 +118,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     AddSeed(kComponent, gDefaultComponentState);
     AddSeed(kControllerComponentState, gDefaultComponentState);
     AddSeed(kController, gDefaultControllerState);
-    MoveParameters();
-    const std::string moved = BundleInstance::StateOf(gInstance->mComponent);
+    const std::string moved = MovedRecord(gDefaultComponentState);
+    if (moved.empty() || !BundleInstance::Restore(gInstance->mComponent, moved))
+        BundleInstance::Fail("the component refuses a preset record", "");
     AddSeed(kComponent, moved);
     AddSeed(kControllerComponentState, moved);
+    MoveParameters();
     AddSeed(kController, BundleInstance::StateOf(gInstance->mController));
     BundleInstance::Restore(gInstance->mComponent, gDefaultComponentState);
     BundleInstance::Restore(gInstance->mController, gDefaultControllerState);
