@@ -8,10 +8,12 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace HalxFuzz {
 
@@ -107,6 +109,27 @@ public:
         mComponent->setActive(false);
         mComponent->setActive(true);
         mProcessor->setProcessing(true);
+    }
+
+    // Plays a note in blocks until it sounds (the component renders once its engines are
+    // loaded, which the message thread finishes); false when it stays silent for the bound.
+    bool WaitUntilSounding(PluginTest::Block& block, double seconds)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        bool sounding = false;
+        while (!sounding && std::chrono::steady_clock::now() < until)
+        {
+            block.mEvents.Note(true, 0, 60, 0.9f);
+            Process(block);
+            block.mEvents.mEvents.clear();
+            sounding = block.Peak() > 0.0f;
+            if (!sounding)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        block.mEvents.Note(false, 0, 60);
+        Process(block);
+        block.mEvents.mEvents.clear();
+        return sounding;
     }
 
     // Processes block (its events and parameter changes) and aborts when a sample is not finite.

@@ -24,7 +24,6 @@ using Steinberg::Vst::Event;
 
 std::unique_ptr<BundleInstance> gInstance;
 std::unique_ptr<PluginTest::Block> gBlock;
-std::string gDefaultComponentState;
 long gBlocks = 0;
 
 enum Kind : std::uint8_t
@@ -231,7 +230,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     gInstance = std::make_unique<BundleInstance>();
     gBlock = std::make_unique<PluginTest::Block>(BundleInstance::kMaxBlock);
-    gDefaultComponentState = BundleInstance::StateOf(gInstance->mComponent);
+    gBlock->mData.numSamples = 256;
+    if (!gInstance->WaitUntilSounding(*gBlock, 60.0))
+        BundleInstance::Fail("the bundle does not sound", "");
     // A chord held over blocks of several sizes, with pressure and released.
     Writer chord;
     chord.Block(64);
@@ -277,9 +278,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // Every input starts from the fresh instance's state and silence, so that a finding replays
-    // alone.
-    BundleInstance::Restore(gInstance->mComponent, gDefaultComponentState);
+    // Every input starts from silence, so that a finding replays alone.
     gInstance->Restart();
     Run(data, size);
     return 0;
