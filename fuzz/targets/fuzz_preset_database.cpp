@@ -136,8 +136,11 @@ void Browse(PresetBrowserController& controller)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char pattern[] = "/tmp/halx-fuzz-db-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr)
+    // In memory where there is a tmpfs: the database syncs its file often.
+    std::error_code error;
+    const std::string base = fs::is_directory("/dev/shm", error) ? "/dev/shm" : "/tmp";
+    std::string pattern = base + "/halx-fuzz-db-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
         return 1;
     gFolder = pattern;
     gDatabase = gFolder + "/db.db3";
