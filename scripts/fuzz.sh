@@ -4,10 +4,10 @@
 #     our own mutation loop;
 #   - where clang is installed, the targets of fuzz/libfuzzer (the engine state and the updater's
 #     inputs, everything they link instrumented), built in build-libfuzzer and run coverage-guided
-#     by libFuzzer; their corpora are replayed once by the GCC build as well.
+#     by libFuzzer (they run in the GCC build as well).
 # Every corpus (seeds and regression inputs beside each target in fuzz/corpus/) runs first.
-#   HALX_FUZZ_TOTAL_SECONDS  fuzzing time shared by all targets (default 180; 0 replays the
-#                            corpora only); start-up and corpus replay come on top
+#   HALX_FUZZ_TOTAL_SECONDS  fuzzing time shared by all runs of the targets (default 180; 0
+#                            replays the corpora only); start-up and corpus replay come on top
 #   HALX_FUZZ_SEED           the mutation seed (default 1)
 # Called by scripts/test.sh after its sanitizer build; alone, it builds what it runs:
 #   HALX_FUZZ_TOTAL_SECONDS=3600 bash scripts/fuzz.sh
@@ -48,14 +48,9 @@ fi
 mapfile -t asan_lines < <(grep -v '^$' "$asan_build/fuzz/fuzz_targets.txt")
 libfuzzer_lines=()
 [[ -n "$libfuzzer_list" ]] && mapfile -t libfuzzer_lines < <(grep -v '^$' "$libfuzzer_list")
-guided=" "
-for line in "${libfuzzer_lines[@]}"; do guided+="$(basename "${line%% *}") "; done
-fuzzed=$(( ${#asan_lines[@]} + ${#libfuzzer_lines[@]} ))
-for line in "${asan_lines[@]}"; do
-  [[ "$guided" == *" $(basename "${line%% *}") "* ]] && fuzzed=$((fuzzed - 1))
-done
-seconds=$(( fuzzed > 0 ? total / fuzzed : 0 ))
-echo "fuzz: $fuzzed targets, $seconds s each (HALX_FUZZ_TOTAL_SECONDS=$total)"
+runs=$(( ${#asan_lines[@]} + ${#libfuzzer_lines[@]} ))
+seconds=$(( runs > 0 ? total / runs : 0 ))
+echo "fuzz: $runs runs of the targets, $seconds s each (HALX_FUZZ_TOTAL_SECONDS=$total)"
 
 findings="$asan_build/fuzz-findings"
 mkdir -p "$findings"
@@ -65,8 +60,8 @@ for line in "${asan_lines[@]}"; do
   read -r target corpus <<< "$line"
   name="$(basename "$target")"
   bound=(--seconds="$seconds" --seed="$seed")
-  # Fuzzed by libFuzzer below, or no time: the corpus is replayed once.
-  if [[ "$guided" == *" $name "* || "$seconds" -eq 0 ]]; then bound=(); fi
+  # No time: the corpus is replayed once.
+  if [[ "$seconds" -eq 0 ]]; then bound=(); fi
   if ! "$target" "${bound[@]}" --crash-dir="$findings" "$corpus" > "$findings/$name.log" 2>&1; then
     echo "fuzz: $name found a fault (input in $findings/crash-$name.bin):"
     tail -60 "$findings/$name.log"
