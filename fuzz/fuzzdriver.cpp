@@ -6,8 +6,11 @@
 // and ends the program with a failure.
 //
 //   <target> [--seconds=N] [--runs=N] [--seed=N] [--max-len=N] [--crash-dir=DIR] CORPUS_DIR|FILE...
+//   <target> --write-seeds=DIR
 //
-// A file given alone (no --seconds/--runs) is run once: how a finding is replayed.
+// A file given alone (no --seconds/--runs) is run once: how a finding is replayed. The second
+// form writes the seeds the target makes with the project's writers (seed-N.bin) and ends: how
+// the committed seed corpora are made.
 
 #include "fuzz/fuzzdriver.h"
 
@@ -323,6 +326,7 @@ int main(int argc, char** argv)
     std::uint64_t seed = 1;
     std::size_t maxLength = 64 * 1024;
     std::string crashDir = ".";
+    std::string seedDir;
     std::vector<std::string> inputs;
     for (int i = 1; i < argc; ++i)
     {
@@ -338,6 +342,8 @@ int main(int argc, char** argv)
             maxLength = static_cast<std::size_t>(std::atol(value.c_str()));
         else if (StartsWith(arg, "--crash-dir=", value))
             crashDir = value;
+        else if (StartsWith(arg, "--write-seeds=", value))
+            seedDir = value;
         else if (StartsWith(arg, "--input-seconds=", value))
             gInputSeconds = static_cast<unsigned>(std::atoi(value.c_str()));
         else if (!arg.empty() && arg[0] == '-')
@@ -352,6 +358,24 @@ int main(int argc, char** argv)
     std::snprintf(gCrashPath, sizeof(gCrashPath), "%s/crash-%s.bin", crashDir.c_str(), name.c_str());
     InstallHandlers();
     LLVMFuzzerInitialize(&argc, &argv);
+    if (!seedDir.empty())
+    {
+        std::error_code error;
+        fs::create_directories(seedDir, error);
+        for (std::size_t i = 0; i < gSeeds.size(); ++i)
+        {
+            const fs::path path = fs::path(seedDir) / ("seed-" + std::to_string(i) + ".bin");
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(gSeeds[i].data()), static_cast<std::streamsize>(gSeeds[i].size()));
+            if (!out)
+            {
+                std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
+                return Finish(2);
+            }
+        }
+        std::fprintf(stderr, "%s: %zu seed(s) written to %s\n", name.c_str(), gSeeds.size(), seedDir.c_str());
+        return Finish(0);
+    }
 
     std::vector<Bytes> corpus;
     for (const std::string& input : inputs)

@@ -5,6 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config python3 git
+  clang-14 libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   juce-modules-source juce-modules-source-data
   libboost1.74-all-dev libpoco-dev libssl-dev openssl

@@ -5,7 +5,7 @@
 #   - ThreadSanitizer: engine, processor host, parameter model, message-thread and controller tests,
 #     and the plug-in battery through the built bundle (build-tsan);
 #   - AddressSanitizer + UndefinedBehaviorSanitizer: the whole test suite (build-asan),
-#     then every fuzz target for HALX_FUZZ_SECONDS (default 20) with a fixed seed.
+#     then every fuzz target (scripts/fuzz.sh) for HALX_FUZZ_TOTAL_SECONDS in all (default 180).
 # Suppressions (system libraries only) are in cmake/sanitizers/. Exits non-zero on any failure.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -73,20 +73,8 @@ if ctest --test-dir "$asan_build" -N -L gui | grep -q 'Total Tests: [1-9]'; then
     ctest --test-dir "$asan_build" --output-on-failure --parallel "$jobs" -L gui --timeout 1200 || status=1
 fi
 
-# --- fuzzing, a fixed time per target under the ASan/UBSan build --------------------------------------
-seconds="${HALX_FUZZ_SECONDS:-20}"
-findings="$asan_build/fuzz-findings"
-mkdir -p "$findings"
-while read -r target corpus; do
-  [[ -n "$target" ]] || continue
-  name="$(basename "$target")"
-  if ! "$target" --seconds="$seconds" --seed=1 --crash-dir="$findings" "$corpus" > "$findings/$name.log" 2>&1; then
-    echo "fuzz: $name found a fault (input in $findings/crash-$name.bin):"
-    tail -60 "$findings/$name.log"
-    status=1
-  else
-    grep -h "runs in" "$findings/$name.log" || tail -1 "$findings/$name.log"
-  fi
-done < "$asan_build/fuzz/fuzz_targets.txt"
+# --- fuzzing: every target under the ASan/UBSan build and, with clang, the libFuzzer build --------
+# (HALX_FUZZ_TOTAL_SECONDS, default 180, shared by all targets; see scripts/fuzz.sh)
+bash "$root/scripts/fuzz.sh" || status=1
 
 exit $status

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -441,6 +443,39 @@ TEST_F(ScannerTest, DeeplyNestedJsonIsRefused)
     EXPECT_TRUE(exists);
     EXPECT_TRUE(capture.Contains("Bad json syntax in file '" + mFolder.File("deep.json") + "': "));
     EXPECT_TRUE(capture.Contains("nesting deeper than 64 levels"));
+}
+
+// A definition may name anything as a version file: what is not a regular file of bounded size
+// (a device that never ends, a pipe without a writer, a huge file) is refused without being read.
+TEST_F(ScannerTest, VersionFileThatIsNoRegularFileIsNotRead)
+{
+    const std::string fifo = mFolder.File("pipe.json");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = mFolder.File("big.json");
+    WriteFile(big, "{\"version\": \"1.0\", \"pad\": \"" + std::string(JsonVersionFinder::kMaxSize, 'x') + "\"}");
+    WriteFile(mFolder.File("small.json"), "{\"version\": \"1.0\"}");
+    const struct
+    {
+        const char* name;
+        std::string path;
+        bool found;
+    } cases[] = {
+        {"endless device", "/dev/zero", false},
+        {"pipe", fifo, false},
+        {"folder", mFolder.File(""), false},
+        {"larger than the bound", big, false},
+        {"small file", mFolder.File("small.json"), true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        JsonVersionFinder finder(c.path);
+        std::string version;
+        bool exists = false;
+        EXPECT_EQ(finder.FindVersion(version, exists), c.found);
+        EXPECT_TRUE(exists);
+        EXPECT_EQ(version, c.found ? "1.0" : "");
+    }
 }
 
 TEST(ScannerMacroTest, Placeholders)

@@ -84,6 +84,12 @@ bool ProcessorHasAvx();
 // functions without AVX does not apply (-Wpsabi is off around them; files with
 // kernels turn it off for the whole file, where the compiler reports it).
 #define HALX_LANE_KERNEL inline __attribute__((always_inline))
+// The AVX kernels: clang wants the target on the function that holds the builtin.
+#if defined(__clang__)
+#define HALX_AVX_KERNEL inline __attribute__((always_inline, target("avx")))
+#else
+#define HALX_AVX_KERNEL HALX_LANE_KERNEL
+#endif
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -126,6 +132,25 @@ struct LanesAvx {
     // function they end up in. (__builtin_convertvector would split the conversions
     // into 128-bit ones.)
     static constexpr int kQuadDoubles = 1;
+#if defined(__clang__)
+    // Clang has no builtins for the conversion to double and the bitwise operations (the
+    // vector operators give the same instructions), and checks the target where a builtin is
+    // written: these kernels carry AVX themselves.
+    static HALX_AVX_KERNEL void QuadToDoubles(__m128 x, D* d) { d[0] = __builtin_convertvector(x, D); }
+    static HALX_AVX_KERNEL __m128 DoublesToQuad(const D* d) { return __builtin_ia32_cvtpd2ps256(d[0]); }
+    static HALX_AVX_KERNEL F And(const F& a, const F& b) { return (F)((I)a & (I)b); }
+    static HALX_AVX_KERNEL F AndNot(const F& a, const F& b) { return (F)(~(I)a & (I)b); }
+    static HALX_AVX_KERNEL F Or(const F& a, const F& b) { return (F)((I)a | (I)b); }
+    static HALX_AVX_KERNEL F Less(const F& a, const F& b) { return __builtin_ia32_cmpps256(a, b, _CMP_LT_OS); }
+    static HALX_AVX_KERNEL F NotLessEqual(const F& a, const F& b) {
+        return __builtin_ia32_cmpps256(a, b, _CMP_NLE_US);
+    }
+    static HALX_AVX_KERNEL F Truncate(const F& x) {
+        return __builtin_convertvector(__builtin_ia32_cvttps2dq256(x), F);
+    }
+    static constexpr bool kFloors = true;
+    static HALX_AVX_KERNEL F Floor(const F& x) { return __builtin_ia32_roundps256(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
+#else
     static HALX_LANE_KERNEL void QuadToDoubles(__m128 x, D* d) { d[0] = __builtin_ia32_cvtps2pd256(x); }
     static HALX_LANE_KERNEL __m128 DoublesToQuad(const D* d) { return __builtin_ia32_cvtpd2ps256(d[0]); }
     static HALX_LANE_KERNEL F And(const F& a, const F& b) { return __builtin_ia32_andps256(a, b); }
@@ -141,6 +166,17 @@ struct LanesAvx {
     // IEEE floor in one instruction (the same value as std::floor for every input).
     static constexpr bool kFloors = true;
     static HALX_LANE_KERNEL F Floor(const F& x) { return __builtin_ia32_roundps256(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
+#endif
+    // Lane signs as bits (lane l at bit l), exclusive or, and the loads and stores of the lanes
+    // whose mask lane is set (the others read as 0 and are left alone).
+    static HALX_AVX_KERNEL int MoveMask(const F& m) { return __builtin_ia32_movmskps256(m); }
+#if defined(__clang__)
+    static HALX_AVX_KERNEL F Xor(const F& a, const F& b) { return (F)((I)a ^ (I)b); }
+#else
+    static HALX_LANE_KERNEL F Xor(const F& a, const F& b) { return __builtin_ia32_xorps256(a, b); }
+#endif
+    static HALX_AVX_KERNEL F MaskLoad(const F* p, const I& mask) { return __builtin_ia32_maskloadps256(p, mask); }
+    static HALX_AVX_KERNEL void MaskStore(F* p, const I& mask, const F& v) { __builtin_ia32_maskstoreps256(p, mask, v); }
 };
 
 // Four voices with their double-precision work in one AVX register and the AVX-era
@@ -153,10 +189,14 @@ struct LanesAvxQuad {
     typedef double D __attribute__((vector_size(32)));
 
     static constexpr int kQuadDoubles = 1;
+#if defined(__clang__)
+    static HALX_AVX_KERNEL void QuadToDoubles(__m128 x, D* d) { d[0] = __builtin_convertvector(x, D); }
+#else
     static HALX_LANE_KERNEL void QuadToDoubles(__m128 x, D* d) { d[0] = __builtin_ia32_cvtps2pd256(x); }
-    static HALX_LANE_KERNEL __m128 DoublesToQuad(const D* d) { return __builtin_ia32_cvtpd2ps256(d[0]); }
+#endif
+    static HALX_AVX_KERNEL __m128 DoublesToQuad(const D* d) { return __builtin_ia32_cvtpd2ps256(d[0]); }
     static constexpr bool kFloors = true;
-    static HALX_LANE_KERNEL F Floor(const F& x) { return __builtin_ia32_roundps(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
+    static HALX_AVX_KERNEL F Floor(const F& x) { return __builtin_ia32_roundps(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
 };
 
 // Aligned load and store of a lane vector (V is one of the types above).

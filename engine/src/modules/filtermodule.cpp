@@ -488,9 +488,12 @@ HALX_LANE_KERNEL void FinishPendingCoefficients(LadderJob* const* pending, const
 // (a2 = (1 - g) s2 + g b1 - g^2 c k/2 x with b1 = (1 - g) s1 + g u, a4 + s4 =
 // (2 - g) s4 + g a3), so that a sample's serial chain is six products and six sums long;
 // the factors and the states' own terms are formed beside it. Returns the output mix
-// 0.5 (c2 (a2 + s2) + c4 (a4 + s4)), given half the mix factors (c2h = c2 / 2, c4h = c4 / 2).
+// 0.5 (c2 (a2 + s2) + c4 (a4 + s4)) in y, given half the mix factors (c2h = c2 / 2, c4h = c4 / 2).
+// No vector passes by value: clang checks the width of such arguments against the targets
+// of the functions on both sides before inlining.
 template <class D>
-HALX_LANE_KERNEL D LadderStep(D gi, D ci, D u, D hk, D c2h, D c4h, D& s1, D& s2, D& s3, D& s4, D& x) {
+HALX_LANE_KERNEL void LadderStep(const D& gi, const D& ci, const D& u, const D& hk, const D& c2h, const D& c4h,
+                                 D& s1, D& s2, D& s3, D& s4, D& x, D& y) {
     const D om = 1.0 - gi;
     const D w = 2.0 - gi;
     const D gu = gi * u;
@@ -508,7 +511,7 @@ HALX_LANE_KERNEL D LadderStep(D gi, D ci, D u, D hk, D c2h, D c4h, D& s1, D& s2,
     s3 = om * a3 + gi * s2;
     s4 = om * a4 + gi * s3;
     x = w * a4 + gi * s3;             // a4 + s4
-    return (a2 + s2) * c2h + x * c4h;
+    y = (a2 + s2) * c2h + x * c4h;
 }
 
 // The scalar ladder of one voice. The per-sample single-precision values are element-wise
@@ -534,8 +537,11 @@ HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
         for (int i = 0; i < kBlockSamples; ++i)
             gf[i] = gf[i] + job.m[i];
     double s1 = r.s1, s2 = r.s2, s3 = r.s3, s4 = r.s4, x = r.feedbackSum;
-    for (int i = 0; i < kBlockSamples; ++i)
-        out[i] = static_cast<float>(LadderStep<double>(gf[i], cf[i], uf[i], hk, c2h, c4h, s1, s2, s3, s4, x));
+    for (int i = 0; i < kBlockSamples; ++i) {
+        double y;
+        LadderStep<double>(gf[i], cf[i], uf[i], hk, c2h, c4h, s1, s2, s3, s4, x, y);
+        out[i] = static_cast<float>(y);
+    }
     r.s1 = s1;
     r.s2 = s2;
     r.s3 = s3;
@@ -680,8 +686,8 @@ HALX_LANE_KERNEL void RunLadderLanes(LadderJob* const* jobs, int count) {
             L::QuadToDoubles(uf, u);
             for (int h = 0; h < K; ++h) {
                 const int c = K * q + h;
-                y[h] = LadderStep<D>(gi[h], ci[h], u[h], LoadLanes<D>(s.hk + H * c), LoadLanes<D>(s.c2h + H * c),
-                                     LoadLanes<D>(s.c4h + H * c), s1[c], s2[c], s3[c], s4[c], sum[c]);
+                LadderStep<D>(gi[h], ci[h], u[h], LoadLanes<D>(s.hk + H * c), LoadLanes<D>(s.c2h + H * c),
+                              LoadLanes<D>(s.c4h + H * c), s1[c], s2[c], s3[c], s4[c], sum[c], y[h]);
             }
             _mm_store_ps(&s.outT[i][4 * q], L::DoublesToQuad(y));
         }
@@ -774,7 +780,8 @@ inline __attribute__((always_inline, target("avx"))) void RunLadderQuad(LadderJo
         LanesAvxQuad::QuadToDoubles(_mm_load_ps(&gT[i][0]), &gi);
         LanesAvxQuad::QuadToDoubles(_mm_load_ps(&cT[i][0]), &ci);
         LanesAvxQuad::QuadToDoubles(_mm_load_ps(&uT[i][0]), &u);
-        const D y = LadderStep<D>(gi, ci, u, hk, c2h, c4h, s1, s2, s3, s4, x);
+        D y;
+        LadderStep<D>(gi, ci, u, hk, c2h, c4h, s1, s2, s3, s4, x, y);
         _mm_store_ps(&outT[i][0], LanesAvxQuad::DoublesToQuad(&y));
     }
     for (int l = 0; l < count && l < 4; ++l) {
@@ -839,8 +846,9 @@ inline __attribute__((always_inline, target("avx512f"))) void RunLadderLanesOcte
             const __m512d gi = _mm512_maskz_cvtps_pd(0xFF, gf);
             const __m512d ci = _mm512_maskz_cvtps_pd(0xFF, cf);
             const __m512d u = _mm512_maskz_cvtps_pd(0xFF, uf);
-            const __m512d y = LadderStep<__m512d>(gi, ci, u, _mm512_load_pd(s.hk + 8 * q), _mm512_load_pd(s.c2h + 8 * q),
-                                                  _mm512_load_pd(s.c4h + 8 * q), s1[q], s2[q], s3[q], s4[q], sum[q]);
+            __m512d y;
+            LadderStep<__m512d>(gi, ci, u, _mm512_load_pd(s.hk + 8 * q), _mm512_load_pd(s.c2h + 8 * q),
+                                _mm512_load_pd(s.c4h + 8 * q), s1[q], s2[q], s3[q], s4[q], sum[q], y);
             _mm256_store_ps(&s.outT[i][8 * q], _mm512_maskz_cvtpd_ps(0xFF, y));
         }
     }

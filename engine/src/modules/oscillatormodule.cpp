@@ -823,7 +823,7 @@ HALX_LANE_KERNEL typename L::F FracLanes(const typename L::F& x) {
 template <class L>
 HALX_LANE_KERNEL int LaneBits(const typename L::F& m) {
     if constexpr (L::kWidth == 8)
-        return __builtin_ia32_movmskps256(m);
+        return L::MoveMask(m);
     else
         return _mm_movemask_ps(m);
 }
@@ -831,7 +831,7 @@ HALX_LANE_KERNEL int LaneBits(const typename L::F& m) {
 template <class L>
 HALX_LANE_KERNEL typename L::F LessLanes(const typename L::F& a, const typename L::F& b) {
     if constexpr (L::kWidth == 8)
-        return __builtin_ia32_cmpps256(a, b, _CMP_LT_OS);
+        return L::Less(a, b);
     else
         return _mm_cmplt_ps(a, b);
 }
@@ -875,9 +875,9 @@ HALX_LANE_KERNEL void AddTaps(float* dst, const float* t, int n) {
             using M = std::int32_t __attribute__((vector_size(32)));
             M mask;
             std::memcpy(&mask, kTailMask + 8 - (n - i), sizeof mask);
-            const F sum = __builtin_ia32_maskloadps256(reinterpret_cast<const F*>(dst + i), mask) +
-                          __builtin_ia32_maskloadps256(reinterpret_cast<const F*>(t + i), mask);
-            __builtin_ia32_maskstoreps256(reinterpret_cast<F*>(dst + i), mask, sum);
+            const F sum = L::MaskLoad(reinterpret_cast<const F*>(dst + i), mask) +
+                          L::MaskLoad(reinterpret_cast<const F*>(t + i), mask);
+            L::MaskStore(reinterpret_cast<F*>(dst + i), mask, sum);
         }
     } else {
         for (; i < n; ++i)
@@ -916,7 +916,7 @@ HALX_LANE_KERNEL void InsertSawStepLanes(OscillatorRing& ring, float x) {
 template <class L>
 HALX_LANE_KERNEL typename L::F XorLanes(const typename L::F& a, const typename L::F& b) {
     if constexpr (L::kWidth == 8)
-        return __builtin_ia32_xorps256(a, b);
+        return L::Xor(a, b);
     else
         return _mm_xor_ps(a, b);
 }

@@ -164,6 +164,13 @@ bool JsonVersionFinder::FindVersion(std::string& version, bool& exists)
 {
     if (!FileExists(mPath, exists) || !exists)
         return false;
+    std::error_code error;
+    if (!fs::is_regular_file(mPath, error) || fs::file_size(mPath, error) > kMaxSize || error)
+    {
+        Log(kLogWarning, "Version file '" + mPath.string() + "' is not a regular file of at most " +
+                             std::to_string(kMaxSize) + " bytes");
+        return false;
+    }
     try
     {
         std::ifstream in(mPath);
@@ -176,6 +183,11 @@ bool JsonVersionFinder::FindVersion(std::string& version, bool& exists)
     catch (const pt::ptree_error& e)
     {
         Log(kLogWarning, "Bad json syntax in file '" + mPath.string() + "': " + e.what());
+        return false;
+    }
+    catch (const std::exception& e) // a read error of the file
+    {
+        Log(kLogWarning, "Cannot read file '" + mPath.string() + "': " + e.what());
         return false;
     }
     if (version.empty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,10 +30,13 @@ protected:
     std::filesystem::path mPath;
 };
 
-// Member "version" at the top level of a JSON file.
+// Member "version" at the top level of a JSON file. Only a regular file of at most
+// kMaxSize bytes is read: a definition may name a device or a pipe, which never ends.
 class JsonVersionFinder : public FileVersionFinder
 {
 public:
+    static constexpr std::uintmax_t kMaxSize = 16 << 20;
+
     using FileVersionFinder::FileVersionFinder;
     bool FindVersion(std::string& version, bool& exists) override;
 };
