@@ -611,7 +611,13 @@ void ParabolicPulse(OscillatorRecord& r, const Block& b) {
     r.parabolicPulseSecondPrevious = prevR;
 }
 
-void RecursiveSine(OscillatorRecord& r, const Block& b) {
+// The block-pitch sine's set-up: the recursion's coefficient c, its two last values and the
+// ramp's share k; returns the phase step.
+struct SineStart {
+    float w, c, y1, y2, k;
+};
+
+SineStart StartRecursiveSine(OscillatorRecord& r, const Block& b) {
     const float w = kTwoPi * b.F / b.sr;
     float y1, y2, c;
     if (r.sineLead == 0.0f) {
@@ -632,9 +638,16 @@ void RecursiveSine(OscillatorRecord& r, const Block& b) {
     while (r.sinePhase > kTwoPi)
         r.sinePhase -= kTwoPi;
     r.sineTwoCos = c;
-    const float rampInc = b.F / b.sr;
-    r.sineRampIncrement = rampInc;
+    r.sineRampIncrement = b.F / b.sr;
     const float k = 0.5f - 0.5f * SoftSaturate5((b.F - 5000.0f) * 0.1f);
+    return {w, c, y1, y2, k};
+}
+
+void RecursiveSine(OscillatorRecord& r, const Block& b) {
+    const SineStart start = StartRecursiveSine(r, b);
+    const float w = start.w, c = start.c, k = start.k;
+    float y1 = start.y1, y2 = start.y2;
+    const float rampInc = r.sineRampIncrement;
     float ramp = r.sineRamp;
     float phase = r.sinePhase;
     for (int i = 0; i < kBlockSamples; ++i) {
@@ -1626,6 +1639,90 @@ int RunTriangleStages(OscillatorJob* const* jobs, float* const* outs, int count,
     return take;
 }
 
+// SoftSaturate lane by lane in double precision (the same operations in the same order).
+template <class D>
+HALX_LANE_KERNEL D SoftSaturateDoubles(const D& x) {
+    typedef std::int64_t M __attribute__((vector_size(sizeof(D))));
+    const D y = 2.0 * reinterpret_cast<D>(reinterpret_cast<M>(x) & (M{} + 0x7FFFFFFFFFFFFFFFll));
+    const D y2 = y * y;
+    const D y3 = y2 * y;
+    const D y4 = y3 * y;
+    const D y5 = y4 * y;
+    const D y6 = y5 * y;
+    const D e = 1.0 + y + y2 / 2.0 + y3 / 6.0 + y4 / 24.0 + y5 / 120.0 + y6 / 720.0;
+    const D r = 1.0 - 2.0 / (e + 1.0);
+    const M negative = x < D{};
+    return reinterpret_cast<D>((negative & reinterpret_cast<M>(-r)) | (~negative & reinterpret_cast<M>(r)));
+}
+
+// RecursiveSine of up to four voices (L: LanesSse2 or LanesAvxQuad, four floats a vector).
+template <class L>
+HALX_LANE_KERNEL void RecursiveSineLanes(OscillatorJob* const* jobs, int count) {
+    using F = typename L::F;
+    using D = typename L::D;
+    constexpr int kD = L::kQuadDoubles;
+    constexpr int kDoubleLanes = 4 / kD;
+    alignas(16) float ws[4], cs[4], y1s[4], y2s[4], ks[4], ramps[4], incs[4], phases[4];
+    alignas(16) float outT[kBlockSamples][4];
+    const int n = std::min(count, 4);
+    for (int l = 0; l < 4; ++l) {
+        if (l < n) {
+            OscillatorJob& j = *jobs[l];
+            OscillatorRecord& r = *j.r;
+            const SineStart start = StartRecursiveSine(r, Block{j.sr, j.F, j.f, j.sync});
+            ws[l] = start.w;
+            cs[l] = start.c;
+            y1s[l] = start.y1;
+            y2s[l] = start.y2;
+            ks[l] = 0.03f * start.k;
+            ramps[l] = r.sineRamp;
+            incs[l] = r.sineRampIncrement;
+            phases[l] = r.sinePhase;
+        } else {   // a copy of the first voice, dropped
+            ws[l] = ws[0], cs[l] = cs[0], y1s[l] = y1s[0], y2s[l] = y2s[0], ks[l] = ks[0];
+            ramps[l] = ramps[0], incs[l] = incs[0], phases[l] = phases[0];
+        }
+    }
+    const F w = LoadLanes<F>(ws), c = LoadLanes<F>(cs), k = LoadLanes<F>(ks), inc = LoadLanes<F>(incs);
+    F y1 = LoadLanes<F>(y1s), y2 = LoadLanes<F>(y2s), ramp = LoadLanes<F>(ramps), phase = LoadLanes<F>(phases);
+    const F half = F{} - 0.5f;
+    for (int i = 0; i < kBlockSamples; ++i) {
+        ramp = ramp - inc;
+        ramp = SelectLanes<L>(LessLanes<L>(ramp, half), ramp + 1.0f, ramp);
+        const F y = c * y1 - y2;
+        y2 = y1;
+        y1 = y;
+        const F x = 0.5f * y + k * ramp;
+        D d[kD];
+        L::QuadToDoubles(x, d);
+        for (int h = 0; h < kD; ++h)
+            d[h] = SoftSaturateDoubles(d[h]);
+        StoreLanes(outT[i], L::DoublesToQuad(d));
+        phase = phase + w;
+    }
+    static_assert(kDoubleLanes * kD == 4);
+    StoreLanes(ramps, ramp);
+    StoreLanes(phases, phase);
+    StoreLanes(y1s, y1);
+    StoreLanes(y2s, y2);
+    float* buffers[4];
+    for (int l = 0; l < n; ++l) {
+        OscillatorRecord& r = *jobs[l]->r;
+        r.sineRamp = ramps[l];
+        r.sinePhase = phases[l];
+        r.sineY1 = y1s[l];
+        r.sineY2 = y2s[l];
+        buffers[l] = r.sineBuffer;
+    }
+    FromLanes(&outT[0][0], 4, buffers, n);
+}
+
+void RecursiveSineLanesSse2(OscillatorJob* const* jobs, int count) { RecursiveSineLanes<LanesSse2>(jobs, count); }
+
+__attribute__((target("avx"))) void RecursiveSineLanesAvxQuad(OscillatorJob* const* jobs, int count) {
+    RecursiveSineLanes<LanesAvxQuad>(jobs, count);
+}
+
 // --- Render ------------------------------------------------------------------------
 
 
@@ -2084,7 +2181,7 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
 
 // Step 12: the generators; the saw's, the parabolic pulse's and the sync stream only when the
 // caller has not run them.
-void Generate(OscillatorJob& j, bool sawDone, bool syncDone = false, bool pulseDone = false) {
+void Generate(OscillatorJob& j, bool sawDone, bool syncDone = false, bool pulseDone = false, bool sineDone = false) {
     OscillatorRecord* r = j.r;
     const float sr = j.sr;
     const float* f = j.f;
@@ -2125,8 +2222,10 @@ void Generate(OscillatorJob& j, bool sawDone, bool syncDone = false, bool pulseD
     if (sine) {
         if (perSample)
             DirectSine(*r, b);
-        else
-            syncOn ? SyncedSine(*r, b) : RecursiveSine(*r, b);
+        else if (syncOn)
+            SyncedSine(*r, b);
+        else if (!sineDone)
+            RecursiveSine(*r, b);
     }
     if (triangle && perSample && !syncOn) {
         ranB = true;
@@ -2446,6 +2545,19 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
             done += 4;
         }
     }
+    // The block-pitch sines in lanes.
+    OscillatorJob* sines[kNumOscillatorBatch];
+    bool sineDone[kNumOscillatorBatch] = {};
+    int nsine = 0;
+    for (int v = 0; v < n; ++v) {
+        const OscillatorJob& j = jobs[v];
+        if (j.Sine() && !j.perSample && !j.syncOn) {
+            sines[nsine++] = &jobs[v];
+            sineDone[v] = true;
+        }
+    }
+    for (int done = 0; done < nsine; done += 4)
+        (avx ? RecursiveSineLanesAvxQuad : RecursiveSineLanesSse2)(sines + done, std::min(4, nsine - done));
     // The per-sample path's parabolic pulses (of its pulse or its triangle, once a block) in
     // lanes; a voice that runs it twice (pulse and triangle) keeps its own.
     OscillatorJob* pulses[kNumOscillatorBatch];
@@ -2469,7 +2581,7 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
         const bool stream = j.out[4] != nullptr && !streamDone[v];
         const bool laned = n > 1 && j.perSample && stream;   // a lone voice's is cheaper without lanes
         if ((j.roles & ~(1u << kRoleSaw)) != 0u || (j.Saw() && !sawDone[v]) || (stream && !laned)) {
-            Generate(j, sawDone[v], laned || streamDone[v], pulseDone[v]);
+            Generate(j, sawDone[v], laned || streamDone[v], pulseDone[v], sineDone[v]);
         } else {   // nothing left to generate: what Generate records for the output stage
             j.ranA = j.Saw();
             j.ranB = j.ranC = false;
