@@ -1,10 +1,10 @@
 // What the plug-in's wrapper and a host add to the engine a host block: the built bundle played
 // through juce::VST3PluginFormat (Juce: with that host's own per-block work, such as its scan of
 // every parameter's change flag) or through its VST3 interfaces directly, as a lean host calls
-// process (Direct), beside the bundle's engine library driven
-// directly (the plug-in's engine handler, the defaults of its contents file, engine blocks of
-// 32) with the plug-in's start-up sound (the first featured preset, its engine keys set
-// straight into the engine), both at 48 kHz with host blocks of 256 samples. The two render in turn, each host block
+// process (Direct), beside the bundle's engine library driven directly (the plug-in's engine
+// handler, the defaults of its contents file, engine blocks of 32) with the plug-in's start-up
+// sound (the first featured preset, its engine keys set straight into the engine). Both run at
+// 48 kHz with host blocks of 256 samples and render in turn, 16 host blocks a side, each turn
 // timed on the thread's CPU clock. Cases: silence (no note since start-up), one held note and
 // 32 held notes. "overhead_us" is the plug-in's CPU time less the engine's a host block,
 // "overhead_pct" that difference as a share of the plug-in's time.
@@ -376,15 +376,19 @@ void HostOverhead(benchmark::State& state) {
     // The oscillators' start phases come from the clock: the same sound peaks a little
     // differently, a different one far more.
     std::int64_t blocks = 0;
+    // Batches of kTurn host blocks a side, so the clock's own cost stays small beside them.
+    constexpr int kTurn = 16;
     for (auto _ : state) {
         const double t0 = ThreadSeconds();
-        pluginPeak = std::max(pluginPeak, plugin.Render());
+        for (int b = 0; b < kTurn; ++b)
+            pluginPeak = std::max(pluginPeak, plugin.Render());
         const double t1 = ThreadSeconds();
-        enginePeak = std::max(enginePeak, engine.Render());
+        for (int b = 0; b < kTurn; ++b)
+            enginePeak = std::max(enginePeak, engine.Render());
         const double t2 = ThreadSeconds();
         pluginCpu += t1 - t0;
         engineCpu += t2 - t1;
-        ++blocks;
+        blocks += kTurn;
     }
     if ((pluginPeak > 0.0f) != (enginePeak > 0.0f) || (notes > 0 && pluginPeak == 0.0f) ||
         std::fabs(pluginPeak - enginePeak) > 0.2f * std::max(pluginPeak, enginePeak)) {
