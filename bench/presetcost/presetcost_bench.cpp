@@ -153,7 +153,8 @@ const std::vector<Preset>& Presets() {
 // Sets every engine key the preset's value map holds (entries "<length> <key> <value>").
 void Apply(Engine& e, const Preset& preset) {
     for (const auto& [key, id] : e.Ids()) {
-        const std::string entry = " " + std::to_string(key.size()) + " " + key + " ";
+        std::string entry = " ";
+        entry.append(std::to_string(key.size())).append(" ").append(key).append(" ");
         const std::size_t at = preset.text.find(entry);
         if (at != std::string::npos)
             e.Set(id, std::strtof(preset.text.c_str() + at + entry.size(), nullptr));
