@@ -1495,13 +1495,19 @@ int RunParabolicPulses(OscillatorJob* const* jobs, int count, bool avx) {
     return take;
 }
 
+// |x| lane by lane.
+template <class L>
+HALX_LANE_KERNEL typename L::F AbsLanes(const typename L::F& x) {
+    using F = typename L::F;
+    using I = typename L::I;
+    return reinterpret_cast<F>(reinterpret_cast<I>(x) & (I{} + 0x7FFFFFFF));
+}
+
 // SoftSaturate5 lane by lane (the same operations in the same order).
 template <class L>
 HALX_LANE_KERNEL typename L::F SoftSaturate5Lanes(const typename L::F& x) {
     using F = typename L::F;
-    using I = typename L::I;
-    const F magnitude = reinterpret_cast<F>(reinterpret_cast<I>(x) & (I{} + 0x7FFFFFFF));
-    const F y = 2.0f * magnitude;
+    const F y = 2.0f * AbsLanes<L>(x);
     const F y2 = y * y;
     const F y3 = y2 * y;
     const F y4 = y3 * y;
@@ -1583,7 +1589,13 @@ HALX_LANE_KERNEL void TriangleStageLanes(OscillatorJob* const* jobs, float* cons
             it[q] = it[q] + x * fi * ks[q];
             lp[q] = ka[q] * lp[q] + kc[q] * it[q];
             const F d = (fi - 5000.0f) * 0.1f;
-            StoreLanes(&xT[i][W * q], (0.5f - 0.5f * SoftSaturate5Lanes<L>(d)) * ax[q] * 0.03f + (it[q] - lp[q]) * 0.05f);
+            // Beyond 64 either side the curve's series exceeds 2^26: SoftSaturate5 rounds to
+            // exactly -1 or 1 there, and the share to exactly 1 or 0.
+            const F far = LessLanes<L>(F{} + 64.0f, AbsLanes<L>(d));
+            const F share = LaneBits<L>(far) == (1 << W) - 1
+                                ? SelectLanes<L>(LessLanes<L>(d, F{}), F{} + 1.0f, F{})
+                                : 0.5f - 0.5f * SoftSaturate5Lanes<L>(d);
+            StoreLanes(&xT[i][W * q], share * ax[q] * 0.03f + (it[q] - lp[q]) * 0.05f);
         }
     }
     for (int q = 0; q < Q; ++q) {
