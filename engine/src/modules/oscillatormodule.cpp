@@ -1673,7 +1673,6 @@ HALX_LANE_KERNEL void RecursiveSineLanes(OscillatorJob* const* jobs, int count) 
     using F = typename L::F;
     using D = typename L::D;
     constexpr int kD = L::kQuadDoubles;
-    constexpr int kDoubleLanes = 4 / kD;
     alignas(16) float ws[4], cs[4], y1s[4], y2s[4], ks[4], ramps[4], incs[4], phases[4];
     alignas(16) float outT[kBlockSamples][4];
     const int n = std::min(count, 4);
@@ -1712,7 +1711,7 @@ HALX_LANE_KERNEL void RecursiveSineLanes(OscillatorJob* const* jobs, int count) 
         StoreLanes(outT[i], L::DoublesToQuad(d));
         phase = phase + w;
     }
-    static_assert(kDoubleLanes * kD == 4);
+    static_assert(kD == 1 || kD == 2, "four floats in one or two vectors of doubles");
     StoreLanes(ramps, ramp);
     StoreLanes(phases, phase);
     StoreLanes(y1s, y1);
