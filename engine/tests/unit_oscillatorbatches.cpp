@@ -5,7 +5,10 @@
 #include "engine/src/kernel/dspfunctions.h"
 #include "engine/src/modules/oscillatormodule.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -17,6 +20,12 @@ namespace {
 
 // Oscillator words of the given range and sync (output 0 saw).
 std::vector<int> Params(int range, int sync) { return unit5::OscParams(kRoleSaw, range, sync); }
+
+// The roles of outputs 0 and 1 (kRoleNone: output 1 has none and no buffer).
+struct Roles {
+    int first = kRoleSaw;
+    int second = kRoleNone;
+};
 
 struct BatchCase {
     const char* name;
@@ -36,14 +45,17 @@ struct VoicePair {
 
 class Batch {
 public:
-    Batch(const BatchCase& c, int voices, float sr) : mCase(c) {
+    Batch(const BatchCase& c, int voices, float sr, Roles roles = {}) : mCase(c) {
         for (int v = 0; v < voices; ++v) {
             VoicePair p;
             // Ranges differ between voices (the saws wrap at different samples), so does the voice number.
-            const auto params = Params(v % 3, 0);
+            auto params = unit5::OscParams(roles.first, v % 3, 0);
+            params[13] = roles.second;
             for (int k = 0; k < 2; ++k) {
                 auto h = std::make_unique<Harness>(3, params, sr, v);
                 h->Connect(0);
+                if (roles.second != kRoleNone)
+                    h->Connect(1);
                 h->Connect(4);
                 p.key[k] = h->AddControl(0, 0.0f, 16384, 0x31);
                 p.lfo[k] = h->AddControl(0, 0.0f, 0, 0x72);   // zero amount, a curve that is not zero there
@@ -123,6 +135,23 @@ public:
         return -1;
     }
 
+    // The largest difference between the two renders of a voice over outputs 0, 1 and 4.
+    float LargestDifference() {
+        float worst = 0.0f;
+        for (VoicePair& p : mVoices)
+            for (int o : {0, 1, 4}) {
+                const float* a = p.single->Audio(o).Buffer();
+                const float* b = p.batched->Audio(o).Buffer();
+                if (a == nullptr || b == nullptr)
+                    continue;
+                for (int i = 0; i < 32; ++i) {
+                    const float d = std::fabs(a[i] - b[i]);
+                    worst = d == d ? std::max(worst, d) : std::numeric_limits<float>::infinity();
+                }
+            }
+        return worst;
+    }
+
     float Energy() const {
         float e = 0.0f;
         for (const VoicePair& p : mVoices)
@@ -176,6 +205,46 @@ TEST(OscillatorBatches, VoicesTogetherRenderAsVoicesAlone) {
                 }
     }
     SetVoiceLanesAvx(saved);
+}
+
+// Triangles, rectangles and sines rendered together (their generators and the triangle's
+// output stage in lanes) against the same voices one by one, at several rates; each voice
+// plays another pitch and the pulse width sweeps. The largest difference is printed in dBFS
+// (none: -inf).
+TEST(OscillatorBatches, TrianglesRectanglesAndSinesTogetherRenderAsAlone) {
+    const bool saved = VoiceLanesUseAvx();
+    const Roles kRoles[] = {{kRoleTriangle, kRoleNone}, {kRolePulse, kRoleNone}, {kRoleSine, kRoleNone},
+                            {kRolePulse, kRoleTriangle}, {kRoleTriangle, kRoleSine}};
+    float worst = 0.0f;
+    for (const bool avx : {false, true}) {
+        if (avx && !ProcessorHasAvx())
+            continue;
+        SetVoiceLanesAvx(avx);
+        for (const float sr : {44100.0f, 48000.0f, 96000.0f, 192000.0f})
+            for (const BatchCase& c : kCases)
+                for (const Roles& roles : kRoles)
+                    for (int voices : {1, 3, 4, 6, 9, 16, 19}) {
+                        Batch batch(c, voices, sr, roles);
+                        float energy = 0.0f, difference = 0.0f;
+                        for (int b = 0; b < 60; ++b) {
+                            if (b == 30)
+                                batch.EditConnections(12000, 0x21, 16384);
+                            batch.Feed(b);
+                            batch.Render();
+                            difference = std::max(difference, batch.LargestDifference());
+                            energy += batch.Energy();
+                        }
+                        worst = std::max(worst, difference);
+                        EXPECT_EQ(difference, 0.0f) << c.name << ", roles " << roles.first << "/" << roles.second
+                                                    << ", " << voices << " voices, " << (avx ? "AVX" : "SSE2")
+                                                    << ", " << sr << " Hz";
+                        EXPECT_GT(energy, 0.01f) << c.name << ", roles " << roles.first << "/" << roles.second
+                                                 << ", " << voices << " voices, " << sr << " Hz";
+                    }
+    }
+    SetVoiceLanesAvx(saved);
+    std::printf("largest difference of the voices rendered together: %.1f dBFS\n",
+                20.0 * std::log10(static_cast<double>(worst)));
 }
 
 // A zero-amount audio source on the pitch input modulates nothing while its samples are

@@ -611,7 +611,13 @@ void ParabolicPulse(OscillatorRecord& r, const Block& b) {
     r.parabolicPulseSecondPrevious = prevR;
 }
 
-void RecursiveSine(OscillatorRecord& r, const Block& b) {
+// The block-pitch sine's set-up: the recursion's coefficient c, its two last values and the
+// ramp's share k; returns the phase step.
+struct SineStart {
+    float w, c, y1, y2, k;
+};
+
+SineStart StartRecursiveSine(OscillatorRecord& r, const Block& b) {
     const float w = kTwoPi * b.F / b.sr;
     float y1, y2, c;
     if (r.sineLead == 0.0f) {
@@ -632,9 +638,16 @@ void RecursiveSine(OscillatorRecord& r, const Block& b) {
     while (r.sinePhase > kTwoPi)
         r.sinePhase -= kTwoPi;
     r.sineTwoCos = c;
-    const float rampInc = b.F / b.sr;
-    r.sineRampIncrement = rampInc;
+    r.sineRampIncrement = b.F / b.sr;
     const float k = 0.5f - 0.5f * SoftSaturate5((b.F - 5000.0f) * 0.1f);
+    return {w, c, y1, y2, k};
+}
+
+void RecursiveSine(OscillatorRecord& r, const Block& b) {
+    const SineStart start = StartRecursiveSine(r, b);
+    const float w = start.w, c = start.c, k = start.k;
+    float y1 = start.y1, y2 = start.y2;
+    const float rampInc = r.sineRampIncrement;
     float ramp = r.sineRamp;
     float phase = r.sinePhase;
     for (int i = 0; i < kBlockSamples; ++i) {
@@ -1300,6 +1313,427 @@ __attribute__((target("avx"))) void SyncStreamLanesAvxQuad(OscillatorJob* const*
     SyncStreamLanes<LanesAvxQuad>(jobs, count);
 }
 
+// ParabolicPulse of kWidth x Q voices (ring B); lanes past `count` repeat the first voice and
+// are dropped. The set-up before the loop and the closing state after it are the scalar code's.
+template <class L, int Q>
+HALX_LANE_KERNEL void ParabolicPulseLanes(OscillatorJob* const* jobs, int count) {
+    using F = typename L::F;
+    constexpr int W = L::kWidth;
+    constexpr int N = W * Q;
+    alignas(32) float fT[kBlockSamples][N], outT[kBlockSamples][N];
+    alignas(32) float ps[N], pPs[N], pRs[N], os[N], runs[N], widths[N], steps[N], moves[N];
+    const float* fs[N];
+    for (int l = 0; l < N; ++l) {
+        const OscillatorJob& j = *jobs[l < count ? l : 0];
+        const OscillatorRecord& r = *j.r;
+        const float* f = j.f;
+        const float w0 = r.previousBlockWidth;
+        const float span = r.widthOpening > 32.0f ? r.widthOpening : 32.0f;
+        float p = r.parabolicPulsePhase;
+        float prevP = r.parabolicPulsePrevious;
+        float prevR = r.parabolicPulseSecondPrevious;
+        float o = r.parabolicPulseLeadPhase;
+        float run = r.parabolicPulseRun;
+        if (o == kNoLeadYet) {
+            o = r.parabolicLead * (f[0] / (2.0f * j.sr));
+            if (o < 0.0f) {
+                run = 0.0f;
+            } else if (r.parabolicLead != 0.0f) {
+                const float d = 2.0f * Frac(p + o) - 1.0f;
+                prevP = d * d;
+            }
+        }
+        if (r.firstBlock != 0) {
+            const float ph = Frac(w0 + p + f[0] / (2.0f * j.sr) + (run == 0.0f ? 0.0f : o));
+            const float d = 2.0f * ph - 1.0f;
+            prevR = d * d;
+        }
+        ps[l] = p;
+        pPs[l] = prevP;
+        pRs[l] = prevR;
+        os[l] = o;
+        runs[l] = run;
+        widths[l] = w0;
+        steps[l] = (r.widthSmoothed - w0) / span;
+        moves[l] = 0.0f;
+        fs[l] = f;
+    }
+    ToLanes(fs, N, &fT[0][0]);
+    const float sr = jobs[0]->sr;
+    const float twoSr = 2.0f * sr;
+    const float gain = 0.1125f * sr;
+    // The lead is the same for every lane (one rate); none at 44.1 kHz.
+    const float lead = jobs[0]->r->parabolicLead;
+    const float a = jobs[0]->r->parabolicLeadRate;
+    F p[Q], pP[Q], pR[Q], o[Q], rq[Q], width[Q], step[Q], moved[Q];
+    for (int q = 0; q < Q; ++q) {
+        p[q] = LoadLanes<F>(ps + W * q);
+        pP[q] = LoadLanes<F>(pPs + W * q);
+        pR[q] = LoadLanes<F>(pRs + W * q);
+        o[q] = LoadLanes<F>(os + W * q);
+        rq[q] = LoadLanes<F>(runs + W * q);
+        width[q] = LoadLanes<F>(widths + W * q);
+        step[q] = LoadLanes<F>(steps + W * q);
+        moved[q] = LoadLanes<F>(moves + W * q);
+    }
+    auto body = [&](auto led) __attribute__((always_inline)) {
+        for (int i = 0; i < kBlockSamples; ++i) {
+#pragma GCC unroll 8
+            for (int q = 0; q < Q; ++q) {
+                const F f = LoadLanes<F>(&fT[i][W * q]);
+                const F inc = f / twoSr;
+                const F g = gain / ((1.0f - inc) * f);
+                const F p1 = FracLanes<L>(p[q] + inc);
+                const F r2 = FracLanes<L>(p1 + width[q] + inc);
+                const F p2 = FracLanes<L>(p1 + inc);
+                const F r3 = FracLanes<L>(r2 + inc);
+                F dp, dr;
+                if constexpr (decltype(led)::value) {
+                    o[q] = o[q] + a * (lead * inc - o[q]);
+                    dp = 2.0f * FracLanes<L>(p2 + o[q]) - 1.0f;
+                    dr = 2.0f * FracLanes<L>(r3 + o[q]) - 1.0f;
+                } else {
+                    dp = 2.0f * p2 - 1.0f;
+                    dr = 2.0f * r3 - 1.0f;
+                }
+                rq[q] = rq[q] + 2.0f * inc;
+                const F holding = LessLanes<L>(rq[q] + o[q], F{});
+                width[q] = SelectLanes<L>(holding, width[q], width[q] + step[q]);
+                moved[q] = SelectLanes<L>(holding, moved[q], moved[q] + 1.0f);
+                const F P2 = SelectLanes<L>(holding, pP[q], dp * dp);
+                const F R3 = SelectLanes<L>(holding, pR[q], dr * dr);
+                StoreLanes(&outT[i][W * q], g * ((P2 - pP[q]) - (R3 - pR[q])));
+                p[q] = p2;
+                pP[q] = P2;
+                pR[q] = R3;
+            }
+        }
+    };
+    if (lead == 0.0f)
+        body(std::false_type{});
+    else
+        body(std::true_type{});
+    for (int q = 0; q < Q; ++q) {
+        StoreLanes(ps + W * q, p[q]);
+        StoreLanes(pPs + W * q, pP[q]);
+        StoreLanes(pRs + W * q, pR[q]);
+        StoreLanes(os + W * q, o[q]);
+        StoreLanes(runs + W * q, rq[q]);
+        StoreLanes(widths + W * q, width[q]);
+        StoreLanes(moves + W * q, moved[q]);
+    }
+    const int n = std::min(count, N);
+    float* blocks[N] = {};
+    bool whole = true;
+    for (int l = 0; l < n; ++l) {
+        OscillatorRing& ring = jobs[l]->r->ringB;
+        whole = whole && (ring.write & 31u) == 0u;
+        blocks[l] = ring.samples + (ring.write & 32u);
+    }
+    if (whole)
+        FromLanes(&outT[0][0], N, blocks, n);
+    for (int l = 0; l < n; ++l) {
+        OscillatorRecord& r = *jobs[l]->r;
+        OscillatorRing& ring = r.ringB;
+        if (whole) {
+            ring.write = (ring.write + 32u) & 63u;
+        } else {
+            for (int i = 0; i < kBlockSamples; ++i) {
+                ring.samples[ring.write] = outT[i][l];
+                ring.write = (ring.write + 1) & 63u;
+            }
+        }
+        const float span = r.widthOpening > 32.0f ? r.widthOpening : 32.0f;
+        const float left = span - moves[l];
+        if (left > 0.0f) {
+            r.previousBlockWidth = widths[l];
+            r.widthOpening = left;
+        } else {
+            r.previousBlockWidth = r.widthSmoothed;
+            r.widthOpening = 0.0f;
+        }
+        r.parabolicPulsePhase = ps[l];
+        r.parabolicPulseLeadPhase = os[l];
+        r.parabolicPulseRun = runs[l] + os[l] < 0.0f ? runs[l] : kNoLeadYet;
+        r.parabolicPulsePrevious = pPs[l];
+        r.parabolicPulseSecondPrevious = pRs[l];
+    }
+}
+
+template <int Q>
+void ParabolicPulseLanesSse2(OscillatorJob* const* jobs, int count) {
+    ParabolicPulseLanes<LanesSse2, Q>(jobs, count);
+}
+
+template <int Q>
+__attribute__((target("avx"))) void ParabolicPulseLanesAvx(OscillatorJob* const* jobs, int count) {
+    ParabolicPulseLanes<LanesAvx, Q>(jobs, count);
+}
+
+__attribute__((target("avx"))) void ParabolicPulseLanesAvxQuad(OscillatorJob* const* jobs, int count) {
+    ParabolicPulseLanes<LanesAvxQuad, 1>(jobs, count);
+}
+
+// The parabolic pulses of `count` voices from jobs (at most 16); returns the voices taken.
+int RunParabolicPulses(OscillatorJob* const* jobs, int count, bool avx) {
+    using Kernel = void (*)(OscillatorJob* const*, int);
+    Kernel k;
+    int take;
+    if (avx && count > 8)
+        k = ParabolicPulseLanesAvx<2>, take = 16;
+    else if (avx && count > 4)
+        k = ParabolicPulseLanesAvx<1>, take = 8;
+    else if (avx)
+        k = ParabolicPulseLanesAvxQuad, take = 4;
+    else if (count > 8)
+        k = ParabolicPulseLanesSse2<4>, take = 16;
+    else if (count > 4)
+        k = ParabolicPulseLanesSse2<2>, take = 8;
+    else
+        k = ParabolicPulseLanesSse2<1>, take = 4;
+    k(jobs, std::min(count, take));
+    return take;
+}
+
+// |x| lane by lane.
+template <class L>
+HALX_LANE_KERNEL typename L::F AbsLanes(const typename L::F& x) {
+    using F = typename L::F;
+    using I = typename L::I;
+    return reinterpret_cast<F>(reinterpret_cast<I>(x) & (I{} + 0x7FFFFFFF));
+}
+
+// SoftSaturate5 lane by lane (the same operations in the same order).
+template <class L>
+HALX_LANE_KERNEL typename L::F SoftSaturate5Lanes(const typename L::F& x) {
+    using F = typename L::F;
+    const F y = 2.0f * AbsLanes<L>(x);
+    const F y2 = y * y;
+    const F y3 = y2 * y;
+    const F y4 = y3 * y;
+    const F y5 = y4 * y;
+    const F e = 1.0f + y + y2 / 2.0f + y3 / 6.0f + y4 / 24.0f + y5 / 120.0f;
+    const F r = 1.0f - 2.0f / (1.0f + e);
+    return SelectLanes<L>(LessLanes<L>(x, F{}), -r, r);
+}
+
+// Where a voice's output stage writes: its first output with a buffer (null: none), and
+// that output's role.
+float* StageOutput(const OscillatorJob& j, int& role) {
+    const auto& P = j.r->block->As<OscillatorParameters>();
+    for (int o = 0; o < 5; ++o) {
+        float* out = o == 0 || o == 4 ? j.out[o] : j.r->outputs[o].Buffer();
+        if (out != nullptr) {
+            role = o < 4 ? P.roles[o] : P.role4;
+            return out;
+        }
+    }
+    role = kRoleNone;
+    return nullptr;
+}
+
+// The triangle's output stage (Finish's integrator of ring C, or B on the per-sample path)
+// of kWidth x Q voices into outs; lanes past `count` repeat the first voice and are dropped.
+template <class L, int Q>
+HALX_LANE_KERNEL void TriangleStageLanes(OscillatorJob* const* jobs, float* const* outs, int count) {
+    using F = typename L::F;
+    constexpr int W = L::kWidth;
+    constexpr int N = W * Q;
+    alignas(32) float fT[kBlockSamples][N], xT[kBlockSamples][N];
+    alignas(32) float aux[N], auxInc[N], integ[N], lps[N], a0[N], a0c[N], steps[N];
+    alignas(32) float rings[N][kBlockSamples];
+    const float* fs[N];
+    const float* xs[N];
+    for (int l = 0; l < N; ++l) {
+        const OscillatorJob& j = *jobs[l < count ? l : 0];
+        const OscillatorRecord& r = *j.r;
+        const OscillatorRing& ring = j.triangleFromC ? r.ringC : r.ringB;
+        if ((ring.read & 31u) == 0u) {
+            xs[l] = ring.samples + ring.read;
+        } else {
+            for (int i = 0; i < kBlockSamples; ++i)
+                rings[l][i] = ring.samples[(ring.read + static_cast<std::uint32_t>(i)) & 63u];
+            xs[l] = rings[l];
+        }
+        fs[l] = j.f;
+        aux[l] = r.auxPhase;
+        auxInc[l] = r.auxIncrement;
+        integ[l] = r.triangleIntegrator;
+        lps[l] = r.triangleLowpass;
+        a0[l] = r.a0;
+        a0c[l] = r.a0Complement;
+        steps[l] = r.triangleStep;
+    }
+    ToLanes(fs, N, &fT[0][0]);
+    ToLanes(xs, N, &xT[0][0]);
+    const float sr = jobs[0]->sr;
+    F ax[Q], ai[Q], it[Q], lp[Q], ka[Q], kc[Q], ks[Q];
+    for (int q = 0; q < Q; ++q) {
+        ax[q] = LoadLanes<F>(aux + W * q);
+        ai[q] = LoadLanes<F>(auxInc + W * q);
+        it[q] = LoadLanes<F>(integ + W * q);
+        lp[q] = LoadLanes<F>(lps + W * q);
+        ka[q] = LoadLanes<F>(a0 + W * q);
+        kc[q] = LoadLanes<F>(a0c + W * q);
+        ks[q] = LoadLanes<F>(steps + W * q);
+    }
+    const F half = F{} - 0.5f;
+    for (int i = 0; i < kBlockSamples; ++i) {
+#pragma GCC unroll 8
+        for (int q = 0; q < Q; ++q) {
+            const F fi = LoadLanes<F>(&fT[i][W * q]);
+            const F x = LoadLanes<F>(&xT[i][W * q]);
+            ax[q] = ax[q] - ai[q];
+            ax[q] = SelectLanes<L>(LessLanes<L>(ax[q], half), ax[q] + 1.0f, ax[q]);
+            ai[q] = fi / sr;
+            it[q] = it[q] + x * fi * ks[q];
+            lp[q] = ka[q] * lp[q] + kc[q] * it[q];
+            const F d = (fi - 5000.0f) * 0.1f;
+            // Beyond 64 either side the curve's series exceeds 2^26: SoftSaturate5 rounds to
+            // exactly -1 or 1 there, and the share to exactly 1 or 0.
+            const F far = LessLanes<L>(F{} + 64.0f, AbsLanes<L>(d));
+            const F share = LaneBits<L>(far) == (1 << W) - 1
+                                ? SelectLanes<L>(LessLanes<L>(d, F{}), F{} + 1.0f, F{})
+                                : 0.5f - 0.5f * SoftSaturate5Lanes<L>(d);
+            StoreLanes(&xT[i][W * q], share * ax[q] * 0.03f + (it[q] - lp[q]) * 0.05f);
+        }
+    }
+    for (int q = 0; q < Q; ++q) {
+        StoreLanes(aux + W * q, ax[q]);
+        StoreLanes(auxInc + W * q, ai[q]);
+        StoreLanes(integ + W * q, it[q]);
+        StoreLanes(lps + W * q, lp[q]);
+    }
+    const int n = std::min(count, N);
+    for (int l = 0; l < n; ++l) {
+        OscillatorRecord& r = *jobs[l]->r;
+        r.auxPhase = aux[l];
+        r.auxIncrement = auxInc[l];
+        r.triangleIntegrator = integ[l];
+        r.triangleLowpass = lps[l];
+    }
+    FromLanes(&xT[0][0], N, outs, n);
+}
+
+template <int Q>
+void TriangleStageLanesSse2(OscillatorJob* const* jobs, float* const* outs, int count) {
+    TriangleStageLanes<LanesSse2, Q>(jobs, outs, count);
+}
+
+template <int Q>
+__attribute__((target("avx"))) void TriangleStageLanesAvx(OscillatorJob* const* jobs, float* const* outs, int count) {
+    TriangleStageLanes<LanesAvx, Q>(jobs, outs, count);
+}
+
+__attribute__((target("avx"))) void TriangleStageLanesAvxQuad(OscillatorJob* const* jobs, float* const* outs,
+                                                             int count) {
+    TriangleStageLanes<LanesAvxQuad, 1>(jobs, outs, count);
+}
+
+// The triangle stages of `count` voices (at most 16); returns the voices taken.
+int RunTriangleStages(OscillatorJob* const* jobs, float* const* outs, int count, bool avx) {
+    using Kernel = void (*)(OscillatorJob* const*, float* const*, int);
+    Kernel k;
+    int take;
+    if (avx && count > 8)
+        k = TriangleStageLanesAvx<2>, take = 16;
+    else if (avx && count > 4)
+        k = TriangleStageLanesAvx<1>, take = 8;
+    else if (avx)
+        k = TriangleStageLanesAvxQuad, take = 4;
+    else if (count > 8)
+        k = TriangleStageLanesSse2<4>, take = 16;
+    else if (count > 4)
+        k = TriangleStageLanesSse2<2>, take = 8;
+    else
+        k = TriangleStageLanesSse2<1>, take = 4;
+    k(jobs, outs, std::min(count, take));
+    return take;
+}
+
+// SoftSaturate lane by lane in double precision (the same operations in the same order).
+template <class D>
+HALX_LANE_KERNEL D SoftSaturateDoubles(const D& x) {
+    typedef std::int64_t M __attribute__((vector_size(sizeof(D))));
+    const D y = 2.0 * reinterpret_cast<D>(reinterpret_cast<M>(x) & (M{} + 0x7FFFFFFFFFFFFFFFll));
+    const D y2 = y * y;
+    const D y3 = y2 * y;
+    const D y4 = y3 * y;
+    const D y5 = y4 * y;
+    const D y6 = y5 * y;
+    const D e = 1.0 + y + y2 / 2.0 + y3 / 6.0 + y4 / 24.0 + y5 / 120.0 + y6 / 720.0;
+    const D r = 1.0 - 2.0 / (e + 1.0);
+    const M negative = x < D{};
+    return reinterpret_cast<D>((negative & reinterpret_cast<M>(-r)) | (~negative & reinterpret_cast<M>(r)));
+}
+
+// RecursiveSine of up to four voices (L: LanesSse2 or LanesAvxQuad, four floats a vector).
+template <class L>
+HALX_LANE_KERNEL void RecursiveSineLanes(OscillatorJob* const* jobs, int count) {
+    using F = typename L::F;
+    using D = typename L::D;
+    constexpr int kD = L::kQuadDoubles;
+    alignas(16) float ws[4], cs[4], y1s[4], y2s[4], ks[4], ramps[4], incs[4], phases[4];
+    alignas(16) float outT[kBlockSamples][4];
+    const int n = std::min(count, 4);
+    for (int l = 0; l < 4; ++l) {
+        if (l < n) {
+            OscillatorJob& j = *jobs[l];
+            OscillatorRecord& r = *j.r;
+            const SineStart start = StartRecursiveSine(r, Block{j.sr, j.F, j.f, j.sync});
+            ws[l] = start.w;
+            cs[l] = start.c;
+            y1s[l] = start.y1;
+            y2s[l] = start.y2;
+            ks[l] = 0.03f * start.k;
+            ramps[l] = r.sineRamp;
+            incs[l] = r.sineRampIncrement;
+            phases[l] = r.sinePhase;
+        } else {   // a copy of the first voice, dropped
+            ws[l] = ws[0], cs[l] = cs[0], y1s[l] = y1s[0], y2s[l] = y2s[0], ks[l] = ks[0];
+            ramps[l] = ramps[0], incs[l] = incs[0], phases[l] = phases[0];
+        }
+    }
+    const F w = LoadLanes<F>(ws), c = LoadLanes<F>(cs), k = LoadLanes<F>(ks), inc = LoadLanes<F>(incs);
+    F y1 = LoadLanes<F>(y1s), y2 = LoadLanes<F>(y2s), ramp = LoadLanes<F>(ramps), phase = LoadLanes<F>(phases);
+    const F half = F{} - 0.5f;
+    for (int i = 0; i < kBlockSamples; ++i) {
+        ramp = ramp - inc;
+        ramp = SelectLanes<L>(LessLanes<L>(ramp, half), ramp + 1.0f, ramp);
+        const F y = c * y1 - y2;
+        y2 = y1;
+        y1 = y;
+        const F x = 0.5f * y + k * ramp;
+        D d[kD];
+        L::QuadToDoubles(x, d);
+        for (int h = 0; h < kD; ++h)
+            d[h] = SoftSaturateDoubles(d[h]);
+        StoreLanes(outT[i], L::DoublesToQuad(d));
+        phase = phase + w;
+    }
+    static_assert(kD == 1 || kD == 2, "four floats in one or two vectors of doubles");
+    StoreLanes(ramps, ramp);
+    StoreLanes(phases, phase);
+    StoreLanes(y1s, y1);
+    StoreLanes(y2s, y2);
+    float* buffers[4];
+    for (int l = 0; l < n; ++l) {
+        OscillatorRecord& r = *jobs[l]->r;
+        r.sineRamp = ramps[l];
+        r.sinePhase = phases[l];
+        r.sineY1 = y1s[l];
+        r.sineY2 = y2s[l];
+        buffers[l] = r.sineBuffer;
+    }
+    FromLanes(&outT[0][0], 4, buffers, n);
+}
+
+void RecursiveSineLanesSse2(OscillatorJob* const* jobs, int count) { RecursiveSineLanes<LanesSse2>(jobs, count); }
+
+__attribute__((target("avx"))) void RecursiveSineLanesAvxQuad(OscillatorJob* const* jobs, int count) {
+    RecursiveSineLanes<LanesAvxQuad>(jobs, count);
+}
+
 // --- Render ------------------------------------------------------------------------
 
 
@@ -1756,8 +2190,9 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
     p.nn = nn;
 }
 
-// Step 12: the generators; the saw's and the sync stream only when the caller has not run them.
-void Generate(OscillatorJob& j, bool sawDone, bool syncDone = false) {
+// Step 12: the generators; the saw's, the parabolic pulse's and the sync stream only when the
+// caller has not run them.
+void Generate(OscillatorJob& j, bool sawDone, bool syncDone = false, bool pulseDone = false, bool sineDone = false) {
     OscillatorRecord* r = j.r;
     const float sr = j.sr;
     const float* f = j.f;
@@ -1783,8 +2218,10 @@ void Generate(OscillatorJob& j, bool sawDone, bool syncDone = false) {
         ranB = true;
         if (!perSample)
             CounterPulse(*r, b, syncOn);
-        else
-            syncOn ? SyncedPulsePerSample(*r, b) : ParabolicPulse(*r, b);
+        else if (syncOn)
+            SyncedPulsePerSample(*r, b);
+        else if (!pulseDone)
+            ParabolicPulse(*r, b);
     }
     // The block-pitch triangle integrates its own fixed square (ring C).
     j.triangleFromC = !perSample && !syncOn;
@@ -1796,12 +2233,15 @@ void Generate(OscillatorJob& j, bool sawDone, bool syncDone = false) {
     if (sine) {
         if (perSample)
             DirectSine(*r, b);
-        else
-            syncOn ? SyncedSine(*r, b) : RecursiveSine(*r, b);
+        else if (syncOn)
+            SyncedSine(*r, b);
+        else if (!sineDone)
+            RecursiveSine(*r, b);
     }
     if (triangle && perSample && !syncOn) {
         ranB = true;
-        ParabolicPulse(*r, b);
+        if (!pulseDone)
+            ParabolicPulse(*r, b);
     }
     if (float* s = j.out[4]; s != nullptr && !syncDone)
         SyncStream(*r, b, perSample, s);
@@ -1862,8 +2302,9 @@ inline void ReadSawHalf(OscillatorJob& j, const OscillatorRecord& r, float* out,
     }
 }
 
-// Step 13 and the post filter (unless the caller runs it); the block's closing state.
-void Finish(OscillatorJob& j, bool postDone) {
+// Step 13 and the post filter (unless the caller runs it); the block's closing state. With
+// stageDone the caller has written the triangle's output stage.
+void Finish(OscillatorJob& j, bool postDone, bool stageDone = false) {
     OscillatorRecord* r = j.r;
     const float sr = j.sr;
     const float* f = j.f;
@@ -1893,6 +2334,8 @@ void Finish(OscillatorJob& j, bool postDone) {
             readB = true;
             for (int i = 0; i < kBlockSamples; ++i)
                 out[i] = r->ringB.samples[(r->ringB.read + static_cast<std::uint32_t>(i)) & 63u];
+        } else if (triangle && stageDone) {
+            (triangleFromC ? readC : readB) = true;
         } else if (triangle) {
             OscillatorRing& ring = triangleFromC ? r->ringC : r->ringB;
             (triangleFromC ? readC : readB) = true;
@@ -2113,6 +2556,33 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
             done += 4;
         }
     }
+    // The block-pitch sines in lanes.
+    OscillatorJob* sines[kNumOscillatorBatch];
+    bool sineDone[kNumOscillatorBatch] = {};
+    int nsine = 0;
+    for (int v = 0; v < n; ++v) {
+        const OscillatorJob& j = jobs[v];
+        if (j.Sine() && !j.perSample && !j.syncOn) {
+            sines[nsine++] = &jobs[v];
+            sineDone[v] = true;
+        }
+    }
+    for (int done = 0; done < nsine; done += 4)
+        (avx ? RecursiveSineLanesAvxQuad : RecursiveSineLanesSse2)(sines + done, std::min(4, nsine - done));
+    // The per-sample path's parabolic pulses (of its pulse or its triangle, once a block) in
+    // lanes; a voice that runs it twice (pulse and triangle) keeps its own.
+    OscillatorJob* pulses[kNumOscillatorBatch];
+    bool pulseDone[kNumOscillatorBatch] = {};
+    int npulse = 0;
+    for (int v = 0; v < n; ++v) {
+        const OscillatorJob& j = jobs[v];
+        if (j.perSample && !j.syncOn && j.Pulse() != j.Triangle()) {
+            pulses[npulse++] = &jobs[v];
+            pulseDone[v] = true;
+        }
+    }
+    for (int done = 0; done < npulse;)
+        done += RunParabolicPulses(pulses + done, npulse - done, avx);
     // Every voice's generators, then the per-sample sync streams in lanes, then the
     // output stages: a voice's own order is kept and no voice reads another's state.
     OscillatorJob* synced[kNumOscillatorBatch];
@@ -2122,7 +2592,7 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
         const bool stream = j.out[4] != nullptr && !streamDone[v];
         const bool laned = n > 1 && j.perSample && stream;   // a lone voice's is cheaper without lanes
         if ((j.roles & ~(1u << kRoleSaw)) != 0u || (j.Saw() && !sawDone[v]) || (stream && !laned)) {
-            Generate(j, sawDone[v], laned || streamDone[v]);
+            Generate(j, sawDone[v], laned || streamDone[v], pulseDone[v], sineDone[v]);
         } else {   // nothing left to generate: what Generate records for the output stage
             j.ranA = j.Saw();
             j.ranB = j.ranC = false;
@@ -2141,6 +2611,24 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
             done += 4;
         }
     }
+    // The output stages of the voices heard as a triangle, in lanes.
+    OscillatorJob* triangles[kNumOscillatorBatch];
+    float* triangleOuts[kNumOscillatorBatch];
+    bool stageDone[kNumOscillatorBatch] = {};
+    int ntriangle = 0;
+    for (int v = 0; v < n; ++v) {
+        const OscillatorJob& j = jobs[v];
+        if (j.Saw() || j.Pulse() || !j.Triangle())
+            continue;
+        int role = kRoleNone;
+        if (float* out = StageOutput(j, role)) {
+            triangles[ntriangle] = &jobs[v];
+            triangleOuts[ntriangle++] = out;
+            stageDone[v] = true;
+        }
+    }
+    for (int done = 0; done < ntriangle;)
+        done += RunTriangleStages(triangles + done, triangleOuts + done, ntriangle - done, avx);
     OscillatorJob* post[kNumOscillatorBatch];
     int npost = 0;
     for (int v = 0; v < n; ++v) {
@@ -2159,7 +2647,7 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
             r->previousFrequency = j.F;
             r->firstBlock = 0;
         } else {
-            Finish(j, batched);
+            Finish(j, batched, stageDone[v]);
         }
         if (batched)
             post[npost++] = &j;

@@ -1176,8 +1176,9 @@ bool ProcessDataManager::TearDownVelmoraProcessData(EngineProcessData* record, s
         const std::uint32_t base0 = model->GetSlotControlId(0, kSlotControlKeyboardNote1);
         if (base != kNoParamId && (slot == 0 || base0 != kNoParamId))
         {
-            for (auto& state : mKeyStates)
-                state.mId = 0xFFFFFFFFu;
+            // The keys a note event of this block touched (bit n of word n / 64): a block
+            // without note events goes over no key.
+            std::uint64_t touched[2] = {0, 0};
             auto scan = [&](const MidiPacket* list, std::uint32_t count) {
                 for (std::uint32_t i = 0; list != nullptr && i < count; ++i)
                 {
@@ -1190,6 +1191,7 @@ bool ProcessDataManager::TearDownVelmoraProcessData(EngineProcessData* record, s
                         Note(kNoteBadNote, n);
                         continue;
                     }
+                    touched[n >> 6] |= std::uint64_t{1} << (n & 63);
                     mKeyStates[n].mId = base + n;
                     mKeyStates[n].mSampleOffset = 0;
                     mKeyStates[n].mValue =
@@ -1198,16 +1200,18 @@ bool ProcessDataManager::TearDownVelmoraProcessData(EngineProcessData* record, s
             };
             scan(record->mOutputMidiPackets, record->mNumOutputMidiPackets);
             scan(record->mMidiPackets, record->mNumMidiPackets);
-            for (std::uint32_t n = 0; n < 128; ++n)
+            for (std::uint32_t word = 0; word < 2; ++word)
             {
-                if (mKeyStates[n].mId == 0xFFFFFFFFu)
-                    continue;
-                AddParameterPacketOnOutputQueue(&mKeyStates[n], slot);
-                if (slot != 0)
+                for (std::uint64_t bits = touched[word]; bits != 0; bits &= bits - 1)
                 {
-                    ParameterPacket copy = mKeyStates[n];
-                    copy.mId = base0 + n;
-                    AddParameterPacketOnOutputQueue(&copy, slot);
+                    const std::uint32_t n = 64 * word + static_cast<std::uint32_t>(__builtin_ctzll(bits));
+                    AddParameterPacketOnOutputQueue(&mKeyStates[n], slot);
+                    if (slot != 0)
+                    {
+                        ParameterPacket copy = mKeyStates[n];
+                        copy.mId = base0 + n;
+                        AddParameterPacketOnOutputQueue(&copy, slot);
+                    }
                 }
             }
         }

@@ -17,6 +17,7 @@
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -441,6 +442,29 @@ void BaseProcessor::ClearOutputs(ProcessData& data)
     }
 }
 
+namespace
+{
+
+// The largest magnitude of n samples as the largest of the magnitudes' bit patterns (the same
+// order for every float; a NaN comes out above infinity), in one pass without an early exit so
+// that the loop runs in vectors, built for AVX2 where the processor has it.
+__attribute__((target_clones("avx2", "default"))) float LargestMagnitude(const float* samples, int32 n)
+{
+    std::int32_t top = 0;
+    for (int32 i = 0; i < n; ++i)
+    {
+        std::int32_t bits;
+        std::memcpy(&bits, samples + i, sizeof bits);
+        bits &= 0x7FFFFFFF;
+        top = top > bits ? top : bits;
+    }
+    float largest;
+    std::memcpy(&largest, &top, sizeof largest);
+    return largest;
+}
+
+} // namespace
+
 void BaseProcessor::ComputeSilenceFlags(ProcessData& data)
 {
     if (data.outputs == nullptr)
@@ -462,8 +486,7 @@ void BaseProcessor::ComputeSilenceFlags(ProcessData& data)
                 if (samples == nullptr)
                     continue;
                 // Every sample: a flag tells the host it may skip the channel.
-                for (int32 n = 0; n < data.numSamples && silent; ++n)
-                    silent = std::fabs(static_cast<double>(samples[n])) <= kSilence;
+                silent = static_cast<double>(LargestMagnitude(samples, data.numSamples)) <= kSilence;
             }
             if (silent)
                 buffers.silenceFlags |= (uint64{1} << k);

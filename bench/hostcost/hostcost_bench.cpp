@@ -1,0 +1,411 @@
+// What the plug-in's wrapper and a host add to the engine a host block: the built bundle played
+// through juce::VST3PluginFormat (Juce: with that host's own per-block work, such as its scan of
+// every parameter's change flag) or through its VST3 interfaces directly, as a lean host calls
+// process (Direct), beside the bundle's engine library driven directly (the plug-in's engine
+// handler, the defaults of its contents file, engine blocks of 32) with the plug-in's start-up
+// sound (the first featured preset, its engine keys set straight into the engine). Both run at
+// 48 kHz with host blocks of 256 samples and render in turn, 16 host blocks a side, each turn
+// timed on the thread's CPU clock. Cases: silence (no note since start-up), one held note and
+// 32 held notes. "overhead_us" is the plug-in's CPU time less the engine's a host block,
+// "overhead_pct" that difference as a share of the plug-in's time.
+#include "engine/include/halcyonx/processorinterface.h"
+#include "src/tests/plugintesthost.h"
+#include "wrapperlib/src/params/parameterdescriptors.h"
+#include "wrapperlib/src/velmoraprocessor/contentloader.h"
+#include "wrapperlib/src/velmoraprocessor/pluginhandler.h"
+#include "wrapperlib/src/velmoraprocessor/rebufferizer.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace WL = Velmora::WrapperLib;
+using namespace Velmora::Processor;
+using namespace Steinberg;
+
+const std::string kBundle = HALX_BUNDLE_DIR;
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 256;
+constexpr int kWarmUpBlocks = 400;   // after the notes, before anything is timed
+constexpr std::uint8_t kVelocity = 127;
+
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
+int Note(int n) { return 36 + 2 * n; }
+
+class PluginRig {
+public:
+    bool Start(int notes, std::string& error) {
+        mFormat = std::make_unique<juce::VST3PluginFormat>();
+        juce::OwnedArray<juce::PluginDescription> types;
+        mFormat->findAllTypesForFile(types, juce::String(kBundle));
+        if (types.isEmpty()) {
+            error = "bundle not found";
+            return false;
+        }
+        juce::String message;
+        mInstance = mFormat->createInstanceFromDescription(*types[0], kRate, kBlock, message);
+        if (mInstance == nullptr) {
+            error = message.toStdString();
+            return false;
+        }
+        mInstance->prepareToPlay(kRate, kBlock);
+        mBuffer.setSize(2, kBlock);
+        for (int b = 0; b < 16; ++b)
+            Render();
+        for (int n = 0; n < notes; ++n)
+            mMidi.addEvent(juce::MidiMessage::noteOn(1, Note(n), kVelocity), 0);
+        for (int b = 0; b < kWarmUpBlocks; ++b) {
+            Render();
+            mMidi.clear();
+        }
+        return true;
+    }
+
+    float Render() {
+        mBuffer.clear();
+        mInstance->processBlock(mBuffer, mMidi);
+        return mBuffer.getMagnitude(0, 0, kBlock);
+    }
+
+    ~PluginRig() {
+        if (mInstance != nullptr)
+            mInstance->releaseResources();
+    }
+
+private:
+    juce::ScopedJuceInitialiser_GUI mJuce;
+    std::unique_ptr<juce::VST3PluginFormat> mFormat;
+    std::unique_ptr<juce::AudioPluginInstance> mInstance;
+    juce::AudioBuffer<float> mBuffer;
+    juce::MidiBuffer mMidi;
+};
+
+IPluginFactory* Factory() {
+    static IPluginFactory* const factory = [] {
+        void* module = dlopen(PluginTest::kModule.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr)
+            return static_cast<IPluginFactory*>(nullptr);
+        if (auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(module, "ModuleEntry")))
+            entry(module);
+        auto get = reinterpret_cast<IPluginFactory* (*)()>(dlsym(module, "GetPluginFactory"));
+        return get != nullptr ? get() : nullptr;
+    }();
+    return factory;
+}
+
+// Forwards messages to the other side, the way a host connects the two.
+class Relay final : public Vst::IConnectionPoint {
+public:
+    explicit Relay(Vst::IConnectionPoint* target) : mTarget(target) {}
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
+        return PluginTest::QueryOne<Vst::IConnectionPoint>(this, iid, obj);
+    }
+    PLUGINTEST_REFCOUNT
+    tresult PLUGIN_API connect(Vst::IConnectionPoint*) override { return kResultOk; }
+    tresult PLUGIN_API disconnect(Vst::IConnectionPoint*) override { return kResultOk; }
+    tresult PLUGIN_API notify(Vst::IMessage* message) override { return mTarget->notify(message); }
+
+private:
+    ~Relay() = default;
+    Vst::IConnectionPoint* mTarget;
+};
+
+// The bundle's component and controller from its factory, connected, set up and activated.
+class DirectRig {
+public:
+    bool Start(int notes, std::string& error) {
+        IPluginFactory* factory = Factory();
+        if (factory == nullptr) {
+            error = "bundle not found";
+            return false;
+        }
+        factory->createInstance("kqzVLMRHALX3Proc", Vst::IComponent::iid, reinterpret_cast<void**>(&mComponent));
+        factory->createInstance("kqzVLMRHALX3Ctrl", Vst::IEditController::iid, reinterpret_cast<void**>(&mController));
+        if (mComponent == nullptr || mController == nullptr) {
+            error = "no instance";
+            return false;
+        }
+        mHost = new PluginTest::HostApplication();
+        mComponent->initialize(mHost);
+        mController->initialize(mHost);
+        mComponent->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&mProcessor));
+        mComponent->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&mComponentPoint));
+        mController->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&mControllerPoint));
+        mToController = new Relay(mControllerPoint);
+        mToComponent = new Relay(mComponentPoint);
+        mComponentPoint->connect(mToController);
+        mControllerPoint->connect(mToComponent);
+        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kBlock, kRate};
+        mProcessor->setupProcessing(setup);
+        mComponent->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
+        mComponent->activateBus(Vst::kEvent, Vst::kInput, 0, true);
+        mComponent->setActive(true);
+        mProcessor->setProcessing(true);
+        mBlock.mEvents.mEvents.reserve(64);
+        for (int b = 0; b < 16; ++b)
+            Render();
+        for (int n = 0; n < notes; ++n)
+            mBlock.mEvents.Note(true, 0, static_cast<std::int16_t>(Note(n)), 1.0f);
+        for (int b = 0; b < kWarmUpBlocks; ++b) {
+            Render();
+            mBlock.mEvents.mEvents.clear();
+        }
+        return true;
+    }
+
+    float Render() {
+        mProcessor->process(mBlock.mData);
+        float peak = 0.0f;
+        for (int i = 0; i < kBlock; ++i)
+            peak = std::max(peak, std::abs(mBlock.mLeft[static_cast<std::size_t>(i)]));
+        return peak;
+    }
+
+    ~DirectRig() {
+        if (mProcessor == nullptr)
+            return;
+        mProcessor->setProcessing(false);
+        mComponent->setActive(false);
+        mComponentPoint->disconnect(mToController);
+        mControllerPoint->disconnect(mToComponent);
+        mController->terminate();
+        mComponent->terminate();
+        mToController->release();
+        mToComponent->release();
+        mComponentPoint->release();
+        mControllerPoint->release();
+        mProcessor->release();
+        mController->release();
+        mComponent->release();
+        mHost->release();
+    }
+
+private:
+    Vst::IComponent* mComponent = nullptr;
+    Vst::IEditController* mController = nullptr;
+    Vst::IAudioProcessor* mProcessor = nullptr;
+    Vst::IConnectionPoint* mComponentPoint = nullptr;
+    Vst::IConnectionPoint* mControllerPoint = nullptr;
+    Relay* mToController = nullptr;
+    Relay* mToComponent = nullptr;
+    PluginTest::HostApplication* mHost = nullptr;
+    PluginTest::Block mBlock{kBlock};
+};
+
+// The bundle's contents file, read once per process by the plug-in's reader.
+const WL::InstrumentParamDesc* Contents() {
+    static const bool loaded = [] {
+        WL::ContentLoader loader(0, {});
+        return loader.Load(kBundle + "/Contents/Resources/halcyonx_vst3.xml", "") == WL::ContentLoader::kReadOk;
+    }();
+    return loaded ? &WL::InstrumentParamDescArray::GetInstance()->At(0) : nullptr;
+}
+
+class EngineRig {
+public:
+    bool Start(int notes, std::string& error) {
+        const WL::InstrumentParamDesc* contents = Contents();
+        if (contents == nullptr) {
+            error = "the contents reader refused the bundle's contents file";
+            return false;
+        }
+        const std::string path = kBundle + "/Contents/x86_64-linux/halcyonxProcessor.so";
+        mLibrary = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        auto get = mLibrary != nullptr
+                       ? reinterpret_cast<GetProcessorFactoryFn>(dlsym(mLibrary, kGetProcessorFactoryName))
+                       : nullptr;
+        if (get == nullptr) {
+            error = "engine not found";
+            return false;
+        }
+        mFactory.reset(get());
+        mHandler = std::make_unique<WL::PlugInHandler>("halcyonxProcessor", mFactory.get());
+        ProcessSetup setup;
+        setup.mSampleRate = static_cast<float>(kRate);
+        if (!mHandler->initialize(false) || (mEngine = dynamic_cast<IProcessor_V2*>(mHandler->GetProcessor())) == nullptr ||
+            !mHandler->setupProcessing(&setup)) {
+            error = "engine did not start";
+            return false;
+        }
+        SendDefaults(*contents);
+        if (!ApplyStartPreset(error))
+            return false;
+        mOutputs[0] = mLeft;
+        mOutputs[1] = mRight;
+        mRecord.mHeader.mSampleRate = mRecord.mTimeInfo.mSampleRate = static_cast<float>(kRate);
+        mRecord.mHeader.mTempo = mRecord.mTimeInfo.mTempo = 120.0f;
+        mRecord.mOutputs = mOutputs;
+        mRecord.mNumOutputs = 2;
+        mRecord.mNumSamples = 32;
+        for (int b = 0; b < 16; ++b)
+            Render();
+        for (int n = 0; n < notes; ++n) {
+            MidiPacket packet;
+            packet.mStatus = 0x90;
+            packet.mData1 = static_cast<std::uint8_t>(Note(n));
+            packet.mData2 = kVelocity;
+            mEngine->ProcessMidiMessage(&packet);
+        }
+        for (int b = 0; b < kWarmUpBlocks; ++b)
+            Render();
+        return true;
+    }
+
+    // The engine blocks of one host block, as the plug-in's re-blocking calls them.
+    float Render() {
+        WL::ScopedFlushDenormals flush;
+        float peak = 0.0f;
+        for (int b = 0; b < kBlock / 32; ++b) {
+            mEngine->BeginParameterChanges();
+            mEngine->EndParameterChanges();
+            mEngine->ProcessBlock(&mRecord);
+            for (int i = 0; i < 32; ++i)
+                peak = std::max(peak, std::abs(mLeft[i]));
+        }
+        return peak;
+    }
+
+    ~EngineRig() {
+        mHandler.reset();
+        mFactory.reset();
+        if (mLibrary != nullptr)
+            dlclose(mLibrary);
+    }
+
+private:
+    // Every engine-bound default of the main processor, as when the plug-in binds its
+    // parameters to a fresh engine.
+    void SendDefaults(const WL::InstrumentParamDesc& contents) {
+        for (const auto* list : {&contents.mVstParamDescriptors, &contents.mInternalParamDescriptors})
+            for (const WL::ParamDescriptor& source : *list) {
+                std::uint32_t engineId = 0;
+                if (source.mProcessorId != 0 || !source.mTransmitToEngine || source.mProcessorParamName.empty() ||
+                    !mHandler->GetParameterIdByName(source.mProcessorParamName, engineId) ||
+                    source.HasFlag(WL::kIgnoreOnLoad))
+                    continue;
+                WL::ParamDescriptor desc = source;
+                desc.mProcessorParamId = static_cast<std::int32_t>(engineId);
+                if (desc.mData.IsFloat()) {
+                    WL::ParameterPacket packet;
+                    if (mHandler->CreateParameterPacket(desc, desc.mData.GetFloat(), packet))
+                        mHandler->SetParameter(packet.mId, packet.mValue);
+                } else {
+                    const void* data = nullptr;
+                    std::uint32_t size32 = 0;
+                    desc.mData.GetRawData(data, size32);
+                    const std::uint64_t size = size32;
+                    mHandler->SetParameterData(engineId, data, &size);
+                }
+            }
+    }
+
+    // The bundle's first featured preset: every engine key of its value map (entries
+    // "<length> <key> <value>").
+    bool ApplyStartPreset(std::string& error) {
+        const std::string presets = kBundle + "/Contents/Resources/presets";
+        std::ifstream featured(presets + "/Halx V3/presets.featured.xml");
+        const std::string list((std::istreambuf_iterator<char>(featured)), {});
+        const std::size_t at = list.find("path=\"");
+        const std::size_t end = at == std::string::npos ? at : list.find('"', at + 6);
+        if (end == std::string::npos) {
+            error = "no featured preset in the bundle";
+            return false;
+        }
+        std::ifstream file(presets + list.substr(at + 6, end - at - 6), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), {});
+        if (text.empty()) {
+            error = "the start-up preset is missing";
+            return false;
+        }
+        IProcessor* processor = mHandler->GetProcessor();
+        const std::uint32_t count = mEngine->GetParameterCount();
+        for (std::uint32_t i = 0; i < count; ++i) {
+            ParamInfo info;
+            std::uint32_t id = 0;
+            if (!processor->GetParameterIdAndInfo(i, &id, &info) || info.mType != ParamInfo::kType_Float)
+                continue;
+            const std::string key = info.mName;
+            std::string entry = " ";
+            entry.append(std::to_string(key.size())).append(" ").append(key).append(" ");
+            const std::size_t found = text.find(entry);
+            if (found != std::string::npos)
+                processor->SetParameter(id, std::strtof(text.c_str() + found + entry.size(), nullptr));
+        }
+        return true;
+    }
+
+    void* mLibrary = nullptr;
+    std::unique_ptr<IProcessorFactory> mFactory;
+    std::unique_ptr<WL::PlugInHandler> mHandler;
+    IProcessor_V2* mEngine = nullptr;
+    float mLeft[32] = {}, mRight[32] = {};
+    float* mOutputs[2] = {nullptr, nullptr};
+    EngineProcessData mRecord;
+};
+
+// Argument: held notes (0: silence).
+template <class Rig>
+void HostOverhead(benchmark::State& state) {
+    const int notes = static_cast<int>(state.range(0));
+    std::string error;
+    Rig plugin;
+    EngineRig engine;
+    if (!plugin.Start(notes, error) || !engine.Start(notes, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    double pluginCpu = 0.0, engineCpu = 0.0;
+    float pluginPeak = 0.0f, enginePeak = 0.0f;
+    // The oscillators' start phases come from the clock: the same sound peaks a little
+    // differently, a different one far more.
+    std::int64_t blocks = 0;
+    // Batches of kTurn host blocks a side, so the clock's own cost stays small beside them.
+    constexpr int kTurn = 16;
+    for (auto _ : state) {
+        const double t0 = ThreadSeconds();
+        for (int b = 0; b < kTurn; ++b)
+            pluginPeak = std::max(pluginPeak, plugin.Render());
+        const double t1 = ThreadSeconds();
+        for (int b = 0; b < kTurn; ++b)
+            enginePeak = std::max(enginePeak, engine.Render());
+        const double t2 = ThreadSeconds();
+        pluginCpu += t1 - t0;
+        engineCpu += t2 - t1;
+        blocks += kTurn;
+    }
+    if ((pluginPeak > 0.0f) != (enginePeak > 0.0f) || (notes > 0 && pluginPeak == 0.0f) ||
+        std::fabs(pluginPeak - enginePeak) > 0.2f * std::max(pluginPeak, enginePeak)) {
+        state.SkipWithError("the plug-in and the engine do not play alike");
+        return;
+    }
+    const double n = static_cast<double>(blocks);
+    state.counters["plugin_us"] = 1e6 * pluginCpu / n;
+    state.counters["engine_us"] = 1e6 * engineCpu / n;
+    state.counters["overhead_us"] = 1e6 * (pluginCpu - engineCpu) / n;
+    state.counters["plugin_peak"] = pluginPeak;
+    state.counters["engine_peak"] = enginePeak;
+    state.counters["overhead_pct"] = pluginCpu > 0.0 ? 100.0 * (pluginCpu - engineCpu) / pluginCpu : 0.0;
+}
+void BM_HostOverheadJuce(benchmark::State& state) { HostOverhead<PluginRig>(state); }
+void BM_HostOverheadDirect(benchmark::State& state) { HostOverhead<DirectRig>(state); }
+BENCHMARK(BM_HostOverheadJuce)->Arg(0)->Arg(1)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HostOverheadDirect)->Arg(0)->Arg(1)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+} // namespace
