@@ -1,0 +1,19 @@
+#include "jucevelmoralib/src/presetbrowser/browserpanelregistration.h"
+
+#include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/presetbrowser/presetbrowserpanel.h"
+#include "jucevelmoralib/src/presetbrowser/presetbrowserresultlist.h"
+#include "jucevelmoralib/src/presetbrowser/presetbrowserresultlistheader.h"
+#include "jucevelmoralib/src/presetbrowser/smartsearchbar.h"
+
+namespace Velmora::JuceVelmoraLib {
+
+void RegisterBrowserPanelWidgets(DirovirarizOV::ComponentRegistry& registry)
+{
+    registry.Register("presetbrowser", &PresetBrowser::Create);
+    registry.Register("presetbrowserresultlist", &PresetBrowserResultList::Create);
+    registry.Register("presetbrowserresultlistheader", &PresetBrowserResultListHeader::Create);
+    registry.Register("smartsearchbar", &SmartSearchBar::Create);
+}
+
+} // namespace Velmora::JuceVelmoraLib
