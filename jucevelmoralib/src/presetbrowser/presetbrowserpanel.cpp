@@ -32,6 +32,28 @@ PresetBrowserController* ControllerOf(IPresetManager* manager)
     return &manager->GetPresetBrowserController();
 }
 
+// A descendant by name; a zoomable view holds its attached component outside its named
+// children, so the component tree is walked as well.
+SmartComponent* FindDescendant(SmartComponent& root, const std::string& name)
+{
+    if (SmartComponent* found = root.FindSmartChild(name, true, 1))
+        return found;
+    std::vector<juce::Component*> pending{&root};
+    while (!pending.empty())
+    {
+        juce::Component* current = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < current->getNumChildComponents(); ++i)
+        {
+            juce::Component* child = current->getChildComponent(i);
+            if (auto* smart = dynamic_cast<SmartComponent*>(child); smart != nullptr && smart->GetName() == name)
+                return smart;
+            pending.push_back(child);
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 PresetBrowser::PresetBrowser(const std::string& name, IPresetManager* manager, std::int32_t guiSlot)
@@ -82,7 +104,7 @@ PresetBrowser::~PresetBrowser()
     if (mHeader != nullptr)
         mHeader->RemoveListener(&mHeaderRelay);
     for (const char* name : {"filter_button", "clear_searchbar_button", "sort_button"})
-        if (SmartComponent* button = FindSmartChild(name, true))
+        if (SmartComponent* button = FindDescendant(*this, name))
             button->RemoveSmartComponentListener(this);
     // The controller outlives the editor: it must not call a panel that is gone.
     if (mManager != nullptr && mManager->HasPresetBrowserController()
@@ -135,7 +157,7 @@ void PresetBrowser::UpdateAfterChildrenLoading()
     if (mGuiSlot != 0)
         return;
     for (const char* name : {"filter_button", "clear_searchbar_button", "sort_button"})
-        if (SmartComponent* button = FindSmartChild(name, true))
+        if (SmartComponent* button = FindDescendant(*this, name))
             button->AddSmartComponentListener(this);
     ResolveChildren();
     ResetColumnOptions();
@@ -149,18 +171,18 @@ void PresetBrowser::ResolveChildren()
     PresetBrowserController& controller = Controller();
     if (mResolved && controller.GetBrowser() == this)
         return;
-    mClearButton = dynamic_cast<Button*>(FindSmartChild("clear_searchbar_button", true));
-    mResultList = dynamic_cast<PresetBrowserResultList*>(FindSmartChild("PRL Body", true));
+    mClearButton = dynamic_cast<Button*>(FindDescendant(*this, "clear_searchbar_button"));
+    mResultList = dynamic_cast<PresetBrowserResultList*>(FindDescendant(*this, "PRL Body"));
     if (mResultList == nullptr)
         throw std::runtime_error("Failed to load mandatory component PRL Body");
     mResultList->AddListener(&mListRelay);
-    mHeader = dynamic_cast<PresetBrowserResultListHeader*>(FindSmartChild("PRL Header", true));
+    mHeader = dynamic_cast<PresetBrowserResultListHeader*>(FindDescendant(*this, "PRL Header"));
     if (mHeader == nullptr)
         throw std::runtime_error("Failed to load mandatory component PRL Header");
     mHeader->AddListener(&mHeaderRelay);
-    mSearchBar = dynamic_cast<SmartSearchBar*>(FindSmartChild("searchbar", true));
-    mSoundDesignSearch = dynamic_cast<TextBox*>(FindSmartChild("searchbarSD", true));
-    mFilterViewport = dynamic_cast<ZoomableComponent*>(FindSmartChild("Filter Viewport", true));
+    mSearchBar = dynamic_cast<SmartSearchBar*>(FindDescendant(*this, "searchbar"));
+    mSoundDesignSearch = dynamic_cast<TextBox*>(FindDescendant(*this, "searchbarSD"));
+    mFilterViewport = dynamic_cast<ZoomableComponent*>(FindDescendant(*this, "Filter Viewport"));
     if (mFilterViewport == nullptr)
         VLOG("browser", kLogWarning, "No ZoomableComponent named 'Filter Viewport' found");
     mResolved = true;
@@ -207,7 +229,7 @@ void PresetBrowser::ExpandFilter(const std::string& preference, const std::strin
 {
     if (!preference.empty() && mManager != nullptr)
         mManager->SetPreference(preference, value >= 1 ? 1.0f : 0.0f);
-    if (SmartComponent* found = FindSmartChild(column, true))
+    if (SmartComponent* found = FindDescendant(*this, column))
         found->OpenOrClose(value > 0 ? 1 : 0);
 }
 
@@ -343,17 +365,17 @@ void PresetBrowser::SetSelectedRow(std::int32_t row)
 
 SmartFilledView* PresetBrowser::FindFilterColumn(const std::string& name)
 {
-    return dynamic_cast<SmartFilledView*>(FindSmartChild(name, true));
+    return dynamic_cast<SmartFilledView*>(FindDescendant(*this, name));
 }
 
 SmartFilledView* PresetBrowser::FindZoomArea(const std::string& name)
 {
-    return dynamic_cast<SmartFilledView*>(FindSmartChild(name, true));
+    return dynamic_cast<SmartFilledView*>(FindDescendant(*this, name));
 }
 
 BrowserCategoryButton* PresetBrowser::FindCategoryButton(const std::string& name)
 {
-    return dynamic_cast<BrowserCategoryButton*>(FindSmartChild(name, true));
+    return dynamic_cast<BrowserCategoryButton*>(FindDescendant(*this, name));
 }
 
 void PresetBrowser::ClearSearchBar()
