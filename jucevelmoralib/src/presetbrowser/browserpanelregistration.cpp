@@ -1,6 +1,9 @@
 #include "jucevelmoralib/src/presetbrowser/browserpanelregistration.h"
 
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/presetbrowser/browsercombobox.h"
+#include "jucevelmoralib/src/presetbrowser/droppresetcomponent.h"
+#include "jucevelmoralib/src/presetbrowser/editablebutton.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowserpanel.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowserresultlist.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowserresultlistheader.h"
@@ -14,6 +17,9 @@ void RegisterBrowserPanelWidgets(DirovirarizOV::ComponentRegistry& registry)
     registry.Register("presetbrowserresultlist", &PresetBrowserResultList::Create);
     registry.Register("presetbrowserresultlistheader", &PresetBrowserResultListHeader::Create);
     registry.Register("smartsearchbar", &SmartSearchBar::Create);
+    registry.Register("browsercombobox", &BrowserCombobox::Create);
+    registry.Register("editablebutton", &EditableButton::Create);
+    registry.Register("droppresetcomponent", &DropPresetComponent::Create);
 }
 
 } // namespace Velmora::JuceVelmoraLib

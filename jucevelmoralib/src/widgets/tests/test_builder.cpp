@@ -265,12 +265,12 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
 {
     // The widgets of the other widget families that are not written yet.
     const std::set<std::string> notWrittenYet = {
-        "browser_toolbar_preset", "browsercombobox",
-        "droppresetcomponent", "editablebutton", "editablesmartfilledcomponent", "filteritem", "pack-info-viewer",
-        "playlistcomponent", "preset-save-popup", "preset-viewer", "presetbrowser", "presetbrowserresultlist",
-        "presetbrowserresultlistheader", "presetloader", "presetmultiloader", "purchasablepacksfilter",
+        "browser_toolbar_preset",
+        "editablesmartfilledcomponent", "filteritem", "pack-info-viewer",
+        "playlistcomponent", "preset-save-popup", "preset-viewer",
+        "presetloader", "presetmultiloader", "purchasablepacksfilter",
         "simple_browser_toolbar_preset", "smartfilledbank", "smartfilledcomponent", "smartfilledicon",
-        "smartsearchbar", "soundstore", "syncedtimeruler",
+        "soundstore", "syncedtimeruler",
     };
     // Elements that are a plain component by design.
     const std::set<std::string> plain = {"label", "smartcomponent"};
