@@ -340,7 +340,8 @@ void PresetBrowserResultList::itemDropped(const SourceDetails& details)
         if (e != f)
         {
             const SBrowserRow target = mRowStore.mRows[static_cast<size_t>(e)];
-            mRowStore.mRows[static_cast<size_t>(e)] = mRowStore.mRows[origin];
+            // The origin shows the preview by now: the target takes the dragged row itself.
+            mRowStore.mRows[static_cast<size_t>(e)] = mSavedRow.name.empty() ? mRowStore.mRows[origin] : mSavedRow;
             VLOG_LOC("preset", kLogNotice, "Add row ", mRowStore.mRows[static_cast<size_t>(e)].name, " on idx ", e);
             NotifyRowMoved(e, f, !target.name.empty());
             // The listener may have rebuilt the rows.
