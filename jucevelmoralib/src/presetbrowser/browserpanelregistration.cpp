@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/presetbrowser/presetbrowserpanel.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowserresultlist.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowserresultlistheader.h"
+#include "jucevelmoralib/src/presetbrowser/presetinfoviewer.h"
 #include "jucevelmoralib/src/presetbrowser/smartsearchbar.h"
 
 namespace Velmora::JuceVelmoraLib {
@@ -20,6 +21,7 @@ void RegisterBrowserPanelWidgets(DirovirarizOV::ComponentRegistry& registry)
     registry.Register("browsercombobox", &BrowserCombobox::Create);
     registry.Register("editablebutton", &EditableButton::Create);
     registry.Register("droppresetcomponent", &DropPresetComponent::Create);
+    registry.Register("preset-viewer", &PresetInfoViewer::Create);
 }
 
 } // namespace Velmora::JuceVelmoraLib

@@ -100,7 +100,9 @@ public:
         return true;
     }
     void SetPreference(const std::string& name, float value) override { preferences[name] = value; }
+    bool IsSoundDesignMode() override { return soundDesign; }
     std::map<std::string, float> preferences;
+    bool soundDesign = false;
 };
 
 class PanelFixture : public WidgetTest::WidgetFixture

@@ -267,7 +267,7 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
     const std::set<std::string> notWrittenYet = {
         "browser_toolbar_preset",
         "editablesmartfilledcomponent", "filteritem", "pack-info-viewer",
-        "playlistcomponent", "preset-save-popup", "preset-viewer",
+        "playlistcomponent", "preset-save-popup",
         "presetloader", "presetmultiloader", "purchasablepacksfilter",
         "simple_browser_toolbar_preset", "smartfilledbank", "smartfilledcomponent", "smartfilledicon",
         "soundstore", "syncedtimeruler",
