@@ -15,10 +15,10 @@ namespace {
 using namespace BrowserPanelTest;
 using ::testing::HasSubstr;
 
-std::string Field(const char* title, int y, const char* extra = "")
+std::string Field(const char* title, int y, const char* extra = "", int height = 34)
 {
     return std::string(R"(<textbox title=")") + title + R"(" x="16" y=")" + std::to_string(y)
-        + R"(" w="288" h="34" font="Roboto-Regular.ttf" fontsize="15" text-color="ffd7e0e6" bg-color="ff111417"
+        + R"(" w="288" h=")" + std::to_string(height) + R"(" font="Roboto-Regular.ttf" fontsize="15" text-color="ffd7e0e6" bg-color="ff111417"
              editable="1" )" + extra + "/>";
 }
 
@@ -53,7 +53,7 @@ std::string InfoPanelXml()
         + Selector("Preset Type Selector", "Types", "Type", 184) + Label("Pack Label", "Bank", 224)
         + Selector("Preset Pack Selector", "Packs", "Pack", 244) + Label("Comments Label", "Comments", 284)
         + R"(<smartcomponent title="Comments Area" x="0" y="304" w="320" h="110">)"
-        + Field("Preset Comments Editor", 0, R"(h="100" multiline="1")") + R"(</smartcomponent>
+        + Field("Preset Comments Editor", 0, R"(multiline="1")", 100) + R"(</smartcomponent>
         <smartcomponent title="preset_viewer_characteristics" x="16" y="420" w="288" h="60" bg-color="ff111417"/>
         <button title="edit save preset view button" x="16" y="496" w="136" h="36" text="Save" font="Roboto-Regular.ttf"
                 fontsize="15" text-color="ffd7e0e6" bg-color="ff1f5f86" monostable="1"/>
@@ -99,11 +99,17 @@ TEST_F(InfoTest, ShowsTheSelectedPresetAndPaints)
     EXPECT_FALSE(Info()->MayEdit());
     EXPECT_FALSE(Info()->GetSaveButton()->isVisible());
     mRoot.setVisible(true);
+    mBuilder->FindComponent("MessagePopup")->setVisible(false);
+    WidgetTest::SaveReference(GuiTest::PaintToImage(*Info()), "browser_info_panel_read_only.png");
+    // In sound design mode the same preset can be edited: save and delete show.
+    mController->SetSoundDesignMode(true);
+    Select({2});
+    EXPECT_TRUE(Info()->GetSaveButton()->isVisible());
+    EXPECT_TRUE(Info()->GetDeleteButton()->isVisible());
     WidgetTest::SaveReference(GuiTest::PaintToImage(*Info()), "browser_info_panel.png");
     WidgetTest::SaveReference(GuiTest::PaintToImage(mRoot), "browser_with_info_panel.png");
 
     // Two presets: the placeholder tells so and the name cannot be edited.
-    mController->SetSoundDesignMode(true);
     Select({1, 4});
     EXPECT_TRUE(Info()->MayEdit());
     EXPECT_EQ(Info()->GetNameEditor()->GetTextEditor().getTextToShowWhenEmpty(), "Multiple Selection");
