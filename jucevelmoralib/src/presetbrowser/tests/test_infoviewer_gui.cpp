@@ -122,6 +122,7 @@ TEST_F(InfoTest, ACommentOfASelectedPresetThatIsNotLoadedIsWritten)
 {
     ASSERT_TRUE(BuildInfo()) << mBuilder->GetLastError();
     mController->SetSoundDesignMode(true);
+    mManager.soundDesign = true; // the factory presets' identities are found
     LoadFirst();
     Select({5});
     const std::string name = mController->GetResultRows()[5].id.mName;
