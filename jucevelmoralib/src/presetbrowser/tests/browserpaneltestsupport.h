@@ -143,16 +143,20 @@ protected:
         WidgetFixture::TearDown();
     }
     // Builds the description below the root; false with the builder's error.
-    bool Build(const std::string& components)
+    bool Build(const std::string& components, const std::string& actions = "")
     {
         mBuilder = std::make_unique<WidgetTest::FakeParamBuilder>(&mRoot, mParams, &mManager);
         const bool built = mBuilder->BuildText(mDir / "build", std::string("<rootnode>") + BrowserConstants()
                                                                       + R"(<components x="0" y="0" w="960" h="640">)"
-                                                                      + components + "</components></rootnode>");
+                                                                      + components + "</components><actions>" + actions
+                                                                      + "</actions></rootnode>");
         mClock.Advance(1000); // well past the lists' construction
         return built;
     }
-    bool BuildPanel(const std::string& extra = "") { return Build(BrowserPanelXml(extra) + PopupXml()); }
+    bool BuildPanel(const std::string& extra = "", const std::string& actions = "")
+    {
+        return Build(BrowserPanelXml(extra) + PopupXml(), actions);
+    }
     PresetBrowser* Panel() const { return dynamic_cast<PresetBrowser*>(mBuilder->FindComponent("PresetBrowser")); }
     PresetBrowserResultList* List() const { return Panel()->GetResultList(); }
     PresetBrowserResultListHeader* Header() const { return Panel()->GetHeader(); }

@@ -53,12 +53,13 @@ TEST_F(PanelTest, ListsEveryFactoryPresetWithTheCountText)
 
 TEST_F(PanelTest, TypingNarrowsTheListOnlyAfterThePause)
 {
-    ASSERT_TRUE(BuildPanel()) << mBuilder->GetLastError();
+    // The description connects the search bar to the panel.
+    ASSERT_TRUE(BuildPanel("", R"(<connect title="Search" src="searchbar" signal="SearchChanged" dest="PresetBrowser"
+                                          slot="UpdateSearchBar"/>)"))
+        << mBuilder->GetLastError();
     SmartSearchBar* bar = Panel()->GetSearchBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->GetRefreshDelay(), 250);
-    DirovirarizOV::SignalConnector connector(bar, Panel());
-    ASSERT_TRUE(connector.Connect("SearchChanged", "UpdateSearchBar"));
     std::vector<std::string> signals;
     WidgetTest::Record(*bar, "SearchChanged", signals);
     const size_t all = List()->GetRows().size();
