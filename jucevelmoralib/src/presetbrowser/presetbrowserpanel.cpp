@@ -67,33 +67,45 @@ PresetBrowser::PresetBrowser(const std::string& name, IPresetManager* manager, s
     RegisterSignal("SetInstrumentCategories", &mSignalSetInstrumentCategories);
     RegisterSignal("Hotswap", &mSignalHotswap);
     RegisterSlotStringInt("SetSelectedPreset", [this](const std::string&, int row) {
-        Controller().SelectNextPresetFrom(row);
-        SetSelectedRow(row);
+        Guarded("SetSelectedPreset", [&] {
+            Controller().SelectNextPresetFrom(row);
+            SetSelectedRow(row);
+        });
     });
     RegisterSlotInt("SwitchInstrumentCategories", [this](int category) {
-        if (category != 0)
-        {
-            Controller().SetCategory(category);
-            return;
-        }
-        Controller().ClearAllFilters(true);
-        if (mResultList != nullptr)
-            mResultList->ScrollToRow(0, 3 * mResultList->GetRowHeight(), ResultList::kUnlimited);
+        Guarded("SwitchInstrumentCategories", [&] {
+            if (category != 0)
+            {
+                Controller().SetCategory(category);
+                return;
+            }
+            Controller().ClearAllFilters(true);
+            if (mResultList != nullptr)
+                mResultList->ScrollToRow(0, 3 * mResultList->GetRowHeight(), ResultList::kUnlimited);
+        });
     });
-    RegisterSlotInt("ExpandFilterTypes",
-                    [this](int n) { ExpandFilter("Pref_PresetBrowserFilter_FoldTypes", "Types Filter", n); });
+    RegisterSlotInt("ExpandFilterTypes", [this](int n) {
+        Guarded("ExpandFilterTypes", [&] { ExpandFilter("Pref_PresetBrowserFilter_FoldTypes", "Types Filter", n); });
+    });
     RegisterSlotInt("ExpandFilterCharacteristics", [this](int n) {
-        ExpandFilter("Pref_PresetBrowserFilter_FoldCharacteristics", "Characteristics Filter", n);
+        Guarded("ExpandFilterCharacteristics", [&] {
+            ExpandFilter("Pref_PresetBrowserFilter_FoldCharacteristics", "Characteristics Filter", n);
+        });
     });
     RegisterSlotInt("ExpandFilterVariations", [this](int n) {
-        ExpandFilter(Controller().GetCategory() == 1 ? "Pref_PresetBrowserFilter_FoldVariationsSynths"
-                                                     : "Pref_PresetBrowserFilter_FoldVariations",
-                     "Variations Filter", n);
+        Guarded("ExpandFilterVariations", [&] {
+            ExpandFilter(Controller().GetCategory() == 1 ? "Pref_PresetBrowserFilter_FoldVariationsSynths"
+                                                         : "Pref_PresetBrowserFilter_FoldVariations",
+                         "Variations Filter", n);
+        });
     });
-    RegisterSlotInt("ExpandFilterPlaylists", [this](int n) { ExpandFilter("", "Playlists Filter", n); });
-    RegisterSlot("UpdateSearchBar", [this] { UpdateSearchBar(); });
-    RegisterSlot("ScrollToCurrentPresetOnResultList",
-                 [this] { SetSelectedRow(Controller().GetModel().mCurrentRow); });
+    RegisterSlotInt("ExpandFilterPlaylists", [this](int n) {
+        Guarded("ExpandFilterPlaylists", [&] { ExpandFilter("", "Playlists Filter", n); });
+    });
+    RegisterSlot("UpdateSearchBar", [this] { Guarded("UpdateSearchBar", [&] { UpdateSearchBar(); }); });
+    RegisterSlot("ScrollToCurrentPresetOnResultList", [this] {
+        Guarded("ScrollToCurrentPresetOnResultList", [&] { SetSelectedRow(Controller().GetModel().mCurrentRow); });
+    });
 }
 
 PresetBrowser::~PresetBrowser()

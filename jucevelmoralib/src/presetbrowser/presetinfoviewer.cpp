@@ -50,10 +50,11 @@ PresetInfoViewer::PresetInfoViewer(const std::string& name, IPresetManager* mana
     mManager->AddListener(this);
     RegisterSignal("SaveAs", &mSignalSaveAs);
     RegisterSignal("Save", &mSignalSave);
-    RegisterSlot("UpdateInfo", [this] { UpdateInfo(); });
-    RegisterSlotStringInt("component-event", [this](const std::string&, int) { UpdateInfo(); });
-    RegisterSlotInt("SavePreset", [this](int flag) { SavePreset(flag); });
-    RegisterSlotInt("delete-preset", [this](int flag) { DeletePresets(flag); });
+    RegisterSlot("UpdateInfo", [this] { Guarded("UpdateInfo", [&] { UpdateInfo(); }); });
+    RegisterSlotStringInt("component-event",
+                          [this](const std::string&, int) { Guarded("component-event", [&] { UpdateInfo(); }); });
+    RegisterSlotInt("SavePreset", [this](int flag) { Guarded("SavePreset", [&] { SavePreset(flag); }); });
+    RegisterSlotInt("delete-preset", [this](int flag) { Guarded("delete-preset", [&] { DeletePresets(flag); }); });
 }
 
 PresetInfoViewer::~PresetInfoViewer()
