@@ -339,6 +339,32 @@ TEST_F(EditableButtonTest, ReturnWritesTheTextEscapeKeepsIt)
     EXPECT_FALSE(button.IsEditing());
 }
 
+TEST_F(EditableButtonTest, ADragEndsWithoutTogglingAndAClickOpensTheEditor)
+{
+    DragHolder holder;
+    holder.setSize(300, 100);
+    EditableButton button("Item", true);
+    button.setBounds(0, 0, 200, 30);
+    holder.addAndMakeVisible(button);
+    button.SetDraggable(true);
+    button.SetDragDescription("DRAG_PLAYLIST");
+    button.SetEditable(true);
+    button.SetForcedHover(true);
+    button.mouseDrag(WidgetTest::MouseFrom(button, {10.0f, 10.0f}, {30.0f, 12.0f}));
+    button.mouseUp(WidgetTest::MouseAt(button, 30.0f, 12.0f));
+    EXPECT_FALSE(button.GetState());
+    EXPECT_FALSE(button.IsEditing());
+    // A plain click toggles and, editable, opens the editor over the label.
+    button.SetForcedHover(true);
+    button.mouseDown(WidgetTest::MouseAt(button, 10.0f, 10.0f));
+    button.mouseUp(WidgetTest::MouseAt(button, 10.0f, 10.0f));
+    EXPECT_TRUE(button.GetState());
+    ASSERT_TRUE(button.IsEditing());
+    EXPECT_EQ(button.GetEditor()->getBounds(), juce::Rectangle<int>(0, 0, 200, 30));
+    button.SetEditable(false);
+    EXPECT_FALSE(button.IsEditing());
+}
+
 TEST(DropTargetFlash, AlphaFadesInTenSteps)
 {
     const juce::Colour opaque(0xFF4FC3F7);
