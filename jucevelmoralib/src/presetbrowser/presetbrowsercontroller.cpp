@@ -262,6 +262,21 @@ void PresetBrowserController::AttachBrowser(PresetBrowserScreen* browser)
     filterResultList(false, false);
 }
 
+void PresetBrowserController::DetachBrowser(PresetBrowserScreen* browser)
+{
+    if (browser == nullptr || browser != mBrowser)
+        return;
+    for (SmartFilledController* column :
+         {&mBanksColumn, &mTypesColumn, static_cast<SmartFilledController*>(&mStylesColumn), &mInstrumentsColumn,
+          static_cast<SmartFilledController*>(&mPlaylistsColumn)})
+        column->SetView(nullptr);
+    mPlaylistsColumn.mZoomArea = nullptr;
+    for (CategoryEntry& entry : mCategoryEntries)
+        entry.button = nullptr;
+    mBrowser = nullptr;
+    mBrowserAttached = false;
+}
+
 PresetBrowserController::~PresetBrowserController()
 {
     mTimers->stopTimer(0);

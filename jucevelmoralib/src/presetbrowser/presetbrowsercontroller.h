@@ -365,6 +365,8 @@ public:
     // The browser screen: links its filter columns, zoom area and category buttons (a null
     // screen throws std::runtime_error). The toolbar registers itself when it is built.
     void AttachBrowser(PresetBrowserScreen* browser);
+    // Forgets that screen (and its columns and buttons) when it is the attached one.
+    void DetachBrowser(PresetBrowserScreen* browser);
     PresetBrowserScreen* GetBrowser() const { return mBrowser; }
     bool IsBrowserAttached() const { return mBrowserAttached; }
     void SetToolbar(BrowserToolbar* toolbar) { mToolbar = toolbar; }

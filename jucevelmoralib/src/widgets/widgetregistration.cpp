@@ -41,6 +41,7 @@
 #include "jucevelmoralib/src/widgets/panelregistration.h"
 #include "jucevelmoralib/src/widgets/partials/partialsregistration.h"
 #include "jucevelmoralib/src/widgets/presets/presetsregistration.h"
+#include "jucevelmoralib/src/presetbrowser/browserpanelregistration.h"
 #include "jucevelmoralib/src/widgets/keyboards/keyboardsregistration.h"
 #include "jucevelmoralib/src/widgets/rulers/rulersregistration.h"
 #include "jucevelmoralib/src/widgets/pedals/pedalregistration.h"
@@ -97,6 +98,7 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     RegisterJoystickWidgets(registry);
     RegisterScopeWidgets(registry);
     RegisterPresetToolbarWidgets(registry);
+    RegisterBrowserPanelWidgets(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);

@@ -265,11 +265,8 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
 {
     // The widgets of the other widget families that are not written yet.
     const std::set<std::string> notWrittenYet = {
-        "browsercombobox",
-        "droppresetcomponent", "editablebutton", "editablesmartfilledcomponent", "filteritem", "pack-info-viewer",
-        "playlistcomponent", "preset-viewer", "presetbrowser", "presetbrowserresultlist",
-        "presetbrowserresultlistheader", "purchasablepacksfilter", "smartfilledbank", "smartfilledcomponent",
-        "smartfilledicon", "smartsearchbar", "soundstore",
+        "editablesmartfilledcomponent", "filteritem", "pack-info-viewer", "playlistcomponent",
+        "purchasablepacksfilter", "smartfilledbank", "smartfilledcomponent", "smartfilledicon", "soundstore",
     };
     // Elements that are a plain component by design.
     const std::set<std::string> plain = {"label", "smartcomponent"};

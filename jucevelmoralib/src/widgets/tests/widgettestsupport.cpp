@@ -218,8 +218,9 @@ Velmora::JuceVelmoraLib::DirovirarizOV::UIBuilderServices StubLookAndFeelService
     return saved;
 }
 
-FakeParamBuilder::FakeParamBuilder(SmartComponent* root, FakeParameterManager& parameters)
-    : UIBuilder(nullptr, nullptr, root, 0)
+FakeParamBuilder::FakeParamBuilder(SmartComponent* root, FakeParameterManager& parameters,
+                                   Velmora::JuceVelmoraLib::IPresetManager* presetManager)
+    : UIBuilder(presetManager, nullptr, root, 0)
     , mFakeGenerator(parameters)
 {
 }

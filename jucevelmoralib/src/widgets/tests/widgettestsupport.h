@@ -115,7 +115,9 @@ std::string GeneratedResources();
 class FakeParamBuilder : public Velmora::JuceVelmoraLib::DirovirarizOV::UIBuilder
 {
 public:
-    FakeParamBuilder(SmartComponent* root, FakeParameterManager& parameters);
+    // With a preset manager the builder hands it to the widgets that ask for one.
+    FakeParamBuilder(SmartComponent* root, FakeParameterManager& parameters,
+                     Velmora::JuceVelmoraLib::IPresetManager* presetManager = nullptr);
     IParameterController* CreateParameterController(std::uint32_t id, SmartComponent* owner,
                                                     IViewControlled* view) override;
     void Rebind(IParameterController* controller, std::uint32_t id) override { controller->SetParamId(id); }

@@ -1,0 +1,85 @@
+#pragma once
+
+// A toggle button whose label is edited in place: a click (when editable) opens a text box
+// over the label, Return writes the text into the button. It can be dragged onto drop
+// targets and shortens long labels for display while keeping the whole text.
+
+#include "jucevelmoralib/src/widgets/button.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <string>
+
+namespace Velmora::JuceVelmoraLib {
+
+class TextBox;
+
+namespace DirovirarizOV {
+struct UIBuilderContext;
+}
+
+// The text shown for a label limited to maxLength characters: unchanged when it fits (or
+// without a limit), else never longer than maxLength: its start, "..." and up to four of its
+// last characters; below four characters only its start.
+std::string ShortenForDisplay(const std::string& text, int maxLength);
+
+class EditableButton : public Button, public juce::TextEditor::Listener
+{
+public:
+    static constexpr int kDefaultMaxInputLength = 32;
+
+    EditableButton(const std::string& name, bool toggle);
+    ~EditableButton() override;
+
+    static std::unique_ptr<SmartComponent> Create(const XmlNode* node, const std::string& name,
+                                                  DirovirarizOV::UIBuilderContext& context);
+
+    void SetEditable(bool editable);
+    bool IsEditable() const { return mEditable; }
+    void SetRespectTextDisplay(bool respect) { mRespectTextDisplay = respect; }
+    void SetDraggable(bool draggable) { mDraggable = draggable; }
+    void SetDragDescription(const std::string& description) { mDragDescription = description; }
+    void SetStateAfterEdit(bool on) { mStateAfterEdit = on; }
+    void SetMaxDisplayLength(int length);
+    void SetInputRestrictions(int maxLength, const std::string& allowed);
+    int GetMaxInputLength() const { return mMaxInputLength; }
+    const std::string& GetAllowedCharacters() const { return mAllowedCharacters; }
+
+    void StartEditing();
+    void EndEditing();
+    bool IsEditing() const;
+    TextBox* GetEditor() const { return mEditor; }
+
+    // The whole text; GetShownText the one on the label.
+    void SetText(const std::string& text) override;
+    const std::string& GetText() const override;
+    const std::string& GetShownText() const { return Button::GetText(); }
+
+    void mouseDrag(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+    void resizedChildren() override;
+
+    void textEditorReturnKeyPressed(juce::TextEditor& editor) override;
+    void textEditorEscapeKeyPressed(juce::TextEditor& editor) override;
+    void textEditorFocusLost(juce::TextEditor& editor) override;
+
+private:
+    void CreateEditor();
+    juce::Rectangle<int> EditorBounds() const;
+
+    TextBox* mEditor = nullptr; // a child, owned through the child list
+    bool mStateAfterEdit = false;
+    int mMaxDisplayLength = 0;
+    std::string mFullText;
+    bool mSettingText = false;
+    int mMaxInputLength = kDefaultMaxInputLength;
+    std::string mAllowedCharacters;
+    bool mEditable = false;
+    bool mDragStarted = false;
+    bool mDraggable = false;
+    bool mRespectTextDisplay = false;
+    std::string mDragDescription;
+};
+
+} // namespace Velmora::JuceVelmoraLib

@@ -1,0 +1,497 @@
+#include "jucevelmoralib/src/presetbrowser/presetinfoviewer.h"
+
+#include "basictools/clog.h"
+#include "jucevelmoralib/src/dialogs/messagepopup.h"
+#include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
+#include "jucevelmoralib/src/preset/instrumentcatalogue.h"
+#include "jucevelmoralib/src/presetbrowser/browsercombobox.h"
+#include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
+#include "jucevelmoralib/src/presetbrowser/presetbrowserpanel.h"
+#include "jucevelmoralib/src/presetbrowser/smartsearchbar.h"
+#include "jucevelmoralib/src/widgets/button.h"
+#include "jucevelmoralib/src/widgets/textbox.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace Velmora::JuceVelmoraLib {
+
+namespace {
+
+const char* const kNoController = "The preset Browser Controller hasn't been created yet";
+const char* const kCommentExtraCharacters = ",;:!?=<>#/\\\"";
+
+PresetBrowserController& ControllerOf(IPresetManager* manager)
+{
+    if (manager == nullptr || !manager->HasPresetBrowserController())
+        throw std::runtime_error(kNoController);
+    return manager->GetPresetBrowserController();
+}
+
+std::string WithoutTrailingStar(const std::string& text)
+{
+    return !text.empty() && text.back() == '*' ? text.substr(0, text.size() - 1) : text;
+}
+
+bool Mixed(const PresetInfoEditData& record, int field)
+{
+    return (record.mixedMask & (1u << field)) != 0;
+}
+
+} // namespace
+
+PresetInfoViewer::PresetInfoViewer(const std::string& name, IPresetManager* manager)
+    : SmartComponent(name)
+    , DirovirarizOV::ISmartComponentListener(name + "_Listener")
+    , mManager(manager)
+    , mController(&ControllerOf(manager))
+    , mEditor(*mController)
+{
+    mManager->AddListener(this);
+    RegisterSignal("SaveAs", &mSignalSaveAs);
+    RegisterSignal("Save", &mSignalSave);
+    RegisterSlot("UpdateInfo", [this] { Guarded("UpdateInfo", [&] { UpdateInfo(); }); });
+    RegisterSlotStringInt("component-event",
+                          [this](const std::string&, int) { Guarded("component-event", [&] { UpdateInfo(); }); });
+    RegisterSlotInt("SavePreset", [this](int flag) { Guarded("SavePreset", [&] { SavePreset(flag); }); });
+    RegisterSlotInt("delete-preset", [this](int flag) { Guarded("delete-preset", [&] { DeletePresets(flag); }); });
+}
+
+PresetInfoViewer::~PresetInfoViewer()
+{
+    ReleaseSlotTracking();
+    if (mManager != nullptr)
+        mManager->RemoveListener(this);
+}
+
+std::unique_ptr<SmartComponent> PresetInfoViewer::Create(const XmlNode*, const std::string& name,
+                                                         DirovirarizOV::UIBuilderContext& context)
+{
+    IPresetManager* manager = context.mBuilder != nullptr ? context.mBuilder->GetPresetManager() : nullptr;
+    return std::make_unique<PresetInfoViewer>(name, manager);
+}
+
+PresetBrowserController& PresetInfoViewer::Controller()
+{
+    return ControllerOf(mManager);
+}
+
+// ---- wiring -------------------------------------------------------------------------------
+
+void PresetInfoViewer::UpdateAfterChildrenLoading()
+{
+    mCharacteristics = FindSmartChild("preset_viewer_characteristics", true, 1);
+    if (mCharacteristics == nullptr)
+        throw std::runtime_error("Mandatory component preset_viewer_characteristics for the characteristics not found");
+    const auto editor = [this](const char* name, int length, const std::string& characters) {
+        auto* box = dynamic_cast<TextBox*>(FindSmartChild(name, true, 1));
+        if (box == nullptr)
+            throw std::runtime_error(std::string("Mandatory component ") + name + " not found");
+        box->SetInputRestrictions(length, characters);
+        box->GetTextEditor().setWantsKeyboardFocus(false);
+        box->setEnabled(true);
+        box->SetEditable(true);
+        box->AddSmartComponentListener(this);
+        return box;
+    };
+    mNameEditor = editor("Preset Name Editor", 32, kBrowserNameCharacters);
+    mDesignerEditor = editor("Preset Sound Designer Editor", 21, kBrowserNameCharacters);
+    mCommentsEditor =
+        editor("Preset Comments Editor", 250, std::string(kBrowserNameCharacters) + kCommentExtraCharacters);
+    const auto selector = [this](const char* name, int length) {
+        auto* box = dynamic_cast<BrowserCombobox*>(FindSmartChild(name, true, 1));
+        if (box == nullptr)
+            throw std::runtime_error(std::string("Mandatory component ") + name + " not found");
+        box->AddSmartComponentListener(this);
+        box->setEnabled(false);
+        if (box->GetTextBox() != nullptr)
+            box->GetTextBox()->SetInputRestrictions(length, kBrowserNameCharacters);
+        return box;
+    };
+    mTypeSelector = selector("Preset Type Selector", 16);
+    mPackSelector = selector("Preset Pack Selector", 21);
+    mFavouriteButton = dynamic_cast<Button*>(FindSmartChild("Preset Favorite Selector", true, 1));
+    if (mFavouriteButton == nullptr)
+        throw std::runtime_error("Mandatory component Preset Favorite Selector for the favorite button not found");
+    mFavouriteButton->setEnabled(true);
+    mFavouriteButton->AddSmartComponentListener(this);
+    mSaveButton = dynamic_cast<Button*>(FindSmartChild("edit save preset view button", true, 1));
+    if (mSaveButton == nullptr)
+        throw std::runtime_error("Mandatory component edit save preset view button not found");
+    mDeleteButton = dynamic_cast<Button*>(FindSmartChild("delete cancel preset button", true, 1));
+    if (mDeleteButton == nullptr)
+        throw std::runtime_error("Mandatory component delete cancel preset button not found");
+    mCharacteristics->setEnabled(false);
+    mCharacteristics->AddSmartComponentListener(this);
+}
+
+void PresetInfoViewer::InitAfterAllGUILoaded(SmartComponent* root)
+{
+    SmartComponent* top = root;
+    if (top == nullptr)
+        for (juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+            if (auto* smart = dynamic_cast<SmartComponent*>(c))
+                top = smart;
+    mPopup = top != nullptr ? dynamic_cast<MessagePopup*>(top->FindSmartChild("MessagePopup", true)) : nullptr;
+    if (mPopup == nullptr)
+        throw std::runtime_error(std::string("Mandatory component ") + "MessagePopup" + " not found");
+    mEditor.CharacteristicKeys().clear();
+    Controller().GetDatabase().execute("SELECT key_id, name FROM Characteristics", {}, NameKeyMapCallback,
+                                       &mEditor.CharacteristicKeys());
+}
+
+void PresetInfoViewer::onSmartComponentDeleted(SmartComponent* component)
+{
+    for (SmartComponent** member :
+         {reinterpret_cast<SmartComponent**>(&mFavouriteButton), reinterpret_cast<SmartComponent**>(&mSaveButton),
+          reinterpret_cast<SmartComponent**>(&mDeleteButton), &mCharacteristics,
+          reinterpret_cast<SmartComponent**>(&mPopup), reinterpret_cast<SmartComponent**>(&mNameEditor),
+          reinterpret_cast<SmartComponent**>(&mDesignerEditor), reinterpret_cast<SmartComponent**>(&mCommentsEditor),
+          reinterpret_cast<SmartComponent**>(&mTypeSelector), reinterpret_cast<SmartComponent**>(&mPackSelector)})
+        if (*member == component)
+            *member = nullptr;
+}
+
+// ---- showing ------------------------------------------------------------------------------
+
+std::vector<std::int32_t> PresetInfoViewer::SelectedRows()
+{
+    PresetBrowserScreen* browser = Controller().GetBrowser();
+    return browser != nullptr ? browser->GetSelectedRows() : std::vector<std::int32_t>{};
+}
+
+bool PresetInfoViewer::MayEdit() const
+{
+    const PresetInfoEditData& record = const_cast<PresetInfoEditor&>(mEditor).Data();
+    return !mNewMulti && (mController->IsSoundDesignMode() || record.factoryContent == 0) && !record.keys.empty();
+}
+
+void PresetInfoViewer::UpdateInfo()
+{
+    const PresetDataId& current = mManager->mState.mPreset.mId;
+    mNewMulti = current.mName == "New Multi" && current.mInstrumentIndex == kSonariumInstrumentIndex;
+    RefreshEditState();
+    if (!mNewMulti)
+        RefreshFromSelection();
+}
+
+void PresetInfoViewer::RefreshFromSelection()
+{
+    PresetBrowserController& controller = Controller();
+    if (mSaveButton == nullptr || mDeleteButton == nullptr || !controller.IsBrowserAttached())
+        return;
+    if (mEditMode)
+        mSaveButton->SetState(false);
+    const std::vector<std::int32_t> rows = SelectedRows();
+    if (!rows.empty())
+    {
+        if (controller.GetMultiMode() != 0)
+            return;
+        mEditor.LoadFromRows(rows);
+    }
+    else
+    {
+        // The loaded preset, found by its path among the database rows.
+        const PresetDataId& current = mManager->mState.mPreset.mId;
+        PresetInfoEditData& record = mEditor.Data();
+        record.Clear();
+        record.mixedMask = 0;
+        record.factoryContent = current.mIsFactory ? 1 : 0;
+        record.name = current.mName;
+        record.instrumentName = current.mInstrumentIndex < 37
+            ? GetInstrumentName(static_cast<std::uint32_t>(current.mInstrumentIndex))
+            : std::string();
+        record.comment = current.mComment;
+        record.typeName = current.mType;
+        record.typeKey = mEditor.GetTypeKeyId(current.mType);
+        record.packName = current.mPack;
+        record.packKey = mEditor.GetPackKeyId(current.mPack);
+        record.favorite = current.mIsFavorite ? "1" : "0";
+        record.soundDesigner = current.mSoundDesigner;
+        const std::string path = controller.GetPresetFilePath(current);
+        for (const PresetResultRow& row : controller.GetResultRows())
+            if (!path.empty() && row.path == path)
+                record.keys.push_back(std::to_string(row.key));
+    }
+    FillFields(mEditor.Data());
+    if (MayEdit() && !mEditMode)
+        mEditMode = true;
+    RefreshEditState();
+}
+
+void PresetInfoViewer::FillFields(const PresetInfoEditData& record)
+{
+    const std::string placeholder = record.keys.size() >= 2 ? "Multiple Selection" : "";
+    for (TextBox* box : {mNameEditor, mDesignerEditor, mCommentsEditor})
+        if (box != nullptr)
+            box->SetEmptyText(placeholder);
+    for (BrowserCombobox* box : {mTypeSelector, mPackSelector})
+        if (box != nullptr && box->GetTextBox() != nullptr)
+            box->GetTextBox()->SetEmptyText(placeholder);
+    const auto show = [](TextBox* box, const std::string& text) {
+        if (box == nullptr)
+            return;
+        box->SetText(text);
+        box->GetTextEditor().setText(juce::String::fromUTF8(text.c_str()), false);
+    };
+    show(mNameEditor, record.name);
+    show(mDesignerEditor, record.soundDesigner);
+    show(mCommentsEditor, record.comment);
+    const std::int32_t category = 0;
+    if (mTypeSelector != nullptr)
+    {
+        mTypeSelector->SetInstrumentCategory(category);
+        mTypeSelector->SetText(Mixed(record, 2) ? std::string() : record.typeName);
+    }
+    if (mPackSelector != nullptr)
+    {
+        mPackSelector->SetInstrumentCategory(category);
+        mPackSelector->SetText(Mixed(record, 4) ? std::string() : record.packName);
+    }
+    if (mFavouriteButton != nullptr)
+        mFavouriteButton->SetState(record.favorite == "1");
+}
+
+void PresetInfoViewer::RefreshEditState()
+{
+    const bool allowed = MayEdit();
+    const size_t count = mEditor.Data().keys.size();
+    if (mNameEditor != nullptr)
+    {
+        mNameEditor->SetInputRestrictions(32, kBrowserNameCharacters);
+        mNameEditor->setEnabled(allowed && count == 1);
+    }
+    for (SmartComponent* component : {static_cast<SmartComponent*>(mDesignerEditor),
+                                      static_cast<SmartComponent*>(mCommentsEditor),
+                                      static_cast<SmartComponent*>(mTypeSelector),
+                                      static_cast<SmartComponent*>(mPackSelector), mCharacteristics})
+        if (component != nullptr)
+            component->setEnabled(allowed);
+    for (Button* button : {mSaveButton, mDeleteButton})
+        if (button != nullptr)
+        {
+            button->setEnabled(allowed);
+            button->setVisible(allowed);
+        }
+    if (mSaveButton != nullptr)
+        mSaveButton->SetText("Save");
+    if (mDeleteButton != nullptr)
+        mDeleteButton->SetText("Delete");
+    if (mFavouriteButton != nullptr)
+        mFavouriteButton->setEnabled(true);
+}
+
+// ---- editing ------------------------------------------------------------------------------
+
+void PresetInfoViewer::ShowPopup(const std::string& title, const std::string& text, bool withCancel,
+                                 std::function<void()> onOk)
+{
+    if (mPopup == nullptr)
+        return;
+    mPopup->Reset();
+    mPopup->SetTitle(title);
+    mPopup->SetMessage(text);
+    mPopup->SetButton(0, "Ok", std::move(onOk), true);
+    if (withCancel)
+        mPopup->SetButton(1, "Cancel", [] {}, true);
+    mPopup->OpenComponent("");
+}
+
+void PresetInfoViewer::FocusResultList()
+{
+    if (auto* panel = dynamic_cast<PresetBrowser*>(Controller().GetBrowser()))
+        if (PresetBrowserResultList* list = panel->GetResultList(); list != nullptr && list->isShowing())
+            list->grabKeyboardFocus();
+}
+
+bool PresetInfoViewer::ApplyEdits()
+{
+    PresetBrowserController& controller = Controller();
+    PresetInfoEditData& record = mEditor.Data();
+    if (!controller.IsBrowserAttached() || record.keys.empty())
+        return false;
+    PresetInfoEditData edited = record;
+    const std::string typed = mNameEditor != nullptr ? WithoutTrailingStar(mNameEditor->GetEditorText()) : record.name;
+    edited.name = typed == "New Multi" ? record.name : typed;
+    const auto take = [&](int field, std::string& target, const std::string& text) {
+        // A field that was mixed and is still empty stays as it is in every preset.
+        target = Mixed(record, field) && text.empty() ? std::string() : text;
+    };
+    take(9, edited.comment, mCommentsEditor != nullptr ? mCommentsEditor->GetEditorText() : record.comment);
+    take(5, edited.soundDesigner, mDesignerEditor != nullptr ? mDesignerEditor->GetEditorText() : record.soundDesigner);
+    take(2, edited.typeName, mTypeSelector != nullptr ? mTypeSelector->GetComboText() : record.typeName);
+    take(4, edited.packName, mPackSelector != nullptr ? mPackSelector->GetComboText() : record.packName);
+    edited.typeKey = mEditor.GetTypeKeyId(edited.typeName);
+    edited.packKey = mEditor.GetPackKeyId(edited.packName);
+    edited.favorite = mFavouriteButton != nullptr && mFavouriteButton->GetState() ? "1" : "0";
+    const bool nameMixed = record.keys.size() >= 2;
+    if (nameMixed)
+        edited.name.clear();
+
+    // The identity the edit leads to, checked against the edited preset itself.
+    PresetDataId target;
+    std::int64_t firstKey = std::atoll(record.keys.front().c_str());
+    for (const PresetResultRow& row : controller.GetResultRows())
+        if (row.key == firstKey)
+            target = row.id;
+    const std::string ownName = target.mName;
+    const std::string ownPack = target.mPack;
+    if (!edited.name.empty())
+        target.mName = edited.name;
+    if (!edited.packName.empty())
+        target.mPack = edited.packName;
+    target.mIsFactory = mManager->IsSoundDesignMode();
+    const bool targetExists = !nameMixed && !controller.GetPresetFilePath(target).empty();
+    if (mManager->IsSoundDesignMode() && record.factoryContent == 0 && targetExists)
+    {
+        ShowPopup("Overwriting (SD Mode)",
+                  "You are trying to save a modified USER preset under a FACTORY preset with the SAME PRESET and BANK "
+                  "name.\nOperation not permitted.",
+                  false, [] {});
+        FillFields(record);
+        return false;
+    }
+    if (targetExists && (target.mName != ownName || target.mPack != ownPack))
+    {
+        ShowPopup("Overwriting", "You are trying to update to an existing preset.\nOperation not permitted.", false,
+                  [] {});
+        FillFields(record);
+        return false;
+    }
+    const bool applyComment = !edited.comment.empty() || record.keys.size() == 1;
+    bool written = true;
+    for (const std::string& key : record.keys)
+    {
+        std::string message;
+        if (!controller.updatePreset(edited, std::atoll(key.c_str()), applyComment, false, &message))
+        {
+            written = false;
+            if (!message.empty())
+                ShowPopup("Preset information", message, false, [] {});
+        }
+    }
+    if (!written)
+        FillFields(record);
+    controller.RemoveUnusedPacksAndTypes(true);
+    controller.UpdateSmartFilledControllers(false);
+    if (nameMixed || !mManager->mInfoEditFlag)
+        controller.filterResultList(true, true);
+    else
+    {
+        controller.SetPlaylistMode(false);
+        controller.filterResultList(true, false);
+        mManager->mInfoEditFlag = false;
+        mManager->NotifyListeners();
+    }
+    if (!nameMixed && written)
+        record.name = edited.name;
+    FocusResultList();
+    return written;
+}
+
+void PresetInfoViewer::SavePreset(int flag)
+{
+    if (mNewMulti)
+    {
+        mSignalSaveAs();
+        return;
+    }
+    if (flag == 0)
+        return;
+    if (!mEditMode || ApplyEdits())
+        mSignalSave();
+    std::string name = mNameEditor != nullptr ? WithoutTrailingStar(mNameEditor->GetEditorText()) : std::string();
+    if (name == "New Multi")
+        name = mEditor.Data().name;
+    if (mManager->mInfoEditFlag)
+        Emit(mSignalComponentChanged, name);
+    mManager->mInfoEditFlag = false;
+}
+
+void PresetInfoViewer::DeletePresets(int flag)
+{
+    if (!Controller().IsBrowserAttached() || flag == 0)
+        return;
+    if (mEditMode)
+    {
+        FillFields(mEditor.Data());
+        mEditMode = false;
+        RefreshEditState();
+    }
+    const size_t n = mEditor.Data().keys.size();
+    if (Controller().IsSoundDesignMode() || mEditor.Data().factoryContent == 0)
+    {
+        if (n == 0)
+            return;
+        ShowPopup("Delete Presets",
+                  "Are you sure you want to delete " + std::to_string(n) + (n == 1 ? " preset ?" : " presets ?"), true,
+                  [this] { ConfirmDelete(); });
+    }
+    else
+        ShowPopup("Delete Presets", "You are not allowed to delete the selected presets", false, [] {});
+}
+
+void PresetInfoViewer::ConfirmDelete()
+{
+    PresetBrowserController& controller = Controller();
+    for (const std::string& key : mEditor.Data().keys)
+    {
+        const std::int64_t k = std::atoll(key.c_str());
+        controller.DeletePreset(k, controller.GetFilePathOfKey(k));
+    }
+    controller.RemoveUnusedPacksAndTypes(true);
+    if (controller.GetMultiMode() != 0)
+        controller.SetMultiMode(0);
+    controller.UpdateSmartFilledControllers(false);
+    controller.filterResultList(true, false);
+    if (PresetBrowserScreen* browser = controller.GetBrowser())
+        browser->SetSelectedRow(0);
+    RefreshFromSelection();
+}
+
+// ---- events -------------------------------------------------------------------------------
+
+void PresetInfoViewer::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
+{
+    Guarded("onSmartComponentClicked", [&] {
+        if (component == nullptr || component != mFavouriteButton || mNewMulti)
+            return;
+        std::vector<std::int64_t> keys;
+        for (const std::string& key : mEditor.Data().keys)
+            keys.push_back(std::atoll(key.c_str()));
+        Controller().SetFavorites(keys, mFavouriteButton->GetState());
+    });
+}
+
+void PresetInfoViewer::onSmartComponentTextValidated(SmartComponent*, bool validated)
+{
+    Guarded("onSmartComponentTextValidated", [&] {
+        if (validated)
+            ApplyEdits();
+        else
+            FocusResultList();
+    });
+}
+
+void PresetInfoViewer::OnCurrentPresetChanged()
+{
+    Guarded("OnCurrentPresetChanged", [&] {
+        if (mCommentsEditor == nullptr || mManager->IsSoundDesignMode())
+            return;
+        if (juce::Component* parent = mCommentsEditor->getParentComponent(); parent != nullptr && parent != this)
+            parent->setVisible(Controller().IsSoundDesignMode() || mEditor.Data().factoryContent == 0
+                               || !mManager->mState.mPreset.mId.mComment.empty());
+    });
+}
+
+void PresetInfoViewer::OnPresetLoadRequested(const PresetDataId& id, int, int)
+{
+    Guarded("OnPresetLoadRequested", [&] {
+        if (mNameEditor == nullptr)
+            return;
+        mNameEditor->SetInputRestrictions(33, std::string(kBrowserNameCharacters) + "*");
+        mNameEditor->SetText(id.mName);
+    });
+}
+
+} // namespace Velmora::JuceVelmoraLib

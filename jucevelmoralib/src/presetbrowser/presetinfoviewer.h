@@ -1,0 +1,94 @@
+#pragma once
+
+// The information panel of the browser: shows and edits name, sound designer, comments, type,
+// pack and favourite of the presets selected in the result list (or of the loaded preset),
+// writes the edits back through the browser controller and deletes presets after a question.
+
+#include "jucevelmoralib/src/dirovirarizov/ismartcomponentlistener.h"
+#include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
+#include "jucevelmoralib/src/preset/ipresetmanager.h"
+#include "jucevelmoralib/src/presetbrowser/presetinfoeditor.h"
+
+#include <memory>
+#include <string>
+
+namespace Velmora::JuceVelmoraLib {
+
+class BrowserCombobox;
+class Button;
+class MessagePopup;
+class TextBox;
+
+namespace DirovirarizOV {
+struct UIBuilderContext;
+}
+
+class PresetInfoViewer : public SmartComponent,
+                         public DirovirarizOV::ISmartComponentListener,
+                         public IPresetManager::IListener
+{
+public:
+    // Throws std::runtime_error when the manager has no browser controller.
+    PresetInfoViewer(const std::string& name, IPresetManager* manager);
+    ~PresetInfoViewer() override;
+
+    static std::unique_ptr<SmartComponent> Create(const XmlNode* node, const std::string& name,
+                                                  DirovirarizOV::UIBuilderContext& context);
+
+    void UpdateInfo();
+    void RefreshFromSelection();
+    void FillFields(const PresetInfoEditData& record);
+    void RefreshEditState();
+    // True when the edits were written.
+    bool ApplyEdits();
+    void SavePreset(int flag);
+    void DeletePresets(int flag);
+    void ConfirmDelete();
+
+    bool IsEditMode() const { return mEditMode; }
+    bool MayEdit() const;
+    const PresetInfoEditData& GetRecord() { return mEditor.Data(); }
+    TextBox* GetNameEditor() const { return mNameEditor; }
+    TextBox* GetDesignerEditor() const { return mDesignerEditor; }
+    TextBox* GetCommentsEditor() const { return mCommentsEditor; }
+    BrowserCombobox* GetTypeSelector() const { return mTypeSelector; }
+    BrowserCombobox* GetPackSelector() const { return mPackSelector; }
+    Button* GetFavouriteButton() const { return mFavouriteButton; }
+    Button* GetSaveButton() const { return mSaveButton; }
+    Button* GetDeleteButton() const { return mDeleteButton; }
+
+    void UpdateAfterChildrenLoading() override;
+    void InitAfterAllGUILoaded(SmartComponent* root) override;
+    void onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event) override;
+    void onSmartComponentTextValidated(SmartComponent* component, bool validated) override;
+    void onSmartComponentDeleted(SmartComponent* component) override;
+    void OnCurrentPresetChanged() override;
+    void OnPresetLoadRequested(const PresetDataId& id, int slot, int index) override;
+
+private:
+    PresetBrowserController& Controller();
+    std::vector<std::int32_t> SelectedRows();
+    void ShowPopup(const std::string& title, const std::string& text, bool withCancel,
+                   std::function<void()> onOk);
+    void FocusResultList();
+
+    IPresetManager* mManager;
+    PresetBrowserController* mController;
+    Button* mFavouriteButton = nullptr;
+    Button* mSaveButton = nullptr;
+    Button* mDeleteButton = nullptr;
+    SmartComponent* mCharacteristics = nullptr;
+    MessagePopup* mPopup = nullptr;
+    PresetInfoEditor mEditor;
+    bool mEditMode = false;
+    bool mNewMulti = false;
+    TextBox* mNameEditor = nullptr;
+    TextBox* mDesignerEditor = nullptr;
+    TextBox* mCommentsEditor = nullptr;
+    BrowserCombobox* mTypeSelector = nullptr;
+    BrowserCombobox* mPackSelector = nullptr;
+    DirovirarizOV::SignalVoid mSignalSaveAs;
+    DirovirarizOV::SignalVoid mSignalSave;
+};
+
+} // namespace Velmora::JuceVelmoraLib

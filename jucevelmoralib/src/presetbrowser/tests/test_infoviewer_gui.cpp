@@ -1,0 +1,194 @@
+// The information panel beside the result list: the fields of the selection, an edit of a
+// selected preset that is not the loaded one, refused overwrites, deletion with its question,
+// and a picture of the panel.
+
+#include "browserpaneltestsupport.h"
+
+#include "jucevelmoralib/src/presetbrowser/browsercombobox.h"
+#include "jucevelmoralib/src/presetbrowser/presetinfoviewer.h"
+#include "jucevelmoralib/src/widgets/textbox.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using namespace BrowserPanelTest;
+using ::testing::HasSubstr;
+
+std::string Field(const char* title, int y, const char* extra = "", int height = 34)
+{
+    return std::string(R"(<textbox title=")") + title + R"(" x="16" y=")" + std::to_string(y)
+        + R"(" w="288" h=")" + std::to_string(height) + R"(" font="Roboto-Regular.ttf" fontsize="15" text-color="ffd7e0e6" bg-color="ff111417"
+             editable="1" )" + extra + "/>";
+}
+
+std::string Label(const char* title, const char* text, int y)
+{
+    return std::string(R"(<smartcomponent title=")") + title + R"(" x="16" y=")" + std::to_string(y)
+        + R"(" w="288" h="20" text=")" + text + R"(" font="Roboto-Regular.ttf" fontsize="13" text-color="ff7d8a94"
+             text-justify="l"/>)";
+}
+
+std::string Selector(const char* title, const char* kind, const char* prefix, int y)
+{
+    return std::string(R"(<browsercombobox title=")") + title + R"(" x="16" y=")" + std::to_string(y)
+        + R"(" w="288" h="34" item-type=")" + kind + R"(">
+          <textbox title=")" + prefix + R"( text" x="0" y="0" w="254" h="34" font="Roboto-Regular.ttf" fontsize="15"
+                   text-color="ffd7e0e6" bg-color="ff111417" editable="1"/>
+          <button title=")" + prefix + R"( button" x="254" y="0" w="34" h="34" text="v" font="Roboto-Regular.ttf"
+                  fontsize="15" text-color="ff7d8a94" monostable="1"/>
+        </browsercombobox>)";
+}
+
+std::string InfoPanelXml()
+{
+    return R"(
+      <preset-viewer title="Preset Info" x="620" y="64" w="320" h="546" bg-color="ff1b1f23">
+        <smartcomponent title="Info Title" x="16" y="8" w="200" h="28" text="Information" font="Roboto-Regular.ttf"
+                        fontsize="18" text-color="ffd7e0e6" text-justify="l"/>
+        <button title="Preset Favorite Selector" x="270" y="8" w="34" h="28" text="*" font="Roboto-Regular.ttf"
+                fontsize="20" text-color="ff7d8a94" text-color-active="ff4fc3f7"/>)"
+        + Label("Name Label", "Name", 44) + Field("Preset Name Editor", 64) + Label("Designer Label", "Designer", 104)
+        + Field("Preset Sound Designer Editor", 124) + Label("Type Label", "Type", 164)
+        + Selector("Preset Type Selector", "Types", "Type", 184) + Label("Pack Label", "Bank", 224)
+        + Selector("Preset Pack Selector", "Packs", "Pack", 244) + Label("Comments Label", "Comments", 284)
+        + R"(<smartcomponent title="Comments Area" x="0" y="304" w="320" h="110">)"
+        + Field("Preset Comments Editor", 0, R"(multiline="1")", 100) + R"(</smartcomponent>
+        <smartcomponent title="preset_viewer_characteristics" x="16" y="420" w="288" h="60" bg-color="ff111417"/>
+        <button title="edit save preset view button" x="16" y="496" w="136" h="36" text="Save" font="Roboto-Regular.ttf"
+                fontsize="15" text-color="ffd7e0e6" bg-color="ff1f5f86" monostable="1"/>
+        <button title="delete cancel preset button" x="168" y="496" w="136" h="36" text="Delete"
+                font="Roboto-Regular.ttf" fontsize="15" text-color="ffd7e0e6" bg-color="ff5a2a2a" monostable="1"/>
+      </preset-viewer>)";
+}
+
+class InfoTest : public PanelFixture
+{
+protected:
+    bool BuildInfo() { return BuildPanel(InfoPanelXml()); }
+    PresetInfoViewer* Info() { return dynamic_cast<PresetInfoViewer*>(mBuilder->FindComponent("Preset Info")); }
+    void Select(std::vector<int> rows)
+    {
+        List()->SetSelectedRows(rows);
+        Info()->RefreshFromSelection();
+    }
+    std::string CommentOf(const std::string& name)
+    {
+        return BrowserTest::Text(mController->GetDatabase(), "SELECT comment FROM Preset_Id WHERE name = ?", {name});
+    }
+    // Loads row 0 as the current preset of the manager.
+    void LoadFirst()
+    {
+        const PresetResultRow& first = mController->GetResultRows()[0];
+        mManager.mState.mPreset.mId = first.id;
+        ASSERT_TRUE(mController->LoadResultRow(0));
+    }
+};
+
+TEST_F(InfoTest, ShowsTheSelectedPresetAndPaints)
+{
+    ASSERT_TRUE(BuildInfo()) << mBuilder->GetLastError();
+    ASSERT_NE(Info(), nullptr);
+    Select({2});
+    const PresetResultRow& row = mController->GetResultRows()[2];
+    EXPECT_EQ(Info()->GetNameEditor()->GetEditorText(), row.id.mName);
+    EXPECT_EQ(Info()->GetDesignerEditor()->GetEditorText(), row.id.mSoundDesigner);
+    EXPECT_EQ(Info()->GetTypeSelector()->GetComboText(), row.id.mType);
+    EXPECT_EQ(Info()->GetPackSelector()->GetComboText(), row.id.mPack);
+    // Factory presets outside sound design mode are read only.
+    EXPECT_FALSE(Info()->MayEdit());
+    EXPECT_FALSE(Info()->GetSaveButton()->isVisible());
+    mRoot.setVisible(true);
+    mBuilder->FindComponent("MessagePopup")->setVisible(false);
+    WidgetTest::SaveReference(GuiTest::PaintToImage(*Info()), "browser_info_panel_read_only.png");
+    // In sound design mode the same preset can be edited: save and delete show.
+    mController->SetSoundDesignMode(true);
+    Select({2});
+    EXPECT_TRUE(Info()->GetSaveButton()->isVisible());
+    EXPECT_TRUE(Info()->GetDeleteButton()->isVisible());
+    WidgetTest::SaveReference(GuiTest::PaintToImage(*Info()), "browser_info_panel.png");
+    WidgetTest::SaveReference(GuiTest::PaintToImage(mRoot), "browser_with_info_panel.png");
+
+    // Two presets: the placeholder tells so and the name cannot be edited.
+    Select({1, 4});
+    EXPECT_TRUE(Info()->MayEdit());
+    EXPECT_EQ(Info()->GetNameEditor()->GetTextEditor().getTextToShowWhenEmpty(), "Multiple Selection");
+    EXPECT_FALSE(Info()->GetNameEditor()->isEnabled());
+    EXPECT_TRUE(Info()->GetDesignerEditor()->isEnabled());
+}
+
+// The edit of a selected preset is checked against that preset, not against the loaded one.
+TEST_F(InfoTest, ACommentOfASelectedPresetThatIsNotLoadedIsWritten)
+{
+    ASSERT_TRUE(BuildInfo()) << mBuilder->GetLastError();
+    mController->SetSoundDesignMode(true);
+    mManager.soundDesign = true; // the factory presets' identities are found
+    LoadFirst();
+    Select({5});
+    const std::string name = mController->GetResultRows()[5].id.mName;
+    ASSERT_NE(name, mManager.mState.mPreset.mId.mName);
+    Info()->GetCommentsEditor()->GetTextEditor().setText("Night set", false);
+    EXPECT_TRUE(Info()->ApplyEdits());
+    EXPECT_EQ(CommentOf(name), "Night set");
+    EXPECT_FALSE(Info()->GetDeleteButton() == nullptr);
+}
+
+TEST_F(InfoTest, ARenameOntoAnotherPresetIsRefused)
+{
+    ASSERT_TRUE(BuildInfo()) << mBuilder->GetLastError();
+    mController->SetSoundDesignMode(true);
+    mManager.soundDesign = true;
+    Select({3});
+    const std::vector<PresetResultRow> rows = mController->GetResultRows();
+    // Another preset of the same pack.
+    std::string other;
+    for (const PresetResultRow& row : rows)
+        if (row.id.mPack == rows[3].id.mPack && row.id.mName != rows[3].id.mName)
+            other = row.id.mName;
+    ASSERT_FALSE(other.empty());
+    Info()->GetNameEditor()->GetTextEditor().setText(juce::String(other), false);
+    auto* popup = dynamic_cast<MessagePopup*>(mBuilder->FindComponent("MessagePopup"));
+    mRoot.setVisible(true);
+    EXPECT_FALSE(Info()->ApplyEdits());
+    EXPECT_EQ(popup->GetTitleButton()->GetText(), "Overwriting");
+    EXPECT_EQ(Info()->GetNameEditor()->GetEditorText(), rows[3].id.mName) << "the fields go back";
+    EXPECT_EQ(BrowserTest::Text(mController->GetDatabase(), "SELECT COUNT(*) FROM Preset_Id WHERE name = ?",
+                                {rows[3].id.mName}),
+              "1");
+}
+
+TEST_F(InfoTest, DeletingAsksFirstAndFactoryPresetsAreRefused)
+{
+    ASSERT_TRUE(BuildInfo()) << mBuilder->GetLastError();
+    auto* popup = dynamic_cast<MessagePopup*>(mBuilder->FindComponent("MessagePopup"));
+    mRoot.setVisible(true);
+    Select({1});
+    Info()->DeletePresets(1);
+    EXPECT_EQ(popup->GetTitleButton()->GetText(), "Delete Presets");
+    EXPECT_EQ(popup->GetMessage()->GetText(), "You are not allowed to delete the selected presets");
+
+    mController->SetSoundDesignMode(true);
+    Select({1, 2, 3});
+    const std::string path = mController->GetResultRows()[2].path;
+    const size_t before = mController->GetResultRows().size();
+    Info()->DeletePresets(1);
+    EXPECT_EQ(popup->GetMessage()->GetText(), "Are you sure you want to delete 3 presets ?");
+    popup->onSmartComponentClicked(popup->GetButton(1), WidgetTest::MouseAt(*popup, 1, 1));
+    EXPECT_EQ(mController->GetResultRows().size(), before) << "Cancel deletes nothing";
+    Info()->DeletePresets(1);
+    popup->onSmartComponentClicked(popup->GetButton(0), WidgetTest::MouseAt(*popup, 1, 1));
+    EXPECT_EQ(mController->GetResultRows().size(), before - 3);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(Header()->GetInfoText(), std::to_string(before - 3) + " presets");
+}
+
+TEST_F(InfoTest, AMissingEditorIsNamed)
+{
+    std::string xml = InfoPanelXml();
+    const std::string designer = R"(title="Preset Sound Designer Editor")";
+    xml.replace(xml.find(designer), designer.size(), R"(title="Designer Elsewhere")");
+    EXPECT_FALSE(BuildPanel(xml));
+    EXPECT_THAT(mBuilder->GetLastError(), HasSubstr("Mandatory component Preset Sound Designer Editor not found"));
+}
+
+} // namespace
