@@ -1,0 +1,31 @@
+#pragma once
+
+// The sound store's panel: opens and closes the store on its controller, follows the pack
+// list's selection and shows a busy mark while a pack downloads.
+
+#include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
+#include "jucevelmoralib/src/store/soundstorecontroller.h"
+
+namespace Velmora::JuceVelmoraLib {
+
+class SoundStore : public SmartComponent, public SoundStoreView
+{
+public:
+    // Attaches itself to the controller (once per controller).
+    SoundStore(const std::string& name, SoundStoreController* controller, PackInfoView* details);
+    ~SoundStore() override;
+
+    // Slot "SoundStoreOpened": non-zero opens the store, zero closes it.
+    void SoundStoreOpened(int value);
+    // Slot "UpdateResultPurchasable".
+    void UpdateResultPurchasable(int value);
+    // Signal "PackDownloading".
+    void PackDownloading(int value) override;
+    bool IsDownloadShown() const { return mDownloading; }
+
+private:
+    SoundStoreController* mController;
+    bool mDownloading = false;
+};
+
+} // namespace Velmora::JuceVelmoraLib

@@ -1,0 +1,97 @@
+#include "jucevelmoralib/src/dirovirarizov/tests/guitestsupport.h"
+#include "jucevelmoralib/src/store/screens/packinfoviewer.h"
+#include "jucevelmoralib/src/store/screens/soundstore.h"
+#include "jucevelmoralib/src/store/tests/storetestsupport.h"
+
+using namespace StoreTest;
+
+namespace {
+
+void Save(const juce::Image& image, const std::string& name)
+{
+    juce::File file(std::string(HALX_TEST_OUTPUT_DIR) + "/" + name);
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    ASSERT_TRUE(stream.openedOk());
+    juce::PNGImageFormat().writeImageToStream(image, stream);
+}
+
+// Whether any pixel of the row band differs from the background (something is drawn there).
+bool DrawnIn(const juce::Image& image, int top, int bottom, juce::uint32 background)
+{
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (GuiTest::Pixel(image, x, y) != background)
+                return true;
+    return false;
+}
+
+} // namespace
+
+TEST(StoreScreens, TheDetailsViewFollowsAPackFromDownloadToInstalled)
+{
+    StoreFixture f;
+    f.Open();
+    f.LoadCatalogue();
+    PackInfoViewer viewer("Pack Info Viewer", f.controller.get());
+    viewer.setSize(520, 420);
+    SoundStore panel("Sound Store", f.controller.get(), &viewer);
+    f.controller->GetStoreBanksColumn().SetSelectedItems({"Night Pads"}, false);
+    panel.SoundStoreOpened(1);
+    EXPECT_TRUE(panel.IsDownloadShown());
+    f.Deliver();
+    EXPECT_FALSE(panel.IsDownloadShown());
+    ASSERT_EQ(f.controller->GetPackState(), kPackInstallable);
+    viewer.ShowPack(f.controller->GetSelectedPack());
+    EXPECT_EQ(viewer.GetStatusText(), "9 EUR");
+    EXPECT_TRUE(viewer.GetActionButton().isVisible());
+    EXPECT_EQ(viewer.GetLastDescriptionFile(),
+              (f.controller->GetTemporaryDirectory() / "Night Pads/Shared/Night Pads/gui.xml").generic_string());
+    ASSERT_EQ(viewer.GetDescription().GetItems().size(), 2u);
+    EXPECT_EQ(viewer.GetDescription().GetItems()[0].bounds, juce::Rectangle<int>(10, 10, 480, 28)) << "PW - 20";
+
+    const juce::Image before = GuiTest::PaintToImage(viewer);
+    Save(before, "store-pack-details.png");
+    EXPECT_EQ(GuiTest::Pixel(before, 4, 300), 0xFF283040u) << "the pack's background colour";
+    EXPECT_TRUE(DrawnIn(before, 160, 190, 0xFF283040u)) << "the description's title";
+
+    viewer.GetActionButton().onClick();
+    EXPECT_EQ(f.controller->GetPackState(), kPackInstalled);
+    EXPECT_EQ(viewer.GetStatusText(), "Installed");
+    EXPECT_FALSE(viewer.GetActionButton().isVisible());
+    Save(GuiTest::PaintToImage(viewer), "store-pack-installed.png");
+}
+
+TEST(StoreScreens, PackDescriptionsOutsideTheVocabularyAreRefused)
+{
+    BtTest::TempDir dir;
+    const std::string file = dir / "pack/gui.xml";
+    BtTest::WriteFile(dir / "outside.png", "not read");
+    struct Case
+    {
+        const char* what;
+        std::string body;
+        bool accepted;
+    };
+    for (const Case& c : {
+             Case{"texts placed by the view's size", "<label x=\"PW/2\" y=\"PH - 30\" w=\"20\" h=\"10\" text=\"a\"/>",
+                  true},
+             Case{"an include", "<include file=\"/etc/passwd\"/>", false},
+             Case{"an action", "<button action=\"run\" file=\"/bin/sh\"/>", false},
+             Case{"an unknown attribute", "<label x=\"0\" onclick=\"x\"/>", false},
+             Case{"a picture outside the pack", "<image x=\"0\" y=\"0\" w=\"9\" h=\"9\" path=\"../outside.png\"/>",
+                  false},
+             Case{"a nested element", "<label x=\"0\"><label/></label>", false},
+             Case{"a huge coordinate", "<label x=\"1e300\"/>", false},
+             Case{"not XML", "<label", false},
+         })
+    {
+        BtTest::WriteFile(file, "<rootnode>" + c.body + "</rootnode>");
+        PackDescription description;
+        EXPECT_EQ(description.Read(file, 200.0f, 100.0f), c.accepted) << c.what << ": " << description.GetError();
+        if (c.accepted)
+            EXPECT_EQ(description.GetItems().at(0).bounds, juce::Rectangle<int>(100, 70, 20, 10));
+        else
+            EXPECT_TRUE(description.GetItems().empty()) << c.what;
+    }
+}
