@@ -216,6 +216,22 @@ TEST_F(PlaylistFileTest, AKillBetweenTheDatabaseAndTheFileLosesNothingSaved)
     int last = -1;
     for (int received = 0; received < 40; ++received)
         ASSERT_EQ(read(pipeEnds[0], &last, sizeof last), static_cast<ssize_t>(sizeof last));
+    // The kill lands while the next save writes: as soon as the file or a file beside it moves.
+    const std::string file = PlaylistFilePaths().file;
+    const auto size = fs::file_size(file);
+    const auto writing = [&] {
+        std::error_code error;
+        if (fs::file_size(file, error) != size)
+            return true;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir / "User", error))
+            if (entry.path().filename().string().front() == '.')
+                return true;
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!writing() && std::chrono::steady_clock::now() < deadline)
+    {
+    }
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
