@@ -110,6 +110,10 @@ public:
         mPanel = panel;
         mDetails = details;
     }
+    void SetPanelView(SoundStoreView* panel) { mPanel = panel; }
+    void SetDetailsView(PackInfoView* details) { mDetails = details; }
+    SoundStoreView* GetPanelView() const { return mPanel; }
+    PackInfoView* GetDetailsView() const { return mDetails; }
     bool mPanelAttached = false;
 
     // Content service notifications (message thread).

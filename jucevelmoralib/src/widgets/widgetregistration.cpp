@@ -56,6 +56,7 @@
 #include "jucevelmoralib/src/widgets/tooltip.h"
 #include "jucevelmoralib/src/widgets/waveforms/waveformsregistration.h"
 #include "jucevelmoralib/src/widgets/xy/xyregistration.h"
+#include "jucevelmoralib/src/store/screens/storescreensregistration.h"
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -95,6 +96,7 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     RegisterGraduationWidgets(registry);
     RegisterJoystickWidgets(registry);
     RegisterScopeWidgets(registry);
+    RegisterStoreScreens(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);

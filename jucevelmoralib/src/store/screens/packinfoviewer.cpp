@@ -1,5 +1,8 @@
 #include "jucevelmoralib/src/store/screens/packinfoviewer.h"
 
+#include "jucevelmoralib/src/store/screens/soundstore.h"
+
+#include "basictools/cexception.h"
 #include "basictools/clog.h"
 
 #include <filesystem>
@@ -40,12 +43,27 @@ PackInfoViewer::PackInfoViewer(const std::string& name, SoundStoreController* co
         }
     };
     addAndMakeVisible(mActionButton);
+    RegisterSignalString("BgColorChanged", &mBackgroundChanged);
+    RegisterSlotInt("UpdatePackInfo", [this](int) { ShowPack(mController->GetSelectedPack()); });
+    RegisterSlot("PackStateChanged", [this] { ShowStatus(mController->GetPackState()); });
+    if (mController != nullptr)
+        mController->SetDetailsView(this);
+}
+
+std::unique_ptr<SmartComponent> PackInfoViewer::Create(const XmlNode* /*node*/, const std::string& name,
+                                                       DirovirarizOV::UIBuilderContext& context)
+{
+    SoundStoreController* controller = SoundStore::FindController(context);
+    if (controller == nullptr)
+        throw CException("Can't use PackInfoViewer if there's no SoundStoreController !",
+                         "Velmora::JuceVelmoraLib::PackInfoViewer::Create", __LINE__);
+    return std::make_unique<PackInfoViewer>(name, controller);
 }
 
 PackInfoViewer::~PackInfoViewer()
 {
-    if (mController != nullptr)
-        mController->SetViews(nullptr, nullptr);
+    if (mController != nullptr && mController->GetDetailsView() == this)
+        mController->SetDetailsView(nullptr);
 }
 
 void PackInfoViewer::ShowPack(const StorePackInfo& pack)
@@ -55,6 +73,8 @@ void PackInfoViewer::ShowPack(const StorePackInfo& pack)
     mShownPack.description = pack.description;
     mTitleColour = ParseColour(pack.titleColour).value_or(juce::Colours::white);
     mBackground = ParseColour(pack.backgroundColour).value_or(juce::Colour(0xFF1C2026));
+    if (mController->IsStoreOpen())
+        mBackgroundChanged(juce::String::toHexString(static_cast<juce::int64>(mBackground.getARGB())).toStdString());
     ShowStatus(mController->GetPackState());
     SetActionButtonState(mController->GetActionButtonState());
     if (mController->GetPackState() != kPackDownloading)

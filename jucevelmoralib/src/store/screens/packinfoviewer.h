@@ -6,6 +6,7 @@
 // with the restricted vocabulary or, without one, its plain description text.
 
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
+#include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
 #include "jucevelmoralib/src/store/screens/packdescription.h"
 #include "jucevelmoralib/src/store/soundstorecontroller.h"
 
@@ -18,6 +19,10 @@ class PackInfoViewer : public SmartComponent, public PackInfoView
 public:
     PackInfoViewer(const std::string& name, SoundStoreController* controller);
     ~PackInfoViewer() override;
+
+    // Factory of "pack-info-viewer"; CException without a sound store controller.
+    static std::unique_ptr<SmartComponent> Create(const XmlNode* node, const std::string& name,
+                                                  DirovirarizOV::UIBuilderContext& context);
 
     void ShowPack(const StorePackInfo& pack) override;
     void ShowStatus(int state) override;
@@ -43,6 +48,7 @@ private:
     juce::Colour mBackground = juce::Colour(0xFF1C2026);
     juce::Colour mTitleColour = juce::Colours::white;
     juce::TextButton mActionButton{"Install"};
+    DirovirarizOV::SignalString mBackgroundChanged;
 };
 
 } // namespace Velmora::JuceVelmoraLib

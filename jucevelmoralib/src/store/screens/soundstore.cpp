@@ -1,5 +1,9 @@
 #include "jucevelmoralib/src/store/screens/soundstore.h"
 
+#include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
+#include "jucevelmoralib/src/preset/ipresetmanager.h"
+
+#include "basictools/cexception.h"
 #include "basictools/clog.h"
 
 namespace Velmora::JuceVelmoraLib {
@@ -11,14 +15,37 @@ SoundStore::SoundStore(const std::string& name, SoundStoreController* controller
     if (mController != nullptr && !mController->mPanelAttached)
     {
         mController->mPanelAttached = true;
-        mController->SetViews(this, details);
+        mController->SetPanelView(this);
+        if (details != nullptr)
+            mController->SetDetailsView(details);
     }
+    RegisterSignalInt("PackDownloading", &mPackDownloading);
+    RegisterSlotInt("SoundStoreOpened", [this](int value) { SoundStoreOpened(value); });
+    RegisterSlotInt("UpdateResultPurchasable", [this](int value) { UpdateResultPurchasable(value); });
+}
+
+SoundStoreController* SoundStore::FindController(DirovirarizOV::UIBuilderContext& context)
+{
+    IPresetManager* manager = context.mBuilder != nullptr ? context.mBuilder->GetPresetManager() : nullptr;
+    if (manager == nullptr || !manager->HasPresetBrowserController())
+        return nullptr;
+    return dynamic_cast<SoundStoreController*>(&manager->GetPresetBrowserController());
+}
+
+std::unique_ptr<SmartComponent> SoundStore::Create(const XmlNode* /*node*/, const std::string& name,
+                                                   DirovirarizOV::UIBuilderContext& context)
+{
+    SoundStoreController* controller = FindController(context);
+    if (controller == nullptr)
+        throw CException("Can't use the SoundStore if there's no SoundStoreController !",
+                         "Velmora::JuceVelmoraLib::SoundStore::Create", __LINE__);
+    return std::make_unique<SoundStore>(name, controller, nullptr);
 }
 
 SoundStore::~SoundStore()
 {
-    if (mController != nullptr)
-        mController->SetViews(nullptr, nullptr);
+    if (mController != nullptr && mController->GetPanelView() == this)
+        mController->SetPanelView(nullptr);
 }
 
 void SoundStore::SoundStoreOpened(int value)
@@ -48,6 +75,7 @@ void SoundStore::UpdateResultPurchasable(int value)
 void SoundStore::PackDownloading(int value)
 {
     mDownloading = value != 0;
+    mPackDownloading(value);
     repaint();
 }
 

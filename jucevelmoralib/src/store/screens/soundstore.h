@@ -4,7 +4,10 @@
 // list's selection and shows a busy mark while a pack downloads.
 
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
+#include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
 #include "jucevelmoralib/src/store/soundstorecontroller.h"
+
+#include "basictools/xmltools.h"
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -14,6 +17,12 @@ public:
     // Attaches itself to the controller (once per controller).
     SoundStore(const std::string& name, SoundStoreController* controller, PackInfoView* details);
     ~SoundStore() override;
+
+    // Factory of "soundstore"; CException without a sound store controller.
+    static std::unique_ptr<SmartComponent> Create(const XmlNode* node, const std::string& name,
+                                                  DirovirarizOV::UIBuilderContext& context);
+    // The browser controller of the builder's preset manager when it is the store's; null else.
+    static SoundStoreController* FindController(DirovirarizOV::UIBuilderContext& context);
 
     // Slot "SoundStoreOpened": non-zero opens the store, zero closes it.
     void SoundStoreOpened(int value);
@@ -26,6 +35,7 @@ public:
 private:
     SoundStoreController* mController;
     bool mDownloading = false;
+    DirovirarizOV::SignalInt mPackDownloading;
 };
 
 } // namespace Velmora::JuceVelmoraLib

@@ -266,11 +266,11 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
     // The widgets of the other widget families that are not written yet.
     const std::set<std::string> notWrittenYet = {
         "browser_toolbar_preset", "browsercombobox",
-        "droppresetcomponent", "editablebutton", "editablesmartfilledcomponent", "filteritem", "pack-info-viewer",
+        "droppresetcomponent", "editablebutton", "editablesmartfilledcomponent", "filteritem",
         "playlistcomponent", "preset-save-popup", "preset-viewer", "presetbrowser", "presetbrowserresultlist",
         "presetbrowserresultlistheader", "presetloader", "presetmultiloader", "purchasablepacksfilter",
         "simple_browser_toolbar_preset", "smartfilledbank", "smartfilledcomponent", "smartfilledicon",
-        "smartsearchbar", "soundstore", "syncedtimeruler",
+        "smartsearchbar", "syncedtimeruler",
     };
     // Elements that are a plain component by design.
     const std::set<std::string> plain = {"label", "smartcomponent"};

@@ -2,8 +2,15 @@
 #include "jucevelmoralib/src/store/screens/packinfoviewer.h"
 #include "jucevelmoralib/src/store/screens/soundstore.h"
 #include "jucevelmoralib/src/store/tests/storetestsupport.h"
+#include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
+#include "jucevelmoralib/src/preset/ipresetmanager.h"
+
+#include "basictools/cexception.h"
 
 using namespace StoreTest;
+using Velmora::CException;
+using Velmora::JuceVelmoraLib::DirovirarizOV::UIBuilder;
+namespace DirovirarizOV = Velmora::JuceVelmoraLib::DirovirarizOV;
 
 namespace {
 
@@ -25,6 +32,20 @@ bool DrawnIn(const juce::Image& image, int top, int bottom, juce::uint32 backgro
                 return true;
     return false;
 }
+
+// A builder with the preset manager given; it makes no parameter controllers.
+class StoreBuilder : public UIBuilder
+{
+public:
+    explicit StoreBuilder(IPresetManager* manager) : UIBuilder(manager) {}
+    Velmora::JuceVelmoraLib::IParameterController* CreateParameterController(
+        std::uint32_t, SmartComponent*, Velmora::JuceVelmoraLib::IViewControlled*) override
+    {
+        return nullptr;
+    }
+    void Rebind(Velmora::JuceVelmoraLib::IParameterController*, std::uint32_t) override {}
+    std::uint32_t GetParamIdFromName(const std::string&, const std::string&, bool&) override { return 0xFFFFFFFFu; }
+};
 
 } // namespace
 
@@ -94,4 +115,59 @@ TEST(StoreScreens, PackDescriptionsOutsideTheVocabularyAreRefused)
         else
             EXPECT_TRUE(description.GetItems().empty()) << c.what;
     }
+}
+
+TEST(StoreScreens, TheElementsNeedTheStoresControllerAndAnswerTheirSlots)
+{
+    struct Manager : IPresetManager
+    {
+    };
+    {
+        Manager manager;
+        StoreBuilder builder(&manager);
+        for (const std::string element : {"soundstore", "pack-info-viewer"})
+        {
+            GuiTest::XmlFragment fragment("<" + element + "/>");
+            bool buildChildren = true;
+            try
+            {
+                std::unique_ptr<SmartComponent>(builder.CreateWidget(fragment.Root(), element, "t", buildChildren));
+                ADD_FAILURE() << element << " built without a store controller";
+            }
+            catch (const CException& error)
+            {
+                EXPECT_NE(std::string(error.what()).find("if there's no SoundStoreController !"), std::string::npos)
+                    << error.what();
+            }
+        }
+    }
+    StoreFixture f(true);
+    f.Open();
+    f.LoadCatalogue();
+    SoundStoreController* store = f.controller.get();
+    Manager manager;
+    manager.SetPresetBrowserController(std::move(f.controller));
+    StoreBuilder builder(&manager);
+    bool buildChildren = true;
+    GuiTest::XmlFragment panelNode("<soundstore/>");
+    GuiTest::XmlFragment viewerNode("<pack-info-viewer/>");
+    std::unique_ptr<SmartComponent> panel(builder.CreateWidget(panelNode.Root(), "soundstore", "Sound Store", buildChildren));
+    std::unique_ptr<SmartComponent> viewer(
+        builder.CreateWidget(viewerNode.Root(), "pack-info-viewer", "Pack Info Viewer", buildChildren));
+    ASSERT_NE(dynamic_cast<SoundStore*>(panel.get()), nullptr);
+    ASSERT_NE(dynamic_cast<PackInfoViewer*>(viewer.get()), nullptr);
+    EXPECT_EQ(store->GetDetailsView(), dynamic_cast<PackInfoViewer*>(viewer.get()));
+    viewer->setSize(400, 300);
+    DirovirarizOV::SignalSlotEntry entry;
+    ASSERT_TRUE(panel->GetSlot("SoundStoreOpened", entry));
+    const auto opened = boost::any_cast<std::function<void(int)>>(entry.mValue);
+    opened(1);
+    EXPECT_TRUE(store->IsStoreOpen());
+    EXPECT_EQ(store->GetSelectedPack().name, "Test Pack");
+    EXPECT_EQ(dynamic_cast<PackInfoViewer*>(viewer.get())->GetStatusText(), "Installed");
+    opened(0);
+    store->timerCallback(2);
+    EXPECT_FALSE(store->IsStoreOpen());
+    viewer.reset();
+    EXPECT_EQ(store->GetDetailsView(), nullptr);
 }
