@@ -102,16 +102,32 @@ void SoundStoreController::SetStoreOpened(bool open)
             mSavedSoundFile = mServices.saveCurrentSound(SavedSoundFolder().string());
         }
     }
-    std::string count;
-    GetDatabase().executeText("SELECT COUNT(DISTINCT pp.product_id) FROM Purchasable_Packs pp", count);
-    if (GetBrowser() != nullptr && mServices.setPreference)
-        mServices.setPreference("Pref_SoundStore_PacksViewedCount", static_cast<float>(LeadingInteger(count)));
+    if (GetBrowser() != nullptr)
+        SetStorePreference("Pref_SoundStore_PacksViewedCount", static_cast<float>(CountCatalogue()));
     PurchasablePacksController& packs = GetStoreBanksColumn();
     const std::vector<std::string> selected = packs.GetSelectedItems();
     const std::vector<std::string> items = packs.GetItems();
     const std::string name = !selected.empty() ? selected.front() : (!items.empty() ? items.front() : std::string());
     packs.SetSelectedItems(name.empty() ? std::vector<std::string>{} : std::vector<std::string>{name}, true);
     RequestSynchronisation(1);
+}
+
+int SoundStoreController::CountCatalogue()
+{
+    std::string count;
+    GetDatabase().executeText("SELECT COUNT(DISTINCT pp.product_id) FROM Purchasable_Packs pp", count);
+    return LeadingInteger(count);
+}
+
+bool SoundStoreController::GetStorePreference(const std::string& name, float& value)
+{
+    return mServices.getPreference && mServices.getPreference(name, value);
+}
+
+void SoundStoreController::SetStorePreference(const std::string& name, float value)
+{
+    if (mServices.setPreference)
+        mServices.setPreference(name, value);
 }
 
 void SoundStoreController::FinishClosing()

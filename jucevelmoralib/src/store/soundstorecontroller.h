@@ -116,6 +116,11 @@ public:
     PackInfoView* GetDetailsView() const { return mDetails; }
     bool mPanelAttached = false;
 
+    // Packs in the catalogue; the float preferences of the preset manager.
+    int CountCatalogue();
+    bool GetStorePreference(const std::string& name, float& value);
+    void SetStorePreference(const std::string& name, float value);
+
     // Content service notifications (message thread).
     void OnDownloadDone(std::int32_t productId, bool ok);
     void SetPackState(int state);

@@ -2,6 +2,7 @@
 
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/preset/ipresetmanager.h"
+#include "jucevelmoralib/src/store/screens/packinfoviewer.h"
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
@@ -48,8 +49,38 @@ SoundStore::~SoundStore()
         mController->SetPanelView(nullptr);
 }
 
+void SoundStore::UpdateAfterChildrenLoading()
+{
+    if (mController == nullptr || mChildrenLoaded)
+        return;
+    mChildrenLoaded = true;
+    try
+    {
+        auto* root = dynamic_cast<SmartComponent*>(getTopLevelComponent());
+        if (root == nullptr)
+            root = this;
+        if (auto* details = dynamic_cast<PackInfoViewer*>(root->FindSmartChild("Pack Info Viewer", true)))
+            mController->SetDetailsView(details);
+        mNewPacksIcon = root->FindSmartChild("Toolbar_SoundStore_New_Icon", true);
+        const int count = mController->CountCatalogue();
+        if (mController->GetBrowser() == nullptr)
+            return;
+        float seen = 0.0f;
+        if (!mController->GetStorePreference("Pref_SoundStore_PacksViewedCount", seen))
+            mController->SetStorePreference("Pref_SoundStore_PacksViewedCount", static_cast<float>(count));
+        else if (static_cast<int>(seen) < count && mNewPacksIcon != nullptr)
+            mNewPacksIcon->setVisible(true);
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("gui", kLogError, "The sound store's panel failed to load : ", error.what());
+    }
+}
+
 void SoundStore::SoundStoreOpened(int value)
 {
+    if (value != 0 && mNewPacksIcon != nullptr && mNewPacksIcon->isVisible())
+        mNewPacksIcon->setVisible(false);
     try
     {
         mController->SetStoreOpened(value != 0);

@@ -31,11 +31,17 @@ public:
     // Signal "PackDownloading".
     void PackDownloading(int value) override;
     bool IsDownloadShown() const { return mDownloading; }
+    // Finds the details view and the new-packs icon below the root and shows the icon when the
+    // catalogue holds more packs than the user has seen.
+    void UpdateAfterChildrenLoading() override;
+    juce::Component* GetNewPacksIcon() const { return mNewPacksIcon.getComponent(); }
 
 private:
     SoundStoreController* mController;
     bool mDownloading = false;
     DirovirarizOV::SignalInt mPackDownloading;
+    juce::Component::SafePointer<juce::Component> mNewPacksIcon;
+    bool mChildrenLoaded = false;
 };
 
 } // namespace Velmora::JuceVelmoraLib

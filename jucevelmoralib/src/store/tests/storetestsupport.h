@@ -58,6 +58,14 @@ public:
             return path;
         };
         services.isModified = [] { return true; };
+        services.getPreference = [this](const std::string& name, float& value) {
+            const auto found = preferences.find(name);
+            if (found == preferences.end())
+                return false;
+            value = found->second;
+            return true;
+        };
+        services.setPreference = [this](const std::string& name, float value) { preferences[name] = value; };
         services.loadSound = [this](const std::string& path, bool modified) {
             loadedSounds.push_back(BtTest::ReadFile(path) + (modified ? "*" : ""));
         };
@@ -106,6 +114,7 @@ public:
     std::string currentSound = "User Sound";
     int soundSaves = 0;
     std::vector<std::string> loadedSounds;
+    std::map<std::string, float> preferences;
 };
 
 } // namespace StoreTest

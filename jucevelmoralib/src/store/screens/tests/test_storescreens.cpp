@@ -2,6 +2,7 @@
 #include "jucevelmoralib/src/store/screens/packinfoviewer.h"
 #include "jucevelmoralib/src/store/screens/soundstore.h"
 #include "jucevelmoralib/src/store/tests/storetestsupport.h"
+#include "jucevelmoralib/src/presetbrowser/tests/fakebrowserscreen.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/preset/ipresetmanager.h"
 
@@ -170,4 +171,49 @@ TEST(StoreScreens, TheElementsNeedTheStoresControllerAndAnswerTheirSlots)
     EXPECT_FALSE(store->IsStoreOpen());
     viewer.reset();
     EXPECT_EQ(store->GetDetailsView(), nullptr);
+}
+
+TEST(StoreScreens, TheNewPacksIconShowsPacksNotSeenYetUntilTheStoreOpens)
+{
+    struct Case
+    {
+        const char* what;
+        std::optional<float> seen;
+        bool iconShown;
+    };
+    for (const Case& c : {Case{"first start", std::nullopt, false}, Case{"two packs seen of three", 2.0f, true},
+                          Case{"all seen", 3.0f, false}})
+    {
+        StoreFixture f(true);
+        f.Open();
+        f.LoadCatalogue();
+        ASSERT_EQ(f.controller->CountCatalogue(), 3);
+        struct Manager : IPresetManager
+        {
+        } manager;
+        FakeScreen screen(&manager);
+        f.controller->AttachBrowser(&screen);
+        if (c.seen)
+            f.preferences["Pref_SoundStore_PacksViewedCount"] = *c.seen;
+        SmartComponent root("root");
+        auto* icon = new SmartComponent("Toolbar_SoundStore_New_Icon");
+        auto* viewer = new PackInfoViewer("Pack Info Viewer", f.controller.get());
+        f.controller->SetDetailsView(nullptr);
+        auto* panel = new SoundStore("Sound Store", f.controller.get(), nullptr);
+        for (SmartComponent* child : {icon, static_cast<SmartComponent*>(viewer), static_cast<SmartComponent*>(panel)})
+        {
+            root.addChildComponent(child);
+            root.AddSmartChild(child);
+        }
+        icon->setVisible(false);
+        panel->UpdateAfterChildrenLoading();
+        EXPECT_EQ(f.controller->GetDetailsView(), viewer) << c.what;
+        EXPECT_EQ(icon->isVisible(), c.iconShown) << c.what;
+        EXPECT_EQ(f.preferences.at("Pref_SoundStore_PacksViewedCount"), c.seen.value_or(3.0f)) << c.what;
+        panel->SoundStoreOpened(1);
+        EXPECT_FALSE(icon->isVisible()) << c.what;
+        EXPECT_EQ(f.preferences.at("Pref_SoundStore_PacksViewedCount"), 3.0f) << c.what << ": counted at opening";
+        panel->SoundStoreOpened(0);
+        f.controller->timerCallback(2);
+    }
 }
