@@ -245,7 +245,6 @@ TEST(StoreController, CopyRulesMergeFoldersReplaceFilesAndNeverRemoveAFolderForA
 TEST(StoreController, TheStoresResultConditionMatchesItsOwnFolderLiterally)
 {
     StoreFixture f;
-    f.dir.Path();
     // A temporary base whose path holds LIKE's wildcards and a quote.
     SoundStoreServices services;
     const std::string base = f.dir / "t_m%p'q";
