@@ -113,6 +113,8 @@ TEST(StoreCatalogue, TheTestPackIsReadFromItsPropertiesFile)
         store.LoadTestPack();
         EXPECT_EQ(Text(db, "SELECT COUNT(*) FROM Purchasable_Packs"), c.registered ? "1" : "0") << c.what;
         if (c.registered)
+        {
             EXPECT_EQ(store.GetPackInfo("Test Pack").isFree, c.isFree) << c.what;
+        }
     }
 }
