@@ -290,7 +290,7 @@ PresetBrowserController::~PresetBrowserController()
     {
         try
         {
-            mPlaylistHooks.saveToFile();
+            mPlaylistHooks.saveToFile(*this);
         }
         catch (const std::exception& error)
         {
@@ -911,9 +911,9 @@ void PresetBrowserController::populateDatabase(Database& db, bool noWait)
             if (playlistsRead)
             {
                 if (mPlaylistHooks.cleanDatabase)
-                    mPlaylistHooks.cleanDatabase(playlists);
+                    mPlaylistHooks.cleanDatabase(*this, playlists);
                 if (mPlaylistHooks.loadIntoDatabase)
-                    mPlaylistHooks.loadIntoDatabase(playlists);
+                    mPlaylistHooks.loadIntoDatabase(*this, playlists);
             }
             ForEachEntry(presetsRoot, [&](const fs::directory_entry& entry, fs::file_type type) {
                 if (mStopRequest.load() || entry.path() == fs::path(ownFolder) || type != fs::file_type::directory)
@@ -921,7 +921,7 @@ void PresetBrowserController::populateDatabase(Database& db, bool noWait)
                 processPresetsFiles(db, NormalisedPresetPath(entry.path().string()), noWait, stored, "", true, false);
             });
             if (playlistsRead && mInstrumentIndex == kSonariumInstrumentIndex && mPlaylistHooks.loadIntoDatabase)
-                mPlaylistHooks.loadIntoDatabase(playlists);
+                mPlaylistHooks.loadIntoDatabase(*this, playlists);
             rows.populateFeatured(presetsRoot);
             rows.populateVariations();
         }

@@ -119,15 +119,17 @@ private:
     std::array<int, 2> mIntervals{0, 0};
 };
 
+class PresetBrowserController;
+
 // The playlist file of the user folder and its reconciliation with the database. The first
-// three run on the thread of the full update, the last on the controller's thread when it is
-// destroyed.
+// three run on the thread of the full update, the last on the controller's thread (after each
+// playlist change and when it is destroyed).
 struct PlaylistFileHooks
 {
     std::function<bool(SPlaylists&)> parseFromFile;
-    std::function<void(const SPlaylists&)> cleanDatabase;
-    std::function<void(const SPlaylists&)> loadIntoDatabase;
-    std::function<void()> saveToFile;
+    std::function<void(PresetBrowserController&, const SPlaylists&)> cleanDatabase;
+    std::function<void(PresetBrowserController&, const SPlaylists&)> loadIntoDatabase;
+    std::function<void(PresetBrowserController&)> saveToFile;
 };
 
 // Browser categories: 0 "All", 1 "Synths", 2 "Pianos", 3 "Organs", 4 "Multi".

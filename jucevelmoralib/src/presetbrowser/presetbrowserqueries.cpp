@@ -693,7 +693,7 @@ void PresetBrowserController::SavePlaylists()
     }
     try
     {
-        mPlaylistHooks.saveToFile();
+        mPlaylistHooks.saveToFile(*this);
     }
     catch (const std::exception& error)
     {

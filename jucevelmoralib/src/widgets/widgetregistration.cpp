@@ -58,6 +58,7 @@
 #include "jucevelmoralib/src/widgets/tooltip.h"
 #include "jucevelmoralib/src/widgets/waveforms/waveformsregistration.h"
 #include "jucevelmoralib/src/widgets/xy/xyregistration.h"
+#include "jucevelmoralib/src/store/screens/storescreensregistration.h"
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -99,6 +100,7 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     RegisterScopeWidgets(registry);
     RegisterPresetToolbarWidgets(registry);
     RegisterBrowserPanelWidgets(registry);
+    RegisterStoreScreens(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);
     registry.Register("buttoncontrolled", &ButtonControlled::Create);

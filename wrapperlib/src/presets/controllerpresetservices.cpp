@@ -6,6 +6,8 @@
 #include "wrapperlib/src/params/internalparamvalues.h"
 #include "wrapperlib/src/presets/factoryinstall.h"
 #include "wrapperlib/src/presets/jucebrowsertimers.h"
+#include "wrapperlib/src/presets/storebrowser.h"
+#include "jucevelmoralib/src/presetbrowser/playlistfile.h"
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
@@ -442,7 +444,7 @@ void ControllerPresetServices::CheckInstrumentsDatabase()
 }
 
 void ControllerPresetServices::CreatePresetBrowserController(const std::string& databasePath,
-                                                             const std::vector<std::string>& instruments, bool /*store*/)
+                                                             const std::vector<std::string>& instruments, bool store)
 {
     if (mPresetManager == nullptr)
         return;
@@ -470,8 +472,23 @@ void ControllerPresetServices::CreatePresetBrowserController(const std::string& 
             options.timers = mBrowserTimersMaker();
         else
             options.timers = juceTimers = std::make_shared<JuceBrowserTimers>();
-        auto browser = std::make_unique<JuceVelmoraLib::PresetBrowserController>(databasePath, manager, instruments,
-                                                                                 std::move(options));
+        JuceVelmoraLib::GetPlaylistFilePath();
+        options.playlists = JuceVelmoraLib::PlaylistFile::MakeHooks();
+        std::unique_ptr<JuceVelmoraLib::PresetBrowserController> browser;
+        // The sound store only where the product has it or a local pack source is set.
+        const std::string packSource = StorePackSourceFolder();
+        if (store || !packSource.empty())
+        {
+            if (!packSource.empty())
+            {
+                mLocalContent = std::make_unique<LocalContentService>(packSource, mController);
+                manager->SetContentService(mLocalContent.get());
+            }
+            browser = MakeSoundStoreController(databasePath, *manager, instruments, std::move(options));
+        }
+        else
+            browser = std::make_unique<JuceVelmoraLib::PresetBrowserController>(databasePath, manager, instruments,
+                                                                                std::move(options));
         if (juceTimers != nullptr)
             juceTimers->SetController(browser.get());
         mBrowserAccess = std::make_unique<BrowserControllerAccess>(*browser);

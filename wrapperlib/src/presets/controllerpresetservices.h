@@ -135,6 +135,7 @@ private:
     BrowserTimersMaker mBrowserTimersMaker;
     ControllerParameters mParameters;
     std::unique_ptr<Preferences> mPreferences;
+    std::unique_ptr<IContentService> mLocalContent; // the local pack source, when set
     std::unique_ptr<PresetManager> mPresetManager;
     std::unique_ptr<BrowserControllerAccess> mBrowserAccess;
     JuceVelmoraLib::PresetData mInitPreset;

@@ -7,6 +7,7 @@
 #include "wrapperlib/src/vst3/iparammanager.h"
 #include "wrapperlib/src/vst3/controllermidi.h"
 #include "wrapperlib/src/vst3/pluginmessagethread.h"
+#include "wrapperlib/src/vst3/controllerstore.h"
 
 #include "jucevelmoralib/src/midi/midiconfigmanager.h"
 #include "jucevelmoralib/src/preset/presetdata.h"
@@ -165,8 +166,13 @@ public:
     virtual void CreateRootView(bool unused);
     // Makes the slot's UI builder (the product controller makes its own kind).
     virtual void CreateUIBuilder(std::int32_t slot, const std::string& name, JuceVelmoraLib::SmartComponent* root);
-    // The sound store's packs after a main GUI build (nothing in this product).
-    virtual void ReloadStorePacks() {}
+    // The sound store's packs after a main GUI build or a changed product list, and the
+    // content service's callbacks (controllerstore.cpp; inert without a store controller).
+    virtual void ReloadStorePacks();
+    void OnStoreDownloadDone(std::int32_t productId, bool ok);
+    void OnStoreSyncDone(int flag);
+    // The content service's product list.
+    std::vector<StoreProductRecord> mStoreProducts;
     // Tells the listeners of every parameter of the slot its value again (kind 2).
     void UpdateNKSParamColors(std::uint32_t slot);
     JucedViewComp* GetRootView() const { return mRootView.get(); }

@@ -57,7 +57,7 @@ protected:
     BrowserControllerOptions Options()
     {
         BrowserControllerOptions options;
-        options.playlists.saveToFile = [this] { ++saves; };
+        options.playlists.saveToFile = [this](PresetBrowserController&) { ++saves; };
         return options;
     }
     Database& db() { return controller->GetDatabase(); }
@@ -236,7 +236,7 @@ TEST_F(BrowserTestBase, PlaylistFileWaitsForTheRunningUpdate)
         WritePreset(other.Path(), {"N" + std::to_string(i), "Many", false});
     int otherSaves = 0;
     BrowserControllerOptions options;
-    options.playlists.saveToFile = [&] { ++otherSaves; };
+    options.playlists.saveToFile = [&](PresetBrowserController&) { ++otherSaves; };
     PresetBrowserController running(other / "db.db3", nullptr, Instruments(), options);
     // The update's result is taken in by the timer only: until then it counts as running.
     ASSERT_TRUE(running.IsBackgroundUpdatePending());

@@ -151,7 +151,7 @@ TEST(ControllerPlaylists, SavedWhenDestroyedAfterTheUpdate)
     TempDir dir;
     std::vector<std::string> events;
     BrowserControllerOptions options;
-    options.playlists.saveToFile = [&] { events.push_back("saved"); };
+    options.playlists.saveToFile = [&](PresetBrowserController&) { events.push_back("saved"); };
     {
         PresetBrowserController controller(dir / "db.db3", nullptr, Instruments(), options);
     }

@@ -217,8 +217,8 @@ TEST(Scan, PlaylistsAreKeptWhenThePlaylistFileCannotBeRead)
     int loaded = 0;
     BrowserControllerOptions options;
     options.playlists.parseFromFile = [](SPlaylists&) { return false; };
-    options.playlists.cleanDatabase = [&](const SPlaylists&) { ++cleaned; };
-    options.playlists.loadIntoDatabase = [&](const SPlaylists&) { ++loaded; };
+    options.playlists.cleanDatabase = [&](PresetBrowserController&, const SPlaylists&) { ++cleaned; };
+    options.playlists.loadIntoDatabase = [&](PresetBrowserController&, const SPlaylists&) { ++loaded; };
     {
         PresetBrowserController controller(dir / "db.db3", nullptr, Instruments(), options);
         WaitForUpdate(controller);

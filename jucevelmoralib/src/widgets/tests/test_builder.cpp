@@ -265,8 +265,8 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
 {
     // The widgets of the other widget families that are not written yet.
     const std::set<std::string> notWrittenYet = {
-        "editablesmartfilledcomponent", "filteritem", "pack-info-viewer", "playlistcomponent",
-        "purchasablepacksfilter", "smartfilledbank", "smartfilledcomponent", "smartfilledicon", "soundstore",
+        "editablesmartfilledcomponent", "filteritem", "playlistcomponent", "purchasablepacksfilter",
+        "smartfilledbank", "smartfilledcomponent", "smartfilledicon",
     };
     // Elements that are a plain component by design.
     const std::set<std::string> plain = {"label", "smartcomponent"};

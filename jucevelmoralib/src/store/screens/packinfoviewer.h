@@ -1,0 +1,54 @@
+#pragma once
+
+// The sound store's details view of the selected pack: name in its title colour, baseline,
+// price or "Installed", preset count, the products it is made for, the action button
+// ("Install", hidden once installed) and the pack's own description, drawn from its "gui.xml"
+// with the restricted vocabulary or, without one, its plain description text.
+
+#include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
+#include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
+#include "jucevelmoralib/src/store/screens/packdescription.h"
+#include "jucevelmoralib/src/store/soundstorecontroller.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace Velmora::JuceVelmoraLib {
+
+class PackInfoViewer : public SmartComponent, public PackInfoView
+{
+public:
+    PackInfoViewer(const std::string& name, SoundStoreController* controller);
+    ~PackInfoViewer() override;
+
+    // Factory of "pack-info-viewer"; CException without a sound store controller.
+    static std::unique_ptr<SmartComponent> Create(const XmlNode* node, const std::string& name,
+                                                  DirovirarizOV::UIBuilderContext& context);
+
+    void ShowPack(const StorePackInfo& pack) override;
+    void ShowStatus(int state) override;
+    void SetActionButtonState(int state) override;
+    void UpdateDescription(const StorePackInfo& pack) override;
+    void OpenView() override { ShowPack(mController->GetSelectedPack()); }
+    void CloseView() override { mLastDescriptionFile.clear(); }
+
+    void Paint(juce::Graphics& graphics) override;
+    void resized() override;
+
+    const std::string& GetStatusText() const { return mStatusText; }
+    const std::string& GetLastDescriptionFile() const { return mLastDescriptionFile; }
+    juce::TextButton& GetActionButton() { return mActionButton; }
+    const PackDescription& GetDescription() const { return mDescription; }
+
+private:
+    SoundStoreController* mController;
+    StorePackInfo mShownPack;
+    std::string mStatusText;
+    std::string mLastDescriptionFile;
+    PackDescription mDescription;
+    juce::Colour mBackground = juce::Colour(0xFF1C2026);
+    juce::Colour mTitleColour = juce::Colours::white;
+    juce::TextButton mActionButton{"Install"};
+    DirovirarizOV::SignalString mBackgroundChanged;
+};
+
+} // namespace Velmora::JuceVelmoraLib

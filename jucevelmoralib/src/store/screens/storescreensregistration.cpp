@@ -1,0 +1,15 @@
+#include "jucevelmoralib/src/store/screens/storescreensregistration.h"
+
+#include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/store/screens/packinfoviewer.h"
+#include "jucevelmoralib/src/store/screens/soundstore.h"
+
+namespace Velmora::JuceVelmoraLib {
+
+void RegisterStoreScreens(DirovirarizOV::ComponentRegistry& registry)
+{
+    registry.Register("soundstore", &SoundStore::Create);
+    registry.Register("pack-info-viewer", &PackInfoViewer::Create);
+}
+
+} // namespace Velmora::JuceVelmoraLib
