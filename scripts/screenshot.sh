@@ -12,7 +12,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" "$build/src/tests/halx_plugin_editor_tes
   --gtest_filter='EditorHost.OpensAtEveryGuiSizeWithEveryPagePainted' > "$build/screenshot.log" 2>&1 \
   || { tail -40 "$build/screenshot.log"; exit 1; }
 mkdir -p "$root/docs"
-for page in synth mod seq fx; do
+for page in synth mod seq fx browser; do
   cp "$build/src/tests/editor-$page-100.png" "$root/docs/editor-$page.png"
 done
-echo "docs/editor-{synth,mod,seq,fx}.png"
+echo "docs/editor-{synth,mod,seq,fx,browser}.png"

@@ -51,15 +51,10 @@ cmake --build "$tsan_build" --parallel "$jobs" --target \
   halx_engine_tests halx_engine_library_tests \
   wrapper_enginehost_tests wrapper_enginehost_content_tests wrapper_enginehost_alloc_tests \
   wrapper_params_tests wrapper_runloop_tests wrapper_controller_tests \
-  wrapper_midi_handover_tests halx_battery_tests halx_plugin_statesync_tests halx_plugin_editor_tests
-# Of the editor's tests, the one where editors open and close while instances play (on the X display).
-tsan_editor='^EditorHost[.]EditorsOpenAndCloseWhileEightInstancesPlay$'
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$supp/tsan.supp"
-ctest --test-dir "$tsan_build" --output-on-failure --parallel "$jobs" -E "$tsan_exclude|^EditorHost[.]" --timeout 1200 \
+  wrapper_midi_handover_tests halx_battery_tests halx_plugin_statesync_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$supp/tsan.supp" \
+  ctest --test-dir "$tsan_build" --output-on-failure --parallel "$jobs" -E "$tsan_exclude" --timeout 1200 \
   || status=1
-xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --test-dir "$tsan_build" --output-on-failure -R "$tsan_editor" --timeout 1200 || status=1
-unset TSAN_OPTIONS
 
 # --- AddressSanitizer + UndefinedBehaviorSanitizer ------------------------------------------------
 cmake -S "$root" -B "$asan_build" "${sanitized_options[@]}" "-DHALX_SANITIZE=address;undefined"

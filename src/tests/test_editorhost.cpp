@@ -27,7 +27,7 @@ struct Page
     const char* name;
     int tabX;
 };
-constexpr Page kPages[] = {{"synth", 910}, {"mod", 1094}, {"seq", 1278}, {"fx", 1462}};
+constexpr Page kPages[] = {{"synth", 910}, {"mod", 1094}, {"seq", 1278}, {"fx", 1462}, {"browser", 1646}};
 const juce::Rectangle<int> kVolumeKnob{2194, 192, 112, 112};
 
 struct GuiSize

@@ -148,7 +148,16 @@ bool UIBuilder::BuildConnectNode(const XmlNode* element)
     if (destination == nullptr)
         VTHROW("Component dest (" + dest + ") not found on component or listener");
     if (!SignalConnector(source, destination).Connect(signal, slot))
+    {
+        // Without the preset browser its widgets are plain components that have none of their
+        // signals and slots: their connections are left out.
+        if (mContext.mWithoutPresetBrowser)
+        {
+            VLOG("builder", kLogWarning, cannot(dest), " (built without the preset browser)");
+            return true;
+        }
         VTHROW(cannot(dest));
+    }
     return true;
 }
 

@@ -80,6 +80,16 @@ bool ComponentRegistry::Has(const std::string& elementName) const
     return mCreators.count(elementName) != 0;
 }
 
+ComponentCreator BrowserWidget(ComponentCreator creator)
+{
+    return [creator = std::move(creator)](const XmlNode* element, const std::string& name,
+                                          UIBuilderContext& context) -> std::unique_ptr<SmartComponent> {
+        if (context.mWithoutPresetBrowser)
+            return std::make_unique<SmartComponent>(name);
+        return creator(element, name, context);
+    };
+}
+
 std::unique_ptr<SmartComponent> ComponentRegistry::Create(const std::string& elementName, const XmlNode* element,
                                                           const std::string& name, UIBuilderContext& context) const
 {

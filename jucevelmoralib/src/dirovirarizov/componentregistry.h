@@ -24,6 +24,10 @@ using ComponentCreator = std::function<std::unique_ptr<SmartComponent>(const Xml
                                                                        const std::string& name,
                                                                        UIBuilderContext& context)>;
 
+// A creator of a preset browser widget: makes a plain component of the name instead when the
+// GUI is built without the preset browser (it needs the browser's controller).
+ComponentCreator BrowserWidget(ComponentCreator creator);
+
 class ComponentRegistry
 {
 public:

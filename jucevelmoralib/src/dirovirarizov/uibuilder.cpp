@@ -197,6 +197,7 @@ void UIBuilder::SetBuildFlags(std::uint32_t flags)
     mBuildFlags = flags;
     mContext.mStrictParamIds = (flags & kBuildFlagStrictParamIds) != 0;
     mContext.mRecordElementNames = (flags & kBuildFlagRecordNames) != 0;
+    mContext.mWithoutPresetBrowser = (flags & kBuildFlagNoPresetBrowser) != 0;
     if (mRootComponent != nullptr)
         mRootComponent->SetDebugFlags(static_cast<std::int32_t>(flags));
     for (auto& [name, component] : mContext.mComponents)

@@ -60,6 +60,8 @@ public:
     static constexpr std::uint32_t kBuildFlagDebug = 1;
     static constexpr std::uint32_t kBuildFlagStrictParamIds = 2;
     static constexpr std::uint32_t kBuildFlagRecordNames = 4;
+    // The preset browser panel is a plain component (a GUI built without the preset browser).
+    static constexpr std::uint32_t kBuildFlagNoPresetBrowser = 8;
 
     explicit UIBuilder(IPresetManager* presetManager = nullptr, IMidiAssignmentManager* midiAssignmentManager = nullptr,
                        SmartComponent* root = nullptr, std::int32_t slotIndex = 0);

@@ -81,6 +81,8 @@ struct UIBuilderContext
     bool mDebugToolbar = false;
     bool mNksHost = false;
     bool mStrictParamIds = false;
+    // Built without the preset browser: its panel is a plain component.
+    bool mWithoutPresetBrowser = false;
     SmartComponent* mMessageManager = nullptr;          // the builder owns it
     ParamTooltipManager* mParamTooltipManager = nullptr; // the builder owns it
     // The builder's; widgets bound to parameters make them MIDI-learnable through it (may be null).

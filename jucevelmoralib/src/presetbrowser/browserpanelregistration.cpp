@@ -14,14 +14,15 @@ namespace Velmora::JuceVelmoraLib {
 
 void RegisterBrowserPanelWidgets(DirovirarizOV::ComponentRegistry& registry)
 {
-    registry.Register("presetbrowser", &PresetBrowser::Create);
-    registry.Register("presetbrowserresultlist", &PresetBrowserResultList::Create);
-    registry.Register("presetbrowserresultlistheader", &PresetBrowserResultListHeader::Create);
-    registry.Register("smartsearchbar", &SmartSearchBar::Create);
-    registry.Register("browsercombobox", &BrowserCombobox::Create);
-    registry.Register("editablebutton", &EditableButton::Create);
-    registry.Register("droppresetcomponent", &DropPresetComponent::Create);
-    registry.Register("preset-viewer", &PresetInfoViewer::Create);
+    registry.Register("presetbrowser", DirovirarizOV::BrowserWidget(&PresetBrowser::Create));
+    registry.Register("presetbrowserresultlist", DirovirarizOV::BrowserWidget(&PresetBrowserResultList::Create));
+    registry.Register("presetbrowserresultlistheader",
+                      DirovirarizOV::BrowserWidget(&PresetBrowserResultListHeader::Create));
+    registry.Register("smartsearchbar", DirovirarizOV::BrowserWidget(&SmartSearchBar::Create));
+    registry.Register("browsercombobox", DirovirarizOV::BrowserWidget(&BrowserCombobox::Create));
+    registry.Register("editablebutton", DirovirarizOV::BrowserWidget(&EditableButton::Create));
+    registry.Register("droppresetcomponent", DirovirarizOV::BrowserWidget(&DropPresetComponent::Create));
+    registry.Register("preset-viewer", DirovirarizOV::BrowserWidget(&PresetInfoViewer::Create));
 }
 
 } // namespace Velmora::JuceVelmoraLib

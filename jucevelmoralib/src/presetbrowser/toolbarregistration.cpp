@@ -11,11 +11,12 @@ namespace Velmora::JuceVelmoraLib {
 
 void RegisterPresetToolbarWidgets(DirovirarizOV::ComponentRegistry& registry)
 {
-    registry.Register("browser_toolbar_preset", &BrowserToolbarPreset::Create);
-    registry.Register("simple_browser_toolbar_preset", &SimpleBrowserToolbarPreset::Create);
-    registry.Register("preset-save-popup", &PresetSavePopup::Create);
-    registry.Register("presetloader", &PresetLoaderComponent::Create);
-    registry.Register("presetmultiloader", &PresetMultiLoaderComponent::Create);
+    registry.Register("browser_toolbar_preset", DirovirarizOV::BrowserWidget(&BrowserToolbarPreset::Create));
+    registry.Register("simple_browser_toolbar_preset",
+                      DirovirarizOV::BrowserWidget(&SimpleBrowserToolbarPreset::Create));
+    registry.Register("preset-save-popup", DirovirarizOV::BrowserWidget(&PresetSavePopup::Create));
+    registry.Register("presetloader", DirovirarizOV::BrowserWidget(&PresetLoaderComponent::Create));
+    registry.Register("presetmultiloader", DirovirarizOV::BrowserWidget(&PresetMultiLoaderComponent::Create));
 }
 
 } // namespace Velmora::JuceVelmoraLib

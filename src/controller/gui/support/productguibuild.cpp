@@ -94,7 +94,8 @@ void ProductGuiBuild::MakeBuilder()
     mRoot = std::make_unique<SmartComponent>("root");
     mRoot->setSize(2400, 1560);
     mBuilder = std::make_unique<ProductBuilder>(mParams, mMapping, mRoot.get());
-    mBuilder->SetBuildFlags(UIBuilder::kBuildFlagStrictParamIds);
+    // No preset manager here: the browser's page is a plain component.
+    mBuilder->SetBuildFlags(UIBuilder::kBuildFlagStrictParamIds | UIBuilder::kBuildFlagNoPresetBrowser);
 }
 
 bool ProductGuiBuild::Build(const std::string& file) { return mBuilder->BuildUI(file, "", true); }

@@ -58,7 +58,8 @@ public:
 
     // False when the contents file does not load.
     bool Load();
-    // A new root of the largest resolution's size and a builder with strict parameter names.
+    // A new root of the largest resolution's size and a builder with strict parameter names,
+    // without the preset browser.
     void MakeBuilder();
     bool Build(const std::string& file);
     // Shows the one page, hides the others.

@@ -19,6 +19,7 @@
 #include "src/controller/gui/support/productguibuild.h"
 
 #include <cmath>
+#include <typeinfo>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -170,6 +171,13 @@ TEST_F(ProductGuiDescriptionTest, EveryPageBuildsAndBindsParametersOfTheContents
     EXPECT_NE(mBuilder->FindComponent("Message Manager"), nullptr) << "the value read-out on hover and drag";
     EXPECT_GT(reached.size(), 200u);
 
+    // Built without a preset manager, the browser's page and toolbar are plain components.
+    for (const char* name : {"PageBrowser", "PresetToolbar", "PresetSavePopup", "PRL Body", "Preset Info"})
+    {
+        ASSERT_NE(mBuilder->FindComponent(name), nullptr) << name;
+        EXPECT_EQ(typeid(*mBuilder->FindComponent(name)), typeid(SmartComponent)) << name;
+    }
+
     // The tabbed group shows the first page alone.
     for (const std::string& page : kPages)
         EXPECT_EQ(mBuilder->FindComponent(page)->isVisible(), page == "PageSynth") << page;
@@ -182,7 +190,7 @@ TEST_F(ProductGuiDescriptionTest, ControlsStayInsideTheirParentsWithoutOverlappi
     // The pages, the toolbar's and the keyboard's controls; the overlays size themselves.
     SmartComponent area("Area");
     std::vector<SmartComponent*> parts;
-    for (const char* name : {"PageSynth", "PageMod", "PageSeq", "PageFx", "Wheels", "Keyboard", "PresetBar", "TabSynth",
+    for (const char* name : {"PageSynth", "PageMod", "PageSeq", "PageFx", "Wheels", "Keyboard", "PresetToolbar", "TabSynth",
                              "TabFx", "MidiLearn", "MidiConfig", "AboutButton"})
     {
         SmartComponent* part = mBuilder->FindComponent(name);
