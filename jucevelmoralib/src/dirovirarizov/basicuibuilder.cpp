@@ -277,6 +277,8 @@ BasicUIBuilder::BasicUIBuilder(SmartComponent* root, std::shared_ptr<BasicManage
     : UIBuilder(managers->mPresetManager, managers->mMidiAssignmentManager.get(), root, 0)
     , mManagers(std::move(managers))
 {
+    // No browser controller behind these managers: the browser's widgets are plain components.
+    SetBuildFlags(GetBuildFlags() | kBuildFlagNoPresetBrowser);
 }
 
 BasicUIBuilder::~BasicUIBuilder() = default;
