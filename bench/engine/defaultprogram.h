@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <map>
+#include <string>
 
 namespace halxbench {
 
@@ -76,6 +78,21 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     bool Ready() const { return mReady; }
+
+    // The float parameters' ids by name.
+    std::map<std::string, std::uint32_t> Ids() {
+        std::map<std::string, std::uint32_t> ids;
+        const std::uint32_t count = mV2->GetParameterCount();
+        for (std::uint32_t i = 0; i < count; ++i) {
+            ParamInfo info;
+            std::uint32_t id = 0;
+            if (mProcessor->GetParameterIdAndInfo(i, &id, &info) && info.mType == ParamInfo::kType_Float)
+                ids.emplace(info.mName, id);
+        }
+        return ids;
+    }
+
+    void Set(std::uint32_t id, float value) { mProcessor->SetParameter(id, value); }
 
     void Note(int key, bool on) {
         MidiPacket p;

@@ -8,8 +8,8 @@
 // timed on the thread's CPU clock. Cases: silence (no note since start-up), one held note and
 // 32 held notes. "overhead_us" is the plug-in's CPU time less the engine's a host block,
 // "overhead_pct" that difference as a share of the plug-in's time.
+#include "bench/support/directinstance.h"
 #include "engine/include/halcyonx/processorinterface.h"
-#include "src/tests/plugintesthost.h"
 #include "wrapperlib/src/params/parameterdescriptors.h"
 #include "wrapperlib/src/velmoraprocessor/contentloader.h"
 #include "wrapperlib/src/velmoraprocessor/pluginhandler.h"
@@ -97,116 +97,42 @@ private:
     juce::MidiBuffer mMidi;
 };
 
-IPluginFactory* Factory() {
-    static IPluginFactory* const factory = [] {
-        void* module = dlopen(PluginTest::kModule.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr)
-            return static_cast<IPluginFactory*>(nullptr);
-        if (auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(module, "ModuleEntry")))
-            entry(module);
-        auto get = reinterpret_cast<IPluginFactory* (*)()>(dlsym(module, "GetPluginFactory"));
-        return get != nullptr ? get() : nullptr;
-    }();
-    return factory;
-}
-
-// Forwards messages to the other side, the way a host connects the two.
-class Relay final : public Vst::IConnectionPoint {
-public:
-    explicit Relay(Vst::IConnectionPoint* target) : mTarget(target) {}
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
-        return PluginTest::QueryOne<Vst::IConnectionPoint>(this, iid, obj);
-    }
-    PLUGINTEST_REFCOUNT
-    tresult PLUGIN_API connect(Vst::IConnectionPoint*) override { return kResultOk; }
-    tresult PLUGIN_API disconnect(Vst::IConnectionPoint*) override { return kResultOk; }
-    tresult PLUGIN_API notify(Vst::IMessage* message) override { return mTarget->notify(message); }
-
-private:
-    ~Relay() = default;
-    Vst::IConnectionPoint* mTarget;
-};
-
 // The bundle's component and controller from its factory, connected, set up and activated.
 class DirectRig {
 public:
     bool Start(int notes, std::string& error) {
-        IPluginFactory* factory = Factory();
-        if (factory == nullptr) {
+        if (halxbench::BundleFactory() == nullptr) {
             error = "bundle not found";
             return false;
         }
-        factory->createInstance("kqzVLMRHALX3Proc", Vst::IComponent::iid, reinterpret_cast<void**>(&mComponent));
-        factory->createInstance("kqzVLMRHALX3Ctrl", Vst::IEditController::iid, reinterpret_cast<void**>(&mController));
-        if (mComponent == nullptr || mController == nullptr) {
+        mInstance = std::make_unique<halxbench::DirectInstance>(kBlock, kRate);
+        if (!mInstance->Valid()) {
             error = "no instance";
             return false;
         }
-        mHost = new PluginTest::HostApplication();
-        mComponent->initialize(mHost);
-        mController->initialize(mHost);
-        mComponent->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&mProcessor));
-        mComponent->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&mComponentPoint));
-        mController->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&mControllerPoint));
-        mToController = new Relay(mControllerPoint);
-        mToComponent = new Relay(mComponentPoint);
-        mComponentPoint->connect(mToController);
-        mControllerPoint->connect(mToComponent);
-        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kBlock, kRate};
-        mProcessor->setupProcessing(setup);
-        mComponent->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
-        mComponent->activateBus(Vst::kEvent, Vst::kInput, 0, true);
-        mComponent->setActive(true);
-        mProcessor->setProcessing(true);
-        mBlock.mEvents.mEvents.reserve(64);
+        PluginTest::Block& block = mInstance->GetBlock();
+        block.mEvents.mEvents.reserve(64);
         for (int b = 0; b < 16; ++b)
             Render();
         for (int n = 0; n < notes; ++n)
-            mBlock.mEvents.Note(true, 0, static_cast<std::int16_t>(Note(n)), 1.0f);
+            block.mEvents.Note(true, 0, static_cast<std::int16_t>(Note(n)), 1.0f);
         for (int b = 0; b < kWarmUpBlocks; ++b) {
             Render();
-            mBlock.mEvents.mEvents.clear();
+            block.mEvents.mEvents.clear();
         }
         return true;
     }
 
     float Render() {
-        mProcessor->process(mBlock.mData);
+        mInstance->Process();
         float peak = 0.0f;
         for (int i = 0; i < kBlock; ++i)
-            peak = std::max(peak, std::abs(mBlock.mLeft[static_cast<std::size_t>(i)]));
+            peak = std::max(peak, std::abs(mInstance->GetBlock().mLeft[static_cast<std::size_t>(i)]));
         return peak;
     }
 
-    ~DirectRig() {
-        if (mProcessor == nullptr)
-            return;
-        mProcessor->setProcessing(false);
-        mComponent->setActive(false);
-        mComponentPoint->disconnect(mToController);
-        mControllerPoint->disconnect(mToComponent);
-        mController->terminate();
-        mComponent->terminate();
-        mToController->release();
-        mToComponent->release();
-        mComponentPoint->release();
-        mControllerPoint->release();
-        mProcessor->release();
-        mController->release();
-        mComponent->release();
-        mHost->release();
-    }
-
 private:
-    Vst::IComponent* mComponent = nullptr;
-    Vst::IEditController* mController = nullptr;
-    Vst::IAudioProcessor* mProcessor = nullptr;
-    Vst::IConnectionPoint* mComponentPoint = nullptr;
-    Vst::IConnectionPoint* mControllerPoint = nullptr;
-    Relay* mToController = nullptr;
-    Relay* mToComponent = nullptr;
-    PluginTest::HostApplication* mHost = nullptr;
-    PluginTest::Block mBlock{kBlock};
+    std::unique_ptr<halxbench::DirectInstance> mInstance;
 };
 
 // The bundle's contents file, read once per process by the plug-in's reader.

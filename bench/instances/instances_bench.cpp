@@ -2,11 +2,10 @@
 // the factory, initialised, connected, set up and activated, one block processed, then torn down.
 // The first instance of a process (which also installs and scans presets) is timed once; the
 // further ones repeatedly, while one instance keeps the module loaded.
-#include "src/tests/plugintesthost.h"
+#include "bench/support/directinstance.h"
 
 #include <benchmark/benchmark.h>
 
-#include <dlfcn.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -38,100 +37,19 @@ double ResidentMegabytes()
     return 0.0;
 }
 
-// Forwards messages to the other side, the way a host connects the two.
-class Relay final : public Vst::IConnectionPoint
-{
-public:
-    explicit Relay(Vst::IConnectionPoint* target) : mTarget(target) {}
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        return QueryOne<Vst::IConnectionPoint>(this, iid, obj);
-    }
-    PLUGINTEST_REFCOUNT
-    tresult PLUGIN_API connect(Vst::IConnectionPoint*) override { return kResultOk; }
-    tresult PLUGIN_API disconnect(Vst::IConnectionPoint*) override { return kResultOk; }
-    tresult PLUGIN_API notify(Vst::IMessage* message) override { return mTarget->notify(message); }
-
-private:
-    ~Relay() = default;
-    Vst::IConnectionPoint* mTarget;
-};
-
-IPluginFactory* Factory()
-{
-    static IPluginFactory* const factory = [] {
-        void* module = dlopen(kModule.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr)
-            return static_cast<IPluginFactory*>(nullptr);
-        if (auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(module, "ModuleEntry")))
-            entry(module);
-        auto get = reinterpret_cast<IPluginFactory* (*)()>(dlsym(module, "GetPluginFactory"));
-        return get != nullptr ? get() : nullptr;
-    }();
-    return factory;
-}
-
+// An instance made the way a host makes it, one block processed.
 class Instance
 {
 public:
     Instance()
     {
-        IPluginFactory* factory = Factory();
-        if (factory == nullptr)
-            return;
-        factory->createInstance("kqzVLMRHALX3Proc", Vst::IComponent::iid, reinterpret_cast<void**>(&mComponent));
-        factory->createInstance("kqzVLMRHALX3Ctrl", Vst::IEditController::iid, reinterpret_cast<void**>(&mController));
-        if (mComponent == nullptr || mController == nullptr)
-            return;
-        mHost = new HostApplication();
-        mComponent->initialize(mHost);
-        mController->initialize(mHost);
-        mComponent->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&mProcessor));
-        mComponent->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&mComponentPoint));
-        mController->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&mControllerPoint));
-        mToController = new Relay(mControllerPoint);
-        mToComponent = new Relay(mComponentPoint);
-        mComponentPoint->connect(mToController);
-        mControllerPoint->connect(mToComponent);
-        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 256, 48000.0};
-        mProcessor->setupProcessing(setup);
-        mComponent->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
-        mComponent->activateBus(Vst::kEvent, Vst::kInput, 0, true);
-        mComponent->setActive(true);
-        mProcessor->setProcessing(true);
-        mProcessor->process(mBlock.mData);
+        if (mDirect.Valid())
+            mDirect.Process();
     }
-    ~Instance()
-    {
-        if (mProcessor == nullptr)
-            return;
-        mProcessor->setProcessing(false);
-        mComponent->setActive(false);
-        mComponentPoint->disconnect(mToController);
-        mControllerPoint->disconnect(mToComponent);
-        mController->terminate();
-        mComponent->terminate();
-        mToController->release();
-        mToComponent->release();
-        mComponentPoint->release();
-        mControllerPoint->release();
-        mProcessor->release();
-        mController->release();
-        mComponent->release();
-        mHost->release();
-    }
-    bool Valid() const { return mProcessor != nullptr; }
+    bool Valid() const { return mDirect.Valid(); }
 
 private:
-    Vst::IComponent* mComponent = nullptr;
-    Vst::IEditController* mController = nullptr;
-    Vst::IAudioProcessor* mProcessor = nullptr;
-    Vst::IConnectionPoint* mComponentPoint = nullptr;
-    Vst::IConnectionPoint* mControllerPoint = nullptr;
-    Relay* mToController = nullptr;
-    Relay* mToComponent = nullptr;
-    HostApplication* mHost = nullptr;
-    Block mBlock{256};
+    halxbench::DirectInstance mDirect{256, 48000.0};
 };
 
 struct Counters

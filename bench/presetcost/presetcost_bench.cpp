@@ -5,11 +5,9 @@
 // see the same machine load. "of_default" is the preset's speed as a share of the default
 // program's (1: as fast); "realtime_x" the preset's seconds of audio per CPU second.
 // HALX_ENGINE_LIBRARY in the environment picks another build of the library.
-#include "engine/include/halcyonx/processorinterface.h"
+#include "bench/engine/defaultprogram.h"
 
 #include <benchmark/benchmark.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -18,111 +16,21 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
 
-using namespace Velmora::Processor;
+using halxbench::Engine;
+using halxbench::kHostBlock;
+using halxbench::kRate;
 namespace fs = std::filesystem;
-
-constexpr double kRate = 48000.0;
-constexpr int kHostBlock = 256;
 
 double ThreadSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
-
-const char* LibraryPath() {
-    const char* path = std::getenv("HALX_ENGINE_LIBRARY");
-    return path != nullptr && *path != '\0' ? path : HALX_ENGINE_LIBRARY;
-}
-
-class Engine {
-public:
-    Engine() {
-        mHandle = dlopen(LibraryPath(), RTLD_NOW | RTLD_LOCAL);
-        if (mHandle == nullptr)
-            return;
-        auto get = reinterpret_cast<GetProcessorFactoryFn>(dlsym(mHandle, kGetProcessorFactoryName));
-        IProcessorFactory* factory = get != nullptr ? get() : nullptr;
-        if (factory == nullptr)
-            return;
-        mProcessor = factory->CreateProcessor();
-        delete factory;
-        mV2 = dynamic_cast<IProcessor_V2*>(mProcessor);
-        if (mV2 == nullptr || !mProcessor->Initialize(nullptr))
-            return;
-        ProcessSetup setup;
-        setup.mSampleRate = static_cast<float>(kRate);
-        mReady = mProcessor->Setup(&setup);
-    }
-    ~Engine() {
-        if (mProcessor != nullptr) {
-            mProcessor->Terminate();
-            delete mProcessor;
-        }
-        if (mHandle != nullptr)
-            dlclose(mHandle);
-    }
-    Engine(const Engine&) = delete;
-    Engine& operator=(const Engine&) = delete;
-
-    bool Ready() const { return mReady; }
-
-    // The parameters' ids by name.
-    std::map<std::string, std::uint32_t> Ids() {
-        std::map<std::string, std::uint32_t> ids;
-        const std::uint32_t count = mV2->GetParameterCount();
-        for (std::uint32_t i = 0; i < count; ++i) {
-            ParamInfo info;
-            std::uint32_t id = 0;
-            if (mProcessor->GetParameterIdAndInfo(i, &id, &info) && info.mType == ParamInfo::kType_Float)
-                ids.emplace(info.mName, id);
-        }
-        return ids;
-    }
-
-    void Set(std::uint32_t id, float value) { mProcessor->SetParameter(id, value); }
-
-    void Note(int key, bool on) {
-        MidiPacket p;
-        p.mStatus = on ? 0x90 : 0x80;
-        p.mData1 = static_cast<std::uint8_t>(key);
-        p.mData2 = on ? 100 : 0;
-        mV2->ProcessMidiMessage(&p);
-    }
-
-    // One host block; returns its largest magnitude.
-    float Render() {
-        for (int start = 0; start < kHostBlock; start += 32) {
-            float* ch[2] = {mLeft + start, mRight + start};
-            EngineProcessData data{};
-            data.mOutputs = ch;
-            data.mNumOutputs = 2;
-            data.mNumSamples = 32;
-            data.mTimeInfo.mSampleRate = static_cast<float>(kRate);
-            data.mTimeInfo.mTempo = 120.0f;
-            mV2->ProcessBlock(&data);
-        }
-        float peak = 0.0f;
-        for (int i = 0; i < kHostBlock; ++i)
-            peak = std::max({peak, std::abs(mLeft[i]), std::abs(mRight[i])});
-        return peak;
-    }
-
-private:
-    void* mHandle = nullptr;
-    IProcessor* mProcessor = nullptr;
-    IProcessor_V2* mV2 = nullptr;
-    bool mReady = false;
-    float mLeft[kHostBlock] = {};
-    float mRight[kHostBlock] = {};
-};
 
 struct Preset {
     std::string name;
@@ -161,13 +69,6 @@ void Apply(Engine& e, const Preset& preset) {
     }
 }
 
-void Hold(Engine& e, int notes) {
-    for (int n = 0; n < notes; ++n)
-        e.Note(36 + 2 * n, true);
-    for (int b = 0; b < 200; ++b)
-        e.Render();
-}
-
 // Argument 0: the preset's index (-1: the default program against itself); 1: held notes.
 void BM_PresetBesideDefault(benchmark::State& state) {
     const int index = static_cast<int>(state.range(0));
@@ -184,8 +85,8 @@ void BM_PresetBesideDefault(benchmark::State& state) {
     } else {
         state.SetLabel("default program");
     }
-    Hold(reference, notes);
-    Hold(preset, notes);
+    halxbench::HoldNotes(reference, notes);
+    halxbench::HoldNotes(preset, notes);
     double referenceCpu = 0.0, presetCpu = 0.0;
     float peak = 0.0f;
     std::int64_t blocks = 0;
