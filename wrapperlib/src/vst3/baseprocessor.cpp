@@ -445,10 +445,19 @@ void BaseProcessor::ClearOutputs(ProcessData& data)
 namespace
 {
 
+// A second build of the function for AVX2, chosen by the loader. Not in sanitizer builds: the
+// loader runs the choosing function before the sanitizer's runtime is set up, and its
+// instrumented code faults there.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define HALX_CLONES_FOR_AVX2
+#else
+#define HALX_CLONES_FOR_AVX2 __attribute__((target_clones("avx2", "default")))
+#endif
+
 // The largest magnitude of n samples as the largest of the magnitudes' bit patterns (the same
 // order for every float; a NaN comes out above infinity), in one pass without an early exit so
 // that the loop runs in vectors, built for AVX2 where the processor has it.
-__attribute__((target_clones("avx2", "default"))) float LargestMagnitude(const float* samples, int32 n)
+HALX_CLONES_FOR_AVX2 float LargestMagnitude(const float* samples, int32 n)
 {
     std::int32_t top = 0;
     for (int32 i = 0; i < n; ++i)
