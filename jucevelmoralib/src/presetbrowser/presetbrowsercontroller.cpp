@@ -286,6 +286,15 @@ PresetBrowserController::~PresetBrowserController()
         mStopRequest.exchange(true);
         mBackgroundUpdate.get();
     }
+    // Before the file is written from the database: playlists read but not yet reconciled.
+    try
+    {
+        ApplyPendingPlaylists();
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("database", kLogError, "Error when reconciling the playlists ", error.what());
+    }
     if (mPlaylistHooks.saveToFile)
     {
         try
@@ -427,6 +436,7 @@ void PresetBrowserController::timerCallback(int timerId)
             && mBackgroundUpdate.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready)
         {
             mBackgroundUpdate.get();
+            ApplyPendingPlaylists();
             mPresetsChanged.store(false);
             UpdateSmartFilledControllers(false);
             filterResultList(true, true);
@@ -906,9 +916,14 @@ void PresetBrowserController::populateDatabase(Database& db, bool noWait)
             }
             SPlaylists playlists;
             const bool playlistsRead = mPlaylistHooks.parseFromFile && mPlaylistHooks.parseFromFile(playlists);
+            // The hooks work on the controller's own connection: from the background update's
+            // connection they wait for the controller's thread.
+            const bool deferred = &db != &mModel->mDatabase;
+            if (playlistsRead && deferred)
+                mPendingPlaylists = playlists;
             // Without a readable playlist file there is nothing to reconcile with: the
             // playlists of the database are kept.
-            if (playlistsRead)
+            if (playlistsRead && !deferred)
             {
                 if (mPlaylistHooks.cleanDatabase)
                     mPlaylistHooks.cleanDatabase(*this, playlists);
@@ -920,7 +935,8 @@ void PresetBrowserController::populateDatabase(Database& db, bool noWait)
                     return;
                 processPresetsFiles(db, NormalisedPresetPath(entry.path().string()), noWait, stored, "", true, false);
             });
-            if (playlistsRead && mInstrumentIndex == kSonariumInstrumentIndex && mPlaylistHooks.loadIntoDatabase)
+            if (playlistsRead && !deferred && mInstrumentIndex == kSonariumInstrumentIndex &&
+                mPlaylistHooks.loadIntoDatabase)
                 mPlaylistHooks.loadIntoDatabase(*this, playlists);
             rows.populateFeatured(presetsRoot);
             rows.populateVariations();
@@ -935,6 +951,18 @@ void PresetBrowserController::populateDatabase(Database& db, bool noWait)
     if (db.IsBound())
         db.Checkpoint(0);
     mUpdateInProgress.store(false);
+}
+
+void PresetBrowserController::ApplyPendingPlaylists()
+{
+    if (!mPendingPlaylists)
+        return;
+    const SPlaylists playlists = std::move(*mPendingPlaylists);
+    mPendingPlaylists.reset();
+    if (mPlaylistHooks.cleanDatabase)
+        mPlaylistHooks.cleanDatabase(*this, playlists);
+    if (mPlaylistHooks.loadIntoDatabase)
+        mPlaylistHooks.loadIntoDatabase(*this, playlists);
 }
 
 void PresetBrowserController::populateDatabase(bool noWait)

@@ -257,6 +257,9 @@ public:
     void removeMissingPresets(Database& db);
     void removeMissingPresets();
     void populateDatabase(Database& db, bool noWait);
+    // Reconciles the playlists the background update read with the database (the controller's
+    // thread, the update over).
+    void ApplyPendingPlaylists();
     void populateDatabase(bool noWait);
 
     // Result list (without filter columns: search, category, multi mode, legacy, sort keys).
@@ -462,6 +465,9 @@ private:
     std::string mLibraryName;
     std::shared_ptr<BrowserTimers> mTimers;
     PlaylistFileHooks mPlaylistHooks;
+    // Playlists read by the background update, reconciled with the database on the controller's
+    // own thread once the update is over (the hooks use the controller's connection).
+    std::optional<SPlaylists> mPendingPlaylists;
     int mRefreshCount = 0;
     std::array<CategoryEntry, 5> mCategoryEntries;
     std::int32_t mFavouritesFirst = 0;
