@@ -28,6 +28,18 @@ if(HALX_SANITIZE)
   list(APPEND halx_sanitize_flags -fno-sanitize-recover=all -fno-omit-frame-pointer -g1)
   add_compile_options(${halx_sanitize_flags})
   add_link_options(${halx_sanitize_flags})
+  # Every test program links the whole GUI library, so a sanitized tree is mostly copies of it.
+  # Debug sections are compressed and relative relocations packed (glibc 2.36 reads them).
+  # With both sanitizers, GCC's address checks put a red zone around each of the undefined-
+  # behaviour checks' descriptors, which trebles the data: globals are left out of the address
+  # checks there (the bounds check still catches an index past a fixed-size table).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-gz)
+    add_link_options(-gz -Wl,-z,pack-relative-relocs)
+    if("address" IN_LIST HALX_SANITIZE AND "undefined" IN_LIST HALX_SANITIZE)
+      add_compile_options(--param=asan-globals=0)
+    endif()
+  endif()
   add_compile_definitions(HALX_SANITIZED=1)
   if("address" IN_LIST HALX_SANITIZE)
     # Tests that load the plug-in module through a host: the host unloads the module before the
