@@ -72,36 +72,50 @@ public:
             if (fits)
                 return;
         }
+        const std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        // Display numbers from 100 up: the low ones belong to desktops and to xvfb-run.
+        for (int display = 100; display < 200; ++display)
+        {
+            if (access(("/tmp/.X" + std::to_string(display) + "-lock").c_str(), F_OK) == 0)
+                continue;
+            const std::string number = Start(display, geometry);
+            if (!number.empty())
+            {
+                setenv("DISPLAY", (":" + number).c_str(), 1);
+                return;
+            }
+        }
+    }
+
+private:
+    // Xvfb on :display; its number once it accepts connections, empty when it did not start.
+    std::string Start(int display, const std::string& geometry)
+    {
         int ready[2];
         if (pipe(ready) != 0)
-            return;
+            return {};
         const std::string fd = std::to_string(ready[1]);
-        const std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        const std::string name = ":" + std::to_string(display);
         mPid = fork();
         if (mPid == 0)
         {
             close(ready[0]);
             prctl(PR_SET_PDEATHSIG, SIGTERM);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry.c_str(), "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", geometry.c_str(),
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(ready[1]);
-        // Xvfb writes its display number when it accepts connections.
         std::string number;
         char c = 0;
         while (mPid > 0 && read(ready[0], &c, 1) == 1 && c != '\n')
             number += c;
         close(ready[0]);
         if (number.empty())
-        {
             Stop();
-            return;
-        }
-        setenv("DISPLAY", (":" + number).c_str(), 1);
+        return number;
     }
 
-private:
     void Stop()
     {
         if (mPid <= 0)
