@@ -14,15 +14,27 @@ jobs="${HALX_JOBS:-$(nproc)}"
 # CI clones live in other folders: paths relative to the repository let ccache hit.
 export CCACHE_BASEDIR="$root"
 
+# Each stage's wall time, listed at the end (also when a stage fails).
+stage_start=$SECONDS
+stage_times=()
+stage() {
+  stage_times+=("$(printf '%-44s %6d s' "$1" $((SECONDS - stage_start)))")
+  stage_start=$SECONDS
+}
+trap 'printf "\nstage times (%d jobs):\n" "$jobs"; printf "  %s\n" "${stage_times[@]}"; printf "  %-44s %6d s\n" total $SECONDS' EXIT
+
 bash "$root/scripts/setup.sh"
+stage "setup"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" --parallel "$jobs"
+stage "release build"
 
 # Benchmarks are built above; run each briefly so a broken one is noticed.
 if cmake --build "$build" --target help | grep -q '^run_benchmarks'; then
   cmake --build "$build" --target run_benchmarks > "$build/benchmarks.log" 2>&1 \
     || { tail -50 "$build/benchmarks.log"; exit 1; }
 fi
+stage "benchmarks"
 
 status=0
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" -LE gui --timeout 600 || status=1
@@ -30,6 +42,7 @@ if ctest --test-dir "$build" -N -L gui | grep -q 'Total Tests: [1-9]'; then
   xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --test-dir "$build" --output-on-failure --parallel "$jobs" -L gui --timeout 600 || status=1
 fi
+stage "release tests"
 
 if [[ "${HALX_SKIP_SANITIZERS:-0}" == 1 ]]; then
   exit $status
@@ -52,13 +65,16 @@ cmake --build "$tsan_build" --parallel "$jobs" --target \
   wrapper_enginehost_tests wrapper_enginehost_content_tests wrapper_enginehost_alloc_tests \
   wrapper_params_tests wrapper_runloop_tests wrapper_controller_tests \
   wrapper_midi_handover_tests halx_battery_tests halx_plugin_statesync_tests
+stage "thread sanitizer build"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$supp/tsan.supp" \
   ctest --test-dir "$tsan_build" --output-on-failure --parallel "$jobs" -E "$tsan_exclude" --timeout 1200 \
   || status=1
+stage "thread sanitizer tests"
 
 # --- AddressSanitizer + UndefinedBehaviorSanitizer ------------------------------------------------
 cmake -S "$root" -B "$asan_build" "${sanitized_options[@]}" "-DHALX_SANITIZE=address;undefined"
 cmake --build "$asan_build" --parallel "$jobs"
+stage "address + undefined sanitizer build"
 export ASAN_OPTIONS="abort_on_error=1 detect_leaks=1 detect_stack_use_after_return=1 check_initialization_order=1 strict_init_order=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1 abort_on_error=1 print_stacktrace=1 suppressions=$supp/ubsan.supp"
@@ -67,9 +83,11 @@ if ctest --test-dir "$asan_build" -N -L gui | grep -q 'Total Tests: [1-9]'; then
   xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --test-dir "$asan_build" --output-on-failure --parallel "$jobs" -L gui --timeout 1200 || status=1
 fi
+stage "address + undefined sanitizer tests"
 
 # --- fuzzing: every target under the ASan/UBSan build and, with clang, the libFuzzer build --------
 # (HALX_FUZZ_TOTAL_SECONDS, default 180, shared by all targets; see scripts/fuzz.sh)
 bash "$root/scripts/fuzz.sh" || status=1
+stage "fuzzing"
 
 exit $status
