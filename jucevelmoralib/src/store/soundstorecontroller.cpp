@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/store/soundstorecontroller.h"
 
+#include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 
 #include "basictools/clog.h"
@@ -306,6 +307,23 @@ void SoundStoreController::OnDownloadDone(std::int32_t productId, bool ok)
     if (current)
         SetPackState(kPackSelected);
     mInstallRequested = false;
+}
+
+void SoundStoreController::OnDownloadState(int state, bool flag, const std::string& first, const std::string& second)
+{
+    mDownloadState = {state, flag, first, second};
+    VLOG("internal", kLogNotice, "[SoundStore] download state ", state);
+}
+
+bool SoundStoreController::ShowStoreMessage(int flag, std::int32_t instrumentIndex, const std::string& url,
+                                            const std::vector<std::string>& urls)
+{
+    if (flag != 0 || instrumentIndex != GetProductInstrumentIndex() || mWebView.browser == nullptr)
+        return false;
+    mWebView.browser->LoadUrl(url, urls);
+    if (mWebView.container != nullptr)
+        mWebView.container->OpenComponent(std::string());
+    return true;
 }
 
 void SoundStoreController::RefreshStore(bool ok)

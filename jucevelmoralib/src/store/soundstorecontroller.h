@@ -83,6 +83,31 @@ struct SoundStoreFolders
 class PackInfoView;
 class SoundStoreView;
 
+class SmartComponent;
+
+// The content service's last download state: the store's state code, a flag and two texts.
+struct StoreDownloadState
+{
+    int state = 0;
+    bool flag = false;
+    std::string first;
+    std::string second;
+};
+
+// The store's embedded web page, when a screen gives it one.
+class IStoreWebBrowser
+{
+public:
+    virtual ~IStoreWebBrowser() = default;
+    virtual void LoadUrl(const std::string& url, const std::vector<std::string>& urls) = 0;
+};
+
+struct StoreWebView
+{
+    IStoreWebBrowser* browser = nullptr;
+    SmartComponent* container = nullptr; // opened when a page is shown
+};
+
 class SoundStoreController : public PresetBrowserController
 {
 public:
@@ -123,6 +148,14 @@ public:
 
     // Content service notifications (message thread).
     void OnDownloadDone(std::int32_t productId, bool ok);
+    void OnDownloadState(int state, bool flag, const std::string& first, const std::string& second);
+    const StoreDownloadState& GetDownloadState() const { return mDownloadState; }
+    // A page of the content service for this instrument, shown in the web view when there is one
+    // (flag 0 only); true when it was shown.
+    bool ShowStoreMessage(int flag, std::int32_t instrumentIndex, const std::string& url,
+                          const std::vector<std::string>& urls);
+    void SetWebView(StoreWebView view) { mWebView = view; }
+    const StoreWebView& GetWebView() const { return mWebView; }
     void SetPackState(int state);
     void UpdatePackState();
     void StartPackDownload(int budget);
@@ -188,6 +221,8 @@ private:
     int mDownloadBudget = 1;
     int mActionButtonState = kActionNone;
     std::filesystem::path mTemporaryDirectory;
+    StoreDownloadState mDownloadState;
+    StoreWebView mWebView;
 };
 
 // What the controller tells the store panel and the details view (the screens implement it).

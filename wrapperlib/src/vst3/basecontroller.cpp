@@ -688,6 +688,7 @@ void BaseController::CreateAndAddAllParamActions(std::uint32_t slot, const std::
     if (mActionHost == nullptr)
         mActionHost = std::make_unique<ParamActionHost>(*this, mProxy, GetPresetManager());
     ReadParamActionsFile(path, slot, *mActionHost, mSlots[slot].mInstrumentIndex, mSlotActions[slot]);
+    RegisterStorePackSamples(slot);
 }
 
 void BaseController::DeleteParamActions()

@@ -171,6 +171,11 @@ public:
     virtual void ReloadStorePacks();
     void OnStoreDownloadDone(std::int32_t productId, bool ok);
     void OnStoreSyncDone(int flag);
+    void OnStoreDownloadState(int serviceState, const StoreDownloadRecord& record);
+    void OnStoreMessage(int flag, std::int32_t instrumentIndex, const std::string& url,
+                        const std::vector<std::string>& urls);
+    // Gives the slot's samples manager the store's current pack folder as an extra samples root.
+    void RegisterStorePackSamples(std::uint32_t slot);
     // The content service's product list.
     std::vector<StoreProductRecord> mStoreProducts;
     // Tells the listeners of every parameter of the slot its value again (kind 2).

@@ -3,6 +3,7 @@
 
 #include "wrapperlib/src/vst3/controllerstore.h"
 
+#include "wrapperlib/src/actions/samplesmanager.h"
 #include "wrapperlib/src/gui/jucedviewcomp.h"
 #include "wrapperlib/src/presets/presetmanager.h"
 #include "wrapperlib/src/vst3/basecontroller.h"
@@ -148,6 +149,41 @@ void BaseController::OnStoreSyncDone(int flag)
     catch (const std::exception& error)
     {
         VLOG("internal", kLogError, "Store synchronisation notification failed : ", error.what());
+    }
+}
+
+void BaseController::OnStoreDownloadState(int serviceState, const StoreDownloadRecord& record)
+{
+    if (JuceVelmoraLib::SoundStoreController* store = StoreOf(GetPresetManager()))
+        store->OnDownloadState(MapStoreDownloadState(serviceState), record.flag, record.first, record.second);
+}
+
+void BaseController::OnStoreMessage(int flag, std::int32_t instrumentIndex, const std::string& url,
+                                    const std::vector<std::string>& urls)
+{
+    try
+    {
+        if (JuceVelmoraLib::SoundStoreController* store = StoreOf(GetPresetManager()))
+            store->ShowStoreMessage(flag, instrumentIndex, url, urls);
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("internal", kLogError, "Store message failed : ", error.what());
+    }
+}
+
+void BaseController::RegisterStorePackSamples(std::uint32_t slot)
+{
+    if (slot >= mSlotActions.size() || mSlotActions[slot].mSamplesManager == nullptr)
+        return;
+    try
+    {
+        if (JuceVelmoraLib::SoundStoreController* store = StoreOf(GetPresetManager()))
+            mSlotActions[slot].mSamplesManager->RegisterSamplesFolder(store->GetCurrentPackPath().string());
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("internal", kLogError, "Registering the store's pack samples failed : ", error.what());
     }
 }
 

@@ -33,6 +33,14 @@ struct StoreProductRecord
     std::string discount;
 };
 
+// What the content service tells of a download with its state.
+struct StoreDownloadRecord
+{
+    bool flag = false;
+    std::string first;
+    std::string second;
+};
+
 JuceVelmoraLib::StorePackInfo MakeStorePackInfo(const StoreProductRecord& product);
 
 // 0, 2, 3 and 4 stay; 7 gives 5, 8 gives 6; anything else 1.

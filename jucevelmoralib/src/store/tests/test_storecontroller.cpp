@@ -268,3 +268,30 @@ TEST(StoreController, TheStoresResultConditionMatchesItsOwnFolderLiterally)
               std::vector<std::string>{own});
     EXPECT_EQ(controller.GetBaseCondition(true), "(pi.hide_in_browser = 0)");
 }
+
+TEST(StoreController, ServicePagesReachTheWebViewOnlyForThisInstrumentAndTheDownloadStateIsKept)
+{
+    struct RecordingBrowser : IStoreWebBrowser
+    {
+        void LoadUrl(const std::string& url, const std::vector<std::string>& urls) override
+        {
+            loaded.push_back(url + " +" + std::to_string(urls.size()));
+        }
+        std::vector<std::string> loaded;
+    } browser;
+    StoreFixture f;
+    f.Open();
+    const std::int32_t own = GetProductInstrumentIndex();
+    EXPECT_FALSE(f.controller->ShowStoreMessage(0, own, "https://a", {})) << "no web view yet";
+    f.controller->SetWebView({&browser, nullptr});
+    EXPECT_FALSE(f.controller->ShowStoreMessage(1, own, "https://b", {}));
+    EXPECT_FALSE(f.controller->ShowStoreMessage(0, own + 1, "https://c", {}));
+    EXPECT_TRUE(f.controller->ShowStoreMessage(0, own, "https://d", {"https://e", "https://f"}));
+    EXPECT_EQ(browser.loaded, std::vector<std::string>{"https://d +2"});
+
+    f.controller->OnDownloadState(5, true, "Night Pads", "42%");
+    const StoreDownloadState& state = f.controller->GetDownloadState();
+    EXPECT_EQ(state.state, 5);
+    EXPECT_TRUE(state.flag);
+    EXPECT_EQ(state.first + " " + state.second, "Night Pads 42%");
+}
