@@ -265,8 +265,7 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
 {
     // The widgets of the other widget families that are not written yet.
     const std::set<std::string> notWrittenYet = {
-        "editablesmartfilledcomponent", "filteritem", "playlistcomponent", "purchasablepacksfilter",
-        "smartfilledbank", "smartfilledcomponent", "smartfilledicon",
+        "purchasablepacksfilter",
     };
     // Elements that are a plain component by design.
     const std::set<std::string> plain = {"label", "smartcomponent"};
