@@ -69,7 +69,9 @@ std::unique_ptr<SmartComponent> PlaylistComponent::Create(const XmlNode* node, c
 
 std::string PlaylistComponent::FormatPlaylistLabel(const PlaylistSummary& playlist)
 {
-    return std::to_string(playlist.idx + 1) + " - " + playlist.name;
+    std::string label = std::to_string(playlist.idx + 1);
+    label.append(" - ").append(playlist.name);
+    return label;
 }
 
 bool PlaylistComponent::HasRoomFor(std::int32_t position, std::int32_t count)
@@ -146,6 +148,7 @@ std::unique_ptr<Button> PlaylistComponent::MakeSmallButton(const std::string& na
     icon.iconText = Glyph(glyph);
     button->SetIconAttributes(icon);
     button->SetTextColour(GetTextColour());
+    button->SetStateBackgroundColours(juce::Colours::transparentBlack, juce::Colours::transparentBlack);
     button->SetAlphaHitTest(false);
     return button;
 }
@@ -171,7 +174,8 @@ void PlaylistComponent::SetupPlaylistItem(size_t index)
         item->addAndMakeVisible(*parts.deleteButton);
         item->addAndMakeVisible(*parts.editButton);
     }
-    const std::string badge = "(" + std::to_string(mPlaylists[index].presetCount) + ")";
+    std::string badge = "(";
+    badge.append(std::to_string(mPlaylists[index].presetCount)).append(")");
     if (parts.badge == nullptr)
     {
         parts.badge = std::make_unique<Button>(item->GetName() + " badge", false);

@@ -99,6 +99,8 @@ SmartFilledAttributes SmartFilledComponent::ReadAttributes(const XmlNode* node, 
     a.iconsEnabled = flag("enable-icon", false);
     a.ellipsisLength = number("nb-char-before-ellipsize", 0);
     a.lastElement = number("last-element", 0) > 0;
+    // Items carry an icon only when the column gives them one.
+    a.icon.iconMode = a.iconsEnabled || !a.icon.iconText.empty();
     return a;
 }
 
