@@ -292,9 +292,9 @@ std::vector<std::string> SmartFilledComponent::GetSelectedItems() const
     if (mController != nullptr)
         return mController->GetSelectedItems();
     std::vector<std::string> names;
-    for (const auto& item : mItems)
-        if (item->GetState())
-            names.push_back(item->GetText());
+    for (size_t i = 0; i < mVisibleCount && i < mItems.size(); ++i)
+        if (mItems[i]->GetState() && mItems[i]->GetText() != GetNewItemText())
+            names.push_back(mItems[i]->GetText());
     return names;
 }
 

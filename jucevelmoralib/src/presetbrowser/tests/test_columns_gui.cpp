@@ -193,6 +193,35 @@ TEST_F(ColumnsTest, FlowRowsWrapAtTheWidthAndSetTheHeight)
     EXPECT_EQ(flow->getHeight(), 21 + 2);
 }
 
+TEST_F(ColumnsTest, EditableEntryAddsTypedNamesAndIgnoresPlainClicks)
+{
+    ASSERT_TRUE(Build(std::string(PopupXml()) + R"(<editablesmartfilledcomponent title="Edit" x="0" y="0" w="300" h="10"
+        item-h="20" edit-width="150" font="Roboto-Regular.ttf" fontsize="12"/>
+        <filteritem title="Solo" x="0" y="100" w="80" h="20" editable="1"/>)"))
+        << mBuilder->GetLastError();
+    auto* column = Find<SmartFilledComponent>("Edit");
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->GetEditWidth(), 150);
+    column->SetItems({"Warm", SmartFilledComponent::kNewItemText});
+    FilterItem& entry = *column->GetItem(1);
+    Click(entry);
+    EXPECT_TRUE(column->GetSelectedItems().empty()) << "a click on the entry selects nothing";
+    ASSERT_TRUE(entry.IsEditing());
+    EXPECT_EQ(entry.getWidth(), 150) << "the entry widens while edited";
+    Type(entry, "");
+    EXPECT_EQ(entry.GetText(), SmartFilledComponent::kNewItemText);
+    Click(entry);
+    Type(entry, "Dark");
+    EXPECT_EQ(Texts(*column), (std::vector<std::string>{"Warm", "Dark", SmartFilledComponent::kNewItemText}));
+
+    // The stand-alone item.
+    auto* solo = Find<FilterItem>("Solo");
+    ASSERT_NE(solo, nullptr);
+    EXPECT_TRUE(solo->IsEditable());
+    EXPECT_EQ(solo->GetMaxInputLength(), FilterItem::kMaxTextLength);
+    EXPECT_EQ(solo->GetAllowedCharacters(), FilterNameCharacters());
+}
+
 // ---- filters over the database ----------------------------------------------------------------
 
 TEST_F(ColumnsTest, ClickingFiltersNarrowsTheResultsAndHidesOrObscuresTheRest)
@@ -252,6 +281,30 @@ TEST_F(ColumnsTest, ClickingFiltersNarrowsTheResultsAndHidesOrObscuresTheRest)
 
     juce::Image picture = GuiTest::PaintToImage(*Panel());
     WidgetTest::SaveReference(picture.getClippedImage({590, 0, 370, 440}), "browser_filter_columns.png");
+}
+
+TEST_F(ColumnsTest, CtrlAddsToTheSelectionAndTheTitleColourFollowsIt)
+{
+    ASSERT_TRUE(BuildColumns()) << mBuilder->GetLastError();
+    std::vector<std::string> colours;
+    std::vector<std::string> store;
+    WidgetTest::Record(*Types(), "UpdateListenersColor", colours);
+    WidgetTest::Record(*Banks(), "OpenStore", store);
+    Click(*ItemNamed(*Types(), "Bass"));
+    Click(*ItemNamed(*Types(), "Pad"), juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier
+                                                          | juce::ModifierKeys::ctrlModifier));
+    EXPECT_EQ(mController->GetTypesColumn().GetSelectedItems(), (std::vector<std::string>{"Bass", "Pad"}));
+    Click(*ItemNamed(*Types(), "Lead"));
+    EXPECT_EQ(mController->GetTypesColumn().GetSelectedItems(), std::vector<std::string>{"Lead"});
+    ASSERT_FALSE(colours.empty());
+    EXPECT_EQ(colours.back(), "UpdateListenersColor(FFFFFFFF)") << "the active text colour while selected";
+    Click(*ItemNamed(*Types(), "Lead"));
+    EXPECT_EQ(colours.back(), "UpdateListenersColor(FFD7E0E6)") << "the text colour with nothing selected";
+
+    // The bank column's "More" opens the store and selects nothing.
+    Click(*ItemNamed(*Banks(), "More"));
+    EXPECT_THAT(store, ElementsAre("OpenStore"));
+    EXPECT_TRUE(mController->GetBanksColumn().GetSelectedItems().empty());
 }
 
 TEST_F(ColumnsTest, OnlyUserBanksOfferDeleteAndTheirPresetsGo)
