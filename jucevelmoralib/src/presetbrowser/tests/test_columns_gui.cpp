@@ -307,6 +307,40 @@ TEST_F(ColumnsTest, CtrlAddsToTheSelectionAndTheTitleColourFollowsIt)
     EXPECT_TRUE(mController->GetBanksColumn().GetSelectedItems().empty());
 }
 
+TEST_F(ColumnsTest, ObscuredSelectionStaysAtFullColour)
+{
+    ASSERT_TRUE(BuildColumns()) << mBuilder->GetLastError();
+    FilterItem* acid = ItemNamed(*Styles(), "Acid");
+    ASSERT_NE(acid, nullptr);
+    Click(*acid);
+    // The bank is obscured now (none of its presets is "Acid"): selected the hardware's way.
+    EXPECT_FALSE(ItemNamed(*Banks(), "Northwind")->isEnabled());
+    mController->GetBanksColumn().ToggleItem("Northwind", false, true);
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(mController->GetStylesColumn().GetAvailableItems().count("Acid"), 0u);
+    EXPECT_TRUE(acid->isVisible());
+    EXPECT_TRUE(acid->isEnabled());
+    EXPECT_TRUE(acid->GetState());
+    EXPECT_EQ(acid->GetBackgroundColour(), juce::Colour(0xff1f5f86));
+    EXPECT_FALSE(ItemNamed(*Styles(), "Dark")->isEnabled());
+}
+
+TEST_F(ColumnsTest, IconColumnShowsTheImageNamedByEachItem)
+{
+    Png("icons/pack.png", 24, 24, juce::Colours::orange);
+    ASSERT_TRUE(Build(std::string(PopupXml()) + R"(<smartfilledicon title="Icons" x="0" y="0" w="200" h="10"
+        item-h="24" elem-by-row="4"/>)"))
+        << mBuilder->GetLastError();
+    auto* icons = Find<SmartFilledComponent>("Icons");
+    ASSERT_NE(icons, nullptr);
+    const std::string path = mRes + "icons/pack.png";
+    icons->SetItems({path, mRes + "icons/missing.png"});
+    EXPECT_FALSE(icons->GetItem(0)->GetBackgroundImagePath().empty());
+    EXPECT_TRUE(icons->GetItem(1)->GetBackgroundImagePath().empty());
+    icons->SetItems({mRes + "icons/missing.png"});
+    EXPECT_TRUE(icons->GetItem(0)->GetBackgroundImagePath().empty()) << "a reused item drops its old image";
+}
+
 TEST_F(ColumnsTest, OnlyUserBanksOfferDeleteAndTheirPresetsGo)
 {
     ASSERT_TRUE(BuildColumns()) << mBuilder->GetLastError();
