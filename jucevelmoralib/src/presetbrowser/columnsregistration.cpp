@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/presetbrowser/smartfilledbank.h"
 #include "jucevelmoralib/src/presetbrowser/smartfilledcomponent.h"
 #include "jucevelmoralib/src/presetbrowser/smartfilledicon.h"
+#include "jucevelmoralib/src/store/screens/purchasablepacksfilter.h"
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -19,6 +20,7 @@ void RegisterColumnsWidgets(DirovirarizOV::ComponentRegistry& registry)
     registry.Register("smartfilledbank", DirovirarizOV::BrowserWidget(&SmartFilledBank::Create));
     registry.Register("filteritem", DirovirarizOV::BrowserWidget(&FilterItem::Create));
     registry.Register("playlistcomponent", DirovirarizOV::BrowserWidget(&PlaylistComponent::Create));
+    registry.Register("purchasablepacksfilter", DirovirarizOV::BrowserWidget(&PurchasablePacksFilter::Create));
 }
 
 } // namespace Velmora::JuceVelmoraLib

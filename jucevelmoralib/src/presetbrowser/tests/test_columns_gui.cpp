@@ -43,7 +43,7 @@ std::vector<std::string> Texts(const SmartFilledComponent& column)
     return texts;
 }
 
-class ColumnsTest : public PanelFixture
+class FilterColumnsTest : public PanelFixture
 {
 protected:
     void SetUp() override
@@ -126,7 +126,7 @@ protected:
 
 // ---- layouts ----------------------------------------------------------------------------------
 
-TEST_F(ColumnsTest, GridColumnsShareTheWidthAndTheirGaps)
+TEST_F(FilterColumnsTest, GridColumnsShareTheWidthAndTheirGaps)
 {
     ASSERT_TRUE(Build(std::string(PopupXml()) + R"(<smartfilledcomponent title="Grid" x="0" y="0" w="100" h="10" item-h="20"
         elem-by-row="3" padding="1" font="Roboto-Regular.ttf" fontsize="12"/>)"))
@@ -161,7 +161,7 @@ TEST_F(ColumnsTest, GridColumnsShareTheWidthAndTheirGaps)
     EXPECT_THAT(signals, ElementsAre("IsEmpty(1)"));
 }
 
-TEST_F(ColumnsTest, FlowRowsWrapAtTheWidthAndSetTheHeight)
+TEST_F(FilterColumnsTest, FlowRowsWrapAtTheWidthAndSetTheHeight)
 {
     ASSERT_TRUE(Build(std::string(PopupXml()) + R"(<smartfilledcomponent title="Flow" x="0" y="0" w="100" h="10" item-h="20"
         padding="1" font="Roboto-Regular.ttf" fontsize="12"/>)"))
@@ -193,7 +193,7 @@ TEST_F(ColumnsTest, FlowRowsWrapAtTheWidthAndSetTheHeight)
     EXPECT_EQ(flow->getHeight(), 21 + 2);
 }
 
-TEST_F(ColumnsTest, EditableEntryAddsTypedNamesAndIgnoresPlainClicks)
+TEST_F(FilterColumnsTest, EditableEntryAddsTypedNamesAndIgnoresPlainClicks)
 {
     ASSERT_TRUE(Build(std::string(PopupXml()) + R"(<editablesmartfilledcomponent title="Edit" x="0" y="0" w="300" h="10"
         item-h="20" edit-width="150" font="Roboto-Regular.ttf" fontsize="12"/>
@@ -224,7 +224,7 @@ TEST_F(ColumnsTest, EditableEntryAddsTypedNamesAndIgnoresPlainClicks)
 
 // ---- filters over the database ----------------------------------------------------------------
 
-TEST_F(ColumnsTest, ClickingFiltersNarrowsTheResultsAndHidesOrObscuresTheRest)
+TEST_F(FilterColumnsTest, ClickingFiltersNarrowsTheResultsAndHidesOrObscuresTheRest)
 {
     ASSERT_TRUE(BuildColumns()) << mBuilder->GetLastError();
     ASSERT_NE(Banks(), nullptr);
@@ -283,7 +283,7 @@ TEST_F(ColumnsTest, ClickingFiltersNarrowsTheResultsAndHidesOrObscuresTheRest)
     WidgetTest::SaveReference(picture.getClippedImage({590, 0, 370, 440}), "browser_filter_columns.png");
 }
 
-TEST_F(ColumnsTest, CtrlAddsToTheSelectionAndTheTitleColourFollowsIt)
+TEST_F(FilterColumnsTest, CtrlAddsToTheSelectionAndTheTitleColourFollowsIt)
 {
     ASSERT_TRUE(BuildColumns()) << mBuilder->GetLastError();
     std::vector<std::string> colours;
@@ -307,7 +307,7 @@ TEST_F(ColumnsTest, CtrlAddsToTheSelectionAndTheTitleColourFollowsIt)
     EXPECT_TRUE(mController->GetBanksColumn().GetSelectedItems().empty());
 }
 
-TEST_F(ColumnsTest, ObscuredSelectionStaysAtFullColour)
+TEST_F(FilterColumnsTest, ObscuredSelectionStaysAtFullColour)
 {
     ASSERT_TRUE(BuildColumns()) << mBuilder->GetLastError();
     FilterItem* acid = ItemNamed(*Styles(), "Acid");
@@ -325,7 +325,7 @@ TEST_F(ColumnsTest, ObscuredSelectionStaysAtFullColour)
     EXPECT_FALSE(ItemNamed(*Styles(), "Dark")->isEnabled());
 }
 
-TEST_F(ColumnsTest, IconColumnShowsTheImageNamedByEachItem)
+TEST_F(FilterColumnsTest, IconColumnShowsTheImageNamedByEachItem)
 {
     Png("icons/pack.png", 24, 24, juce::Colours::orange);
     ASSERT_TRUE(Build(std::string(PopupXml()) + R"(<smartfilledicon title="Icons" x="0" y="0" w="200" h="10"
@@ -341,7 +341,7 @@ TEST_F(ColumnsTest, IconColumnShowsTheImageNamedByEachItem)
     EXPECT_TRUE(icons->GetItem(0)->GetBackgroundImagePath().empty()) << "a reused item drops its old image";
 }
 
-TEST_F(ColumnsTest, OnlyUserBanksOfferDeleteAndTheirPresetsGo)
+TEST_F(FilterColumnsTest, OnlyUserBanksOfferDeleteAndTheirPresetsGo)
 {
     ASSERT_TRUE(BuildColumns()) << mBuilder->GetLastError();
     FilterItem* factory = ItemNamed(*Banks(), "Factory");
@@ -370,7 +370,7 @@ TEST_F(ColumnsTest, OnlyUserBanksOfferDeleteAndTheirPresetsGo)
 
 // ---- playlists --------------------------------------------------------------------------------
 
-TEST_F(ColumnsTest, PlaylistsAreCreatedRenamedSelectedAndDeleted)
+TEST_F(FilterColumnsTest, PlaylistsAreCreatedRenamedSelectedAndDeleted)
 {
     ASSERT_TRUE(BuildColumns()) << mBuilder->GetLastError();
     PlaylistComponent& column = *Playlists();
@@ -434,7 +434,7 @@ TEST_F(ColumnsTest, PlaylistsAreCreatedRenamedSelectedAndDeleted)
     EXPECT_EQ(renumber.back(), "ShowOrHideRenumberPlaylists(0)");
 }
 
-TEST_F(ColumnsTest, NewPlaylistEntryHidesAtTheLastIndex)
+TEST_F(FilterColumnsTest, NewPlaylistEntryHidesAtTheLastIndex)
 {
     ASSERT_TRUE(BuildColumns()) << mBuilder->GetLastError();
     mController->UpdatePlaylist("Last", 127, true);
@@ -446,7 +446,7 @@ TEST_F(ColumnsTest, NewPlaylistEntryHidesAtTheLastIndex)
     EXPECT_EQ(column.GetItem(0)->GetText(), "+ New playlist");
 }
 
-TEST_F(ColumnsTest, PlaylistsMoveIntoGapsOfTheNumbering)
+TEST_F(FilterColumnsTest, PlaylistsMoveIntoGapsOfTheNumbering)
 {
     ASSERT_TRUE(BuildColumns()) << mBuilder->GetLastError();
     mController->UpdatePlaylist("A", 0, false);
@@ -485,7 +485,7 @@ TEST_F(ColumnsTest, PlaylistsMoveIntoGapsOfTheNumbering)
 
 // The highlight and the drop agree on the room left: a playlist takes every dragged preset or
 // none, up to its 128th slot.
-TEST_F(ColumnsTest, DroppedPresetsFillAPlaylistUpToItsLastSlot)
+TEST_F(FilterColumnsTest, DroppedPresetsFillAPlaylistUpToItsLastSlot)
 {
     ASSERT_TRUE(BuildColumns()) << mBuilder->GetLastError();
     const std::vector<PresetResultRow> rows = mController->GetResultRows();
