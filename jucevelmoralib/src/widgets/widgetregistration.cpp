@@ -9,6 +9,7 @@
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/utilitycomponents.h"
+#include "jucevelmoralib/src/presetbrowser/columnsregistration.h"
 #include "jucevelmoralib/src/presetbrowser/toolbarregistration.h"
 #include "jucevelmoralib/src/widgets/aboutpanel.h"
 #include "jucevelmoralib/src/widgets/adsr/adsrregistration.h"
@@ -100,6 +101,7 @@ void RegisterLibraryWidgets(ComponentRegistry& registry)
     RegisterScopeWidgets(registry);
     RegisterPresetToolbarWidgets(registry);
     RegisterBrowserPanelWidgets(registry);
+    RegisterColumnsWidgets(registry);
     RegisterStoreScreens(registry);
     registry.Register("button", &Button::Create);
     registry.Register("icon-button", &Button::Create);

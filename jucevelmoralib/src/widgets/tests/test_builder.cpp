@@ -264,10 +264,7 @@ TEST_F(BuilderTest, TheActionsDescriptionBuildsARealClickAndDragSelector)
 TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
 {
     // The widgets of the other widget families that are not written yet.
-    const std::set<std::string> notWrittenYet = {
-        "editablesmartfilledcomponent", "filteritem", "playlistcomponent", "purchasablepacksfilter",
-        "smartfilledbank", "smartfilledcomponent", "smartfilledicon",
-    };
+    const std::set<std::string> notWrittenYet = {};
     // Elements that are a plain component by design.
     const std::set<std::string> plain = {"label", "smartcomponent"};
     mBuilder = std::make_unique<Builder>(&mRoot, mParams);

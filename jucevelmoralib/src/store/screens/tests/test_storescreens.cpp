@@ -1,6 +1,9 @@
 #include "jucevelmoralib/src/dirovirarizov/tests/guitestsupport.h"
 #include "jucevelmoralib/src/store/screens/packinfoviewer.h"
+#include "jucevelmoralib/src/store/screens/purchasablepacksfilter.h"
 #include "jucevelmoralib/src/store/screens/soundstore.h"
+#include "jucevelmoralib/src/presetbrowser/filteritem.h"
+#include "jucevelmoralib/src/widgets/zoomablecomponent.h"
 #include "jucevelmoralib/src/store/tests/storetestsupport.h"
 #include "jucevelmoralib/src/presetbrowser/tests/fakebrowserscreen.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
@@ -216,4 +219,64 @@ TEST(StoreScreens, TheNewPacksIconShowsPacksNotSeenYetUntilTheStoreOpens)
         panel->SoundStoreOpened(0);
         f.controller->timerCallback(2);
     }
+}
+
+TEST(StoreScreens, ThePackListShowsEachPacksPriceOrInstalled)
+{
+    StoreFixture f(true);
+    f.Open();
+    f.LoadCatalogue();
+    SmartFilledAttributes attributes;
+    attributes.itemHeight = 60;
+    attributes.elementsByRow = 1;
+    attributes.textActive = juce::Colour(0xffffffff);
+    Velmora::JuceVelmoraLib::ZoomableComponent zoom("Packs Zoom", {});
+    PurchasablePacksFilter list("Sound Banks List", attributes, f.controller.get());
+    list.SetTextColour(juce::Colour(0xff808080));
+    zoom.addAndMakeVisible(list);
+    for (const char* name : {"Sound Bank Name", "Sound Bank Count", "Sound Bank Price 1", "Sound Bank Price 2",
+                             "Sound Bank Price Strikethrough"})
+        list.AddDrawable(new Velmora::JuceVelmoraLib::ADrawable(name));
+    dynamic_cast<Velmora::JuceVelmoraLib::ADrawable*>(list.GetDrawables()[2].get())
+        ->SetTextColour(juce::Colour(0xff40a0ff));
+    list.UpdateAfterChildrenLoading();
+    // The price colour lightened for a selected pack: 255 - (255 - c) * 10/11.
+    EXPECT_EQ(list.GetPriceColour(), juce::Colour(0xff40a0ff));
+    EXPECT_EQ(list.GetSelectedPriceColour(), juce::Colour(0xff51a8ff));
+
+    BtTest::WriteFile((f.controller->GetPresetsFolder() / "Bright Keys.json").string(), "{}"); // installed
+    list.SetItems({"Night Pads", "Bright Keys", "Test Pack"});
+    const auto text = [&](size_t item, const std::string& name) {
+        for (const auto& drawable : list.GetItem(item)->GetDrawables())
+            if (drawable->GetName() == name)
+                return dynamic_cast<Velmora::JuceVelmoraLib::ADrawable&>(*drawable).GetText();
+        return std::string("<none>");
+    };
+    struct Row
+    {
+        const char* what;
+        size_t item;
+        const char* name;
+        const char* price2;
+    };
+    for (const Row& row : {Row{"on offer: the base price beside the price", 0, "Night Pads", "15 EUR"},
+                           Row{"installed", 1, "Bright Keys", "Installed"}, Row{"plain price", 2, "Test Pack", "Free"}})
+    {
+        EXPECT_EQ(text(row.item, "Sound Bank Name"), row.name) << row.what;
+        EXPECT_EQ(text(row.item, "Sound Bank Price 2"), row.price2) << row.what;
+        EXPECT_THAT(text(row.item, "Sound Bank Count"), ::testing::EndsWith(" presets")) << row.what;
+    }
+    const std::string offer = text(0, "Sound Bank Price 1");
+    EXPECT_EQ(offer.rfind("9 EUR ", 0), 0u) << offer;
+    EXPECT_EQ(offer.find_first_not_of(' ', 5), std::string::npos) << "spaces after the price";
+    const std::string strike = text(0, "Sound Bank Price Strikethrough");
+    EXPECT_FALSE(strike.empty());
+    EXPECT_EQ(strike.find_first_not_of('-'), std::string::npos);
+    EXPECT_EQ(text(1, "Sound Bank Price 1"), "");
+    EXPECT_EQ(text(1, "Sound Bank Price Strikethrough"), "");
+    EXPECT_EQ(text(2, "Sound Bank Price 1"), "");
+
+    // Outside a zoomable view the list refuses to load.
+    PurchasablePacksFilter loose("Loose List", attributes, f.controller.get());
+    EXPECT_THROW(loose.UpdateAfterChildrenLoading(), std::runtime_error);
 }
