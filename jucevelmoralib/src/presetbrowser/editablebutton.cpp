@@ -1,8 +1,11 @@
 #include "jucevelmoralib/src/presetbrowser/editablebutton.h"
 
+#include "basictools/clog.h"
+
 #include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 #include "jucevelmoralib/src/presetbrowser/smartsearchbar.h"
+#include "jucevelmoralib/src/widgets/partials/componentflasher.h"
 #include "jucevelmoralib/src/widgets/textbox.h"
 
 #include <algorithm>
@@ -26,12 +29,14 @@ std::string ShortenForDisplay(const std::string& text, int maxLength)
 
 EditableButton::EditableButton(const std::string& name, bool toggle)
     : Button(name, toggle)
+    , MouseEnterGroup(this)
     , mAllowedCharacters(kBrowserNameCharacters)
 {
 }
 
 EditableButton::~EditableButton()
 {
+    mFlasher.reset();
     if (mEditor != nullptr)
     {
         mEditor->GetTextEditor().removeListener(this);
@@ -129,6 +134,7 @@ void EditableButton::CreateEditor()
     editor->setVisible(false);
     mEditor = editor.get();
     AddSmartChild(editor.release());
+    addChildComponent(*mEditor);
     mEditor->GetTextEditor().addListener(this);
     resizedChildren();
 }
@@ -235,6 +241,110 @@ void EditableButton::resizedChildren()
     Button::resizedChildren();
     if (mEditor != nullptr && mEditor->isVisible())
         mEditor->setBounds(EditorBounds());
+    const int w = getWidth();
+    const int b = getHeight() * 3 / 4;
+    const int a = (getHeight() - b) / 2;
+    if (mActionButtons[0] != nullptr)
+        mActionButtons[0]->setBounds(w - a - b, a, b, b);
+    if (mActionButtons[1] != nullptr)
+        mActionButtons[1]->setBounds(w - 2 * a - 2 * b, a, b, b);
+    if (mOptionalText != nullptr)
+        mOptionalText->setBounds(w - 4 * a - 4 * b, a, 2 * b, b);
+}
+
+// ---- hover extras -------------------------------------------------------------------------
+
+Button* EditableButton::ConfigureActionButton(std::unique_ptr<Button> button, const std::string& iconText)
+{
+    Button** slot = mActionButtons[0] == nullptr ? &mActionButtons[0]
+                  : mActionButtons[1] == nullptr ? &mActionButtons[1]
+                                                 : nullptr;
+    if (button == nullptr || slot == nullptr)
+        return nullptr;
+    button->setInterceptsMouseClicks(true, true);
+    ButtonIconAttributes icon = GetIcon();
+    icon.iconText = iconText;
+    icon.iconMode = true;
+    try
+    {
+        button->SetIconAttributes(icon);
+    }
+    catch (const std::exception& error)
+    {
+        // Without its icon font the glyph is the button's text.
+        VLOG_LOC("gui", kLogError, "Action button of ", GetName(), ": ", error.what());
+        button->SetText(iconText);
+    }
+    button->SetBackgroundColour(kColourNotSet);
+    button->SetStateBackgroundColours(kColourNotSet, kColourNotSet);
+    button->SetTextColour(GetTextColour());
+    button->SetStateTextColours(mInactiveTextColour, mActiveTextColour);
+    button->setVisible(false);
+    *slot = button.get();
+    AddSmartChild(button.release());
+    addChildComponent(**slot);
+    resizedChildren();
+    (*slot)->repaint();
+    return *slot;
+}
+
+void EditableButton::ShowOptionalText(const std::string& text)
+{
+    if (mOptionalText != nullptr)
+        return;
+    auto extra = std::make_unique<SmartComponent>(GetName() + "_optionalText");
+    extra->setInterceptsMouseClicks(true, true);
+    extra->SetText(text);
+    extra->SetBackgroundColour(juce::Colours::transparentBlack);
+    extra->SetFont(GetFont());
+    extra->SetTextColour(juce::Colour(0xff808080u));
+    extra->setVisible(true);
+    ComponentFlasher::FlashSettings settings;
+    settings.colour = juce::Colours::white;
+    settings.amount = 1.0f;
+    settings.fadeInSteps = 4;
+    settings.fadeOutSteps = 12;
+    settings.refreshRate = 20;
+    settings.fadingIn = true;
+    mFlasher = std::make_unique<ComponentFlasher>(GetName() + "flash-box-opt-", settings);
+    mOptionalText = extra.get();
+    AddSmartChild(extra.release());
+    addAndMakeVisible(*mOptionalText);
+    mFlasher->AddComponent(mOptionalText, ComponentFlasher::kText, juce::Colours::white);
+    // The flash starts from the on colour and settles back on it.
+    if (IsColourSet(mActiveTextColour))
+        mOptionalText->SetTextColour(mActiveTextColour);
+    mFlasher->FlashComponent(mOptionalText);
+    resizedChildren();
+}
+
+void EditableButton::MouseGroupEntered(const juce::MouseEvent&)
+{
+    Guarded("MouseGroupEntered", [&] {
+        if (mActionButtons[0] == nullptr && mActionButtons[1] == nullptr)
+            return;
+        SetBackgroundColour(GetState() ? mBgActiveColour : (mSavedHoverColourValid ? mSavedHoverColour : mHoverColour));
+        for (Button* action : mActionButtons)
+            if (action != nullptr)
+                action->setVisible(true);
+        repaint();
+    });
+}
+
+void EditableButton::MouseGroupExited(const juce::MouseEvent&)
+{
+    Guarded("MouseGroupExited", [&] {
+        if (mActionButtons[0] != nullptr || mActionButtons[1] != nullptr)
+        {
+            SetBackgroundColour(GetState() ? mBgActiveColour : mBgInactiveColour);
+            ApplyStateTextColour(GetState());
+            for (Button* action : mActionButtons)
+                if (action != nullptr)
+                    action->setVisible(false);
+        }
+        ApplyStateTextColour(GetState());
+        repaint();
+    });
 }
 
 } // namespace Velmora::JuceVelmoraLib

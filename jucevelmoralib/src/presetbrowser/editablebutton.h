@@ -2,8 +2,10 @@
 
 // A toggle button whose label is edited in place: a click (when editable) opens a text box
 // over the label, Return writes the text into the button. It can be dragged onto drop
-// targets and shortens long labels for display while keeping the whole text.
+// targets, shortens long labels for display while keeping the whole text, and shows up to
+// two action buttons and a flashing extra text on its right while the pointer is over it.
 
+#include "jucevelmoralib/src/dirovirarizov/utilitycomponents.h"
 #include "jucevelmoralib/src/widgets/button.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,6 +15,7 @@
 
 namespace Velmora::JuceVelmoraLib {
 
+class ComponentFlasher;
 class TextBox;
 
 namespace DirovirarizOV {
@@ -24,7 +27,7 @@ struct UIBuilderContext;
 // last characters; below four characters only its start.
 std::string ShortenForDisplay(const std::string& text, int maxLength);
 
-class EditableButton : public Button, public juce::TextEditor::Listener
+class EditableButton : public Button, public MouseEnterGroup, public juce::TextEditor::Listener
 {
 public:
     static constexpr int kDefaultMaxInputLength = 32;
@@ -51,6 +54,16 @@ public:
     bool IsEditing() const;
     TextBox* GetEditor() const { return mEditor; }
 
+    // Takes an owner-made action button (at most two; a third is refused with null), gives it
+    // this button's icon look with the icon text and keeps it hidden until the pointer is over
+    // this button. The first sits at the right edge, the second left of it.
+    Button* ConfigureActionButton(std::unique_ptr<Button> button, const std::string& iconText);
+    Button* GetActionButton(int index) const { return index >= 0 && index < 2 ? mActionButtons[index] : nullptr; }
+    // The extra text left of the action buttons, flashed once it shows; only the first call acts.
+    void ShowOptionalText(const std::string& text);
+    SmartComponent* GetOptionalText() const { return mOptionalText; }
+    ComponentFlasher* GetOptionalTextFlasher() const { return mFlasher.get(); }
+
     // The whole text; GetShownText the one on the label.
     void SetText(const std::string& text) override;
     const std::string& GetText() const override;
@@ -59,6 +72,8 @@ public:
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
     void resizedChildren() override;
+    void MouseGroupEntered(const juce::MouseEvent& event) override;
+    void MouseGroupExited(const juce::MouseEvent& event) override;
 
     void textEditorReturnKeyPressed(juce::TextEditor& editor) override;
     void textEditorEscapeKeyPressed(juce::TextEditor& editor) override;
@@ -69,6 +84,9 @@ private:
     juce::Rectangle<int> EditorBounds() const;
 
     TextBox* mEditor = nullptr; // a child, owned through the child list
+    SmartComponent* mOptionalText = nullptr; // a child
+    std::unique_ptr<ComponentFlasher> mFlasher;
+    Button* mActionButtons[2] = {nullptr, nullptr}; // children
     bool mStateAfterEdit = false;
     int mMaxDisplayLength = 0;
     std::string mFullText;

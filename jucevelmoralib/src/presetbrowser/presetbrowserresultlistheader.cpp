@@ -3,6 +3,7 @@
 #include "basictools/cexception.h"
 #include "jucevelmoralib/src/dialogs/messagepopup.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
+#include "jucevelmoralib/src/presetbrowser/toolbarseams.h"
 #include "jucevelmoralib/src/widgets/button.h"
 
 #include <stdexcept>
@@ -101,8 +102,36 @@ void PresetBrowserResultListHeader::onSmartComponentClicked(SmartComponent* comp
             mPopup->SetButton(1, "Cancel", [] {}, true);
             mPopup->OpenComponent("");
         }
-        else
+        else if (component != nullptr)
+        {
+            for (size_t j = 0; j < mColumns.size(); ++j)
+                if (component == mColumns[j].optionButton)
+                {
+                    ShowColumnMenu(j);
+                    return;
+                }
             ResultListHeader::onSmartComponentClicked(component, event);
+        }
+    });
+}
+
+void PresetBrowserResultListHeader::ShowColumnMenu(size_t column)
+{
+    if (column >= mColumns.size() || !PresetScreenSeams::Get().showMenu)
+        return;
+    juce::Component::SafePointer<PresetBrowserResultListHeader> self(this);
+    PresetScreenSeams::Get().showMenu(BuildOptionMenu(column), mColumns[column].optionButton, [self, column](int chosen) {
+        // The header may be gone, or its columns changed, by the time the menu closes.
+        if (self == nullptr || chosen < 1 || column >= self->mColumns.size()
+            || static_cast<size_t>(chosen) > self->mColumns[column].options.size())
+            return;
+        self->Guarded("ShowColumnMenu", [&] {
+            self->SelectColumnOption(static_cast<std::int64_t>(column), chosen - 1);
+            const std::set<ResultListHeader::IListener*> listeners = self->mListeners;
+            for (ResultListHeader::IListener* listener : listeners)
+                listener->OnColumnOptionChosen(static_cast<int>(column), chosen - 1);
+            self->repaint();
+        });
     });
 }
 

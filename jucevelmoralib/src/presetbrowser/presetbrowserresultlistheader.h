@@ -49,6 +49,9 @@ public:
     Button* GetFavouritesButton() const { return mFavouritesButton; }
     Button* GetConcatenateButton() const { return mConcatenateButton; }
     void ConfirmConcatenate();
+    // The column's options under its label, through the screens' menu seam: the choice arrives
+    // later, and becomes the column's option and the listeners' news.
+    void ShowColumnMenu(size_t column);
 
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded(SmartComponent* root) override;

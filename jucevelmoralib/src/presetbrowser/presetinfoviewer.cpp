@@ -473,9 +473,69 @@ void PresetInfoViewer::onSmartComponentTextValidated(SmartComponent*, bool valid
     });
 }
 
+void PresetInfoViewer::PrepareNewMulti()
+{
+    mNewMulti = true;
+    if (!Controller().IsBrowserAttached())
+        return;
+    if (mEditMode || MayEdit())
+    {
+        mEditMode = false;
+        RefreshEditState();
+    }
+    const PresetDataId& current = mManager->mState.mPreset.mId;
+    PresetInfoEditData& record = mEditor.Data();
+    record.Clear();
+    record.mixedMask = 0;
+    record.name = "New Multi";
+    record.instrumentName = "Sonarium";
+    record.typeName = current.mType;
+    record.typeKey = mEditor.GetTypeKeyId(current.mType);
+    record.packName = "User";
+    record.packKey = mEditor.GetPackKeyId("User");
+    record.favorite = current.mIsFavorite ? "1" : "0";
+    record.soundDesigner = "User";
+    FillFields(record);
+}
+
+bool PresetInfoViewer::keyPressed(const juce::KeyPress& key)
+{
+    bool consumed = false;
+    Guarded("keyPressed", [&] {
+        if (!mManager->IsSoundDesignMode() || !isVisible())
+            return;
+        const juce::juce_wchar letter = juce::CharacterFunctions::toLowerCase(key.getTextCharacter());
+        if (letter == 'q')
+        {
+            if ((mEditor.Data().factoryContent == 0 || Controller().IsSoundDesignMode()) && !mEditMode)
+            {
+                mEditMode = true;
+                RefreshEditState();
+            }
+            if (mPackSelector != nullptr && mPackSelector->GetTextBox() != nullptr)
+                mPackSelector->GetTextBox()->SetEditing(false);
+            consumed = true;
+        }
+        else if (letter == 'z')
+        {
+            ApplyEdits();
+            if (mEditMode || MayEdit())
+            {
+                mEditMode = false;
+                RefreshEditState();
+            }
+            consumed = true;
+        }
+    });
+    return consumed;
+}
+
 void PresetInfoViewer::OnCurrentPresetChanged()
 {
     Guarded("OnCurrentPresetChanged", [&] {
+        const PresetDataId& current = mManager->mState.mPreset.mId;
+        if (current.mName == "New Multi" && current.mInstrumentIndex == kSonariumInstrumentIndex)
+            PrepareNewMulti();
         if (mCommentsEditor == nullptr || mManager->IsSoundDesignMode())
             return;
         if (juce::Component* parent = mCommentsEditor->getParentComponent(); parent != nullptr && parent != this)

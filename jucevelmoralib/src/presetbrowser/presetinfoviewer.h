@@ -44,6 +44,8 @@ public:
     void SavePreset(int flag);
     void DeletePresets(int flag);
     void ConfirmDelete();
+    // The host's empty multi as the current preset: shown with the user's defaults, not editable.
+    void PrepareNewMulti();
 
     bool IsEditMode() const { return mEditMode; }
     bool MayEdit() const;
@@ -64,6 +66,8 @@ public:
     void onSmartComponentDeleted(SmartComponent* component) override;
     void OnCurrentPresetChanged() override;
     void OnPresetLoadRequested(const PresetDataId& id, int slot, int index) override;
+    // Sound design mode only: q opens the fields for editing, z writes the edits and closes them.
+    bool keyPressed(const juce::KeyPress& key) override;
 
 private:
     PresetBrowserController& Controller();

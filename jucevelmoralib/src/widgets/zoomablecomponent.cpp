@@ -103,6 +103,13 @@ void ZoomableComponent::UpdateAfterChildrenLoading()
                              mSettings.attachedName,
                          kLocation, __LINE__);
     const int index = getIndexOfChildComponent(attached);
+    // This component's size in the units of the attached component's bounds, from the ratios
+    // taken when it was added: the first layout scales it from there.
+    mLastLayoutSize = getLocalBounds();
+    for (const ChildEntry& entry : GetSmartChildren())
+        if (entry.mChild.get() == attached && entry.mRatioW > 0.0 && entry.mRatioH > 0.0)
+            mLastLayoutSize = {juce::roundToInt(attached->getWidth() / entry.mRatioW),
+                               juce::roundToInt(attached->getHeight() / entry.mRatioH)};
     mAttachedOwned = RemoveSmartChild(mSettings.attachedName);
     removeChildComponent(attached);
     mAttached = attached;
@@ -136,6 +143,20 @@ void ZoomableComponent::UpdateAfterChildrenLoading()
 void ZoomableComponent::resizedChildren()
 {
     SmartComponent::resizedChildren();
+    const juce::Rectangle<int> size = getLocalBounds();
+    if (mAttached != nullptr && !mSettings.stretchWidth && !mLastLayoutSize.isEmpty() && !size.isEmpty()
+        && size != mLastLayoutSize)
+    {
+        // Keeps the attached component's proportions to this one (and so its zoom); a stretched
+        // one is fitted to the width below.
+        const double fx = static_cast<double>(size.getWidth()) / mLastLayoutSize.getWidth();
+        const double fy = static_cast<double>(size.getHeight()) / mLastLayoutSize.getHeight();
+        const juce::Rectangle<int> a = mAttached->getBounds();
+        mAttached->setBounds(juce::roundToInt(a.getX() * fx), juce::roundToInt(a.getY() * fy),
+                             juce::roundToInt(a.getWidth() * fx), juce::roundToInt(a.getHeight() * fy));
+    }
+    if (mAttached != nullptr && !size.isEmpty())
+        mLastLayoutSize = size;
     mViewport->setBounds(getLocalBounds());
     if (mScrollbarRatio < 0.0 && getWidth() > 0)
         mScrollbarRatio = static_cast<double>(mViewport->getScrollBarThickness()) / getWidth();

@@ -96,6 +96,9 @@ private:
     double mSmallestAspectRatio = -1.0;
     double mLastAspectRatio = -1.0;
     double mScrollbarRatio = -1.0;
+    // This component's size at the last layout: the attached component, no longer one of the
+    // laid-out children, is scaled with it (a change of GUI size, a resized parent).
+    juce::Rectangle<int> mLastLayoutSize;
     bool mScrolling = false;
     DirovirarizOV::SignalInt mSignalIsScrolling;
 };

@@ -5,6 +5,7 @@
 #include "browserpaneltestsupport.h"
 
 #include "jucevelmoralib/src/dirovirarizov/signals.h"
+#include "jucevelmoralib/src/presetbrowser/toolbarseams.h"
 
 #include <gmock/gmock.h>
 
@@ -221,6 +222,57 @@ TEST_F(PanelTest, TheControllerForgetsAPanelThatIsGone)
     // The controller's steps that talk to a screen are skipped now.
     mController->filterResultList(true, true);
     mController->ScheduleRefresh(1);
+}
+
+// The column label's menu answers later (no modal loop): the choice then switches the column.
+TEST_F(PanelTest, AColumnLabelOpensItsOptionsAndTheLaterChoiceSwitchesTheColumn)
+{
+    ASSERT_TRUE(BuildPanel()) << mBuilder->GetLastError();
+    std::vector<std::vector<std::string>> menus;
+    std::vector<juce::Component*> targets;
+    PresetScreenSeams::MenuDone pending;
+    PresetScreenSeams::Get().showMenu = [&](const juce::PopupMenu& menu, juce::Component* target,
+                                            PresetScreenSeams::MenuDone done) {
+        std::vector<std::string> items;
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        {
+            std::string item = it.getItem().isTicked ? "+" : "";
+            item += it.getItem().text.toStdString();
+            items.push_back(item);
+        }
+        menus.push_back(items);
+        targets.push_back(target);
+        pending = std::move(done);
+    };
+    Button* label = Header()->GetColumns().at(1).optionButton;
+    ASSERT_NE(label, nullptr);
+    const auto click = [&] { Header()->onSmartComponentClicked(label, WidgetTest::MouseAt(*label, 2.0f, 2.0f)); };
+
+    click();
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0], (std::vector<std::string>{"+Type", "Designer", "Bank"}));
+    EXPECT_EQ(targets[0], label);
+    EXPECT_EQ(mController->GetSecondarySortKey(), kSortType) << "nothing changes before the answer";
+    pending(0); // dismissed
+    EXPECT_EQ(Header()->GetColumns()[1].chosenOption, 0);
+    EXPECT_EQ(mController->GetSecondarySortKey(), kSortType);
+
+    click();
+    pending(2); // "Designer"
+    EXPECT_EQ(Header()->GetColumns()[1].chosenOption, 1);
+    EXPECT_EQ(mController->GetSecondarySortKey(), kSortDesigner);
+    EXPECT_EQ(List()->GetRowStore().GetCellText(0, 1), mController->GetResultRows()[0].id.mSoundDesigner);
+    click();
+    EXPECT_EQ(menus.back(), (std::vector<std::string>{"Type", "+Designer", "Bank"}));
+    pending(9); // no such item
+    EXPECT_EQ(Header()->GetColumns()[1].chosenOption, 1);
+
+    // An answer after the header is gone is dropped.
+    click();
+    mBuilder.reset();
+    mRoot.RemoveSmartChild("PresetBrowser");
+    pending(1);
+    PresetScreenSeams::Get() = PresetScreenSeams::Defaults();
 }
 
 TEST_F(PanelTest, ColumnTypesBecomeHeaderOptions)

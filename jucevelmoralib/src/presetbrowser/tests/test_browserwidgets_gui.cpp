@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/presetbrowser/droppresetcomponent.h"
 #include "jucevelmoralib/src/presetbrowser/editablebutton.h"
 #include "jucevelmoralib/src/widgets/textbox.h"
+#include "jucevelmoralib/src/widgets/partials/componentflasher.h"
 
 #include <gmock/gmock.h>
 
@@ -361,8 +362,67 @@ TEST_F(EditableButtonTest, ADragEndsWithoutTogglingAndAClickOpensTheEditor)
     EXPECT_TRUE(button.GetState());
     ASSERT_TRUE(button.IsEditing());
     EXPECT_EQ(button.GetEditor()->getBounds(), juce::Rectangle<int>(0, 0, 200, 30));
+    EXPECT_EQ(button.GetEditor()->getParentComponent(), &button) << "the editor shows over the label";
     button.SetEditable(false);
     EXPECT_FALSE(button.IsEditing());
+}
+
+TEST_F(EditableButtonTest, ActionButtonsAndExtraTextShowWhileThePointerIsOver)
+{
+    EditableButton button("Item", true);
+    button.setBounds(0, 0, 200, 40);
+    button.SetText("Warm Pads");
+    const juce::Colour off(0xff20262c), on(0xff1f5f86);
+    button.SetStateBackgroundColours(off, on);
+    button.SetStateTextColours(juce::Colour(0xffd7e0e6), juce::Colours::white);
+    Button* first = button.ConfigureActionButton(std::make_unique<Button>("Item delete", false), "x");
+    Button* second = button.ConfigureActionButton(std::make_unique<Button>("Item edit", false), "e");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(button.ConfigureActionButton(std::make_unique<Button>("Item third", false), "t"), nullptr);
+    EXPECT_EQ(first->getParentComponent(), &button);
+    EXPECT_FALSE(first->isVisible());
+    button.ShowOptionalText("12");
+    SmartComponent* extra = button.GetOptionalText();
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(extra->GetName(), "Item_optionalText");
+    EXPECT_EQ(extra->GetText(), "12");
+    ASSERT_NE(button.GetOptionalTextFlasher(), nullptr);
+    EXPECT_TRUE(button.GetOptionalTextFlasher()->isTimerRunning());
+    EXPECT_EQ(button.GetOptionalTextFlasher()->GetEntries().count(extra), 1u);
+    button.ShowOptionalText("34");
+    EXPECT_EQ(button.GetOptionalText(), extra) << "only the first call shows a text";
+    EXPECT_EQ(extra->GetText(), "12");
+    // Height 40: action buttons of 30 with margins of 5 from the right, the text left of them.
+    EXPECT_EQ(first->getBounds(), juce::Rectangle<int>(165, 5, 30, 30));
+    EXPECT_EQ(second->getBounds(), juce::Rectangle<int>(130, 5, 30, 30));
+    EXPECT_EQ(extra->getBounds(), juce::Rectangle<int>(60, 5, 60, 30));
+
+    struct Case
+    {
+        const char* what;
+        bool state;
+        bool entered;
+        juce::Colour background;
+        bool actionsShown;
+    };
+    for (const Case& c : {Case{"entered, off: the hover colour", false, true, button.GetHoverColour(), true},
+                          Case{"left, off: the off colour", false, false, off, false},
+                          Case{"entered, on: the on colour", true, true, on, true},
+                          Case{"left, on: the on colour", true, false, on, false}})
+    {
+        button.SetState(c.state);
+        // Over a child counts as over the button.
+        button.NoteMouse(c.entered, WidgetTest::MouseAt(*second, 2.0f, 2.0f));
+        button.FlushPendingReport();
+        EXPECT_EQ(button.GetBackgroundColour(), c.background) << c.what;
+        EXPECT_EQ(first->isVisible(), c.actionsShown) << c.what;
+        EXPECT_EQ(second->isVisible(), c.actionsShown) << c.what;
+    }
+    button.SetState(false);
+    button.NoteMouse(true, WidgetTest::MouseAt(button, 2.0f, 2.0f));
+    button.FlushPendingReport();
+    WidgetTest::SaveReference(GuiTest::PaintToImage(button), "editable_button_hover.png");
 }
 
 TEST(DropTargetFlash, AlphaFadesInTenSteps)

@@ -182,6 +182,64 @@ TEST_F(InfoTest, DeletingAsksFirstAndFactoryPresetsAreRefused)
     EXPECT_EQ(Header()->GetInfoText(), std::to_string(before - 3) + " presets");
 }
 
+TEST_F(InfoTest, SoundDesignKeysOpenAndWriteTheFields)
+{
+    ASSERT_TRUE(BuildInfo()) << mBuilder->GetLastError();
+    mRoot.setVisible(true);
+    mController->SetSoundDesignMode(true);
+    Select({2});
+    const std::string name = mController->GetResultRows()[2].id.mName;
+    ASSERT_TRUE(Info()->IsEditMode());
+    // Outside the manager's sound design mode the keys are not the panel's.
+    EXPECT_FALSE(Info()->keyPressed(juce::KeyPress('z', {}, 'z')));
+    EXPECT_TRUE(Info()->IsEditMode());
+
+    mManager.soundDesign = true;
+    Info()->GetDesignerEditor()->GetTextEditor().setText("Night Crew", false);
+    EXPECT_TRUE(Info()->keyPressed(juce::KeyPress('z', {}, 'z')));
+    EXPECT_FALSE(Info()->IsEditMode());
+    EXPECT_EQ(BrowserTest::Text(mController->GetDatabase(),
+                                "SELECT sd.name FROM Preset_Id p JOIN Sound_Designers sd ON sd.key_id = "
+                                "p.sound_designer WHERE p.name = ?",
+                                {name}),
+              "Night Crew");
+    EXPECT_TRUE(Info()->keyPressed(juce::KeyPress('q', {}, 'q')));
+    EXPECT_TRUE(Info()->IsEditMode());
+    EXPECT_FALSE(Info()->keyPressed(juce::KeyPress('x', {}, 'x')));
+
+    // A factory preset outside the controller's sound design mode stays closed.
+    mController->SetSoundDesignMode(false);
+    Info()->keyPressed(juce::KeyPress('z', {}, 'z'));
+    Info()->keyPressed(juce::KeyPress('q', {}, 'q'));
+    EXPECT_FALSE(Info()->IsEditMode());
+}
+
+TEST_F(InfoTest, TheHostsNewMultiShowsUserDefaultsAndSavesAs)
+{
+    ASSERT_TRUE(BuildInfo()) << mBuilder->GetLastError();
+    mController->SetSoundDesignMode(true);
+    Select({});
+    std::vector<std::string> saves;
+    WidgetTest::Record(*Info(), "Save", saves);
+    WidgetTest::Record(*Info(), "SaveAs", saves);
+    PresetDataId multi = mController->GetResultRows()[0].id;
+    multi.mName = "New Multi";
+    multi.mInstrumentIndex = kSonariumInstrumentIndex;
+    multi.mIsFavorite = true;
+    mManager.mState.mPreset.mId = multi;
+    Info()->OnCurrentPresetChanged();
+    EXPECT_EQ(Info()->GetNameEditor()->GetEditorText(), "New Multi");
+    EXPECT_EQ(Info()->GetDesignerEditor()->GetEditorText(), "User");
+    EXPECT_EQ(Info()->GetPackSelector()->GetComboText(), "User");
+    EXPECT_EQ(Info()->GetTypeSelector()->GetComboText(), multi.mType);
+    EXPECT_TRUE(Info()->GetFavouriteButton()->GetState());
+    EXPECT_FALSE(Info()->IsEditMode());
+    EXPECT_FALSE(Info()->MayEdit());
+    EXPECT_FALSE(Info()->GetSaveButton()->isVisible());
+    Info()->SavePreset(1);
+    EXPECT_EQ(saves, std::vector<std::string>{"SaveAs"});
+}
+
 TEST_F(InfoTest, AMissingEditorIsNamed)
 {
     std::string xml = InfoPanelXml();

@@ -136,6 +136,26 @@ TEST_F(ZoomableTest, StretchKeepsTheNarrowestShapeAcrossTheWidth)
     EXPECT_EQ(zoom.GetAttached()->getHeight(), 199);
 }
 
+TEST_F(ZoomableTest, AttachedComponentKeepsItsProportionsWhenTheViewIsResized)
+{
+    // A change of GUI size: the attached component is no laid-out child, so the view scales it,
+    // its zoom included (its position is the viewport's).
+    ZoomableComponent& zoom = Make();
+    SmartComponent* zoomIn = zoom.FindSmartChild("h_zoom_in", false);
+    zoom.onSmartComponentClicked(zoomIn, Event(*zoomIn, {0.0f, 0.0f}, {0.0f, 0.0f}, {}));
+    SmartComponent& curve = *zoom.GetAttached();
+    ASSERT_EQ(curve.getBounds().getWidth(), 220);
+    for (const auto& [size, expected] : {std::pair<juce::Point<int>, juce::Point<int>>{{100, 50}, {110, 50}},
+                                         {{250, 125}, {275, 125}},
+                                         {{0, 0}, {275, 125}}, // hidden: kept as it was
+                                         {{250, 125}, {275, 125}},
+                                         {{500, 100}, {550, 100}}})
+    {
+        zoom.setSize(size.x, size.y);
+        EXPECT_EQ(juce::Point<int>(curve.getWidth(), curve.getHeight()), expected) << size.toString();
+    }
+}
+
 // Records the viewport and scissor of every clip change.
 class ClipRecorder : public GLCalls
 {

@@ -17,8 +17,9 @@ Velmora::WrapperLib::InstrumentParamDesc sDescription;
 
 } // namespace
 
-ProductBuilder::ProductBuilder(ProductParams& params, Velmora::WrapperLib::ParamMappingMgr& mapping, SmartComponent* root)
-    : HalxUIBuilder(&params, &params.mProxy, &mapping, 0)
+ProductBuilder::ProductBuilder(ProductParams& params, Velmora::WrapperLib::ParamMappingMgr& mapping, SmartComponent* root,
+                               IPresetManager* presetManager)
+    : HalxUIBuilder(presetManager, &params, root, 0, &params, &params.mProxy, &mapping)
 {
     mMidiAssignmentManager = &params;
     mContext.mMidiAssignmentManager = &params;
@@ -88,14 +89,15 @@ bool ProductGuiBuild::Load()
     return true;
 }
 
-void ProductGuiBuild::MakeBuilder()
+void ProductGuiBuild::MakeBuilder(IPresetManager* presetManager)
 {
     mBuilder.reset();
     mRoot = std::make_unique<SmartComponent>("root");
     mRoot->setSize(2400, 1560);
-    mBuilder = std::make_unique<ProductBuilder>(mParams, mMapping, mRoot.get());
-    // No preset manager here: the browser's page is a plain component.
-    mBuilder->SetBuildFlags(UIBuilder::kBuildFlagStrictParamIds | UIBuilder::kBuildFlagNoPresetBrowser);
+    mBuilder = std::make_unique<ProductBuilder>(mParams, mMapping, mRoot.get(), presetManager);
+    // Without a preset manager the browser's page is a plain component.
+    mBuilder->SetBuildFlags(UIBuilder::kBuildFlagStrictParamIds
+                            | (presetManager == nullptr ? UIBuilder::kBuildFlagNoPresetBrowser : 0u));
 }
 
 bool ProductGuiBuild::Build(const std::string& file) { return mBuilder->BuildUI(file, "", true); }

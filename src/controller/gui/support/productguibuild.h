@@ -31,7 +31,8 @@ class ProductBuilder : public Velmora::Halx::HalxUIBuilder
 {
 public:
     ProductBuilder(ProductParams& params, Velmora::WrapperLib::ParamMappingMgr& mapping,
-                   Velmora::JuceVelmoraLib::SmartComponent* root);
+                   Velmora::JuceVelmoraLib::SmartComponent* root,
+                   Velmora::JuceVelmoraLib::IPresetManager* presetManager = nullptr);
     float Scale() const { return mContext.mScale; }
 };
 
@@ -59,8 +60,8 @@ public:
     // False when the contents file does not load.
     bool Load();
     // A new root of the largest resolution's size and a builder with strict parameter names,
-    // without the preset browser.
-    void MakeBuilder();
+    // without the preset browser unless a preset manager is given.
+    void MakeBuilder(Velmora::JuceVelmoraLib::IPresetManager* presetManager = nullptr);
     bool Build(const std::string& file);
     // Shows the one page, hides the others.
     void ShowOnly(const std::string& page);

@@ -1,0 +1,87 @@
+// The product's Presets page built with the preset browser over a database of the factory
+// presets: at every GUI size the result list fills its viewport, its rows follow the size and
+// the type column shows; pictures of the page at 100 % and 200 %.
+#include "widgettestsupport.h"
+
+#include "jucevelmoralib/src/presetbrowser/presetbrowserpanel.h"
+#include "jucevelmoralib/src/presetbrowser/presetbrowserresultlist.h"
+#include "jucevelmoralib/src/presetbrowser/tests/browserpaneltestsupport.h"
+#include "jucevelmoralib/src/widgets/zoomablecomponent.h"
+#include "src/controller/gui/support/productguibuild.h"
+
+#include <filesystem>
+
+namespace {
+
+using namespace Velmora::JuceVelmoraLib;
+using namespace ProductGui;
+
+class ProductBrowserTest : public WidgetTest::WidgetFixture
+{
+protected:
+    void SetUp() override
+    {
+        WidgetFixture::SetUp();
+        ASSERT_TRUE(mBuild.Load());
+        std::filesystem::copy(std::filesystem::path(HALX_FACTORY_PRESETS) / "Halx V3", mPresets / "Halx V3",
+                              std::filesystem::copy_options::recursive);
+        mManager.preferences["Pref_presetbrowserresultlist_column1_type"] = kSortName;
+        mManager.preferences["Pref_presetbrowserresultlist_column2_type"] = kSortType;
+        auto controller = std::make_unique<PresetBrowserController>(mPresets / "db.db3", &mManager,
+                                                                    BrowserTest::Instruments(), BrowserControllerOptions{});
+        BrowserTest::WaitForUpdate(*controller);
+        mManager.SetPresetBrowserController(std::move(controller));
+        mBuild.MakeBuilder(&mManager);
+    }
+    void TearDown() override
+    {
+        mBuild.mBuilder.reset();
+        mBuild.mRoot.reset();
+        WidgetFixture::TearDown();
+    }
+
+    BrowserTest::TempDir mPresets;
+    BrowserPanelTest::PanelManager mManager;
+    ProductGuiBuild mBuild;
+};
+
+TEST_F(ProductBrowserTest, ResultListFollowsTheGuiSize)
+{
+    ASSERT_TRUE(mBuild.Build(GuiFile())) << mBuild.mBuilder->GetLastError();
+    auto* panel = dynamic_cast<PresetBrowser*>(mBuild.mBuilder->FindComponent("PageBrowser"));
+    ASSERT_NE(panel, nullptr);
+    PresetBrowserResultList* list = panel->GetResultList();
+    auto* viewport = dynamic_cast<ZoomableComponent*>(mBuild.mBuilder->FindComponent("PRL Viewport"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(viewport, nullptr);
+    ASSERT_GT(list->GetRowCount(), 3);
+    mBuild.ShowOnly("PageBrowser");
+    panel->setVisible(true);
+    // The description's line height, in units of the largest size.
+    constexpr float kLineHeight = 52.0f;
+    for (const char* size : {"200%", "100%", "125%", "200%"})
+    {
+        SCOPED_TRACE(size);
+        mBuild.mBuilder->SetResolution(size);
+        const float scale = mBuild.mBuilder->Scale();
+        EXPECT_LE(list->getWidth(), viewport->getWidth());
+        EXPECT_GE(list->getWidth(), viewport->getWidth() - 40 * scale);
+        EXPECT_NEAR(list->GetRowHeight(), kLineHeight * scale, 1.5f);
+        // The type column lies inside the visible part of the list and has its text.
+        const ResultListColumn& type = list->GetColumns().at(1);
+        EXPECT_LT(type.textX + type.textWidth, viewport->getWidth());
+        EXPECT_FALSE(list->GetRowStore().GetCellText(0, 1).empty());
+        if (std::string(size) == "125%")
+            continue;
+        juce::Image image(juce::Image::ARGB, mBuild.mRoot->getWidth(), mBuild.mRoot->getHeight(), true);
+        {
+            juce::Graphics g(image);
+            mBuild.mRoot->paintEntireComponent(g, true);
+        }
+        std::string name = size;
+        name.pop_back();
+        WidgetTest::SaveReference(image, "gui-presets-" + name + ".png");
+    }
+}
+
+} // namespace
