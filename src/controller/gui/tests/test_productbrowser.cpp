@@ -1,8 +1,11 @@
 // The product's Presets page built with the preset browser over a database of the factory
 // presets: at every GUI size the result list fills its viewport, its rows follow the size and
-// the type column shows; pictures of the page at 100 % and 200 %.
+// the type column shows; the filter columns narrow the list and the playlists open; pictures of
+// the page at 100 % and 200 %.
 #include "widgettestsupport.h"
 
+#include "jucevelmoralib/src/presetbrowser/filteritem.h"
+#include "jucevelmoralib/src/presetbrowser/playlistcomponent.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowserpanel.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowserresultlist.h"
 #include "jucevelmoralib/src/presetbrowser/tests/browserpaneltestsupport.h"
@@ -82,6 +85,63 @@ TEST_F(ProductBrowserTest, ResultListFollowsTheGuiSize)
         name.pop_back();
         WidgetTest::SaveReference(image, "gui-presets-" + name + ".png");
     }
+}
+
+// A press and release on a component, its pointer forced over it.
+void Click(SmartComponent& component)
+{
+    component.SetForcedHover(true);
+    const auto event = WidgetTest::MouseAt(component, 4.0f, 4.0f, juce::ModifierKeys::leftButtonModifier);
+    component.mouseDown(event);
+    component.mouseUp(event);
+    component.SetForcedHover(false);
+}
+
+FilterItem* ItemNamed(const SmartFilledComponent& column, const std::string& text)
+{
+    for (size_t i = 0; i < column.GetVisibleCount(); ++i)
+        if (column.GetItem(i)->GetText() == text)
+            return column.GetItem(i);
+    return nullptr;
+}
+
+TEST_F(ProductBrowserTest, TheFilterColumnsNarrowTheListAndThePlaylistsOpen)
+{
+    ASSERT_TRUE(mBuild.Build(GuiFile())) << mBuild.mBuilder->GetLastError();
+    auto* panel = dynamic_cast<PresetBrowser*>(mBuild.mBuilder->FindComponent("PageBrowser"));
+    ASSERT_NE(panel, nullptr);
+    mBuild.ShowOnly("PageBrowser");
+    panel->setVisible(true);
+    PresetBrowserResultList* list = panel->GetResultList();
+    const int all = list->GetRowCount();
+    const auto column = [&](const char* name) {
+        return dynamic_cast<SmartFilledComponent*>(mBuild.mBuilder->FindComponent(name));
+    };
+    for (const char* name : {"Packs Filter", "Types Filter", "Characteristics Filter"})
+    {
+        ASSERT_NE(column(name), nullptr) << name;
+        EXPECT_GT(column(name)->GetVisibleCount(), 3u) << name;
+    }
+    FilterItem* bass = ItemNamed(*column("Types Filter"), "Bass");
+    ASSERT_NE(bass, nullptr);
+    Click(*bass);
+    const int basses = list->GetRowCount();
+    EXPECT_GT(basses, 0);
+    EXPECT_LT(basses, all);
+    for (int row = 0; row < basses; ++row)
+        EXPECT_EQ(list->GetRowStore().GetCellText(row, 1), "Bass") << row;
+    Click(*bass);
+    EXPECT_EQ(list->GetRowCount(), all);
+
+    auto* playlists = dynamic_cast<PlaylistComponent*>(mBuild.mBuilder->FindComponent("Playlists Filter"));
+    auto* open = dynamic_cast<SmartComponent*>(mBuild.mBuilder->FindComponent("Playlists Open Button"));
+    ASSERT_NE(playlists, nullptr);
+    ASSERT_NE(open, nullptr);
+    EXPECT_FALSE(playlists->isVisible()) << "folded at start";
+    Click(*open);
+    EXPECT_TRUE(playlists->isVisible());
+    ASSERT_GE(playlists->GetVisibleCount(), 1u);
+    EXPECT_EQ(playlists->GetItem(playlists->GetVisibleCount() - 1)->GetText(), "+ New playlist");
 }
 
 } // namespace
