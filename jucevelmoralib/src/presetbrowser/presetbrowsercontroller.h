@@ -405,6 +405,9 @@ public:
     void SelectPreviousPresetFrom(std::int32_t row);
 
     bool IsBackgroundUpdatePending() const { return mBackgroundUpdate.valid(); }
+    // The next tick of timer 0 rebuilds the filter columns and the result list from the database.
+    void ScheduleDatabaseRefresh() { mPresetsChanged.store(true); }
+    bool IsDatabaseRefreshScheduled() const { return mPresetsChanged.load(); }
     bool PresetsChanged() const { return mPresetsChanged.load(); }
     bool UpdateInProgress() const { return mUpdateInProgress.load(); }
     PresetBrowserModel& GetModel() { return *mModel; }

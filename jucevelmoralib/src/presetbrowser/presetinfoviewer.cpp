@@ -526,6 +526,11 @@ bool PresetInfoViewer::keyPressed(const juce::KeyPress& key)
             }
             consumed = true;
         }
+        else if (letter == 'd')
+        {
+            Controller().ScheduleDatabaseRefresh();
+            consumed = true;
+        }
     });
     return consumed;
 }

@@ -207,6 +207,17 @@ TEST_F(InfoTest, SoundDesignKeysOpenAndWriteTheFields)
     EXPECT_TRUE(Info()->IsEditMode());
     EXPECT_FALSE(Info()->keyPressed(juce::KeyPress('x', {}, 'x')));
 
+    // 'd': what another writer changed in the database shows at the controller's next tick.
+    mController->GetDatabase().execute("UPDATE Preset_Id SET name = 'Renamed Elsewhere' WHERE name = ?", {name});
+    EXPECT_TRUE(Info()->keyPressed(juce::KeyPress('d', {}, 'd')));
+    EXPECT_TRUE(mController->IsDatabaseRefreshScheduled());
+    mController->timerCallback(0);
+    EXPECT_FALSE(mController->IsDatabaseRefreshScheduled());
+    bool renamed = false;
+    for (const PresetResultRow& row : mController->GetResultRows())
+        renamed |= row.id.mName == "Renamed Elsewhere";
+    EXPECT_TRUE(renamed);
+
     // A factory preset outside the controller's sound design mode stays closed.
     mController->SetSoundDesignMode(false);
     Info()->keyPressed(juce::KeyPress('z', {}, 'z'));
