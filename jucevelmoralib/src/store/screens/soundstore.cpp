@@ -56,6 +56,14 @@ void SoundStore::UpdateAfterChildrenLoading()
     mChildrenLoaded = true;
     try
     {
+        // The pack list shows the store's packs column.
+        if (auto* list = dynamic_cast<SmartFilledView*>(FindSmartChild("Sound Banks List", true)))
+        {
+            PurchasablePacksController& packs = mController->GetStoreBanksColumn();
+            list->SetController(&packs);
+            packs.SetView(list);
+            list->SetItems(packs.GetItems(), 0);
+        }
         auto* root = dynamic_cast<SmartComponent*>(getTopLevelComponent());
         if (root == nullptr)
             root = this;

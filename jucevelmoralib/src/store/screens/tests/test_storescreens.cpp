@@ -209,8 +209,14 @@ TEST(StoreScreens, TheNewPacksIconShowsPacksNotSeenYetUntilTheStoreOpens)
             root.AddSmartChild(child);
         }
         icon->setVisible(false);
+        auto* list = new PurchasablePacksFilter("Sound Banks List", SmartFilledAttributes{}, f.controller.get());
+        panel->addChildComponent(list);
+        panel->AddSmartChild(list);
         panel->UpdateAfterChildrenLoading();
         EXPECT_EQ(f.controller->GetDetailsView(), viewer) << c.what;
+        EXPECT_EQ(f.controller->GetStoreBanksColumn().GetView(), list) << c.what;
+        EXPECT_EQ(list->GetController(), &f.controller->GetStoreBanksColumn()) << c.what;
+        EXPECT_EQ(list->GetVisibleCount(), f.controller->GetStoreBanksColumn().GetItems().size()) << c.what;
         EXPECT_EQ(icon->isVisible(), c.iconShown) << c.what;
         EXPECT_EQ(f.preferences.at("Pref_SoundStore_PacksViewedCount"), c.seen.value_or(3.0f)) << c.what;
         panel->SoundStoreOpened(1);
