@@ -48,6 +48,8 @@ juce::Point<int> WhiteKey(int whiteIndex)
 {
     return At(376 + (2004 * (2 * whiteIndex + 1)) / 72, 1168 + 320);
 }
+// Page (20, 112), the search field (40, 24) of 700 x 64.
+const juce::Point<int> kSearchBar = At(20 + 40 + 350, 112 + 24 + 32);
 // The save dialog's box at (700, 360): the name field and the Save button.
 const juce::Point<int> kSaveName = At(700 + 40 + 460, 360 + 90 + 28);
 const juce::Point<int> kSaveOk = At(700 + 780 + 90, 360 + 590 + 26);
@@ -572,6 +574,25 @@ TEST_F(MusicianSession, PlaysThroughASessionFromOpeningToReopening)
     SendController(*reopened, kLearnedController, 30);
     EXPECT_TRUE(PlayUntil(*reopened, [&] { return std::fabs(StateCutoff(*reopened) - 30 / 127.0f) < 0.01f; }, 3000))
         << "the learned controller is lost: the cutoff stays at " << StateCutoff(*reopened);
+
+    // The user preset found with the browser's search and loaded again by a double click: the
+    // cutoff it was saved with is back.
+    Click(origin + kTabBrowser);
+    Pump(300);
+    Click(origin + kSearchBar);
+    TypeText("Session");
+    Pump(600);
+    std::string reloaded;
+    for (int attempt = 0; attempt < 10 && std::fabs(StateCutoff(*reopened) - 64 / 127.0f) > 0.01f; ++attempt)
+    {
+        DoubleClick(origin + ResultRow(0));
+        PlayUntil(*reopened, [&] { return std::fabs(StateCutoff(*reopened) - 64 / 127.0f) < 0.01f; }, 1500);
+    }
+    Picture(*window, "7-user-preset-reloaded");
+    EXPECT_NEAR(StateCutoff(*reopened), 64 / 127.0f, 0.01f) << "the saved preset is not loaded from the browser";
+    EXPECT_EQ(StatePresetName(*reopened), kUserPresetName);
+    EXPECT_TRUE(DifferingValues(StateOf(*reopened), controllerState, 1e-4f).size() <= 1u)
+        << Joined(DifferingValues(StateOf(*reopened), controllerState, 1e-4f));
     window.reset();
 }
 
