@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 // Xlib's short macro names clash with the test framework's and JUCE's.
 #undef None
 #undef Bool
@@ -21,7 +22,9 @@
 #undef Always
 #undef Success
 
+#include <cctype>
 #include <ctime>
+#include <initializer_list>
 #include <fstream>
 #include <functional>
 #include <csignal>
@@ -306,6 +309,62 @@ inline void PointerButton(bool down)
         XTestFakeButtonEvent(display, 1, down ? 1 : 0, CurrentTime);
         XFlush(display);
     }
+}
+
+inline void DoubleClick(juce::Point<int> at)
+{
+    PointerMove(at);
+    Pump(30);
+    for (int i = 0; i < 2; ++i)
+    {
+        PointerButton(true);
+        Pump(20);
+        PointerButton(false);
+        Pump(20);
+    }
+    Pump(50);
+}
+
+// Real key events through the X server's test extension: they reach the window that has the
+// keyboard focus (or, without one, the window under the pointer).
+inline void Key(KeySym symbol, bool down)
+{
+    if (Display* display = ProbeDisplay())
+    {
+        const KeyCode code = XKeysymToKeycode(display, symbol);
+        if (code != 0)
+            XTestFakeKeyEvent(display, code, down ? 1 : 0, CurrentTime);
+        XFlush(display);
+    }
+}
+
+// A key pressed and released, with modifier keys held around it.
+inline void PressKey(KeySym symbol, std::initializer_list<KeySym> modifiers = {})
+{
+    for (KeySym modifier : modifiers)
+        Key(modifier, true);
+    Key(symbol, true);
+    Pump(15);
+    Key(symbol, false);
+    for (KeySym modifier : modifiers)
+        Key(modifier, false);
+    Pump(15);
+}
+
+// Letters, digits and spaces typed on the keyboard (capitals with shift).
+inline void TypeText(const std::string& text)
+{
+    for (const char c : text)
+    {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == ' ')
+            PressKey(XK_space);
+        else if (std::isupper(u) != 0)
+            PressKey(static_cast<KeySym>(std::tolower(u)), {XK_Shift_L});
+        else
+            PressKey(static_cast<KeySym>(u));
+    }
+    Pump(30);
 }
 
 // A press, a drag in steps and a release, the message loop running between the events.

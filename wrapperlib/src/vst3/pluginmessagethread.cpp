@@ -100,6 +100,12 @@ public:
             for (int round = 0; round < kMaxRoundsPerTick && juce::dispatchNextMessageOnSystemQueue(true); ++round)
             {
             }
+            // Events already read from a descriptor leave it quiet: the display connection's
+            // client library reads the socket whenever it waits for a reply (a paint, the
+            // OpenGL thread), and the events it keeps then (a button release) would wait for
+            // the next byte on the socket. Each callback returns at once when it has nothing.
+            for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+                juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
         });
     }
 
