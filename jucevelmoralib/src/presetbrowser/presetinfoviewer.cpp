@@ -5,13 +5,17 @@
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "jucevelmoralib/src/presetbrowser/browsercombobox.h"
+#include "jucevelmoralib/src/presetbrowser/filteritem.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowserpanel.h"
+#include "jucevelmoralib/src/presetbrowser/smartfilledcomponent.h"
 #include "jucevelmoralib/src/presetbrowser/smartsearchbar.h"
 #include "jucevelmoralib/src/widgets/button.h"
 #include "jucevelmoralib/src/widgets/textbox.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <stdexcept>
 
 namespace Velmora::JuceVelmoraLib {
@@ -60,6 +64,8 @@ PresetInfoViewer::PresetInfoViewer(const std::string& name, IPresetManager* mana
 PresetInfoViewer::~PresetInfoViewer()
 {
     ReleaseSlotTracking();
+    if (mCharacteristics != nullptr)
+        mCharacteristics->removeComponentListener(this);
     if (mManager != nullptr)
         mManager->RemoveListener(this);
 }
@@ -80,7 +86,7 @@ PresetBrowserController& PresetInfoViewer::Controller()
 
 void PresetInfoViewer::UpdateAfterChildrenLoading()
 {
-    mCharacteristics = FindSmartChild("preset_viewer_characteristics", true, 1);
+    mCharacteristics = dynamic_cast<SmartFilledComponent*>(FindSmartChild("preset_viewer_characteristics", true, 1));
     if (mCharacteristics == nullptr)
         throw std::runtime_error("Mandatory component preset_viewer_characteristics for the characteristics not found");
     const auto editor = [this](const char* name, int length, const std::string& characters) {
@@ -121,8 +127,10 @@ void PresetInfoViewer::UpdateAfterChildrenLoading()
     mDeleteButton = dynamic_cast<Button*>(FindSmartChild("delete cancel preset button", true, 1));
     if (mDeleteButton == nullptr)
         throw std::runtime_error("Mandatory component delete cancel preset button not found");
+    mCharacteristics->SetTextEntryLimits();
     mCharacteristics->setEnabled(false);
     mCharacteristics->AddSmartComponentListener(this);
+    mCharacteristics->addComponentListener(this);
 }
 
 void PresetInfoViewer::InitAfterAllGUILoaded(SmartComponent* root)
@@ -135,6 +143,11 @@ void PresetInfoViewer::InitAfterAllGUILoaded(SmartComponent* root)
     mPopup = top != nullptr ? dynamic_cast<MessagePopup*>(top->FindSmartChild("MessagePopup", true)) : nullptr;
     if (mPopup == nullptr)
         throw std::runtime_error(std::string("Mandatory component ") + "MessagePopup" + " not found");
+    LoadCharacteristicKeys();
+}
+
+void PresetInfoViewer::LoadCharacteristicKeys()
+{
     mEditor.CharacteristicKeys().clear();
     Controller().GetDatabase().execute("SELECT key_id, name FROM Characteristics", {}, NameKeyMapCallback,
                                        &mEditor.CharacteristicKeys());
@@ -144,7 +157,7 @@ void PresetInfoViewer::onSmartComponentDeleted(SmartComponent* component)
 {
     for (SmartComponent** member :
          {reinterpret_cast<SmartComponent**>(&mFavouriteButton), reinterpret_cast<SmartComponent**>(&mSaveButton),
-          reinterpret_cast<SmartComponent**>(&mDeleteButton), &mCharacteristics,
+          reinterpret_cast<SmartComponent**>(&mDeleteButton), reinterpret_cast<SmartComponent**>(&mCharacteristics),
           reinterpret_cast<SmartComponent**>(&mPopup), reinterpret_cast<SmartComponent**>(&mNameEditor),
           reinterpret_cast<SmartComponent**>(&mDesignerEditor), reinterpret_cast<SmartComponent**>(&mCommentsEditor),
           reinterpret_cast<SmartComponent**>(&mTypeSelector), reinterpret_cast<SmartComponent**>(&mPackSelector)})
@@ -237,6 +250,9 @@ void PresetInfoViewer::FillFields(const PresetInfoEditData& record)
     show(mNameEditor, record.name);
     show(mDesignerEditor, record.soundDesigner);
     show(mCommentsEditor, record.comment);
+    // An editable column keeps every characteristic of the category listed.
+    if (!mNewMulti)
+        RefreshCharacteristics(!MayEdit());
     const std::int32_t category = 0;
     if (mTypeSelector != nullptr)
     {
@@ -264,9 +280,25 @@ void PresetInfoViewer::RefreshEditState()
     for (SmartComponent* component : {static_cast<SmartComponent*>(mDesignerEditor),
                                       static_cast<SmartComponent*>(mCommentsEditor),
                                       static_cast<SmartComponent*>(mTypeSelector),
-                                      static_cast<SmartComponent*>(mPackSelector), mCharacteristics})
+                                      static_cast<SmartComponent*>(mPackSelector),
+                                      static_cast<SmartComponent*>(mCharacteristics)})
         if (component != nullptr)
             component->setEnabled(allowed);
+    if (mCharacteristics != nullptr)
+    {
+        if (allowed)
+        {
+            // Every characteristic of the category, then the entry that adds one.
+            std::vector<std::string> names;
+            Controller().GetCharacteristicNames(names, InstrumentCategory());
+            names.push_back(mCharacteristics->GetNewItemText());
+            mCharacteristics->SetItems(names);
+            MarkAddedItems();
+            RefreshCharacteristics(false);
+        }
+        else
+            RefreshCharacteristics(true);
+    }
     for (Button* button : {mSaveButton, mDeleteButton})
         if (button != nullptr)
         {
@@ -279,6 +311,81 @@ void PresetInfoViewer::RefreshEditState()
         mDeleteButton->SetText("Delete");
     if (mFavouriteButton != nullptr)
         mFavouriteButton->setEnabled(true);
+}
+
+std::int32_t PresetInfoViewer::InstrumentCategory() const
+{
+    const std::string& instrument = const_cast<PresetInfoEditor&>(mEditor).Data().instrumentName;
+    const std::int32_t index = GetInstrumentIndexFromName(instrument);
+    if (instrument.empty() || index < 0 || index >= 37
+        || GetInstrumentName(static_cast<std::uint32_t>(index)) != instrument)
+        return 0;
+    return GetInstrumentCategory(static_cast<std::uint32_t>(index));
+}
+
+void PresetInfoViewer::RefreshCharacteristics(bool relist)
+{
+    if (mCharacteristics == nullptr)
+        return;
+    std::vector<std::string> names;
+    mEditor.GetCharacteristicsOfPresets(names, -1);
+    if (relist)
+        mCharacteristics->SetItems(names);
+    mCharacteristics->CheckItemsByName(names);
+    mShownCharacteristics = names;
+}
+
+void PresetInfoViewer::MarkAddedItems()
+{
+    if (mCharacteristics == nullptr)
+        return;
+    // Children rather than the pool: a new item is a child before it joins the pool.
+    for (juce::Component* child : mCharacteristics->getChildren())
+        if (auto* item = dynamic_cast<FilterItem*>(child))
+            item->SetStateAfterEdit(true);
+}
+
+void PresetInfoViewer::componentChildrenChanged(juce::Component& component)
+{
+    // The column grows its pool of items when a name is added through its entry.
+    if (&component == mCharacteristics)
+        MarkAddedItems();
+}
+
+void PresetInfoViewer::componentBeingDeleted(juce::Component& component)
+{
+    if (&component == mCharacteristics)
+        mCharacteristics = nullptr;
+}
+
+bool PresetInfoViewer::WriteCharacteristics()
+{
+    if (mCharacteristics == nullptr)
+        return false;
+    const std::vector<std::string> ticked = mCharacteristics->GetSelectedItems();
+    const std::set<std::string> now(ticked.begin(), ticked.end());
+    const std::set<std::string> before(mShownCharacteristics.begin(), mShownCharacteristics.end());
+    const size_t count = mEditor.Data().keys.size();
+    if (count >= 2 && now == before)
+        return false;
+    if (count == 1)
+        return mEditor.ApplyCharacteristics(ticked, {});
+    // Several presets: only what was toggled changes, each keeps the rest of its own.
+    std::vector<DisplayedCharacteristic> toggled;
+    std::vector<std::string> added;
+    std::set<std::string> all = now;
+    all.insert(before.begin(), before.end());
+    for (const std::string& name : all)
+    {
+        const bool on = now.count(name) != 0;
+        if (on != (before.count(name) != 0))
+        {
+            toggled.push_back({name, on});
+            if (on)
+                added.push_back(name);
+        }
+    }
+    return mEditor.ApplyCharacteristics(added, toggled);
 }
 
 // ---- editing ------------------------------------------------------------------------------
@@ -359,11 +466,12 @@ bool PresetInfoViewer::ApplyEdits()
         return false;
     }
     const bool applyComment = !edited.comment.empty() || record.keys.size() == 1;
+    const bool applyCharacteristics = WriteCharacteristics();
     bool written = true;
     for (const std::string& key : record.keys)
     {
         std::string message;
-        if (!controller.updatePreset(edited, std::atoll(key.c_str()), applyComment, false, &message))
+        if (!controller.updatePreset(edited, std::atoll(key.c_str()), applyComment, applyCharacteristics, &message))
         {
             written = false;
             if (!message.empty())
@@ -385,6 +493,11 @@ bool PresetInfoViewer::ApplyEdits()
     }
     if (!nameMixed && written)
         record.name = edited.name;
+    if (applyCharacteristics)
+    {
+        LoadCharacteristicKeys();
+        RefreshCharacteristics(false);
+    }
     FocusResultList();
     return written;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The information panel of the browser: shows and edits name, sound designer, comments, type,
-// pack and favourite of the presets selected in the result list (or of the loaded preset),
-// writes the edits back through the browser controller and deletes presets after a question.
+// pack, favourite and characteristics of the presets selected in the result list (or of the
+// loaded preset), writes the edits back through the browser controller and deletes presets
+// after a question.
 
 #include "jucevelmoralib/src/dirovirarizov/ismartcomponentlistener.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
@@ -11,12 +12,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Velmora::JuceVelmoraLib {
 
 class BrowserCombobox;
 class Button;
 class MessagePopup;
+class SmartFilledComponent;
 class TextBox;
 
 namespace DirovirarizOV {
@@ -25,7 +28,8 @@ struct UIBuilderContext;
 
 class PresetInfoViewer : public SmartComponent,
                          public DirovirarizOV::ISmartComponentListener,
-                         public IPresetManager::IListener
+                         public IPresetManager::IListener,
+                         private juce::ComponentListener
 {
 public:
     // Throws std::runtime_error when the manager has no browser controller.
@@ -39,6 +43,9 @@ public:
     void RefreshFromSelection();
     void FillFields(const PresetInfoEditData& record);
     void RefreshEditState();
+    // Marks the characteristics of the presets in the record; with relist they are also the
+    // column's only items.
+    void RefreshCharacteristics(bool relist);
     // True when the edits were written.
     bool ApplyEdits();
     void SavePreset(int flag);
@@ -58,6 +65,9 @@ public:
     Button* GetFavouriteButton() const { return mFavouriteButton; }
     Button* GetSaveButton() const { return mSaveButton; }
     Button* GetDeleteButton() const { return mDeleteButton; }
+    SmartFilledComponent* GetCharacteristicsColumn() const { return mCharacteristics; }
+    // The characteristics marked when the column was last refreshed.
+    const std::vector<std::string>& GetShownCharacteristics() const { return mShownCharacteristics; }
 
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded(SmartComponent* root) override;
@@ -75,15 +85,24 @@ private:
     void ShowPopup(const std::string& title, const std::string& text, bool withCancel,
                    std::function<void()> onOk);
     void FocusResultList();
+    std::int32_t InstrumentCategory() const;
+    // Writes the toggled characteristics to the selected presets; false when nothing is to write.
+    bool WriteCharacteristics();
+    void LoadCharacteristicKeys();
+    // A name typed into the new-item entry is added marked.
+    void MarkAddedItems();
+    void componentChildrenChanged(juce::Component& component) override;
+    void componentBeingDeleted(juce::Component& component) override;
 
     IPresetManager* mManager;
     PresetBrowserController* mController;
     Button* mFavouriteButton = nullptr;
     Button* mSaveButton = nullptr;
     Button* mDeleteButton = nullptr;
-    SmartComponent* mCharacteristics = nullptr;
+    SmartFilledComponent* mCharacteristics = nullptr;
     MessagePopup* mPopup = nullptr;
     PresetInfoEditor mEditor;
+    std::vector<std::string> mShownCharacteristics;
     bool mEditMode = false;
     bool mNewMulti = false;
     TextBox* mNameEditor = nullptr;

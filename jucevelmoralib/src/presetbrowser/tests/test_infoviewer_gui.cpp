@@ -1,11 +1,14 @@
 // The information panel beside the result list: the fields of the selection, an edit of a
 // selected preset that is not the loaded one, refused overwrites, deletion with its question,
-// and a picture of the panel.
+// the characteristics column (marking, toggling, several presets, new names), and pictures of
+// the panel.
 
 #include "browserpaneltestsupport.h"
 
 #include "jucevelmoralib/src/presetbrowser/browsercombobox.h"
+#include "jucevelmoralib/src/presetbrowser/filteritem.h"
 #include "jucevelmoralib/src/presetbrowser/presetinfoviewer.h"
+#include "jucevelmoralib/src/presetbrowser/smartfilledcomponent.h"
 #include "jucevelmoralib/src/widgets/textbox.h"
 
 #include <gmock/gmock.h>
@@ -13,7 +16,9 @@
 namespace {
 
 using namespace BrowserPanelTest;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::UnorderedElementsAre;
 
 std::string Field(const char* title, int y, const char* extra = "", int height = 34)
 {
@@ -52,12 +57,15 @@ std::string InfoPanelXml()
         + Field("Preset Sound Designer Editor", 124) + Label("Type Label", "Type", 164)
         + Selector("Preset Type Selector", "Types", "Type", 184) + Label("Pack Label", "Bank", 224)
         + Selector("Preset Pack Selector", "Packs", "Pack", 244) + Label("Comments Label", "Comments", 284)
-        + R"(<smartcomponent title="Comments Area" x="0" y="304" w="320" h="110">)"
-        + Field("Preset Comments Editor", 0, R"(multiline="1")", 100) + R"(</smartcomponent>
-        <smartcomponent title="preset_viewer_characteristics" x="16" y="420" w="288" h="60" bg-color="ff111417"/>
-        <button title="edit save preset view button" x="16" y="496" w="136" h="36" text="Save" font="Roboto-Regular.ttf"
+        + R"(<smartcomponent title="Comments Area" x="0" y="304" w="320" h="60">)"
+        + Field("Preset Comments Editor", 0, R"(multiline="1")", 54) + R"(</smartcomponent>
+        <editablesmartfilledcomponent title="preset_viewer_characteristics" x="16" y="370" w="288" h="18" item-h="18"
+                                      padding="2" edit-width="120" font="Roboto-Regular.ttf" fontsize="11"
+                                      text-color="ffd7e0e6" item-bg-color="ff111417" item-active-color="ff1f5f86"
+                                      text-color-active="ffffffff" item-hover-color="ff3a4650"/>
+        <button title="edit save preset view button" x="16" y="506" w="136" h="36" text="Save" font="Roboto-Regular.ttf"
                 fontsize="15" text-color="ffd7e0e6" bg-color="ff1f5f86" monostable="1"/>
-        <button title="delete cancel preset button" x="168" y="496" w="136" h="36" text="Delete"
+        <button title="delete cancel preset button" x="168" y="506" w="136" h="36" text="Delete"
                 font="Roboto-Regular.ttf" fontsize="15" text-color="ffd7e0e6" bg-color="ff5a2a2a" monostable="1"/>
       </preset-viewer>)";
 }
@@ -258,6 +266,209 @@ TEST_F(InfoTest, AMissingEditorIsNamed)
     xml.replace(xml.find(designer), designer.size(), R"(title="Designer Elsewhere")");
     EXPECT_FALSE(BuildPanel(xml));
     EXPECT_THAT(mBuilder->GetLastError(), HasSubstr("Mandatory component Preset Sound Designer Editor not found"));
+}
+
+// ---- characteristics --------------------------------------------------------------------------
+
+// Two user presets of our own beside the factory ones, with characteristics of their own.
+class InfoCharacteristicsTest : public InfoTest
+{
+protected:
+    void SetUp() override
+    {
+        BrowserTest::WritePreset(mPresets.Path(), {"Ember Lead", "Ember", false, "Lead", "Ada", {"Glassy", "Warm"}});
+        BrowserTest::WritePreset(mPresets.Path(), {"Ember Pad", "Ember", false, "Pad", "Ada", {"Warm"}});
+        InfoTest::SetUp();
+    }
+    SmartFilledComponent& Column() { return *Info()->GetCharacteristicsColumn(); }
+    int RowOf(const std::string& name)
+    {
+        const std::vector<PresetResultRow>& rows = mController->GetResultRows();
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].id.mName == name)
+                return static_cast<int>(i);
+        ADD_FAILURE() << name << " is not listed";
+        return 0;
+    }
+    std::vector<std::string> Items()
+    {
+        std::vector<std::string> texts;
+        for (size_t i = 0; i < Column().GetVisibleCount(); ++i)
+            texts.push_back(Column().GetItem(i)->GetText());
+        return texts;
+    }
+    FilterItem& Item(const std::string& text)
+    {
+        for (size_t i = 0; i < Column().GetVisibleCount(); ++i)
+            if (Column().GetItem(i)->GetText() == text)
+                return *Column().GetItem(i);
+        ADD_FAILURE() << text << " is not in the column";
+        return *Column().GetItem(0);
+    }
+    // An item of the column that none of the Ember presets carries.
+    std::string Unused()
+    {
+        for (const std::string& text : Items())
+            if (text != "Glassy" && text != "Warm" && text != SmartFilledComponent::kNewItemText)
+                return text;
+        ADD_FAILURE() << "the column lists nothing else";
+        return {};
+    }
+    void Click(SmartComponent& component)
+    {
+        component.SetForcedHover(true);
+        const auto event = WidgetTest::MouseAt(component, 4.0f, 4.0f);
+        component.mouseDown(event);
+        component.mouseUp(event);
+        component.SetForcedHover(false);
+    }
+    std::vector<std::string> StoredCharacteristics(const std::string& preset)
+    {
+        std::vector<std::string> names;
+        mController->GetDatabase().execute(
+            "SELECT c.name FROM Characteristics c JOIN Preset_Characteristics pc ON pc.characteristic_key = c.key_id "
+            "JOIN Preset_Id p ON p.key_id = pc.preset_key WHERE p.name = ? ORDER BY c.name",
+            {preset}, CollectTexts, &names);
+        return names;
+    }
+    std::vector<std::string> FileCharacteristics(const std::string& preset)
+    {
+        const std::string path =
+            BrowserTest::Text(mController->GetDatabase(), "SELECT file_path FROM Preset_Id WHERE name = ?", {preset});
+        PresetData data;
+        EXPECT_TRUE(PresetData::ReadPresetFile(path, data, true, true)) << path;
+        std::vector<std::string> names = data.mId.mCharacteristics;
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(InfoCharacteristicsTest, AnEditablePresetListsTheCategoryAndMarksItsOwn)
+{
+    ASSERT_TRUE(BuildInfo()) << mBuilder->GetLastError();
+    Select({RowOf("Ember Lead")});
+    ASSERT_TRUE(Info()->MayEdit());
+    EXPECT_TRUE(Column().isEnabled());
+    std::vector<std::string> expected;
+    mController->GetCharacteristicNames(expected, 0);
+    const std::vector<std::string> items = Items();
+    ASSERT_GE(items.size(), 3u);
+    EXPECT_EQ(items.back(), SmartFilledComponent::kNewItemText) << "the entry comes last";
+    for (const std::string& name : expected)
+        EXPECT_NE(std::find(items.begin(), items.end(), name), items.end()) << name << " is missing";
+    EXPECT_THAT(Column().GetSelectedItems(), UnorderedElementsAre("Glassy", "Warm"));
+    EXPECT_TRUE(Item("Glassy").GetState());
+    EXPECT_FALSE(Item(Unused()).GetState());
+
+    // Another preset: the marks follow the selection.
+    Select({RowOf("Ember Pad")});
+    EXPECT_THAT(Column().GetSelectedItems(), ElementsAre("Warm"));
+    EXPECT_FALSE(Item("Glassy").GetState());
+
+    mRoot.setVisible(true);
+    mBuilder->FindComponent("MessagePopup")->setVisible(false);
+    Select({RowOf("Ember Lead")});
+    WidgetTest::SaveReference(GuiTest::PaintToImage(*Info()), "browser_info_panel_characteristics.png");
+
+    // A read-only factory preset shows only its own characteristics, and no entry.
+    const std::string factory = BrowserTest::Text(
+        mController->GetDatabase(),
+        "SELECT p.name FROM Preset_Id p JOIN Packs pk ON pk.key_id = p.pack JOIN Preset_Characteristics pc ON "
+        "pc.preset_key = p.key_id WHERE pk.factory = 1 ORDER BY p.name LIMIT 1",
+        {});
+    ASSERT_FALSE(factory.empty()) << "a factory preset with characteristics";
+    Select({RowOf(factory)});
+    ASSERT_FALSE(Info()->MayEdit());
+    EXPECT_FALSE(Column().isEnabled());
+    const std::vector<std::string> own = StoredCharacteristics(factory);
+    std::vector<std::string> shown = Items();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, own);
+    std::vector<std::string> marked = Column().GetSelectedItems();
+    std::sort(marked.begin(), marked.end());
+    EXPECT_EQ(marked, own);
+}
+
+TEST_F(InfoCharacteristicsTest, ToggledCharacteristicsAreSavedToTheDatabaseAndTheFile)
+{
+    ASSERT_TRUE(BuildInfo()) << mBuilder->GetLastError();
+    Select({RowOf("Ember Lead")});
+    const std::string added = Unused();
+    Click(Item("Warm"));
+    Click(Item(added));
+    EXPECT_THAT(Column().GetSelectedItems(), UnorderedElementsAre("Glassy", added));
+    EXPECT_THAT(StoredCharacteristics("Ember Lead"), ElementsAre("Glassy", "Warm")) << "nothing written before saving";
+    ASSERT_TRUE(Info()->ApplyEdits());
+    std::vector<std::string> expected{"Glassy", added};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(StoredCharacteristics("Ember Lead"), expected);
+    EXPECT_EQ(FileCharacteristics("Ember Lead"), expected);
+    EXPECT_THAT(StoredCharacteristics("Ember Pad"), ElementsAre("Warm")) << "the other preset is untouched";
+    EXPECT_THAT(Info()->GetShownCharacteristics(), UnorderedElementsAre("Glassy", added));
+
+    // Every mark taken off: the preset keeps none.
+    Select({RowOf("Ember Lead")});
+    Click(Item("Glassy"));
+    Click(Item(added));
+    ASSERT_TRUE(Info()->ApplyEdits());
+    EXPECT_TRUE(StoredCharacteristics("Ember Lead").empty());
+    EXPECT_TRUE(FileCharacteristics("Ember Lead").empty());
+}
+
+TEST_F(InfoCharacteristicsTest, SeveralPresetsKeepTheirOwnAndTakeOnlyWhatWasToggled)
+{
+    ASSERT_TRUE(BuildInfo()) << mBuilder->GetLastError();
+    Select({RowOf("Ember Lead"), RowOf("Ember Pad")});
+    EXPECT_THAT(Column().GetSelectedItems(), UnorderedElementsAre("Glassy", "Warm")) << "the union is marked";
+
+    // Another field edited, no characteristic touched: each keeps its own.
+    Info()->GetDesignerEditor()->GetTextEditor().setText("Night Crew", false);
+    ASSERT_TRUE(Info()->ApplyEdits());
+    EXPECT_THAT(StoredCharacteristics("Ember Lead"), ElementsAre("Glassy", "Warm"));
+    EXPECT_THAT(StoredCharacteristics("Ember Pad"), ElementsAre("Warm"));
+    EXPECT_THAT(FileCharacteristics("Ember Pad"), ElementsAre("Warm"));
+
+    // Warm off and a new one on: both lose Warm and gain it; Glassy stays with Ember Lead alone.
+    Select({RowOf("Ember Lead"), RowOf("Ember Pad")});
+    const std::string added = Unused();
+    Click(Item("Warm"));
+    Click(Item(added));
+    ASSERT_TRUE(Info()->ApplyEdits());
+    std::vector<std::string> lead{"Glassy", added};
+    std::sort(lead.begin(), lead.end());
+    EXPECT_EQ(StoredCharacteristics("Ember Lead"), lead);
+    EXPECT_THAT(StoredCharacteristics("Ember Pad"), ElementsAre(added));
+    EXPECT_THAT(FileCharacteristics("Ember Pad"), ElementsAre(added));
+}
+
+TEST_F(InfoCharacteristicsTest, ANameTypedIntoTheEntryIsAddedMarkedAndSaved)
+{
+    ASSERT_TRUE(BuildInfo()) << mBuilder->GetLastError();
+    mRoot.setVisible(true);
+    Select({RowOf("Ember Pad")});
+    for (const char* name : {"Shimmer", "Hollow"})
+    {
+        FilterItem& entry = *Column().GetItem(Column().GetVisibleCount() - 1);
+        ASSERT_EQ(entry.GetText(), SmartFilledComponent::kNewItemText);
+        Click(entry);
+        ASSERT_TRUE(entry.IsEditing());
+        entry.GetEditor()->GetTextEditor().setText(name, false);
+        entry.textEditorReturnKeyPressed(entry.GetEditor()->GetTextEditor());
+        const std::vector<std::string> items = Items();
+        EXPECT_EQ(items.back(), SmartFilledComponent::kNewItemText);
+        EXPECT_EQ(items[items.size() - 2], name);
+    }
+    EXPECT_THAT(Column().GetSelectedItems(), UnorderedElementsAre("Hollow", "Shimmer", "Warm"));
+    ASSERT_TRUE(Info()->ApplyEdits());
+    EXPECT_THAT(StoredCharacteristics("Ember Pad"), ElementsAre("Hollow", "Shimmer", "Warm"));
+    EXPECT_THAT(FileCharacteristics("Ember Pad"), ElementsAre("Hollow", "Shimmer", "Warm"));
+    EXPECT_EQ(BrowserTest::Text(mController->GetDatabase(), "SELECT COUNT(*) FROM Characteristics WHERE name = ?",
+                                {"Shimmer"}),
+              "1");
+    // The next selection lists the new names among the category's.
+    Select({RowOf("Ember Lead")});
+    EXPECT_NE(Item("Shimmer").GetText(), "");
+    EXPECT_FALSE(Item("Shimmer").GetState());
 }
 
 } // namespace

@@ -1,17 +1,20 @@
 // The product's Presets page built with the preset browser over a database of the factory
 // presets: at every GUI size the result list fills its viewport, its rows follow the size and
 // the type column shows; the filter columns narrow the list and the playlists open; pictures of
-// the page at 100 % and 200 %.
+// the page at 100 % and 200 %; the information panel marks the selected preset's characteristics.
 #include "widgettestsupport.h"
 
+#include "jucevelmoralib/src/presetbrowser/editablesmartfilledcomponent.h"
 #include "jucevelmoralib/src/presetbrowser/filteritem.h"
 #include "jucevelmoralib/src/presetbrowser/playlistcomponent.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowserpanel.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowserresultlist.h"
+#include "jucevelmoralib/src/presetbrowser/presetinfoviewer.h"
 #include "jucevelmoralib/src/presetbrowser/tests/browserpaneltestsupport.h"
 #include "jucevelmoralib/src/widgets/zoomablecomponent.h"
 #include "src/controller/gui/support/productguibuild.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -142,6 +145,60 @@ TEST_F(ProductBrowserTest, TheFilterColumnsNarrowTheListAndThePlaylistsOpen)
     EXPECT_TRUE(playlists->isVisible());
     ASSERT_GE(playlists->GetVisibleCount(), 1u);
     EXPECT_EQ(playlists->GetItem(playlists->GetVisibleCount() - 1)->GetText(), "+ New playlist");
+}
+
+TEST_F(ProductBrowserTest, TheInformationPanelMarksTheSelectedPresetsCharacteristics)
+{
+    ASSERT_TRUE(mBuild.Build(GuiFile())) << mBuild.mBuilder->GetLastError();
+    auto* panel = dynamic_cast<PresetBrowser*>(mBuild.mBuilder->FindComponent("PageBrowser"));
+    auto* info = dynamic_cast<PresetInfoViewer*>(mBuild.mBuilder->FindComponent("Preset Info"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(info, nullptr);
+    auto* column = dynamic_cast<EditableSmartFilledComponent*>(info->GetCharacteristicsColumn());
+    ASSERT_NE(column, nullptr) << "the characteristics column takes new names";
+    mBuild.ShowOnly("PageBrowser");
+    panel->setVisible(true);
+
+    PresetBrowserController& controller = mManager.GetPresetBrowserController();
+    const std::string name = BrowserTest::Text(
+        controller.GetDatabase(),
+        "SELECT p.name FROM Preset_Id p JOIN Preset_Characteristics pc ON pc.preset_key = p.key_id "
+        "GROUP BY p.key_id HAVING COUNT(*) >= 2 ORDER BY p.name LIMIT 1");
+    ASSERT_FALSE(name.empty()) << "a factory preset with two characteristics";
+    std::vector<std::string> own;
+    controller.GetDatabase().execute(
+        "SELECT c.name FROM Characteristics c JOIN Preset_Characteristics pc ON pc.characteristic_key = c.key_id "
+        "JOIN Preset_Id p ON p.key_id = pc.preset_key WHERE p.name = ? ORDER BY c.name",
+        {name}, CollectTexts, &own);
+    int row = -1;
+    const std::vector<PresetResultRow>& rows = controller.GetResultRows();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].id.mName == name)
+            row = static_cast<int>(i);
+    ASSERT_GE(row, 0);
+    const auto marked = [&] {
+        std::vector<std::string> names = column->GetSelectedItems();
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    // The browser tells the panel through the description's connection once the selection shows.
+    panel->GetResultList()->SetSelectedRows({row});
+    panel->EmitSearchText("");
+    EXPECT_EQ(info->GetNameEditor()->GetEditorText(), name);
+    EXPECT_EQ(marked(), own);
+    EXPECT_FALSE(column->isEnabled()) << "a factory preset is read only here";
+
+    // In sound design mode every characteristic is offered, the preset's own marked, the entry last.
+    controller.SetSoundDesignMode(true);
+    panel->EmitSearchText("");
+    EXPECT_TRUE(column->isEnabled());
+    EXPECT_EQ(marked(), own);
+    ASSERT_GT(column->GetVisibleCount(), own.size() + 1);
+    EXPECT_EQ(column->GetItem(column->GetVisibleCount() - 1)->GetText(), SmartFilledComponent::kNewItemText);
+    EXPECT_LE(column->getBottom(), info->GetSaveButton()->getY()) << "the items stay above the buttons";
+    juce::Image image = GuiTest::PaintToImage(*info);
+    WidgetTest::SaveReference(image, "gui-presets-info-characteristics.png");
 }
 
 } // namespace
