@@ -37,10 +37,10 @@ const juce::Point<int> kLearnButton = At(2116 + 48, 24 + 26);
 const juce::Point<int> kSettingsButton = At(310 + 514 + 35, 26 + 4 + 20);
 // Page (20, 112), filter section (1032, 0), knob (48, 90) of 112.
 const juce::Point<int> kCutoffKnob = At(20 + 1032 + 48 + 56, 112 + 90 + 56);
-// Page (20, 112), list (40, 230), rows of 52.
+// Page (20, 112), list (500, 230), rows of 52.
 juce::Point<int> ResultRow(int row)
 {
-    return At(20 + 40 + 300, 112 + 230 + 52 * row + 26);
+    return At(20 + 500 + 300, 112 + 230 + 52 * row + 26);
 }
 // The keyboard from note 36 at (376, 1168), 2004 wide, 36 white keys: a white key's lower part.
 juce::Point<int> WhiteKey(int whiteIndex)
