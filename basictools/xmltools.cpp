@@ -268,6 +268,22 @@ bool XmlTools::SaveDocument(const std::string& path, const XmlDocument* document
     return !file.fail();
 }
 
+bool XmlTools::FileHoldsDocument(const std::string& path, const XmlDocument* document)
+{
+    if (document == nullptr)
+        return false;
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open())
+        return false;
+    const std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad())
+        return false;
+    std::string text;
+    text.reserve(stored.size());
+    rapidxml::print(std::back_inserter(text), *document, 0);
+    return text == stored;
+}
+
 XMLReader::XMLReader(const std::string& path)
 {
     {

@@ -70,6 +70,8 @@ XmlAttribute* AppendAttribute(XmlDocument* document, XmlNode* node, const std::s
 // Prints the document into the file (emptied first, '\n' line ends, tab indents). False
 // without a document or when the file cannot be written.
 bool SaveDocument(const std::string& path, const XmlDocument* document);
+// True when the file at path already holds exactly the text SaveDocument would write.
+bool FileHoldsDocument(const std::string& path, const XmlDocument* document);
 
 } // namespace XmlTools
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace halcyonx {
 
 namespace {
@@ -25,20 +27,21 @@ int NextOf(std::uint32_t link) {
 ModulePool::ModulePool(std::size_t recordSize, int capacity)
     : mRecordSize(recordSize), mStride(AlignUp(AlignUp(recordSize, 8) + sizeof(std::uint32_t), kAlign)),
       mCapacity(capacity) {
-    // calloc keeps large pools lazily zero-filled.
-    mAllocation = std::calloc(1, mStride * static_cast<std::size_t>(capacity) + kAlign);
-    if (mAllocation == nullptr)
+    // Pages of their own, zero until written: a pool costs only the elements that are used.
+    mBytes = mStride * static_cast<std::size_t>(capacity > 0 ? capacity : 0) + kAlign;
+    mAllocation = mmap(nullptr, mBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mAllocation == MAP_FAILED) {
+        mAllocation = nullptr;
         throw std::bad_alloc();
-    const auto base = reinterpret_cast<std::uintptr_t>(mAllocation);
-    mStorage = reinterpret_cast<std::byte*>(AlignUp(base, kAlign));
-    for (int i = 0; i < capacity; ++i) {
-        const std::uint32_t next = i + 1 < capacity ? static_cast<std::uint32_t>(i + 1) : kEnd;
-        Link(i) = next | (static_cast<std::uint32_t>(i) << 15) | kFreeBit;
     }
-    mHead = capacity > 0 ? 0 : -1;
+    mStorage = static_cast<std::byte*>(mAllocation);
+    // The free list: the freed elements (latest first), then those never handed out, in order;
+    // the latter are linked only when they are handed out.
+    mHead = -1;
+    mFresh = 0;
 }
 
-ModulePool::~ModulePool() { std::free(mAllocation); }
+ModulePool::~ModulePool() { munmap(mAllocation, mBytes); }
 
 std::uint32_t& ModulePool::Link(int index) const {
     return *reinterpret_cast<std::uint32_t*>(mStorage + mStride * static_cast<std::size_t>(index) +
@@ -57,11 +60,22 @@ int ModulePool::IndexOf(const void* element) const {
     return static_cast<int>(offset / mStride);
 }
 
-bool ModulePool::IsFree(int index) const { return (Link(index) & kFreeBit) != 0; }
+bool ModulePool::IsFree(int index) const { return index >= mFresh || (Link(index) & kFreeBit) != 0; }
+
+int ModulePool::FreeHead() const {
+    if (mHead >= 0)
+        return mHead;
+    return mFresh < mCapacity ? mFresh : -1;
+}
 
 void* ModulePool::Allocate() {
-    if (mHead < 0)
-        return nullptr;
+    if (mHead < 0) {
+        if (mFresh >= mCapacity)
+            return nullptr;
+        const int index = mFresh++;
+        Link(index) = kEnd | (static_cast<std::uint32_t>(index) << 15);
+        return ElementAt(index);
+    }
     const int index = mHead;
     std::uint32_t& link = Link(index);
     mHead = NextOf(link);
@@ -71,8 +85,8 @@ void* ModulePool::Allocate() {
 
 void ModulePool::Free(void* element) {
     const int index = IndexOf(element);
-    if (index < 0)
-        return;   // not an element of this pool
+    if (index < 0 || index >= mFresh)
+        return;   // not an element of this pool, or never handed out
     std::uint32_t& link = Link(index);
     if (link & kFreeBit)
         return;
@@ -85,21 +99,24 @@ int ModulePool::FreeCount() const {
     int n = 0;
     for (int i = mHead; i >= 0 && n <= mCapacity; i = NextOf(Link(i)))
         ++n;
-    return n;
+    return n + (mCapacity - mFresh);
 }
 
 std::string ModulePool::DumpLine() const {
-    std::string line = "[Free " + std::to_string(mHead) + "] - ";
+    std::string line = "[Free " + std::to_string(FreeHead()) + "] - ";
     int count = 0;
-    int i = mHead;
-    while (i >= 0) {
+    const auto add = [&](int i) {
         if (count < 10)
             line += std::to_string(i) + ", ";
         ++count;
+    };
+    for (int i = mHead; i >= 0; i = NextOf(Link(i))) {
+        add(i);
         if (count > 10000)
             return line + "ARGGGGGGGGGHHHHH - FULL POOL \n";
-        i = NextOf(Link(i));
     }
+    for (int i = mFresh; i < mCapacity; ++i)
+        add(i);
     return line + "-1 - size " + std::to_string(count) + "\n";
 }
 

@@ -35,7 +35,7 @@ public:
 
     int Capacity() const { return mCapacity; }
     std::size_t RecordSize() const { return mRecordSize; }
-    int FreeHead() const { return mHead; }
+    int FreeHead() const;
     int FreeCount() const;
     // Index of an element of this pool, or -1.
     int IndexOf(const void* element) const;
@@ -48,7 +48,9 @@ private:
     std::size_t mRecordSize;
     std::size_t mStride;
     int mCapacity;
-    std::int32_t mHead = 0;
+    std::int32_t mHead = -1;   // the latest freed element, -1 when none
+    std::int32_t mFresh = 0;   // the first element never handed out
+    std::size_t mBytes = 0;
     void* mAllocation = nullptr;
     std::byte* mStorage = nullptr;
 };

@@ -885,6 +885,10 @@ bool MidiConfigManager::WriteDocument(const std::string& path, const std::string
         }
         else
             AddMidiConfigToXmlDocument(&document, root, *single);
+        // A file that already holds these configurations is left as it is (every instance
+        // writes the user's file as it ends).
+        if (XmlTools::FileHoldsDocument(path, &document))
+            return true;
         // Written beside the file and renamed over it once whole: a failed write leaves the
         // old file as it was.
         const std::string temporary = path + ".tmp";

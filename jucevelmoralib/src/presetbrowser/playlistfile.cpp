@@ -24,6 +24,16 @@ namespace {
 
 constexpr const char* kPlaylistFileName = "plugin.playlist.xml";
 
+// True when the file holds exactly these bytes.
+bool FileHolds(const std::string& path, const std::string& text)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open())
+        return false;
+    const std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return !file.bad() && stored == text;
+}
+
 // The canonical presets folder in generic form (the folder itself when it cannot be resolved).
 std::string PresetsPrefix()
 {
@@ -257,6 +267,10 @@ bool PlaylistFile::SaveToFile(PresetBrowserController& controller)
     try
     {
         const std::string text = PrintPlaylists(controller);
+        // A file that already holds these playlists is left as it is (every browser writes
+        // the file as it goes).
+        if (FileHolds(path, text))
+            return true;
         std::string error;
         if (!SafeFile::ReplaceFile(path, text, error))
         {

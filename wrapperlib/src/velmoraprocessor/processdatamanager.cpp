@@ -82,7 +82,7 @@ bool QuietSlotOf(std::uint32_t paramId, std::uint32_t& slot)
 
 // --- MessageOutputQueue ---------------------------------------------------------------------
 
-MessageOutputQueue::MessageOutputQueue() : mArena(static_cast<std::uint8_t*>(std::calloc(kArenaSize, 1))) {}
+MessageOutputQueue::MessageOutputQueue() : mArena(mArenaPages.data()) {}
 
 MessageOutputQueue::~MessageOutputQueue()
 {
@@ -90,7 +90,6 @@ MessageOutputQueue::~MessageOutputQueue()
     while (mQueue.pop(packet))
         if (packet.mArena == 0)
             std::free(packet.mData);
-    std::free(mArena);
 }
 
 std::uint8_t* MessageOutputQueue::AllocateArena(std::uint64_t n)
@@ -190,12 +189,6 @@ void MessageOutputQueue::Release(DataPacket& packet)
 
 ProcessDataManager::SlotSet::SlotSet()
 {
-    mParamList.fill(EmptyParamPacket());
-    DataPacket emptyData;
-    emptyData.mId = 0xFFFFFFFFu;
-    mDataList.fill(emptyData);
-    mMidiList.fill(MidiPacket{});
-    mDeferred.fill(EmptyParamPacket());
     mMessageThreadOutput.reserve(kOutputQueueSize);
     mNoteMap.fill(255);
     mNoteChannel.fill(0);

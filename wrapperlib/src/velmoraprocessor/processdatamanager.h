@@ -4,6 +4,7 @@
 #include "wrapperlib/src/params/parammappingmgr.h"
 #include "wrapperlib/src/velmoraprocessor/audioscopebuffer.h"
 #include "wrapperlib/src/velmoraprocessor/processorhost.h"
+#include "wrapperlib/src/velmoraprocessor/zeropages.h"
 
 #include <boost/lockfree/spsc_queue.hpp>
 #include <juce_events/juce_events.h>
@@ -57,6 +58,7 @@ private:
     std::uint8_t* AllocateArena(std::uint64_t size);
 
     boost::lockfree::spsc_queue<DataPacket, boost::lockfree::capacity<kCapacity>> mQueue;
+    ZeroPages<std::uint8_t, kArenaSize> mArenaPages;
     std::uint8_t* mArena;
     std::uint64_t mAllocOffset = 0;
     std::atomic<std::uint64_t> mReleaseOffset{0};
@@ -104,9 +106,10 @@ public:
     struct SlotSet
     {
         SlotSet();
-        std::array<ParameterPacket, kParamListSize> mParamList;
-        std::array<DataPacket, kDataListSize> mDataList;
-        std::array<MidiPacket, kMidiListSize> mMidiList;
+        // A block's lists for the engine (audio thread only, written before they are read).
+        ZeroPages<ParameterPacket, kParamListSize> mParamList;
+        ZeroPages<DataPacket, kDataListSize> mDataList;
+        ZeroPages<MidiPacket, kMidiListSize> mMidiList;
         boost::lockfree::spsc_queue<DataPacket, boost::lockfree::capacity<kDataListSize>> mMessageInputQueue;
         boost::lockfree::spsc_queue<ParameterPacket, boost::lockfree::capacity<kParamListSize>> mParamInputQueue;
         boost::lockfree::spsc_queue<MidiPacket, boost::lockfree::capacity<kMidiListSize>> mMidiInputQueue;
@@ -116,7 +119,7 @@ public:
         // Values the audio thread stored, for the component's store (audio -> message).
         boost::lockfree::spsc_queue<ParameterPacket, boost::lockfree::capacity<kModelQueueSize>> mModelQueue;
         // Linked parameters for the next block (audio thread only).
-        std::array<ParameterPacket, kParamListSize> mDeferred;
+        ZeroPages<ParameterPacket, kParamListSize> mDeferred;
         std::uint32_t mDeferredCount = 0;
         // Values for the controller queued on the message thread (message thread only).
         std::vector<ParameterPacket> mMessageThreadOutput;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 using namespace Velmora::JuceVelmoraLib;
 
 namespace {
@@ -78,6 +80,36 @@ TEST_F(MidiFileTest, SaveThenLoadKeepsEveryAssignedCell)
         EXPECT_EQ(read.takeover, kTakeoverNone);
     }
     EXPECT_EQ(loaded.GetMIDIConfig("Other").Cell(1, 0).paramId, 99);
+}
+
+// Every instance writes the user's file as it ends: a file that already holds the same
+// configurations stays the file it was; a change replaces it.
+TEST_F(MidiFileTest, SavingWhatTheFileHoldsLeavesItAlone)
+{
+    const auto inode = [](const std::string& path) {
+        struct stat info{};
+        return stat(path.c_str(), &info) == 0 ? info.st_ino : ino_t{0};
+    };
+    MidiConfigRecord record;
+    record.SetName("Live");
+    record.Cell(7, 0) = {true, 12, 0, 0, 127, 0};
+    mManager.SetMIDIConfig("Live", record);
+    mManager.SetCurrentMIDIConfig("Live");
+    const std::string path = mDir / "plugin.prefmidi.xml";
+    ASSERT_TRUE(mManager.SaveMIDIConfigs(path));
+    const std::string first = BtTest::ReadFile(path);
+    const ino_t before = inode(path);
+    ASSERT_NE(before, ino_t{0});
+
+    ASSERT_TRUE(mManager.SaveMIDIConfigs(path));
+    EXPECT_EQ(inode(path), before);
+    EXPECT_EQ(BtTest::ReadFile(path), first);
+
+    record.Cell(8, 0) = {true, 13, 0, 0, 127, 0};
+    mManager.SetMIDIConfig("Live", record);
+    ASSERT_TRUE(mManager.SaveMIDIConfigs(path));
+    EXPECT_NE(BtTest::ReadFile(path), first);
+    EXPECT_NE(BtTest::ReadFile(path).find("controller=\"8\""), std::string::npos);
 }
 
 TEST_F(MidiFileTest, ExportThenImportRenamesTakenNames)

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,6 +90,32 @@ TEST_F(PlaylistFileTest, FileRoundTripsByteForByteThroughAFreshDatabase)
     EXPECT_EQ(Describe(*controller), before);
     ASSERT_TRUE(PlaylistFile::SaveToFile(*controller));
     EXPECT_EQ(FileText(), written);
+}
+
+// Every browser writes the file as it goes: a file that already holds the same playlists stays
+// the file it was (no new file is renamed over it); a change replaces it.
+TEST_F(PlaylistFileTest, SavingWhatTheFileHoldsLeavesItAlone)
+{
+    const auto inode = [this] {
+        struct stat info{};
+        return stat(PlaylistFilePaths().file.c_str(), &info) == 0 ? info.st_ino : ino_t{0};
+    };
+    auto controller = Open();
+    controller->UpdatePlaylist("Leads", 0, false);
+    controller->SetPlaylistEntry(paths["Alpha"], 0, 0, false);
+    ASSERT_TRUE(PlaylistFile::SaveToFile(*controller));
+    const std::string written = FileText();
+    const ino_t before = inode();
+    ASSERT_NE(before, ino_t{0});
+
+    ASSERT_TRUE(PlaylistFile::SaveToFile(*controller));
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(FileText(), written);
+
+    controller->SetPlaylistEntry(paths["Bravo"], 0, 1, false);
+    ASSERT_TRUE(PlaylistFile::SaveToFile(*controller));
+    EXPECT_NE(FileText(), written);
+    EXPECT_NE(FileText().find("/Halx V3/User/Mine/Bravo"), std::string::npos);
 }
 
 TEST_F(PlaylistFileTest, AFileNotReadWholeNeverCleansTheDatabase)
