@@ -122,7 +122,8 @@ tresult PLUGIN_API PluginFactory::createInstance(FIDString cid, FIDString iid, v
         return kInvalidArgument;
     for (const ClassEntry& entry : mClasses)
     {
-        if (!FUnknownPrivate::iidEqual(entry.mInfo8.cid, cid))
+        // A class id is 16 bytes a host may hand over anywhere (a string literal, a buffer).
+        if (std::memcmp(entry.mInfo8.cid, cid, sizeof(TUID)) != 0)
             continue;
         FUnknown* instance = nullptr;
         try
