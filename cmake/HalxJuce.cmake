@@ -1,5 +1,8 @@
 # JUCE modules compiled once into static libraries shared by every target.
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
+if(HALX_SANITIZER_OPTIMISE_LESS)
+  set_property(TARGET juce_recommended_config_flags PROPERTY INTERFACE_COMPILE_OPTIONS "")
+endif()
 
 # One set for the plug-in, its GUI tests, the test host and the updater:
 # GUI, OpenGL, audio processors (with the VST3 SDK headers) and devices.

@@ -28,16 +28,17 @@ if(HALX_SANITIZE)
   list(APPEND halx_sanitize_flags -fno-sanitize-recover=all -fno-omit-frame-pointer -g1)
   add_compile_options(${halx_sanitize_flags})
   add_link_options(${halx_sanitize_flags})
-  # Every test program links the whole GUI library, so a sanitized tree is mostly copies of it.
-  # Debug sections are compressed and relative relocations packed (glibc 2.36 reads them).
-  # With both sanitizers, GCC's address checks put a red zone around each of the undefined-
-  # behaviour checks' descriptors, which trebles the data: globals are left out of the address
-  # checks there (the bounds check still catches an index past a fixed-size table).
+  # Every test program links the whole GUI library, so a sanitized tree is mostly copies of it:
+  # debug sections are compressed and relative relocations packed (glibc 2.36 reads them).
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    add_compile_options(-gz)
     add_link_options(-gz -Wl,-z,pack-relative-relocs)
     if("address" IN_LIST HALX_SANITIZE AND "undefined" IN_LIST HALX_SANITIZE)
-      add_compile_options(--param=asan-globals=0)
+      # With both sanitizers GCC's address checks put a red zone around each descriptor of the
+      # undefined-behaviour checks, which trebles the data: globals are left out of the address
+      # checks (the bounds check still catches an index past a fixed-size table). -O1 compiles
+      # this tree in less than half the time of -O3 (JUCE's -O3 is taken off in HalxJuce).
+      add_compile_options(-gz --param=asan-globals=0 -O1)
+      set(HALX_SANITIZER_OPTIMISE_LESS ON)
     endif()
   endif()
   add_compile_definitions(HALX_SANITIZED=1)

@@ -47,8 +47,8 @@ juce::Point<int> WhiteKey(int whiteIndex)
 {
     return At(376 + (2004 * (2 * whiteIndex + 1)) / 72, 1168 + 320);
 }
-// Page (20, 112), the search field (40, 24) of 700 x 64.
-const juce::Point<int> kSearchBar = At(20 + 40 + 350, 112 + 24 + 32);
+// Page (20, 112), the search field (500, 24) of 700 x 64.
+const juce::Point<int> kSearchBar = At(20 + 500 + 350, 112 + 24 + 32);
 // The save dialog's box at (700, 360): the name field and the Save button.
 const juce::Point<int> kSaveName = At(700 + 40 + 460, 360 + 90 + 28);
 const juce::Point<int> kSaveOk = At(700 + 780 + 90, 360 + 590 + 26);
