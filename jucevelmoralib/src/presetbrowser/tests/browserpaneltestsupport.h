@@ -9,7 +9,9 @@
 #include "jucevelmoralib/src/dialogs/messagepopup.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/preset/ipresetmanager.h"
+#include "jucevelmoralib/src/presetbrowser/filteritem.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowserpanel.h"
+#include "jucevelmoralib/src/presetbrowser/smartfilledcomponent.h"
 #include "jucevelmoralib/src/presetbrowser/smartsearchbar.h"
 #include "jucevelmoralib/src/widgets/button.h"
 
@@ -178,5 +180,24 @@ protected:
     DirovirarizOV::UIBuilderServices mSaved;
     std::vector<std::string> mLoads;
 };
+
+// A real press and release on a component (its pointer forced over it).
+inline void Click(SmartComponent& component, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    component.SetForcedHover(true);
+    const auto event = WidgetTest::MouseAt(component, 4.0f, 4.0f, mods);
+    component.mouseDown(event);
+    component.mouseUp(event);
+    component.SetForcedHover(false);
+}
+
+// The shown item of a column with that text, or null.
+inline FilterItem* ItemNamed(const SmartFilledComponent& column, const std::string& text)
+{
+    for (size_t i = 0; i < column.GetVisibleCount(); ++i)
+        if (column.GetItem(i)->GetText() == text)
+            return column.GetItem(i);
+    return nullptr;
+}
 
 } // namespace BrowserPanelTest

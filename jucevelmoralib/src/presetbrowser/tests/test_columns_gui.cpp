@@ -78,22 +78,6 @@ protected:
     SmartFilledComponent* Types() const { return Find<SmartFilledComponent>("Types Filter"); }
     SmartFilledComponent* Styles() const { return Find<SmartFilledComponent>("Characteristics Filter"); }
     PlaylistComponent* Playlists() const { return Find<PlaylistComponent>("Playlists Filter"); }
-    FilterItem* ItemNamed(const SmartFilledComponent& column, const std::string& text) const
-    {
-        for (size_t i = 0; i < column.GetVisibleCount(); ++i)
-            if (column.GetItem(i)->GetText() == text)
-                return column.GetItem(i);
-        return nullptr;
-    }
-    // A real press and release on a component (its pointer forced over it).
-    void Click(SmartComponent& component, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
-    {
-        component.SetForcedHover(true);
-        const auto event = WidgetTest::MouseAt(component, 4.0f, 4.0f, mods);
-        component.mouseDown(event);
-        component.mouseUp(event);
-        component.SetForcedHover(false);
-    }
     // Types text into an item's open editor and presses Return.
     void Type(FilterItem& item, const std::string& text)
     {

@@ -314,14 +314,6 @@ protected:
         ADD_FAILURE() << "the column lists nothing else";
         return {};
     }
-    void Click(SmartComponent& component)
-    {
-        component.SetForcedHover(true);
-        const auto event = WidgetTest::MouseAt(component, 4.0f, 4.0f);
-        component.mouseDown(event);
-        component.mouseUp(event);
-        component.SetForcedHover(false);
-    }
     std::vector<std::string> StoredCharacteristics(const std::string& preset)
     {
         std::vector<std::string> names;

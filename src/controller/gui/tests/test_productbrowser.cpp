@@ -90,23 +90,8 @@ TEST_F(ProductBrowserTest, ResultListFollowsTheGuiSize)
     }
 }
 
-// A press and release on a component, its pointer forced over it.
-void Click(SmartComponent& component)
-{
-    component.SetForcedHover(true);
-    const auto event = WidgetTest::MouseAt(component, 4.0f, 4.0f, juce::ModifierKeys::leftButtonModifier);
-    component.mouseDown(event);
-    component.mouseUp(event);
-    component.SetForcedHover(false);
-}
-
-FilterItem* ItemNamed(const SmartFilledComponent& column, const std::string& text)
-{
-    for (size_t i = 0; i < column.GetVisibleCount(); ++i)
-        if (column.GetItem(i)->GetText() == text)
-            return column.GetItem(i);
-    return nullptr;
-}
+using BrowserPanelTest::Click;
+using BrowserPanelTest::ItemNamed;
 
 TEST_F(ProductBrowserTest, TheFilterColumnsNarrowTheListAndThePlaylistsOpen)
 {
