@@ -279,16 +279,19 @@ TEST_F(ControllerEditor, TheScreenChoosesTheSizeOnlyWithoutAStoredGuiSize)
         else
             c->mServices->GetPreferences().GetGuiPrefs().erase("GUI Size");
         int asked = 0;
-        ViewComp::UserAreaProvider() = [&asked](juce::Point<int>) {
+        // With a stored size the screen is one that only 85% fits: a choice made from the screen
+        // would show. (The view's size updater asks for the screen too, on its timer, so the
+        // calls are not counted there.)
+        ViewComp::UserAreaProvider() = [&asked, stored](juce::Point<int>) {
             ++asked;
-            return juce::Rectangle<int>(0, 0, 1920, 1080);
+            return stored ? juce::Rectangle<int>(0, 0, 1024, 700) : juce::Rectangle<int>(0, 0, 1920, 1080);
         };
         IPlugView* view = CreateView(*c);
         ASSERT_NE(view, nullptr);
         const std::string resolution = c->GetUIBuilder(0)->GetContext().mCurrentResolution;
         if (stored)
         {
-            EXPECT_EQ(asked, 0) << "the display is not consulted";
+            EXPECT_NE(resolution, "85%") << "the stored size, not the screen's";
         }
         else
         {
