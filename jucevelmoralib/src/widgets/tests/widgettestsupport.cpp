@@ -197,9 +197,9 @@ void WidgetFixture::Png(const std::string& relative, int width, int height, juce
     Png(relative, width, height, [colour](int, int) { return colour; });
 }
 
-void SaveReference(const juce::Image& image, const std::string& fileName)
+void SaveReferenceIn(const std::string& folder, const juce::Image& image, const std::string& fileName)
 {
-    const juce::File file = juce::File(HALX_TEST_OUTPUT_DIR).getChildFile("reference").getChildFile(fileName);
+    const juce::File file = juce::File(folder).getChildFile("reference").getChildFile(fileName);
     file.getParentDirectory().createDirectory();
     file.deleteFile();
     juce::FileOutputStream stream(file);

@@ -104,11 +104,16 @@ protected:
 // gives back the services as they were, for the test's tear-down to put back.
 Velmora::JuceVelmoraLib::DirovirarizOV::UIBuilderServices StubLookAndFeelServices();
 
-// Writes the image as PNG into the test output folder (for a person to look at).
-void SaveReference(const juce::Image& image, const std::string& fileName);
+// Writes the image as PNG into <folder>/reference (for a person to look at).
+void SaveReferenceIn(const std::string& folder, const juce::Image& image, const std::string& fileName);
 
-// A resources folder with the GUI's generated images under bitmap/ (imagegen's output).
-std::string GeneratedResources();
+#ifdef HALX_TEST_OUTPUT_DIR
+// The same into the test program's output folder.
+inline void SaveReference(const juce::Image& image, const std::string& fileName)
+{
+    SaveReferenceIn(HALX_TEST_OUTPUT_DIR, image, fileName);
+}
+#endif
 
 // A UI builder whose parameter controllers are the fake manager's; a parameter text "p<N>"
 // names parameter N.
