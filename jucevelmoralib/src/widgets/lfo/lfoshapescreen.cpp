@@ -240,6 +240,13 @@ void LfoShapeScreen::UpdateViewFromModel(std::uint32_t paramId)
     });
 }
 
+void LfoShapeScreen::InitAfterAllGUILoaded(SmartComponent* root)
+{
+    SmartComponent::InitAfterAllGUILoaded(root);
+    for (const std::uint32_t id : mParamIds)
+        UpdateViewFromModel(id);
+}
+
 void LfoShapeScreen::Paint(juce::Graphics& graphics)
 {
     // With the root view's OpenGL context the render hook draws it, and a software layer would

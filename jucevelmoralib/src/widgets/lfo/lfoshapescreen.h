@@ -73,6 +73,8 @@ public:
     static Geometry BuildGeometry(const State& state);
 
     void UpdateViewFromModel(std::uint32_t paramId) override;
+    // Takes the values the parameters hold once the whole GUI is built.
+    void InitAfterAllGUILoaded(SmartComponent* root) override;
     void Paint(juce::Graphics& graphics) override;
     void resizedChildren() override;
     void RenderOpenGL() override;

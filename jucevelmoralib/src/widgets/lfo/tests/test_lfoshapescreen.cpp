@@ -166,6 +166,14 @@ TEST_F(LfoShapeScreenTest, ParametersSetMorphSkewAndPolarityAndMarkTheGeometryDi
     screen->setSize(120, 40);
     EXPECT_EQ(screen->GetState().mWidth, 120);
     EXPECT_EQ(screen->GetState().mHeight, 40);
+
+    // A screen built over values set earlier takes them once the whole GUI is built.
+    auto later = Build("<lfoscreen shapes='sine,triangle,square'>" + Params(2) + "</lfoscreen>");
+    ASSERT_NE(later, nullptr);
+    EXPECT_FLOAT_EQ(later->GetState().mMorph, 0.0f);
+    later->InitAfterAllGUILoaded(later.get());
+    EXPECT_FLOAT_EQ(later->GetState().mMorph, 1.5f);
+    EXPECT_FLOAT_EQ(later->GetState().mSkew, 0.2f);
 }
 
 TEST_F(LfoShapeScreenTest, ParameterChangesAndTheRenderersHandOverMayRunOnTwoThreads)
