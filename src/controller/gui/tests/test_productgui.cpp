@@ -11,6 +11,9 @@
 #include "jucevelmoralib/src/widgets/button.h"
 #include "jucevelmoralib/src/widgets/combobox.h"
 #include "jucevelmoralib/src/widgets/lfo/lfoshapescreen.h"
+#include "jucevelmoralib/src/widgets/sliders/imageslider.h"
+#include "jucevelmoralib/src/widgets/sliders/slidercomposer.h"
+#include "jucevelmoralib/src/widgets/sliders/withmagnetism.h"
 #include "jucevelmoralib/src/widgets/points/draggablepoint.h"
 #include "jucevelmoralib/src/widgets/softkeyboard.h"
 #include "jucevelmoralib/src/widgets/toolbarmidiconfig.h"
@@ -172,6 +175,17 @@ TEST_F(ProductGuiDescriptionTest, EveryPageBuildsAndBindsParametersOfTheContents
     mParams.Set("PROG1_LfoWave", 2.0f / 3.0f);
     EXPECT_FLOAT_EQ(lfo->GetState().mMorph, 2.0f) << "the square";
     mParams.Set("PROG1_LfoWave", 0.0f);
+    // The centred bipolar knobs hold their centre over a little travel either side of it.
+    for (const char* name : {"OscMix", "Balance"})
+    {
+        using Magnetic = SliderComposer<ImageSlider, WithMagnetism>;
+        auto* knob = dynamic_cast<Magnetic*>(mBuilder->FindComponent(name));
+        ASSERT_NE(knob, nullptr) << name;
+        ASSERT_NE(knob->GetZones(), nullptr) << name;
+        for (const float travel : {0.475f, 0.5f, 0.525f})
+            EXPECT_FLOAT_EQ(knob->GetZones()->ValueOf(travel), 0.5f) << name << " " << travel;
+        EXPECT_LT(knob->GetZones()->ValueOf(0.4f), 0.45f) << name;
+    }
     auto* length = dynamic_cast<Velmora::Halx::StepSlider*>(mBuilder->FindComponent("SeqLen"));
     ASSERT_NE(length, nullptr);
     auto* keyboard = dynamic_cast<SoftKeyboard*>(mBuilder->FindComponent("Keyboard"));
