@@ -302,6 +302,24 @@ TEST_F(ProductGuiDescriptionTest, EveryPageIsPaintedAtEveryResolution)
             // Not blank: the background and the knobs' accent show.
             const juce::Colour corner(GuiTest::Pixel(image, image.getWidth() / 2, image.getHeight() / 3));
             EXPECT_EQ(corner.getAlpha(), 255) << page << " " << resolution.name;
+            // The LFO's wave is drawn in the accent colour (without OpenGL here).
+            if (page == "PageSynth")
+            {
+                SmartComponent* lfo = mBuilder->FindComponent("LfoShape");
+                ASSERT_NE(lfo, nullptr);
+                const juce::Rectangle<int> area =
+                    mRoot->getLocalArea(lfo, lfo->getLocalBounds()).toFloat().transformedBy(
+                        juce::AffineTransform::scale(scale)).toNearestInt();
+                int accent = 0;
+                for (int y = area.getY(); y < area.getBottom(); ++y)
+                    for (int x = area.getX(); x < area.getRight(); ++x)
+                    {
+                        const juce::Colour c(GuiTest::Pixel(image, x, y));
+                        accent += c.getBlue() > 0x90 && c.getBlue() > c.getRed() + 0x40;
+                    }
+                // At least a line across (its edges blend into the field at the small sizes).
+                EXPECT_GT(accent, area.getWidth()) << "the LFO's wave at " << resolution.name;
+            }
         }
     }
 }
