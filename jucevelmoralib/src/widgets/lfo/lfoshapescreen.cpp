@@ -2,6 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/xmltools.h"
+#include "jucevelmoralib/src/dirovirarizov/glclipstack.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
@@ -239,9 +240,71 @@ void LfoShapeScreen::UpdateViewFromModel(std::uint32_t paramId)
     });
 }
 
-void LfoShapeScreen::Paint(juce::Graphics&)
+void LfoShapeScreen::InitAfterAllGUILoaded(SmartComponent* root)
 {
-    // The OpenGL pass draws it; the software pass would lay the foreground colour over it.
+    SmartComponent::InitAfterAllGUILoaded(root);
+    for (const std::uint32_t id : mParamIds)
+        UpdateViewFromModel(id);
+}
+
+void LfoShapeScreen::Paint(juce::Graphics& graphics)
+{
+    // With the root view's OpenGL context the render hook draws it, and a software layer would
+    // cover that frame.
+    if (const GLClipStack* root = GetRootView(); root != nullptr && root->mHasContext)
+        return;
+    PaintWithoutOpenGL(graphics);
+}
+
+void LfoShapeScreen::PaintWithoutOpenGL(juce::Graphics& graphics) const
+{
+    const State state = GetState();
+    const float w = static_cast<float>(state.mWidth);
+    const float h = static_cast<float>(state.mHeight);
+    if (w <= 0.0f || h <= 0.0f)
+        return;
+    const Geometry g = BuildGeometry(state);
+    if (g.mPoints.empty())
+        return;
+    // The same geometry, y measured from the bottom edge.
+    const auto at = [h](float x, float y) { return juce::Point<float>(x, h - y); };
+    const juce::Colour fg = GetForegroundColour();
+    const float baseline = state.mUnipolar ? 0.0f : h / 2.0f;
+    const float thickness = 4.0f * state.mScale;
+    if (!state.mUnipolar)
+    {
+        graphics.setColour(fg);
+        graphics.fillRect(juce::Rectangle<float>(0.0f, std::round(h / 2.0f - 0.5f), w, 1.0f));
+    }
+    juce::Path curve;
+    curve.startNewSubPath(at(g.mPoints.front().x, g.mPoints.front().y));
+    for (std::size_t i = 1; i < g.mPoints.size(); ++i)
+        curve.lineTo(at(g.mPoints[i].x, g.mPoints[i].y));
+    if (state.mFill)
+    {
+        juce::Path fill(curve);
+        fill.lineTo(at(w, baseline));
+        fill.lineTo(at(0.0f, baseline));
+        fill.closeSubPath();
+        fill.setUsingNonZeroWinding(false);
+        graphics.setColour(fg.withAlpha(static_cast<juce::uint8>(25)));
+        graphics.fillPath(fill);
+    }
+    graphics.setColour(fg);
+    graphics.strokePath(curve, juce::PathStrokeType(thickness));
+    if (g.mStepAmplitude > 0.0f)
+    {
+        const std::size_t n = g.mPoints.size();
+        const float last = std::floor(static_cast<float>(n) * std::clamp(state.mSkew, 0.0f, 1.0f));
+        const float edge = std::min(last, w);
+        juce::Path step;
+        step.startNewSubPath(at(0.0f, baseline - g.mStepAmplitude));
+        step.lineTo(at(edge, baseline - g.mStepAmplitude));
+        step.lineTo(at(edge, baseline + g.mStepAmplitude));
+        step.lineTo(at(w, baseline + g.mStepAmplitude));
+        graphics.setColour(juce::Colours::white);
+        graphics.strokePath(step, juce::PathStrokeType(thickness));
+    }
 }
 
 void LfoShapeScreen::resizedChildren()

@@ -5,6 +5,8 @@
 // unipolar switch (parameters 0, 1 and 2 of the element). Drawn in the root view's OpenGL pass:
 // a thick curve, a translucent fill to the baseline (stencil method, skipped without a stencil
 // buffer), a centre line when bipolar and a white step marker for the sample-and-hold shape.
+// Without the root view's OpenGL context (none came up, or a software rasteriser is avoided)
+// the same geometry is painted with JUCE graphics.
 //
 // Parameter changes arrive on the message thread and the render hook may run on the OpenGL
 // thread: the shared state is handed over under a lock, the geometry belongs to the renderer.
@@ -71,6 +73,8 @@ public:
     static Geometry BuildGeometry(const State& state);
 
     void UpdateViewFromModel(std::uint32_t paramId) override;
+    // Takes the values the parameters hold once the whole GUI is built.
+    void InitAfterAllGUILoaded(SmartComponent* root) override;
     void Paint(juce::Graphics& graphics) override;
     void resizedChildren() override;
     void RenderOpenGL() override;
@@ -88,6 +92,7 @@ public:
     bool DrawsGlow() const { return mGlow; }
 
 private:
+    void PaintWithoutOpenGL(juce::Graphics& graphics) const;
     void SetState(const std::function<bool(State&)>& change);
 
     std::vector<std::uint32_t> mParamIds;

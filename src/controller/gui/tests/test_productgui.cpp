@@ -10,6 +10,10 @@
 #include "jucevelmoralib/src/widgets/aboutpanel.h"
 #include "jucevelmoralib/src/widgets/button.h"
 #include "jucevelmoralib/src/widgets/combobox.h"
+#include "jucevelmoralib/src/widgets/lfo/lfoshapescreen.h"
+#include "jucevelmoralib/src/widgets/sliders/imageslider.h"
+#include "jucevelmoralib/src/widgets/sliders/slidercomposer.h"
+#include "jucevelmoralib/src/widgets/sliders/withmagnetism.h"
 #include "jucevelmoralib/src/widgets/points/draggablepoint.h"
 #include "jucevelmoralib/src/widgets/softkeyboard.h"
 #include "jucevelmoralib/src/widgets/toolbarmidiconfig.h"
@@ -25,6 +29,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -158,6 +163,29 @@ TEST_F(ProductGuiDescriptionTest, EveryPageBuildsAndBindsParametersOfTheContents
                                                                                    << s.parameter;
     }
     EXPECT_NE(dynamic_cast<Velmora::Halx::NebuloScreen*>(mBuilder->FindComponent("NebuloScreen")), nullptr);
+    // The LFO's wave list in the order of the engine's items (sine, saw, square, noise).
+    auto* lfo = dynamic_cast<LfoShapeScreen*>(mBuilder->FindComponent("LfoShape"));
+    ASSERT_NE(lfo, nullptr);
+    ASSERT_EQ(lfo->GetEntries().size(), 1u);
+    EXPECT_EQ(NameOf(lfo->GetParamIdFromIdx(0)), "PROG1_LfoWave");
+    EXPECT_EQ(lfo->GetState().mShapes,
+              (std::vector<int>{LfoShapeScreen::kSine, LfoShapeScreen::kSawUp, LfoShapeScreen::kSquare,
+                                LfoShapeScreen::kSampleAndHold}));
+    EXPECT_FLOAT_EQ(lfo->GetState().mMorph, 1.0f) << "the saw, the wave's default";
+    mParams.Set("PROG1_LfoWave", 2.0f / 3.0f);
+    EXPECT_FLOAT_EQ(lfo->GetState().mMorph, 2.0f) << "the square";
+    mParams.Set("PROG1_LfoWave", 0.0f);
+    // The centred bipolar knobs hold their centre over a little travel either side of it.
+    for (const char* name : {"OscMix", "Balance"})
+    {
+        using Magnetic = SliderComposer<ImageSlider, WithMagnetism>;
+        auto* knob = dynamic_cast<Magnetic*>(mBuilder->FindComponent(name));
+        ASSERT_NE(knob, nullptr) << name;
+        ASSERT_NE(knob->GetZones(), nullptr) << name;
+        for (const float travel : {0.475f, 0.5f, 0.525f})
+            EXPECT_FLOAT_EQ(knob->GetZones()->ValueOf(travel), 0.5f) << name << " " << travel;
+        EXPECT_LT(knob->GetZones()->ValueOf(0.4f), 0.45f) << name;
+    }
     auto* length = dynamic_cast<Velmora::Halx::StepSlider*>(mBuilder->FindComponent("SeqLen"));
     ASSERT_NE(length, nullptr);
     auto* keyboard = dynamic_cast<SoftKeyboard*>(mBuilder->FindComponent("Keyboard"));
@@ -274,6 +302,24 @@ TEST_F(ProductGuiDescriptionTest, EveryPageIsPaintedAtEveryResolution)
             // Not blank: the background and the knobs' accent show.
             const juce::Colour corner(GuiTest::Pixel(image, image.getWidth() / 2, image.getHeight() / 3));
             EXPECT_EQ(corner.getAlpha(), 255) << page << " " << resolution.name;
+            // The LFO's wave is drawn in the accent colour (without OpenGL here).
+            if (page == "PageSynth")
+            {
+                SmartComponent* lfo = mBuilder->FindComponent("LfoShape");
+                ASSERT_NE(lfo, nullptr);
+                const juce::Rectangle<int> area =
+                    mRoot->getLocalArea(lfo, lfo->getLocalBounds()).toFloat().transformedBy(
+                        juce::AffineTransform::scale(scale)).toNearestInt();
+                int accent = 0;
+                for (int y = area.getY(); y < area.getBottom(); ++y)
+                    for (int x = area.getX(); x < area.getRight(); ++x)
+                    {
+                        const juce::Colour c(GuiTest::Pixel(image, x, y));
+                        accent += c.getBlue() > 0x90 && c.getBlue() > c.getRed() + 0x40;
+                    }
+                // At least a line across (its edges blend into the field at the small sizes).
+                EXPECT_GT(accent, area.getWidth()) << "the LFO's wave at " << resolution.name;
+            }
         }
     }
 }
@@ -379,10 +425,15 @@ TEST_F(ProductGuiDescriptionTest, EveryControlEditsItsParameterAndFollowsTheHost
         std::string how;
         bool pressed = false;
         const auto changed = [&] { return !SameValues(before, ValuesOf(*view, mParams)); };
-        // A display of what the engine reports (Nebulo's position) takes no edit.
+        // A display of what the engine reports (Nebulo's position), or one the pointer passes
+        // through (the LFO's wave), takes no edit.
         bool display = true;
         for (const ParamEntry& entry : view->GetEntries())
             display = display && mParams.mProxy.GetDescriptor(entry.mParamId).mEngineListener;
+        bool clicks = true;
+        bool childClicks = true;
+        component->getInterceptsMouseClicks(clicks, childClicks);
+        display = display || !clicks;
         if (display)
         {
             how = "display";
@@ -447,7 +498,7 @@ TEST_F(ProductGuiDescriptionTest, EveryControlEditsItsParameterAndFollowsTheHost
         // The other controls of the parameter show the edit.
         for (std::size_t i = 0; i < siblings.size(); ++i)
         {
-            if (siblings[i] == component || pressed)
+            if (siblings[i] == component || pressed || display)
                 continue;
             EXPECT_FALSE(SameImage(siblingsBefore[i], Painted(*siblings[i])))
                 << siblings[i]->GetName() << " does not show the edit made with " << name;
@@ -486,14 +537,50 @@ TEST_F(ProductGuiDescriptionTest, AControlOfAParameterTheContentsFileLacksIsABui
     std::stringstream text;
     text << file.rdbuf();
     const std::string original = text.str();
-    for (const char* binding : {R"(param="PRG_LpfCut")", R"(param="PRG_Osc1Wav")", R"(param="PRG_SeqGSTEP_I")",
-                                R"(param="kParameterNebuloXUpper")", R"(param="KeyboardNote37")"})
+    // The first binding of every kind of element (a parameter list's entry counted with the
+    // element that holds it), and a few more.
+    const std::string kBinding = "param=\"";
+    std::map<std::string, std::size_t> firstOfKind;
+    for (std::size_t at = original.find(kBinding, original.find("<components")); at != std::string::npos;
+         at = original.find(kBinding, at + 1))
     {
-        SCOPED_TRACE(binding);
+        const auto tagAt = [&](std::size_t from) {
+            const std::size_t open = original.rfind('<', from);
+            const std::size_t end = original.find_first_of(" \t\n/>", open + 1);
+            return std::make_pair(open, original.substr(open + 1, end - open - 1));
+        };
+        auto [open, kind] = tagAt(at);
+        if (kind == "multiple_params")
+        {
+            std::string holder = kind;
+            for (std::size_t from = open; holder == "multiple_params" && from > 0;)
+            {
+                std::tie(from, holder) = tagAt(from - 1);
+                if (!holder.empty() && holder[0] == '/')
+                    holder = "multiple_params";
+            }
+            kind = holder + " list";
+        }
+        firstOfKind.emplace(kind, at);
+    }
+    std::vector<std::pair<std::string, std::size_t>> cases(firstOfKind.begin(), firstOfKind.end());
+    for (const char* binding : {R"(param="PRG_LpfCut")", R"(param="PRG_Osc1Wav")", R"(param="PRG_SeqGSTEP_I")",
+                                R"(param="kParameterNebuloXUpper")", R"(param="KeyboardNote37")",
+                                R"(param="PRG_LfoWave" shapes)"})
+    {
+        const std::size_t at = original.find(binding);
+        ASSERT_NE(at, std::string::npos) << binding;
+        cases.emplace_back(binding, at);
+    }
+    for (const char* kind : {"knob", "imageslider", "combobox", "buttoncontrolled", "lfoscreen", "adsrenvelope list",
+                             "nebulo-screen list", "soft-keyboard"})
+        EXPECT_EQ(firstOfKind.count(kind), 1u) << kind;
+    for (const auto& [kind, at] : cases)
+    {
+        SCOPED_TRACE(kind);
         std::string changed = original;
-        const std::size_t at = changed.find(binding);
-        ASSERT_NE(at, std::string::npos);
-        changed.replace(at, std::string(binding).size(), R"(param="NoSuchParameter")");
+        const std::size_t end = changed.find('"', at + kBinding.size());
+        changed.replace(at, end + 1 - at, R"(param="NoSuchParameter")");
         const std::string path = std::string(HALX_TEST_OUTPUT_DIR) + "/gui-missing-parameter.xml";
         std::ofstream(path) << changed;
         mBuild.MakeBuilder();

@@ -1,6 +1,7 @@
 #include "../../tests/widgettestsupport.h"
 
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/dirovirarizov/glclipstack.h"
 #include "jucevelmoralib/src/dirovirarizov/rootviews.h"
 #include "jucevelmoralib/src/widgets/lfo/lfoshapescreen.h"
 
@@ -165,6 +166,14 @@ TEST_F(LfoShapeScreenTest, ParametersSetMorphSkewAndPolarityAndMarkTheGeometryDi
     screen->setSize(120, 40);
     EXPECT_EQ(screen->GetState().mWidth, 120);
     EXPECT_EQ(screen->GetState().mHeight, 40);
+
+    // A screen built over values set earlier takes them once the whole GUI is built.
+    auto later = Build("<lfoscreen shapes='sine,triangle,square'>" + Params(2) + "</lfoscreen>");
+    ASSERT_NE(later, nullptr);
+    EXPECT_FLOAT_EQ(later->GetState().mMorph, 0.0f);
+    later->InitAfterAllGUILoaded(later.get());
+    EXPECT_FLOAT_EQ(later->GetState().mMorph, 1.5f);
+    EXPECT_FLOAT_EQ(later->GetState().mSkew, 0.2f);
 }
 
 TEST_F(LfoShapeScreenTest, ParameterChangesAndTheRenderersHandOverMayRunOnTwoThreads)
@@ -207,6 +216,55 @@ TEST_F(LfoShapeScreenTest, BadDescriptionsAreRefusedWithTheirText)
                 HasSubstr("[LfoShapeScreen] Too many parameters."));
     EXPECT_THAT(Refusal("<lfoscreen>" + Params(1) + "</lfoscreen>"), HasSubstr("Attribute (shapes) required not defined"));
     EXPECT_EQ(Refusal("<lfoscreen shapes='sawup,sawdown'>" + Params(6) + "</lfoscreen>"), "accepted");
+}
+
+// Without an OpenGL context of its root view the screen paints the same curve itself; with one
+// it leaves the frame to the render hook.
+TEST_F(LfoShapeScreenTest, WithoutTheRootViewsOpenGLContextTheCurveIsPainted)
+{
+    auto screen = Build("<lfoscreen shapes='sawup,sine,snh'>" + Params(2) + "</lfoscreen>");
+    ASSERT_NE(screen, nullptr);
+    screen->SetForegroundColour(juce::Colour(0xFFFFC020u));
+    screen->setSize(200, 100);
+    const auto fg = [](juce::uint32 argb) {
+        const juce::Colour c(argb);
+        return c.getAlpha() == 255 && std::abs(c.getRed() - 0xFF) < 3 && std::abs(c.getGreen() - 0xC0) < 3 &&
+               std::abs(c.getBlue() - 0x20) < 3;
+    };
+    const auto paint = [&] {
+        juce::Image image(juce::Image::ARGB, 200, 100, true);
+        juce::Graphics g(image);
+        screen->paintEntireComponent(g, true);
+        return image;
+    };
+    const juce::Image saw = paint();
+    WidgetTest::SaveReference(saw, "lfoscreen_painted_saw.png");
+    // The rising saw crosses the centre at mid-width; the centre line runs across; the fill lies
+    // between the curve and the centre line only.
+    EXPECT_TRUE(fg(GuiTest::Pixel(saw, 100, 50)));
+    EXPECT_TRUE(fg(GuiTest::Pixel(saw, 20, 50)));
+    EXPECT_TRUE(fg(GuiTest::Pixel(saw, 20, 90))) << "the curve a tenth of the way";
+    EXPECT_NE(juce::Colour(GuiTest::Pixel(saw, 150, 40)).getAlpha(), 0) << "fill under the curve";
+    EXPECT_EQ(juce::Colour(GuiTest::Pixel(saw, 150, 70)).getAlpha(), 0) << "no fill below the centre line";
+    EXPECT_EQ(juce::Colour(GuiTest::Pixel(saw, 20, 95)).getAlpha(), 0);
+
+    // The last shape: the white step's edge crosses the whole height at the skew.
+    mParams.SetFromHost(0, 1.0f);
+    mParams.SetFromHost(1, 0.25f);
+    const juce::Image step = paint();
+    WidgetTest::SaveReference(step, "lfoscreen_painted_snh.png");
+    for (int y : {2, 50, 97})
+        EXPECT_EQ(GuiTest::Pixel(step, 50, y), 0xFFFFFFFFu) << y;
+    EXPECT_NE(GuiTest::Pixel(step, 80, 97), 0xFFFFFFFFu);
+
+    GLClipStack root;
+    root.mHasContext = true;
+    screen->SetRootView(&root);
+    const juce::Image left = paint();
+    screen->SetRootView(nullptr);
+    for (int x = 0; x < 200; x += 7)
+        for (int y = 0; y < 100; y += 7)
+            ASSERT_EQ(juce::Colour(GuiTest::Pixel(left, x, y)).getAlpha(), 0) << x << "," << y;
 }
 
 // An LFO screen that reads back the pixels of its viewport after each frame.
