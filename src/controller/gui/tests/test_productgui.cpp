@@ -11,7 +11,9 @@
 #include "jucevelmoralib/src/widgets/button.h"
 #include "jucevelmoralib/src/widgets/combobox.h"
 #include "jucevelmoralib/src/widgets/points/draggablepoint.h"
+#include "jucevelmoralib/src/widgets/slider.h"
 #include "jucevelmoralib/src/widgets/softkeyboard.h"
+#include "jucevelmoralib/src/widgets/steps/stepsequencer.h"
 #include "jucevelmoralib/src/widgets/toolbarmidiconfig.h"
 #include "src/controller/gui/halxuibuilder.h"
 #include "src/controller/gui/nebuloscreen.h"
@@ -335,6 +337,12 @@ int NextItemOf(juce::PopupMenu& menu)
     return items.front().first;
 }
 
+// The views that show parameters without editing them.
+bool IsDisplayOnly(SmartComponent& component)
+{
+    return dynamic_cast<StepSequencer*>(&component) != nullptr;
+}
+
 // One table over the whole description: each control a musician edits takes a click, a drag or
 // its popup's next item, writes its own parameter (the host hears it), and follows the host.
 TEST_F(ProductGuiDescriptionTest, EveryControlEditsItsParameterAndFollowsTheHost)
@@ -354,10 +362,13 @@ TEST_F(ProductGuiDescriptionTest, EveryControlEditsItsParameterAndFollowsTheHost
     }
     ASSERT_GT(controls.size(), 250u);
 
+    // The controls of each parameter (a step row's frame cannot show the last step's glide: its
+    // own test follows it).
     std::map<std::uint32_t, std::vector<SmartComponent*>> byParam;
     for (auto& [component, view] : controls)
         for (const ParamEntry& entry : view->GetEntries())
-            byParam[entry.mParamId].push_back(component);
+            if (!IsDisplayOnly(*component) || &entry == &view->GetEntries().front())
+                byParam[entry.mParamId].push_back(component);
 
     int edited = 0;
     // The effects' types and mixes have a control on the synth page and one on the effects page.
@@ -379,10 +390,14 @@ TEST_F(ProductGuiDescriptionTest, EveryControlEditsItsParameterAndFollowsTheHost
         std::string how;
         bool pressed = false;
         const auto changed = [&] { return !SameValues(before, ValuesOf(*view, mParams)); };
-        // A display of what the engine reports (Nebulo's position) takes no edit.
-        bool display = true;
-        for (const ParamEntry& entry : view->GetEntries())
-            display = display && mParams.mProxy.GetDescriptor(entry.mParamId).mEngineListener;
+        // A display of what the engine reports (Nebulo's position) takes no edit; nor does a
+        // view that only shows parameters edited by other controls (the step row's frame, whose
+        // drags write its step sliders).
+        const auto& entries = view->GetEntries();
+        const bool display = IsDisplayOnly(*component) ||
+                             std::all_of(entries.begin(), entries.end(), [&](const ParamEntry& entry) {
+                                 return mParams.mProxy.GetDescriptor(entry.mParamId).mEngineListener;
+                             });
         if (display)
         {
             how = "display";
@@ -447,7 +462,7 @@ TEST_F(ProductGuiDescriptionTest, EveryControlEditsItsParameterAndFollowsTheHost
         // The other controls of the parameter show the edit.
         for (std::size_t i = 0; i < siblings.size(); ++i)
         {
-            if (siblings[i] == component || pressed)
+            if (siblings[i] == component || pressed || display)
                 continue;
             EXPECT_FALSE(SameImage(siblingsBefore[i], Painted(*siblings[i])))
                 << siblings[i]->GetName() << " does not show the edit made with " << name;
@@ -502,4 +517,119 @@ TEST_F(ProductGuiDescriptionTest, AControlOfAParameterTheContentsFileLacksIsABui
     }
 }
 
+// The sequencer page's step row: the step sequencer frames the 32 step sliders, shows the length,
+// the play step, the glides (a glided step reaches the next) and the accents the host sets, and a
+// drag across the row draws the steps it passes.
+TEST_F(ProductGuiDescriptionTest, TheStepRowDrawsItsStepsAndShowsLengthPlayStepGlidesAndAccents)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    auto* sequencer = dynamic_cast<StepSequencer*>(mBuilder->FindComponent("SeqSteps"));
+    ASSERT_NE(sequencer, nullptr);
+    std::vector<std::string> expected = {"PROG1_SeqLen", "kParameterSeqCurrentStepUpper"};
+    for (const char* group : {"PROG1_SeqG", "PROG1_SeqA"})
+        for (int i = 1; i <= 32; ++i)
+            expected.push_back(group + std::to_string(i));
+    std::vector<std::string> bound;
+    for (const ParamEntry& entry : sequencer->GetEntries())
+        bound.push_back(NameOf(entry.mParamId));
+    EXPECT_EQ(bound, expected);
+    const auto& children = sequencer->GetSmartChildren();
+    ASSERT_EQ(children.size(), 32u);
+    std::vector<Slider*> steps;
+    for (std::size_t i = 0; i < children.size(); ++i)
+    {
+        auto* slider = dynamic_cast<Slider*>(children[i].mChild.get());
+        ASSERT_NE(slider, nullptr) << i;
+        ASSERT_EQ(slider->GetEntries().size(), 1u);
+        EXPECT_EQ(NameOf(slider->GetEntries().front().mParamId), "PROG1_Seq" + std::to_string(i + 1));
+        steps.push_back(slider);
+    }
+    ShowOnly("PageSeq");
+
+    // The host's length and play position.
+    mParams.Set("PROG1_SeqLen", 15.0f / 31.0f);
+    EXPECT_EQ(sequencer->GetLength(), 16);
+    mParams.Set("kParameterSeqCurrentStepUpper", 5.0f / 31.0f);
+    EXPECT_EQ(sequencer->GetPlayStep(), 5);
+    const juce::Colour played = steps[5]->GetForegroundColour();
+    EXPECT_NE(played, steps[6]->GetForegroundColour());
+
+    // A glide widens its step to the next one; an accent colours its step.
+    const int width = steps[3]->getWidth();
+    mParams.Set("PROG1_SeqG4", 1.0f);
+    EXPECT_EQ(steps[3]->getWidth(), steps[4]->getX() - steps[3]->getX());
+    EXPECT_GT(steps[3]->getWidth(), width);
+    mParams.Set("PROG1_SeqG4", 0.0f);
+    EXPECT_EQ(steps[3]->getWidth(), width);
+    const juce::Colour plain = steps[9]->GetForegroundColour();
+    mParams.Set("PROG1_SeqA10", 1.0f);
+    EXPECT_NE(steps[9]->GetForegroundColour(), plain);
+    EXPECT_NE(steps[9]->GetForegroundColour(), played);
+
+    // The host moves a step: its slider repaints with the value.
+    const juce::Image before = Painted(*steps[6]);
+    mParams.Set("PROG1_Seq7", 0.9f);
+    EXPECT_FALSE(SameImage(before, Painted(*steps[6])));
+
+    // A drag from step 3 near the top across to step 10 near the bottom draws each step it
+    // passes at the height of the pointer; the host hears every one.
+    for (int i = 1; i <= 32; ++i)
+        mParams.Set("PROG1_Seq" + std::to_string(i), 0.5f);
+    mParams.mSets.clear();
+    Slider& first = *steps[2];
+    const float h = static_cast<float>(sequencer->getHeight());
+    const juce::Point<float> down(first.getWidth() / 2.0f, h * 0.1f);
+    first.mouseDown(WidgetTest::MouseAt(first, down.x, down.y));
+    std::vector<float> heights;
+    for (int i = 3; i <= 9; ++i)
+    {
+        const float y = h * (0.1f + 0.1f * static_cast<float>(i - 2));
+        const juce::Point<float> to(static_cast<float>(steps[static_cast<std::size_t>(i)]->getX() - first.getX()) + 20.0f, y);
+        first.mouseDrag(WidgetTest::MouseFrom(first, down, to));
+        heights.push_back(1.0f - y / h);
+    }
+    first.mouseUp(WidgetTest::MouseFrom(first, down, down));
+    EXPECT_NEAR(mParams.Value("PROG1_Seq3"), 0.9f, 0.02f);
+    for (int i = 4; i <= 10; ++i)
+    {
+        EXPECT_NEAR(mParams.Value("PROG1_Seq" + std::to_string(i)), heights[static_cast<std::size_t>(i - 4)], 0.02f) << i;
+        const std::uint32_t id = mParams.Id("PROG1_Seq" + std::to_string(i));
+        EXPECT_TRUE(std::any_of(mParams.mSets.begin(), mParams.mSets.end(), [&](const auto& set) { return set.id == id; }))
+            << i;
+    }
+    for (int i : {1, 2, 11, 32})
+        EXPECT_FLOAT_EQ(mParams.Value("PROG1_Seq" + std::to_string(i)), 0.5f) << i;
+
+    // The glide and accent pads under each step write their parameters.
+    for (const char* pad : {"SeqG12", "SeqA12"})
+    {
+        SmartComponent* component = mBuilder->FindComponent(pad);
+        ASSERT_NE(component, nullptr) << pad;
+        auto* view = dynamic_cast<IViewControlled*>(component);
+        ASSERT_NE(view, nullptr);
+        const std::string name = NameOf(view->GetEntries().front().mParamId);
+        EXPECT_EQ(name, std::string("PROG1_") + pad);
+        const float was = mParams.Value(name);
+        const juce::Point<float> centre = component->getLocalBounds().getCentre().toFloat();
+        auto* button = dynamic_cast<Button*>(component);
+        ASSERT_NE(button, nullptr);
+        // The pointer stands on the pad (no real pointer here).
+        button->SetForcedHover(true);
+        component->mouseDown(WidgetTest::MouseAt(*component, centre.x, centre.y));
+        component->mouseUp(WidgetTest::MouseAt(*component, centre.x, centre.y));
+        button->SetForcedHover(false);
+        EXPECT_NE(mParams.Value(name), was) << pad;
+    }
+    // A glide set from its pad shows in the step row.
+    EXPECT_EQ(steps[11]->getWidth(), steps[12]->getX() - steps[11]->getX());
+    juce::Image image(juce::Image::ARGB, 1200, 780, true);
+    {
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(0.5f));
+        mRoot->paintEntireComponent(g, true);
+    }
+    WidgetTest::SaveReference(image, "gui-seq-steps-drawn-100.png");
+}
+
 } // namespace
+
