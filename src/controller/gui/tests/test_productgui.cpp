@@ -11,6 +11,8 @@
 #include "jucevelmoralib/src/widgets/button.h"
 #include "jucevelmoralib/src/widgets/combobox.h"
 #include "jucevelmoralib/src/widgets/points/draggablepoint.h"
+#include "jucevelmoralib/src/widgets/screens/distortionscreen.h"
+#include "jucevelmoralib/src/widgets/screens/reverbscreen.h"
 #include "jucevelmoralib/src/widgets/slider.h"
 #include "jucevelmoralib/src/widgets/softkeyboard.h"
 #include "jucevelmoralib/src/widgets/steps/stepsequencer.h"
@@ -247,7 +249,12 @@ TEST_F(ProductGuiDescriptionTest, EveryPageIsPaintedAtEveryResolution)
     for (const auto& [name, value] :
          {std::pair<const char*, float>{"PROG1_LpfCut", 0.62f}, {"PROG1_LpfRes", 0.35f}, {"PROG1_Osc2Syn", 1.0f},
           {"PROG1_SeqLen", 15.0f / 31.0f}, {"PROG1_Seq3", 0.8f}, {"PROG1_SeqG5", 1.0f}, {"Volume", 0.7f},
-          {"kParameterNebuloXUpper", 0.3f}, {"kParameterNebuloYUpper", 0.7f}, {"KeyboardNote61", 0.8f}})
+          {"kParameterNebuloXUpper", 0.3f}, {"kParameterNebuloYUpper", 0.7f}, {"KeyboardNote61", 0.8f},
+          // the effect slots on the types that have a screen: distortion, EQ, reverb (and a delay)
+          {"PROG1_Ef1Typ", 2.0f / 5.0f}, {"PROG1_Ef1Pr1", 0.6f}, {"PROG1_Ef2Typ", 3.0f / 5.0f},
+          {"PROG1_Ef2Pr4", 0.8f}, {"PROG1_Ef2Pr7", 0.25f}, {"PROG1_Ef2ParamEqFilter2On", 1.0f},
+          {"PROG1_Ef2ParamEqFilter3On", 1.0f}, {"FX1Typ", 3.0f / 4.0f}, {"FX1P1", 0.6f}, {"FX1DW", 0.5f},
+          {"FX2Typ", 2.0f / 4.0f}, {"PROG1_SeqA4", 1.0f}, {"PROG1_SeqG6", 1.0f}})
         mParams.Set(name, value);
     for (const UIResolution& resolution : resolutions)
     {
@@ -340,7 +347,8 @@ int NextItemOf(juce::PopupMenu& menu)
 // The views that show parameters without editing them.
 bool IsDisplayOnly(SmartComponent& component)
 {
-    return dynamic_cast<StepSequencer*>(&component) != nullptr;
+    return dynamic_cast<StepSequencer*>(&component) != nullptr || dynamic_cast<DistortionScreen*>(&component) != nullptr ||
+           dynamic_cast<ReverbScreen*>(&component) != nullptr;
 }
 
 // One table over the whole description: each control a musician edits takes a click, a drag or
@@ -362,8 +370,9 @@ TEST_F(ProductGuiDescriptionTest, EveryControlEditsItsParameterAndFollowsTheHost
     }
     ASSERT_GT(controls.size(), 250u);
 
-    // The controls of each parameter (a step row's frame cannot show the last step's glide: its
-    // own test follows it).
+    // The controls of each parameter; a display counts for its first one (a step row's frame
+    // cannot show the last step's glide, a reverb's box shows its mix as a shade: their own tests
+    // follow them).
     std::map<std::uint32_t, std::vector<SmartComponent*>> byParam;
     for (auto& [component, view] : controls)
         for (const ParamEntry& entry : view->GetEntries())
