@@ -10,6 +10,8 @@
 #include "jucevelmoralib/src/widgets/aboutpanel.h"
 #include "jucevelmoralib/src/widgets/button.h"
 #include "jucevelmoralib/src/widgets/combobox.h"
+#include "jucevelmoralib/src/widgets/eq/band.h"
+#include "jucevelmoralib/src/widgets/eq/multibandeq.h"
 #include "jucevelmoralib/src/widgets/points/draggablepoint.h"
 #include "jucevelmoralib/src/widgets/screens/distortionscreen.h"
 #include "jucevelmoralib/src/widgets/screens/reverbscreen.h"
@@ -638,6 +640,131 @@ TEST_F(ProductGuiDescriptionTest, TheStepRowDrawsItsStepsAndShowsLengthPlayStepG
         mRoot->paintEntireComponent(g, true);
     }
     WidgetTest::SaveReference(image, "gui-seq-steps-drawn-100.png");
+}
+
+// Each effect slot shows the screen and switches of the type its type parameter selects, whether
+// the host, a preset or the slot's type menu sets it; the screens are bound to their effect's
+// parameters, follow the host and (the EQ) edit them.
+TEST_F(ProductGuiDescriptionTest, EachEffectSlotShowsTheScreenOfItsType)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    ShowOnly("PageFx");
+    struct Slot
+    {
+        const char* type;
+        std::vector<std::string> pages;
+    };
+    const Slot slots[] = {
+        {"PROG1_Ef1Typ", {"Ef1Off", "Ef1Chorus", "Ef1Dist", "Ef1Eq", "Ef1Phaser", "Ef1Ring"}},
+        {"PROG1_Ef2Typ", {"Ef2Off", "Ef2Chorus", "Ef2Dist", "Ef2Eq", "Ef2Phaser", "Ef2Ring"}},
+        {"FX1Typ", {"FX1Off", "FX1Chorus", "FX1Delay", "FX1Reverb", "FX1Phaser"}},
+        {"FX2Typ", {"FX2Off", "FX2Chorus", "FX2Delay", "FX2Reverb", "FX2Phaser"}}};
+    const auto shown = [&](const Slot& slot) {
+        std::vector<std::string> visible;
+        for (const std::string& page : slot.pages)
+        {
+            SmartComponent* component = mBuilder->FindComponent(page);
+            EXPECT_NE(component, nullptr) << page;
+            if (component != nullptr && component->isVisible())
+                visible.push_back(page);
+        }
+        return visible;
+    };
+    for (const Slot& slot : slots)
+    {
+        SCOPED_TRACE(slot.type);
+        EXPECT_EQ(shown(slot), std::vector<std::string>{slot.pages.front()});
+        const float last = static_cast<float>(slot.pages.size() - 1);
+        for (std::size_t k = slot.pages.size(); k-- > 0;)
+        {
+            mParams.Set(slot.type, static_cast<float>(k) / last);
+            EXPECT_EQ(shown(slot), std::vector<std::string>{slot.pages[k]});
+        }
+    }
+    // The slot's own menu: the next type after Off.
+    auto* menu = dynamic_cast<Combobox*>(mBuilder->FindComponent("Ef2Typ"));
+    ASSERT_NE(menu, nullptr);
+    menu->SetMenuRunner([](juce::PopupMenu& popup, const juce::PopupMenu::Options&) { return NextItemOf(popup); });
+    const juce::Point<float> centre = menu->getLocalBounds().getCentre().toFloat();
+    menu->mouseDown(WidgetTest::MouseAt(*menu, centre.x, centre.y));
+    menu->mouseUp(WidgetTest::MouseAt(*menu, centre.x, centre.y));
+    EXPECT_EQ(shown(slots[1]), std::vector<std::string>{"Ef2Chorus"});
+
+    // The screens and their parameters.
+    const auto boundTo = [&](const char* name) {
+        std::vector<std::string> names;
+        if (auto* view = dynamic_cast<IViewControlled*>(mBuilder->FindComponent(name)))
+            for (const ParamEntry& entry : view->GetEntries())
+                names.push_back(NameOf(entry.mParamId));
+        return names;
+    };
+    EXPECT_EQ(boundTo("Ef1DistScreen"), std::vector<std::string>{"PROG1_Ef1Pr1"});
+    EXPECT_EQ(boundTo("Ef2DistScreen"), std::vector<std::string>{"PROG1_Ef2Pr1"});
+    EXPECT_EQ(boundTo("FX1RevScreen"), (std::vector<std::string>{"FX1P1", "FX1DW"}));
+    EXPECT_EQ(boundTo("FX2RevScreen"), (std::vector<std::string>{"FX2P1", "FX2DW"}));
+    for (const auto& [screen, parameter] :
+         {std::pair<const char*, const char*>{"Ef1DistScreen", "PROG1_Ef1Pr1"}, {"FX1RevScreen", "FX1P1"}, {"FX1RevScreen", "FX1DW"}})
+    {
+        SmartComponent* component = mBuilder->FindComponent(screen);
+        ASSERT_NE(component, nullptr);
+        const juce::Image before = Painted(*component);
+        mParams.Set(parameter, mParams.Value(parameter) < 0.5f ? 0.9f : 0.1f);
+        EXPECT_FALSE(SameImage(before, Painted(*component))) << screen << " does not follow " << parameter;
+    }
+
+    // The EQ: four bands on the slot's parameters; a band's switch shows or hides its point, the
+    // host moves it, and dragging it writes the band's frequency and gain.
+    auto* eq = dynamic_cast<MultiBandEQ*>(mBuilder->FindComponent("Ef1EqScreen"));
+    ASSERT_NE(eq, nullptr);
+    ASSERT_EQ(eq->GetBandCount(), 4);
+    const std::vector<std::vector<std::string>> bands = {
+        {"PROG1_Ef1Pr1", "PROG1_Ef1Pr2", "PROG1_Ef1ParamEqFilter1On"},
+        {"PROG1_Ef1Pr3", "PROG1_Ef1Pr4", "PROG1_Ef1Pr5", "PROG1_Ef1ParamEqFilter2On"},
+        {"PROG1_Ef1Pr6", "PROG1_Ef1Pr7", "PROG1_Ef1Pr8", "PROG1_Ef1ParamEqFilter3On"},
+        {"PROG1_Ef1Pr9", "PROG1_Ef1Pr10", "PROG1_Ef1ParamEqFilter4On"}};
+    for (int b = 0; b < 4; ++b)
+    {
+        std::vector<std::string> names;
+        for (const ParamEntry& entry : eq->GetBand(b)->GetEntries())
+            names.push_back(NameOf(entry.mParamId));
+        EXPECT_EQ(names, bands[static_cast<std::size_t>(b)]) << b;
+    }
+    EXPECT_EQ(eq->GetBand(0)->GetType(), Band::kLowShelf);
+    EXPECT_EQ(eq->GetBand(3)->GetType(), Band::kHighShelf);
+    mParams.Set("PROG1_Ef1Typ", 3.0f / 5.0f);
+    mParams.Set("PROG1_Ef1ParamEqFilter2On", 0.0f);
+    EXPECT_FALSE(eq->GetPoint(1)->isVisible());
+    SmartComponent* bandSwitch = mBuilder->FindComponent("Ef1EqOn2");
+    ASSERT_NE(dynamic_cast<Button*>(bandSwitch), nullptr);
+    dynamic_cast<Button*>(bandSwitch)->SetForcedHover(true);
+    const juce::Point<float> middle = bandSwitch->getLocalBounds().getCentre().toFloat();
+    bandSwitch->mouseDown(WidgetTest::MouseAt(*bandSwitch, middle.x, middle.y));
+    bandSwitch->mouseUp(WidgetTest::MouseAt(*bandSwitch, middle.x, middle.y));
+    dynamic_cast<Button*>(bandSwitch)->SetForcedHover(false);
+    EXPECT_FLOAT_EQ(mParams.Value("PROG1_Ef1ParamEqFilter2On"), 1.0f);
+    EXPECT_TRUE(eq->GetPoint(1)->isVisible());
+
+    DraggablePoint* point = eq->GetPoint(1);
+    const juce::Rectangle<int> was = point->getBounds();
+    mParams.Set("PROG1_Ef1Pr3", 0.5f);
+    mParams.Set("PROG1_Ef1Pr4", 0.05f);
+    EXPECT_NE(point->getBounds(), was) << "the host's frequency and gain move the band's point";
+    const float frequency = mParams.Value("PROG1_Ef1Pr3");
+    const float gain = mParams.Value("PROG1_Ef1Pr4");
+    mParams.mSets.clear();
+    const juce::Point<float> from = point->getLocalBounds().getCentre().toFloat();
+    const juce::Point<float> to = from + juce::Point<float>(60.0f, -40.0f);
+    point->mouseDown(WidgetTest::MouseAt(*point, from.x, from.y));
+    point->mouseDrag(WidgetTest::MouseFrom(*point, from, to));
+    point->mouseUp(WidgetTest::MouseFrom(*point, from, to));
+    EXPECT_GT(mParams.Value("PROG1_Ef1Pr3"), frequency);
+    EXPECT_GT(mParams.Value("PROG1_Ef1Pr4"), gain);
+    for (const char* name : {"PROG1_Ef1Pr3", "PROG1_Ef1Pr4"})
+    {
+        const std::uint32_t id = mParams.Id(name);
+        EXPECT_TRUE(std::any_of(mParams.mSets.begin(), mParams.mSets.end(), [&](const auto& set) { return set.id == id; }))
+            << name << " changed without telling the host";
+    }
 }
 
 } // namespace
