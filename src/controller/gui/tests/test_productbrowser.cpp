@@ -223,8 +223,9 @@ TEST_F(ProductBrowserTest, TheStoreOpensFromThePresetsPageAndListsTheLocalPacks)
     Click(*dynamic_cast<SmartComponent*>(mBuild.mBuilder->FindComponent("TabBrowser")));
     ASSERT_TRUE(mBuild.mBuilder->FindComponent("PageBrowser")->isVisible());
     const auto save = [&](const std::string& name) {
-        for (const char* size : {"100%", "200%"})
+        for (const DirovirarizOV::UIResolution& resolution : mBuild.mBuilder->GetResolutions())
         {
+            const std::string size = resolution.name;
             mBuild.mBuilder->SetResolution(size);
             juce::Image image(juce::Image::ARGB, mBuild.mRoot->getWidth(), mBuild.mRoot->getHeight(), true);
             {
