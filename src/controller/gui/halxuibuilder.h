@@ -14,6 +14,7 @@ namespace Velmora::Halx {
 class HalxUIBuilder : public WrapperLib::JucedUIBuilder
 {
 public:
+    using WrapperLib::JucedUIBuilder::JucedUIBuilder;
     HalxUIBuilder(JuceVelmoraLib::IPresetManager* presetManager,
                   JuceVelmoraLib::IMidiAssignmentManager* midiAssignmentManager, JuceVelmoraLib::SmartComponent* root,
                   std::int32_t slotIndex, WrapperLib::IParamManager* paramManager,
