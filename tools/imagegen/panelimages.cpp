@@ -3,6 +3,7 @@
 //   bitmap/halx/P/knobL_64<n>.png, knobS_64<n>.png, n = 1..64: the big and the small knob
 //   bitmap/halx/P/switch{On,Off,HoverOn,HoverOff}.png: the two-state switch
 //   bitmap/halx/P/tab{On,Off,HoverOn,HoverOff}.png: the page and section tabs
+//   bitmap/halx/P/pad{On,Off,HoverOn,HoverOff}.png: the step sequencer's glide and accent pads
 //   bitmap/halx/P/background.png: the panel behind every page
 
 #include "panelimages.h"
@@ -26,6 +27,7 @@ constexpr float kKnobBig = 112.0f;
 constexpr float kKnobSmall = 80.0f;
 constexpr float kSwitchW = 64.0f, kSwitchH = 32.0f;
 constexpr float kTabW = 176.0f, kTabH = 52.0f;
+constexpr float kPadW = 40.0f, kPadH = 32.0f;
 constexpr float kPanelW = 2400.0f, kPanelH = 1560.0f;
 
 const juce::Colour kAccent(0xff4fc3f7);
@@ -169,6 +171,7 @@ bool DrawPanelImages(const juce::File& root)
                 const juce::String state = juce::String(hover ? "Hover" : "") + (on ? "On" : "Off") + ".png";
                 ok &= WritePng(folder.getChildFile("switch" + state), Switch(Px(kSwitchW, r), Px(kSwitchH, r), on, hover));
                 ok &= WritePng(folder.getChildFile("tab" + state), Tab(Px(kTabW, r), Px(kTabH, r), on, hover));
+                ok &= WritePng(folder.getChildFile("pad" + state), Switch(Px(kPadW, r), Px(kPadH, r), on, hover));
             }
         ok &= WritePng(folder.getChildFile("background.png"), Background(Px(kPanelW, r), Px(kPanelH, r), r.mScale));
     }

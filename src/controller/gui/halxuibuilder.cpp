@@ -2,6 +2,8 @@
 
 #include "basictools/xmltools.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
+#include "jucevelmoralib/src/preset/ipresetmanager.h"
+#include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 #include "src/controller/gui/nebuloscreen.h"
 #include "src/controller/gui/stepslider.h"
 
@@ -11,6 +13,18 @@ namespace {
 constexpr const char* kSource = "src/controller/gui/halxuibuilder";
 constexpr int kTitleLine = 34;
 } // namespace
+
+HalxUIBuilder::HalxUIBuilder(JuceVelmoraLib::IPresetManager* presetManager,
+                             JuceVelmoraLib::IMidiAssignmentManager* midiAssignmentManager,
+                             JuceVelmoraLib::SmartComponent* root, std::int32_t slotIndex,
+                             WrapperLib::IParamManager* paramManager, WrapperLib::InstrumentParamDescProxy* descriptors,
+                             WrapperLib::ParamMappingMgr* mappingMgr)
+    : JucedUIBuilder(presetManager, midiAssignmentManager, root, slotIndex, paramManager, descriptors, mappingMgr)
+{
+    const bool store = presetManager != nullptr && presetManager->HasPresetBrowserController() &&
+                       presetManager->GetPresetBrowserController().IsSoundStoreController();
+    AddFloatConstants({{kStoreConstant, store ? 1.0 : 0.0}});
+}
 
 JuceVelmoraLib::SmartComponent* HalxUIBuilder::CreateCustomComponent(XmlNode* element, const std::string& name)
 {

@@ -2,6 +2,8 @@
 
 // The product's UI builder of one GUI slot: the wrapper's builder, which binds widgets to the
 // controller's parameters, with the product's own widgets "nebulo-screen" and "stepslider".
+// The description's number constant HAS_SOUND_STORE is 1 when the preset manager's browser
+// controller is the sound store's (the store's screens need it), else 0.
 
 #include "wrapperlib/src/gui/juceduibuilder.h"
 
@@ -13,6 +15,12 @@ class HalxUIBuilder : public WrapperLib::JucedUIBuilder
 {
 public:
     using WrapperLib::JucedUIBuilder::JucedUIBuilder;
+    HalxUIBuilder(JuceVelmoraLib::IPresetManager* presetManager,
+                  JuceVelmoraLib::IMidiAssignmentManager* midiAssignmentManager, JuceVelmoraLib::SmartComponent* root,
+                  std::int32_t slotIndex, WrapperLib::IParamManager* paramManager,
+                  WrapperLib::InstrumentParamDescProxy* descriptors, WrapperLib::ParamMappingMgr* mappingMgr);
+
+    static constexpr const char* kStoreConstant = "HAS_SOUND_STORE";
 
     // The product widget of the element's tag, named by its resolved "title" (required); any
     // other tag goes to the wrapper's widgets, and null when they do not know it either.

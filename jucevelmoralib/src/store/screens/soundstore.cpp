@@ -7,7 +7,33 @@
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
 
+#include <vector>
+
 namespace Velmora::JuceVelmoraLib {
+
+namespace {
+
+// The pack list below the panel: a smart child, or the content of a zoomable view (which takes
+// its attached component out of its smart children into its viewport).
+SmartFilledView* FindPackList(SmartComponent& panel, const std::string& name)
+{
+    if (auto* list = dynamic_cast<SmartFilledView*>(panel.FindSmartChild(name, true)))
+        return list;
+    std::vector<juce::Component*> pending{&panel};
+    while (!pending.empty())
+    {
+        juce::Component* component = pending.back();
+        pending.pop_back();
+        if (component != &panel && component->getName().toStdString() == name)
+            if (auto* list = dynamic_cast<SmartFilledView*>(component))
+                return list;
+        for (int i = 0; i < component->getNumChildComponents(); ++i)
+            pending.push_back(component->getChildComponent(i));
+    }
+    return nullptr;
+}
+
+} // namespace
 
 SoundStore::SoundStore(const std::string& name, SoundStoreController* controller, PackInfoView* details)
     : SmartComponent(name)
@@ -57,7 +83,7 @@ void SoundStore::UpdateAfterChildrenLoading()
     try
     {
         // The pack list shows the store's packs column.
-        if (auto* list = dynamic_cast<SmartFilledView*>(FindSmartChild("Sound Banks List", true)))
+        if (SmartFilledView* list = FindPackList(*this, "Sound Banks List"))
         {
             PurchasablePacksController& packs = mController->GetStoreBanksColumn();
             list->SetController(&packs);

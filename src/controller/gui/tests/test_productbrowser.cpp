@@ -1,7 +1,8 @@
 // The product's Presets page built with the preset browser over a database of the factory
 // presets: at every GUI size the result list fills its viewport, its rows follow the size and
 // the type column shows; the filter columns narrow the list and the playlists open; pictures of
-// the page at 100 % and 200 %; the information panel marks the selected preset's characteristics.
+// the page at 100 % and 200 %; the information panel marks the selected preset's characteristics;
+// with the sound store's controller the page opens the store, which lists the local packs.
 #include "widgettestsupport.h"
 
 #include "jucevelmoralib/src/presetbrowser/editablesmartfilledcomponent.h"
@@ -11,6 +12,10 @@
 #include "jucevelmoralib/src/presetbrowser/presetbrowserresultlist.h"
 #include "jucevelmoralib/src/presetbrowser/presetinfoviewer.h"
 #include "jucevelmoralib/src/presetbrowser/tests/browserpaneltestsupport.h"
+#include "jucevelmoralib/src/store/screens/packinfoviewer.h"
+#include "jucevelmoralib/src/store/screens/purchasablepacksfilter.h"
+#include "jucevelmoralib/src/store/screens/soundstore.h"
+#include "jucevelmoralib/src/store/tests/storetestsupport.h"
 #include "jucevelmoralib/src/widgets/zoomablecomponent.h"
 #include "src/controller/gui/support/productguibuild.h"
 
@@ -184,6 +189,72 @@ TEST_F(ProductBrowserTest, TheInformationPanelMarksTheSelectedPresetsCharacteris
     EXPECT_LE(column->getBottom(), info->GetSaveButton()->getY()) << "the items stay above the buttons";
     juce::Image image = GuiTest::PaintToImage(*info);
     WidgetTest::SaveReference(image, "gui-presets-info-characteristics.png");
+}
+
+// Without a store the description has none (the builds above); with the store's controller over
+// the local pack source the Presets page has a Store tab that opens the store's page: the list
+// of the packs, the Test Pack among them, and the selected pack's details; leaving closes it.
+TEST_F(ProductBrowserTest, TheStoreOpensFromThePresetsPageAndListsTheLocalPacks)
+{
+    EXPECT_EQ(mBuild.mBuilder->FindComponent("TabStore"), nullptr);
+    StoreTest::StoreFixture store(true);
+    store.Open();
+    store.LoadCatalogue();
+    SoundStoreController* controller = store.controller.get();
+    mManager.SetPresetBrowserController(std::move(store.controller));
+    mBuild.MakeBuilder(&mManager);
+    ASSERT_TRUE(mBuild.Build(GuiFile())) << mBuild.mBuilder->GetLastError();
+
+    auto* tab = dynamic_cast<Button*>(mBuild.mBuilder->FindComponent("TabStore"));
+    auto* page = dynamic_cast<SoundStore*>(mBuild.mBuilder->FindComponent("PageStore"));
+    auto* packs = dynamic_cast<PurchasablePacksFilter*>(mBuild.mBuilder->FindComponent("Sound Banks List"));
+    auto* details = dynamic_cast<PackInfoViewer*>(mBuild.mBuilder->FindComponent("Pack Info Viewer"));
+    ASSERT_NE(tab, nullptr);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(packs, nullptr);
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(controller->GetDetailsView(), details);
+    EXPECT_EQ(controller->GetStoreBanksColumn().GetView(), packs) << "the panel shows the store's packs column";
+    EXPECT_NE(mBuild.mBuilder->FindComponent("PageBrowser")->getChildren().indexOf(tab), -1)
+        << "the tab stands in the Presets page";
+    EXPECT_FALSE(page->isVisible());
+
+    mBuild.ShowOnly("PageBrowser");
+    Click(*dynamic_cast<SmartComponent*>(mBuild.mBuilder->FindComponent("TabBrowser")));
+    ASSERT_TRUE(mBuild.mBuilder->FindComponent("PageBrowser")->isVisible());
+    const auto save = [&](const std::string& name) {
+        for (const DirovirarizOV::UIResolution& resolution : mBuild.mBuilder->GetResolutions())
+        {
+            const std::string size = resolution.name;
+            mBuild.mBuilder->SetResolution(size);
+            juce::Image image(juce::Image::ARGB, mBuild.mRoot->getWidth(), mBuild.mRoot->getHeight(), true);
+            {
+                juce::Graphics g(image);
+                mBuild.mRoot->paintEntireComponent(g, true);
+            }
+            std::string percent = size;
+            percent.pop_back();
+            WidgetTest::SaveReference(image, name + "-" + percent + ".png");
+        }
+    };
+    save("gui-presets-with-store");
+    Click(*tab);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_FALSE(mBuild.mBuilder->FindComponent("PageBrowser")->isVisible());
+    EXPECT_TRUE(controller->IsStoreOpen());
+    ASSERT_NE(ItemNamed(*packs, SoundStoreController::kTestPackName), nullptr);
+    EXPECT_NE(ItemNamed(*packs, "Night Pads"), nullptr) << "a pack of the local source";
+    EXPECT_EQ(controller->GetSelectedPack().name, SoundStoreController::kTestPackName);
+    EXPECT_EQ(details->GetStatusText(), "Installed");
+
+    save("gui-store");
+
+    // Back to the presets: the store closes.
+    Click(*dynamic_cast<SmartComponent*>(mBuild.mBuilder->FindComponent("TabBrowser")));
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_FALSE(tab->GetTabToggleState());
+    controller->timerCallback(2);
+    EXPECT_FALSE(controller->IsStoreOpen());
 }
 
 } // namespace

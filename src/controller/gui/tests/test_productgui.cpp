@@ -10,12 +10,18 @@
 #include "jucevelmoralib/src/widgets/aboutpanel.h"
 #include "jucevelmoralib/src/widgets/button.h"
 #include "jucevelmoralib/src/widgets/combobox.h"
+#include "jucevelmoralib/src/widgets/eq/band.h"
+#include "jucevelmoralib/src/widgets/eq/multibandeq.h"
 #include "jucevelmoralib/src/widgets/lfo/lfoshapescreen.h"
+#include "jucevelmoralib/src/widgets/points/draggablepoint.h"
+#include "jucevelmoralib/src/widgets/screens/distortionscreen.h"
+#include "jucevelmoralib/src/widgets/screens/reverbscreen.h"
+#include "jucevelmoralib/src/widgets/slider.h"
 #include "jucevelmoralib/src/widgets/sliders/imageslider.h"
 #include "jucevelmoralib/src/widgets/sliders/slidercomposer.h"
 #include "jucevelmoralib/src/widgets/sliders/withmagnetism.h"
-#include "jucevelmoralib/src/widgets/points/draggablepoint.h"
 #include "jucevelmoralib/src/widgets/softkeyboard.h"
+#include "jucevelmoralib/src/widgets/steps/stepsequencer.h"
 #include "jucevelmoralib/src/widgets/toolbarmidiconfig.h"
 #include "src/controller/gui/halxuibuilder.h"
 #include "src/controller/gui/nebuloscreen.h"
@@ -151,6 +157,9 @@ TEST_F(ProductGuiDescriptionTest, EveryPageBuildsAndBindsParametersOfTheContents
                              Section{"Envelopes", "PROG1_Env2Rel"}, Section{"Lfo", "PROG1_LfoRate"},
                              Section{"Nebulo", "kParameterNebuloXUpper"}, Section{"Nebulo", "PROG1_NXRot3D"},
                              Section{"Sequencer", "PROG1_SeqLen"}, Section{"Sequencer", "PROG1_Seq32"},
+                             Section{"Sequencer", "PROG1_SeqG32"}, Section{"Sequencer", "PROG1_SeqA32"},
+                             Section{"ProgramFx", "PROG1_Ef2ParamEqByPass"}, Section{"MasterFx", "FX2Rbp"},
+                             Section{"MasterFx", "FX1Dlink"},
                              Section{"Arpeggiator", "ArpegMod"}, Section{"Voice", "PolyMod"},
                              Section{"Effects", "FX1Typ"}, Section{"ProgramFx", "PROG1_Ef2Pr10"},
                              Section{"MasterFx", "FX2P9"}, Section{"Master", "Volume"},
@@ -273,7 +282,12 @@ TEST_F(ProductGuiDescriptionTest, EveryPageIsPaintedAtEveryResolution)
     for (const auto& [name, value] :
          {std::pair<const char*, float>{"PROG1_LpfCut", 0.62f}, {"PROG1_LpfRes", 0.35f}, {"PROG1_Osc2Syn", 1.0f},
           {"PROG1_SeqLen", 15.0f / 31.0f}, {"PROG1_Seq3", 0.8f}, {"PROG1_SeqG5", 1.0f}, {"Volume", 0.7f},
-          {"kParameterNebuloXUpper", 0.3f}, {"kParameterNebuloYUpper", 0.7f}, {"KeyboardNote61", 0.8f}})
+          {"kParameterNebuloXUpper", 0.3f}, {"kParameterNebuloYUpper", 0.7f}, {"KeyboardNote61", 0.8f},
+          // the effect slots on the types that have a screen: distortion, EQ, reverb (and a delay)
+          {"PROG1_Ef1Typ", 2.0f / 5.0f}, {"PROG1_Ef1Pr1", 0.6f}, {"PROG1_Ef2Typ", 3.0f / 5.0f},
+          {"PROG1_Ef2Pr4", 0.8f}, {"PROG1_Ef2Pr7", 0.25f}, {"PROG1_Ef2ParamEqFilter2On", 1.0f},
+          {"PROG1_Ef2ParamEqFilter3On", 1.0f}, {"FX1Typ", 3.0f / 4.0f}, {"FX1P1", 0.6f}, {"FX1DW", 0.5f},
+          {"FX2Typ", 2.0f / 4.0f}, {"PROG1_SeqA4", 1.0f}, {"PROG1_SeqG6", 1.0f}})
         mParams.Set(name, value);
     for (const UIResolution& resolution : resolutions)
     {
@@ -381,6 +395,13 @@ int NextItemOf(juce::PopupMenu& menu)
     return items.front().first;
 }
 
+// The views that show parameters without editing them.
+bool IsDisplayOnly(SmartComponent& component)
+{
+    return dynamic_cast<StepSequencer*>(&component) != nullptr || dynamic_cast<DistortionScreen*>(&component) != nullptr ||
+           dynamic_cast<ReverbScreen*>(&component) != nullptr;
+}
+
 // One table over the whole description: each control a musician edits takes a click, a drag or
 // its popup's next item, writes its own parameter (the host hears it), and follows the host.
 TEST_F(ProductGuiDescriptionTest, EveryControlEditsItsParameterAndFollowsTheHost)
@@ -400,10 +421,14 @@ TEST_F(ProductGuiDescriptionTest, EveryControlEditsItsParameterAndFollowsTheHost
     }
     ASSERT_GT(controls.size(), 250u);
 
+    // The controls of each parameter; a display counts for its first one (a step row's frame
+    // cannot show the last step's glide, a reverb's box shows its mix as a shade: their own tests
+    // follow them).
     std::map<std::uint32_t, std::vector<SmartComponent*>> byParam;
     for (auto& [component, view] : controls)
         for (const ParamEntry& entry : view->GetEntries())
-            byParam[entry.mParamId].push_back(component);
+            if (!IsDisplayOnly(*component) || &entry == &view->GetEntries().front())
+                byParam[entry.mParamId].push_back(component);
 
     int edited = 0;
     // The effects' types and mixes have a control on the synth page and one on the effects page.
@@ -425,15 +450,17 @@ TEST_F(ProductGuiDescriptionTest, EveryControlEditsItsParameterAndFollowsTheHost
         std::string how;
         bool pressed = false;
         const auto changed = [&] { return !SameValues(before, ValuesOf(*view, mParams)); };
-        // A display of what the engine reports (Nebulo's position), or one the pointer passes
-        // through (the LFO's wave), takes no edit.
-        bool display = true;
-        for (const ParamEntry& entry : view->GetEntries())
-            display = display && mParams.mProxy.GetDescriptor(entry.mParamId).mEngineListener;
+        // A display of what the engine reports (Nebulo's position), one the pointer passes through
+        // (the LFO's wave), or a view that only shows parameters edited by other controls (the step
+        // row's frame, whose drags write its step sliders) takes no edit.
+        const auto& entries = view->GetEntries();
         bool clicks = true;
         bool childClicks = true;
         component->getInterceptsMouseClicks(clicks, childClicks);
-        display = display || !clicks;
+        const bool display = IsDisplayOnly(*component) || !clicks ||
+                             std::all_of(entries.begin(), entries.end(), [&](const ParamEntry& entry) {
+                                 return mParams.mProxy.GetDescriptor(entry.mParamId).mEngineListener;
+                             });
         if (display)
         {
             how = "display";
@@ -589,4 +616,244 @@ TEST_F(ProductGuiDescriptionTest, AControlOfAParameterTheContentsFileLacksIsABui
     }
 }
 
+// The sequencer page's step row: the step sequencer frames the 32 step sliders, shows the length,
+// the play step, the glides (a glided step reaches the next) and the accents the host sets, and a
+// drag across the row draws the steps it passes.
+TEST_F(ProductGuiDescriptionTest, TheStepRowDrawsItsStepsAndShowsLengthPlayStepGlidesAndAccents)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    auto* sequencer = dynamic_cast<StepSequencer*>(mBuilder->FindComponent("SeqSteps"));
+    ASSERT_NE(sequencer, nullptr);
+    std::vector<std::string> expected = {"PROG1_SeqLen", "kParameterSeqCurrentStepUpper"};
+    for (const char* group : {"PROG1_SeqG", "PROG1_SeqA"})
+        for (int i = 1; i <= 32; ++i)
+            expected.push_back(group + std::to_string(i));
+    std::vector<std::string> bound;
+    for (const ParamEntry& entry : sequencer->GetEntries())
+        bound.push_back(NameOf(entry.mParamId));
+    EXPECT_EQ(bound, expected);
+    const auto& children = sequencer->GetSmartChildren();
+    ASSERT_EQ(children.size(), 32u);
+    std::vector<Slider*> steps;
+    for (std::size_t i = 0; i < children.size(); ++i)
+    {
+        auto* slider = dynamic_cast<Slider*>(children[i].mChild.get());
+        ASSERT_NE(slider, nullptr) << i;
+        ASSERT_EQ(slider->GetEntries().size(), 1u);
+        EXPECT_EQ(NameOf(slider->GetEntries().front().mParamId), "PROG1_Seq" + std::to_string(i + 1));
+        steps.push_back(slider);
+    }
+    ShowOnly("PageSeq");
+
+    // The host's length and play position.
+    mParams.Set("PROG1_SeqLen", 15.0f / 31.0f);
+    EXPECT_EQ(sequencer->GetLength(), 16);
+    mParams.Set("kParameterSeqCurrentStepUpper", 5.0f / 31.0f);
+    EXPECT_EQ(sequencer->GetPlayStep(), 5);
+    const juce::Colour played = steps[5]->GetForegroundColour();
+    EXPECT_NE(played, steps[6]->GetForegroundColour());
+
+    // A glide widens its step to the next one; an accent colours its step.
+    const int width = steps[3]->getWidth();
+    mParams.Set("PROG1_SeqG4", 1.0f);
+    EXPECT_EQ(steps[3]->getWidth(), steps[4]->getX() - steps[3]->getX());
+    EXPECT_GT(steps[3]->getWidth(), width);
+    mParams.Set("PROG1_SeqG4", 0.0f);
+    EXPECT_EQ(steps[3]->getWidth(), width);
+    const juce::Colour plain = steps[9]->GetForegroundColour();
+    mParams.Set("PROG1_SeqA10", 1.0f);
+    EXPECT_NE(steps[9]->GetForegroundColour(), plain);
+    EXPECT_NE(steps[9]->GetForegroundColour(), played);
+
+    // The host moves a step: its slider repaints with the value.
+    const juce::Image before = Painted(*steps[6]);
+    mParams.Set("PROG1_Seq7", 0.9f);
+    EXPECT_FALSE(SameImage(before, Painted(*steps[6])));
+
+    // A drag from step 3 near the top across to step 10 near the bottom draws each step it
+    // passes at the height of the pointer; the host hears every one.
+    for (int i = 1; i <= 32; ++i)
+        mParams.Set("PROG1_Seq" + std::to_string(i), 0.5f);
+    mParams.mSets.clear();
+    Slider& first = *steps[2];
+    const float h = static_cast<float>(sequencer->getHeight());
+    const juce::Point<float> down(first.getWidth() / 2.0f, h * 0.1f);
+    first.mouseDown(WidgetTest::MouseAt(first, down.x, down.y));
+    std::vector<float> heights;
+    for (int i = 3; i <= 9; ++i)
+    {
+        const float y = h * (0.1f + 0.1f * static_cast<float>(i - 2));
+        const juce::Point<float> to(static_cast<float>(steps[static_cast<std::size_t>(i)]->getX() - first.getX()) + 20.0f, y);
+        first.mouseDrag(WidgetTest::MouseFrom(first, down, to));
+        heights.push_back(1.0f - y / h);
+    }
+    first.mouseUp(WidgetTest::MouseFrom(first, down, down));
+    EXPECT_NEAR(mParams.Value("PROG1_Seq3"), 0.9f, 0.02f);
+    for (int i = 4; i <= 10; ++i)
+    {
+        EXPECT_NEAR(mParams.Value("PROG1_Seq" + std::to_string(i)), heights[static_cast<std::size_t>(i - 4)], 0.02f) << i;
+        const std::uint32_t id = mParams.Id("PROG1_Seq" + std::to_string(i));
+        EXPECT_TRUE(std::any_of(mParams.mSets.begin(), mParams.mSets.end(), [&](const auto& set) { return set.id == id; }))
+            << i;
+    }
+    for (int i : {1, 2, 11, 32})
+        EXPECT_FLOAT_EQ(mParams.Value("PROG1_Seq" + std::to_string(i)), 0.5f) << i;
+
+    // The glide and accent pads under each step write their parameters.
+    for (const char* pad : {"SeqG12", "SeqA12"})
+    {
+        SmartComponent* component = mBuilder->FindComponent(pad);
+        ASSERT_NE(component, nullptr) << pad;
+        auto* view = dynamic_cast<IViewControlled*>(component);
+        ASSERT_NE(view, nullptr);
+        const std::string name = NameOf(view->GetEntries().front().mParamId);
+        EXPECT_EQ(name, std::string("PROG1_") + pad);
+        const float was = mParams.Value(name);
+        const juce::Point<float> centre = component->getLocalBounds().getCentre().toFloat();
+        auto* button = dynamic_cast<Button*>(component);
+        ASSERT_NE(button, nullptr);
+        // The pointer stands on the pad (no real pointer here).
+        button->SetForcedHover(true);
+        component->mouseDown(WidgetTest::MouseAt(*component, centre.x, centre.y));
+        component->mouseUp(WidgetTest::MouseAt(*component, centre.x, centre.y));
+        button->SetForcedHover(false);
+        EXPECT_NE(mParams.Value(name), was) << pad;
+    }
+    // A glide set from its pad shows in the step row.
+    EXPECT_EQ(steps[11]->getWidth(), steps[12]->getX() - steps[11]->getX());
+    juce::Image image(juce::Image::ARGB, 1200, 780, true);
+    {
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(0.5f));
+        mRoot->paintEntireComponent(g, true);
+    }
+    WidgetTest::SaveReference(image, "gui-seq-steps-drawn-100.png");
+}
+
+// Each effect slot shows the screen and switches of the type its type parameter selects, whether
+// the host, a preset or the slot's type menu sets it; the screens are bound to their effect's
+// parameters, follow the host and (the EQ) edit them.
+TEST_F(ProductGuiDescriptionTest, EachEffectSlotShowsTheScreenOfItsType)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    ShowOnly("PageFx");
+    struct Slot
+    {
+        const char* type;
+        std::vector<std::string> pages;
+    };
+    const Slot slots[] = {
+        {"PROG1_Ef1Typ", {"Ef1Off", "Ef1Chorus", "Ef1Dist", "Ef1Eq", "Ef1Phaser", "Ef1Ring"}},
+        {"PROG1_Ef2Typ", {"Ef2Off", "Ef2Chorus", "Ef2Dist", "Ef2Eq", "Ef2Phaser", "Ef2Ring"}},
+        {"FX1Typ", {"FX1Off", "FX1Chorus", "FX1Delay", "FX1Reverb", "FX1Phaser"}},
+        {"FX2Typ", {"FX2Off", "FX2Chorus", "FX2Delay", "FX2Reverb", "FX2Phaser"}}};
+    const auto shown = [&](const Slot& slot) {
+        std::vector<std::string> visible;
+        for (const std::string& page : slot.pages)
+        {
+            SmartComponent* component = mBuilder->FindComponent(page);
+            EXPECT_NE(component, nullptr) << page;
+            if (component != nullptr && component->isVisible())
+                visible.push_back(page);
+        }
+        return visible;
+    };
+    for (const Slot& slot : slots)
+    {
+        SCOPED_TRACE(slot.type);
+        EXPECT_EQ(shown(slot), std::vector<std::string>{slot.pages.front()});
+        const float last = static_cast<float>(slot.pages.size() - 1);
+        for (std::size_t k = slot.pages.size(); k-- > 0;)
+        {
+            mParams.Set(slot.type, static_cast<float>(k) / last);
+            EXPECT_EQ(shown(slot), std::vector<std::string>{slot.pages[k]});
+        }
+    }
+    // The slot's own menu: the next type after Off.
+    auto* menu = dynamic_cast<Combobox*>(mBuilder->FindComponent("Ef2Typ"));
+    ASSERT_NE(menu, nullptr);
+    menu->SetMenuRunner([](juce::PopupMenu& popup, const juce::PopupMenu::Options&) { return NextItemOf(popup); });
+    const juce::Point<float> centre = menu->getLocalBounds().getCentre().toFloat();
+    menu->mouseDown(WidgetTest::MouseAt(*menu, centre.x, centre.y));
+    menu->mouseUp(WidgetTest::MouseAt(*menu, centre.x, centre.y));
+    EXPECT_EQ(shown(slots[1]), std::vector<std::string>{"Ef2Chorus"});
+
+    // The screens and their parameters.
+    const auto boundTo = [&](const char* name) {
+        std::vector<std::string> names;
+        if (auto* view = dynamic_cast<IViewControlled*>(mBuilder->FindComponent(name)))
+            for (const ParamEntry& entry : view->GetEntries())
+                names.push_back(NameOf(entry.mParamId));
+        return names;
+    };
+    EXPECT_EQ(boundTo("Ef1DistScreen"), std::vector<std::string>{"PROG1_Ef1Pr1"});
+    EXPECT_EQ(boundTo("Ef2DistScreen"), std::vector<std::string>{"PROG1_Ef2Pr1"});
+    EXPECT_EQ(boundTo("FX1RevScreen"), (std::vector<std::string>{"FX1P1", "FX1DW"}));
+    EXPECT_EQ(boundTo("FX2RevScreen"), (std::vector<std::string>{"FX2P1", "FX2DW"}));
+    for (const auto& [screen, parameter] :
+         {std::pair<const char*, const char*>{"Ef1DistScreen", "PROG1_Ef1Pr1"}, {"FX1RevScreen", "FX1P1"}, {"FX1RevScreen", "FX1DW"}})
+    {
+        SmartComponent* component = mBuilder->FindComponent(screen);
+        ASSERT_NE(component, nullptr);
+        const juce::Image before = Painted(*component);
+        mParams.Set(parameter, mParams.Value(parameter) < 0.5f ? 0.9f : 0.1f);
+        EXPECT_FALSE(SameImage(before, Painted(*component))) << screen << " does not follow " << parameter;
+    }
+
+    // The EQ: four bands on the slot's parameters; a band's switch shows or hides its point, the
+    // host moves it, and dragging it writes the band's frequency and gain.
+    auto* eq = dynamic_cast<MultiBandEQ*>(mBuilder->FindComponent("Ef1EqScreen"));
+    ASSERT_NE(eq, nullptr);
+    ASSERT_EQ(eq->GetBandCount(), 4);
+    const std::vector<std::vector<std::string>> bands = {
+        {"PROG1_Ef1Pr1", "PROG1_Ef1Pr2", "PROG1_Ef1ParamEqFilter1On"},
+        {"PROG1_Ef1Pr3", "PROG1_Ef1Pr4", "PROG1_Ef1Pr5", "PROG1_Ef1ParamEqFilter2On"},
+        {"PROG1_Ef1Pr6", "PROG1_Ef1Pr7", "PROG1_Ef1Pr8", "PROG1_Ef1ParamEqFilter3On"},
+        {"PROG1_Ef1Pr9", "PROG1_Ef1Pr10", "PROG1_Ef1ParamEqFilter4On"}};
+    for (int b = 0; b < 4; ++b)
+    {
+        std::vector<std::string> names;
+        for (const ParamEntry& entry : eq->GetBand(b)->GetEntries())
+            names.push_back(NameOf(entry.mParamId));
+        EXPECT_EQ(names, bands[static_cast<std::size_t>(b)]) << b;
+    }
+    EXPECT_EQ(eq->GetBand(0)->GetType(), Band::kLowShelf);
+    EXPECT_EQ(eq->GetBand(3)->GetType(), Band::kHighShelf);
+    mParams.Set("PROG1_Ef1Typ", 3.0f / 5.0f);
+    mParams.Set("PROG1_Ef1ParamEqFilter2On", 0.0f);
+    EXPECT_FALSE(eq->GetPoint(1)->isVisible());
+    SmartComponent* bandSwitch = mBuilder->FindComponent("Ef1EqOn2");
+    ASSERT_NE(dynamic_cast<Button*>(bandSwitch), nullptr);
+    dynamic_cast<Button*>(bandSwitch)->SetForcedHover(true);
+    const juce::Point<float> middle = bandSwitch->getLocalBounds().getCentre().toFloat();
+    bandSwitch->mouseDown(WidgetTest::MouseAt(*bandSwitch, middle.x, middle.y));
+    bandSwitch->mouseUp(WidgetTest::MouseAt(*bandSwitch, middle.x, middle.y));
+    dynamic_cast<Button*>(bandSwitch)->SetForcedHover(false);
+    EXPECT_FLOAT_EQ(mParams.Value("PROG1_Ef1ParamEqFilter2On"), 1.0f);
+    EXPECT_TRUE(eq->GetPoint(1)->isVisible());
+
+    DraggablePoint* point = eq->GetPoint(1);
+    const juce::Rectangle<int> was = point->getBounds();
+    mParams.Set("PROG1_Ef1Pr3", 0.5f);
+    mParams.Set("PROG1_Ef1Pr4", 0.05f);
+    EXPECT_NE(point->getBounds(), was) << "the host's frequency and gain move the band's point";
+    const float frequency = mParams.Value("PROG1_Ef1Pr3");
+    const float gain = mParams.Value("PROG1_Ef1Pr4");
+    mParams.mSets.clear();
+    const juce::Point<float> from = point->getLocalBounds().getCentre().toFloat();
+    const juce::Point<float> to = from + juce::Point<float>(60.0f, -40.0f);
+    point->mouseDown(WidgetTest::MouseAt(*point, from.x, from.y));
+    point->mouseDrag(WidgetTest::MouseFrom(*point, from, to));
+    point->mouseUp(WidgetTest::MouseFrom(*point, from, to));
+    EXPECT_GT(mParams.Value("PROG1_Ef1Pr3"), frequency);
+    EXPECT_GT(mParams.Value("PROG1_Ef1Pr4"), gain);
+    for (const char* name : {"PROG1_Ef1Pr3", "PROG1_Ef1Pr4"})
+    {
+        const std::uint32_t id = mParams.Id(name);
+        EXPECT_TRUE(std::any_of(mParams.mSets.begin(), mParams.mSets.end(), [&](const auto& set) { return set.id == id; }))
+            << name << " changed without telling the host";
+    }
+}
+
 } // namespace
+
