@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,9 +58,65 @@ const std::uint8_t* gCurrent = nullptr;
 std::size_t gCurrentSize = 0;
 char gCrashPath[4096] = {};
 unsigned gInputSeconds = 20;
+// Mutated inputs run so far and when mutation began (-1: still replaying the corpus).
+volatile long gMutationRuns = -1;
+std::int64_t gMutationStartNs = 0;
+
+std::int64_t MonotonicNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Decimal text of value into out, at most room bytes (async-signal-safe); returns its length.
+std::size_t FormatDecimal(std::int64_t value, char* out, std::size_t room)
+{
+    char digits[24];
+    std::size_t n = 0;
+    do
+    {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && n < sizeof(digits));
+    n = std::min(n, room);
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = digits[n - 1 - i];
+    return n;
+}
+
+// How far mutation had gone when the input failed (called from the crash handlers).
+void WriteProgress()
+{
+    [[maybe_unused]] ssize_t ignored = 0;
+    const long runs = gMutationRuns;
+    if (runs < 0)
+    {
+        const char note[] = "fuzz: the input failed during the corpus replay\n";
+        ignored = ::write(2, note, sizeof(note) - 1);
+        return;
+    }
+    char text[128];
+    std::size_t n = 0;
+    const auto append = [&](const char* part) {
+        for (; *part != '\0' && n < sizeof(text); ++part)
+            text[n++] = *part;
+    };
+    append("fuzz: found at mutated input ");
+    n += FormatDecimal(runs + 1, text + n, sizeof(text) - n);
+    append(" after ");
+    const std::int64_t ms = (MonotonicNs() - gMutationStartNs) / 1000000;
+    n += FormatDecimal(ms / 1000, text + n, sizeof(text) - n);
+    append(".");
+    const std::int64_t tenths = (ms % 1000) / 100;
+    n += FormatDecimal(tenths, text + n, sizeof(text) - n);
+    append(" s of mutation\n");
+    ignored = ::write(2, text, n);
+}
 
 void WriteCurrent()
 {
+    WriteProgress();
     if (gCrashPath[0] == '\0' || gCurrent == nullptr)
         return;
     const int fd = ::open(gCrashPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -324,7 +381,9 @@ int main(int argc, char** argv)
     double seconds = 0.0;
     long runs = -1;
     std::uint64_t seed = 1;
+    // Mutants grow up to this length; by default 64 KiB or the longest corpus input.
     std::size_t maxLength = 64 * 1024;
+    bool maxLengthGiven = false;
     std::string crashDir = ".";
     std::string seedDir;
     std::vector<std::string> inputs;
@@ -339,7 +398,10 @@ int main(int argc, char** argv)
         else if (StartsWith(arg, "--seed=", value))
             seed = std::strtoull(value.c_str(), nullptr, 10);
         else if (StartsWith(arg, "--max-len=", value))
+        {
             maxLength = static_cast<std::size_t>(std::atol(value.c_str()));
+            maxLengthGiven = true;
+        }
         else if (StartsWith(arg, "--crash-dir=", value))
             crashDir = value;
         else if (StartsWith(arg, "--write-seeds=", value))
@@ -419,8 +481,13 @@ int main(int argc, char** argv)
     }
     if (corpus.empty())
         corpus.emplace_back();
+    if (!maxLengthGiven)
+        for (const Bytes& input : corpus)
+            maxLength = std::max(maxLength, input.size());
 
     Mutator mutator(seed, maxLength);
+    gMutationStartNs = MonotonicNs();
+    gMutationRuns = 0;
     const auto start = std::chrono::steady_clock::now();
     const auto deadline = start + std::chrono::duration<double>(seconds > 0.0 ? seconds : 1e9);
     long done = 0;
@@ -435,6 +502,7 @@ int main(int argc, char** argv)
             ++added;
         }
         ++done;
+        gMutationRuns = done;
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::size_t edges = 0;

@@ -111,17 +111,11 @@ AnswerServer* gServer = nullptr;
 // so that the loop goes on past it.
 std::string Contained(std::string answer)
 {
-    // Every status line: the first, and the first after a blank line (an interim "100 Continue"
-    // is followed by another answer). The library takes the first token as the version, without
-    // looking at it, and the next one as the status.
-    std::vector<std::size_t> lines{0};
-    for (std::size_t blank = answer.find("\n\r\n"); blank != std::string::npos; blank = answer.find("\n\r\n", blank + 1))
-        lines.push_back(blank + 3);
-    for (std::size_t blank = answer.find("\n\n"); blank != std::string::npos; blank = answer.find("\n\n", blank + 1))
-        lines.push_back(blank + 2);
-    // From the last one back, so that a replacement leaves the earlier offsets valid.
-    std::sort(lines.rbegin(), lines.rend());
-    for (const std::size_t line : lines)
+    // Every status line: the first, and after an interim answer (1xx, e.g. "100 Continue") the
+    // first after its blank line; the body of a final answer is left as it is. The library takes
+    // the first token as the version, without looking at it, and the next one as the status.
+    std::size_t line = 0;
+    while (line < answer.size())
     {
         std::size_t begin = line;
         while (begin < answer.size() && std::isspace(static_cast<unsigned char>(answer[begin])) != 0)
@@ -136,8 +130,19 @@ std::string Contained(std::string answer)
         const std::string token = answer.substr(begin, finish - begin);
         const bool digits = !token.empty() && token.size() <= 3 &&
                             std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
-        if (!digits || std::stoi(token) > 511)
+        int status = digits ? std::stoi(token) : 0;
+        if (!digits || status > 511)
+        {
             answer.replace(begin, finish - begin, "500");
+            status = 500;
+        }
+        if (status < 100 || status > 199)
+            break;
+        const std::size_t crlf = answer.find("\r\n\r\n", begin);
+        const std::size_t lf = answer.find("\n\n", begin);
+        if (crlf == std::string::npos && lf == std::string::npos)
+            break;
+        line = crlf < lf ? crlf + 4 : lf + 2;
     }
     for (std::size_t i = 0; i + 8 <= answer.size(); ++i)
     {
