@@ -972,21 +972,29 @@ bool ProcessDataManager::SteinbergToVelmoraMIDIPacket(const Steinberg::Vst::Even
     using Steinberg::Vst::Event;
     packet = MidiPacket{};
     packet.mSampleOffset = event.sampleOffset;
+    // A pitch outside the MIDI range names no note: it is not folded into one.
+    const auto inRange = [](Steinberg::int16 pitch) { return pitch >= 0 && pitch <= 127; };
     switch (event.type)
     {
     case Event::kNoteOnEvent:
+        if (!inRange(event.noteOn.pitch))
+            return false;
         packet.mStatus = static_cast<std::uint8_t>(0x90 + (event.noteOn.channel & 0x0F));
         packet.mData1 = static_cast<std::uint8_t>(event.noteOn.pitch);
         packet.mData2 = ToMidiDataByte(event.noteOn.velocity);
         packet.mLength = 3;
         return true;
     case Event::kNoteOffEvent:
+        if (!inRange(event.noteOff.pitch))
+            return false;
         packet.mStatus = static_cast<std::uint8_t>(0x80 + (event.noteOff.channel & 0x0F));
         packet.mData1 = static_cast<std::uint8_t>(event.noteOff.pitch);
         packet.mData2 = ToMidiDataByte(event.noteOff.velocity);
         packet.mLength = 3;
         return true;
     case Event::kPolyPressureEvent:
+        if (!inRange(event.polyPressure.pitch))
+            return false;
         packet.mStatus = static_cast<std::uint8_t>(0xA0 + (event.polyPressure.channel & 0x0F));
         packet.mData1 = static_cast<std::uint8_t>(event.polyPressure.pitch);
         packet.mData2 = ToMidiDataByte(event.polyPressure.pressure);

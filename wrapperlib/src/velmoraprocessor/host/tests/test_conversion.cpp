@@ -101,6 +101,11 @@ TEST(HostEvents, ConversionTable)
     const Case cases[] = {
         {noteOn(0, 60, 0.5f), true, 0x90, 60, 64}, // 63.5 rounded
         {noteOn(3, 60, 1.0f), true, 0x93, 60, 127},
+        {noteOn(0, 127, 1.0f), true, 0x90, 127, 127},
+        // A pitch outside the MIDI range is no note (300 would play as 44).
+        {noteOn(0, 300, 1.0f), false, 0, 0, 0},
+        {noteOn(0, 128, 1.0f), false, 0, 0, 0},
+        {noteOn(0, -1, 1.0f), false, 0, 0, 0},
         {off, true, 0x81, 61, 127},
         {pressure, true, 0xA2, 62, 32},           // 31.75 rounded
         {data, false, 0, 0, 0},
