@@ -1,12 +1,10 @@
 #pragma once
 
 // One instance of the built bundle for the fuzz targets: its audio component and edit
-// controller made by the module's factory, connected to each other, processing at 48 kHz.
-// The host objects are the plug-in tests' (src/tests/plugintesthost.h).
+// controller made by the module's factory, connected to each other, processing at 48 kHz
+// (src/tests/directinstance.h hosts it; the host objects are the plug-in tests').
 
-#include "src/tests/plugintesthost.h"
-
-#include <dlfcn.h>
+#include "src/tests/directinstance.h"
 
 #include <chrono>
 #include <cmath>
@@ -24,55 +22,8 @@ public:
 
     BundleInstance()
     {
-        using namespace Steinberg;
-        mModule = dlopen(PluginTest::kModule.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (mModule == nullptr)
-            Fail("cannot load the bundle", dlerror());
-        auto get = reinterpret_cast<IPluginFactory* (*)()>(dlsym(mModule, "GetPluginFactory"));
-        mFactory = get != nullptr ? get() : nullptr;
-        if (mFactory == nullptr)
-            Fail("the bundle has no factory", "");
-        mFactory->createInstance("kqzVLMRHALX3Proc", Vst::IComponent::iid, reinterpret_cast<void**>(&mComponent));
-        mFactory->createInstance("kqzVLMRHALX3Ctrl", Vst::IEditController::iid, reinterpret_cast<void**>(&mController));
-        if (mComponent == nullptr || mController == nullptr)
-            Fail("the factory made no component or controller", "");
-        mHost = new PluginTest::HostApplication("Halx fuzz host");
-        if (mComponent->initialize(mHost) != kResultOk || mController->initialize(mHost) != kResultOk)
-            Fail("the component or controller does not initialise", "");
-        mComponent->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&mProcessor));
-        mComponent->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&mComponentPoint));
-        mController->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&mControllerPoint));
-        mController->queryInterface(Vst::IMidiMapping::iid, reinterpret_cast<void**>(&mMapping));
-        if (mProcessor == nullptr || mComponentPoint == nullptr || mControllerPoint == nullptr)
-            Fail("the component or controller lacks an interface", "");
-        mComponentPoint->connect(mControllerPoint);
-        mControllerPoint->connect(mComponentPoint);
-        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kMaxBlock, 48000.0};
-        if (mProcessor->setupProcessing(setup) != kResultOk)
-            Fail("setupProcessing refused", "");
-        mComponent->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
-        mComponent->activateBus(Vst::kEvent, Vst::kInput, 0, true);
-        mComponent->setActive(true);
-        mProcessor->setProcessing(true);
-    }
-    ~BundleInstance()
-    {
-        mProcessor->setProcessing(false);
-        mComponent->setActive(false);
-        mComponentPoint->disconnect(mControllerPoint);
-        mControllerPoint->disconnect(mComponentPoint);
-        mController->terminate();
-        mComponent->terminate();
-        if (mMapping != nullptr)
-            mMapping->release();
-        mComponentPoint->release();
-        mControllerPoint->release();
-        mProcessor->release();
-        mController->release();
-        mComponent->release();
-        mHost->release();
-        mFactory->release();
-        // The module stays loaded: its static objects go with the process.
+        if (!mDirect.Valid())
+            Fail("the bundle makes no active instance:", mDirect.Failure());
     }
     BundleInstance(const BundleInstance&) = delete;
     BundleInstance& operator=(const BundleInstance&) = delete;
@@ -149,15 +100,11 @@ public:
         std::abort();
     }
 
-    void* mModule = nullptr;
-    Steinberg::IPluginFactory* mFactory = nullptr;
-    PluginTest::HostApplication* mHost = nullptr;
-    Steinberg::Vst::IComponent* mComponent = nullptr;
-    Steinberg::Vst::IEditController* mController = nullptr;
-    Steinberg::Vst::IAudioProcessor* mProcessor = nullptr;
-    Steinberg::Vst::IConnectionPoint* mComponentPoint = nullptr;
-    Steinberg::Vst::IConnectionPoint* mControllerPoint = nullptr;
-    Steinberg::Vst::IMidiMapping* mMapping = nullptr;
+    PluginTest::DirectInstance mDirect{kMaxBlock, 48000.0, "Halx fuzz host"};
+    Steinberg::Vst::IComponent* const mComponent = mDirect.Component();
+    Steinberg::Vst::IEditController* const mController = mDirect.Controller();
+    Steinberg::Vst::IAudioProcessor* const mProcessor = mDirect.Processor();
+    Steinberg::Vst::IMidiMapping* const mMapping = mDirect.Mapping();
 };
 
 } // namespace HalxFuzz

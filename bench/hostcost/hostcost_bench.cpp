@@ -8,7 +8,7 @@
 // timed on the thread's CPU clock. Cases: silence (no note since start-up), one held note and
 // 32 held notes. "overhead_us" is the plug-in's CPU time less the engine's a host block,
 // "overhead_pct" that difference as a share of the plug-in's time.
-#include "bench/support/directinstance.h"
+#include "src/tests/directinstance.h"
 #include "engine/include/halcyonx/processorinterface.h"
 #include "wrapperlib/src/params/parameterdescriptors.h"
 #include "wrapperlib/src/velmoraprocessor/contentloader.h"
@@ -101,11 +101,11 @@ private:
 class DirectRig {
 public:
     bool Start(int notes, std::string& error) {
-        if (halxbench::BundleFactory() == nullptr) {
+        if (PluginTest::BundleFactory() == nullptr) {
             error = "bundle not found";
             return false;
         }
-        mInstance = std::make_unique<halxbench::DirectInstance>(kBlock, kRate);
+        mInstance = std::make_unique<PluginTest::DirectInstance>(kBlock, kRate);
         if (!mInstance->Valid()) {
             error = "no instance";
             return false;
@@ -132,7 +132,7 @@ public:
     }
 
 private:
-    std::unique_ptr<halxbench::DirectInstance> mInstance;
+    std::unique_ptr<PluginTest::DirectInstance> mInstance;
 };
 
 // The bundle's contents file, read once per process by the plug-in's reader.

@@ -2,7 +2,7 @@
 // the factory, initialised, connected, set up and activated, one block processed, then torn down.
 // The first instance of a process (which also installs and scans presets) is timed once; the
 // further ones repeatedly, while one instance keeps the module loaded.
-#include "bench/support/directinstance.h"
+#include "src/tests/directinstance.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,7 +49,7 @@ public:
     bool Valid() const { return mDirect.Valid(); }
 
 private:
-    halxbench::DirectInstance mDirect{256, 48000.0};
+    PluginTest::DirectInstance mDirect{256, 48000.0};
 };
 
 struct Counters

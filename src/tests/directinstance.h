@@ -1,15 +1,17 @@
 #pragma once
 
 // The built bundle hosted the way a lean host does it, through the VST3 interfaces alone: the
-// module loaded once per process, component and controller from its factory, initialised,
-// connected through relays, set up and activated; torn down in the reverse order. Shared by
-// the benchmarks that make instances or play through the bundle without JUCE's hosting.
+// module loaded once per process (ModuleEntry, then its factory), component and controller from
+// the factory, initialised, connected through relays, set up and activated; torn down in the
+// reverse order. Shared by the benchmarks and fuzz targets that host the bundle without JUCE.
 
 #include "src/tests/plugintesthost.h"
 
 #include <dlfcn.h>
 
-namespace halxbench {
+#include <initializer_list>
+
+namespace PluginTest {
 
 // Forwards messages to the other side, the way a host connects the two.
 class ConnectionRelay final : public Steinberg::Vst::IConnectionPoint
@@ -18,7 +20,7 @@ public:
     explicit ConnectionRelay(Steinberg::Vst::IConnectionPoint* target) : mTarget(target) {}
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
     {
-        return PluginTest::QueryOne<Steinberg::Vst::IConnectionPoint>(this, iid, obj);
+        return QueryOne<Steinberg::Vst::IConnectionPoint>(this, iid, obj);
     }
     PLUGINTEST_REFCOUNT
     Steinberg::tresult PLUGIN_API connect(Steinberg::Vst::IConnectionPoint*) override { return Steinberg::kResultOk; }
@@ -40,7 +42,7 @@ private:
 inline Steinberg::IPluginFactory* BundleFactory()
 {
     static Steinberg::IPluginFactory* const factory = [] {
-        void* module = dlopen(PluginTest::kModule.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* module = dlopen(kModule.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (module == nullptr)
             return static_cast<Steinberg::IPluginFactory*>(nullptr);
         if (auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(module, "ModuleEntry")))
@@ -51,70 +53,99 @@ inline Steinberg::IPluginFactory* BundleFactory()
     return factory;
 }
 
-// One instance, active and processing from its construction (when Valid()).
+// One instance, active and processing from its construction (when Valid(); else Failure() says
+// which step failed).
 class DirectInstance
 {
 public:
-    DirectInstance(int block, double rate) : mBlock(block)
+    DirectInstance(int block, double rate, const char* hostName = "Halx test host") : mBlock(block)
     {
         using namespace Steinberg;
         IPluginFactory* factory = BundleFactory();
         if (factory == nullptr)
+        {
+            mFailure = "the bundle does not load or has no factory";
             return;
+        }
         factory->createInstance("kqzVLMRHALX3Proc", Vst::IComponent::iid, reinterpret_cast<void**>(&mComponent));
         factory->createInstance("kqzVLMRHALX3Ctrl", Vst::IEditController::iid, reinterpret_cast<void**>(&mController));
         if (mComponent == nullptr || mController == nullptr)
+        {
+            mFailure = "the factory made no component or controller";
             return;
-        mHost = new PluginTest::HostApplication();
-        mComponent->initialize(mHost);
-        mController->initialize(mHost);
+        }
+        mHost = new HostApplication(hostName);
+        if (mComponent->initialize(mHost) != kResultOk || mController->initialize(mHost) != kResultOk)
+        {
+            mFailure = "the component or controller does not initialise";
+            return;
+        }
+        mInitialised = true;
         mComponent->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&mProcessor));
         mComponent->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&mComponentPoint));
         mController->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&mControllerPoint));
+        mController->queryInterface(Vst::IMidiMapping::iid, reinterpret_cast<void**>(&mMapping));
+        if (mProcessor == nullptr || mComponentPoint == nullptr || mControllerPoint == nullptr)
+        {
+            mFailure = "the component or controller lacks an interface";
+            return;
+        }
         mToController = new ConnectionRelay(mControllerPoint);
         mToComponent = new ConnectionRelay(mComponentPoint);
         mComponentPoint->connect(mToController);
         mControllerPoint->connect(mToComponent);
         Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, block, rate};
-        mProcessor->setupProcessing(setup);
+        if (mProcessor->setupProcessing(setup) != kResultOk)
+        {
+            mFailure = "setupProcessing refused";
+            return;
+        }
         mComponent->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
         mComponent->activateBus(Vst::kEvent, Vst::kInput, 0, true);
         mComponent->setActive(true);
         mProcessor->setProcessing(true);
+        mActive = true;
     }
     ~DirectInstance()
     {
-        if (mProcessor == nullptr)
+        if (mActive)
         {
-            // A half-made instance: what was created is released.
-            if (mComponent != nullptr)
-                mComponent->release();
-            if (mController != nullptr)
-                mController->release();
-            return;
+            mProcessor->setProcessing(false);
+            mComponent->setActive(false);
         }
-        mProcessor->setProcessing(false);
-        mComponent->setActive(false);
-        mComponentPoint->disconnect(mToController);
-        mControllerPoint->disconnect(mToComponent);
-        mController->terminate();
-        mComponent->terminate();
-        mToController->release();
-        mToComponent->release();
-        mComponentPoint->release();
-        mControllerPoint->release();
-        mProcessor->release();
-        mController->release();
-        mComponent->release();
-        mHost->release();
+        if (mToController != nullptr)
+        {
+            mComponentPoint->disconnect(mToController);
+            mControllerPoint->disconnect(mToComponent);
+            mToController->release();
+            mToComponent->release();
+        }
+        if (mInitialised)
+        {
+            mController->terminate();
+            mComponent->terminate();
+        }
+        for (Steinberg::FUnknown* part : std::initializer_list<Steinberg::FUnknown*>{
+                 mMapping, mComponentPoint, mControllerPoint, mProcessor, mController, mComponent, mHost})
+        {
+            if (part != nullptr)
+                part->release();
+        }
     }
     DirectInstance(const DirectInstance&) = delete;
     DirectInstance& operator=(const DirectInstance&) = delete;
 
-    bool Valid() const { return mProcessor != nullptr; }
+    bool Valid() const { return mActive; }
+    const char* Failure() const { return mFailure; }
     // One host block of the block's events and parameter changes.
     void Process() { mProcessor->process(mBlock.mData); }
-    PluginTest::Block& GetBlock() { return mBlock; }
+    Block& GetBlock() { return mBlock; }
+
+    Steinberg::Vst::IComponent* Component() const { return mComponent; }
+    Steinberg::Vst::IEditController* Controller() const { return mController; }
+    Steinberg::Vst::IAudioProcessor* Processor() const { return mProcessor; }
+    // Null when the controller has no MIDI mapping.
+    Steinberg::Vst::IMidiMapping* Mapping() const { return mMapping; }
 
 private:
     Steinberg::Vst::IComponent* mComponent = nullptr;
@@ -122,10 +153,14 @@ private:
     Steinberg::Vst::IAudioProcessor* mProcessor = nullptr;
     Steinberg::Vst::IConnectionPoint* mComponentPoint = nullptr;
     Steinberg::Vst::IConnectionPoint* mControllerPoint = nullptr;
+    Steinberg::Vst::IMidiMapping* mMapping = nullptr;
     ConnectionRelay* mToController = nullptr;
     ConnectionRelay* mToComponent = nullptr;
-    PluginTest::HostApplication* mHost = nullptr;
-    PluginTest::Block mBlock;
+    HostApplication* mHost = nullptr;
+    bool mInitialised = false;
+    bool mActive = false;
+    const char* mFailure = nullptr;
+    Block mBlock;
 };
 
-} // namespace halxbench
+} // namespace PluginTest
