@@ -25,7 +25,9 @@ trap 'printf "\nstage times (%d jobs):\n" "$jobs"; printf "  %s\n" "${stage_time
 
 bash "$root/scripts/setup.sh"
 stage "setup"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+# The fuzz stage runs the address tree's fuzz targets: the Release tree leaves them out (a ninth
+# of its compile time, their covered sources compiled a second time).
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALX_BUILD_FUZZ=OFF
 cmake --build "$build" --parallel "$jobs"
 stage "release build"
 
