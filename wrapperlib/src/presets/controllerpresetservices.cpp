@@ -16,10 +16,14 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -58,6 +62,71 @@ std::unique_ptr<juce::XmlElement> ParseXml(const fs::path& path)
     if (!document.getLastParseError().isEmpty())
         return nullptr;
     return xml;
+}
+
+// What the database set-up reads from the editor's description: a file of the installed
+// product, parsed once per process while its path, size, times and inode stay the same.
+struct GuiDatabaseSettings
+{
+    bool mRootNode = false;     // the file parsed and its root is "rootnode"
+    bool mDatabase = false;     // it has a "database" element
+    bool mInstrumentsSet = false;
+    std::string mInstruments;   // that element's "instruments" attribute
+};
+
+GuiDatabaseSettings ReadGuiDatabaseSettings(const std::string& path)
+{
+    struct Stamp
+    {
+        std::string path;
+        std::uint64_t fields[6] = {};
+        bool operator==(const Stamp& other) const
+        {
+            return path == other.path && std::equal(std::begin(fields), std::end(fields), std::begin(other.fields));
+        }
+    };
+    const auto stampOf = [](const std::string& file, Stamp& stamp) {
+        struct stat status{};
+        if (::stat(file.c_str(), &status) != 0)
+            return false;
+        stamp.path = file;
+        const std::uint64_t fields[6] = {static_cast<std::uint64_t>(status.st_size),
+                                         static_cast<std::uint64_t>(status.st_mtim.tv_sec),
+                                         static_cast<std::uint64_t>(status.st_mtim.tv_nsec),
+                                         static_cast<std::uint64_t>(status.st_ctim.tv_nsec),
+                                         static_cast<std::uint64_t>(status.st_ino),
+                                         static_cast<std::uint64_t>(status.st_dev)};
+        std::copy(std::begin(fields), std::end(fields), std::begin(stamp.fields));
+        return true;
+    };
+    static std::mutex mutex;
+    static std::optional<std::pair<Stamp, GuiDatabaseSettings>> cached;
+    Stamp stamp;
+    const bool stamped = stampOf(path, stamp);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (stamped && cached && cached->first == stamp)
+            return cached->second;
+    }
+    GuiDatabaseSettings settings;
+    if (const auto root = ParseXml(path); root != nullptr && root->hasTagName("rootnode"))
+    {
+        settings.mRootNode = true;
+        if (const juce::XmlElement* database = root->getChildByName("database"))
+        {
+            settings.mDatabase = true;
+            settings.mInstrumentsSet = database->hasAttribute("instruments");
+            settings.mInstruments = database->getStringAttribute("instruments").toStdString();
+        }
+    }
+    Stamp after;
+    std::lock_guard<std::mutex> lock(mutex);
+    // A file that changed while it was read is read again next time.
+    if (stamped && stampOf(path, after) && after == stamp)
+        cached.emplace(stamp, settings);
+    else
+        cached.reset();
+    return settings;
 }
 
 std::vector<std::string> Split(const std::string& text, char separator)
@@ -393,10 +462,10 @@ void ControllerPresetServices::CreatePresetManager(const std::string& /*presetsF
 void ControllerPresetServices::CheckInstrumentsDatabase()
 {
     const std::string gui = mController.GetGuiXml();
-    std::unique_ptr<juce::XmlElement> root;
+    GuiDatabaseSettings settings;
     if (!gui.empty())
-        root = ParseXml(gui);
-    if (root == nullptr || !root->hasTagName("rootnode"))
+        settings = ReadGuiDatabaseSettings(gui);
+    if (!settings.mRootNode)
     {
         VLOG("init", kLogError, "GUI XML file not found for database initialization ", gui);
         // Presets still load and save without the editor's description.
@@ -415,11 +484,11 @@ void ControllerPresetServices::CheckInstrumentsDatabase()
                JuceVelmoraLib::GetInstrumentIndexFromDisplayName(name) > 0;
     };
     std::vector<std::string> instruments;
-    if (const juce::XmlElement* database = root->getChildByName("database"))
+    if (settings.mDatabase)
     {
-        if (database->hasAttribute("instruments"))
+        if (settings.mInstrumentsSet)
         {
-            for (const std::string& name : Split(database->getStringAttribute("instruments").toStdString(), ','))
+            for (const std::string& name : Split(settings.mInstruments, ','))
             {
                 if (!known(name))
                     VTHROW("Error: Unknown instrument name '" + name + "' in gui xml. ");
