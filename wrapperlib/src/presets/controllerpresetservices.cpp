@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -74,35 +75,34 @@ struct GuiDatabaseSettings
     std::string mInstruments;   // that element's "instruments" attribute
 };
 
+// A file's identity and version as the file system gives them: two equal stamps name the same
+// unchanged file.
+struct FileStamp
+{
+    std::string mPath;
+    std::array<std::uint64_t, 6> mFields{};
+    bool operator==(const FileStamp& other) const { return mPath == other.mPath && mFields == other.mFields; }
+};
+
+bool StampOf(const std::string& path, FileStamp& stamp)
+{
+    struct stat status{};
+    if (::stat(path.c_str(), &status) != 0)
+        return false;
+    stamp.mPath = path;
+    stamp.mFields = {static_cast<std::uint64_t>(status.st_size), static_cast<std::uint64_t>(status.st_mtim.tv_sec),
+                     static_cast<std::uint64_t>(status.st_mtim.tv_nsec),
+                     static_cast<std::uint64_t>(status.st_ctim.tv_nsec), static_cast<std::uint64_t>(status.st_ino),
+                     static_cast<std::uint64_t>(status.st_dev)};
+    return true;
+}
+
 GuiDatabaseSettings ReadGuiDatabaseSettings(const std::string& path)
 {
-    struct Stamp
-    {
-        std::string path;
-        std::uint64_t fields[6] = {};
-        bool operator==(const Stamp& other) const
-        {
-            return path == other.path && std::equal(std::begin(fields), std::end(fields), std::begin(other.fields));
-        }
-    };
-    const auto stampOf = [](const std::string& file, Stamp& stamp) {
-        struct stat status{};
-        if (::stat(file.c_str(), &status) != 0)
-            return false;
-        stamp.path = file;
-        const std::uint64_t fields[6] = {static_cast<std::uint64_t>(status.st_size),
-                                         static_cast<std::uint64_t>(status.st_mtim.tv_sec),
-                                         static_cast<std::uint64_t>(status.st_mtim.tv_nsec),
-                                         static_cast<std::uint64_t>(status.st_ctim.tv_nsec),
-                                         static_cast<std::uint64_t>(status.st_ino),
-                                         static_cast<std::uint64_t>(status.st_dev)};
-        std::copy(std::begin(fields), std::end(fields), std::begin(stamp.fields));
-        return true;
-    };
     static std::mutex mutex;
-    static std::optional<std::pair<Stamp, GuiDatabaseSettings>> cached;
-    Stamp stamp;
-    const bool stamped = stampOf(path, stamp);
+    static std::optional<std::pair<FileStamp, GuiDatabaseSettings>> cached;
+    FileStamp stamp;
+    const bool stamped = StampOf(path, stamp);
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (stamped && cached && cached->first == stamp)
@@ -119,10 +119,10 @@ GuiDatabaseSettings ReadGuiDatabaseSettings(const std::string& path)
             settings.mInstruments = database->getStringAttribute("instruments").toStdString();
         }
     }
-    Stamp after;
+    FileStamp after;
     std::lock_guard<std::mutex> lock(mutex);
     // A file that changed while it was read is read again next time.
-    if (stamped && stampOf(path, after) && after == stamp)
+    if (stamped && StampOf(path, after) && after == stamp)
         cached.emplace(stamp, settings);
     else
         cached.reset();
@@ -252,12 +252,33 @@ bool ReadInitPresetFile(const std::string& relativePath, const std::string& pres
         LogInitPresetFailure("Load preset failed [File not found] ", relativePath, full);
         return false;
     }
+    // Every instance starts from this file, twice: it is read once while it stays the same.
+    static std::mutex mutex;
+    static std::optional<std::pair<FileStamp, PresetData>> cached;
+    FileStamp stamp;
+    const bool stamped = StampOf(full, stamp);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (stamped && cached && cached->first == stamp)
+        {
+            preset = cached->second;
+            return true;
+        }
+    }
     try
     {
         PresetData read;
         std::ifstream file(full, std::ios::binary);
         PresetData::LoadFromStream(read, file);
         PresetData::RefreshAllSlots(read);
+        FileStamp after;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stamped && StampOf(full, after) && after == stamp)
+                cached.emplace(stamp, read);
+            else
+                cached.reset();
+        }
         preset = std::move(read);
         return true;
     }
@@ -633,15 +654,19 @@ void ControllerPresetServices::SavePreferences()
 bool ControllerPresetServices::SavePreferences(std::uint32_t id)
 {
     InstrumentParamDescProxy& proxy = mController.GetParamDescProxy();
-    if (id == BaseController::kNoId)
+    if (id == BaseController::kNoId && (proxy.GetNbInternalParams(0) > 0 || proxy.GetNbVstParams(0) > 0))
     {
-        for (std::uint32_t i = 0; i < proxy.GetNbInternalParams(0); ++i)
+        // Few parameters are saved in the file: the flag is looked at first.
+        const InstrumentParamDesc& description = proxy.GetInstrumentParamDesc(0);
+        const auto internalCount = static_cast<std::uint32_t>(description.mInternalParamDescriptors.size());
+        for (std::uint32_t i = 0; i < internalCount; ++i)
         {
+            const ParamDescriptor& desc = description.mInternalParamDescriptors[i];
+            if (!desc.HasFlag(kSavedInPrefFile))
+                continue;
             const std::uint32_t internal = InternalParamIds::MakeParamId(0, i, true);
-            const ParamDescriptor& desc = proxy.GetDescriptor(internal);
             const ParamValue value = mController.GetInternalValue(internal);
-            if (mController.FindParam(internal) == nullptr || value.GetDataSize() != 4 ||
-                !desc.HasFlag(kSavedInPrefFile))
+            if (mController.FindParam(internal) == nullptr || value.GetDataSize() != 4)
                 continue;
             if (desc.mData.IsFloat())
             {
@@ -651,10 +676,11 @@ bool ControllerPresetServices::SavePreferences(std::uint32_t id)
             else
                 mPreferences->SetData(desc.mName, value.GetBytes(), 4);
         }
-        for (std::uint32_t i = 0; i < proxy.GetNbVstParams(0); ++i)
+        const auto hostCount = static_cast<std::uint32_t>(description.mVstParamDescriptors.size());
+        for (std::uint32_t i = 0; i < hostCount; ++i)
         {
+            const ParamDescriptor& desc = description.mVstParamDescriptors[i];
             const std::uint32_t host = InternalParamIds::MakeParamId(0, i, false);
-            const ParamDescriptor& desc = proxy.GetDescriptor(host);
             if (desc.HasFlag(kSavedInPrefFile) && mController.FindParam(host) != nullptr)
                 mPreferences->SetFloat(desc.mName, mController.GetVstValue(host));
         }
