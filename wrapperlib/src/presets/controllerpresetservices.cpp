@@ -422,11 +422,15 @@ bool LoadProductInitPreset(const std::string& paramXml, PresetData& preset)
         if (!paramXml.empty())
         {
             // Every instance starts here, twice (component and controller): once the process
-            // has found or made a complete copy of the bundle's presets, it looks no more.
+            // has found or made a complete copy of the bundle's presets, it looks no more while
+            // the copy's product folder is there.
             static std::mutex mutex;
             static std::set<std::pair<std::string, std::string>> complete;
             const std::string bundle = (fs::path(paramXml).parent_path() / "presets").string();
             const std::lock_guard<std::mutex> lock(mutex);
+            std::error_code error;
+            if (!fs::is_directory(fs::path(folder) / ControllerPresetServices::kProductName, error))
+                complete.erase({bundle, folder});
             if (complete.count({bundle, folder}) == 0 && InstallFactoryPresets(bundle, folder).mFailed == 0)
                 complete.insert({bundle, folder});
         }
