@@ -6,6 +6,8 @@
 
 #include "basictools/clog.h"
 #include "basictools/ctiming.h"
+#include "jucevelmoralib/src/presetbrowser/databaseupdaterecord.h"
+#include "jucevelmoralib/src/presetbrowser/playlistfile.h"
 #include "jucevelmoralib/src/presetbrowser/presetqueries.h"
 
 #include <chrono>
@@ -140,6 +142,25 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
         filterResultList(true, true);
         return;
     }
+    // A further controller of the process finds the database as the last complete update of
+    // the process left it: that update's result stands, and the first tick refreshes the
+    // columns and the list as after an update of its own.
+    const size_t slash = databasePath.find_last_of("/\\");
+    const std::string presetsRoot = slash == std::string::npos ? std::string() : databasePath.substr(0, slash);
+    mUpdateRecord = DatabaseUpdateRecord::Get(databasePath + "\n" + std::to_string(mInstrumentIndex) + "\n" +
+                                                  mLibraryName,
+                                              databasePath, mLibraryName);
+    const std::uint64_t files = PresetFilesFingerprint(presetsRoot, PlaylistFilePaths().file);
+    if (mUpdateRecord->IsCurrent(files))
+    {
+        std::promise<void> done;
+        done.set_value();
+        mBackgroundUpdate = done.get_future();
+        mTimers->startTimer(0, 100);
+        mPlaylistsColumn.SetShown(false);
+        UpdateSmartFilledControllers(true);
+        return;
+    }
     const int code = MarkDatabaseUpdate(mModel->mDatabase, value, previousTimestamp);
     mUpdateInProgress.store(true);
     if (OtherInstanceUpdating(code, value, previousTimestamp, NowSeconds()))
@@ -150,11 +171,14 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
     {
         // The background update works on a connection of its own: transactions of the two
         // threads never mix on one connection.
-        mBackgroundUpdate = std::async(std::launch::async, [this] {
+        mBackgroundUpdate = std::async(std::launch::async, [this, files] {
             try
             {
                 Database own(mModel->mDatabasePath, mLibraryName);
+                mUpdateComplete = false;
                 populateDatabase(own, false);
+                if (mUpdateComplete && !mStopRequest.load())
+                    mUpdateRecord->Record(files);
             }
             catch (const std::exception& error)
             {
@@ -940,14 +964,16 @@ void PresetBrowserController::populateDatabase(Database& db, bool noWait)
                 mPlaylistHooks.loadIntoDatabase(*this, playlists);
             rows.populateFeatured(presetsRoot);
             rows.populateVariations();
+            mUpdateComplete = !mStopRequest.load();
         }
         catch (const std::exception&)
         {
             VLOG("database", kLogError, "Error during populateDatabase");
         }
     }
-    SetStatus(db, kStatusDBUpdate, "0");
-    SetStatus(db, kStatusUpdateCounter, "0");
+    const bool statusWritten = SetStatus(db, kStatusDBUpdate, "0") == 0;
+    if (SetStatus(db, kStatusUpdateCounter, "0") != 0 || !statusWritten)
+        mUpdateComplete = false;
     if (db.IsBound())
         db.Checkpoint(0);
     mUpdateInProgress.store(false);

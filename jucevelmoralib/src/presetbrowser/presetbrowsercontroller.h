@@ -25,6 +25,7 @@
 namespace Velmora::JuceVelmoraLib {
 
 class IPresetManager;
+class DatabaseUpdateRecord;
 
 // "User": the user folder of the presets folder and the user pack.
 std::wstring UserFolderName();
@@ -463,6 +464,8 @@ private:
     std::atomic<bool> mPresetsChanged{false};
     std::atomic<bool> mStopRequest{false};
     std::atomic<bool> mUpdateInProgress{false};
+    bool mUpdateComplete = false; // the background update went through to its end
+    std::shared_ptr<DatabaseUpdateRecord> mUpdateRecord;
     std::string mLastUpdateCounter = "0";
     std::int32_t mInstrumentIndex = 0;
     std::string mLibraryName;

@@ -152,12 +152,20 @@ void AddInstruments(Database& db, const std::vector<std::string>& names, bool cl
             || GetInstrumentVersionNumber(static_cast<std::uint32_t>(index)) == 0)
             continue;
         const auto entry = static_cast<std::uint32_t>(index);
-        // A read-only file keeps its rows; the keys are the catalogue's either way.
-        if (!db.IsReadOnly())
+        // A read-only file keeps its rows; the keys are the catalogue's either way. A row that
+        // already holds these values is not written again (a write tells every other
+        // connection that the database changed).
+        const SqlParams row{std::int64_t{index}, name, std::to_string(GetInstrumentVersionNumber(entry)),
+                            std::int64_t{GetInstrumentCategory(entry)}};
+        std::uint64_t same = 0;
+        if (!db.IsReadOnly() &&
+            (db.execute("SELECT COUNT(*) FROM Instruments WHERE key_id = ? AND name = ? AND version = ? AND "
+                        "category_id = ?",
+                        row, CollectUnsigned, &same) != 0 ||
+             same != 1))
             written = db.execute("INSERT OR REPLACE INTO Instruments (key_id, name, version, category_id) VALUES "
                                  "(?, ?, ?, ?)",
-                                 {std::int64_t{index}, name, std::to_string(GetInstrumentVersionNumber(entry)),
-                                  std::int64_t{GetInstrumentCategory(entry)}})
+                                 row)
                     == 0
                 && written;
         if (clear && keys != nullptr)

@@ -39,6 +39,9 @@ std::size_t Length16(const Steinberg::Vst::TChar* text)
 
 std::u16string Utf8ToUtf16(const std::string& text)
 {
+    // Names are mostly ASCII: each byte is its code unit.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::u16string(text.begin(), text.end());
     std::u16string result;
     result.reserve(text.size());
     std::size_t i = 0;
@@ -216,7 +219,14 @@ std::int32_t NormalizedToDiscreteIndex(float value, std::int32_t count)
 VstParam::VstParam(std::uint32_t id, bool isDiscrete, const std::string& name, const std::string& unitName,
                    float defaultValue, std::int32_t flags, const std::vector<std::string>& valueNames,
                    std::int32_t unitId, const MappingTools::Mapping& mapping)
-    : Steinberg::Vst::Parameter(reinterpret_cast<const Steinberg::Vst::TChar*>(Utf8ToUtf16(name).c_str()), id,
+    : VstParam(id, isDiscrete, name, Utf8ToUtf16(name), unitName, defaultValue, flags, valueNames, unitId, mapping)
+{
+}
+
+VstParam::VstParam(std::uint32_t id, bool isDiscrete, const std::string& name, const std::u16string& title,
+                   const std::string& unitName, float defaultValue, std::int32_t flags,
+                   const std::vector<std::string>& valueNames, std::int32_t unitId, const MappingTools::Mapping& mapping)
+    : Steinberg::Vst::Parameter(reinterpret_cast<const Steinberg::Vst::TChar*>(title.c_str()), id,
                                 reinterpret_cast<const Steinberg::Vst::TChar*>(Utf8ToUtf16(unitName).c_str()),
                                 static_cast<double>(defaultValue),
                                 std::max<std::int32_t>(static_cast<std::int32_t>(valueNames.size()) - 1, 0), flags,
@@ -229,7 +239,7 @@ VstParam::VstParam(std::uint32_t id, bool isDiscrete, const std::string& name, c
     Store(clamped);
     if (clamped != static_cast<double>(defaultValue))
         changed();
-    CopyToString128(Utf8ToUtf16(name), info.shortTitle);
+    CopyToString128(title, info.shortTitle);
 }
 
 std::mutex& VstParam::InfoMutex()

@@ -143,6 +143,11 @@ public:
     static std::mutex& InfoMutex();
 
 private:
+    // title: name in UTF-16, converted once for the title and the short title.
+    VstParam(std::uint32_t id, bool isDiscrete, const std::string& name, const std::u16string& title,
+             const std::string& unitName, float defaultValue, std::int32_t flags,
+             const std::vector<std::string>& valueNames, std::int32_t unitId, const MappingTools::Mapping& mapping);
+
     void Store(Steinberg::Vst::ParamValue value);
 
     MappingTools::Mapping mMapping;

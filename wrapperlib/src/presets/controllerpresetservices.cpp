@@ -16,10 +16,15 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -58,6 +63,70 @@ std::unique_ptr<juce::XmlElement> ParseXml(const fs::path& path)
     if (!document.getLastParseError().isEmpty())
         return nullptr;
     return xml;
+}
+
+// What the database set-up reads from the editor's description: a file of the installed
+// product, parsed once per process while its path, size, times and inode stay the same.
+struct GuiDatabaseSettings
+{
+    bool mRootNode = false;     // the file parsed and its root is "rootnode"
+    bool mDatabase = false;     // it has a "database" element
+    bool mInstrumentsSet = false;
+    std::string mInstruments;   // that element's "instruments" attribute
+};
+
+// A file's identity and version as the file system gives them: two equal stamps name the same
+// unchanged file.
+struct FileStamp
+{
+    std::string mPath;
+    std::array<std::uint64_t, 6> mFields{};
+    bool operator==(const FileStamp& other) const { return mPath == other.mPath && mFields == other.mFields; }
+};
+
+bool StampOf(const std::string& path, FileStamp& stamp)
+{
+    struct stat status{};
+    if (::stat(path.c_str(), &status) != 0)
+        return false;
+    stamp.mPath = path;
+    stamp.mFields = {static_cast<std::uint64_t>(status.st_size), static_cast<std::uint64_t>(status.st_mtim.tv_sec),
+                     static_cast<std::uint64_t>(status.st_mtim.tv_nsec),
+                     static_cast<std::uint64_t>(status.st_ctim.tv_nsec), static_cast<std::uint64_t>(status.st_ino),
+                     static_cast<std::uint64_t>(status.st_dev)};
+    return true;
+}
+
+GuiDatabaseSettings ReadGuiDatabaseSettings(const std::string& path)
+{
+    static std::mutex mutex;
+    static std::optional<std::pair<FileStamp, GuiDatabaseSettings>> cached;
+    FileStamp stamp;
+    const bool stamped = StampOf(path, stamp);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (stamped && cached && cached->first == stamp)
+            return cached->second;
+    }
+    GuiDatabaseSettings settings;
+    if (const auto root = ParseXml(path); root != nullptr && root->hasTagName("rootnode"))
+    {
+        settings.mRootNode = true;
+        if (const juce::XmlElement* database = root->getChildByName("database"))
+        {
+            settings.mDatabase = true;
+            settings.mInstrumentsSet = database->hasAttribute("instruments");
+            settings.mInstruments = database->getStringAttribute("instruments").toStdString();
+        }
+    }
+    FileStamp after;
+    std::lock_guard<std::mutex> lock(mutex);
+    // A file that changed while it was read is read again next time.
+    if (stamped && StampOf(path, after) && after == stamp)
+        cached.emplace(stamp, settings);
+    else
+        cached.reset();
+    return settings;
 }
 
 std::vector<std::string> Split(const std::string& text, char separator)
@@ -183,12 +252,33 @@ bool ReadInitPresetFile(const std::string& relativePath, const std::string& pres
         LogInitPresetFailure("Load preset failed [File not found] ", relativePath, full);
         return false;
     }
+    // Every instance starts from this file, twice: it is read once while it stays the same.
+    static std::mutex mutex;
+    static std::optional<std::pair<FileStamp, PresetData>> cached;
+    FileStamp stamp;
+    const bool stamped = StampOf(full, stamp);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (stamped && cached && cached->first == stamp)
+        {
+            preset = cached->second;
+            return true;
+        }
+    }
     try
     {
         PresetData read;
         std::ifstream file(full, std::ios::binary);
         PresetData::LoadFromStream(read, file);
         PresetData::RefreshAllSlots(read);
+        FileStamp after;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stamped && StampOf(full, after) && after == stamp)
+                cached.emplace(stamp, read);
+            else
+                cached.reset();
+        }
         preset = std::move(read);
         return true;
     }
@@ -332,11 +422,15 @@ bool LoadProductInitPreset(const std::string& paramXml, PresetData& preset)
         if (!paramXml.empty())
         {
             // Every instance starts here, twice (component and controller): once the process
-            // has found or made a complete copy of the bundle's presets, it looks no more.
+            // has found or made a complete copy of the bundle's presets, it looks no more while
+            // the copy's product folder is there.
             static std::mutex mutex;
             static std::set<std::pair<std::string, std::string>> complete;
             const std::string bundle = (fs::path(paramXml).parent_path() / "presets").string();
             const std::lock_guard<std::mutex> lock(mutex);
+            std::error_code error;
+            if (!fs::is_directory(fs::path(folder) / ControllerPresetServices::kProductName, error))
+                complete.erase({bundle, folder});
             if (complete.count({bundle, folder}) == 0 && InstallFactoryPresets(bundle, folder).mFailed == 0)
                 complete.insert({bundle, folder});
         }
@@ -393,10 +487,10 @@ void ControllerPresetServices::CreatePresetManager(const std::string& /*presetsF
 void ControllerPresetServices::CheckInstrumentsDatabase()
 {
     const std::string gui = mController.GetGuiXml();
-    std::unique_ptr<juce::XmlElement> root;
+    GuiDatabaseSettings settings;
     if (!gui.empty())
-        root = ParseXml(gui);
-    if (root == nullptr || !root->hasTagName("rootnode"))
+        settings = ReadGuiDatabaseSettings(gui);
+    if (!settings.mRootNode)
     {
         VLOG("init", kLogError, "GUI XML file not found for database initialization ", gui);
         // Presets still load and save without the editor's description.
@@ -415,11 +509,11 @@ void ControllerPresetServices::CheckInstrumentsDatabase()
                JuceVelmoraLib::GetInstrumentIndexFromDisplayName(name) > 0;
     };
     std::vector<std::string> instruments;
-    if (const juce::XmlElement* database = root->getChildByName("database"))
+    if (settings.mDatabase)
     {
-        if (database->hasAttribute("instruments"))
+        if (settings.mInstrumentsSet)
         {
-            for (const std::string& name : Split(database->getStringAttribute("instruments").toStdString(), ','))
+            for (const std::string& name : Split(settings.mInstruments, ','))
             {
                 if (!known(name))
                     VTHROW("Error: Unknown instrument name '" + name + "' in gui xml. ");
@@ -564,15 +658,19 @@ void ControllerPresetServices::SavePreferences()
 bool ControllerPresetServices::SavePreferences(std::uint32_t id)
 {
     InstrumentParamDescProxy& proxy = mController.GetParamDescProxy();
-    if (id == BaseController::kNoId)
+    if (id == BaseController::kNoId && (proxy.GetNbInternalParams(0) > 0 || proxy.GetNbVstParams(0) > 0))
     {
-        for (std::uint32_t i = 0; i < proxy.GetNbInternalParams(0); ++i)
+        // Few parameters are saved in the file: the flag is looked at first.
+        const InstrumentParamDesc& description = proxy.GetInstrumentParamDesc(0);
+        const auto internalCount = static_cast<std::uint32_t>(description.mInternalParamDescriptors.size());
+        for (std::uint32_t i = 0; i < internalCount; ++i)
         {
+            const ParamDescriptor& desc = description.mInternalParamDescriptors[i];
+            if (!desc.HasFlag(kSavedInPrefFile))
+                continue;
             const std::uint32_t internal = InternalParamIds::MakeParamId(0, i, true);
-            const ParamDescriptor& desc = proxy.GetDescriptor(internal);
             const ParamValue value = mController.GetInternalValue(internal);
-            if (mController.FindParam(internal) == nullptr || value.GetDataSize() != 4 ||
-                !desc.HasFlag(kSavedInPrefFile))
+            if (mController.FindParam(internal) == nullptr || value.GetDataSize() != 4)
                 continue;
             if (desc.mData.IsFloat())
             {
@@ -582,10 +680,11 @@ bool ControllerPresetServices::SavePreferences(std::uint32_t id)
             else
                 mPreferences->SetData(desc.mName, value.GetBytes(), 4);
         }
-        for (std::uint32_t i = 0; i < proxy.GetNbVstParams(0); ++i)
+        const auto hostCount = static_cast<std::uint32_t>(description.mVstParamDescriptors.size());
+        for (std::uint32_t i = 0; i < hostCount; ++i)
         {
+            const ParamDescriptor& desc = description.mVstParamDescriptors[i];
             const std::uint32_t host = InternalParamIds::MakeParamId(0, i, false);
-            const ParamDescriptor& desc = proxy.GetDescriptor(host);
             if (desc.HasFlag(kSavedInPrefFile) && mController.FindParam(host) != nullptr)
                 mPreferences->SetFloat(desc.mName, mController.GetVstValue(host));
         }

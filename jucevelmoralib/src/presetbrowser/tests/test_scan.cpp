@@ -1,6 +1,9 @@
 #include "presetbrowsertestutil.h"
 
 #include <sys/wait.h>
+#include <atomic>
+#include <functional>
+#include <thread>
 #include <unistd.h>
 #include <utime.h>
 
@@ -187,6 +190,96 @@ TEST(Scan, SecondControllerWaitsAndRefreshesWhenTheUpdateEnds)
     IncrementUpdateCounter(first.GetDatabase());
     second.timerCallback(0);
     EXPECT_EQ(second.GetRefreshCount(), refreshes + 2);
+}
+
+// A further controller of the process takes the last complete update's result while the
+// database and the preset files are as it left them, and updates again after any change.
+TEST(Scan, AFurtherControllerUpdatesOnlyAfterAChange)
+{
+    TempDir dir;
+    WriteFixtureTree(dir.Path());
+    PresetBrowserController first(dir / "db.db3", nullptr, Instruments());
+    WaitForUpdate(first);
+    Database watch(dir / "db.db3");
+    const auto version = [&] { return Text(watch, "PRAGMA data_version"); };
+    const auto rows = [&](Database& db) { return Texts(db, "SELECT name FROM Preset_Id ORDER BY name"); };
+    const std::vector<std::string> scanned = rows(first.GetDatabase());
+    ASSERT_EQ(scanned.size(), 4u);
+
+    {
+        const std::string before = version();
+        PresetBrowserController further(dir / "db.db3", nullptr, Instruments());
+        EXPECT_FALSE(further.UpdateInProgress());
+        EXPECT_EQ(further.GetTimers().GetInterval(0), 100);
+        const int refreshes = further.GetRefreshCount();
+        WaitForUpdate(further);
+        EXPECT_EQ(further.GetRefreshCount(), refreshes + 1);
+        EXPECT_EQ(further.GetTimers().GetInterval(0), 5000);
+        EXPECT_EQ(version(), before) << "nothing written";
+        EXPECT_EQ(rows(further.GetDatabase()), scanned);
+    }
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Change> changes = {
+        {"a preset file added",
+         [&] { WritePreset(dir.Path(), {"Added", "User", false}); },
+         {"Added", "Deep Bass", "Glass Keys", "My Pad", "X"}},
+        {"a row removed by another connection",
+         [&] {
+             Database other(dir / "db.db3");
+             other.execute("DELETE FROM Preset_Id WHERE name = 'Glass Keys'");
+         },
+         {"Added", "Deep Bass", "Glass Keys", "My Pad", "X"}},
+        {"a preset file removed",
+         [&] { fs::remove(dir.Path() + "/Halx V3/Factory/Origin/Deep Bass"); },
+         {"Added", "Glass Keys", "My Pad", "X"}},
+    };
+    for (const Change& change : changes)
+    {
+        change.make();
+        PresetBrowserController further(dir / "db.db3", nullptr, Instruments());
+        WaitForUpdate(further);
+        EXPECT_EQ(rows(further.GetDatabase()), change.expected) << change.what;
+        // The update it made stands for the next one.
+        const std::string before = version();
+        PresetBrowserController next(dir / "db.db3", nullptr, Instruments());
+        WaitForUpdate(next);
+        EXPECT_EQ(version(), before) << change.what;
+    }
+}
+
+// Controllers made and destroyed on two threads at once over one database, with its record
+// taken and written from their background updates.
+TEST(Scan, ControllersOfTwoThreadsShareTheRecordSafely)
+{
+    TempDir dir;
+    WriteFixtureTree(dir.Path());
+    PresetBrowserController first(dir / "db.db3", nullptr, Instruments());
+    WaitForUpdate(first);
+    std::atomic<int> done{0};
+    const auto make = [&](int n) {
+        for (int i = 0; i < 6; ++i)
+        {
+            if (i == 3 && n == 0)
+                WritePreset(dir.Path(), {"Thread " + std::to_string(n), "User", false});
+            PresetBrowserController controller(dir / "db.db3", nullptr, Instruments());
+            WaitForUpdate(controller);
+            done.fetch_add(1);
+        }
+    };
+    std::thread a(make, 0);
+    std::thread b(make, 1);
+    a.join();
+    b.join();
+    EXPECT_EQ(done.load(), 12);
+    PresetBrowserController last(dir / "db.db3", nullptr, Instruments());
+    WaitForUpdate(last);
+    EXPECT_EQ(Text(last.GetDatabase(), "SELECT COUNT(*) FROM Preset_Id WHERE name = 'Thread 0'"), "1");
 }
 
 TEST(Scan, DestructionStopsARunningUpdate)

@@ -143,6 +143,31 @@ TEST(VstParamTest, ConstructionClampsTheHostValue)
     EXPECT_EQ(longParam->GetName(), "Renamed é");
 }
 
+TEST(VstParamTest, NamesReachTheHostInUtf16)
+{
+    const struct
+    {
+        const char* what;
+        std::string utf8;
+        std::u16string utf16;
+    } cases[] = {
+        {"ASCII", "Osc 1 Level", u"Osc 1 Level"},
+        {"two bytes", "R\xC3\xA9sonance", u"R\u00E9sonance"},
+        {"three bytes", "\xE2\x82\xAC", u"\u20AC"},
+        {"four bytes", "\xF0\x9F\x8E\xB9", u"\U0001F3B9"},
+        {"a lone continuation byte", "a\x80" "b", u"a\uFFFDb"},
+        {"a cut sequence", "a\xC3", u"a\uFFFD"},
+        {"empty", "", u""},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16) << c.what;
+        IPtr<VstParam> param = owned(new VstParam(1, false, c.utf8, "", 0.0f, 1, {}, 0, {}));
+        EXPECT_EQ(Text(param->getInfo().title), c.utf16) << c.what;
+        EXPECT_EQ(Text(param->getInfo().shortTitle), c.utf16) << c.what;
+    }
+}
+
 TEST(VstParamTest, SetValueClampsForEveryOrigin)
 {
     struct Case

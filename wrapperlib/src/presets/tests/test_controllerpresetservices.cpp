@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -139,6 +141,61 @@ TEST(FeaturedPresets, TheInitPresetFileIsReadOrRefused)
     EXPECT_FALSE(ReadInitPresetFile("Halx V3/Factory/Pads/Missing", dir.Path(), untouched));
     EXPECT_FALSE(ReadInitPresetFile("", dir.Path(), untouched));
     EXPECT_EQ(untouched.mId.mName, "Before");
+}
+
+// The file read once is read again as soon as it changes: rewritten in place with its size and
+// modification time kept, replaced, or damaged.
+TEST(FeaturedPresets, AChangedInitPresetFileIsReadAgain)
+{
+    PresetTest::TempDir dir;
+    const std::string relative = "Halx V3/Factory/Pads/Glass";
+    const std::string path = dir.Path() + "/" + relative;
+    const auto write = [&](float level) {
+        PresetData preset;
+        preset.mId.mName = "Glass";
+        preset.mId.mPack = "Pads";
+        preset.mValues["Level"] = level;
+        ASSERT_TRUE(PresetData::WritePresetFile(path, preset));
+    };
+    const auto level = [&] {
+        PresetData read;
+        EXPECT_TRUE(ReadInitPresetFile(relative, dir.Path(), read));
+        return read.mValues.count("Level") != 0 ? read.mValues.at("Level") : -1.0f;
+    };
+    write(0.3f);
+    EXPECT_EQ(level(), 0.3f);
+    EXPECT_EQ(level(), 0.3f);
+
+    // In place, same size, the old modification time put back.
+    std::string text;
+    {
+        std::ifstream in(path, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    write(0.7f);
+    std::string changed;
+    {
+        std::ifstream in(path, std::ios::binary);
+        changed.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_EQ(changed.size(), text.size());
+    write(0.3f);
+    EXPECT_EQ(level(), 0.3f);
+    struct stat before{};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    {
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.write(changed.data(), static_cast<std::streamsize>(changed.size()));
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(level(), 0.7f);
+
+    write(0.3f);
+    EXPECT_EQ(level(), 0.3f) << "replaced";
+    Write(path, "22 serialization::archive 10 garbage");
+    PresetData untouched;
+    EXPECT_FALSE(ReadInitPresetFile(relative, dir.Path(), untouched)) << "damaged";
 }
 
 // --- a controller with the services ---------------------------------------------------------
