@@ -461,9 +461,12 @@ TEST_F(MusicianSession, PlaysThroughASessionFromOpeningToReopening)
     // 5. MIDI learn: the toolbar's Learn button, a click on the cutoff knob selects it, and the
     // first controller that moves is learned; afterwards the controller moves the cutoff. The
     // plug-in applies a learned controller itself (its engine, and its controller whose state
-    // the host saves); it does not report the move to the host as an edit.
+    // the host saves) and tells the host as an edit: the host's parameter follows.
     {
-        const auto near = [&](int value) { return std::fabs(StateCutoff(*instance) - value / 127.0f) < 0.01f; };
+        const auto near = [&](int value) {
+            return std::fabs(StateCutoff(*instance) - value / 127.0f) < 0.01f &&
+                   std::fabs(cutoff->getValue() - value / 127.0f) < 0.01f;
+        };
         Click(origin + kLearnButton);
         Pump(200);
         const float beforeLearnClick = StateCutoff(*instance);
@@ -473,7 +476,8 @@ TEST_F(MusicianSession, PlaysThroughASessionFromOpeningToReopening)
         Picture(*window, "5-learning");
         SendController(*instance, kLearnedController, 90);
         EXPECT_TRUE(PlayUntil(*instance, [&] { return near(90); }, 3000))
-            << "the controller is not learned: the cutoff is at " << StateCutoff(*instance);
+            << "the controller is not learned: the cutoff is at " << StateCutoff(*instance) << ", the host has "
+            << cutoff->getValue();
         Picture(*window, "5-learned");
         Click(origin + kLearnButton);
         Pump(300);
@@ -481,7 +485,7 @@ TEST_F(MusicianSession, PlaysThroughASessionFromOpeningToReopening)
         const juce::Rectangle<int> knob =
             juce::Rectangle<int>(0, 0, 112 * kWidth / 2400, 112 * kWidth / 2400).withCentre(origin + kCutoffKnob);
         SendController(*instance, kLearnedController, 20);
-        EXPECT_TRUE(PlayUntil(*instance, [&] { return near(20); }, 3000)) << StateCutoff(*instance);
+        EXPECT_TRUE(PlayUntil(*instance, [&] { return near(20); }, 3000)) << StateCutoff(*instance) << " " << cutoff->getValue();
         Pump(200);
         const juce::Image low = Capture(window->ScreenBounds());
         const Sound dark = MidiPhrase(*instance);
