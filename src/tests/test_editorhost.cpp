@@ -622,6 +622,7 @@ public:
         if (!page.empty())
             mBuild.ShowOnly(page);
     }
+    std::uint32_t Id(const std::string& name) const { return mBuild.mParams.Id(name); }
     const Velmora::WrapperLib::ParamDescriptor& Descriptor(std::uint32_t id) { return mBuild.mParams.mProxy.GetDescriptor(id); }
     // The value the host gave, copied in (what this tree shows then follows the bundle's).
     void Follow(std::uint32_t id, float value) { mBuild.mParams.SetParamFromX(2, id, Velmora::WrapperLib::ParamValue(value)); }
@@ -641,6 +642,53 @@ private:
 
     ProductGui::ProductGuiBuild mBuild;
 };
+
+// Edits the control with the X pointer until changed() holds: a popup's first item (else its
+// second), else a click, else a drag one way or the other, else a drag of its point handles.
+// Says which it took.
+std::string DriveWithPointer(const BuiltDescription& description, const Control& control, juce::Point<int> origin,
+                             const std::function<bool()>& changed)
+{
+    const juce::Rectangle<int> area = description.Area(*control.component) + origin;
+    std::string way;
+    if (dynamic_cast<Velmora::JuceVelmoraLib::Combobox*>(control.component) != nullptr)
+    {
+        // The popup's first item, else its second.
+        for (int item = 1; item <= 2 && !changed(); ++item)
+        {
+            std::vector<KeySym> keys(static_cast<std::size_t>(item), XK_Down);
+            keys.push_back(XK_Return);
+            KeysLater later(keys, 400);
+            Click(area.getCentre());
+            Pump(600);
+        }
+        way = "popup";
+    }
+    else
+    {
+        Click(area.getCentre());
+        way = "click";
+        // A drag upwards and to the right as far as half the control's size, or the other
+        // way for a control at its end.
+        for (const int direction : {1, -1})
+        {
+            if (PumpUntil(changed, 150))
+                break;
+            const juce::Point<int> by(direction * std::max(4, area.getWidth() / 4), -direction * std::max(20, area.getHeight() / 2));
+            Drag(area.getCentre(), area.getCentre() + by, 6);
+            way = "drag";
+        }
+        // A shape is edited through its point handles.
+        for (int i = 0; i < control.component->getNumChildComponents() && !PumpUntil(changed, 150); ++i)
+            if (auto* point = dynamic_cast<Velmora::JuceVelmoraLib::DraggablePoint*>(control.component->getChildComponent(i)))
+            {
+                const juce::Point<int> from = description.Area(*point).getCentre() + origin;
+                Drag(from, from + juce::Point<int>(12, -12), 6);
+                way = "handle drag";
+            }
+    }
+    return way;
+}
 
 // Whether the picture of an area changes from before within the time.
 bool AreaChangesFrom(const juce::Image& before, juce::Rectangle<int> area, int timeoutMs = 1500)
@@ -727,43 +775,7 @@ TEST_F(EditorHost, EveryControlOfTheDescriptionEditsItsParameterAndFollowsTheHos
             return false;
         };
         recorder.Clear();
-        std::string way;
-        if (dynamic_cast<Velmora::JuceVelmoraLib::Combobox*>(control.component) != nullptr)
-        {
-            // The popup's first item, else its second.
-            for (int item = 1; item <= 2 && !changed(); ++item)
-            {
-                std::vector<KeySym> keys(static_cast<std::size_t>(item), XK_Down);
-                keys.push_back(XK_Return);
-                KeysLater later(keys, 400);
-                Click(area.getCentre());
-                Pump(600);
-            }
-            way = "popup";
-        }
-        else
-        {
-            Click(area.getCentre());
-            way = "click";
-            // A drag upwards and to the right as far as half the control's size, or the other
-            // way for a control at its end.
-            for (const int direction : {1, -1})
-            {
-                if (PumpUntil(changed, 150))
-                    break;
-                const juce::Point<int> by(direction * std::max(4, area.getWidth() / 4), -direction * std::max(20, area.getHeight() / 2));
-                Drag(area.getCentre(), area.getCentre() + by, 6);
-                way = "drag";
-            }
-            // A shape is edited through its point handles.
-            for (int i = 0; i < control.component->getNumChildComponents() && !PumpUntil(changed, 150); ++i)
-                if (auto* point = dynamic_cast<Velmora::JuceVelmoraLib::DraggablePoint*>(control.component->getChildComponent(i)))
-                {
-                    const juce::Point<int> from = description.Area(*point).getCentre() + origin;
-                    Drag(from, from + juce::Point<int>(12, -12), 6);
-                    way = "handle drag";
-                }
-        }
+        const std::string way = DriveWithPointer(description, control, origin, changed);
         ++how[way];
         EXPECT_TRUE(PumpUntil(changed, 1000)) << name << " takes no " << way << " at " << area.toString();
         // The host heard a gesture with a value for one of the control's parameters.
@@ -809,4 +821,161 @@ TEST_F(EditorHost, EveryControlOfTheDescriptionEditsItsParameterAndFollowsTheHos
     }
     RecordProperty("controls_driven", table);
     EXPECT_GT(how["drag"] + how["click"] + how["popup"], 200);
+}
+
+namespace {
+
+// Turns the editor's pages with their tabs (and this process's tree with them).
+class PageTurner
+{
+public:
+    PageTurner(BuiltDescription& description, juce::Point<int> origin) : mDescription(description), mOrigin(origin) {}
+    void Show(const std::string& page)
+    {
+        if (page == mShown || page.empty())
+            return;
+        if (SmartComponent* tab = mDescription.TabOf(page))
+            Click(mOrigin + mDescription.Area(*tab).getCentre());
+        mDescription.ShowOnly(page);
+        mShown = page;
+        Pump(300);
+    }
+    // The control as the editor shows it, the pointer away from it.
+    juce::Image Picture(const Control& control)
+    {
+        Show(control.page);
+        PointerMove(mOrigin + juce::Point<int>(2, 2));
+        Pump(250);
+        return Capture(mDescription.Area(*control.component) + mOrigin);
+    }
+
+private:
+    BuiltDescription& mDescription;
+    juce::Point<int> mOrigin;
+    std::string mShown;
+};
+
+// A MIDI controller in the next block, rendered on a thread of its own as an audio thread.
+void SendController(juce::AudioPluginInstance& instance, int controller, int value)
+{
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(std::max(2, instance.getTotalNumOutputChannels()), 512);
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::controllerEvent(1, controller, value), 0);
+        instance.processBlock(buffer, midi);
+    });
+    audio.join();
+}
+
+} // namespace
+
+// The controls bound to one parameter (on different pages) show the same value after a change
+// from the host, from the other control, from a restored state and from a learned MIDI controller.
+TEST_F(EditorHost, ControlsOfOneParameterShowTheSameValueAfterEveryChange)
+{
+    SetGuiSize(1);
+    BuiltDescription description;
+    ASSERT_TRUE(description.Build("100%"));
+    auto instance = Create();
+    ASSERT_NE(instance, nullptr);
+    EditorWindow window(*instance);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(PumpUntil([&] { return window.Editor()->getWidth() == kSizes[1].width; }));
+    Pump(500);
+    const juce::Point<int> origin = window.ScreenBounds().getPosition();
+    PageTurner pages(description, origin);
+
+    std::map<std::uint32_t, std::vector<const Control*>> byParam;
+    for (const Control& control : description.mControls)
+        if (HostParameter(*instance, control.ids.front()) != nullptr)
+            byParam[control.ids.front()].push_back(&control);
+    std::vector<std::vector<const Control*>> groups;
+    for (const auto& [id, group] : byParam)
+        if (group.size() > 1)
+            groups.push_back(group);
+    ASSERT_GE(groups.size(), 4u) << "the effects' types and mixes are bound on two pages";
+
+    // Each control of the group shows a picture other than before; the ones of one size show
+    // the same picture.
+    const auto expectAlike = [&](const std::vector<const Control*>& group, const std::vector<juce::Image>& before,
+                                 const char* change) {
+        std::vector<juce::Image> now;
+        for (const Control* control : group)
+            now.push_back(pages.Picture(*control));
+        for (std::size_t i = 0; i < group.size(); ++i)
+        {
+            const std::string name = group[i]->component->getName().toStdString();
+            EXPECT_TRUE(SampledDifference(before[i], now[i], 1)) << name << " does not show the change from " << change;
+            // (Alike but for the background's shade at an edge.)
+            if (i > 0 && now[i].getBounds() == now[0].getBounds())
+                EXPECT_TRUE(ChangedArea(now[0], now[i]).isEmpty())
+                    << name << " shows another value than " << group[0]->component->getName() << " after " << change;
+        }
+        return now;
+    };
+    for (const auto& group : groups)
+    {
+        const std::string first = group[0]->component->getName().toStdString();
+        SCOPED_TRACE(first);
+        juce::HostedAudioProcessorParameter* parameter = HostParameter(*instance, group[0]->ids.front());
+        std::vector<juce::Image> shown;
+        for (const Control* control : group)
+            shown.push_back(pages.Picture(*control));
+        juce::MemoryBlock saved;
+        instance->getStateInformation(saved);
+        const float initial = parameter->getValue();
+
+        // The first control edited with the pointer.
+        pages.Show(group[0]->page);
+        DriveWithPointer(description, *group[0], origin,
+                         [&] { return std::fabs(parameter->getValue() - initial) > 1e-6f; });
+        ASSERT_TRUE(PumpUntil([&] { return std::fabs(parameter->getValue() - initial) > 1e-6f; }, 1000));
+        shown = expectAlike(group, shown, "the other control");
+
+        // The host.
+        const float edited = parameter->getValue();
+        parameter->setValueNotifyingHost(edited < 0.5f ? 1.0f : 0.0f);
+        shown = expectAlike(group, shown, "the host");
+
+        // The state saved before, restored.
+        instance->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+        ASSERT_TRUE(PumpUntil([&] { return std::fabs(parameter->getValue() - initial) < 1e-4f; }, 3000));
+        shown = expectAlike(group, shown, "a restored state");
+        for (const Control* control : group)
+            description.Follow(control->ids.front(), parameter->getValue());
+    }
+
+    // A MIDI controller learned to a knob's parameter (the Learn switch, a click on the knob, the
+    // controller moved, the switch off), then moved.
+    const std::uint32_t learn = description.Id("MIDI Assign");
+    const Control* learnSwitch = nullptr;
+    for (const Control& control : description.mControls)
+        if (control.ids.front() == learn)
+            learnSwitch = &control;
+    ASSERT_NE(learnSwitch, nullptr);
+    for (const auto& group : groups)
+    {
+        if (dynamic_cast<Velmora::JuceVelmoraLib::Combobox*>(group[0]->component) != nullptr || group[0]->ids.size() != 1)
+            continue;
+        SCOPED_TRACE(group[0]->component->getName().toStdString());
+        juce::HostedAudioProcessorParameter* parameter = HostParameter(*instance, group[0]->ids.front());
+        constexpr int kController = 23;
+        pages.Show(group[0]->page);
+        Click(origin + description.Area(*learnSwitch->component).getCentre());
+        Pump(200);
+        Click(origin + description.Area(*group[0]->component).getCentre());
+        Pump(300);
+        SendController(*instance, kController, 100);
+        Pump(300);
+        Click(origin + description.Area(*learnSwitch->component).getCentre());
+        Pump(300);
+        std::vector<juce::Image> shown;
+        for (const Control* control : group)
+            shown.push_back(pages.Picture(*control));
+        SendController(*instance, kController, 10);
+        EXPECT_TRUE(PumpUntil([&] { return std::fabs(parameter->getValue() - 10.0f / 127.0f) < 0.01f; }, 3000))
+            << "the host's parameter is at " << parameter->getValue();
+        expectAlike(group, shown, "a learned MIDI controller");
+        break;
+    }
 }
