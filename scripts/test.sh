@@ -55,8 +55,9 @@ sanitized_options=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DHALX_BUILD_BENCH=OFF)
 
 # Test programs outside the list below are not built in this tree. The battery's sweep of block
 # sizes and rates runs on one thread and takes a quarter of an hour under ThreadSanitizer: the
-# other stages cover it.
-tsan_exclude="${HALX_TSAN_EXCLUDE:-_NOT_BUILT|^PluginBattery[.]EveryBlockSizeAtEveryRate\$}"
+# other stages cover it. Of the editor in the bundle (its own X server) the opening and closing
+# cases run here; the pointer walks over every control and the pictures are the other stages'.
+tsan_exclude="${HALX_TSAN_EXCLUDE:-_NOT_BUILT|^PluginBattery[.]EveryBlockSizeAtEveryRate\$|^EditorHost[.](OpensAtEveryGuiSize|AKnobDragged|APresetRestored|EveryControlOfTheDescription|ControlsOfOneParameter)}"
 
 # --- ThreadSanitizer ----------------------------------------------------------------------------
 cmake -S "$root" -B "$tsan_build" "${sanitized_options[@]}" -DHALX_SANITIZE=thread -DHALX_BUILD_FUZZ=OFF
@@ -64,7 +65,7 @@ cmake --build "$tsan_build" --parallel "$jobs" --target \
   halx_engine_tests halx_engine_library_tests \
   wrapper_enginehost_tests wrapper_enginehost_content_tests wrapper_enginehost_alloc_tests \
   wrapper_params_tests wrapper_runloop_tests wrapper_controller_tests \
-  wrapper_midi_handover_tests halx_battery_tests halx_plugin_statesync_tests
+  wrapper_midi_handover_tests halx_battery_tests halx_plugin_statesync_tests halx_plugin_editor_tests
 stage "thread sanitizer build"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$supp/tsan.supp" \
   ctest --test-dir "$tsan_build" --output-on-failure --parallel "$jobs" -E "$tsan_exclude" --timeout 1200 \
