@@ -189,6 +189,8 @@ tresult PLUGIN_API JucedBaseView::setFrame(IPlugFrame* frame)
         plugFrame = frame;
         if (systemWindow != nullptr)
             AttachRunLoop();
+        // (The frame's end hands dispatch back to the plug-in's own thread: its lock then.)
+        PluginMessageThread::Lock lock;
         if (auto* root = GetView())
         {
             setSize(root->getWidth(), root->getHeight());
