@@ -93,32 +93,13 @@ class EditorHost : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        // The plug-in's user data (its preference file among it) goes to a folder of this run,
-        // not to the user's; set before the bundle is first loaded.
-        char folder[] = "/tmp/halx-editor-data-XXXXXX";
-        if (mkdtemp(folder) != nullptr)
-        {
-            sDataFolder = folder;
-            setenv("VELMORA_PROGRAMDATA_DIR", folder, 1);
-        }
-        sServer.StartIfSmallerThan(kSizes[std::size(kSizes) - 1].width + kScreenMargin,
-                                   kSizes[std::size(kSizes) - 1].height + kScreenMargin);
-        sDisplay = PrepareDisplay();
-        sJuce = new juce::ScopedJuceInitialiser_GUI();
+        sSuite.Start("halx-editor-data-", kSizes[std::size(kSizes) - 1].width + kScreenMargin,
+                     kSizes[std::size(kSizes) - 1].height + kScreenMargin, false);
     }
-    static void TearDownTestSuite()
-    {
-        delete sJuce;
-        sJuce = nullptr;
-        if (!sDataFolder.empty())
-        {
-            std::error_code ignored;
-            fs::remove_all(sDataFolder, ignored);
-        }
-    }
+    static void TearDownTestSuite() { sSuite.Stop(); }
     void SetUp() override
     {
-        if (!sDisplay)
+        if (!sSuite.HasDisplay())
             GTEST_SKIP() << "no X display";
     }
 
@@ -139,11 +120,8 @@ protected:
     // (read by each new instance): the size is an internal control that no host sees.
     static void SetGuiSize(int index)
     {
-        ASSERT_FALSE(sDataFolder.empty());
-        const fs::path file = sDataFolder / "Velmora/halcyonx_vst3/tmp/plugin.pref.xml";
-        fs::create_directories(file.parent_path());
-        std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n  <param name=\"GUI Size\" value=\""
-                            << static_cast<float>(index) / static_cast<float>(std::size(kSizes) - 1) << "\"/>\n</rootnode>\n";
+        ASSERT_FALSE(sSuite.DataFolder().empty());
+        sSuite.SetGuiSize(index, static_cast<int>(std::size(kSizes)));
     }
 
     // Root-mean-square of the left channel over blocks with a chord held from the first.
@@ -181,10 +159,7 @@ protected:
         return count > 0 ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
     }
 
-    static inline fs::path sDataFolder;
-    static inline OwnDisplayServer sServer;
-    static inline bool sDisplay = false;
-    static inline juce::ScopedJuceInitialiser_GUI* sJuce = nullptr;
+    static inline EditorSuite sSuite;
 };
 
 TEST_F(EditorHost, OpensAtEveryGuiSizeWithEveryPagePainted)
