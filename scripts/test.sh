@@ -57,8 +57,9 @@ sanitized_options=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DHALX_BUILD_BENCH=OFF)
 
 # Test programs outside the list below are not built in this tree. The battery's sweep of block
 # sizes and rates runs on one thread and takes a quarter of an hour under ThreadSanitizer: the
-# other stages cover it.
-tsan_exclude="${HALX_TSAN_EXCLUDE:-_NOT_BUILT|^PluginBattery[.]EveryBlockSizeAtEveryRate\$}"
+# other stages cover it. Of the editor in the bundle (its own X server) the opening and closing
+# cases run here; the pointer walks over every control and the pictures are the other stages'.
+tsan_exclude="${HALX_TSAN_EXCLUDE:-_NOT_BUILT|^PluginBattery[.]EveryBlockSizeAtEveryRate\$|^EditorHost[.](OpensAtEveryGuiSize|AKnobDragged|APresetRestored|EveryControlOfTheDescription|ControlsOfOneParameter)}"
 
 # --- ThreadSanitizer ----------------------------------------------------------------------------
 cmake -S "$root" -B "$tsan_build" "${sanitized_options[@]}" -DHALX_SANITIZE=thread -DHALX_BUILD_FUZZ=OFF
@@ -66,7 +67,7 @@ cmake --build "$tsan_build" --parallel "$jobs" --target \
   halx_engine_tests halx_engine_library_tests \
   wrapper_enginehost_tests wrapper_enginehost_content_tests wrapper_enginehost_alloc_tests \
   wrapper_params_tests wrapper_runloop_tests wrapper_controller_tests \
-  wrapper_midi_handover_tests halx_battery_tests halx_plugin_statesync_tests
+  wrapper_midi_handover_tests halx_battery_tests halx_plugin_statesync_tests halx_plugin_editor_tests
 stage "thread sanitizer build"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$supp/tsan.supp" \
   ctest --test-dir "$tsan_build" --output-on-failure --parallel "$jobs" -E "$tsan_exclude" --timeout 1200 \
@@ -77,13 +78,18 @@ stage "thread sanitizer tests"
 cmake -S "$root" -B "$asan_build" "${sanitized_options[@]}" "-DHALX_SANITIZE=address;undefined"
 cmake --build "$asan_build" --parallel "$jobs"
 stage "address + undefined sanitizer build"
+# The pointer walk over every control of the editor in the bundle (four minutes in Release, one
+# control after another) runs in the Release stage; here the in-process walk over the same
+# description drives every control.
+asan_gui_exclude="${HALX_ASAN_GUI_EXCLUDE:-^EditorHost[.]EveryControlOfTheDescription}"
 export ASAN_OPTIONS="abort_on_error=1 detect_leaks=1 detect_stack_use_after_return=1 check_initialization_order=1 strict_init_order=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1 abort_on_error=1 print_stacktrace=1 suppressions=$supp/ubsan.supp"
 ctest --test-dir "$asan_build" --output-on-failure --parallel "$jobs" -LE gui --timeout 1200 || status=1
 if ctest --test-dir "$asan_build" -N -L gui | grep -q 'Total Tests: [1-9]'; then
   xvfb-run -a -s "-screen 0 1920x1080x24" \
-    ctest --test-dir "$asan_build" --output-on-failure --parallel "$jobs" -L gui --timeout 1200 || status=1
+    ctest --test-dir "$asan_build" --output-on-failure --parallel "$jobs" -L gui -E "$asan_gui_exclude" \
+      --timeout 1200 || status=1
 fi
 stage "address + undefined sanitizer tests"
 

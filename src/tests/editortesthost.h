@@ -25,6 +25,7 @@
 #include <cctype>
 #include <ctime>
 #include <initializer_list>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <csignal>
@@ -129,6 +130,63 @@ private:
     }
 
     pid_t mPid = -1;
+};
+
+// What an editor test suite sets up once: a folder of the run for the plug-in's user data
+// ("data", and with a home of its own "home" as HOME and the XDG folders), set before the bundle
+// is first loaded; an X server of its own when the display is smaller than the screen asked
+// for; JUCE's GUI runtime. Start from SetUpTestSuite, Stop from TearDownTestSuite.
+class EditorSuite
+{
+public:
+    void Start(const char* prefix, int screenWidth, int screenHeight, bool ownHome)
+    {
+        std::string pattern = std::string("/tmp/") + prefix + "XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr)
+        {
+            mFolder = pattern;
+            std::filesystem::create_directories(mFolder / "data");
+            setenv("VELMORA_PROGRAMDATA_DIR", (mFolder / "data").c_str(), 1);
+            if (ownHome)
+            {
+                std::filesystem::create_directories(mFolder / "home");
+                setenv("HOME", (mFolder / "home").c_str(), 1);
+                setenv("XDG_CONFIG_HOME", (mFolder / "home/.config").c_str(), 1);
+                setenv("XDG_DATA_HOME", (mFolder / "home/.local/share").c_str(), 1);
+            }
+        }
+        mServer.StartIfSmallerThan(screenWidth, screenHeight);
+        mDisplay = PrepareDisplay();
+        mJuce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+    void Stop()
+    {
+        mJuce.reset();
+        if (!mFolder.empty())
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(mFolder, ignored);
+        }
+    }
+    // Empty when no folder could be made.
+    std::filesystem::path DataFolder() const { return mFolder.empty() ? mFolder : mFolder / "data"; }
+    bool HasDisplay() const { return mDisplay; }
+
+    // The GUI size (an index into the description's resolutions, of count) in the preference
+    // file every new instance reads: an internal control that no host sees.
+    void SetGuiSize(int index, int count) const
+    {
+        const std::filesystem::path file = DataFolder() / "Velmora/halcyonx_vst3/tmp/plugin.pref.xml";
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n  <param name=\"GUI Size\" value=\""
+                            << static_cast<float>(index) / static_cast<float>(count - 1) << "\"/>\n</rootnode>\n";
+    }
+
+private:
+    std::filesystem::path mFolder;
+    OwnDisplayServer mServer;
+    bool mDisplay = false;
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mJuce;
 };
 
 // The bundle through JUCE's VST3 hosting; null (with the reason in error) when it fails.

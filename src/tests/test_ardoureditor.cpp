@@ -82,6 +82,59 @@ print("during " .. r:peak_meter():meter_level(0, ARDOUR.MeterType.MeterPeak))
 send(0x80, 60, 0)
 )lua";
 
+// The master volume knob's value in the saved session.
+const char* const kReadVolume = R"lua(
+AudioEngine:set_backend("None (Dummy)", "", "")
+local s = load_session(SESSION_DIR, "halx")
+assert(s, "not reopened")
+local q = s:route_by_name("Synth"):nth_plugin(0)
+local plug = q:to_insert():plugin(0)
+for i = 0, plug:parameter_count() - 1 do
+  local _, _, pd = ARDOUR.LuaAPI.plugin_automation(q, i)
+  if pd ~= nil and pd.label == "Volume" then
+    print("volume " .. ARDOUR.LuaAPI.get_processor_param(q, i, true))
+    break
+  end
+end
+)lua";
+
+// Real pointer and key events through the X server's test extension, waiting between them
+// (Ardour runs in another process).
+void Pause(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void DragOn(Display* display, juce::Point<int> from, juce::Point<int> to)
+{
+    XTestFakeMotionEvent(display, -1, from.x, from.y, CurrentTime);
+    XFlush(display);
+    Pause(100);
+    XTestFakeButtonEvent(display, 1, 1, CurrentTime);
+    XFlush(display);
+    Pause(100);
+    for (int i = 1; i <= 12; ++i)
+    {
+        const juce::Point<int> at = from + (to - from) * i / 12;
+        XTestFakeMotionEvent(display, -1, at.x, at.y, CurrentTime);
+        XFlush(display);
+        Pause(40);
+    }
+    XTestFakeButtonEvent(display, 1, 0, CurrentTime);
+    XFlush(display);
+    Pause(300);
+}
+
+void ControlKey(Display* display, KeySym key)
+{
+    const KeyCode control = XKeysymToKeycode(display, XK_Control_L), code = XKeysymToKeycode(display, key);
+    XTestFakeKeyEvent(display, control, 1, CurrentTime);
+    XTestFakeKeyEvent(display, code, 1, CurrentTime);
+    XTestFakeKeyEvent(display, code, 0, CurrentTime);
+    XTestFakeKeyEvent(display, control, 0, CurrentTime);
+    XFlush(display);
+}
+
 std::string ReadFile(const fs::path& path)
 {
     std::ifstream in(path);
@@ -268,8 +321,43 @@ TEST(ArdourEditor, ArdourOpensTheEditorOnAMidiTrackAndTheSessionStillPlays)
         ASSERT_TRUE(picture.isValid());
         PluginTest::SavePng(picture, juce::File(HALX_TEST_OUTPUT_DIR).getChildFile("ardour-editor.png"));
         EXPECT_GT(PluginTest::DistinctColours(PluginTest::Capture(view)), 40) << "the editor shows its controls";
+
+        // The master volume knob (its place in the description's units, those of 2400 wide)
+        // dragged up with the pointer, then the session saved with Ardour's Ctrl+S in its main
+        // window.
+        const float scale = static_cast<float>(view.getWidth()) / 2400.0f;
+        const juce::Point<int> knob = view.getPosition() + (juce::Point<float>(2194.0f + 56.0f, 192.0f + 56.0f) * scale).toInt();
+        DragOn(display, knob, knob - juce::Point<int>(0, 120));
+        const std::string unsaved = ReadFile(sessionFile);
+        for (Window top : Children(display, DefaultRootWindow(display)))
+        {
+            const std::string name = WindowName(display, top);
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(display, top, &attributes) == 0 || attributes.map_state != IsViewable)
+                continue;
+            if (name.find("Ardour") != std::string::npos && name.find("Halx V3") == std::string::npos)
+            {
+                XSetInputFocus(display, top, RevertToPointerRoot, CurrentTime);
+                XWarpPointer(display, 0, top, 0, 0, 0, 0, 200, 200);
+                XSync(display, 0);
+                Pause(300);
+                ControlKey(display, XK_s);
+                break;
+            }
+        }
+        auto saveDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < saveDeadline && ReadFile(sessionFile) == unsaved)
+            Pause(200);
+        EXPECT_NE(ReadFile(sessionFile), unsaved) << "Ardour did not save the session:\n" << ReadFile(log);
         gui.Stop();
     }
+
+    // The reopened session holds the value dragged in the editor (the default is 50).
+    std::ofstream(ardour.Root() / "volume.lua") << prefix << kReadVolume;
+    RunCommand(env + kLua + " volume.lua", output);
+    ASSERT_FALSE(Field(output, "volume", 0).empty()) << output;
+    RecordProperty("saved_volume", Field(output, "volume", 0));
+    EXPECT_GT(std::stod(Field(output, "volume", 0)), 55.0) << "the dragged volume is not in the saved session:\n" << output;
 
     // Ardour's own complaints carry "[ERROR]"; a plug-in it cannot load shows as missing.
     const std::string ardourLog = ReadFile(log);

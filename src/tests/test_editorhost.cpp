@@ -4,15 +4,23 @@
 // sound while host automation and a restored preset move what the editor shows.
 #include "src/tests/editortesthost.h"
 
+#include "jucevelmoralib/src/dirovirarizov/iviewcontrolled.h"
+#include "jucevelmoralib/src/widgets/combobox.h"
+#include "jucevelmoralib/src/widgets/points/draggablepoint.h"
+#include "src/controller/gui/support/productguibuild.h"
+#include "wrapperlib/src/params/internalparamvalues.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 
 namespace {
 
@@ -85,32 +93,13 @@ class EditorHost : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        // The plug-in's user data (its preference file among it) goes to a folder of this run,
-        // not to the user's; set before the bundle is first loaded.
-        char folder[] = "/tmp/halx-editor-data-XXXXXX";
-        if (mkdtemp(folder) != nullptr)
-        {
-            sDataFolder = folder;
-            setenv("VELMORA_PROGRAMDATA_DIR", folder, 1);
-        }
-        sServer.StartIfSmallerThan(kSizes[std::size(kSizes) - 1].width + kScreenMargin,
-                                   kSizes[std::size(kSizes) - 1].height + kScreenMargin);
-        sDisplay = PrepareDisplay();
-        sJuce = new juce::ScopedJuceInitialiser_GUI();
+        sSuite.Start("halx-editor-data-", kSizes[std::size(kSizes) - 1].width + kScreenMargin,
+                     kSizes[std::size(kSizes) - 1].height + kScreenMargin, false);
     }
-    static void TearDownTestSuite()
-    {
-        delete sJuce;
-        sJuce = nullptr;
-        if (!sDataFolder.empty())
-        {
-            std::error_code ignored;
-            fs::remove_all(sDataFolder, ignored);
-        }
-    }
+    static void TearDownTestSuite() { sSuite.Stop(); }
     void SetUp() override
     {
-        if (!sDisplay)
+        if (!sSuite.HasDisplay())
             GTEST_SKIP() << "no X display";
     }
 
@@ -131,11 +120,8 @@ protected:
     // (read by each new instance): the size is an internal control that no host sees.
     static void SetGuiSize(int index)
     {
-        ASSERT_FALSE(sDataFolder.empty());
-        const fs::path file = sDataFolder / "Velmora/halcyonx_vst3/tmp/plugin.pref.xml";
-        fs::create_directories(file.parent_path());
-        std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n  <param name=\"GUI Size\" value=\""
-                            << static_cast<float>(index) / static_cast<float>(std::size(kSizes) - 1) << "\"/>\n</rootnode>\n";
+        ASSERT_FALSE(sSuite.DataFolder().empty());
+        sSuite.SetGuiSize(index, static_cast<int>(std::size(kSizes)));
     }
 
     // Root-mean-square of the left channel over blocks with a chord held from the first.
@@ -173,10 +159,7 @@ protected:
         return count > 0 ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
     }
 
-    static inline fs::path sDataFolder;
-    static inline OwnDisplayServer sServer;
-    static inline bool sDisplay = false;
-    static inline juce::ScopedJuceInitialiser_GUI* sJuce = nullptr;
+    static inline EditorSuite sSuite;
 };
 
 TEST_F(EditorHost, OpensAtEveryGuiSizeWithEveryPagePainted)
@@ -513,3 +496,461 @@ TEST_F(EditorHost, APresetRestoredByTheHostRepaintsItsControls)
 }
 
 } // namespace
+
+namespace {
+
+using Velmora::JuceVelmoraLib::SmartComponent;
+using Velmora::JuceVelmoraLib::DirovirarizOV::IViewControlled;
+
+// The host's parameter of an id of the contents file (null for an internal one).
+juce::HostedAudioProcessorParameter* HostParameter(juce::AudioPluginInstance& instance, std::uint32_t id)
+{
+    if (Velmora::WrapperLib::InternalParamIds::IsInternalParam(id))
+        return nullptr;
+    const juce::String wanted(static_cast<juce::int64>(id));
+    for (auto* parameter : instance.getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
+            hosted != nullptr && hosted->getParameterID() == wanted)
+            return hosted;
+    return nullptr;
+}
+
+// Keys pressed from a thread of its own over its own X connection: a control's modal popup
+// holds the message thread (and the tests' own connection) while it is open.
+class KeysLater
+{
+public:
+    KeysLater(std::vector<KeySym> keys, int delayMs)
+        : mThread([keys, delayMs] {
+              Display* display = XOpenDisplay(nullptr);
+              if (display == nullptr)
+                  return;
+              std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+              for (KeySym key : keys)
+                  for (const int down : {1, 0})
+                  {
+                      XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), down, CurrentTime);
+                      XFlush(display);
+                      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                  }
+              XCloseDisplay(display);
+          })
+    {
+    }
+    ~KeysLater() { mThread.join(); }
+
+private:
+    std::thread mThread;
+};
+
+// One control of the description as the built tree has it: where it is at the editor's size,
+// its page, and its parameters.
+struct Control
+{
+    SmartComponent* component = nullptr;
+    IViewControlled* view = nullptr;
+    std::string page;
+    std::vector<std::uint32_t> ids;
+};
+
+// The description built in this process at the editor's size: the same tree the bundle's editor
+// builds, walked for every control bound to a parameter.
+class BuiltDescription
+{
+public:
+    bool Build(const char* resolution)
+    {
+        if (!mBuild.Load() || !mBuild.Build(ProductGui::GuiFile()))
+            return false;
+        mBuild.mBuilder->SetResolution(resolution);
+        ProductGui::Walk(*mBuild.mRoot, [&](SmartComponent& component) {
+            auto* view = dynamic_cast<IViewControlled*>(&component);
+            if (view == nullptr || view->GetEntries().empty())
+                return;
+            Control control{&component, view, PageOf(component), {}};
+            for (const auto& entry : view->GetEntries())
+                control.ids.push_back(entry.mParamId);
+            mControls.push_back(control);
+        });
+        return true;
+    }
+    // The control's area in the editor.
+    juce::Rectangle<int> Area(const SmartComponent& component) const
+    {
+        return mBuild.mRoot->getLocalArea(&component, component.getLocalBounds());
+    }
+    // The page's tab, by the naming of the two ("PageFx", "TabFx").
+    SmartComponent* TabOf(const std::string& page) const
+    {
+        return page.empty() ? nullptr : mBuild.mBuilder->FindComponent("Tab" + page.substr(4));
+    }
+    // Visible up to the root (which is on no desktop here).
+    bool Shown(const SmartComponent& component) const
+    {
+        for (const juce::Component* c = &component; c != nullptr && c != mBuild.mRoot.get(); c = c->getParentComponent())
+            if (!c->isVisible())
+                return false;
+        return true;
+    }
+    void ShowOnly(const std::string& page)
+    {
+        if (!page.empty())
+            mBuild.ShowOnly(page);
+    }
+    std::uint32_t Id(const std::string& name) const { return mBuild.mParams.Id(name); }
+    const Velmora::WrapperLib::ParamDescriptor& Descriptor(std::uint32_t id) { return mBuild.mParams.mProxy.GetDescriptor(id); }
+    // The value the host gave, copied in (what this tree shows then follows the bundle's).
+    void Follow(std::uint32_t id, float value) { mBuild.mParams.SetParamFromX(2, id, Velmora::WrapperLib::ParamValue(value)); }
+
+    std::vector<Control> mControls;
+
+private:
+    // The page the component lies on: its ancestor among the root's children named "Page...";
+    // empty for the toolbar, the keyboard and what every page shows.
+    std::string PageOf(SmartComponent& component) const
+    {
+        for (juce::Component* c = &component; c != nullptr; c = c->getParentComponent())
+            if (c->getParentComponent() == mBuild.mRoot.get())
+                return c->getName().startsWith("Page") ? c->getName().toStdString() : std::string();
+        return {};
+    }
+
+    ProductGui::ProductGuiBuild mBuild;
+};
+
+// Edits the control with the X pointer until changed() holds: a popup's first item (else its
+// second), else a click, else a drag one way or the other, else a drag of its point handles.
+// Says which it took.
+std::string DriveWithPointer(const BuiltDescription& description, const Control& control, juce::Point<int> origin,
+                             const std::function<bool()>& changed)
+{
+    const juce::Rectangle<int> area = description.Area(*control.component) + origin;
+    std::string way;
+    if (dynamic_cast<Velmora::JuceVelmoraLib::Combobox*>(control.component) != nullptr)
+    {
+        // The popup's first item, else its second.
+        for (int item = 1; item <= 2 && !changed(); ++item)
+        {
+            std::vector<KeySym> keys(static_cast<std::size_t>(item), XK_Down);
+            keys.push_back(XK_Return);
+            KeysLater later(keys, 400);
+            Click(area.getCentre());
+            Pump(600);
+        }
+        way = "popup";
+    }
+    else
+    {
+        Click(area.getCentre());
+        way = "click";
+        // A drag upwards and to the right as far as half the control's size, or the other
+        // way for a control at its end.
+        for (const int direction : {1, -1})
+        {
+            if (PumpUntil(changed, 150))
+                break;
+            const juce::Point<int> by(direction * std::max(4, area.getWidth() / 4), -direction * std::max(20, area.getHeight() / 2));
+            Drag(area.getCentre(), area.getCentre() + by, 6);
+            way = "drag";
+        }
+        // A shape is edited through its point handles.
+        for (int i = 0; i < control.component->getNumChildComponents() && !PumpUntil(changed, 150); ++i)
+            if (auto* point = dynamic_cast<Velmora::JuceVelmoraLib::DraggablePoint*>(control.component->getChildComponent(i)))
+            {
+                const juce::Point<int> from = description.Area(*point).getCentre() + origin;
+                Drag(from, from + juce::Point<int>(12, -12), 6);
+                way = "handle drag";
+            }
+    }
+    return way;
+}
+
+// Whether the picture of an area changes from before within the time.
+bool AreaChangesFrom(const juce::Image& before, juce::Rectangle<int> area, int timeoutMs = 1500)
+{
+    return PumpUntil([&] { return SampledDifference(before, Capture(area), 1); }, timeoutMs);
+}
+
+} // namespace
+
+// One table over the whole description through the bundle: every control bound to a parameter,
+// on every page (turned with its tab), takes a click, a drag or its popup's next item from the X
+// pointer; the host hears a gesture and a new value of the control's parameter; and the host's
+// value moves the control on screen. Controls no pointer edit is made for say why.
+TEST_F(EditorHost, EveryControlOfTheDescriptionEditsItsParameterAndFollowsTheHost)
+{
+    SetGuiSize(1);
+    const GuiSize& size = kSizes[1];
+    BuiltDescription description;
+    ASSERT_TRUE(description.Build("100%"));
+    ASSERT_GT(description.mControls.size(), 200u);
+
+    auto instance = Create();
+    ASSERT_NE(instance, nullptr);
+    EditorWindow window(*instance);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(PumpUntil([&] { return window.Editor()->getWidth() == size.width; }));
+    Pump(500);
+    const juce::Point<int> origin = window.ScreenBounds().getPosition();
+    // The tree built here places the volume knob where the editor shows it.
+    for (const Control& control : description.mControls)
+        if (control.component->getName() == "Volume")
+            ASSERT_EQ(description.Area(*control.component), Scaled(kVolumeKnob, size.width));
+
+    EditRecorder recorder(*instance);
+    std::map<std::string, int> how;
+    std::map<std::string, std::vector<std::string>> notDriven;
+    std::string shownPage = "?";
+    for (const Control& control : description.mControls)
+    {
+        const std::string name = control.component->getName().toStdString();
+        SCOPED_TRACE(name);
+        std::vector<juce::HostedAudioProcessorParameter*> hosted;
+        bool display = true;
+        for (std::uint32_t id : control.ids)
+        {
+            hosted.push_back(HostParameter(*instance, id));
+            display = display && description.Descriptor(id).mEngineListener;
+        }
+        const bool internal = std::all_of(hosted.begin(), hosted.end(), [](auto* p) { return p == nullptr; });
+        if (display)
+        {
+            notDriven["a display of what the engine reports"].push_back(name);
+            continue;
+        }
+        if (internal)
+        {
+            // The learn switch, the GUI size and the like: the host has no parameter to see.
+            notDriven["an internal control the host has no parameter of"].push_back(name);
+            continue;
+        }
+        if (control.page != shownPage)
+        {
+            if (SmartComponent* tab = description.TabOf(control.page))
+            {
+                Click(origin + description.Area(*tab).getCentre());
+                Pump(300);
+            }
+            description.ShowOnly(control.page);
+            shownPage = control.page;
+        }
+        if (!description.Shown(*control.component))
+        {
+            notDriven["hidden in the state the editor opens with"].push_back(name);
+            continue;
+        }
+        const juce::Rectangle<int> area = description.Area(*control.component) + origin;
+        std::vector<float> before;
+        for (auto* parameter : hosted)
+            before.push_back(parameter != nullptr ? parameter->getValue() : 0.0f);
+        const auto changed = [&] {
+            for (std::size_t i = 0; i < hosted.size(); ++i)
+                if (hosted[i] != nullptr && std::fabs(hosted[i]->getValue() - before[i]) > 1e-6f)
+                    return true;
+            return false;
+        };
+        recorder.Clear();
+        const std::string way = DriveWithPointer(description, control, origin, changed);
+        ++how[way];
+        EXPECT_TRUE(PumpUntil(changed, 1000)) << name << " takes no " << way << " at " << area.toString();
+        // The host heard a gesture with a value for one of the control's parameters.
+        bool gesture = false;
+        for (std::size_t i = 0; i < hosted.size(); ++i)
+        {
+            if (hosted[i] == nullptr)
+                continue;
+            const auto edits = recorder.For(hosted[i]->getParameterIndex());
+            const bool begun = std::any_of(edits.begin(), edits.end(), [](const auto& e) { return e.mKind == 'b'; });
+            const bool performed = std::any_of(edits.begin(), edits.end(), [](const auto& e) { return e.mKind == 'p'; });
+            gesture = gesture || (begun && performed && !edits.empty() && edits.back().mKind == 'e');
+        }
+        EXPECT_TRUE(gesture) << name << ": no begin, perform and end edit reached the host";
+
+        // The host moves the first parameter back (or, where it did not change, to its other
+        // end): the control shows it.
+        juce::HostedAudioProcessorParameter* first = nullptr;
+        for (auto* parameter : hosted)
+            if (first == nullptr && parameter != nullptr)
+                first = parameter;
+        const std::size_t at = static_cast<std::size_t>(std::find(hosted.begin(), hosted.end(), first) - hosted.begin());
+        const float now = first->getValue();
+        const float target = std::fabs(now - before[at]) > 1e-6f ? before[at] : (now < 0.5f ? 1.0f : 0.0f);
+        Pump(100);
+        const juce::Image shown = Capture(area);
+        first->setValueNotifyingHost(target);
+        EXPECT_TRUE(AreaChangesFrom(shown, area)) << name << " does not show the host's value " << target;
+        for (std::size_t i = 0; i < hosted.size(); ++i)
+            if (hosted[i] != nullptr)
+                description.Follow(control.ids[i], hosted[i]->getValue());
+    }
+    std::string table;
+    for (const auto& [way, count] : how)
+        table += way + ": " + std::to_string(count) + "; ";
+    std::cout << "controls driven: " << table << "\n";
+    for (const auto& [reason, names] : notDriven)
+    {
+        std::cout << "not driven (" << reason << "):";
+        for (const std::string& name : names)
+            std::cout << " " << name;
+        std::cout << "\n";
+    }
+    RecordProperty("controls_driven", table);
+    EXPECT_GT(how["drag"] + how["click"] + how["popup"], 200);
+}
+
+namespace {
+
+// Turns the editor's pages with their tabs (and this process's tree with them).
+class PageTurner
+{
+public:
+    PageTurner(BuiltDescription& description, juce::Point<int> origin) : mDescription(description), mOrigin(origin) {}
+    void Show(const std::string& page)
+    {
+        if (page == mShown || page.empty())
+            return;
+        if (SmartComponent* tab = mDescription.TabOf(page))
+            Click(mOrigin + mDescription.Area(*tab).getCentre());
+        mDescription.ShowOnly(page);
+        mShown = page;
+        Pump(300);
+    }
+    // The control as the editor shows it, the pointer away from it.
+    juce::Image Picture(const Control& control)
+    {
+        Show(control.page);
+        PointerMove(mOrigin + juce::Point<int>(2, 2));
+        Pump(250);
+        return Capture(mDescription.Area(*control.component) + mOrigin);
+    }
+
+private:
+    BuiltDescription& mDescription;
+    juce::Point<int> mOrigin;
+    std::string mShown;
+};
+
+// A MIDI controller in the next block, rendered on a thread of its own as an audio thread.
+void SendController(juce::AudioPluginInstance& instance, int controller, int value)
+{
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(std::max(2, instance.getTotalNumOutputChannels()), 512);
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::controllerEvent(1, controller, value), 0);
+        instance.processBlock(buffer, midi);
+    });
+    audio.join();
+}
+
+} // namespace
+
+// The controls bound to one parameter (on different pages) show the same value after a change
+// from the host, from the other control, from a restored state and from a learned MIDI controller.
+TEST_F(EditorHost, ControlsOfOneParameterShowTheSameValueAfterEveryChange)
+{
+    SetGuiSize(1);
+    BuiltDescription description;
+    ASSERT_TRUE(description.Build("100%"));
+    auto instance = Create();
+    ASSERT_NE(instance, nullptr);
+    EditorWindow window(*instance);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(PumpUntil([&] { return window.Editor()->getWidth() == kSizes[1].width; }));
+    Pump(500);
+    const juce::Point<int> origin = window.ScreenBounds().getPosition();
+    PageTurner pages(description, origin);
+
+    std::map<std::uint32_t, std::vector<const Control*>> byParam;
+    for (const Control& control : description.mControls)
+        if (HostParameter(*instance, control.ids.front()) != nullptr)
+            byParam[control.ids.front()].push_back(&control);
+    std::vector<std::vector<const Control*>> groups;
+    for (const auto& [id, group] : byParam)
+        if (group.size() > 1)
+            groups.push_back(group);
+    ASSERT_GE(groups.size(), 4u) << "the effects' types and mixes are bound on two pages";
+
+    // Each control of the group shows a picture other than before; the ones of one size show
+    // the same picture.
+    const auto expectAlike = [&](const std::vector<const Control*>& group, const std::vector<juce::Image>& before,
+                                 const char* change) {
+        std::vector<juce::Image> now;
+        for (const Control* control : group)
+            now.push_back(pages.Picture(*control));
+        for (std::size_t i = 0; i < group.size(); ++i)
+        {
+            const std::string name = group[i]->component->getName().toStdString();
+            EXPECT_TRUE(SampledDifference(before[i], now[i], 1)) << name << " does not show the change from " << change;
+            // (Alike but for the background's shade at an edge.)
+            if (i > 0 && now[i].getBounds() == now[0].getBounds())
+                EXPECT_TRUE(ChangedArea(now[0], now[i]).isEmpty())
+                    << name << " shows another value than " << group[0]->component->getName() << " after " << change;
+        }
+        return now;
+    };
+    for (const auto& group : groups)
+    {
+        const std::string first = group[0]->component->getName().toStdString();
+        SCOPED_TRACE(first);
+        juce::HostedAudioProcessorParameter* parameter = HostParameter(*instance, group[0]->ids.front());
+        std::vector<juce::Image> shown;
+        for (const Control* control : group)
+            shown.push_back(pages.Picture(*control));
+        juce::MemoryBlock saved;
+        instance->getStateInformation(saved);
+        const float initial = parameter->getValue();
+
+        // The first control edited with the pointer.
+        pages.Show(group[0]->page);
+        DriveWithPointer(description, *group[0], origin,
+                         [&] { return std::fabs(parameter->getValue() - initial) > 1e-6f; });
+        ASSERT_TRUE(PumpUntil([&] { return std::fabs(parameter->getValue() - initial) > 1e-6f; }, 1000));
+        shown = expectAlike(group, shown, "the other control");
+
+        // The host.
+        const float edited = parameter->getValue();
+        parameter->setValueNotifyingHost(edited < 0.5f ? 1.0f : 0.0f);
+        shown = expectAlike(group, shown, "the host");
+
+        // The state saved before, restored.
+        instance->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+        ASSERT_TRUE(PumpUntil([&] { return std::fabs(parameter->getValue() - initial) < 1e-4f; }, 3000));
+        shown = expectAlike(group, shown, "a restored state");
+        for (const Control* control : group)
+            description.Follow(control->ids.front(), parameter->getValue());
+    }
+
+    // A MIDI controller learned to a knob's parameter (the Learn switch, a click on the knob, the
+    // controller moved, the switch off), then moved.
+    const std::uint32_t learn = description.Id("MIDI Assign");
+    const Control* learnSwitch = nullptr;
+    for (const Control& control : description.mControls)
+        if (control.ids.front() == learn)
+            learnSwitch = &control;
+    ASSERT_NE(learnSwitch, nullptr);
+    for (const auto& group : groups)
+    {
+        if (dynamic_cast<Velmora::JuceVelmoraLib::Combobox*>(group[0]->component) != nullptr || group[0]->ids.size() != 1)
+            continue;
+        SCOPED_TRACE(group[0]->component->getName().toStdString());
+        juce::HostedAudioProcessorParameter* parameter = HostParameter(*instance, group[0]->ids.front());
+        constexpr int kController = 23;
+        pages.Show(group[0]->page);
+        Click(origin + description.Area(*learnSwitch->component).getCentre());
+        Pump(200);
+        Click(origin + description.Area(*group[0]->component).getCentre());
+        Pump(300);
+        SendController(*instance, kController, 100);
+        Pump(300);
+        Click(origin + description.Area(*learnSwitch->component).getCentre());
+        Pump(300);
+        std::vector<juce::Image> shown;
+        for (const Control* control : group)
+            shown.push_back(pages.Picture(*control));
+        SendController(*instance, kController, 10);
+        EXPECT_TRUE(PumpUntil([&] { return std::fabs(parameter->getValue() - 10.0f / 127.0f) < 0.01f; }, 3000))
+            << "the host's parameter is at " << parameter->getValue();
+        expectAlike(group, shown, "a learned MIDI controller");
+        break;
+    }
+}

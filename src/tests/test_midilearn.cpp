@@ -382,9 +382,15 @@ TEST_F(MidiLearn, LearningBindsTheMovedControllerWithOneRecordPerChange)
     EXPECT_FLOAT_EQ(Value(static_cast<std::uint32_t>(P)), 0.75f);
     EXPECT_FLOAT_EQ(Value(static_cast<std::uint32_t>(Q)), 0.25f);
     EXPECT_EQ(mPeer->mBadRecords, 0);
-    // The controller applied the value for its own view; the host already has it.
+    // The controller applied the value and told the host, whose copy of P follows.
+    int edits = 0;
     for (const auto& [id, value] : mHandler->mEdits)
-        EXPECT_NE(id, static_cast<Vst::ParamID>(P)) << value;
+        if (id == static_cast<Vst::ParamID>(P))
+        {
+            EXPECT_NEAR(value, 0.75, 1e-6);
+            ++edits;
+        }
+    EXPECT_EQ(edits, 1);
 
     // The bound controller again: nothing changes.
     mPeer->mRecords.clear();

@@ -263,43 +263,17 @@ class MusicianSession : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        // The plug-in's user data (presets, preferences, MIDI learn) and the home folder go to
-        // a folder of this run; set before the bundle is first loaded.
-        char folder[] = "/tmp/halx-session-XXXXXX";
-        if (mkdtemp(folder) != nullptr)
-        {
-            sFolder = folder;
-            fs::create_directories(sFolder / "data");
-            fs::create_directories(sFolder / "home");
-            setenv("VELMORA_PROGRAMDATA_DIR", (sFolder / "data").c_str(), 1);
-            setenv("HOME", (sFolder / "home").c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (sFolder / "home/.config").c_str(), 1);
-            setenv("XDG_DATA_HOME", (sFolder / "home/.local/share").c_str(), 1);
-            // The editor's size, from the preference file every new instance reads.
-            const fs::path pref = sFolder / "data/Velmora/halcyonx_vst3/tmp/plugin.pref.xml";
-            fs::create_directories(pref.parent_path());
-            std::ofstream(pref) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n  <param name=\"GUI Size\" value=\""
-                                << static_cast<float>(kGuiSizeIndex) / 4.0f << "\"/>\n</rootnode>\n";
-        }
-        sServer.StartIfSmallerThan(kWidth + 40, kHeight + 40);
-        sDisplay = PrepareDisplay();
-        sJuce = new juce::ScopedJuceInitialiser_GUI();
+        // The plug-in's user data (presets, preferences, MIDI learn) and a home of the run's own.
+        sSuite.Start("halx-session-", kWidth + 40, kHeight + 40, true);
+        if (!sSuite.DataFolder().empty())
+            sSuite.SetGuiSize(kGuiSizeIndex, 5);
     }
-    static void TearDownTestSuite()
-    {
-        delete sJuce;
-        sJuce = nullptr;
-        if (!sFolder.empty())
-        {
-            std::error_code ignored;
-            fs::remove_all(sFolder, ignored);
-        }
-    }
+    static void TearDownTestSuite() { sSuite.Stop(); }
     void SetUp() override
     {
-        if (!sDisplay)
+        if (!sSuite.HasDisplay())
             GTEST_SKIP() << "no X display";
-        ASSERT_FALSE(sFolder.empty());
+        ASSERT_FALSE(sSuite.DataFolder().empty());
     }
 
     static std::unique_ptr<juce::AudioPluginInstance> Create()
@@ -323,12 +297,9 @@ protected:
         return image;
     }
 
-    static fs::path UserPresets() { return sFolder / "data/Velmora/Presets"; }
+    static fs::path UserPresets() { return sSuite.DataFolder() / "Velmora/Presets"; }
 
-    static inline fs::path sFolder;
-    static inline OwnDisplayServer sServer;
-    static inline bool sDisplay = false;
-    static inline juce::ScopedJuceInitialiser_GUI* sJuce = nullptr;
+    static inline EditorSuite sSuite;
 };
 
 TEST_F(MusicianSession, PlaysThroughASessionFromOpeningToReopening)
@@ -461,9 +432,12 @@ TEST_F(MusicianSession, PlaysThroughASessionFromOpeningToReopening)
     // 5. MIDI learn: the toolbar's Learn button, a click on the cutoff knob selects it, and the
     // first controller that moves is learned; afterwards the controller moves the cutoff. The
     // plug-in applies a learned controller itself (its engine, and its controller whose state
-    // the host saves); it does not report the move to the host as an edit.
+    // the host saves) and tells the host as an edit: the host's parameter follows.
     {
-        const auto near = [&](int value) { return std::fabs(StateCutoff(*instance) - value / 127.0f) < 0.01f; };
+        const auto near = [&](int value) {
+            return std::fabs(StateCutoff(*instance) - value / 127.0f) < 0.01f &&
+                   std::fabs(cutoff->getValue() - value / 127.0f) < 0.01f;
+        };
         Click(origin + kLearnButton);
         Pump(200);
         const float beforeLearnClick = StateCutoff(*instance);
@@ -473,7 +447,8 @@ TEST_F(MusicianSession, PlaysThroughASessionFromOpeningToReopening)
         Picture(*window, "5-learning");
         SendController(*instance, kLearnedController, 90);
         EXPECT_TRUE(PlayUntil(*instance, [&] { return near(90); }, 3000))
-            << "the controller is not learned: the cutoff is at " << StateCutoff(*instance);
+            << "the controller is not learned: the cutoff is at " << StateCutoff(*instance) << ", the host has "
+            << cutoff->getValue();
         Picture(*window, "5-learned");
         Click(origin + kLearnButton);
         Pump(300);
@@ -481,7 +456,7 @@ TEST_F(MusicianSession, PlaysThroughASessionFromOpeningToReopening)
         const juce::Rectangle<int> knob =
             juce::Rectangle<int>(0, 0, 112 * kWidth / 2400, 112 * kWidth / 2400).withCentre(origin + kCutoffKnob);
         SendController(*instance, kLearnedController, 20);
-        EXPECT_TRUE(PlayUntil(*instance, [&] { return near(20); }, 3000)) << StateCutoff(*instance);
+        EXPECT_TRUE(PlayUntil(*instance, [&] { return near(20); }, 3000)) << StateCutoff(*instance) << " " << cutoff->getValue();
         Pump(200);
         const juce::Image low = Capture(window->ScreenBounds());
         const Sound dark = MidiPhrase(*instance);

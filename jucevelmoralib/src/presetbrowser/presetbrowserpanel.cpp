@@ -178,6 +178,14 @@ void PresetBrowser::UpdateAfterChildrenLoading()
     Controller().ReserveResultRows();
 }
 
+void PresetBrowser::InitAfterAllGUILoaded(SmartComponent* root)
+{
+    SmartComponent::InitAfterAllGUILoaded(root);
+    if (mGuiSlot != 0 || !mResolved)
+        return;
+    Guarded("InitAfterAllGUILoaded", [&] { EmitRowsChanged(); });
+}
+
 void PresetBrowser::ResolveChildren()
 {
     PresetBrowserController& controller = Controller();

@@ -44,6 +44,8 @@ public:
     static std::int64_t OptionOfColumnType(std::int32_t type);
 
     void UpdateAfterChildrenLoading() override;
+    // The selection made while the children loaded, told again once the connections exist.
+    void InitAfterAllGUILoaded(SmartComponent* root) override;
     void ResolveChildren();
     void UpdateResultList(bool playlistView, bool select);
     void SelectCurrentPreset(bool firstSlot);

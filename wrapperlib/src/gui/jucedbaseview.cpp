@@ -88,6 +88,11 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
         if (parent == nullptr || isPlatformTypeSupported(type) != kResultOk)
             return kResultFalse;
         VLOG_IN("gui", kLogNotice);
+        // Dispatch moves onto the host's run loop first: this thread is then the message thread
+        // while the window and its GUI are made. Without a run loop the plug-in's own thread
+        // keeps dispatching (its timers paint): the work below holds its lock.
+        AttachRunLoop();
+        PluginMessageThread::Lock lock;
         if (isOnDesktop())
             removeFromDesktop();
         setOpaque(true);
@@ -106,7 +111,6 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
             if (auto* juced = dynamic_cast<JucedViewComp*>(root))
                 juced->SetSizePending(true);
         }
-        AttachRunLoop();
         VLOG_OUT("gui", kLogNotice);
         // The host's key messages reach JUCE through its own X11 event handling: no hook here.
         return kResultOk;
@@ -116,16 +120,20 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
 tresult PLUGIN_API JucedBaseView::removed()
 {
     return GuardedHostCall("JucedBaseView::removed", kResultOk, [&]() -> tresult {
-        if (auto* root = dynamic_cast<JucedViewComp*>(GetView()))
         {
-            root->DetachOpenGLContext();
-            if (root->isOnDesktop())
-                root->removeFromDesktop();
-            root->setVisible(false);
-            setVisible(false);
+            // (On the message thread while the host's run loop dispatches; else under its lock.)
+            PluginMessageThread::Lock lock;
+            if (auto* root = dynamic_cast<JucedViewComp*>(GetView()))
+            {
+                root->DetachOpenGLContext();
+                if (root->isOnDesktop())
+                    root->removeFromDesktop();
+                root->setVisible(false);
+                setVisible(false);
+            }
+            if (isOnDesktop())
+                removeFromDesktop();
         }
-        if (isOnDesktop())
-            removeFromDesktop();
         DetachRunLoop();
         systemWindow = nullptr;
         removedFromParent();
@@ -181,6 +189,8 @@ tresult PLUGIN_API JucedBaseView::setFrame(IPlugFrame* frame)
         plugFrame = frame;
         if (systemWindow != nullptr)
             AttachRunLoop();
+        // (The frame's end hands dispatch back to the plug-in's own thread: its lock then.)
+        PluginMessageThread::Lock lock;
         if (auto* root = GetView())
         {
             setSize(root->getWidth(), root->getHeight());

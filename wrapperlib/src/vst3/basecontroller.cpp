@@ -1708,6 +1708,18 @@ void BaseController::ApplyPosted(int kind, int changeKind, std::uint32_t id, con
     case kPostSetParam:
         SetParamFromX(changeKind, id, value);
         return;
+    case kPostSetParamAndEdit:
+        // A change made on the plug-in's side (a learned MIDI controller) that the host's copy of
+        // the parameter follows and records.
+        if (SetParamFromX(changeKind, id, value) && value.IsFloat() && !InternalParamIds::IsInternalParam(id) &&
+            InternalParamIds::GetSlot(id) == 0 && mInitialised.load() && !mApplyingState.load() &&
+            parameters.getParameter(id) != nullptr)
+        {
+            beginEdit(id);
+            performEdit(id, static_cast<double>(value.GetFloat()));
+            endEdit(id);
+        }
+        return;
     case kPostApplyPreset:
         if (PresetManager* manager = GetPresetManager())
         {

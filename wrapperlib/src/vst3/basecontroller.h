@@ -94,7 +94,8 @@ public:
     {
         kPostStore = 0,     // store the value, nothing goes back to the host or the audio component
         kPostSetParam = 1,  // the full route of SetParamFromX
-        kPostApplyPreset = 2 // the preset manager's pending preset
+        kPostApplyPreset = 2, // the preset manager's pending preset
+        kPostSetParamAndEdit = 3 // SetParamFromX, then one begin, perform and end edit of a host parameter
     };
 
     static constexpr std::size_t kNbCommonControlParams = 37;

@@ -250,7 +250,7 @@ tresult ControllerMidi::OnIncomingControllerValue(std::uint32_t helperId, std::i
             result = taken;
         }
     }
-    Post(BaseController::kPostSetParam, kOriginMacroCopy, target, ParamValue(result));
+    Post(BaseController::kPostSetParamAndEdit, kOriginMacroCopy, target, ParamValue(result));
     if (mOwner.mOutputMidiManager != nullptr && mOwner.mHWDisplay != nullptr &&
         mOwner.mOutputMidiManager->GetCurrentController().DisplaysValues())
         mOwner.mHWDisplay->ShowParameterValue(target, result);

@@ -131,6 +131,13 @@ float ADSREnvelope::SegmentWidth() const
     return (static_cast<float>(getWidth()) - mSustainWidth) / static_cast<float>(SegmentCount());
 }
 
+void ADSREnvelope::EndGestures()
+{
+    for (IParameterController* c : mGestures)
+        c->EndEdit();
+    mGestures.clear();
+}
+
 IParameterController* ADSREnvelope::RoleController(int role)
 {
     const std::int32_t id = mRoleIds[static_cast<size_t>(role)];
@@ -336,6 +343,14 @@ void ADSREnvelope::PointPressed(DraggablePoint*, int index, const juce::Point<in
     if (index < 1 || index > 4)
         return;
     mDraggedIndex = index;
+    // One gesture for each parameter the point's drag writes, ended on release.
+    EndGestures();
+    for (const int role : {kTime[index], kNext[index], kLevel[index]})
+    {
+        IParameterController* c = role >= 0 ? RoleController(role) : nullptr;
+        if (c != nullptr && std::find(mGestures.begin(), mGestures.end(), c) == mGestures.end() && c->BeginEdit())
+            mGestures.push_back(c);
+    }
     if (IParameterController* c = RoleController(kEditedPoint))
     {
         c->SetValue(static_cast<float>(index - 1) / 3.0f, false);
@@ -382,10 +397,6 @@ void ADSREnvelope::PointDragged(DraggablePoint*, int i, const juce::Point<int>& 
     const float levelRange = static_cast<float>(getHeight()) - static_cast<float>(mPoints[static_cast<size_t>(i)]->getHeight()) * 0.5f;
     const float lf = levelRange > 0.0f ? std::clamp((static_cast<float>(getHeight() - position.y)) / levelRange, 0.0f, 1.0f) : 0.0f;
 
-    // (time role of the dragged point, time role of the next one, level role)
-    static constexpr int kTime[5] = {-1, kDelay, kAttack, kDecay, kRelease};
-    static constexpr int kNext[5] = {-1, kAttack, kDecay, kRelease, -1};
-    static constexpr int kLevel[5] = {-1, kInitialPeak, kPeak, kSustain, kReleaseLevel};
     const int time = kTime[i];
     const int next = kNext[i];
     if (mRoleIds[static_cast<size_t>(time)] >= 0)
@@ -413,6 +424,7 @@ void ADSREnvelope::PointReleased(DraggablePoint*, int index, const juce::Point<i
     if (index < 1)
         return;
     mDraggedIndex = -1;
+    EndGestures();
     CallListeners([&](ISmartComponentListener* listener) { listener->onSmartComponentMouseUp(this, e); });
 }
 

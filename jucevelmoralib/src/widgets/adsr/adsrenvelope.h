@@ -12,6 +12,7 @@
 #include <array>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -102,6 +103,12 @@ private:
     int CentreX(int i) const { return mPoints[static_cast<size_t>(i)]->GetCentre().x; }
     int CentreY(int i) const { return mPoints[static_cast<size_t>(i)]->GetCentre().y; }
     void AfterPoint(int point, int previous, float distance);
+    void EndGestures();
+
+    // By point: the time role it moves, the next point's time role (a shift drag) and its level role.
+    static constexpr int kTime[5] = {-1, kDelay, kAttack, kDecay, kRelease};
+    static constexpr int kNext[5] = {-1, kAttack, kDecay, kRelease, -1};
+    static constexpr int kLevel[5] = {-1, kInitialPeak, kPeak, kSustain, kReleaseLevel};
 
     juce::Colour mDefaultColour{static_cast<juce::uint8>(101), 81, 208, static_cast<juce::uint8>(76)};
     juce::Colour mHighlightColour{static_cast<juce::uint8>(0), 168, 255, static_cast<juce::uint8>(0)};
@@ -123,6 +130,8 @@ private:
     bool mShiftDragEnabled = false;
     int mDragX = 0;
     int mDraggedIndex = -1;
+    // The parameters in a gesture of the dragged point.
+    std::vector<IParameterController*> mGestures;
     DirovirarizOV::SignalDouble mSendLastPtPosition;
 
 };

@@ -257,4 +257,22 @@ TEST_F(ProductBrowserTest, TheStoreOpensFromThePresetsPageAndListsTheLocalPacks)
     EXPECT_FALSE(controller->IsStoreOpen());
 }
 
+// The editor opens with the current preset selected in the list and shown in the information
+// panel, before any row is chosen.
+TEST_F(ProductBrowserTest, TheInformationPanelShowsTheCurrentPresetWhenTheEditorOpens)
+{
+    PresetBrowserController& controller = mManager.GetPresetBrowserController();
+    const std::vector<PresetResultRow>& rows = controller.GetResultRows();
+    ASSERT_GT(rows.size(), 3u);
+    const PresetResultRow current = rows[2];
+    mManager.mState.mPreset.mId = current.id;
+    ASSERT_TRUE(mBuild.Build(GuiFile())) << mBuild.mBuilder->GetLastError();
+    auto* panel = dynamic_cast<PresetBrowser*>(mBuild.mBuilder->FindComponent("PageBrowser"));
+    auto* info = dynamic_cast<PresetInfoViewer*>(mBuild.mBuilder->FindComponent("Preset Info"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(panel->GetSelectedRows(), std::vector<std::int32_t>{2});
+    EXPECT_EQ(info->GetNameEditor()->GetEditorText(), current.id.mName);
+}
+
 } // namespace
