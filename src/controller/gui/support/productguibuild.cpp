@@ -3,6 +3,9 @@
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/alookandfeel.h"
 #include "jucevelmoralib/src/velmoraimagemanager.h"
+#include "jucevelmoralib/src/widgets/screens/distortionscreen.h"
+#include "jucevelmoralib/src/widgets/screens/reverbscreen.h"
+#include "jucevelmoralib/src/widgets/steps/stepsequencer.h"
 #include "wrapperlib/src/velmoraprocessor/contentloader.h"
 
 namespace ProductGui {
@@ -107,6 +110,16 @@ void ProductGuiBuild::ShowOnly(const std::string& page)
     for (const std::string& name : Pages())
         if (SmartComponent* component = mBuilder->FindComponent(name))
             component->setVisible(name == page);
+}
+
+bool ShowsWithoutEditing(Velmora::JuceVelmoraLib::SmartComponent& component)
+{
+    using namespace Velmora::JuceVelmoraLib;
+    bool clicks = true;
+    bool childClicks = true;
+    component.getInterceptsMouseClicks(clicks, childClicks);
+    return !clicks || dynamic_cast<StepSequencer*>(&component) != nullptr ||
+           dynamic_cast<DistortionScreen*>(&component) != nullptr || dynamic_cast<ReverbScreen*>(&component) != nullptr;
 }
 
 } // namespace ProductGui

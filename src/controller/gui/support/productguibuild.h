@@ -76,4 +76,9 @@ private:
     bool mServicesSet = false;
 };
 
+// A view that shows parameters without taking a pointer edit of its own: it lets the pointer
+// through (the LFO's wave), or it frames controls that edit them (the step row's sliders) or
+// draws what a knob edits (the effect screens).
+bool ShowsWithoutEditing(Velmora::JuceVelmoraLib::SmartComponent& component);
+
 } // namespace ProductGui

@@ -395,13 +395,6 @@ int NextItemOf(juce::PopupMenu& menu)
     return items.front().first;
 }
 
-// The views that show parameters without editing them.
-bool IsDisplayOnly(SmartComponent& component)
-{
-    return dynamic_cast<StepSequencer*>(&component) != nullptr || dynamic_cast<DistortionScreen*>(&component) != nullptr ||
-           dynamic_cast<ReverbScreen*>(&component) != nullptr;
-}
-
 // One table over the whole description: each control a musician edits takes a click, a drag or
 // its popup's next item, writes its own parameter (the host hears it), and follows the host.
 TEST_F(ProductGuiDescriptionTest, EveryControlEditsItsParameterAndFollowsTheHost)
@@ -427,7 +420,7 @@ TEST_F(ProductGuiDescriptionTest, EveryControlEditsItsParameterAndFollowsTheHost
     std::map<std::uint32_t, std::vector<SmartComponent*>> byParam;
     for (auto& [component, view] : controls)
         for (const ParamEntry& entry : view->GetEntries())
-            if (!IsDisplayOnly(*component) || &entry == &view->GetEntries().front())
+            if (!ProductGui::ShowsWithoutEditing(*component) || &entry == &view->GetEntries().front())
                 byParam[entry.mParamId].push_back(component);
 
     int edited = 0;
@@ -454,10 +447,7 @@ TEST_F(ProductGuiDescriptionTest, EveryControlEditsItsParameterAndFollowsTheHost
         // (the LFO's wave), or a view that only shows parameters edited by other controls (the step
         // row's frame, whose drags write its step sliders) takes no edit.
         const auto& entries = view->GetEntries();
-        bool clicks = true;
-        bool childClicks = true;
-        component->getInterceptsMouseClicks(clicks, childClicks);
-        const bool display = IsDisplayOnly(*component) || !clicks ||
+        const bool display = ProductGui::ShowsWithoutEditing(*component) ||
                              std::all_of(entries.begin(), entries.end(), [&](const ParamEntry& entry) {
                                  return mParams.mProxy.GetDescriptor(entry.mParamId).mEngineListener;
                              });
