@@ -7,8 +7,8 @@
 #include "jucevelmoralib/src/dirovirarizov/iviewcontrolled.h"
 #include "jucevelmoralib/src/widgets/combobox.h"
 #include "jucevelmoralib/src/widgets/points/draggablepoint.h"
-#include "src/controller/gui/stepslider.h"
 #include "src/controller/gui/support/productguibuild.h"
+#include "wrapperlib/src/params/baseparameter.h"
 #include "wrapperlib/src/params/internalparamvalues.h"
 
 #include <gtest/gtest.h>
@@ -697,7 +697,9 @@ TEST_F(EditorHost, EveryControlOfTheDescriptionEditsItsParameterAndFollowsTheHos
     // The tree built here places the volume knob where the editor shows it.
     for (const Control& control : description.mControls)
         if (control.component->getName() == "Volume")
+        {
             ASSERT_EQ(description.Area(*control.component), Scaled(kVolumeKnob, size.width));
+        }
 
     EditRecorder recorder(*instance);
     std::map<std::string, int> how;
@@ -839,6 +841,17 @@ private:
     std::string mShown;
 };
 
+// Whether two host values of a parameter show apart: other items of a discrete parameter, a
+// tenth of the range otherwise.
+bool ShownApart(const Velmora::WrapperLib::ParamDescriptor& descriptor, float a, float b)
+{
+    const auto count = static_cast<std::int32_t>(descriptor.mDiscreteValues.size());
+    if (descriptor.mIsDiscrete && count > 1)
+        return Velmora::WrapperLib::NormalizedToDiscreteIndex(a, count) !=
+               Velmora::WrapperLib::NormalizedToDiscreteIndex(b, count);
+    return std::fabs(a - b) >= 0.1f;
+}
+
 // A MIDI controller in the next block, rendered on a thread of its own as an audio thread.
 void SendController(juce::AudioPluginInstance& instance, int controller, int value)
 {
@@ -907,8 +920,10 @@ TEST_F(EditorHost, ControlsOfOneParameterShowTheSameValueAfterEveryChange)
             EXPECT_TRUE(SampledDifference(before[i], now[i], 1)) << name << " does not show the change from " << change;
             // (Alike but for the background's shade at an edge.)
             if (i > 0 && now[i].getBounds() == now[0].getBounds())
+            {
                 EXPECT_TRUE(ChangedArea(now[0], now[i]).isEmpty())
                     << name << " shows another value than " << group[0]->component->getName() << " after " << change;
+            }
         }
         return now;
     };
@@ -931,24 +946,22 @@ TEST_F(EditorHost, ControlsOfOneParameterShowTheSameValueAfterEveryChange)
         ASSERT_TRUE(PumpUntil([&] { return std::fabs(parameter->getValue() - initial) > 1e-6f; }, 1000));
         shown = expectAlike(group, shown, "the other control");
 
-        // The host.
+        // The host, at an end of the range (else the middle) that shows apart from the edited
+        // value and from the saved state's, so that the restored state is a change on screen.
         const float edited = parameter->getValue();
-        parameter->setValueNotifyingHost(edited < 0.5f ? 1.0f : 0.0f);
+        const Velmora::WrapperLib::ParamDescriptor& descriptor = description.Descriptor(group[0]->ids.front());
+        float host = -1.0f;
+        for (const float candidate : {edited < 0.5f ? 1.0f : 0.0f, edited < 0.5f ? 0.0f : 1.0f, 0.5f})
+            if (host < 0.0f && ShownApart(descriptor, candidate, edited) && ShownApart(descriptor, candidate, initial))
+                host = candidate;
+        ASSERT_GE(host, 0.0f) << "no value shows apart from the edited " << edited << " and the saved " << initial;
+        parameter->setValueNotifyingHost(host);
         shown = expectAlike(group, shown, "the host");
 
         // The state saved before, restored.
         instance->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
         ASSERT_TRUE(PumpUntil([&] { return std::fabs(parameter->getValue() - initial) < 1e-4f; }, 3000));
-        if (dynamic_cast<Velmora::Halx::StepSlider*>(group[0]->component) != nullptr)
-        {
-            // Known fault, not mended yet: the sequencer's length slider and the step row keep
-            // showing the host's last value after a restored state.
-            std::cout << "not checked (known fault): " << first << " after a restored state\n";
-            for (std::size_t i = 0; i < group.size(); ++i)
-                shown[i] = pages.Picture(*group[i]);
-        }
-        else
-            shown = expectAlike(group, shown, "a restored state");
+        shown = expectAlike(group, shown, "a restored state");
         for (const Control* control : group)
             description.Follow(control->ids.front(), parameter->getValue());
     }
