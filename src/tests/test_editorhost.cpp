@@ -36,8 +36,10 @@ struct Page
 {
     const char* name;
     int tabX;
+    const char* component; // the page's component in the description (the browser's has no control of a host parameter)
 };
-constexpr Page kPages[] = {{"synth", 910}, {"mod", 1094}, {"seq", 1278}, {"fx", 1462}, {"browser", 1646}};
+constexpr Page kPages[] = {{"synth", 910, "PageSynth"}, {"mod", 1094, "PageMod"}, {"seq", 1278, "PageSeq"},
+                           {"fx", 1462, "PageFx"}, {"browser", 1646, nullptr}};
 const juce::Rectangle<int> kVolumeKnob{2194, 192, 112, 112};
 
 struct GuiSize
@@ -88,6 +90,103 @@ bool SampledDifference(const juce::Image& a, const juce::Image& b, int step = 5)
 juce::File Output(const std::string& name)
 {
     return juce::File(juce::String(HALX_TEST_OUTPUT_DIR)).getChildFile(name);
+}
+
+using Velmora::JuceVelmoraLib::SmartComponent;
+using Velmora::JuceVelmoraLib::DirovirarizOV::IViewControlled;
+
+// The host's parameter of an id of the contents file (null for an internal one).
+juce::HostedAudioProcessorParameter* HostParameter(juce::AudioPluginInstance& instance, std::uint32_t id)
+{
+    if (Velmora::WrapperLib::InternalParamIds::IsInternalParam(id))
+        return nullptr;
+    const juce::String wanted(static_cast<juce::int64>(id));
+    for (auto* parameter : instance.getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
+            hosted != nullptr && hosted->getParameterID() == wanted)
+            return hosted;
+    return nullptr;
+}
+
+// One control of the description as the built tree has it: where it is at the editor's size,
+// its page, and its parameters.
+struct Control
+{
+    SmartComponent* component = nullptr;
+    IViewControlled* view = nullptr;
+    std::string page;
+    std::vector<std::uint32_t> ids;
+};
+
+// The description built in this process at the editor's size: the same tree the bundle's editor
+// builds, walked for every control bound to a parameter.
+class BuiltDescription
+{
+public:
+    bool Build(const char* resolution)
+    {
+        if (!mBuild.Load() || !mBuild.Build(ProductGui::GuiFile()))
+            return false;
+        mBuild.mBuilder->SetResolution(resolution);
+        ProductGui::Walk(*mBuild.mRoot, [&](SmartComponent& component) {
+            auto* view = dynamic_cast<IViewControlled*>(&component);
+            if (view == nullptr || view->GetEntries().empty())
+                return;
+            Control control{&component, view, PageOf(component), {}};
+            for (const auto& entry : view->GetEntries())
+                control.ids.push_back(entry.mParamId);
+            mControls.push_back(control);
+        });
+        return true;
+    }
+    // The control's area in the editor.
+    juce::Rectangle<int> Area(const SmartComponent& component) const
+    {
+        return mBuild.mRoot->getLocalArea(&component, component.getLocalBounds());
+    }
+    // The page's tab, by the naming of the two ("PageFx", "TabFx").
+    SmartComponent* TabOf(const std::string& page) const
+    {
+        return page.empty() ? nullptr : mBuild.mBuilder->FindComponent("Tab" + page.substr(4));
+    }
+    // Visible up to the root (which is on no desktop here).
+    bool Shown(const SmartComponent& component) const
+    {
+        for (const juce::Component* c = &component; c != nullptr && c != mBuild.mRoot.get(); c = c->getParentComponent())
+            if (!c->isVisible())
+                return false;
+        return true;
+    }
+    void ShowOnly(const std::string& page)
+    {
+        if (!page.empty())
+            mBuild.ShowOnly(page);
+    }
+    std::uint32_t Id(const std::string& name) const { return mBuild.mParams.Id(name); }
+    const Velmora::WrapperLib::ParamDescriptor& Descriptor(std::uint32_t id) { return mBuild.mParams.mProxy.GetDescriptor(id); }
+    // The value the host gave, copied in (what this tree shows then follows the bundle's).
+    void Follow(std::uint32_t id, float value) { mBuild.mParams.SetParamFromX(2, id, Velmora::WrapperLib::ParamValue(value)); }
+
+    std::vector<Control> mControls;
+
+private:
+    // The page the component lies on: its ancestor among the root's children named "Page...";
+    // empty for the toolbar, the keyboard and what every page shows.
+    std::string PageOf(SmartComponent& component) const
+    {
+        for (juce::Component* c = &component; c != nullptr; c = c->getParentComponent())
+            if (c->getParentComponent() == mBuild.mRoot.get())
+                return c->getName().startsWith("Page") ? c->getName().toStdString() : std::string();
+        return {};
+    }
+
+    ProductGui::ProductGuiBuild mBuild;
+};
+
+// Whether the picture of an area changes from before within the time.
+bool AreaChangesFrom(const juce::Image& before, juce::Rectangle<int> area, int timeoutMs = 1500)
+{
+    return PumpUntil([&] { return SampledDifference(before, Capture(area), 1); }, timeoutMs);
 }
 
 class EditorHost : public ::testing::Test
@@ -164,6 +263,8 @@ protected:
     static inline EditorSuite sSuite;
 };
 
+// At every GUI size the editor opens, each page shows with its tab, and each page holds the
+// description's controls to its last one (its picture follows the host).
 TEST_F(EditorHost, OpensAtEveryGuiSizeWithEveryPagePainted)
 {
     const juce::Rectangle<int> screen = ScreenArea();
@@ -184,6 +285,9 @@ TEST_F(EditorHost, OpensAtEveryGuiSizeWithEveryPagePainted)
         }))
             << window.Editor()->getBounds().toString() << " for " << size.width << "x" << size.height;
         const juce::Rectangle<int> shown = window.ScreenBounds().getIntersection(screen);
+        // The description as this process builds it at the same size: where each control lies.
+        BuiltDescription description;
+        ASSERT_TRUE(description.Build((std::string(size.label) + "%").c_str())) << "the GUI description does not build";
         juce::Image previous;
         for (const Page& page : kPages)
         {
@@ -223,6 +327,29 @@ TEST_F(EditorHost, OpensAtEveryGuiSizeWithEveryPagePainted)
                     << changed.toString();
             }
             previous = image;
+            if (page.component == nullptr)
+                continue;
+            // The page's last control of a host parameter (a description that stops building
+            // part of the way has none there) follows the host's value on screen.
+            description.ShowOnly(page.component);
+            const Control* last = nullptr;
+            for (const Control& control : description.mControls)
+                if (control.page == page.component && description.Shown(*control.component) &&
+                    !ProductGui::ShowsWithoutEditing(*control.component) &&
+                    HostParameter(*instance, control.ids.front()) != nullptr &&
+                    !description.Descriptor(control.ids.front()).mEngineListener &&
+                    shown.contains(description.Area(*control.component) + window.ScreenBounds().getPosition()))
+                    last = &control;
+            ASSERT_NE(last, nullptr) << "no control of a host parameter on " << page.component;
+            const std::string name = last->component->getName().toStdString();
+            const juce::Rectangle<int> area = description.Area(*last->component) + window.ScreenBounds().getPosition();
+            juce::HostedAudioProcessorParameter* parameter = HostParameter(*instance, last->ids.front());
+            const float before = parameter->getValue();
+            const juce::Image picture = Capture(area);
+            parameter->setValueNotifyingHost(before < 0.5f ? 1.0f : 0.0f);
+            EXPECT_TRUE(AreaChangesFrom(picture, area)) << name << " does not show the host's value on " << page.component;
+            parameter->setValueNotifyingHost(before);
+            Pump(200);
         }
     }
 }
@@ -501,22 +628,6 @@ TEST_F(EditorHost, APresetRestoredByTheHostRepaintsItsControls)
 
 namespace {
 
-using Velmora::JuceVelmoraLib::SmartComponent;
-using Velmora::JuceVelmoraLib::DirovirarizOV::IViewControlled;
-
-// The host's parameter of an id of the contents file (null for an internal one).
-juce::HostedAudioProcessorParameter* HostParameter(juce::AudioPluginInstance& instance, std::uint32_t id)
-{
-    if (Velmora::WrapperLib::InternalParamIds::IsInternalParam(id))
-        return nullptr;
-    const juce::String wanted(static_cast<juce::int64>(id));
-    for (auto* parameter : instance.getParameters())
-        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
-            hosted != nullptr && hosted->getParameterID() == wanted)
-            return hosted;
-    return nullptr;
-}
-
 // Keys pressed from a thread of its own over its own X connection: a control's modal popup
 // holds the message thread (and the tests' own connection) while it is open.
 class KeysLater
@@ -543,81 +654,6 @@ public:
 
 private:
     std::thread mThread;
-};
-
-// One control of the description as the built tree has it: where it is at the editor's size,
-// its page, and its parameters.
-struct Control
-{
-    SmartComponent* component = nullptr;
-    IViewControlled* view = nullptr;
-    std::string page;
-    std::vector<std::uint32_t> ids;
-};
-
-// The description built in this process at the editor's size: the same tree the bundle's editor
-// builds, walked for every control bound to a parameter.
-class BuiltDescription
-{
-public:
-    bool Build(const char* resolution)
-    {
-        if (!mBuild.Load() || !mBuild.Build(ProductGui::GuiFile()))
-            return false;
-        mBuild.mBuilder->SetResolution(resolution);
-        ProductGui::Walk(*mBuild.mRoot, [&](SmartComponent& component) {
-            auto* view = dynamic_cast<IViewControlled*>(&component);
-            if (view == nullptr || view->GetEntries().empty())
-                return;
-            Control control{&component, view, PageOf(component), {}};
-            for (const auto& entry : view->GetEntries())
-                control.ids.push_back(entry.mParamId);
-            mControls.push_back(control);
-        });
-        return true;
-    }
-    // The control's area in the editor.
-    juce::Rectangle<int> Area(const SmartComponent& component) const
-    {
-        return mBuild.mRoot->getLocalArea(&component, component.getLocalBounds());
-    }
-    // The page's tab, by the naming of the two ("PageFx", "TabFx").
-    SmartComponent* TabOf(const std::string& page) const
-    {
-        return page.empty() ? nullptr : mBuild.mBuilder->FindComponent("Tab" + page.substr(4));
-    }
-    // Visible up to the root (which is on no desktop here).
-    bool Shown(const SmartComponent& component) const
-    {
-        for (const juce::Component* c = &component; c != nullptr && c != mBuild.mRoot.get(); c = c->getParentComponent())
-            if (!c->isVisible())
-                return false;
-        return true;
-    }
-    void ShowOnly(const std::string& page)
-    {
-        if (!page.empty())
-            mBuild.ShowOnly(page);
-    }
-    std::uint32_t Id(const std::string& name) const { return mBuild.mParams.Id(name); }
-    const Velmora::WrapperLib::ParamDescriptor& Descriptor(std::uint32_t id) { return mBuild.mParams.mProxy.GetDescriptor(id); }
-    // The value the host gave, copied in (what this tree shows then follows the bundle's).
-    void Follow(std::uint32_t id, float value) { mBuild.mParams.SetParamFromX(2, id, Velmora::WrapperLib::ParamValue(value)); }
-
-    std::vector<Control> mControls;
-
-private:
-    // The page the component lies on: its ancestor among the root's children named "Page...";
-    // empty for the toolbar, the keyboard and what every page shows.
-    std::string PageOf(SmartComponent& component) const
-    {
-        for (juce::Component* c = &component; c != nullptr; c = c->getParentComponent())
-            if (c->getParentComponent() == mBuild.mRoot.get())
-                return c->getName().startsWith("Page") ? c->getName().toStdString() : std::string();
-        return {};
-    }
-
-    ProductGui::ProductGuiBuild mBuild;
 };
 
 // Edits the control with the X pointer until changed() holds: a popup's first item (else its
@@ -665,12 +701,6 @@ std::string DriveWithPointer(const BuiltDescription& description, const Control&
             }
     }
     return way;
-}
-
-// Whether the picture of an area changes from before within the time.
-bool AreaChangesFrom(const juce::Image& before, juce::Rectangle<int> area, int timeoutMs = 1500)
-{
-    return PumpUntil([&] { return SampledDifference(before, Capture(area), 1); }, timeoutMs);
 }
 
 } // namespace
