@@ -7,8 +7,8 @@
 #include "jucevelmoralib/src/dirovirarizov/iviewcontrolled.h"
 #include "jucevelmoralib/src/widgets/combobox.h"
 #include "jucevelmoralib/src/widgets/points/draggablepoint.h"
-#include "src/controller/gui/stepslider.h"
 #include "src/controller/gui/support/productguibuild.h"
+#include "wrapperlib/src/params/baseparameter.h"
 #include "wrapperlib/src/params/internalparamvalues.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +36,10 @@ struct Page
 {
     const char* name;
     int tabX;
+    const char* component; // the page's component in the description (the browser's has no control of a host parameter)
 };
-constexpr Page kPages[] = {{"synth", 910}, {"mod", 1094}, {"seq", 1278}, {"fx", 1462}, {"browser", 1646}};
+constexpr Page kPages[] = {{"synth", 910, "PageSynth"}, {"mod", 1094, "PageMod"}, {"seq", 1278, "PageSeq"},
+                           {"fx", 1462, "PageFx"}, {"browser", 1646, nullptr}};
 const juce::Rectangle<int> kVolumeKnob{2194, 192, 112, 112};
 
 struct GuiSize
@@ -88,6 +90,103 @@ bool SampledDifference(const juce::Image& a, const juce::Image& b, int step = 5)
 juce::File Output(const std::string& name)
 {
     return juce::File(juce::String(HALX_TEST_OUTPUT_DIR)).getChildFile(name);
+}
+
+using Velmora::JuceVelmoraLib::SmartComponent;
+using Velmora::JuceVelmoraLib::DirovirarizOV::IViewControlled;
+
+// The host's parameter of an id of the contents file (null for an internal one).
+juce::HostedAudioProcessorParameter* HostParameter(juce::AudioPluginInstance& instance, std::uint32_t id)
+{
+    if (Velmora::WrapperLib::InternalParamIds::IsInternalParam(id))
+        return nullptr;
+    const juce::String wanted(static_cast<juce::int64>(id));
+    for (auto* parameter : instance.getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
+            hosted != nullptr && hosted->getParameterID() == wanted)
+            return hosted;
+    return nullptr;
+}
+
+// One control of the description as the built tree has it: where it is at the editor's size,
+// its page, and its parameters.
+struct Control
+{
+    SmartComponent* component = nullptr;
+    IViewControlled* view = nullptr;
+    std::string page;
+    std::vector<std::uint32_t> ids;
+};
+
+// The description built in this process at the editor's size: the same tree the bundle's editor
+// builds, walked for every control bound to a parameter.
+class BuiltDescription
+{
+public:
+    bool Build(const char* resolution)
+    {
+        if (!mBuild.Load() || !mBuild.Build(ProductGui::GuiFile()))
+            return false;
+        mBuild.mBuilder->SetResolution(resolution);
+        ProductGui::Walk(*mBuild.mRoot, [&](SmartComponent& component) {
+            auto* view = dynamic_cast<IViewControlled*>(&component);
+            if (view == nullptr || view->GetEntries().empty())
+                return;
+            Control control{&component, view, PageOf(component), {}};
+            for (const auto& entry : view->GetEntries())
+                control.ids.push_back(entry.mParamId);
+            mControls.push_back(control);
+        });
+        return true;
+    }
+    // The control's area in the editor.
+    juce::Rectangle<int> Area(const SmartComponent& component) const
+    {
+        return mBuild.mRoot->getLocalArea(&component, component.getLocalBounds());
+    }
+    // The page's tab, by the naming of the two ("PageFx", "TabFx").
+    SmartComponent* TabOf(const std::string& page) const
+    {
+        return page.empty() ? nullptr : mBuild.mBuilder->FindComponent("Tab" + page.substr(4));
+    }
+    // Visible up to the root (which is on no desktop here).
+    bool Shown(const SmartComponent& component) const
+    {
+        for (const juce::Component* c = &component; c != nullptr && c != mBuild.mRoot.get(); c = c->getParentComponent())
+            if (!c->isVisible())
+                return false;
+        return true;
+    }
+    void ShowOnly(const std::string& page)
+    {
+        if (!page.empty())
+            mBuild.ShowOnly(page);
+    }
+    std::uint32_t Id(const std::string& name) const { return mBuild.mParams.Id(name); }
+    const Velmora::WrapperLib::ParamDescriptor& Descriptor(std::uint32_t id) { return mBuild.mParams.mProxy.GetDescriptor(id); }
+    // The value the host gave, copied in (what this tree shows then follows the bundle's).
+    void Follow(std::uint32_t id, float value) { mBuild.mParams.SetParamFromX(2, id, Velmora::WrapperLib::ParamValue(value)); }
+
+    std::vector<Control> mControls;
+
+private:
+    // The page the component lies on: its ancestor among the root's children named "Page...";
+    // empty for the toolbar, the keyboard and what every page shows.
+    std::string PageOf(SmartComponent& component) const
+    {
+        for (juce::Component* c = &component; c != nullptr; c = c->getParentComponent())
+            if (c->getParentComponent() == mBuild.mRoot.get())
+                return c->getName().startsWith("Page") ? c->getName().toStdString() : std::string();
+        return {};
+    }
+
+    ProductGui::ProductGuiBuild mBuild;
+};
+
+// Whether the picture of an area changes from before within the time.
+bool AreaChangesFrom(const juce::Image& before, juce::Rectangle<int> area, int timeoutMs = 1500)
+{
+    return PumpUntil([&] { return SampledDifference(before, Capture(area), 1); }, timeoutMs);
 }
 
 class EditorHost : public ::testing::Test
@@ -164,6 +263,8 @@ protected:
     static inline EditorSuite sSuite;
 };
 
+// At every GUI size the editor opens, each page shows with its tab, and each page holds the
+// description's controls to its last one (its picture follows the host).
 TEST_F(EditorHost, OpensAtEveryGuiSizeWithEveryPagePainted)
 {
     const juce::Rectangle<int> screen = ScreenArea();
@@ -184,6 +285,9 @@ TEST_F(EditorHost, OpensAtEveryGuiSizeWithEveryPagePainted)
         }))
             << window.Editor()->getBounds().toString() << " for " << size.width << "x" << size.height;
         const juce::Rectangle<int> shown = window.ScreenBounds().getIntersection(screen);
+        // The description as this process builds it at the same size: where each control lies.
+        BuiltDescription description;
+        ASSERT_TRUE(description.Build((std::string(size.label) + "%").c_str())) << "the GUI description does not build";
         juce::Image previous;
         for (const Page& page : kPages)
         {
@@ -223,6 +327,29 @@ TEST_F(EditorHost, OpensAtEveryGuiSizeWithEveryPagePainted)
                     << changed.toString();
             }
             previous = image;
+            if (page.component == nullptr)
+                continue;
+            // The page's last control of a host parameter (a description that stops building
+            // part of the way has none there) follows the host's value on screen.
+            description.ShowOnly(page.component);
+            const Control* last = nullptr;
+            for (const Control& control : description.mControls)
+                if (control.page == page.component && description.Shown(*control.component) &&
+                    !ProductGui::ShowsWithoutEditing(*control.component) &&
+                    HostParameter(*instance, control.ids.front()) != nullptr &&
+                    !description.Descriptor(control.ids.front()).mEngineListener &&
+                    shown.contains(description.Area(*control.component) + window.ScreenBounds().getPosition()))
+                    last = &control;
+            ASSERT_NE(last, nullptr) << "no control of a host parameter on " << page.component;
+            const std::string name = last->component->getName().toStdString();
+            const juce::Rectangle<int> area = description.Area(*last->component) + window.ScreenBounds().getPosition();
+            juce::HostedAudioProcessorParameter* parameter = HostParameter(*instance, last->ids.front());
+            const float before = parameter->getValue();
+            const juce::Image picture = Capture(area);
+            parameter->setValueNotifyingHost(before < 0.5f ? 1.0f : 0.0f);
+            EXPECT_TRUE(AreaChangesFrom(picture, area)) << name << " does not show the host's value on " << page.component;
+            parameter->setValueNotifyingHost(before);
+            Pump(200);
         }
     }
 }
@@ -501,22 +628,6 @@ TEST_F(EditorHost, APresetRestoredByTheHostRepaintsItsControls)
 
 namespace {
 
-using Velmora::JuceVelmoraLib::SmartComponent;
-using Velmora::JuceVelmoraLib::DirovirarizOV::IViewControlled;
-
-// The host's parameter of an id of the contents file (null for an internal one).
-juce::HostedAudioProcessorParameter* HostParameter(juce::AudioPluginInstance& instance, std::uint32_t id)
-{
-    if (Velmora::WrapperLib::InternalParamIds::IsInternalParam(id))
-        return nullptr;
-    const juce::String wanted(static_cast<juce::int64>(id));
-    for (auto* parameter : instance.getParameters())
-        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
-            hosted != nullptr && hosted->getParameterID() == wanted)
-            return hosted;
-    return nullptr;
-}
-
 // Keys pressed from a thread of its own over its own X connection: a control's modal popup
 // holds the message thread (and the tests' own connection) while it is open.
 class KeysLater
@@ -543,81 +654,6 @@ public:
 
 private:
     std::thread mThread;
-};
-
-// One control of the description as the built tree has it: where it is at the editor's size,
-// its page, and its parameters.
-struct Control
-{
-    SmartComponent* component = nullptr;
-    IViewControlled* view = nullptr;
-    std::string page;
-    std::vector<std::uint32_t> ids;
-};
-
-// The description built in this process at the editor's size: the same tree the bundle's editor
-// builds, walked for every control bound to a parameter.
-class BuiltDescription
-{
-public:
-    bool Build(const char* resolution)
-    {
-        if (!mBuild.Load() || !mBuild.Build(ProductGui::GuiFile()))
-            return false;
-        mBuild.mBuilder->SetResolution(resolution);
-        ProductGui::Walk(*mBuild.mRoot, [&](SmartComponent& component) {
-            auto* view = dynamic_cast<IViewControlled*>(&component);
-            if (view == nullptr || view->GetEntries().empty())
-                return;
-            Control control{&component, view, PageOf(component), {}};
-            for (const auto& entry : view->GetEntries())
-                control.ids.push_back(entry.mParamId);
-            mControls.push_back(control);
-        });
-        return true;
-    }
-    // The control's area in the editor.
-    juce::Rectangle<int> Area(const SmartComponent& component) const
-    {
-        return mBuild.mRoot->getLocalArea(&component, component.getLocalBounds());
-    }
-    // The page's tab, by the naming of the two ("PageFx", "TabFx").
-    SmartComponent* TabOf(const std::string& page) const
-    {
-        return page.empty() ? nullptr : mBuild.mBuilder->FindComponent("Tab" + page.substr(4));
-    }
-    // Visible up to the root (which is on no desktop here).
-    bool Shown(const SmartComponent& component) const
-    {
-        for (const juce::Component* c = &component; c != nullptr && c != mBuild.mRoot.get(); c = c->getParentComponent())
-            if (!c->isVisible())
-                return false;
-        return true;
-    }
-    void ShowOnly(const std::string& page)
-    {
-        if (!page.empty())
-            mBuild.ShowOnly(page);
-    }
-    std::uint32_t Id(const std::string& name) const { return mBuild.mParams.Id(name); }
-    const Velmora::WrapperLib::ParamDescriptor& Descriptor(std::uint32_t id) { return mBuild.mParams.mProxy.GetDescriptor(id); }
-    // The value the host gave, copied in (what this tree shows then follows the bundle's).
-    void Follow(std::uint32_t id, float value) { mBuild.mParams.SetParamFromX(2, id, Velmora::WrapperLib::ParamValue(value)); }
-
-    std::vector<Control> mControls;
-
-private:
-    // The page the component lies on: its ancestor among the root's children named "Page...";
-    // empty for the toolbar, the keyboard and what every page shows.
-    std::string PageOf(SmartComponent& component) const
-    {
-        for (juce::Component* c = &component; c != nullptr; c = c->getParentComponent())
-            if (c->getParentComponent() == mBuild.mRoot.get())
-                return c->getName().startsWith("Page") ? c->getName().toStdString() : std::string();
-        return {};
-    }
-
-    ProductGui::ProductGuiBuild mBuild;
 };
 
 // Edits the control with the X pointer until changed() holds: a popup's first item (else its
@@ -667,12 +703,6 @@ std::string DriveWithPointer(const BuiltDescription& description, const Control&
     return way;
 }
 
-// Whether the picture of an area changes from before within the time.
-bool AreaChangesFrom(const juce::Image& before, juce::Rectangle<int> area, int timeoutMs = 1500)
-{
-    return PumpUntil([&] { return SampledDifference(before, Capture(area), 1); }, timeoutMs);
-}
-
 } // namespace
 
 // One table over the whole description through the bundle: every control bound to a parameter,
@@ -697,7 +727,9 @@ TEST_F(EditorHost, EveryControlOfTheDescriptionEditsItsParameterAndFollowsTheHos
     // The tree built here places the volume knob where the editor shows it.
     for (const Control& control : description.mControls)
         if (control.component->getName() == "Volume")
+        {
             ASSERT_EQ(description.Area(*control.component), Scaled(kVolumeKnob, size.width));
+        }
 
     EditRecorder recorder(*instance);
     std::map<std::string, int> how;
@@ -839,6 +871,17 @@ private:
     std::string mShown;
 };
 
+// Whether two host values of a parameter show apart: other items of a discrete parameter, a
+// tenth of the range otherwise.
+bool ShownApart(const Velmora::WrapperLib::ParamDescriptor& descriptor, float a, float b)
+{
+    const auto count = static_cast<std::int32_t>(descriptor.mDiscreteValues.size());
+    if (descriptor.mIsDiscrete && count > 1)
+        return Velmora::WrapperLib::NormalizedToDiscreteIndex(a, count) !=
+               Velmora::WrapperLib::NormalizedToDiscreteIndex(b, count);
+    return std::fabs(a - b) >= 0.1f;
+}
+
 // A MIDI controller in the next block, rendered on a thread of its own as an audio thread.
 void SendController(juce::AudioPluginInstance& instance, int controller, int value)
 {
@@ -907,8 +950,10 @@ TEST_F(EditorHost, ControlsOfOneParameterShowTheSameValueAfterEveryChange)
             EXPECT_TRUE(SampledDifference(before[i], now[i], 1)) << name << " does not show the change from " << change;
             // (Alike but for the background's shade at an edge.)
             if (i > 0 && now[i].getBounds() == now[0].getBounds())
+            {
                 EXPECT_TRUE(ChangedArea(now[0], now[i]).isEmpty())
                     << name << " shows another value than " << group[0]->component->getName() << " after " << change;
+            }
         }
         return now;
     };
@@ -931,24 +976,22 @@ TEST_F(EditorHost, ControlsOfOneParameterShowTheSameValueAfterEveryChange)
         ASSERT_TRUE(PumpUntil([&] { return std::fabs(parameter->getValue() - initial) > 1e-6f; }, 1000));
         shown = expectAlike(group, shown, "the other control");
 
-        // The host.
+        // The host, at an end of the range (else the middle) that shows apart from the edited
+        // value and from the saved state's, so that the restored state is a change on screen.
         const float edited = parameter->getValue();
-        parameter->setValueNotifyingHost(edited < 0.5f ? 1.0f : 0.0f);
+        const Velmora::WrapperLib::ParamDescriptor& descriptor = description.Descriptor(group[0]->ids.front());
+        float host = -1.0f;
+        for (const float candidate : {edited < 0.5f ? 1.0f : 0.0f, edited < 0.5f ? 0.0f : 1.0f, 0.5f})
+            if (host < 0.0f && ShownApart(descriptor, candidate, edited) && ShownApart(descriptor, candidate, initial))
+                host = candidate;
+        ASSERT_GE(host, 0.0f) << "no value shows apart from the edited " << edited << " and the saved " << initial;
+        parameter->setValueNotifyingHost(host);
         shown = expectAlike(group, shown, "the host");
 
         // The state saved before, restored.
         instance->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
         ASSERT_TRUE(PumpUntil([&] { return std::fabs(parameter->getValue() - initial) < 1e-4f; }, 3000));
-        if (dynamic_cast<Velmora::Halx::StepSlider*>(group[0]->component) != nullptr)
-        {
-            // Known fault, not mended yet: the sequencer's length slider and the step row keep
-            // showing the host's last value after a restored state.
-            std::cout << "not checked (known fault): " << first << " after a restored state\n";
-            for (std::size_t i = 0; i < group.size(); ++i)
-                shown[i] = pages.Picture(*group[i]);
-        }
-        else
-            shown = expectAlike(group, shown, "a restored state");
+        shown = expectAlike(group, shown, "a restored state");
         for (const Control* control : group)
             description.Follow(control->ids.front(), parameter->getValue());
     }

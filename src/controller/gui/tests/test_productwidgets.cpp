@@ -8,9 +8,13 @@
 #include "wrapperlib/src/params/parammappingmgr.h"
 #include "wrapperlib/tests/fakeparammanager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -385,6 +389,106 @@ TEST_F(ProductGuiTest, GesturesOnAStepMoveTheSliderAsOnTheSliderItself)
         EXPECT_FALSE(edits[1].empty()) << c.what;
         EXPECT_EQ(edits[1].front(), (std::pair<std::string, std::uint32_t>{"begin", mode})) << c.what;
     }
+}
+
+// Counts the repaints asked of the component it is set on (and paints nothing).
+class RepaintCounter : public juce::CachedComponentImage
+{
+public:
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override { return ++mCount > 0; }
+    bool invalidate(const juce::Rectangle<int>&) override { return ++mCount > 0; }
+    void releaseResources() override {}
+
+    int mCount = 0;
+};
+
+// A press at a point of the target, a drag by dx and a release, given to the window's peer as
+// the pointer gives them (JUCE finds the component under the pointer).
+void PointerGesture(juce::Component& window, juce::Component& target, juce::Point<float> at, float dx,
+                    juce::int64 time)
+{
+    juce::ComponentPeer* peer = window.getPeer();
+    ASSERT_NE(peer, nullptr);
+    const juce::Point<float> from = window.getLocalPoint(&target, at);
+    const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+    const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+    peer->handleMouseEvent(mouse, from, {}, 0.0f, 0.0f, time);
+    peer->handleMouseEvent(mouse, from, left, 1.0f, 0.0f, time + 1);
+    for (int i = 1; i <= 4 && dx != 0.0f; ++i)
+        peer->handleMouseEvent(mouse, from + juce::Point<float>(dx * static_cast<float>(i) / 4.0f, 0.0f), left, 1.0f,
+                               0.0f, time + 10 * i);
+    peer->handleMouseEvent(mouse, from + juce::Point<float>(dx, 0.0f), {}, 0.0f, 0.0f, time + 60);
+}
+
+// After a pointer gesture on a step (in a window on the display) the gesture is over: the
+// slider still hears its parameter and shows each later change, from another control on the
+// same parameter, from the host and from a restored state.
+TEST_F(ProductGuiTest, AStepSliderEditedWithThePointerShowsEveryLaterChange)
+{
+    std::string other = StepSliderElement("Mode", 4, R"(border-color="ffff0000")", "Other");
+    other.replace(other.find(R"( y="20" w="200")"), 15, R"( y="120" w="200")");
+    for (std::size_t at = other.find(R"(title="Step)"); at != std::string::npos; at = other.find(R"(title="Step)", at))
+        other.insert(at += 7, "Other");
+    ASSERT_TRUE(Build(StepSliderElement("Mode", 4) + other)) << mBuilder->GetLastError();
+    auto* slider = Find<StepSlider>("Steps");
+    auto* second = Find<StepSlider>("Other");
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(second, nullptr);
+    juce::Component window;
+    window.setSize(400, 300);
+    window.addAndMakeVisible(*mRoot);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    const double until = juce::Time::getMillisecondCounterHiRes() + 2000.0;
+    while (!window.isShowing() && juce::Time::getMillisecondCounterHiRes() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    ASSERT_TRUE(window.isShowing());
+
+    // A press on the first step and a drag by 100 pixels: the second value.
+    const std::uint32_t mode = mParamsModel.Id("Mode");
+    Set("Mode", 0.0f);
+    mParamsModel.mEdits.clear();
+    const juce::int64 start = juce::Time::currentTimeMillis();
+    PointerGesture(window, *slider->FindSmartChild("Step0", false), {25.0f, 20.0f}, 100.0f, start);
+    EXPECT_FLOAT_EQ(mParamsModel.Value("Mode"), 1.0f / 3.0f);
+    std::vector<std::string> gesture;
+    for (const auto& edit : mParamsModel.mEdits)
+        if (edit.id == mode && (edit.what == "begin" || edit.what == "end"))
+            gesture.push_back(edit.what);
+    ASSERT_FALSE(gesture.empty());
+    EXPECT_EQ(std::count(gesture.begin(), gesture.end(), "begin"), std::count(gesture.begin(), gesture.end(), "end"));
+    EXPECT_EQ(gesture.back(), "end");
+    EXPECT_FALSE(juce::Desktop::getInstance().getMainMouseSource().isDragging());
+
+    auto* repaints = new RepaintCounter;
+    slider->setCachedComponentImage(repaints);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        float right;
+    };
+    const Case cases[] = {
+        {"a click on the other slider's last step",
+         [&] { PointerGesture(window, *second->FindSmartChild("OtherStep3", false), {25.0f, 20.0f}, 0.0f, start + 1000); },
+         200.0f},
+        {"the host", [&] { mParamsModel.Set("Mode", 0.0f, 0); }, 50.0f},
+        {"a restored state", [&] { mParamsModel.Set("Mode", 2.0f / 3.0f, Velmora::WrapperLib::kOriginFromEngine); }, 150.0f}};
+    for (const Case& c : cases)
+    {
+        repaints->mCount = 0;
+        c.change();
+        EXPECT_GT(repaints->mCount, 0) << "no repaint after " << c.what;
+        EXPECT_EQ(slider->GetOutline(), juce::Rectangle<float>(0.0f, 0.0f, c.right, 40.0f)) << c.what;
+    }
+    slider->setCachedComponentImage(nullptr);
+    const juce::Image image = GuiTest::PaintToImage(*slider);
+    WidgetTest::SaveReference(image, "stepslider_after_pointer.png");
+    EXPECT_EQ(GuiTest::Pixel(image, 148, 20), kRed) << "right edge of step 2";
+    EXPECT_EQ(GuiTest::Pixel(image, 175, 1), 0xFF305090u) << "step 3 is outside the outline";
+    window.removeFromDesktop();
+    window.removeChildComponent(mRoot.get());
 }
 
 // ---- product UI builder ---------------------------------------------------------------------
