@@ -4,10 +4,11 @@ function(halx_warnings target)
 endfunction()
 
 # Registers a GoogleTest executable with CTest.
-#   halx_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [ENVIRONMENT ...] [GUI] [SERIAL <regex>])
+#   halx_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [ENVIRONMENT ...] [GUI] [SERIAL <regex>]
+#                 [PROCESSORS <n>])
 # GUI tests get the label "gui"; the test command runs them under xvfb-run.
 function(halx_add_test name)
-  cmake_parse_arguments(T "GUI" "SERIAL" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "GUI" "SERIAL;PROCESSORS" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   halx_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
@@ -22,7 +23,9 @@ function(halx_add_test name)
     TEST_LIST ${name}_TESTS)
   # SERIAL: a regular expression of the tests that must run alone (they need the keyboard
   # focus or the pointer of the one X display that the GUI tests share).
-  if(labels OR T_ENVIRONMENT OR T_SERIAL)
+  # PROCESSORS: how many of CTest's parallel slots each test takes (a test with a process tree of
+  # its own, such as an X server and a plug-in's threads).
+  if(labels OR T_ENVIRONMENT OR T_SERIAL OR T_PROCESSORS)
     set(label_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
     set(properties "")
     if(labels)
@@ -30,6 +33,9 @@ function(halx_add_test name)
     endif()
     if(T_ENVIRONMENT)
       string(APPEND properties " ENVIRONMENT \"${T_ENVIRONMENT}\"")
+    endif()
+    if(T_PROCESSORS)
+      string(APPEND properties " PROCESSORS ${T_PROCESSORS}")
     endif()
     set(serial_part "")
     if(T_SERIAL)

@@ -59,7 +59,7 @@ sanitized_options=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DHALX_BUILD_BENCH=OFF)
 # sizes and rates runs on one thread and takes a quarter of an hour under ThreadSanitizer: the
 # other stages cover it. Of the editor in the bundle (its own X server) the opening and closing
 # cases run here; the pointer walks over every control and the pictures are the other stages'.
-tsan_exclude="${HALX_TSAN_EXCLUDE:-_NOT_BUILT|^PluginBattery[.]EveryBlockSizeAtEveryRate\$|^EditorHost[.](OpensAtEveryGuiSize|AKnobDragged|APresetRestored|EveryControlOfTheDescription|ControlsOfOneParameter)}"
+tsan_exclude="${HALX_TSAN_EXCLUDE:-_NOT_BUILT|^PluginBattery[.]EveryBlockSizeAtEveryRate\$|^EditorHost[.](OpensAtEveryGuiSize|AKnobDragged|APresetRestored|ControlsOfOneParameter)|^EditorHost/EditorHostWalk[.]}"
 
 # --- ThreadSanitizer ----------------------------------------------------------------------------
 cmake -S "$root" -B "$tsan_build" "${sanitized_options[@]}" -DHALX_SANITIZE=thread -DHALX_BUILD_FUZZ=OFF
@@ -78,10 +78,10 @@ stage "thread sanitizer tests"
 cmake -S "$root" -B "$asan_build" "${sanitized_options[@]}" "-DHALX_SANITIZE=address;undefined"
 cmake --build "$asan_build" --parallel "$jobs"
 stage "address + undefined sanitizer build"
-# The pointer walk over every control of the editor in the bundle (four minutes in Release, one
-# control after another) runs in the Release stage; here the in-process walk over the same
-# description drives every control.
-asan_gui_exclude="${HALX_ASAN_GUI_EXCLUDE:-^EditorHost[.]EveryControlOfTheDescription}"
+# The pointer walk over every control of the editor in the bundle (four minutes of pointer
+# events in Release, in four parts side by side) runs in the Release stage; here the in-process
+# walk over the same description drives every control.
+asan_gui_exclude="${HALX_ASAN_GUI_EXCLUDE:-^EditorHost/EditorHostWalk[.]}"
 export ASAN_OPTIONS="abort_on_error=1 detect_leaks=1 detect_stack_use_after_return=1 check_initialization_order=1 strict_init_order=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1 abort_on_error=1 print_stacktrace=1 suppressions=$supp/ubsan.supp"
