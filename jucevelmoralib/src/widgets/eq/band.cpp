@@ -161,7 +161,13 @@ Band::Band(int type, Listener* owner, int index, IParameterControllerGenerator* 
     mFreqScale.curve = curves.frequency;
     mGainScale.curve = curves.gain;
     mQScale.curve = curves.q;
-    mFrequency = Positive(mFrequency);
+    // The values the parameters hold already (a preset loaded before the screen was built).
+    mFrequency = Positive(mFreqScale.ToValue(GetParamController(mFreqId)->GetValue()));
+    mGain = mGainScale.ToValue(GetParamController(mGainId)->GetValue());
+    if (mQId != kNoParam)
+        mQ = Positive(mQScale.ToValue(GetParamController(mQId)->GetValue()));
+    if (mActiveId != kNoParam)
+        mActive = GetParamController(mActiveId)->GetValue() > 0.5f;
 }
 
 float Band::Magnitude(int type, float frequency, float f0, float gainDb, float q)

@@ -131,6 +131,9 @@ protected:
             mParams.mappings[4 * b + 1] = Mapping(-15.0f, 15.0f, "linear");
             mParams.mappings[4 * b + 2] = Mapping(0.1f, 10.0f, "linear");
             mParams.values[4 * b + 3] = 1.0f;
+            // 0 dB and a Q of 0.7 until a test moves them.
+            mParams.values[4 * b + 1] = 0.5f;
+            mParams.values[4 * b + 2] = mParams.mappings[4 * b + 2].ValueToNormalized(0.7f);
         }
     }
     std::unique_ptr<MultiBandEQ> Make(const std::string& bands, int w = 400, int h = 201)
@@ -178,7 +181,7 @@ protected:
 TEST_F(MultiBandEQTest, TheCurveShowsThePeakAndTheShelfInDecibels)
 {
     auto eq = Make(Band3("Peak", 0) + Band3("LowShelf", 4));
-    // Nothing notified yet: every gain starts at 0 dB, a flat curve on the 0 dB row.
+    // Both gains at 0 dB: a flat curve on the 0 dB row.
     for (float row : eq->GetCurve())
         EXPECT_FLOAT_EQ(row, 100.0f);
     Set(0, 1000.0f);
@@ -414,6 +417,26 @@ TEST_F(MultiBandEQTest, BandTablesPlaceThePointsAndDragsWriteTheirInverse)
     eq->PointReleased(point, 0, {10, 150}, WidgetTest::MouseAt(*point, 1, 1, right));
     EXPECT_NEAR(mParams.values[2], 0.32f, 1e-5f);
     EXPECT_NEAR(peak.GetQ(), 3.2f, 1e-3f);
+}
+
+// A screen built over parameters that already hold values (an editor opened on a preset) shows
+// them before anything moves.
+TEST_F(MultiBandEQTest, BandsStartFromTheirParametersValues)
+{
+    mParams.values[0] = mParams.mappings[0].ValueToNormalized(1000.0f);
+    mParams.values[1] = mParams.mappings[1].ValueToNormalized(6.0f);
+    mParams.values[2] = mParams.mappings[2].ValueToNormalized(2.0f);
+    mParams.values[7] = 0.0f;
+    auto eq = Make(Band3("Peak", 0) + Band3("LowShelf", 4));
+    EXPECT_NEAR(eq->GetBand(0)->GetFrequency(), 1000.0f, 0.01f);
+    EXPECT_NEAR(eq->GetBand(0)->GetGain(), 6.0f, 1e-4f);
+    EXPECT_NEAR(eq->GetBand(0)->GetQ(), 2.0f, 1e-4f);
+    EXPECT_FALSE(eq->GetBand(1)->IsActive());
+    EXPECT_FALSE(eq->GetPoint(1)->isVisible());
+    const juce::Point<int> peak = eq->GetPoint(0)->GetCentre();
+    EXPECT_NEAR(peak.x, NearestColumn(*eq, 1000.0f), 1);
+    EXPECT_NEAR(peak.y, 60, 1);
+    EXPECT_NEAR(eq->RowToGain(eq->GetCurve()[static_cast<std::size_t>(NearestColumn(*eq, 1000.0f))]), 6.0f, 0.05f);
 }
 
 TEST_F(MultiBandEQTest, BadBandsAreRefusedWithTheirText)
