@@ -959,4 +959,22 @@ TEST_F(ProductGuiDescriptionTest, TheEqScreensShowTheirBandsAtTheEnginesFrequenc
     }
 }
 
+// The preset bar's type menu holds its longest fixed text, "ALL TYPES", inside its border at
+// every GUI size.
+TEST_F(ProductGuiDescriptionTest, ThePresetBarsTypeButtonHoldsAllTypes)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    auto* type = dynamic_cast<Button*>(mBuilder->FindComponent("Toolbar_Preset_Type"));
+    ASSERT_NE(type, nullptr);
+    for (const UIResolution& resolution : mBuilder->GetResolutions())
+    {
+        mBuilder->SetResolution(resolution.name);
+        const float scale = mBuilder->Scale();
+        const float text = type->GetScaledFont().getStringWidthFloat("ALL TYPES");
+        // The border (2 units) and a margin of as much on each side.
+        EXPECT_LE(text, static_cast<float>(type->getWidth()) - 8.0f * scale)
+            << resolution.name << ": " << text << " in " << type->getWidth();
+    }
+}
+
 } // namespace
