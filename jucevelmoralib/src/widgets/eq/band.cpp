@@ -202,9 +202,29 @@ float Band::Magnitude(int type, float frequency, float f0, float gainDb, float q
 
 void Band::ComputeResponse(bool notify)
 {
+    float f0 = mFrequency;
+    float q = mQ;
+    if (mZolzer)
+    {
+        // 10^(|g| / 80): the shelves' corner against the cookbook's; its square is A.
+        const float quarter = std::pow(10.0f, std::fabs(mGain) / 80.0f);
+        constexpr float kShelfQ = 0.70710678f;
+        if (mType == kLowShelf)
+        {
+            f0 *= quarter;
+            q = kShelfQ;
+        }
+        else if (mType == kHighShelf)
+        {
+            f0 /= quarter;
+            q = kShelfQ;
+        }
+        else if (mType == kPeak)
+            q /= quarter * quarter;
+    }
     mMagnitudes.resize(mFrequencies.size());
     for (std::size_t i = 0; i < mFrequencies.size(); ++i)
-        mMagnitudes[i] = Magnitude(mType, mFrequencies[i], mFrequency, mGain, mQ);
+        mMagnitudes[i] = Magnitude(mType, mFrequencies[i], f0, mGain, q);
     if (notify && mOwner != nullptr)
         mOwner->BandChanged(mIndex);
 }

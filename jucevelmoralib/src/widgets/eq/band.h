@@ -80,6 +80,11 @@ public:
     // Q from a normalized position of its mapping, written to the Q parameter.
     void SetQNormalized(float normalized);
     void ComputeResponse(bool notify);
+    // The response of the bilinear shelf and peak filters of Zolzer's design (the shelves' Q
+    // fixed at 1/sqrt 2) instead of the cookbook ones: the same magnitudes with the shelves'
+    // frequency moved by a quarter of the gain's decades and the peak's Q divided by A.
+    void SetZolzerForm(bool zolzer) { mZolzer = zolzer; }
+    bool IsZolzerForm() const { return mZolzer; }
     void SetColumnFrequencies(const std::vector<float>& frequencies) { mFrequencies = frequencies; }
 
     // The band's magnitude of a frequency (linear).
@@ -126,6 +131,7 @@ private:
     float mGain = 0.0f;
     float mQ = 0.7f;
     bool mActive = true;
+    bool mZolzer = false;
     std::uint32_t mFreqId = kNoParam;
     std::uint32_t mGainId = kNoParam;
     std::uint32_t mQId = kNoParam;

@@ -85,6 +85,9 @@ std::unique_ptr<SmartComponent> MultiBandEQ::Create(const XmlNode* node, const s
         eq->mMaxGain = value;
         eq->mGainAxis = MappingTools::Mapping(-value, value, "linear");
     }
+    const std::string response = AttributeText(node, "response", context);
+    if (!response.empty() && response != "cookbook" && response != "zolzer")
+        throw CException("[MultiBandEQ] Unknown response : " + response + ".", kLocation, __LINE__);
     int index = 0;
     for (const XmlNode* child = node->first_node("band"); child != nullptr; child = child->next_sibling("band"))
     {
@@ -93,6 +96,7 @@ std::unique_ptr<SmartComponent> MultiBandEQ::Create(const XmlNode* node, const s
             GetRequiredAttributeString("type", child, nullptr, context.mStringConstants, "[MultiBandEQ] band");
         auto band = std::make_unique<Band>(BandType(type), eq.get(), index, context.mParamControllerGenerator,
                                            parameters.ids, parameters.titles, eq.get(), ReadCurves(child, context));
+        band->SetZolzerForm(response == "zolzer");
         auto point = std::make_unique<DraggablePoint>(name + std::to_string(index), eq.get(), index,
                                                       juce::Point<int>(0, 0));
         point->ApplyStyle(eq->mPointStyle);

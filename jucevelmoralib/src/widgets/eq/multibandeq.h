@@ -5,7 +5,8 @@
 // draggable point per band: a left drag sets frequency and gain, a right drag Q, a double click
 // resets the gain to 0 dB. A band's "freq-curve", "gain-curve" and "q-curve" give the values its
 // parameters stand for where their own mappings do not ("gain-curve-unit" "factor": the gain
-// points are linear factors).
+// points are linear factors). "response" "zolzer" draws the bands as the bilinear filters of
+// Zolzer's design respond (see Band::SetZolzerForm).
 
 #include "basictools/math/mapping/log10mapping.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"

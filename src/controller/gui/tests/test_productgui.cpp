@@ -898,6 +898,7 @@ TEST_F(ProductGuiDescriptionTest, TheEqScreensShowTheirBandsAtTheEnginesFrequenc
         if (row.q != nullptr)
             mParams.Set(row.q, row.qValue);
         const Band& band = *eq->GetBand(row.band);
+        EXPECT_TRUE(band.IsZolzerForm()) << "the curve of the engine's filters";
         const float hz = std::stof(row.engineHz);
         const float db = std::stof(row.engineDb);
         EXPECT_NEAR(band.GetFrequency(), hz, hz * 1e-4f);

@@ -439,6 +439,63 @@ TEST_F(MultiBandEQTest, BandsStartFromTheirParametersValues)
     EXPECT_NEAR(eq->RowToGain(eq->GetCurve()[static_cast<std::size_t>(NearestColumn(*eq, 1000.0f))]), 6.0f, 0.05f);
 }
 
+// "response" "zolzer": the bands draw the analog responses of the bilinear shelves and peaks of
+// Zolzer's design (the engine's Param EQ), written here as their design equations.
+TEST_F(MultiBandEQTest, TheZolzerResponseIsThatOfItsShelvesAndPeaks)
+{
+    const auto zolzer = [](int type, float f, float f0, float gain, float q) {
+        const double v = std::pow(10.0, std::fabs(gain) / 20.0);
+        const double x = (f / f0) * (f / f0);
+        double power = 1.0; // the boost's |H|^2
+        if (type == Band::kPeak)
+            power = ((1 - x) * (1 - x) + v * v * x / (q * q)) / ((1 - x) * (1 - x) + x / (q * q));
+        else if (type == Band::kLowShelf)
+            power = ((v - x) * (v - x) + 2 * v * x) / ((1 - x) * (1 - x) + 2 * x);
+        else
+            power = ((1 - v * x) * (1 - v * x) + 2 * v * x) / ((1 - x) * (1 - x) + 2 * x);
+        const double db = 10.0 * std::log10(power);
+        return static_cast<float>(gain < 0 ? -db : db); // a cut is the boost's inverse
+    };
+    GuiTest::XmlFragment fragment("<multibandeq response='zolzer'>" + Band3("Peak", 0) + Band3("LowShelf", 4) +
+                                  Band3("HiShelf", 8) + "</multibandeq>");
+    auto component = DirovirarizOV::ComponentRegistry::Instance().Create("multibandeq", fragment.Root(), "eq", mContext);
+    auto* eq = dynamic_cast<MultiBandEQ*>(component.get());
+    ASSERT_NE(eq, nullptr);
+    eq->setSize(400, 201);
+    const struct
+    {
+        int band;
+        float f0, gain, q;
+    } cases[] = {
+        {0, 1000, 12, 2}, {0, 1000, -12, 2}, {0, 300, 15, 8}, {1, 500, 12, 0.7f},
+        {1, 500, -9, 0.7f}, {2, 4000, 12, 0.7f}, {2, 4000, -15, 0.7f},
+    };
+    for (const auto& c : cases)
+    {
+        const std::uint32_t first = static_cast<std::uint32_t>(4 * c.band);
+        for (std::uint32_t b = 0; b < 3; ++b)
+            Set(4 * b + 1, 0.0f);
+        Set(first, c.f0);
+        Set(first + 1, c.gain);
+        if (c.band == 0)
+            Set(first + 2, c.q);
+        const Band& band = *eq->GetBand(c.band);
+        const int type = band.GetType();
+        for (float ratio : {0.1f, 0.5f, 0.8f, 1.0f, 1.25f, 2.0f, 10.0f})
+        {
+            const std::size_t column = static_cast<std::size_t>(NearestColumn(*eq, c.f0 * ratio));
+            const float f = eq->GetColumnFrequencies()[column];
+            EXPECT_NEAR(Db(band.GetMagnitudes()[column]), zolzer(type, f, c.f0, c.gain, c.q), 0.01f)
+                << type << " " << c.gain << " dB at " << f << " Hz, f0 " << c.f0;
+        }
+    }
+    // A shelf's corner holds 10 log10((V^2 + 1) / 2): 9.3 dB for +12 dB, where the cookbook's has 6.
+    Set(4, 500.0f);
+    Set(5, 12.0f);
+    const std::size_t corner = static_cast<std::size_t>(NearestColumn(*eq, 500.0f));
+    EXPECT_NEAR(Db(eq->GetBand(1)->GetMagnitudes()[corner]), 9.26f, 0.1f);
+}
+
 TEST_F(MultiBandEQTest, BadBandsAreRefusedWithTheirText)
 {
     EXPECT_THAT(Refusal(Band3("Notch", 0)), HasSubstr("[MultiBandEQ] Unknown band type : Notch."));
@@ -460,6 +517,10 @@ TEST_F(MultiBandEQTest, BadBandsAreRefusedWithTheirText)
     EXPECT_THAT(Refusal("<band type='Peak' gain-curve='1 2' gain-curve-unit='dBu'><multiple_params param='0' "
                         "title='Freq'/><multiple_params param='1' title='Gain'/></band>"),
                 HasSubstr("[MultiBandEQ] Unknown gain curve unit : dBu."));
+    {
+        GuiTest::XmlFragment fragment("<multibandeq response='biquad'>" + Band3("Peak", 0) + "</multibandeq>");
+        EXPECT_THROW(MultiBandEQ::Create(fragment.Root(), "eq", mContext), std::exception);
+    }
 }
 
 } // namespace
