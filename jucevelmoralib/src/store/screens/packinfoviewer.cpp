@@ -4,7 +4,10 @@
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
+#include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 namespace Velmora::JuceVelmoraLib {
@@ -22,7 +25,7 @@ std::optional<juce::Colour> ParseColour(const std::string& text)
     return juce::Colour(static_cast<juce::uint32>(hex.getHexValue64()));
 }
 
-constexpr int kDescriptionTop = 150;
+constexpr float kDescriptionTop = 150.0f;
 
 } // namespace
 
@@ -50,14 +53,33 @@ PackInfoViewer::PackInfoViewer(const std::string& name, SoundStoreController* co
         mController->SetDetailsView(this);
 }
 
-std::unique_ptr<SmartComponent> PackInfoViewer::Create(const XmlNode* /*node*/, const std::string& name,
+std::unique_ptr<SmartComponent> PackInfoViewer::Create(const XmlNode* node, const std::string& name,
                                                        DirovirarizOV::UIBuilderContext& context)
 {
     SoundStoreController* controller = SoundStore::FindController(context);
     if (controller == nullptr)
         throw CException("Can't use PackInfoViewer if there's no SoundStoreController !",
                          "Velmora::JuceVelmoraLib::PackInfoViewer::Create", __LINE__);
-    return std::make_unique<PackInfoViewer>(name, controller);
+    auto viewer = std::make_unique<PackInfoViewer>(name, controller);
+    // The GUI scale is relative to the last resolution ("200%"); a name without a leading
+    // number leaves the builder's scale at 1, and the viewer at its 100 % sizes.
+    if (!context.mResolutions.empty())
+        viewer->SetReferencePercent(std::atoi(context.mResolutions.back().name.c_str()));
+    if (const XmlAttribute* w = node != nullptr ? node->first_attribute("w") : nullptr)
+        viewer->SetDescriptionWidth(std::strtof(
+            DirovirarizOV::ResolveConstants(std::string(w->value(), w->value_size()), context.mStringConstants).c_str(),
+            nullptr));
+    return viewer;
+}
+
+float PackInfoViewer::GetZoom() const
+{
+    // Without a root view (a tree outside an editor), the width against the description's.
+    const float scale = GetRootView() != nullptr || !(mDescriptionWidth > 0.0f)
+                            ? GetScale()
+                            : static_cast<float>(getWidth()) / mDescriptionWidth;
+    const float zoom = scale * static_cast<float>(mReferencePercent) / 100.0f;
+    return zoom > 0.0f && std::isfinite(zoom) ? zoom : 1.0f;
 }
 
 PackInfoViewer::~PackInfoViewer()
@@ -107,8 +129,10 @@ void PackInfoViewer::UpdateDescription(const StorePackInfo& pack)
     mShownPack.description = pack.description;
     if (exists)
     {
-        if (mDescription.Read(file, static_cast<float>(std::max(1, getWidth() - 20)),
-                              static_cast<float>(std::max(1, getHeight() - kDescriptionTop))))
+        // Laid out at 100 % and drawn zoomed, so that a new GUI size needs no new layout.
+        const float zoom = GetZoom();
+        if (mDescription.Read(file, std::max(1.0f, static_cast<float>(getWidth()) / zoom - 20.0f),
+                              std::max(1.0f, static_cast<float>(getHeight()) / zoom - kDescriptionTop)))
             mLastDescriptionFile = file;
         else
             VLOG("gui", kLogError, "Pack description refused (", file, "): ", mDescription.GetError());
@@ -118,42 +142,55 @@ void PackInfoViewer::UpdateDescription(const StorePackInfo& pack)
 
 void PackInfoViewer::resized()
 {
-    mActionButton.setBounds(getWidth() - 110, 16, 94, 28);
+    // The store's page takes its place in the editor after its children were built: the GUI
+    // scale reaches the viewer from there.
+    if (GetRootView() == nullptr)
+        InheritRootView();
+    const float z = GetZoom();
+    mActionButton.setBounds(juce::Rectangle<float>(static_cast<float>(getWidth()) - 110.0f * z, 16.0f * z, 94.0f * z,
+                                                   28.0f * z)
+                                .toNearestInt());
 }
 
 void PackInfoViewer::Paint(juce::Graphics& graphics)
 {
     graphics.fillAll(mBackground);
-    const int width = getWidth();
+    const float z = GetZoom();
+    // The layout at 100 %, in pixels of that size.
+    const auto px = [z](float value) { return juce::roundToInt(value * z); };
+    const float width = static_cast<float>(getWidth()) / z;
+    const float height = static_cast<float>(getHeight()) / z;
+    const auto text = [&](const std::string& line, float x, float y, float w, float h) {
+        graphics.drawText(line, px(x), px(y), px(w), px(h), juce::Justification::centredLeft);
+    };
     graphics.setColour(mTitleColour);
-    graphics.setFont(juce::Font(24.0f, juce::Font::bold));
-    graphics.drawText(mShownPack.name, 16, 12, width - 140, 32, juce::Justification::centredLeft);
+    graphics.setFont(juce::Font(24.0f * z, juce::Font::bold));
+    text(mShownPack.name, 16, 12, width - 140, 32);
     graphics.setColour(juce::Colours::white.withAlpha(0.8f));
-    graphics.setFont(juce::Font(15.0f));
-    graphics.drawText(mShownPack.baseline, 16, 46, width - 32, 22, juce::Justification::centredLeft);
-    graphics.setFont(juce::Font(15.0f, juce::Font::bold));
-    graphics.drawText(mStatusText, 16, 72, 160, 22, juce::Justification::centredLeft);
-    graphics.setFont(juce::Font(14.0f));
-    graphics.drawText(std::to_string(mShownPack.presetCount) + " presets", 180, 72, 160, 22,
-                      juce::Justification::centredLeft);
+    graphics.setFont(juce::Font(15.0f * z));
+    text(mShownPack.baseline, 16, 46, width - 32, 22);
+    graphics.setFont(juce::Font(15.0f * z, juce::Font::bold));
+    text(mStatusText, 16, 72, 160, 22);
+    graphics.setFont(juce::Font(14.0f * z));
+    text(std::to_string(mShownPack.presetCount) + " presets", 180, 72, 160, 22);
     std::string instruments;
     for (const StorePackParent& parent : mShownPack.parents)
         instruments += (instruments.empty() ? "" : ", ") + parent.name;
-    graphics.drawText(instruments, 16, 98, width - 32, 22, juce::Justification::centredLeft);
+    text(instruments, 16, 98, width - 32, 22);
     graphics.setColour(juce::Colours::white.withAlpha(0.25f));
-    graphics.drawHorizontalLine(kDescriptionTop - 14, 16.0f, static_cast<float>(width - 16));
+    graphics.drawHorizontalLine(px(kDescriptionTop - 14), 16.0f * z, (width - 16.0f) * z);
     if (!mLastDescriptionFile.empty())
     {
         juce::Graphics::ScopedSaveState state(graphics);
-        graphics.setOrigin(10, kDescriptionTop);
-        graphics.reduceClipRegion(0, 0, width - 20, getHeight() - kDescriptionTop);
+        graphics.reduceClipRegion(px(10), px(kDescriptionTop), px(width - 20), px(height - kDescriptionTop));
+        graphics.addTransform(juce::AffineTransform::scale(z).translated(10.0f * z, kDescriptionTop * z));
         mDescription.Paint(graphics);
         return;
     }
     graphics.setColour(juce::Colours::white.withAlpha(0.85f));
-    graphics.setFont(juce::Font(14.0f));
-    graphics.drawFittedText(mShownPack.description, 16, kDescriptionTop, width - 32, getHeight() - kDescriptionTop - 8,
-                            juce::Justification::topLeft, 12);
+    graphics.setFont(juce::Font(14.0f * z));
+    graphics.drawFittedText(mShownPack.description, px(16), px(kDescriptionTop), px(width - 32),
+                            px(height - kDescriptionTop - 8), juce::Justification::topLeft, 12);
 }
 
 } // namespace Velmora::JuceVelmoraLib

@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace Velmora::JuceVelmoraLib {
 
 namespace {
 
 constexpr const char* kLocation = "Velmora::JuceVelmoraLib::Band::Band";
+constexpr const char* kCurveLocation = "Velmora::JuceVelmoraLib::BandCurve::BandCurve";
 
 std::vector<std::uint32_t> CheckedIds(const std::vector<std::uint32_t>& ids)
 {
@@ -27,9 +30,107 @@ float Positive(float value)
 
 } // namespace
 
+// ---- value tables -----------------------------------------------------------------------------
+
+BandCurve::BandCurve(std::vector<float> points, bool factors)
+    : mPoints(std::move(points))
+    , mFactors(factors)
+{
+    if (mPoints.size() < 2)
+        throw CException("[MultiBandEQ] A value table needs two points at least.", kCurveLocation, __LINE__);
+    for (std::size_t i = 0; i < mPoints.size(); ++i)
+    {
+        if (!std::isfinite(mPoints[i]) || (mFactors && mPoints[i] <= 0.0f))
+            throw CException("[MultiBandEQ] Bad point in a value table.", kCurveLocation, __LINE__);
+        if (i > 0 && mPoints[i] < mPoints[i - 1])
+            throw CException("[MultiBandEQ] A value table must not fall.", kCurveLocation, __LINE__);
+    }
+}
+
+BandCurve BandCurve::Parse(const std::string& text, bool factors)
+{
+    std::vector<float> points;
+    const char* cursor = text.c_str();
+    while (*cursor != '\0')
+    {
+        if (*cursor == ' ' || *cursor == ',' || *cursor == '\t' || *cursor == '\n' || *cursor == '\r')
+        {
+            ++cursor;
+            continue;
+        }
+        char* end = nullptr;
+        const float value = std::strtof(cursor, &end);
+        if (end == cursor)
+            throw CException("[MultiBandEQ] Bad point in a value table : " + text + ".", kCurveLocation, __LINE__);
+        points.push_back(value);
+        cursor = end;
+    }
+    return BandCurve(std::move(points), factors);
+}
+
+float BandCurve::Shown(float point) const
+{
+    return mFactors ? 20.0f * std::log10(point) : point;
+}
+
+float BandCurve::NormalizedToValue(float normalized) const
+{
+    if (mPoints.empty())
+        return 0.0f;
+    if (normalized >= 1.0f)
+        return Shown(mPoints.back());
+    if (!(normalized >= 0.0f))
+        return Shown(mPoints.front());
+    const float x = normalized * static_cast<float>(mPoints.size() - 1);
+    const auto i = static_cast<std::size_t>(x);
+    const float f = x - static_cast<float>(i);
+    return Shown((1.0f - f) * mPoints[i] + f * mPoints[i + 1]);
+}
+
+float BandCurve::ValueToNormalized(float value) const
+{
+    if (mPoints.empty())
+        return 0.0f;
+    const float point = mFactors ? std::pow(10.0f, value / 20.0f) : value;
+    if (!(point > mPoints.front()))
+        return 0.0f;
+    const std::size_t last = mPoints.size() - 1;
+    for (std::size_t i = 0; i < last; ++i)
+    {
+        if (point > mPoints[i + 1])
+            continue;
+        const float span = mPoints[i + 1] - mPoints[i];
+        const float f = span > 0.0f ? (point - mPoints[i]) / span : 0.0f;
+        return (static_cast<float>(i) + f) / static_cast<float>(last);
+    }
+    return 1.0f;
+}
+
+float BandCurve::GetMin() const
+{
+    return mPoints.empty() ? 0.0f : Shown(mPoints.front());
+}
+
+float BandCurve::GetMax() const
+{
+    return mPoints.empty() ? 0.0f : Shown(mPoints.back());
+}
+
+float Band::Scale::ToValue(float normalized) const
+{
+    return curve.IsSet() ? curve.NormalizedToValue(normalized) : mapping.NormalizedToValue(normalized);
+}
+
+float Band::Scale::ToNormalized(float value) const
+{
+    return curve.IsSet() ? curve.ValueToNormalized(value) : mapping.ValueToNormalized(value);
+}
+
+// ---- band -------------------------------------------------------------------------------------
+
 Band::Band(int type, Listener* owner, int index, IParameterControllerGenerator* generator,
            const std::vector<std::uint32_t>& paramIds, const std::vector<std::string>& titles,
-           SmartComponent* component)
+           SmartComponent* component, const BandCurves& curves)
     : IViewControlled(generator, CheckedIds(paramIds), component)
     , mOwner(owner)
     , mType(type)
@@ -53,11 +154,20 @@ Band::Band(int type, Listener* owner, int index, IParameterControllerGenerator* 
         throw CException("[MultiBandEQ] Unable to find mandatory parameter(s) : Freq.", kLocation, __LINE__);
     if (mGainId == kNoParam)
         throw CException("[MultiBandEQ] Unable to find mandatory parameter(s) : Gain.", kLocation, __LINE__);
-    mFreqMapping = GetParamController(mFreqId)->GetMapping();
-    mGainMapping = GetParamController(mGainId)->GetMapping();
+    mFreqScale.mapping = GetParamController(mFreqId)->GetMapping();
+    mGainScale.mapping = GetParamController(mGainId)->GetMapping();
     if (mQId != kNoParam)
-        mQMapping = GetParamController(mQId)->GetMapping();
-    mFrequency = Positive(mFrequency);
+        mQScale.mapping = GetParamController(mQId)->GetMapping();
+    mFreqScale.curve = curves.frequency;
+    mGainScale.curve = curves.gain;
+    mQScale.curve = curves.q;
+    // The values the parameters hold already (a preset loaded before the screen was built).
+    mFrequency = Positive(mFreqScale.ToValue(GetParamController(mFreqId)->GetValue()));
+    mGain = mGainScale.ToValue(GetParamController(mGainId)->GetValue());
+    if (mQId != kNoParam)
+        mQ = Positive(mQScale.ToValue(GetParamController(mQId)->GetValue()));
+    if (mActiveId != kNoParam)
+        mActive = GetParamController(mActiveId)->GetValue() > 0.5f;
 }
 
 float Band::Magnitude(int type, float frequency, float f0, float gainDb, float q)
@@ -92,9 +202,29 @@ float Band::Magnitude(int type, float frequency, float f0, float gainDb, float q
 
 void Band::ComputeResponse(bool notify)
 {
+    float f0 = mFrequency;
+    float q = mQ;
+    if (mZolzer)
+    {
+        // 10^(|g| / 80): the shelves' corner against the cookbook's; its square is A.
+        const float quarter = std::pow(10.0f, std::fabs(mGain) / 80.0f);
+        constexpr float kShelfQ = 0.70710678f;
+        if (mType == kLowShelf)
+        {
+            f0 *= quarter;
+            q = kShelfQ;
+        }
+        else if (mType == kHighShelf)
+        {
+            f0 /= quarter;
+            q = kShelfQ;
+        }
+        else if (mType == kPeak)
+            q /= quarter * quarter;
+    }
     mMagnitudes.resize(mFrequencies.size());
     for (std::size_t i = 0; i < mFrequencies.size(); ++i)
-        mMagnitudes[i] = Magnitude(mType, mFrequencies[i], mFrequency, mGain, mQ);
+        mMagnitudes[i] = Magnitude(mType, mFrequencies[i], f0, mGain, q);
     if (notify && mOwner != nullptr)
         mOwner->BandChanged(mIndex);
 }
@@ -109,11 +239,11 @@ void Band::UpdateViewFromModel(std::uint32_t paramId)
         ComputeResponse(true);
     };
     if (paramId == mFreqId)
-        apply(mFrequency, Positive(mFreqMapping.NormalizedToValue(v)));
+        apply(mFrequency, Positive(mFreqScale.ToValue(v)));
     else if (paramId == mGainId)
-        apply(mGain, mGainMapping.NormalizedToValue(v));
+        apply(mGain, mGainScale.ToValue(v));
     else if (paramId == mQId && mQId != kNoParam)
-        apply(mQ, Positive(mQMapping.NormalizedToValue(v)));
+        apply(mQ, Positive(mQScale.ToValue(v)));
     else if (paramId == mActiveId && mActiveId != kNoParam)
     {
         const bool active = v > 0.5f;
@@ -126,10 +256,10 @@ void Band::UpdateViewFromModel(std::uint32_t paramId)
 
 void Band::SetFreqGain(float frequency, float gain)
 {
-    mFrequency = Positive(std::clamp(frequency, mFreqMapping.GetMin(), mFreqMapping.GetMax()));
-    mGain = std::clamp(gain, mGainMapping.GetMin(), mGainMapping.GetMax());
-    SetValueOfParam(mFreqId, mFreqMapping.ValueToNormalized(mFrequency), true);
-    SetValueOfParam(mGainId, mGainMapping.ValueToNormalized(mGain), true);
+    mFrequency = Positive(std::clamp(frequency, mFreqScale.GetMin(), mFreqScale.GetMax()));
+    mGain = std::clamp(gain, mGainScale.GetMin(), mGainScale.GetMax());
+    SetValueOfParam(mFreqId, mFreqScale.ToNormalized(mFrequency), true);
+    SetValueOfParam(mGainId, mGainScale.ToNormalized(mGain), true);
     ComputeResponse(true);
 }
 
@@ -138,9 +268,23 @@ void Band::SetQNormalized(float normalized)
     if (mQId == kNoParam)
         return;
     const float qn = std::clamp(normalized, 0.0f, 1.0f);
-    mQ = Positive(mQMapping.NormalizedToValue(qn));
+    mQ = Positive(mQScale.ToValue(qn));
     SetValueOfParam(mQId, qn, true);
     ComputeResponse(true);
+}
+
+std::string Band::GetTooltip()
+{
+    static const char* const kKinds[] = {"Low shelf", "High shelf", "Peak"};
+    const char* kind = mType >= 0 && mType <= kPeak ? kKinds[mType] : "Band";
+    char text[128] = {};
+    if (HasQ())
+        std::snprintf(text, sizeof(text), "%s: %.2f Hz, %.1f dB, Q %.2f", kind, static_cast<double>(mFrequency),
+                      static_cast<double>(mGain), static_cast<double>(mQ));
+    else
+        std::snprintf(text, sizeof(text), "%s: %.2f Hz, %.1f dB", kind, static_cast<double>(mFrequency),
+                      static_cast<double>(mGain));
+    return text;
 }
 
 } // namespace Velmora::JuceVelmoraLib

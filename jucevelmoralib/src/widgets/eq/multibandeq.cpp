@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
+#include "jucevelmoralib/src/widgets/tooltip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,29 @@ int BandType(const std::string& text)
     throw CException("[MultiBandEQ] Unknown band type : " + text + ".", kLocation, __LINE__);
 }
 
+std::string AttributeText(const XmlNode* node, const char* name, UIBuilderContext& context)
+{
+    const XmlAttribute* attribute = node->first_attribute(name);
+    if (attribute == nullptr)
+        return std::string();
+    return ResolveConstants(std::string(attribute->value(), attribute->value_size()), context.mStringConstants);
+}
+
+BandCurves ReadCurves(const XmlNode* band, UIBuilderContext& context)
+{
+    BandCurves curves;
+    const std::string unit = AttributeText(band, "gain-curve-unit", context);
+    if (!unit.empty() && unit != "dB" && unit != "factor")
+        throw CException("[MultiBandEQ] Unknown gain curve unit : " + unit + ".", kLocation, __LINE__);
+    if (const std::string text = AttributeText(band, "freq-curve", context); !text.empty())
+        curves.frequency = BandCurve::Parse(text, false);
+    if (const std::string text = AttributeText(band, "gain-curve", context); !text.empty())
+        curves.gain = BandCurve::Parse(text, unit == "factor");
+    if (const std::string text = AttributeText(band, "q-curve", context); !text.empty())
+        curves.q = BandCurve::Parse(text, false);
+    return curves;
+}
+
 } // namespace
 
 MultiBandEQ::MultiBandEQ(const std::string& name)
@@ -51,6 +75,19 @@ std::unique_ptr<SmartComponent> MultiBandEQ::Create(const XmlNode* node, const s
     if (const XmlAttribute* grid = node->first_attribute("grid-color"))
         eq->mGridColour = AColour::GetColourFromAttribute(grid, context);
     eq->ReadPointStyle(node, context);
+    if (const std::string range = AttributeText(node, "gain-range", context); !range.empty())
+    {
+        char* end = nullptr;
+        const float value = std::strtof(range.c_str(), &end);
+        if (end == range.c_str() || !std::isfinite(value) || value <= 0.0f)
+            throw CException("[MultiBandEQ] Bad gain range : " + range + ".", kLocation, __LINE__);
+        eq->mMinGain = -value;
+        eq->mMaxGain = value;
+        eq->mGainAxis = MappingTools::Mapping(-value, value, "linear");
+    }
+    const std::string response = AttributeText(node, "response", context);
+    if (!response.empty() && response != "cookbook" && response != "zolzer")
+        throw CException("[MultiBandEQ] Unknown response : " + response + ".", kLocation, __LINE__);
     int index = 0;
     for (const XmlNode* child = node->first_node("band"); child != nullptr; child = child->next_sibling("band"))
     {
@@ -58,10 +95,15 @@ std::unique_ptr<SmartComponent> MultiBandEQ::Create(const XmlNode* node, const s
         const std::string type =
             GetRequiredAttributeString("type", child, nullptr, context.mStringConstants, "[MultiBandEQ] band");
         auto band = std::make_unique<Band>(BandType(type), eq.get(), index, context.mParamControllerGenerator,
-                                           parameters.ids, parameters.titles, eq.get());
+                                           parameters.ids, parameters.titles, eq.get(), ReadCurves(child, context));
+        band->SetZolzerForm(response == "zolzer");
         auto point = std::make_unique<DraggablePoint>(name + std::to_string(index), eq.get(), index,
                                                       juce::Point<int>(0, 0));
         point->ApplyStyle(eq->mPointStyle);
+        // The read-out shows a band's values while its point is under the mouse.
+        band->SetParamTooltip(parameters.paramTooltip);
+        if (context.mParamTooltipManager != nullptr && parameters.paramTooltip)
+            context.mParamTooltipManager->RecordComponent(point.get(), band.get());
         eq->addAndMakeVisible(point.get());
         eq->mBands.push_back(std::move(band));
         eq->mPoints.push_back(std::move(point));
@@ -135,14 +177,14 @@ void MultiBandEQ::UpdateCurve()
             if (band->IsActive() && i < band->GetMagnitudes().size())
                 product *= band->GetMagnitudes()[i];
         const float db = 20.0f * std::log10(std::max(product, 0.000001f));
-        mCurve[i] = (1.0f - (db - kMinGain) / (kMaxGain - kMinGain)) * rows;
+        mCurve[i] = (1.0f - (db - mMinGain) / (mMaxGain - mMinGain)) * rows;
     }
 }
 
 float MultiBandEQ::RowToGain(float row) const
 {
     const float rows = static_cast<float>(std::max(getHeight() - 1, 1));
-    return kMaxGain - row / rows * (kMaxGain - kMinGain);
+    return mMaxGain - row / rows * (mMaxGain - mMinGain);
 }
 
 void MultiBandEQ::PlacePoint(int index)
@@ -155,7 +197,7 @@ void MultiBandEQ::PlacePoint(int index)
     if (!band.IsActive())
         return;
     const float x = static_cast<float>(std::max(getWidth() - 1, 0)) * mFrequencyAxis.ValueToNormalized(band.GetFrequency());
-    const float y = (1.0f - (band.GetGain() - kMinGain) / (kMaxGain - kMinGain)) *
+    const float y = (1.0f - (band.GetGain() - mMinGain) / (mMaxGain - mMinGain)) *
                     static_cast<float>(std::max(getHeight() - 1, 0));
     point.SetRelativePosition(static_cast<int>(x), static_cast<int>(y));
 }
@@ -265,7 +307,7 @@ void MultiBandEQ::PointDragged(DraggablePoint*, int index, const juce::Point<int
     }
     else if (e.mods.isRightButtonDown() && band.HasQ())
     {
-        const float qn = band.GetQMapping().ValueToNormalized(band.GetQ()) +
+        const float qn = band.NormalizedQ(band.GetQ()) +
                          static_cast<float>(position.y - mPressPosition.y) * kQDragPerPixel;
         band.SetQNormalized(qn);
     }
@@ -279,6 +321,18 @@ void MultiBandEQ::PointDoubleClicked(DraggablePoint*, int index, const juce::Mou
     BeginPointEdit(index, false);
     band.SetFreqGain(band.GetFrequency(), 0.0f);
     EndPointEdit();
+}
+
+void MultiBandEQ::PointEntered(DraggablePoint* point, int, const juce::MouseEvent& e)
+{
+    if (point != nullptr)
+        point->SmartComponent::mouseEnter(e);
+}
+
+void MultiBandEQ::PointExited(DraggablePoint* point, int, const juce::MouseEvent& e)
+{
+    if (point != nullptr)
+        point->SmartComponent::mouseExit(e);
 }
 
 } // namespace Velmora::JuceVelmoraLib

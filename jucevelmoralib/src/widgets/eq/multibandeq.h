@@ -1,8 +1,12 @@
 #pragma once
 
 // The combined magnitude response of a few shelf and peak bands, drawn on a logarithmic axis
-// from 10 Hz to 30 kHz and a linear one from -15 to +15 dB, with one draggable point per band:
-// a left drag sets frequency and gain, a right drag Q, a double click resets the gain to 0 dB.
+// from 10 Hz to 30 kHz and a linear one from -15 to +15 dB ("gain-range" widens it), with one
+// draggable point per band: a left drag sets frequency and gain, a right drag Q, a double click
+// resets the gain to 0 dB. A band's "freq-curve", "gain-curve" and "q-curve" give the values its
+// parameters stand for where their own mappings do not ("gain-curve-unit" "factor": the gain
+// points are linear factors). "response" "zolzer" draws the bands as the bilinear filters of
+// Zolzer's design respond (see Band::SetZolzerForm).
 
 #include "basictools/math/mapping/log10mapping.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
@@ -42,6 +46,9 @@ public:
     void PointReleased(DraggablePoint* point, int index, const juce::Point<int>& position,
                        const juce::MouseEvent& e) override;
     void PointDoubleClicked(DraggablePoint* point, int index, const juce::MouseEvent& e) override;
+    // A point's listeners (the value read-out) hear it entered and left.
+    void PointEntered(DraggablePoint* point, int index, const juce::MouseEvent& e) override;
+    void PointExited(DraggablePoint* point, int index, const juce::MouseEvent& e) override;
 
     // Column frequencies, curve rows and grid columns of a width and height.
     static void ComputeColumns(int width, std::vector<float>& frequencies, std::vector<int>& minor,
@@ -58,6 +65,8 @@ public:
     const MappingTools::Log10Mapping& GetFrequencyAxis() const { return mFrequencyAxis; }
     // The gain (dB) a curve row stands for.
     float RowToGain(float row) const;
+    float GetMinGain() const { return mMinGain; }
+    float GetMaxGain() const { return mMaxGain; }
 
 private:
     void BeginPointEdit(int index, bool right);
@@ -70,6 +79,8 @@ private:
     std::vector<int> mMinorGrid;
     std::vector<int> mMajorGrid;
     MappingTools::Log10Mapping mFrequencyAxis{kMinFrequency, kMaxFrequency};
+    float mMinGain = kMinGain;
+    float mMaxGain = kMaxGain;
     MappingTools::Mapping mGainAxis{kMinGain, kMaxGain, "linear"};
     juce::Colour mGridColour{0xFF000000u};
     juce::Point<int> mPressPosition;

@@ -257,6 +257,55 @@ TEST_F(ProductBrowserTest, TheStoreOpensFromThePresetsPageAndListsTheLocalPacks)
     EXPECT_FALSE(controller->IsStoreOpen());
 }
 
+// The pack details follow the GUI size: at 200 % the texts and the action button are twice
+// their 100 % size, as the other pages are.
+TEST_F(ProductBrowserTest, ThePackDetailsFollowTheGuiSize)
+{
+    StoreTest::StoreFixture store(true);
+    store.Open();
+    store.LoadCatalogue();
+    mManager.SetPresetBrowserController(std::move(store.controller));
+    mBuild.MakeBuilder(&mManager);
+    ASSERT_TRUE(mBuild.Build(GuiFile())) << mBuild.mBuilder->GetLastError();
+    auto* details = dynamic_cast<PackInfoViewer*>(mBuild.mBuilder->FindComponent("Pack Info Viewer"));
+    ASSERT_NE(details, nullptr);
+    mBuild.ShowOnly("PageBrowser");
+    Click(*dynamic_cast<SmartComponent*>(mBuild.mBuilder->FindComponent("TabStore")));
+    ASSERT_TRUE(details->isShowing() || details->isVisible());
+    // The height of the header's texts (name, baseline, state, products): the rows that hold a
+    // pixel away from the background above the rule.
+    const auto textHeight = [&] {
+        const juce::Image image = details->createComponentSnapshot(details->getLocalBounds(), true, 1.0f);
+        const juce::Colour background(GuiTest::Pixel(image, 2, 2));
+        int first = -1;
+        int last = -1;
+        const int rule = juce::roundToInt(136.0f * details->GetZoom());
+        for (int y = 0; y < std::min(rule - 2, image.getHeight()); ++y)
+            for (int x = 0; x < image.getWidth() * 2 / 3; ++x)
+            {
+                const juce::Colour c(GuiTest::Pixel(image, x, y));
+                if (std::abs(c.getBrightness() - background.getBrightness()) > 0.3f)
+                {
+                    first = first < 0 ? y : first;
+                    last = y;
+                    break;
+                }
+            }
+        return last - first;
+    };
+    mBuild.mBuilder->SetResolution("100%");
+    EXPECT_FLOAT_EQ(details->GetZoom(), 1.0f);
+    const int small = textHeight();
+    const juce::Rectangle<int> button = details->GetActionButton().getBounds();
+    mBuild.mBuilder->SetResolution("200%");
+    EXPECT_FLOAT_EQ(details->GetZoom(), 2.0f);
+    const int large = textHeight();
+    EXPECT_GT(small, 40);
+    EXPECT_NEAR(static_cast<float>(large) / static_cast<float>(small), 2.0f, 0.15f) << small << " " << large;
+    EXPECT_EQ(details->GetActionButton().getHeight(), 2 * button.getHeight());
+    EXPECT_EQ(details->GetActionButton().getRight(), details->getWidth() - 2 * (details->getWidth() / 2 - button.getRight()));
+}
+
 // The editor opens with the current preset selected in the list and shown in the information
 // panel, before any row is chosen.
 TEST_F(ProductBrowserTest, TheInformationPanelShowsTheCurrentPresetWhenTheEditorOpens)

@@ -13,6 +13,8 @@
 #include "jucevelmoralib/src/widgets/eq/band.h"
 #include "jucevelmoralib/src/widgets/eq/multibandeq.h"
 #include "jucevelmoralib/src/widgets/lfo/lfoshapescreen.h"
+#include "jucevelmoralib/src/widgets/messagemanager.h"
+#include "jucevelmoralib/src/widgets/tooltip.h"
 #include "jucevelmoralib/src/widgets/points/draggablepoint.h"
 #include "jucevelmoralib/src/widgets/screens/distortionscreen.h"
 #include "jucevelmoralib/src/widgets/screens/reverbscreen.h"
@@ -286,7 +288,11 @@ TEST_F(ProductGuiDescriptionTest, EveryPageIsPaintedAtEveryResolution)
           // the effect slots on the types that have a screen: distortion, EQ, reverb (and a delay)
           {"PROG1_Ef1Typ", 2.0f / 5.0f}, {"PROG1_Ef1Pr1", 0.6f}, {"PROG1_Ef2Typ", 3.0f / 5.0f},
           {"PROG1_Ef2Pr4", 0.8f}, {"PROG1_Ef2Pr7", 0.25f}, {"PROG1_Ef2ParamEqFilter2On", 1.0f},
-          {"PROG1_Ef2ParamEqFilter3On", 1.0f}, {"FX1Typ", 3.0f / 4.0f}, {"FX1P1", 0.6f}, {"FX1DW", 0.5f},
+          {"PROG1_Ef2ParamEqFilter3On", 1.0f},
+          // the EQ's four bands over the engine's range: 300 Hz, 1.5 kHz, 7 kHz and 15 kHz
+          {"PROG1_Ef2Pr1", 0.25f}, {"PROG1_Ef2Pr2", 0.6f}, {"PROG1_Ef2Pr3", 0.42f}, {"PROG1_Ef2Pr5", 0.1f},
+          {"PROG1_Ef2Pr6", 0.6f}, {"PROG1_Ef2Pr8", 0.4f}, {"PROG1_Ef2Pr9", 0.8f}, {"PROG1_Ef2Pr10", 0.4f},
+          {"PROG1_Ef2ParamEqFilter1On", 1.0f}, {"PROG1_Ef2ParamEqFilter4On", 1.0f}, {"FX1Typ", 3.0f / 4.0f}, {"FX1P1", 0.6f}, {"FX1DW", 0.5f},
           {"FX2Typ", 2.0f / 4.0f}, {"PROG1_SeqA4", 1.0f}, {"PROG1_SeqG6", 1.0f}})
         mParams.Set(name, value);
     for (const UIResolution& resolution : resolutions)
@@ -845,5 +851,131 @@ TEST_F(ProductGuiDescriptionTest, EachEffectSlotShowsTheScreenOfItsType)
     }
 }
 
-} // namespace
+// The EQ screens of both slots read the slot's generic parameters as the engine's Param EQ does:
+// each row is a generic value and the engine's text of it (its frequency, gain and Q tables); the
+// band's point sits at that frequency and gain on the screen's axes, its read-out shows them, and
+// a drag writes the generic value the engine reads back as the dragged frequency and gain.
+TEST_F(ProductGuiDescriptionTest, TheEqScreensShowTheirBandsAtTheEnginesFrequenciesAndGains)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    ShowOnly("PageFx");
+    mParams.Set("PROG1_Ef1Typ", 3.0f / 5.0f);
+    mParams.Set("PROG1_Ef2Typ", 3.0f / 5.0f);
+    for (const char* slot : {"PROG1_Ef1", "PROG1_Ef2"})
+        for (int band = 1; band <= 4; ++band)
+            mParams.Set(std::string(slot) + "ParamEqFilter" + std::to_string(band) + "On", 1.0f);
+    struct Row
+    {
+        const char* screen;
+        int band;
+        const char* freq;
+        float freqValue;
+        const char* engineHz;
+        const char* gain;
+        float gainValue;
+        const char* engineDb;
+        const char* q;
+        float qValue;
+        float engineQ;
+    };
+    const Row rows[] = {
+        {"Ef1EqScreen", 0, "PROG1_Ef1Pr1", 0.25f, "300.00 Hz", "PROG1_Ef1Pr2", 0.75f, "14.8 dB", nullptr, 0, 0},
+        {"Ef1EqScreen", 1, "PROG1_Ef1Pr3", 0.45f, "2250.00 Hz", "PROG1_Ef1Pr4", 0.5f, "0.0 dB", "PROG1_Ef1Pr5", 0.3f, 3},
+        {"Ef1EqScreen", 2, "PROG1_Ef1Pr6", 0.6f, "7000.00 Hz", "PROG1_Ef1Pr7", 0.25f, "-5.2 dB", "PROG1_Ef1Pr8", 0.9f, 18},
+        {"Ef1EqScreen", 3, "PROG1_Ef1Pr9", 0.95f, "19000.00 Hz", "PROG1_Ef1Pr10", 0.0f, "-20.0 dB", nullptr, 0, 0},
+        {"Ef2EqScreen", 1, "PROG1_Ef2Pr3", 0.1f, "50.00 Hz", "PROG1_Ef2Pr4", 1.0f, "20.0 dB", "PROG1_Ef2Pr5", 1.0f, 20},
+        {"Ef2EqScreen", 3, "PROG1_Ef2Pr9", 0.4f, "1000.00 Hz", "PROG1_Ef2Pr10", 0.55f, "5.6 dB", nullptr, 0, 0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.screen) + " band " + std::to_string(row.band));
+        auto* eq = dynamic_cast<MultiBandEQ*>(mBuilder->FindComponent(row.screen));
+        ASSERT_NE(eq, nullptr);
+        // The engine's whole range stays on the screen.
+        EXPECT_GE(eq->GetMaxGain(), 20.0f);
+        mParams.Set(row.freq, row.freqValue);
+        mParams.Set(row.gain, row.gainValue);
+        if (row.q != nullptr)
+            mParams.Set(row.q, row.qValue);
+        const Band& band = *eq->GetBand(row.band);
+        EXPECT_TRUE(band.IsZolzerForm()) << "the curve of the engine's filters";
+        const float hz = std::stof(row.engineHz);
+        const float db = std::stof(row.engineDb);
+        EXPECT_NEAR(band.GetFrequency(), hz, hz * 1e-4f);
+        EXPECT_NEAR(band.GetGain(), db, 0.05f);
+        if (row.q != nullptr)
+        {
+            EXPECT_NEAR(band.GetQ(), row.engineQ, 1e-3f);
+        }
+        const juce::Point<int> centre = eq->GetPoint(row.band)->GetCentre();
+        const float w = static_cast<float>(eq->getWidth() - 1);
+        const float h = static_cast<float>(eq->getHeight() - 1);
+        EXPECT_NEAR(centre.x, w * eq->GetFrequencyAxis().ValueToNormalized(hz), 1.0f);
+        EXPECT_NEAR(centre.y, (1.0f - (db - eq->GetMinGain()) / (eq->GetMaxGain() - eq->GetMinGain())) * h, 1.0f);
+        EXPECT_TRUE(eq->getLocalBounds().contains(centre));
+        EXPECT_NE(eq->GetBand(row.band)->GetTooltip().find(std::string(row.engineHz).substr(0, std::strlen(row.engineHz) - 3)),
+                  std::string::npos)
+            << eq->GetBand(row.band)->GetTooltip();
+    }
 
+    // The read-out shows the band under the mouse.
+    auto* eq = dynamic_cast<MultiBandEQ*>(mBuilder->FindComponent("Ef1EqScreen"));
+    ASSERT_NE(eq, nullptr);
+    auto* messages = dynamic_cast<MessageManager*>(mBuilder->GetMessageManager());
+    ASSERT_NE(messages, nullptr);
+    DraggablePoint* point = eq->GetPoint(1);
+    point->mouseEnter(WidgetTest::MouseAt(*point, 1, 1));
+    EXPECT_EQ(messages->GetNotification()->GetText(), "Peak: 2250.00 Hz, 0.0 dB, Q 3.00");
+    point->mouseExit(WidgetTest::MouseAt(*point, 1, 1));
+
+    // Drags to 1 kHz at 0 dB and to 300 Hz at +14.8 dB write what the engine reads as those
+    // (the columns are 2 % apart, so the positions are near the tables' ones).
+    const struct
+    {
+        float hz, db, freqValue, gainValue;
+    } drags[] = {{1000.0f, 0.0f, 0.4f, 0.5f}, {300.0f, 14.8f, 0.25f, 0.75f}};
+    for (const auto& d : drags)
+    {
+        int column = 0;
+        const std::vector<float>& columns = eq->GetColumnFrequencies();
+        for (int i = 0; i < static_cast<int>(columns.size()); ++i)
+            if (std::fabs(columns[static_cast<std::size_t>(i)] - d.hz) <
+                std::fabs(columns[static_cast<std::size_t>(column)] - d.hz))
+                column = i;
+        const int rowPixel = juce::roundToInt((1.0f - (d.db - eq->GetMinGain()) / (eq->GetMaxGain() - eq->GetMinGain())) *
+                                              static_cast<float>(eq->getHeight() - 1));
+        const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+        mParams.mSets.clear();
+        eq->PointPressed(point, 1, point->GetCentre(), WidgetTest::MouseAt(*point, 1, 1, left));
+        eq->PointDragged(point, 1, {column, rowPixel}, WidgetTest::MouseAt(*point, 1, 1, left));
+        eq->PointReleased(point, 1, {column, rowPixel}, WidgetTest::MouseAt(*point, 1, 1, left));
+        EXPECT_NEAR(mParams.Value("PROG1_Ef1Pr3"), d.freqValue, 0.005f) << d.hz;
+        EXPECT_NEAR(mParams.Value("PROG1_Ef1Pr4"), d.gainValue, 0.01f) << d.db;
+        for (const char* name : {"PROG1_Ef1Pr3", "PROG1_Ef1Pr4"})
+        {
+            const std::uint32_t id = mParams.Id(name);
+            EXPECT_TRUE(std::any_of(mParams.mSets.begin(), mParams.mSets.end(), [&](const auto& set) { return set.id == id; }))
+                << name << " changed without telling the host";
+        }
+    }
+}
+
+// The preset bar's type menu holds its longest fixed text, "ALL TYPES", inside its border at
+// every GUI size.
+TEST_F(ProductGuiDescriptionTest, ThePresetBarsTypeButtonHoldsAllTypes)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    auto* type = dynamic_cast<Button*>(mBuilder->FindComponent("Toolbar_Preset_Type"));
+    ASSERT_NE(type, nullptr);
+    for (const UIResolution& resolution : mBuilder->GetResolutions())
+    {
+        mBuilder->SetResolution(resolution.name);
+        const float scale = mBuilder->Scale();
+        const float text = type->GetScaledFont().getStringWidthFloat("ALL TYPES");
+        // The border (2 units) and a margin of as much on each side.
+        EXPECT_LE(text, static_cast<float>(type->getWidth()) - 8.0f * scale)
+            << resolution.name << ": " << text << " in " << type->getWidth();
+    }
+}
+
+} // namespace

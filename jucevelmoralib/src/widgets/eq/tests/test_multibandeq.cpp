@@ -69,6 +69,45 @@ TEST(MultiBandEQMaths, ColumnsRunFromTenHertzToThirtyKilohertzWithDecadeGrids)
     EXPECT_TRUE(frequencies.empty());
 }
 
+// The tables of an effect line's Param EQ: frequency points (Hz), gain points (linear factors)
+// and Q points, each at evenly spaced parameter positions.
+const char* const kEqFrequencies = "20 50 100 500 1000 3500 7000 12000 15000 18000 20000";
+const char* const kEqGainFactors = "0.1,0.2,0.3,0.4,0.5,0.6,0.7,0.8,0.9,1,2,3,4,5,6,7,8,9,10";
+const char* const kEqQs = "1 2 4 8 16 20";
+
+TEST(MultiBandEQMaths, ValueTablesReadBetweenTheirPointsAndInvert)
+{
+    const BandCurve hz = BandCurve::Parse(kEqFrequencies, false);
+    const BandCurve db = BandCurve::Parse(kEqGainFactors, true);
+    const struct
+    {
+        const BandCurve& curve;
+        float normalized, value, tolerance;
+    } cases[] = {
+        {hz, 0.0f, 20.0f, 1e-3f},     {hz, 0.25f, 300.0f, 1e-2f},  {hz, 0.45f, 2250.0f, 0.1f},
+        {hz, 0.5f, 3500.0f, 0.1f},    {hz, 1.0f, 20000.0f, 1e-2f}, {db, 0.0f, -20.0f, 1e-3f},
+        {db, 0.25f, -5.193f, 1e-3f},  {db, 0.5f, 0.0f, 1e-4f},     {db, 0.75f, 14.807f, 1e-3f},
+        {db, 1.0f, 20.0f, 1e-3f},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_NEAR(c.curve.NormalizedToValue(c.normalized), c.value, c.tolerance) << c.normalized;
+        EXPECT_NEAR(c.curve.ValueToNormalized(c.value), c.normalized, 1e-5f) << c.value;
+    }
+    // Outside the table: its ends.
+    EXPECT_FLOAT_EQ(hz.NormalizedToValue(1.5f), 20000.0f);
+    EXPECT_FLOAT_EQ(hz.NormalizedToValue(-0.5f), 20.0f);
+    EXPECT_FLOAT_EQ(hz.ValueToNormalized(5.0f), 0.0f);
+    EXPECT_FLOAT_EQ(hz.ValueToNormalized(30000.0f), 1.0f);
+    EXPECT_FLOAT_EQ(db.GetMin(), -20.0f);
+    EXPECT_FLOAT_EQ(db.GetMax(), 20.0f);
+    // A flat stretch inverts to its start.
+    EXPECT_FLOAT_EQ(BandCurve::Parse("1 2 2 3", false).ValueToNormalized(2.0f), 1.0f / 3.0f);
+    for (const char* bad : {"", "5", "1 x 3", "3 2 1", "nan 1"})
+        EXPECT_THROW(BandCurve::Parse(bad, false), std::exception) << bad;
+    EXPECT_THROW(BandCurve::Parse("0 1 2", true), std::exception) << "a factor of 0 has no dB";
+}
+
 std::string Band3(const std::string& type, int first, bool q = true, bool active = true)
 {
     std::string xml = "<band type='" + type + "'><multiple_params param='" + std::to_string(first) +
@@ -92,6 +131,9 @@ protected:
             mParams.mappings[4 * b + 1] = Mapping(-15.0f, 15.0f, "linear");
             mParams.mappings[4 * b + 2] = Mapping(0.1f, 10.0f, "linear");
             mParams.values[4 * b + 3] = 1.0f;
+            // 0 dB and a Q of 0.7 until a test moves them.
+            mParams.values[4 * b + 1] = 0.5f;
+            mParams.values[4 * b + 2] = mParams.mappings[4 * b + 2].ValueToNormalized(0.7f);
         }
     }
     std::unique_ptr<MultiBandEQ> Make(const std::string& bands, int w = 400, int h = 201)
@@ -139,7 +181,7 @@ protected:
 TEST_F(MultiBandEQTest, TheCurveShowsThePeakAndTheShelfInDecibels)
 {
     auto eq = Make(Band3("Peak", 0) + Band3("LowShelf", 4));
-    // Nothing notified yet: every gain starts at 0 dB, a flat curve on the 0 dB row.
+    // Both gains at 0 dB: a flat curve on the 0 dB row.
     for (float row : eq->GetCurve())
         EXPECT_FLOAT_EQ(row, 100.0f);
     Set(0, 1000.0f);
@@ -266,6 +308,194 @@ TEST_F(MultiBandEQTest, PaintsGridAndCurveAtTwoSizes)
     }
 }
 
+// Generic 0-100 parameters read through the bands' tables: the points sit at the Hz and dB the
+// tables give, the curve reaches the gain, and a drag writes the position whose table value is
+// the dragged one.
+TEST_F(MultiBandEQTest, BandTablesPlaceThePointsAndDragsWriteTheirInverse)
+{
+    for (std::uint32_t id = 0; id < 8; ++id)
+        mParams.mappings[id] = Mapping(0.0f, 100.0f, "linear");
+    const std::string tables = std::string(" freq-curve='") + kEqFrequencies + "' gain-curve='" + kEqGainFactors +
+                               "' gain-curve-unit='factor' q-curve='" + kEqQs + "'";
+    std::string bands = Band3("Peak", 0) + Band3("LowShelf", 4, false);
+    bands.insert(std::string("<band type='Peak'").size(), tables);
+    const std::size_t second = bands.find("<band type='LowShelf'") + std::string("<band type='LowShelf'").size();
+    bands.insert(second, tables);
+    GuiTest::XmlFragment fragment("<multibandeq w='400' h='201' gain-range='20'>" + bands + "</multibandeq>");
+    auto component = DirovirarizOV::ComponentRegistry::Instance().Create("multibandeq", fragment.Root(), "eq", mContext);
+    auto* eq = dynamic_cast<MultiBandEQ*>(component.get());
+    ASSERT_NE(eq, nullptr);
+    eq->setSize(400, 201);
+    EXPECT_FLOAT_EQ(eq->GetMaxGain(), 20.0f);
+    Band& peak = *eq->GetBand(0);
+
+    const struct
+    {
+        float freq, gain, q;
+        float hz, db, width;
+    } cases[] = {
+        {0.25f, 0.75f, 0.3f, 300.0f, 14.807f, 3.0f},
+        {0.45f, 0.5f, 0.0f, 2250.0f, 0.0f, 1.0f},
+        {0.5f, 0.25f, 0.9f, 3500.0f, -5.193f, 18.0f},
+        {1.0f, 0.0f, 1.0f, 20000.0f, -20.0f, 20.0f},
+        {0.0f, 1.0f, 0.5f, 20.0f, 20.0f, 6.0f},
+    };
+    for (const auto& c : cases)
+    {
+        mParams.SetFromHost(0, c.freq);
+        mParams.SetFromHost(1, c.gain);
+        mParams.SetFromHost(2, c.q);
+        EXPECT_NEAR(peak.GetFrequency(), c.hz, c.hz * 1e-5f) << c.freq;
+        EXPECT_NEAR(peak.GetGain(), c.db, 1e-3f) << c.gain;
+        EXPECT_NEAR(peak.GetQ(), c.width, 1e-4f) << c.q;
+        const juce::Point<int> centre = eq->GetPoint(0)->GetCentre();
+        EXPECT_EQ(centre.x, static_cast<int>(399.0f * eq->GetFrequencyAxis().ValueToNormalized(c.hz))) << c.hz;
+        EXPECT_EQ(centre.y, static_cast<int>((1.0f - (c.db + 20.0f) / 40.0f) * 200.0f)) << c.db;
+        // (A narrow peak falls between two columns.)
+        if (c.width <= 3.0f)
+        {
+            EXPECT_NEAR(eq->RowToGain(eq->GetCurve()[static_cast<std::size_t>(NearestColumn(*eq, c.hz))]), c.db, 0.3f)
+                << c.hz;
+        }
+    }
+    EXPECT_EQ(peak.GetTooltip(), "Peak: 20.00 Hz, 20.0 dB, Q 6.00");
+    mParams.SetFromHost(4, 0.5f);
+    mParams.SetFromHost(5, 0.5f);
+    EXPECT_EQ(eq->GetBand(1)->GetTooltip(), "Low shelf: 3500.00 Hz, 0.0 dB");
+
+    // Drags: the column's frequency and the row's gain back to positions, read in the table
+    // segments that hold them (k + the share of the segment, over the segment count).
+    const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+    DraggablePoint* point = eq->GetPoint(0);
+    const struct
+    {
+        float near;
+        int row;
+        int hzSegment;
+        float hz0, hz1;
+        int gainSegment;
+        float factor0, factor1;
+    } drags[] = {
+        {300.0f, 50, 2, 100, 500, 11, 3, 4},          // +10 dB, a factor of 3.16
+        {2250.0f, 100, 4, 1000, 3500, 9, 1, 2},       // 0 dB
+        {14000.0f, 150, 7, 12000, 15000, 2, 0.3f, 0.4f}, // -10 dB, a factor of 0.316
+    };
+    for (const auto& d : drags)
+    {
+        const int column = NearestColumn(*eq, d.near);
+        const float hz = eq->GetColumnFrequencies()[static_cast<std::size_t>(column)];
+        const float db = 20.0f - static_cast<float>(d.row) / 200.0f * 40.0f;
+        const float factor = std::pow(10.0f, db / 20.0f);
+        ASSERT_TRUE(hz >= d.hz0 && hz <= d.hz1) << hz;
+        ASSERT_TRUE(factor >= d.factor0 && factor <= d.factor1) << factor;
+        eq->PointPressed(point, 0, point->GetCentre(), WidgetTest::MouseAt(*point, 1, 1, left));
+        eq->PointDragged(point, 0, {column, d.row}, WidgetTest::MouseAt(*point, 1, 1, left));
+        eq->PointReleased(point, 0, {column, d.row}, WidgetTest::MouseAt(*point, 1, 1, left));
+        EXPECT_NEAR(mParams.values[0], (static_cast<float>(d.hzSegment) + (hz - d.hz0) / (d.hz1 - d.hz0)) / 10.0f, 1e-5f)
+            << hz << " Hz";
+        EXPECT_NEAR(mParams.values[1],
+                    (static_cast<float>(d.gainSegment) + (factor - d.factor0) / (d.factor1 - d.factor0)) / 18.0f, 1e-5f)
+            << db << " dB";
+        EXPECT_NEAR(peak.GetFrequency(), hz, 1e-2f);
+        EXPECT_NEAR(peak.GetGain(), db, 1e-4f);
+        // The host's echo of the written values leaves the band where the drag put it.
+        mParams.SetFromHost(0, mParams.values[0]);
+        mParams.SetFromHost(1, mParams.values[1]);
+        EXPECT_NEAR(peak.GetFrequency(), hz, hz * 1e-4f);
+        EXPECT_NEAR(peak.GetGain(), db, 1e-3f);
+    }
+    // Past the tables' ends a drag writes their ends.
+    eq->PointDragged(point, 0, {0, 0}, WidgetTest::MouseAt(*point, 1, 1, left));
+    EXPECT_FLOAT_EQ(mParams.values[0], 0.0f);
+    EXPECT_FLOAT_EQ(mParams.values[1], 1.0f);
+    EXPECT_FLOAT_EQ(peak.GetFrequency(), 20.0f);
+    // A right drag moves Q along its table position: 0.3 + 50 x 0.0004 reads 3.2, between 2 and 4.
+    mParams.SetFromHost(2, 0.3f);
+    const juce::ModifierKeys right(juce::ModifierKeys::rightButtonModifier);
+    eq->PointPressed(point, 0, {10, 100}, WidgetTest::MouseAt(*point, 1, 1, right));
+    eq->PointDragged(point, 0, {10, 150}, WidgetTest::MouseAt(*point, 1, 1, right));
+    eq->PointReleased(point, 0, {10, 150}, WidgetTest::MouseAt(*point, 1, 1, right));
+    EXPECT_NEAR(mParams.values[2], 0.32f, 1e-5f);
+    EXPECT_NEAR(peak.GetQ(), 3.2f, 1e-3f);
+}
+
+// A screen built over parameters that already hold values (an editor opened on a preset) shows
+// them before anything moves.
+TEST_F(MultiBandEQTest, BandsStartFromTheirParametersValues)
+{
+    mParams.values[0] = mParams.mappings[0].ValueToNormalized(1000.0f);
+    mParams.values[1] = mParams.mappings[1].ValueToNormalized(6.0f);
+    mParams.values[2] = mParams.mappings[2].ValueToNormalized(2.0f);
+    mParams.values[7] = 0.0f;
+    auto eq = Make(Band3("Peak", 0) + Band3("LowShelf", 4));
+    EXPECT_NEAR(eq->GetBand(0)->GetFrequency(), 1000.0f, 0.01f);
+    EXPECT_NEAR(eq->GetBand(0)->GetGain(), 6.0f, 1e-4f);
+    EXPECT_NEAR(eq->GetBand(0)->GetQ(), 2.0f, 1e-4f);
+    EXPECT_FALSE(eq->GetBand(1)->IsActive());
+    EXPECT_FALSE(eq->GetPoint(1)->isVisible());
+    const juce::Point<int> peak = eq->GetPoint(0)->GetCentre();
+    EXPECT_NEAR(peak.x, NearestColumn(*eq, 1000.0f), 1);
+    EXPECT_NEAR(peak.y, 60, 1);
+    EXPECT_NEAR(eq->RowToGain(eq->GetCurve()[static_cast<std::size_t>(NearestColumn(*eq, 1000.0f))]), 6.0f, 0.05f);
+}
+
+// "response" "zolzer": the bands draw the analog responses of the bilinear shelves and peaks of
+// Zolzer's design (the engine's Param EQ), written here as their design equations.
+TEST_F(MultiBandEQTest, TheZolzerResponseIsThatOfItsShelvesAndPeaks)
+{
+    const auto zolzer = [](int type, float f, float f0, float gain, float q) {
+        const double v = std::pow(10.0, std::fabs(gain) / 20.0);
+        const double x = (f / f0) * (f / f0);
+        double power = 1.0; // the boost's |H|^2
+        if (type == Band::kPeak)
+            power = ((1 - x) * (1 - x) + v * v * x / (q * q)) / ((1 - x) * (1 - x) + x / (q * q));
+        else if (type == Band::kLowShelf)
+            power = ((v - x) * (v - x) + 2 * v * x) / ((1 - x) * (1 - x) + 2 * x);
+        else
+            power = ((1 - v * x) * (1 - v * x) + 2 * v * x) / ((1 - x) * (1 - x) + 2 * x);
+        const double db = 10.0 * std::log10(power);
+        return static_cast<float>(gain < 0 ? -db : db); // a cut is the boost's inverse
+    };
+    GuiTest::XmlFragment fragment("<multibandeq response='zolzer'>" + Band3("Peak", 0) + Band3("LowShelf", 4) +
+                                  Band3("HiShelf", 8) + "</multibandeq>");
+    auto component = DirovirarizOV::ComponentRegistry::Instance().Create("multibandeq", fragment.Root(), "eq", mContext);
+    auto* eq = dynamic_cast<MultiBandEQ*>(component.get());
+    ASSERT_NE(eq, nullptr);
+    eq->setSize(400, 201);
+    const struct
+    {
+        int band;
+        float f0, gain, q;
+    } cases[] = {
+        {0, 1000, 12, 2}, {0, 1000, -12, 2}, {0, 300, 15, 8}, {1, 500, 12, 0.7f},
+        {1, 500, -9, 0.7f}, {2, 4000, 12, 0.7f}, {2, 4000, -15, 0.7f},
+    };
+    for (const auto& c : cases)
+    {
+        const std::uint32_t first = static_cast<std::uint32_t>(4 * c.band);
+        for (std::uint32_t b = 0; b < 3; ++b)
+            Set(4 * b + 1, 0.0f);
+        Set(first, c.f0);
+        Set(first + 1, c.gain);
+        if (c.band == 0)
+            Set(first + 2, c.q);
+        const Band& band = *eq->GetBand(c.band);
+        const int type = band.GetType();
+        for (float ratio : {0.1f, 0.5f, 0.8f, 1.0f, 1.25f, 2.0f, 10.0f})
+        {
+            const std::size_t column = static_cast<std::size_t>(NearestColumn(*eq, c.f0 * ratio));
+            const float f = eq->GetColumnFrequencies()[column];
+            EXPECT_NEAR(Db(band.GetMagnitudes()[column]), zolzer(type, f, c.f0, c.gain, c.q), 0.01f)
+                << type << " " << c.gain << " dB at " << f << " Hz, f0 " << c.f0;
+        }
+    }
+    // A shelf's corner holds 10 log10((V^2 + 1) / 2): 9.3 dB for +12 dB, where the cookbook's has 6.
+    Set(4, 500.0f);
+    Set(5, 12.0f);
+    const std::size_t corner = static_cast<std::size_t>(NearestColumn(*eq, 500.0f));
+    EXPECT_NEAR(Db(eq->GetBand(1)->GetMagnitudes()[corner]), 9.26f, 0.1f);
+}
+
 TEST_F(MultiBandEQTest, BadBandsAreRefusedWithTheirText)
 {
     EXPECT_THAT(Refusal(Band3("Notch", 0)), HasSubstr("[MultiBandEQ] Unknown band type : Notch."));
@@ -281,6 +511,16 @@ TEST_F(MultiBandEQTest, BadBandsAreRefusedWithTheirText)
     EXPECT_THAT(Refusal("<band><multiple_params param='0' title='Freq'/><multiple_params param='1' title='Gain'/></band>"),
                 HasSubstr("Attribute (type) required not defined"));
     EXPECT_EQ(Refusal(Band3("HiShelf", 0, false, false)), "accepted");
+    EXPECT_THAT(Refusal("<band type='Peak' freq-curve='3 2 1'><multiple_params param='0' title='Freq'/>"
+                        "<multiple_params param='1' title='Gain'/></band>"),
+                HasSubstr("[MultiBandEQ] A value table must not fall."));
+    EXPECT_THAT(Refusal("<band type='Peak' gain-curve='1 2' gain-curve-unit='dBu'><multiple_params param='0' "
+                        "title='Freq'/><multiple_params param='1' title='Gain'/></band>"),
+                HasSubstr("[MultiBandEQ] Unknown gain curve unit : dBu."));
+    {
+        GuiTest::XmlFragment fragment("<multibandeq response='biquad'>" + Band3("Peak", 0) + "</multibandeq>");
+        EXPECT_THROW(MultiBandEQ::Create(fragment.Root(), "eq", mContext), std::exception);
+    }
 }
 
 } // namespace
