@@ -31,9 +31,10 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALX_BUILD_FU
 cmake --build "$build" --parallel "$jobs"
 stage "release build"
 
-# Benchmarks are built above; run each briefly so a broken one is noticed.
+# Benchmarks are built above; run each briefly so a broken one is noticed (the editor's and the
+# GUI's on a display of their own).
 if cmake --build "$build" --target help | grep -q '^run_benchmarks'; then
-  cmake --build "$build" --target run_benchmarks > "$build/benchmarks.log" 2>&1 \
+  xvfb-run -a -s "-screen 0 1920x1080x24" cmake --build "$build" --target run_benchmarks > "$build/benchmarks.log" 2>&1 \
     || { tail -50 "$build/benchmarks.log"; exit 1; }
 fi
 stage "benchmarks"
