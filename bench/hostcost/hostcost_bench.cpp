@@ -5,8 +5,9 @@
 // handler, the defaults of its contents file, engine blocks of 32) with the plug-in's start-up
 // sound (the first featured preset, its engine keys set straight into the engine). Both run at
 // 48 kHz with host blocks of 256 samples and render in turn, 16 host blocks a side, each turn
-// timed on the thread's CPU clock. Cases: silence (no note since start-up), one held note and
-// 32 held notes. "overhead_us" is the plug-in's CPU time less the engine's a host block,
+// timed on the thread's CPU clock; each side reads its block's peak the same way, to show that
+// both play alike. Cases: silence (no note since start-up), one held
+// note and 32 held notes. "overhead_us" is the plug-in's CPU time less the engine's a host block,
 // "overhead_pct" that difference as a share of the plug-in's time.
 #include "src/tests/directinstance.h"
 #include "engine/include/halcyonx/processorinterface.h"
@@ -22,6 +23,7 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -48,6 +50,21 @@ double ThreadSeconds() {
 }
 
 int Note(int n) { return 36 + 2 * n; }
+
+// The largest magnitude of a host block as the largest bit pattern without the sign, a loop
+// that runs in vectors: the same few nanoseconds on either side.
+float PeakOf(const float* samples) {
+    std::int32_t top = 0;
+    for (int i = 0; i < kBlock; ++i) {
+        std::int32_t bits;
+        std::memcpy(&bits, samples + i, sizeof bits);
+        bits &= 0x7FFFFFFF;
+        top = top > bits ? top : bits;
+    }
+    float peak;
+    std::memcpy(&peak, &top, sizeof peak);
+    return peak;
+}
 
 class PluginRig {
 public:
@@ -78,11 +95,9 @@ public:
         return true;
     }
 
-    float Render() {
-        mBuffer.clear();
-        mInstance->processBlock(mBuffer, mMidi);
-        return mBuffer.getMagnitude(0, 0, kBlock);
-    }
+    // JUCE's hosting clears the channels the plug-in has no input for.
+    void Render() { mInstance->processBlock(mBuffer, mMidi); }
+    float Peak() const { return mBuffer.getMagnitude(0, 0, kBlock); }
 
     ~PluginRig() {
         if (mInstance != nullptr)
@@ -123,13 +138,8 @@ public:
         return true;
     }
 
-    float Render() {
-        mInstance->Process();
-        float peak = 0.0f;
-        for (int i = 0; i < kBlock; ++i)
-            peak = std::max(peak, std::abs(mInstance->GetBlock().mLeft[static_cast<std::size_t>(i)]));
-        return peak;
-    }
+    void Render() { mInstance->Process(); }
+    float Peak() const { return PeakOf(mInstance->GetBlock().mLeft.data()); }
 
 private:
     std::unique_ptr<PluginTest::DirectInstance> mInstance;
@@ -194,19 +204,19 @@ public:
         return true;
     }
 
-    // The engine blocks of one host block, as the plug-in's re-blocking calls them.
-    float Render() {
+    // The engine blocks of one host block, as the plug-in's re-blocking calls them, each into
+    // its place of the host block.
+    void Render() {
         WL::ScopedFlushDenormals flush;
-        float peak = 0.0f;
         for (int b = 0; b < kBlock / 32; ++b) {
+            mOutputs[0] = mLeft + 32 * b;
+            mOutputs[1] = mRight + 32 * b;
             mEngine->BeginParameterChanges();
             mEngine->EndParameterChanges();
             mEngine->ProcessBlock(&mRecord);
-            for (int i = 0; i < 32; ++i)
-                peak = std::max(peak, std::abs(mLeft[i]));
         }
-        return peak;
     }
+    float Peak() const { return PeakOf(mLeft); }
 
     ~EngineRig() {
         mHandler.reset();
@@ -281,7 +291,7 @@ private:
     std::unique_ptr<IProcessorFactory> mFactory;
     std::unique_ptr<WL::PlugInHandler> mHandler;
     IProcessor_V2* mEngine = nullptr;
-    float mLeft[32] = {}, mRight[32] = {};
+    float mLeft[kBlock] = {}, mRight[kBlock] = {};
     float* mOutputs[2] = {nullptr, nullptr};
     EngineProcessData mRecord;
 };
@@ -306,11 +316,15 @@ void HostOverhead(benchmark::State& state) {
     constexpr int kTurn = 16;
     for (auto _ : state) {
         const double t0 = ThreadSeconds();
-        for (int b = 0; b < kTurn; ++b)
-            pluginPeak = std::max(pluginPeak, plugin.Render());
+        for (int b = 0; b < kTurn; ++b) {
+            plugin.Render();
+            pluginPeak = std::max(pluginPeak, plugin.Peak());
+        }
         const double t1 = ThreadSeconds();
-        for (int b = 0; b < kTurn; ++b)
-            enginePeak = std::max(enginePeak, engine.Render());
+        for (int b = 0; b < kTurn; ++b) {
+            engine.Render();
+            enginePeak = std::max(enginePeak, engine.Peak());
+        }
         const double t2 = ThreadSeconds();
         pluginCpu += t1 - t0;
         engineCpu += t2 - t1;
@@ -318,7 +332,7 @@ void HostOverhead(benchmark::State& state) {
     }
     if ((pluginPeak > 0.0f) != (enginePeak > 0.0f) || (notes > 0 && pluginPeak == 0.0f) ||
         std::fabs(pluginPeak - enginePeak) > 0.2f * std::max(pluginPeak, enginePeak)) {
-        state.SkipWithError("the plug-in and the engine do not play alike");
+        state.SkipWithError(("the plug-in and the engine do not play alike " + std::to_string(pluginPeak) + " " + std::to_string(enginePeak)).c_str());
         return;
     }
     const double n = static_cast<double>(blocks);

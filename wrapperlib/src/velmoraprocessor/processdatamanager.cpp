@@ -743,12 +743,14 @@ void ProcessDataManager::ReadHostParameters(Steinberg::Vst::ProcessData& host, E
     Steinberg::Vst::IParameterChanges* changes = host.inputParameterChanges;
     if (changes == nullptr)
         return;
+    const Steinberg::int32 queues = changes->getParameterCount();
+    if (queues <= 0)
+        return;
     InstrumentParamDescProxy* proxy = GetParamDescriptors();
     IAudioComponent* model = GetParamModel();
     ParamMappingMgr* mapping = model->GetControllerMappingMgr();
     IMidiAssignments* assignments = model->GetMidiAssignments();
     const std::uint32_t firstHelper = FirstHelperQuiet(*proxy);
-    const Steinberg::int32 queues = changes->getParameterCount();
     // A unit's type resets the unit's values in the engine, and hosts send a block's changes in
     // their own order (by index): item lists (types, selectors) of the block go first, then every
     // other value, each in the host's order, so that values sent with a type are kept.
@@ -863,10 +865,12 @@ void ProcessDataManager::ReadHostEvents(Steinberg::Vst::ProcessData& host, Engin
     Steinberg::Vst::IEventList* events = host.inputEvents;
     if (events == nullptr)
         return;
+    Steinberg::int32 count = events->getEventCount();
+    if (count <= 0)
+        return;
     SlotSet& set = *mPool[slot];
     IAudioComponent* model = GetParamModel();
     InstrumentParamDescProxy* proxy = GetParamDescriptors();
-    Steinberg::int32 count = events->getEventCount();
     const auto room = static_cast<Steinberg::int32>(kMidiListSize - record->mNumMidiPackets);
     if (count > room)
     {
@@ -1170,7 +1174,11 @@ bool ProcessDataManager::TearDownVelmoraProcessData(EngineProcessData* record, s
             if (record->mFeedbackStreams[i] != nullptr)
                 set.mFeedbackStreams[i].Buffer().Push(record->mFeedbackStreams[i], record->mNumSamples);
 
-    IAudioComponent* model = GetParamModel();
+    // The on-screen keyboard follows the notes of the block: a block without MIDI has nothing to
+    // show.
+    const bool anyMidi = (record->mOutputMidiPackets != nullptr && record->mNumOutputMidiPackets > 0) ||
+                         (record->mMidiPackets != nullptr && record->mNumMidiPackets > 0);
+    IAudioComponent* model = anyMidi ? GetParamModel() : nullptr;
     if (model != nullptr && slot < 3)
     {
         const std::uint32_t base = model->GetSlotControlId(slot, kSlotControlKeyboardNote1);

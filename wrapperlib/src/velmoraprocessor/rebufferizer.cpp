@@ -25,14 +25,17 @@ void InitRecordDefaults(EngineProcessData& record)
 }
 } // namespace
 
+// Writing the control word stalls the pipeline: it is written only when the mode changes.
 ScopedFlushDenormals::ScopedFlushDenormals() : mSaved(_mm_getcsr())
 {
-    _mm_setcsr(mSaved | kFlushToZero | kDenormalsAreZero);
+    if ((mSaved & (kFlushToZero | kDenormalsAreZero)) != (kFlushToZero | kDenormalsAreZero))
+        _mm_setcsr(mSaved | kFlushToZero | kDenormalsAreZero);
 }
 
 ScopedFlushDenormals::~ScopedFlushDenormals()
 {
-    _mm_setcsr(mSaved);
+    if ((mSaved & (kFlushToZero | kDenormalsAreZero)) != (kFlushToZero | kDenormalsAreZero))
+        _mm_setcsr(mSaved);
 }
 
 Rebufferizer::Rebufferizer()
@@ -157,11 +160,17 @@ bool Rebufferizer::RunEngine(EngineProcessData* host, IProcessor_V2* engine)
         engine->SetParameterData(packet.mId, packet.mData, &packet.mSize);
     }
 
-    const bool result = Process(
-        host, [](void* context, EngineProcessData* record) {
-            return ProcessEngineBlock(static_cast<IProcessor_V2*>(context), record);
-        },
-        engine);
+    bool result;
+    {
+        // One mode change for all engine blocks of the host block: even reading the control
+        // word costs about as much as an idle engine block's own work.
+        ScopedFlushDenormals flush;
+        result = Process(
+            host, [](void* context, EngineProcessData* record) {
+                return RunEngineBlock(static_cast<IProcessor_V2*>(context), record);
+            },
+            engine);
+    }
 
     ParameterPacket* params = nullptr;
     std::uint32_t paramCount = 0;
@@ -217,7 +226,7 @@ void Rebufferizer::CopyPacketWindow(const Packet* source, std::uint32_t count, s
     }
 }
 
-void Rebufferizer::CopyWindow(EngineProcessData* host, std::uint32_t a, std::uint32_t len)
+void Rebufferizer::CopyWindow(EngineProcessData* host, std::uint32_t a, std::uint32_t len, bool outputInHost)
 {
     const std::size_t bytes = static_cast<std::size_t>(len) * sizeof(float);
     if (host->mInputs != nullptr)
@@ -235,9 +244,10 @@ void Rebufferizer::CopyWindow(EngineProcessData* host, std::uint32_t a, std::uin
                      mEngineRecord.mParameterPackets, mEngineRecord.mNumParameterPackets);
     CopyPacketWindow(host->mMidiPackets, host->mNumMidiPackets, host->mNumSamples, a, len, mEngineRecord.mMidiPackets,
                      mEngineRecord.mNumMidiPackets);
-    for (std::uint32_t c = 0; c < host->mNumOutputs; ++c)
-        if (host->mOutputs[c] != nullptr)
-            std::memcpy(host->mOutputs[c] + a, mOutputBlocks[c].data() + mFillPosition, bytes);
+    if (!outputInHost)
+        for (std::uint32_t c = 0; c < host->mNumOutputs; ++c)
+            if (host->mOutputs[c] != nullptr)
+                std::memcpy(host->mOutputs[c] + a, mOutputBlocks[c].data() + mFillPosition, bytes);
     if (host->mFeedbackStreams != nullptr)
         for (std::uint32_t c = 0; c < host->mNumFeedbackStreams; ++c)
             if (host->mFeedbackStreams[c] != nullptr)
@@ -292,6 +302,11 @@ bool Rebufferizer::Process(EngineProcessData* host, BlockCallback callback, void
         playing = host->mHeader.mPlaying != 0;
     }
 
+    // An engine block whose output falls wholly inside this host block (one engine block after
+    // its input) is rendered straight into the host's outputs, the next window then copying
+    // nothing; the last ones of the host block go through the output blocks.
+    const bool inPlace = HostOutputsTakeEngineBlocks(host);
+    bool outputInHost = false;
     std::uint32_t remaining = host->mNumSamples;
     std::uint32_t a = 0;
     while (remaining > 0)
@@ -304,15 +319,18 @@ bool Rebufferizer::Process(EngineProcessData* host, BlockCallback callback, void
         const std::uint32_t room = mInfo.mBlockSize - mFillPosition;
         if (remaining < room)
         {
-            CopyWindow(host, a, remaining);
+            CopyWindow(host, a, remaining, outputInHost);
+            outputInHost = false;
             mFillPosition += remaining;
             remaining = 0;
         }
         else
         {
-            CopyWindow(host, a, room);
+            CopyWindow(host, a, room, outputInHost);
+            const std::uint32_t due = a + room;
+            outputInHost = inPlace && remaining - room >= mInfo.mBlockSize;
             for (std::uint32_t c = 0; c < host->mNumOutputs; ++c)
-                mEngineOutputs[c] = mOutputBlockPtrs[c];
+                mEngineOutputs[c] = outputInHost ? host->mOutputs[c] + due : mOutputBlockPtrs[c];
             for (std::uint32_t c = 0; c < host->mNumFeedbackStreams; ++c)
                 mEngineFeedback[c] = mFeedbackBlockPtrs[c];
             if (timeInfo)
@@ -321,7 +339,10 @@ bool Rebufferizer::Process(EngineProcessData* host, BlockCallback callback, void
                 mEngineRecord.mTimeInfo.mPpqPosition = mBlockPosition;
             }
             mEngineRecord.mHeader.mTempo = mBlockTempo;
-            callback(context, &mEngineRecord);
+            // A block the engine refused is silence, wherever it was to be rendered.
+            if (!callback(context, &mEngineRecord))
+                for (std::uint32_t c = 0; c < host->mNumOutputs; ++c)
+                    std::memset(mEngineOutputs[c], 0, sizeof(float) * mInfo.mBlockSize);
             mEngineRecord.mNumParameterPackets = 0;
             mEngineRecord.mNumMidiPackets = 0;
             mFillPosition = 0;
@@ -332,9 +353,36 @@ bool Rebufferizer::Process(EngineProcessData* host, BlockCallback callback, void
     return true;
 }
 
+bool Rebufferizer::HostOutputsTakeEngineBlocks(const EngineProcessData* host) const
+{
+    const std::uint32_t n = host->mNumSamples;
+    if (n < 2 * mInfo.mBlockSize)
+        return false;
+    for (std::uint32_t c = 0; c < host->mNumOutputs; ++c)
+    {
+        const float* out = host->mOutputs[c];
+        if (out == nullptr)
+            return false;
+        // Input the host processes in place is read window by window: no output may run ahead
+        // of it.
+        for (std::uint32_t i = 0; host->mInputs != nullptr && i < host->mNumInputs; ++i)
+        {
+            const float* in = host->mInputs[i];
+            if (in != nullptr && in < out + n && out < in + n)
+                return false;
+        }
+    }
+    return true;
+}
+
 bool Rebufferizer::ProcessEngineBlock(IProcessor_V2* engine, EngineProcessData* record)
 {
     ScopedFlushDenormals flush;
+    return RunEngineBlock(engine, record);
+}
+
+bool Rebufferizer::RunEngineBlock(IProcessor_V2* engine, EngineProcessData* record)
+{
     engine->BeginParameterChanges();
     for (std::uint32_t i = 0; i < record->mNumParameterPackets; ++i)
         engine->SetParameter(record->mParameterPackets[i].mId, record->mParameterPackets[i].mValue);

@@ -47,6 +47,7 @@ public:
     bool SetBlockSize(std::uint32_t samples);
     bool RunEngine(EngineProcessData* host, IProcessor_V2* engine);
     bool Process(EngineProcessData* host, BlockCallback callback, void* context);
+    // One engine block with denormals flushed.
     static bool ProcessEngineBlock(IProcessor_V2* engine, EngineProcessData* record);
     // Frees the packet and pointer lists; the blocks stay until destruction.
     void ReleaseLists();
@@ -66,8 +67,14 @@ private:
     template <class Packet>
     void CopyPacketWindow(const Packet* source, std::uint32_t count, std::uint32_t hostSamples, std::uint32_t a,
                           std::uint32_t len, Packet* target, std::uint32_t& targetCount);
-    void CopyWindow(EngineProcessData* host, std::uint32_t a, std::uint32_t len);
+    // outputInHost: the window's output is already in the host's outputs.
+    void CopyWindow(EngineProcessData* host, std::uint32_t a, std::uint32_t len, bool outputInHost);
+    // True when engine blocks may be rendered into the host's outputs: every output channel is
+    // there and none shares memory with an input.
+    bool HostOutputsTakeEngineBlocks(const EngineProcessData* host) const;
     void ReportFault(Fault fault, std::uint32_t hostCount = 0, std::uint32_t initCount = 0);
+    // One engine block, the caller having set the denormal mode.
+    static bool RunEngineBlock(IProcessor_V2* engine, EngineProcessData* record);
 
     ProcessorInfo mInfo;
     std::vector<Block> mOutputBlocks;

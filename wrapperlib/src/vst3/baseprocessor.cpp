@@ -424,7 +424,8 @@ void BaseProcessor::ProcessEngines(ProcessData& data)
     }
     if (!done || !slotsOk || mIsPresetLoading.load(std::memory_order_acquire) || !allowed)
         ClearOutputs(data);
-    mIsProcessing.store(false, std::memory_order_seq_cst);
+    // Leaving needs no full fence: a waiting thread only has to see it, after the block's work.
+    mIsProcessing.store(false, std::memory_order_release);
 }
 
 void BaseProcessor::ClearOutputs(ProcessData& data)

@@ -66,6 +66,11 @@ public:
     std::uint32_t GetPreferredBlockSize(float) override { return 32; }
     bool ProcessBlock(EngineProcessData* data) override
     {
+        if (mBlocks == mRefusedBlock)
+        {
+            ++mBlocks;
+            return false;
+        }
         mFlushInside = (_mm_getcsr() & 0x8040u) == 0x8040u;
         mPositions.push_back(data->mTimeInfo.mPpqPosition);
         mTempos.push_back(data->mHeader.mTempo);
@@ -85,6 +90,8 @@ public:
     std::vector<float> mPositions, mTempos;
     std::vector<std::uint32_t> mBlockEnds;
     std::uint32_t mBlocks = 0;
+    // This block writes nothing and is refused.
+    std::uint32_t mRefusedBlock = ~0u;
     std::uint32_t mHostPosition = 0;
     bool mFlushInside = false;
     ParameterPacket mOut;
@@ -135,6 +142,83 @@ TEST(Rebufferizer, OneSampleBlocksRunTheEngineEvery32AndDelayAnImpulseByOneEngin
     }
     for (std::uint32_t n = 0; n < 100; ++n)
         EXPECT_EQ(output[n], n == 5 + 32 ? 1.0f : 0.0f) << "output sample " << n;
+}
+
+// Host blocks of the given sizes with a numbered sample stream as input (left n + 1, right
+// -(n + 1)); the output the host received, left and right.
+std::pair<std::vector<float>, std::vector<float>> Stream(FakeEngine& engine, const std::vector<std::uint32_t>& sizes,
+                                                         bool inPlace)
+{
+    Rebufferizer rebufferizer;
+    Prepare(rebufferizer, engine);
+    std::pair<std::vector<float>, std::vector<float>> output;
+    std::uint32_t n = 0;
+    for (std::uint32_t size : sizes)
+    {
+        Host host(size);
+        for (std::uint32_t i = 0; i < size; ++i)
+        {
+            host.inLeft[i] = static_cast<float>(n + i + 1);
+            host.inRight[i] = -static_cast<float>(n + i + 1);
+            // Stale host output: every sample must be written.
+            host.left[i] = host.right[i] = 1e6f;
+        }
+        if (inPlace)
+        {
+            // The host's buffers carry the input and take the output.
+            host.left = host.inLeft;
+            host.right = host.inRight;
+            host.outs[0] = host.ins[0] = host.left.data();
+            host.outs[1] = host.ins[1] = host.right.data();
+        }
+        EXPECT_TRUE(rebufferizer.RunEngine(&host.record, &engine));
+        output.first.insert(output.first.end(), host.left.begin(), host.left.end());
+        output.second.insert(output.second.end(), host.right.begin(), host.right.end());
+        n += size;
+    }
+    return output;
+}
+
+// Whatever the host's block sizes, and whether the engine renders into the host's outputs or
+// into its own blocks, the output is the input one engine block late.
+TEST(Rebufferizer, EveryBlockSizeSequenceDelaysTheStreamByExactlyOneEngineBlock)
+{
+    const std::vector<std::vector<std::uint32_t>> sequences = {
+        {256, 256, 256}, {64, 64}, {100, 37, 1, 255, 64, 300, 31, 33}, {33, 31, 96, 63, 65}, {4096, 4096, 20}, {95, 97}};
+    for (const auto& sizes : sequences)
+        for (bool inPlace : {false, true})
+        {
+            FakeEngine engine(3);
+            const auto [left, right] = Stream(engine, sizes, inPlace);
+            for (std::size_t i = 0; i < left.size(); ++i)
+            {
+                const float expected = i < 32 ? 0.0f : static_cast<float>(i - 32 + 1);
+                ASSERT_EQ(left[i], expected) << "sample " << i << " of sequence starting " << sizes[0]
+                                             << (inPlace ? " in place" : "");
+                ASSERT_EQ(right[i], -expected) << "sample " << i << " of sequence starting " << sizes[0];
+            }
+        }
+}
+
+// A refused engine block is one engine block of silence, be it rendered into the host's outputs
+// (a long host block) or through the engine's own blocks (host blocks of one engine block).
+TEST(Rebufferizer, ARefusedEngineBlockIsSilence)
+{
+    for (const std::vector<std::uint32_t>& sizes :
+         {std::vector<std::uint32_t>{256}, std::vector<std::uint32_t>(8, 32)})
+    {
+        FakeEngine engine(3);
+        engine.mRefusedBlock = 3;
+        const auto [left, right] = Stream(engine, sizes, false);
+        ASSERT_EQ(left.size(), 256u);
+        for (std::size_t i = 32; i < 256; ++i)
+        {
+            const bool refused = i >= 32 * 4 && i < 32 * 5;
+            EXPECT_EQ(left[i], refused ? 0.0f : static_cast<float>(i - 32 + 1)) << "sample " << i << " of blocks of "
+                                                                               << sizes[0];
+            EXPECT_EQ(right[i], refused ? 0.0f : -static_cast<float>(i - 32 + 1)) << "sample " << i;
+        }
+    }
 }
 
 TEST(Rebufferizer, HundredSampleBlockCompletesAt32_64_96AndMovesPacketsToTheirEngineBlock)
