@@ -6,7 +6,8 @@
 #     and the plug-in battery through the built bundle (build-tsan);
 #   - AddressSanitizer + UndefinedBehaviorSanitizer: the whole test suite (build-asan),
 #     then every fuzz target (scripts/fuzz.sh) for HALX_FUZZ_TOTAL_SECONDS in all (default 180).
-# Suppressions (system libraries only) are in cmake/sanitizers/. Exits non-zero on any failure.
+# Each sanitizer tree builds behind the stage before it, at a lower priority. Suppressions (system
+# libraries only) are in cmake/sanitizers/. Exits non-zero on any failure.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${HALX_BUILD_DIR:-$root/build}"
@@ -21,7 +22,18 @@ stage() {
   stage_times+=("$(printf '%-44s %6d s' "$1" $((SECONDS - stage_start)))")
   stage_start=$SECONDS
 }
-trap 'printf "\nstage times (%d jobs):\n" "$jobs"; printf "  %s\n" "${stage_times[@]}"; printf "  %-44s %6d s\n" total $SECONDS' EXIT
+behind_pid=""
+on_exit() {
+  # A build still running behind a stage that failed ends with the script.
+  if [[ -n "$behind_pid" ]] && kill -0 "$behind_pid" 2>/dev/null; then
+    pkill -TERM -P "$behind_pid" 2>/dev/null || true
+    kill "$behind_pid" 2>/dev/null || true
+  fi
+  printf "\nstage times (%d jobs):\n" "$jobs"
+  printf "  %s\n" "${stage_times[@]}"
+  printf "  %-44s %6d s\n" total $SECONDS
+}
+trap on_exit EXIT
 
 bash "$root/scripts/setup.sh"
 stage "setup"
@@ -30,6 +42,47 @@ stage "setup"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALX_BUILD_FUZZ=OFF
 cmake --build "$build" --parallel "$jobs"
 stage "release build"
+
+# The sanitizer trees are built behind the test stages: each tree's build runs at a lower
+# priority while the stage before it tests, taking the cores the tests leave idle (their last,
+# longest cases run nearly alone). A build's output is kept in <tree>.build.log.
+supp="$root/cmake/sanitizers"
+tsan_build="${HALX_TSAN_BUILD_DIR:-$build-tsan}"
+asan_build="${HALX_ASAN_BUILD_DIR:-$build-asan}"
+sanitized_options=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DHALX_BUILD_BENCH=OFF)
+sanitizers=1
+[[ "${HALX_SKIP_SANITIZERS:-0}" == 1 ]] && sanitizers=0
+# build_behind <tree> <cmake build arguments...>: starts the build in the background.
+build_behind() {
+  local tree="$1"
+  shift
+  nice -n 10 cmake --build "$tree" --parallel "$jobs" "$@" > "$tree.build.log" 2>&1 &
+  behind_pid=$!
+}
+# finish_behind <tree>: waits for the build behind; shows its end when it failed.
+finish_behind() {
+  if ! wait "$behind_pid"; then
+    tail -80 "$1.build.log"
+    echo "build of $1 failed (whole output in $1.build.log)"
+    exit 1
+  fi
+  tail -1 "$1.build.log"
+}
+
+# Test programs outside the list below are not built in the thread tree. The battery's sweep of
+# block sizes and rates runs on one thread and takes a quarter of an hour under ThreadSanitizer:
+# the other stages cover it. Of the editor in the bundle (its own X server) the opening and
+# closing cases run there; the pointer walks over every control and the pictures are the other
+# stages'.
+tsan_targets=(halx_engine_tests halx_engine_library_tests
+  wrapper_enginehost_tests wrapper_enginehost_content_tests wrapper_enginehost_alloc_tests
+  wrapper_params_tests wrapper_runloop_tests wrapper_controller_tests
+  wrapper_midi_handover_tests halx_battery_tests halx_plugin_statesync_tests halx_plugin_editor_tests)
+tsan_exclude="${HALX_TSAN_EXCLUDE:-_NOT_BUILT|^PluginBattery[.]EveryBlockSizeAtEveryRate\$|^EditorHost[.](OpensAtEveryGuiSize|AKnobDragged|APresetRestored|ControlsOfOneParameter)|^EditorHost/EditorHostWalk[.]}"
+if [[ $sanitizers == 1 ]]; then
+  cmake -S "$root" -B "$tsan_build" "${sanitized_options[@]}" -DHALX_SANITIZE=thread -DHALX_BUILD_FUZZ=OFF > /dev/null
+  build_behind "$tsan_build" --target "${tsan_targets[@]}"
+fi
 
 # Benchmarks are built above; run each briefly so a broken one is noticed (the editor's and the
 # GUI's on a display of their own).
@@ -47,38 +100,23 @@ if ctest --test-dir "$build" -N -L gui | grep -q 'Total Tests: [1-9]'; then
 fi
 stage "release tests"
 
-if [[ "${HALX_SKIP_SANITIZERS:-0}" == 1 ]]; then
+if [[ $sanitizers == 0 ]]; then
   exit $status
 fi
 
-supp="$root/cmake/sanitizers"
-tsan_build="${HALX_TSAN_BUILD_DIR:-$build-tsan}"
-asan_build="${HALX_ASAN_BUILD_DIR:-$build-asan}"
-sanitized_options=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DHALX_BUILD_BENCH=OFF)
-
-# Test programs outside the list below are not built in this tree. The battery's sweep of block
-# sizes and rates runs on one thread and takes a quarter of an hour under ThreadSanitizer: the
-# other stages cover it. Of the editor in the bundle (its own X server) the opening and closing
-# cases run here; the pointer walks over every control and the pictures are the other stages'.
-tsan_exclude="${HALX_TSAN_EXCLUDE:-_NOT_BUILT|^PluginBattery[.]EveryBlockSizeAtEveryRate\$|^EditorHost[.](OpensAtEveryGuiSize|AKnobDragged|APresetRestored|ControlsOfOneParameter)|^EditorHost/EditorHostWalk[.]}"
-
 # --- ThreadSanitizer ----------------------------------------------------------------------------
-cmake -S "$root" -B "$tsan_build" "${sanitized_options[@]}" -DHALX_SANITIZE=thread -DHALX_BUILD_FUZZ=OFF
-cmake --build "$tsan_build" --parallel "$jobs" --target \
-  halx_engine_tests halx_engine_library_tests \
-  wrapper_enginehost_tests wrapper_enginehost_content_tests wrapper_enginehost_alloc_tests \
-  wrapper_params_tests wrapper_runloop_tests wrapper_controller_tests \
-  wrapper_midi_handover_tests halx_battery_tests halx_plugin_statesync_tests halx_plugin_editor_tests
-stage "thread sanitizer build"
+finish_behind "$tsan_build"
+stage "thread sanitizer build (rest)"
+cmake -S "$root" -B "$asan_build" "${sanitized_options[@]}" "-DHALX_SANITIZE=address;undefined" > /dev/null
+build_behind "$asan_build"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$supp/tsan.supp" \
   ctest --test-dir "$tsan_build" --output-on-failure --parallel "$jobs" -E "$tsan_exclude" --timeout 1200 \
   || status=1
 stage "thread sanitizer tests"
 
 # --- AddressSanitizer + UndefinedBehaviorSanitizer ------------------------------------------------
-cmake -S "$root" -B "$asan_build" "${sanitized_options[@]}" "-DHALX_SANITIZE=address;undefined"
-cmake --build "$asan_build" --parallel "$jobs"
-stage "address + undefined sanitizer build"
+finish_behind "$asan_build"
+stage "address + undefined sanitizer build (rest)"
 # The pointer walk over every control of the editor in the bundle (four minutes of pointer
 # events in Release, in four parts side by side) runs in the Release stage; here the in-process
 # walk over the same description drives every control.

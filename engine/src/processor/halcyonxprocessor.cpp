@@ -53,6 +53,12 @@ int OutputIndex(int id) {
     return kSetIndex[base / 2] + 6 * (base % 2);
 }
 
+// Takes a flag another thread raises: a plain read first, so that a clear flag (nearly every
+// block) costs no locked exchange.
+bool Take(std::atomic<bool>& flag) {
+    return flag.load(std::memory_order_relaxed) && flag.exchange(false, std::memory_order_acquire);
+}
+
 } // namespace
 
 HalcyonXProcessor::HalcyonXProcessor() {
@@ -436,12 +442,12 @@ bool HalcyonXProcessor::GetOutputParameterChanges(ParameterPacket** list, std::u
         return false;
     for (int q = 0; q < 2; ++q)
         for (int line = 0; line < 2; ++line)
-            if (mEffectLinePending[q][line].exchange(false, std::memory_order_acquire)) {
+            if (Take(mEffectLinePending[q][line])) {
                 ReportEffectLine(q, line, list, count);
                 return true;
             }
     for (int u = 0; u < 2; ++u) {
-        if (!mFxUnitPending[u].exchange(false, std::memory_order_acquire))
+        if (!Take(mFxUnitPending[u]))
             continue;
         std::uint32_t n = 0;
         for (int b = 189; b <= 199; ++b)
@@ -453,11 +459,11 @@ bool HalcyonXProcessor::GetOutputParameterChanges(ParameterPacket** list, std::u
         return true;
     }
     for (int q = 0; q < 2; ++q)
-        if (mSequencerPending[q].exchange(false, std::memory_order_acquire)) {
+        if (Take(mSequencerPending[q])) {
             ReportSequencer(q, list, count);
             return true;
         }
-    if (mKeyColoursDirty.exchange(false, std::memory_order_acquire)) {
+    if (Take(mKeyColoursDirty)) {
         for (std::uint32_t k = 0; k < kNumKeyColours; ++k)
             mKeyColourRecords[k] = ParameterPacket{kFirstKeyColourId + k, 0,
                                                    static_cast<float>(mKeyColours[k].load(std::memory_order_relaxed))};
@@ -485,7 +491,7 @@ bool HalcyonXProcessor::GetOutputParameterData(DataPacket** list, std::uint32_t*
     mTooltipRecord.mId = kDataParameterId;
     mTooltipRecord.mSize = sizeof mTooltip;
     mTooltipRecord.mData = mTooltip;
-    if (list == nullptr || count == nullptr || !mTooltipReady.exchange(false, std::memory_order_acquire))
+    if (list == nullptr || count == nullptr || !Take(mTooltipReady))
         return false;
     std::memset(mTooltip, 0, sizeof mTooltip);
     mTooltipText.Read(mTooltip, sizeof mTooltip);
