@@ -86,7 +86,9 @@ fi
 
 # Benchmarks are built above; run each briefly so a broken one is noticed (the editor's and the
 # GUI's on a display of their own).
-if cmake --build "$build" --target help | grep -q '^run_benchmarks'; then
+# (grep reads the whole list: one that stops at the match would end the writer with SIGPIPE,
+# which pipefail takes for a failed test.)
+if cmake --build "$build" --target help | grep '^run_benchmarks' > /dev/null; then
   xvfb-run -a -s "-screen 0 1920x1080x24" cmake --build "$build" --target run_benchmarks > "$build/benchmarks.log" 2>&1 \
     || { tail -50 "$build/benchmarks.log"; exit 1; }
 fi
@@ -94,7 +96,7 @@ stage "benchmarks"
 
 status=0
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" -LE gui --timeout 600 || status=1
-if ctest --test-dir "$build" -N -L gui | grep -q 'Total Tests: [1-9]'; then
+if ctest --test-dir "$build" -N -L gui | grep 'Total Tests: [1-9]' > /dev/null; then
   xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --test-dir "$build" --output-on-failure --parallel "$jobs" -L gui --timeout 600 || status=1
 fi
@@ -125,7 +127,7 @@ export ASAN_OPTIONS="abort_on_error=1 detect_leaks=1 detect_stack_use_after_retu
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1 abort_on_error=1 print_stacktrace=1 suppressions=$supp/ubsan.supp"
 ctest --test-dir "$asan_build" --output-on-failure --parallel "$jobs" -LE gui --timeout 1200 || status=1
-if ctest --test-dir "$asan_build" -N -L gui | grep -q 'Total Tests: [1-9]'; then
+if ctest --test-dir "$asan_build" -N -L gui | grep 'Total Tests: [1-9]' > /dev/null; then
   xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --test-dir "$asan_build" --output-on-failure --parallel "$jobs" -L gui -E "$asan_gui_exclude" \
       --timeout 1200 || status=1

@@ -9,6 +9,7 @@
 // both play alike. Cases: silence (no note since start-up), one held
 // note and 32 held notes. "overhead_us" is the plug-in's CPU time less the engine's a host block,
 // "overhead_pct" that difference as a share of the plug-in's time.
+#include "bench/support/startpreset.h"
 #include "src/tests/directinstance.h"
 #include "engine/include/halcyonx/processorinterface.h"
 #include "wrapperlib/src/params/parameterdescriptors.h"
@@ -181,7 +182,7 @@ public:
             return false;
         }
         SendDefaults(*contents);
-        if (!ApplyStartPreset(error))
+        if (!BenchSupport::ApplyStartPreset(kBundle, *mEngine, error))
             return false;
         mOutputs[0] = mLeft;
         mOutputs[1] = mRight;
@@ -250,41 +251,6 @@ private:
                     mHandler->SetParameterData(engineId, data, &size);
                 }
             }
-    }
-
-    // The bundle's first featured preset: every engine key of its value map (entries
-    // "<length> <key> <value>").
-    bool ApplyStartPreset(std::string& error) {
-        const std::string presets = kBundle + "/Contents/Resources/presets";
-        std::ifstream featured(presets + "/Halx V3/presets.featured.xml");
-        const std::string list((std::istreambuf_iterator<char>(featured)), {});
-        const std::size_t at = list.find("path=\"");
-        const std::size_t end = at == std::string::npos ? at : list.find('"', at + 6);
-        if (end == std::string::npos) {
-            error = "no featured preset in the bundle";
-            return false;
-        }
-        std::ifstream file(presets + list.substr(at + 6, end - at - 6), std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(file)), {});
-        if (text.empty()) {
-            error = "the start-up preset is missing";
-            return false;
-        }
-        IProcessor* processor = mHandler->GetProcessor();
-        const std::uint32_t count = mEngine->GetParameterCount();
-        for (std::uint32_t i = 0; i < count; ++i) {
-            ParamInfo info;
-            std::uint32_t id = 0;
-            if (!processor->GetParameterIdAndInfo(i, &id, &info) || info.mType != ParamInfo::kType_Float)
-                continue;
-            const std::string key = info.mName;
-            std::string entry = " ";
-            entry.append(std::to_string(key.size())).append(" ").append(key).append(" ");
-            const std::size_t found = text.find(entry);
-            if (found != std::string::npos)
-                processor->SetParameter(id, std::strtof(text.c_str() + found + entry.size(), nullptr));
-        }
-        return true;
     }
 
     void* mLibrary = nullptr;

@@ -6,10 +6,11 @@
 // Both sides play the same patch: the engine-alone side reads the bundle's processor contents
 // file through the plug-in's own reader and sends every engine-bound default to the engine
 // through the plug-in's engine handler, as the plug-in does when it places the engine in its
-// slot. Both follow the same schedule (silence, the notes at one sample, a warm-up), and each
+// slot, then the plug-in's start-up preset. Both follow the same schedule (silence, the notes at one sample, a warm-up), and each
 // set-up checks that the two sides' output levels over the last four seconds of the warm-up
 // agree within 5 %: the engine takes each oscillator's start phase from its clock, so one patch
 // played twice differs by a few per cent there, while two different patches differ far more.
+#include "bench/support/startpreset.h"
 #include "engine/include/halcyonx/processorinterface.h"
 #include "wrapperlib/src/params/parameterdescriptors.h"
 #include "wrapperlib/src/velmoraprocessor/contentloader.h"
@@ -199,7 +200,7 @@ public:
             error = "engine did not set up";
             return false;
         }
-        if (!SendDefaults(*contents, error))
+        if (!SendDefaults(*contents, error) || !BenchSupport::ApplyStartPreset(kBundle, *mEngine, error))
             return false;
 
         mBlock = block;
