@@ -229,7 +229,7 @@ void Rebufferizer::CopyPacketWindow(const Packet* source, std::uint32_t count, s
 void Rebufferizer::CopyWindow(EngineProcessData* host, std::uint32_t a, std::uint32_t len, bool outputInHost)
 {
     const std::size_t bytes = static_cast<std::size_t>(len) * sizeof(float);
-    if (host->mInputs != nullptr)
+    if (host->mInputs != nullptr && host->mNumInputs != 0)
     {
         for (std::uint32_t c = 0; c < host->mNumInputs; ++c)
         {
@@ -240,15 +240,17 @@ void Rebufferizer::CopyWindow(EngineProcessData* host, std::uint32_t a, std::uin
                 std::memset(target, 0, bytes);
         }
     }
-    CopyPacketWindow(host->mParameterPackets, host->mNumParameterPackets, host->mNumSamples, a, len,
-                     mEngineRecord.mParameterPackets, mEngineRecord.mNumParameterPackets);
-    CopyPacketWindow(host->mMidiPackets, host->mNumMidiPackets, host->mNumSamples, a, len, mEngineRecord.mMidiPackets,
-                     mEngineRecord.mNumMidiPackets);
+    if (host->mNumParameterPackets != 0)
+        CopyPacketWindow(host->mParameterPackets, host->mNumParameterPackets, host->mNumSamples, a, len,
+                         mEngineRecord.mParameterPackets, mEngineRecord.mNumParameterPackets);
+    if (host->mNumMidiPackets != 0)
+        CopyPacketWindow(host->mMidiPackets, host->mNumMidiPackets, host->mNumSamples, a, len,
+                         mEngineRecord.mMidiPackets, mEngineRecord.mNumMidiPackets);
     if (!outputInHost)
         for (std::uint32_t c = 0; c < host->mNumOutputs; ++c)
             if (host->mOutputs[c] != nullptr)
                 std::memcpy(host->mOutputs[c] + a, mOutputBlocks[c].data() + mFillPosition, bytes);
-    if (host->mFeedbackStreams != nullptr)
+    if (host->mFeedbackStreams != nullptr && host->mNumFeedbackStreams != 0)
         for (std::uint32_t c = 0; c < host->mNumFeedbackStreams; ++c)
             if (host->mFeedbackStreams[c] != nullptr)
                 std::memcpy(host->mFeedbackStreams[c] + a, mFeedbackBlocks[c].data() + mFillPosition, bytes);
@@ -306,6 +308,9 @@ bool Rebufferizer::Process(EngineProcessData* host, BlockCallback callback, void
     // its input) is rendered straight into the host's outputs, the next window then copying
     // nothing; the last ones of the host block go through the output blocks.
     const bool inPlace = HostOutputsTakeEngineBlocks(host);
+    const std::uint32_t outputs = host->mNumOutputs;
+    for (std::uint32_t c = 0; c < host->mNumFeedbackStreams; ++c)
+        mEngineFeedback[c] = mFeedbackBlockPtrs[c];
     bool outputInHost = false;
     std::uint32_t remaining = host->mNumSamples;
     std::uint32_t a = 0;
@@ -329,10 +334,8 @@ bool Rebufferizer::Process(EngineProcessData* host, BlockCallback callback, void
             CopyWindow(host, a, room, outputInHost);
             const std::uint32_t due = a + room;
             outputInHost = inPlace && remaining - room >= mInfo.mBlockSize;
-            for (std::uint32_t c = 0; c < host->mNumOutputs; ++c)
+            for (std::uint32_t c = 0; c < outputs; ++c)
                 mEngineOutputs[c] = outputInHost ? host->mOutputs[c] + due : mOutputBlockPtrs[c];
-            for (std::uint32_t c = 0; c < host->mNumFeedbackStreams; ++c)
-                mEngineFeedback[c] = mFeedbackBlockPtrs[c];
             if (timeInfo)
             {
                 mEngineRecord.mTimeInfo.mTempo = mBlockTempo;
@@ -341,7 +344,7 @@ bool Rebufferizer::Process(EngineProcessData* host, BlockCallback callback, void
             mEngineRecord.mHeader.mTempo = mBlockTempo;
             // A block the engine refused is silence, wherever it was to be rendered.
             if (!callback(context, &mEngineRecord))
-                for (std::uint32_t c = 0; c < host->mNumOutputs; ++c)
+                for (std::uint32_t c = 0; c < outputs; ++c)
                     std::memset(mEngineOutputs[c], 0, sizeof(float) * mInfo.mBlockSize);
             mEngineRecord.mNumParameterPackets = 0;
             mEngineRecord.mNumMidiPackets = 0;

@@ -455,23 +455,51 @@ namespace
 #define HALX_CLONES_FOR_AVX2 __attribute__((target_clones("avx2", "default")))
 #endif
 
-// The largest magnitude of n samples as the largest of the magnitudes' bit patterns (the same
-// order for every float; a NaN comes out above infinity), in one pass without an early exit so
-// that the loop runs in vectors, built for AVX2 where the processor has it.
-HALX_CLONES_FOR_AVX2 float LargestMagnitude(const float* samples, int32 n)
+// Whether no sample of n lies above the bound, comparing the magnitudes' bit patterns (the same
+// order for every float; a NaN lies above any bound). Chunks of 32 samples run in vectors without
+// an early exit, built for AVX2 where the processor has it; the first chunk above the bound ends
+// the search, so a sounding block costs one chunk and only a quiet one is read to its end.
+HALX_CLONES_FOR_AVX2 bool NoMagnitudeAbove(const float* samples, int32 n, std::int32_t boundBits)
 {
+    constexpr int32 kChunk = 32;
+    int32 i = 0;
+    for (; i + kChunk <= n; i += kChunk)
+    {
+        std::int32_t top = 0;
+        for (int32 k = 0; k < kChunk; ++k)
+        {
+            std::int32_t bits;
+            std::memcpy(&bits, samples + i + k, sizeof bits);
+            bits &= 0x7FFFFFFF;
+            top = top > bits ? top : bits;
+        }
+        if (top > boundBits)
+            return false;
+    }
     std::int32_t top = 0;
-    for (int32 i = 0; i < n; ++i)
+    for (; i < n; ++i)
     {
         std::int32_t bits;
         std::memcpy(&bits, samples + i, sizeof bits);
         bits &= 0x7FFFFFFF;
         top = top > bits ? top : bits;
     }
-    float largest;
-    std::memcpy(&largest, &top, sizeof largest);
-    return largest;
+    return top <= boundBits;
 }
+
+// The bit pattern of the largest float not above the silence level (-77.6 dBFS).
+std::int32_t SilenceBoundBits()
+{
+    constexpr double kSilence = 0.000132184039;
+    float bound = static_cast<float>(kSilence);
+    if (static_cast<double>(bound) > kSilence)
+        bound = std::nextafter(bound, 0.0f);
+    std::int32_t bits;
+    std::memcpy(&bits, &bound, sizeof bits);
+    return bits;
+}
+
+const std::int32_t kSilenceBoundBits = SilenceBoundBits();
 
 } // namespace
 
@@ -479,7 +507,6 @@ void BaseProcessor::ComputeSilenceFlags(ProcessData& data)
 {
     if (data.outputs == nullptr)
         return;
-    constexpr double kSilence = 0.000132184039;
     for (int32 j = 0; j < data.numOutputs; ++j)
     {
         AudioBusBuffers& buffers = data.outputs[j];
@@ -496,7 +523,7 @@ void BaseProcessor::ComputeSilenceFlags(ProcessData& data)
                 if (samples == nullptr)
                     continue;
                 // Every sample: a flag tells the host it may skip the channel.
-                silent = static_cast<double>(LargestMagnitude(samples, data.numSamples)) <= kSilence;
+                silent = NoMagnitudeAbove(samples, data.numSamples, kSilenceBoundBits);
             }
             if (silent)
                 buffers.silenceFlags |= (uint64{1} << k);
