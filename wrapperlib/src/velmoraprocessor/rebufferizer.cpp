@@ -165,11 +165,12 @@ bool Rebufferizer::RunEngine(EngineProcessData* host, IProcessor_V2* engine)
         // One mode change for all engine blocks of the host block: even reading the control
         // word costs about as much as an idle engine block's own work.
         ScopedFlushDenormals flush;
-        result = Process(
-            host, [](void* context, EngineProcessData* record) {
-                return RunEngineBlock(static_cast<IProcessor_V2*>(context), record);
-            },
-            engine);
+        result = TakesWholeBlocks(host) ? ProcessWholeBlocks(host, engine)
+                                        : Process(
+                                              host, [](void* context, EngineProcessData* record) {
+                                                  return RunEngineBlock(static_cast<IProcessor_V2*>(context), record);
+                                              },
+                                              engine);
     }
 
     ParameterPacket* params = nullptr;
@@ -256,7 +257,7 @@ void Rebufferizer::CopyWindow(EngineProcessData* host, std::uint32_t a, std::uin
                 std::memcpy(host->mFeedbackStreams[c] + a, mFeedbackBlocks[c].data() + mFillPosition, bytes);
 }
 
-bool Rebufferizer::Process(EngineProcessData* host, BlockCallback callback, void* context)
+bool Rebufferizer::StartHostBlock(EngineProcessData* host, HostTiming& timing)
 {
     // Count mismatches are remembered, not printed: this runs on the audio thread.
     if (host->mNumInputs > mInfo.mInputNumber)
@@ -277,32 +278,93 @@ bool Rebufferizer::Process(EngineProcessData* host, BlockCallback callback, void
     if (mMidiList.empty() || mInfo.mBlockSize == 0 || host->mNumSamples > kMaxBlockSize)
         return false;
 
-    const bool timeInfo = mInfo.mInterfaceVersion >= 3;
+    timing.mTimeInfo = mInfo.mInterfaceVersion >= 3;
     mEngineRecord.mHeader = host->mHeader;
-    if (timeInfo)
+    if (timing.mTimeInfo)
         mEngineRecord.mTimeInfo = host->mTimeInfo;
     mEngineRecord.mNumInputs = host->mNumInputs;
     mEngineRecord.mNumOutputs = host->mNumOutputs;
     mEngineRecord.mNumFeedbackStreams = host->mNumFeedbackStreams;
     mEngineRecord.mNumSamples = mInfo.mBlockSize;
 
-    float tempo;
-    bool playing;
-    float beatsPerSample = 0.0f;
-    float startPosition = 0.0f;
-    if (timeInfo)
+    if (timing.mTimeInfo)
     {
-        tempo = host->mTimeInfo.mTempo;
-        playing = host->mTimeInfo.mPlaying != 0;
-        startPosition = host->mTimeInfo.mPpqPosition;
+        timing.mTempo = host->mTimeInfo.mTempo;
+        timing.mPlaying = host->mTimeInfo.mPlaying != 0;
+        timing.mStartPosition = host->mTimeInfo.mPpqPosition;
         const float sampleRate = host->mTimeInfo.mSampleRate;
-        beatsPerSample = sampleRate != 0.0f ? (1.0f / 60.0f) / sampleRate * tempo : 0.0f;
+        timing.mBeatsPerSample = sampleRate != 0.0f ? (1.0f / 60.0f) / sampleRate * timing.mTempo : 0.0f;
     }
     else
     {
-        tempo = host->mHeader.mTempo;
-        playing = host->mHeader.mPlaying != 0;
+        timing.mTempo = host->mHeader.mTempo;
+        timing.mPlaying = host->mHeader.mPlaying != 0;
     }
+    return true;
+}
+
+void Rebufferizer::StartEngineBlock(const HostTiming& timing, std::uint32_t a)
+{
+    mBlockTempo = timing.mTempo;
+    mBlockPosition = timing.mPlaying ? static_cast<float>(a) * timing.mBeatsPerSample + timing.mStartPosition : 0.0f;
+}
+
+bool Rebufferizer::TakesWholeBlocks(const EngineProcessData* host) const
+{
+    const std::uint32_t size = mInfo.mBlockSize;
+    return mFillPosition == 0 && size != 0 && host->mNumSamples % size == 0 && host->mNumParameterPackets == 0 &&
+           host->mNumMidiPackets == 0 && host->mNumFeedbackStreams == 0 && mEngineRecord.mNumParameterPackets == 0 &&
+           mEngineRecord.mNumMidiPackets == 0 && host->mNumOutputs <= mEngineOutputs.size() &&
+           HostOutputsTakeEngineBlocks(host);
+}
+
+bool Rebufferizer::ProcessWholeBlocks(EngineProcessData* host, IProcessor_V2* engine)
+{
+    HostTiming timing;
+    if (!StartHostBlock(host, timing))
+        return false;
+    const std::uint32_t size = mInfo.mBlockSize;
+    const std::uint32_t blocks = host->mNumSamples / size;
+    const std::uint32_t outputs = host->mNumOutputs;
+    const std::uint32_t inputs = host->mInputs != nullptr ? host->mNumInputs : 0;
+    const std::size_t bytes = static_cast<std::size_t>(size) * sizeof(float);
+    // The first window takes the last engine block of the previous host block.
+    for (std::uint32_t c = 0; c < outputs; ++c)
+        std::memcpy(host->mOutputs[c], mOutputBlocks[c].data(), bytes);
+    for (std::uint32_t b = 0, a = 0; b < blocks; ++b, a += size)
+    {
+        for (std::uint32_t c = 0; c < inputs; ++c)
+        {
+            if (host->mInputs[c] != nullptr)
+                std::memcpy(mInputBlocks[c].data(), host->mInputs[c] + a, bytes);
+            else
+                std::memset(mInputBlocks[c].data(), 0, bytes);
+        }
+        StartEngineBlock(timing, a);
+        const bool last = b + 1 == blocks;
+        for (std::uint32_t c = 0; c < outputs; ++c)
+            mEngineOutputs[c] = last ? mOutputBlockPtrs[c] : host->mOutputs[c] + a + size;
+        if (timing.mTimeInfo)
+        {
+            mEngineRecord.mTimeInfo.mTempo = mBlockTempo;
+            mEngineRecord.mTimeInfo.mPpqPosition = mBlockPosition;
+        }
+        mEngineRecord.mHeader.mTempo = mBlockTempo;
+        engine->BeginParameterChanges();
+        engine->EndParameterChanges();
+        if (!engine->ProcessBlock(&mEngineRecord))
+            for (std::uint32_t c = 0; c < outputs; ++c)
+                std::memset(mEngineOutputs[c], 0, bytes);
+    }
+    return true;
+}
+
+bool Rebufferizer::Process(EngineProcessData* host, BlockCallback callback, void* context)
+{
+    HostTiming timing;
+    if (!StartHostBlock(host, timing))
+        return false;
+    const bool timeInfo = timing.mTimeInfo;
 
     // An engine block whose output falls wholly inside this host block (one engine block after
     // its input) is rendered straight into the host's outputs, the next window then copying
@@ -317,10 +379,7 @@ bool Rebufferizer::Process(EngineProcessData* host, BlockCallback callback, void
     while (remaining > 0)
     {
         if (mFillPosition == 0)
-        {
-            mBlockTempo = tempo;
-            mBlockPosition = playing ? static_cast<float>(a) * beatsPerSample + startPosition : 0.0f;
-        }
+            StartEngineBlock(timing, a);
         const std::uint32_t room = mInfo.mBlockSize - mFillPosition;
         if (remaining < room)
         {

@@ -64,6 +64,25 @@ public:
     bool HasLists() const { return !mMidiList.empty(); }
 
 private:
+    // What a host block's engine blocks share: the host's tempo and where its block starts.
+    struct HostTiming
+    {
+        bool mTimeInfo = false;
+        bool mPlaying = false;
+        float mTempo = 0.0f;
+        float mBeatsPerSample = 0.0f;
+        float mStartPosition = 0.0f;
+    };
+    // Checks the host's counts and sets the engine record from the host block.
+    bool StartHostBlock(EngineProcessData* host, HostTiming& timing);
+    // Tempo and position of the engine block starting at host sample a.
+    void StartEngineBlock(const HostTiming& timing, std::uint32_t a);
+    // A host block of whole engine blocks from an engine block's start, without packets or
+    // feedback, whose outputs take engine blocks: the common block, run by ProcessWholeBlocks.
+    bool TakesWholeBlocks(const EngineProcessData* host) const;
+    // Process for such a block, calling the engine directly: the same output, one engine block
+    // late, in one short loop that stays in the instruction cache between engine blocks.
+    bool ProcessWholeBlocks(EngineProcessData* host, IProcessor_V2* engine);
     template <class Packet>
     void CopyPacketWindow(const Packet* source, std::uint32_t count, std::uint32_t hostSamples, std::uint32_t a,
                           std::uint32_t len, Packet* target, std::uint32_t& targetCount);

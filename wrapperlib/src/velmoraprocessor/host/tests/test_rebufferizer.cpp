@@ -305,15 +305,26 @@ TEST(Rebufferizer, VersionTwoGetsHeaderTempoAndNoPositionVersionThreeGetsTheTime
     EXPECT_EQ(v2.mPositions[1], 0.0f);
     EXPECT_EQ(v2.mTempos[1], 100.0f);
 
-    FakeEngine v3(3);
-    Rebufferizer r3;
-    Prepare(r3, v3);
-    Host h3(64);
-    ASSERT_TRUE(r3.RunEngine(&h3.record, &v3));
-    ASSERT_EQ(v3.mPositions.size(), 2u);
-    EXPECT_FLOAT_EQ(v3.mPositions[0], 2.0f);
-    EXPECT_FLOAT_EQ(v3.mPositions[1], 2.0f + 32.0f * ((1.0f / 60.0f) / 48000.0f * 120.0f));
-    EXPECT_EQ(v3.mTempos[1], 120.0f);
+    // Whole engine blocks into the host's outputs, and through the engine's own blocks (the
+    // host's outputs share its inputs' memory): the same timeline.
+    for (bool shared : {false, true})
+    {
+        SCOPED_TRACE(shared ? "outputs share the inputs" : "outputs apart");
+        FakeEngine v3(3);
+        Rebufferizer r3;
+        Prepare(r3, v3);
+        Host h3(64);
+        if (shared)
+        {
+            h3.outs[0] = h3.ins[0];
+            h3.outs[1] = h3.ins[1];
+        }
+        ASSERT_TRUE(r3.RunEngine(&h3.record, &v3));
+        ASSERT_EQ(v3.mPositions.size(), 2u);
+        EXPECT_FLOAT_EQ(v3.mPositions[0], 2.0f);
+        EXPECT_FLOAT_EQ(v3.mPositions[1], 2.0f + 32.0f * ((1.0f / 60.0f) / 48000.0f * 120.0f));
+        EXPECT_EQ(v3.mTempos[1], 120.0f);
+    }
 }
 
 TEST(Rebufferizer, EngineBlocksFlushDenormalsAndTheCallersModeIsRestored)
