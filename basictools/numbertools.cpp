@@ -69,13 +69,20 @@ double AtoF(const char* text)
     return StrToD(text, nullptr);
 }
 
+ClassicNumberScope::ClassicNumberScope()
+    : mPrevious(uselocale(ClassicLocale()))
+{
+}
+
+ClassicNumberScope::~ClassicNumberScope()
+{
+    uselocale(static_cast<locale_t>(mPrevious));
+}
+
 int VsnprintfC(char* buffer, std::size_t size, const char* format, std::va_list arguments)
 {
-    // uselocale changes the calling thread's locale only.
-    const locale_t previous = uselocale(ClassicLocale());
-    const int written = std::vsnprintf(buffer, size, format, arguments);
-    uselocale(previous);
-    return written;
+    const ClassicNumberScope classic;
+    return std::vsnprintf(buffer, size, format, arguments);
 }
 
 int SnprintfC(char* buffer, std::size_t size, const char* format, ...)

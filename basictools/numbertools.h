@@ -31,6 +31,20 @@ int SnprintfC(char* buffer, std::size_t size, const char* format, ...) __attribu
 int VsnprintfC(char* buffer, std::size_t size, const char* format, std::va_list arguments)
     __attribute__((format(printf, 3, 0)));
 
+// For a call into other code that reads or writes numbers with the C library: the calling
+// thread uses the C locale while the scope lives (other threads keep theirs).
+class ClassicNumberScope
+{
+public:
+    ClassicNumberScope();
+    ~ClassicNumberScope();
+    ClassicNumberScope(const ClassicNumberScope&) = delete;
+    ClassicNumberScope& operator=(const ClassicNumberScope&) = delete;
+
+private:
+    void* mPrevious; // the thread's locale_t before the scope
+};
+
 // String to number conversions with the standard semantics read as in the C locale (leading blanks, conversion stops
 // at the first character that is not part of the number) whose errors read
 // "invalid stoi argument" / "stoi argument out of range" (std::invalid_argument / std::out_of_range);
