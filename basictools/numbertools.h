@@ -45,8 +45,8 @@ private:
     void* mPrevious; // the thread's locale_t before the scope
 };
 
-// String to number conversions with the standard semantics read as in the C locale (leading blanks, conversion stops
-// at the first character that is not part of the number) whose errors read
+// String to number conversions with the standard semantics, read as in the C locale (leading
+// blanks, conversion stops at the first character that is not part of the number), whose errors read
 // "invalid stoi argument" / "stoi argument out of range" (std::invalid_argument / std::out_of_range);
 // likewise for stol, stoll, stof and stod.
 int Stoi(const std::string& text, size_t* index = nullptr, int base = 10);
