@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <locale.h>
 #include <stdexcept>
 
 namespace Velmora {
@@ -22,6 +24,13 @@ const std::array<std::string, 128>& NoteNames()
         return table;
     }();
     return names;
+}
+
+// The C locale, made once and never freed (uselocale and the *_l functions may use it at any time).
+locale_t ClassicLocale()
+{
+    static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return classic;
 }
 
 template <class T, class Convert>
@@ -44,6 +53,46 @@ T ConvertNumber(const char* name, const std::string& text, size_t* index, Conver
 }
 
 } // namespace
+
+float StrToF(const char* text, char** end)
+{
+    return strtof_l(text, end, ClassicLocale());
+}
+
+double StrToD(const char* text, char** end)
+{
+    return strtod_l(text, end, ClassicLocale());
+}
+
+double AtoF(const char* text)
+{
+    return StrToD(text, nullptr);
+}
+
+ClassicNumberScope::ClassicNumberScope()
+    : mPrevious(uselocale(ClassicLocale()))
+{
+}
+
+ClassicNumberScope::~ClassicNumberScope()
+{
+    uselocale(static_cast<locale_t>(mPrevious));
+}
+
+int VsnprintfC(char* buffer, std::size_t size, const char* format, std::va_list arguments)
+{
+    const ClassicNumberScope classic;
+    return std::vsnprintf(buffer, size, format, arguments);
+}
+
+int SnprintfC(char* buffer, std::size_t size, const char* format, ...)
+{
+    std::va_list arguments;
+    va_start(arguments, format);
+    const int written = VsnprintfC(buffer, size, format, arguments);
+    va_end(arguments);
+    return written;
+}
 
 float NormalizeToRange(float value, float min, float max)
 {
@@ -99,12 +148,12 @@ long long Stoll(const std::string& text, size_t* index, int base)
 
 float Stof(const std::string& text, size_t* index)
 {
-    return ConvertNumber<float>("stof", text, index, [](const char* s, char** e) { return std::strtof(s, e); });
+    return ConvertNumber<float>("stof", text, index, [](const char* s, char** e) { return StrToF(s, e); });
 }
 
 double Stod(const std::string& text, size_t* index)
 {
-    return ConvertNumber<double>("stod", text, index, [](const char* s, char** e) { return std::strtod(s, e); });
+    return ConvertNumber<double>("stod", text, index, [](const char* s, char** e) { return StrToD(s, e); });
 }
 
 } // namespace Velmora

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <locale>
 #include <sstream>
 
 #include <rapidxml/rapidxml_print.hpp>
@@ -197,6 +198,7 @@ bool XmlTools::ReadBoolAttributeWithConstants(const XmlAttribute* attribute, con
         else
         {
             std::ostringstream text;
+            text.imbue(std::locale::classic());
             text << rounded;
             value = text.str();
         }

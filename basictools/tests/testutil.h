@@ -4,10 +4,12 @@
 #include "basictools/platform/clock.h"
 
 #include <atomic>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <locale>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -183,5 +185,39 @@ protected:
 
     RecordingSink mSink;
 };
+
+// A host's decimal-comma locale (de_DE.UTF-8) for the scope: the C locale through setlocale, and
+// the C++ global locale too when asked; both restored at the end. Active() is false (and
+// nothing changed) when the locale is not installed: the test then skips.
+class DecimalCommaLocale
+{
+public:
+    explicit DecimalCommaLocale(bool alsoGlobalCppLocale = false)
+    {
+        const char* previous = std::setlocale(LC_ALL, nullptr);
+        mSaved = previous != nullptr ? previous : "C";
+        mActive = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+        if (mActive && alsoGlobalCppLocale)
+            std::locale::global(std::locale("de_DE.UTF-8"));
+    }
+    ~DecimalCommaLocale()
+    {
+        std::locale::global(mSavedGlobal);
+        std::setlocale(LC_ALL, mSaved.c_str());
+    }
+    DecimalCommaLocale(const DecimalCommaLocale&) = delete;
+    DecimalCommaLocale& operator=(const DecimalCommaLocale&) = delete;
+
+    bool Active() const { return mActive; }
+
+private:
+    std::string mSaved;
+    std::locale mSavedGlobal;
+    bool mActive = false;
+};
+
+#define BT_REQUIRE_DECIMAL_COMMA(scope)                                                                      \
+    if (!(scope).Active())                                                                                   \
+    GTEST_SKIP() << "de_DE.UTF-8 is not installed"
 
 } // namespace BtTest

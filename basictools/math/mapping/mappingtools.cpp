@@ -1,6 +1,7 @@
 #include "basictools/math/mapping/mappingtools.h"
 
 #include "basictools/cexception.h"
+#include "basictools/numbertools.h"
 
 #include <cfloat>
 #include <cmath>
@@ -105,7 +106,7 @@ float ReadNumber(const std::string& part, const std::string& text)
 {
     try
     {
-        return std::stof(part);
+        return Velmora::Stof(part);
     }
     catch (const std::logic_error&) // invalid_argument, out_of_range
     {
@@ -274,7 +275,7 @@ std::string Mapping::FormatValue(float value, bool fineTune) const
         r = 0.0; // no "-0.00"
 
     char text[256];
-    std::snprintf(text, sizeof text, "%.*f", digits, r);
+    Velmora::SnprintfC(text, sizeof text, "%.*f", digits, r);
     return text;
 }
 

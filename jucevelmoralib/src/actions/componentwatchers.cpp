@@ -2,6 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
+#include "basictools/numbertools.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 #include "jucevelmoralib/src/dirovirarizov/xmlpreprocess.h"
@@ -165,7 +166,7 @@ std::unique_ptr<Positionner> Positionner::Create(const XmlNode* node, const std:
                              " is not a smartfilledcomponent" + title,
                          kLocation, __LINE__);
     if (const XmlAttribute* offset = node->first_attribute("offset"))
-        settings.offset = std::stof(Value(offset));
+        settings.offset = Velmora::Stof(Value(offset));
     if (const XmlAttribute* flag = node->first_attribute("adapt_size"))
         settings.adaptSize = XmlTools::ReadBoolAttributeWithConstants(flag, title, context.mNumberConstants);
     if (const XmlAttribute* flag = node->first_attribute("adapt_visibility"))

@@ -2,6 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
+#include "basictools/numbertools.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/xmlpreprocess.h"
 
@@ -91,9 +92,9 @@ std::unique_ptr<DataDispatcher> DataDispatcher::Create(const XmlNode* node, cons
     settings.sourceId = static_cast<std::uint32_t>(source.id);
     settings.blockMode = HasChildElement(node);
     if (const XmlAttribute* attribute = node->first_attribute("if_dest_equals"))
-        settings.ifDestEquals = std::stof(Value(attribute));
+        settings.ifDestEquals = Velmora::Stof(Value(attribute));
     if (const XmlAttribute* attribute = node->first_attribute("dest_offset"))
-        settings.destOffset = std::stof(Value(attribute));
+        settings.destOffset = Velmora::Stof(Value(attribute));
     if (const XmlAttribute* attribute = node->first_attribute("build_data_when_children_changed"))
         settings.buildDataWhenChildrenChanged =
             XmlTools::ReadBoolAttributeWithConstants(attribute, title, context.mNumberConstants);

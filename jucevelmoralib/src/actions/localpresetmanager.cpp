@@ -2,6 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
+#include "basictools/numbertools.h"
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
@@ -467,7 +468,7 @@ bool LocalPresetManager::SavePreset(const std::string& name, int targetIndex, bo
             else
             {
                 char text[64];
-                std::snprintf(text, sizeof text, "%f", static_cast<double>(controller->GetValue()));
+                Velmora::SnprintfC(text, sizeof text, "%f", static_cast<double>(controller->GetValue()));
                 value = text;
             }
             XmlNode* param = XmlTools::AppendNode(&document, "param", root);
@@ -644,7 +645,7 @@ bool LocalPresetManager::LoadPreset(int presetIndex, int targetIndex)
             float value = 0.0f;
             try
             {
-                value = static_cast<float>(std::stod(stored.value));
+                value = static_cast<float>(Velmora::Stod(stored.value));
             }
             catch (const std::exception&)
             {

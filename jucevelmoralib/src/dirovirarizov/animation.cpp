@@ -2,6 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
+#include "basictools/numbertools.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
@@ -71,9 +72,9 @@ AnimationAttributes Animation::GetAnimationAttributes(const XmlNode* node, UIBui
     }
     a.mDrawAsImage = flag("draw-as-image");
     if (const XmlAttribute* begin = node->first_attribute("alpha-begin"))
-        a.mAlphaBegin = std::strtof(Value(begin).c_str(), nullptr);
+        a.mAlphaBegin = Velmora::StrToF(Value(begin).c_str(), nullptr);
     if (const XmlAttribute* end = node->first_attribute("alpha-end"))
-        a.mAlphaEnd = std::strtof(Value(end).c_str(), nullptr);
+        a.mAlphaEnd = Velmora::StrToF(Value(end).c_str(), nullptr);
     if (const XmlAttribute* easing = node->first_attribute("easing"))
         a.mEasing = EasingFromName(Value(easing));
     a.mTrigOnSignal = flag("trig-on-signal");

@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/dirovirarizov/functiongenerator.h"
 
 #include "basictools/cexception.h"
+#include "basictools/numbertools.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,8 +47,8 @@ FunctionGeneratorAttributes FunctionGenerator::GetAttributes(const XmlNode* node
     const XmlAttribute* maxValue = node->first_attribute("max-val");
     if (minValue != nullptr || maxValue != nullptr)
     {
-        a.mMinValue = std::clamp(std::strtof(required("min-val").c_str(), nullptr), 0.0f, 1.0f);
-        a.mMaxValue = std::clamp(std::strtof(required("max-val").c_str(), nullptr), 0.0f, 1.0f);
+        a.mMinValue = std::clamp(Velmora::StrToF(required("min-val").c_str(), nullptr), 0.0f, 1.0f);
+        a.mMaxValue = std::clamp(Velmora::StrToF(required("max-val").c_str(), nullptr), 0.0f, 1.0f);
         if (a.mMinValue > a.mMaxValue)
             throw CException("Invalid range : min is higher than max", kSource, __LINE__);
     }

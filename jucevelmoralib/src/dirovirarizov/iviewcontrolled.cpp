@@ -2,6 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
+#include "basictools/numbertools.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 
 #include <algorithm>
@@ -186,7 +187,7 @@ std::string IViewControlled::GetValueText(std::uint32_t id)
 std::string IViewControlled::GetValueAsText(std::uint32_t id)
 {
     char text[64] = {};
-    std::snprintf(text, sizeof(text), "%f", static_cast<double>(GetParamController(id)->GetValue()));
+    Velmora::SnprintfC(text, sizeof(text), "%f", static_cast<double>(GetParamController(id)->GetValue()));
     return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/expr/arithmeticexpression.h"
+#include "basictools/numbertools.h"
 #include "jucevelmoralib/src/adrawableimage.h"
 #include "jucevelmoralib/src/dialogs/drawableline.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
@@ -31,7 +32,7 @@ std::string Value(const XmlAttribute* attribute)
 std::string Fixed(double value)
 {
     char text[64];
-    std::snprintf(text, sizeof(text), "%f", value);
+    Velmora::SnprintfC(text, sizeof(text), "%f", value);
     return text;
 }
 
@@ -275,7 +276,7 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* node, SmartCompon
     if (const XmlAttribute* a = attr("alpha-hit-test"))
         component->mAlphaHitTest = boolean(a);
     if (const XmlAttribute* a = attr("alpha-hit-test-threshold"))
-        component->mAlphaHitTestThreshold = std::strtof(Value(a).c_str(), nullptr);
+        component->mAlphaHitTestThreshold = Velmora::StrToF(Value(a).c_str(), nullptr);
     if (const XmlAttribute* a = attr("intercept-mouse"); a != nullptr && !boolean(a))
     {
         const XmlAttribute* children = attr("allow-click-on-children");

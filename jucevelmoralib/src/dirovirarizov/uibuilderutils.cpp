@@ -2,6 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/expr/arithmeticexpression.h"
+#include "basictools/numbertools.h"
 
 #include <charconv>
 #include <cmath>
@@ -17,7 +18,7 @@ int ToBoundedInt(double value, const std::string& what)
     if (!std::isfinite(value) || std::fabs(value) > kMaxAttributeInteger)
     {
         char text[64];
-        std::snprintf(text, sizeof(text), "%g", value);
+        Velmora::SnprintfC(text, sizeof(text), "%g", value);
         VTHROW("Value out of range for " + what + ": " + (std::isnan(value) ? "nan" : text));
     }
     return static_cast<int>(value);
@@ -119,7 +120,7 @@ double GetAttributeNumberWithMax(const std::string& name, const XmlNode* node, c
     if (number.mValue > maximum)
     {
         char text[128];
-        std::snprintf(text, sizeof(text), "%f (max %f)", number.mValue, maximum);
+        Velmora::SnprintfC(text, sizeof(text), "%f (max %f)", number.mValue, maximum);
         VTHROW("attribute " + name + " too big: " + text);
     }
     return number.mValue;
@@ -187,7 +188,7 @@ namespace {
 std::string FloatText(double value)
 {
     char text[64];
-    std::snprintf(text, sizeof(text), "%f", value);
+    Velmora::SnprintfC(text, sizeof(text), "%f", value);
     return text;
 }
 

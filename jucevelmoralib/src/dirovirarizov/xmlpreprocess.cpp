@@ -4,6 +4,7 @@
 #include "basictools/clog.h"
 #include "basictools/ctiming.h"
 #include "basictools/expr/arithmeticexpression.h"
+#include "basictools/numbertools.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 
 #include <algorithm>
@@ -193,7 +194,7 @@ void ExpandReplaceNode(const XmlNode* node, UIBuilderContext& context, const std
                 try
                 {
                     std::size_t used = 0;
-                    const double number = std::stod(value, &used);
+                    const double number = Velmora::Stod(value, &used);
                     if (used == value.size())
                         context.mNumberConstants[name] = number;
                 }
@@ -438,7 +439,7 @@ bool AdvanceForLoopEntry(ForLoopEntry& entry, std::map<std::string, std::string>
                            " vs " + key + " ");
                 }
             if (numeric)
-                numberContext->mNumberConstants[entry.name] = std::stod(entry.current);
+                numberContext->mNumberConstants[entry.name] = Velmora::Stod(entry.current);
         }
     }
     else if (numeric)

@@ -2,6 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
+#include "basictools/numbertools.h"
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/acolour.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
@@ -168,7 +169,7 @@ std::unique_ptr<SmartComponent> Keyboard::Create(const XmlNode* node, const std:
     const int nbKeys = LeadingInt(Required(node, "nb-keys"));
     float scale = 1.0f;
     if (const XmlAttribute* a = node->first_attribute("scale-keys-pos-x"))
-        scale = std::stof(Value(a));
+        scale = Velmora::Stof(Value(a));
     bool transparency = false;
     bool adjust = false;
     if (const XmlAttribute* a = node->first_attribute("transparency"))

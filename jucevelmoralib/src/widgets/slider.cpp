@@ -3,6 +3,7 @@
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
 #include "basictools/expr/arithmeticexpression.h"
+#include "basictools/numbertools.h"
 #include "jucevelmoralib/src/acolour.h"
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 #include "jucevelmoralib/src/dirovirarizov/jucestring.h"
@@ -55,7 +56,7 @@ int EvaluateInt(const XmlAttribute* attribute, const UIBuilderContext& context)
 // A number printed through the mapping's precision and read back.
 float Printed(const MappingTools::Mapping& mapping, float value, bool fine)
 {
-    return std::stof(mapping.FormatValue(value, fine));
+    return Velmora::Stof(mapping.FormatValue(value, fine));
 }
 
 const juce::MouseCursor& UpDownCursor()
@@ -126,7 +127,7 @@ void Slider::GetSliderAttribute(const XmlNode* node, const XmlNode* style, UIBui
         float width = 1.0f;
         try
         {
-            width = std::stof(Value(a));
+            width = Velmora::Stof(Value(a));
         }
         catch (const std::exception&)
         {
@@ -135,7 +136,7 @@ void Slider::GetSliderAttribute(const XmlNode* node, const XmlNode* style, UIBui
         attributes.mInnerWidth = (std::isnan(width) || width > 1.0f || width < 0.0f) ? 1.0f : width;
     }
     if (const XmlAttribute* a = attr("shift-px"))
-        attributes.mShiftPx = ToBoundedInt(std::stod(Value(a)), "shift-px");
+        attributes.mShiftPx = ToBoundedInt(Velmora::Stod(Value(a)), "shift-px");
     boolean("style-reverse", attributes.mStyleReverse);
     boolean("circular", attributes.mCircular);
     boolean("fine-tune", attributes.mFineTune);
@@ -151,7 +152,7 @@ void Slider::GetSliderAttribute(const XmlNode* node, const XmlNode* style, UIBui
         XmlTools::RequireAttribute(minimum, __FILE__, __LINE__, "mapping-min");
         XmlTools::RequireAttribute(maximum, __FILE__, __LINE__, "mapping-max");
         attributes.mHasMapping = true;
-        attributes.mMapping = MappingTools::Mapping(std::stof(Value(minimum)), std::stof(Value(maximum)),
+        attributes.mMapping = MappingTools::Mapping(Velmora::Stof(Value(minimum)), Velmora::Stof(Value(maximum)),
                                                     curve != nullptr ? Value(curve) : MappingTools::GetDefaultCurveName());
     }
     if (const XmlAttribute* a = attr("mapping-precision"))
@@ -640,7 +641,7 @@ void Slider::textEditorReturnKeyPressed(juce::TextEditor& editor)
                                        : 0.0f);
             }
             else
-                SetValueFromView(mMapping.ValueToNormalized(std::stof(text)));
+                SetValueFromView(mMapping.ValueToNormalized(Velmora::Stof(text)));
         }
         catch (const std::logic_error& error)
         {

@@ -3,6 +3,7 @@
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
 #include "basictools/expr/arithmeticexpression.h"
+#include "basictools/numbertools.h"
 #include "basictools/resources.h"
 #include "wrapperlib/src/actions/paraminfomodifier.h"
 #include "wrapperlib/src/actions/paramlinked.h"
@@ -110,7 +111,7 @@ void ExpandFor(const XmlNode& node, ActionBuildContext& context, const std::func
                 const std::string value = variable.ValueAt(step);
                 context.mStringConstants[variable.name] = value;
                 if ((flags & kPreprocessNumberConstants) != 0 && !variable.letters)
-                    context.mNumberConstants[variable.name] = std::stod(value);
+                    context.mNumberConstants[variable.name] = Velmora::Stod(value);
             }
             ForEachActionChild(node, context, callback, flags);
         }

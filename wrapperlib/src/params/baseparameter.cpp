@@ -1,6 +1,7 @@
 #include "wrapperlib/src/params/baseparameter.h"
 
 #include "basictools/clog.h"
+#include "basictools/numbertools.h"
 #include "wrapperlib/src/params/paramdescriptor.h"
 
 #include <base/source/fstring.h>
@@ -330,7 +331,7 @@ void VstParam::toString(Steinberg::Vst::ParamValue valueNormalized, Steinberg::V
     const float magnitude = std::fabs(static_cast<float>(plain));
     const int decimals = magnitude >= 100.0f ? 0 : magnitude >= 10.0f ? 1 : magnitude >= 1.0f ? 2 : 3;
     char text[128] = {};
-    std::snprintf(text, sizeof(text), "%.*lf", decimals, plain);
+    Velmora::SnprintfC(text, sizeof(text), "%.*lf", decimals, plain);
     CopyToString128(Utf8ToUtf16(text), string);
 }
 
@@ -342,6 +343,7 @@ bool VstParam::fromString(const Steinberg::Vst::TChar* string, Steinberg::Vst::P
     {
         const Steinberg::String text(reinterpret_cast<const Steinberg::char16*>(string));
         double plain = 0.0;
+        const ClassicNumberScope classic; // the host's text reads with a decimal point
         if (!text.scanFloat(plain))
             return false;
         valueNormalized = toNormalized(plain);

@@ -2,6 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
+#include "basictools/numbertools.h"
 #include "basictools/resources.h"
 #include "basictools/xmltools.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
@@ -169,18 +170,18 @@ bool ParamMappingMgr::ReadDestEntries(XmlNode* node, MappingFamily& family, std:
         if (linked != nullptr && linkedValue != nullptr)
         {
             dest.mLinkedParam = linked->value();
-            dest.mLinkedValue = std::stof(linkedValue->value());
+            dest.mLinkedValue = Velmora::Stof(linkedValue->value());
             if (const XmlAttribute* condition = child->first_attribute("linked_if_value"))
-                dest.mLinkedIfValue = std::stof(condition->value());
+                dest.mLinkedIfValue = Velmora::Stof(condition->value());
         }
         const XmlAttribute* linked2 = child->first_attribute("linked_param2");
         const XmlAttribute* linkedValue2 = child->first_attribute("linked_value2");
         if (linked2 != nullptr && linkedValue2 != nullptr)
         {
             dest.mLinkedParam2 = linked2->value();
-            dest.mLinkedValue2 = std::stof(linkedValue2->value());
+            dest.mLinkedValue2 = Velmora::Stof(linkedValue2->value());
             if (const XmlAttribute* condition = child->first_attribute("linked_if_value2"))
-                dest.mLinkedIfValue2 = std::stof(condition->value());
+                dest.mLinkedIfValue2 = Velmora::Stof(condition->value());
         }
         page.push_back(dest);
     }

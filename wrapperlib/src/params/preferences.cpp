@@ -2,6 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
+#include "basictools/numbertools.h"
 #include "basictools/pathtools.h"
 #include "basictools/resources.h"
 #include "basictools/xmltools.h"
@@ -10,8 +11,6 @@
 #include <rapidxml/rapidxml_print.hpp>
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -42,34 +41,13 @@ bool HasName(const std::vector<Preferences::FloatPref>& floats, const std::vecto
 std::string Preferences::FormatValue(float value)
 {
     char buffer[128] = {};
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer) - 1, static_cast<double>(value),
-                                      std::chars_format::fixed, 6);
-    if (result.ec != std::errc())
-        return "0.000000";
-    return std::string(buffer, result.ptr);
+    SnprintfC(buffer, sizeof(buffer), "%f", static_cast<double>(value));
+    return buffer;
 }
 
 double Preferences::ParseValue(const std::string& text)
 {
-    const char* begin = text.c_str();
-    const char* end = begin + text.size();
-    while (begin < end && (*begin == ' ' || (*begin >= '\t' && *begin <= '\r')))
-        ++begin;
-    bool negative = false;
-    if (begin < end && (*begin == '+' || *begin == '-'))
-    {
-        negative = *begin == '-';
-        ++begin;
-    }
-    if (begin < end && (*begin == '+' || *begin == '-'))
-        return 0.0; // a second sign: no number
-    double value = 0.0;
-    const auto result = std::from_chars(begin, end, value, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range)
-        value = HUGE_VAL; // as atof; tiny values that underflow are no concern for preferences
-    else if (result.ec != std::errc())
-        return 0.0;
-    return negative ? -value : value;
+    return AtoF(text.c_str());
 }
 
 std::string Preferences::GetFilePath() const

@@ -40,7 +40,7 @@ public:
 
     // "%f" text of a value, independent of the C locale.
     static std::string FormatValue(float value);
-    // The leading decimal number of a text as atof reads it in the C locale (0 when none).
+    // The leading number of a text as atof reads it in the C locale (0 when none).
     static double ParseValue(const std::string& text);
 
 private:

@@ -2,6 +2,7 @@
 #include "basictools/math/mapping/log10mapping.h"
 
 #include "basictools/cexception.h"
+#include "basictools/tests/testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +252,19 @@ TEST(Mapping, FormatsValues)
             m.SetPrecision(c.precision, c.fine);
         EXPECT_EQ(m.FormatValue(c.value, c.fineTune), c.text) << c.value << " " << c.precision << "/" << c.fine;
     }
+}
+
+// The shown value is read back by the sliders: both keep a decimal point under a host's
+// decimal-comma locale, and so does a curve tag.
+TEST(Mapping, TextsIgnoreADecimalCommaLocale)
+{
+    BtTest::DecimalCommaLocale locale(true);
+    BT_REQUIRE_DECIMAL_COMMA(locale);
+    Mapping m(20.0f, 20000.0f, "linear");
+    m.SetPrecision(2, 3);
+    EXPECT_EQ(m.FormatValue(0.125f, false), "0.13");
+    EXPECT_EQ(m.FormatValue(-7.5f, true), "-7.500");
+    EXPECT_EQ(As<ExponentialPotardMapping>("Exp(2.75)")->GetSteepness(), 2.75f);
 }
 
 TEST(Mapping, SetPrecisionFineTuneFollowsPrecision)

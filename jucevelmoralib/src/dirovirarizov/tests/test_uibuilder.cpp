@@ -1100,3 +1100,69 @@ TEST_F(UIBuilderTest, EverySizeFollowsTheResolutionScale)
 }
 
 } // namespace
+
+// A host that sets a decimal-comma locale changes nothing the builder reads or writes.
+TEST_F(UIBuilderTest, FractionalAttributesReadTheSameUnderADecimalCommaLocale)
+{
+    WriteFile(Gui("fractions.xml"), R"(<rootnode>
+  <constants><double name="HALF" value="0.5"/></constants>
+  <components x="0" y="0" w="PW" h="PH">
+    <component title="A" x="HALF*20" y="1.5" w="20.25" h="5" alpha-hit-test-threshold="0.25"/>
+    <for src="N" from="1" to="2">
+      <component title="B_N" x="N*0.5" y="10" w="5" h="5" alpha-hit-test-threshold="0.125e1"/>
+    </for>
+  </components>
+</rootnode>
+)");
+    WriteFile(Gui("outside.xml"), R"(<rootnode><components x="0" y="0" w="PW" h="PH">
+  <component title="Wide" x="2.5" y="0" w="999.75" h="5"/>
+</components></rootnode>
+)");
+    struct Built
+    {
+        float thresholdA = 0.0f;
+        float thresholdB = 0.0f;
+        juce::Rectangle<int> boundsA;
+        juce::Rectangle<int> boundsB2;
+        std::string failure;
+    };
+    const auto build = [this] {
+        Built built;
+        SmartComponent root("root");
+        root.setSize(1000, 700);
+        TestBuilder builder(&root, 0);
+        EXPECT_TRUE(builder.BuildUI(Gui("fractions.xml"), "", false)) << builder.GetLastError();
+        if (SmartComponent* a = builder.FindComponent("A"))
+        {
+            built.thresholdA = a->GetAlphaHitTestThreshold();
+            built.boundsA = a->getBounds();
+        }
+        if (SmartComponent* b = builder.FindComponent("B_2"))
+        {
+            built.thresholdB = b->GetAlphaHitTestThreshold();
+            built.boundsB2 = b->getBounds();
+        }
+        SmartComponent other("other");
+        other.setSize(1000, 700);
+        TestBuilder failing(&other, 0);
+        EXPECT_FALSE(failing.BuildUI(Gui("outside.xml"), "", false));
+        built.failure = failing.GetLastError();
+        return built;
+    };
+
+    const Built inC = build();
+    EXPECT_EQ(inC.thresholdA, 0.25f);
+    EXPECT_EQ(inC.thresholdB, 1.25f);
+    EXPECT_EQ(inC.boundsA, juce::Rectangle<int>(10, 1, 20, 5));
+    EXPECT_EQ(inC.boundsB2, juce::Rectangle<int>(1, 10, 5, 5));
+    EXPECT_THAT(inC.failure, HasSubstr("Horizontal Bounds Failure: Wide (x:2.500000,w:999.750000)"));
+
+    BtTest::DecimalCommaLocale locale(true);
+    BT_REQUIRE_DECIMAL_COMMA(locale);
+    const Built inDe = build();
+    EXPECT_EQ(inDe.thresholdA, inC.thresholdA);
+    EXPECT_EQ(inDe.thresholdB, inC.thresholdB);
+    EXPECT_EQ(inDe.boundsA, inC.boundsA);
+    EXPECT_EQ(inDe.boundsB2, inC.boundsB2);
+    EXPECT_EQ(inDe.failure, inC.failure);
+}

@@ -2,6 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
+#include "basictools/numbertools.h"
 #include "basictools/pathtools.h"
 #include "basictools/xmltools.h"
 #include "jucevelmoralib/src/dirovirarizov/jucestring.h"
@@ -43,7 +44,7 @@ void ReadDecimal(const XmlNode* node, const char* name, double& value)
         return;
     try
     {
-        value = static_cast<double>(std::stof(Text(attribute)));
+        value = static_cast<double>(Velmora::Stof(Text(attribute)));
     }
     catch (const std::invalid_argument&)
     {

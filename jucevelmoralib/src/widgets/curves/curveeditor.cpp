@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/widgets/curves/curveeditor.h"
 
+#include "basictools/numbertools.h"
 #include "jucevelmoralib/src/alookandfeel.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
@@ -21,7 +22,7 @@ float PlainFloat(const XmlAttribute* attribute, float fallback)
     if (attribute == nullptr)
         return fallback;
     const std::string text(attribute->value(), attribute->value_size());
-    return std::strtof(text.c_str(), nullptr);
+    return Velmora::StrToF(text.c_str(), nullptr);
 }
 
 juce::uint8 AlphaOf(float value)

@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/widgets/eq/band.h"
 
 #include "basictools/cexception.h"
+#include "basictools/numbertools.h"
 #include "jucevelmoralib/src/dirovirarizov/iparametercontroller.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 
@@ -59,7 +60,7 @@ BandCurve BandCurve::Parse(const std::string& text, bool factors)
             continue;
         }
         char* end = nullptr;
-        const float value = std::strtof(cursor, &end);
+        const float value = Velmora::StrToF(cursor, &end);
         if (end == cursor)
             throw CException("[MultiBandEQ] Bad point in a value table : " + text + ".", kCurveLocation, __LINE__);
         points.push_back(value);

@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/widgets/eq/multibandeq.h"
 
 #include "basictools/cexception.h"
+#include "basictools/numbertools.h"
 #include "jucevelmoralib/src/acolour.h"
 #include "jucevelmoralib/src/dirovirarizov/iparametercontroller.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
@@ -78,7 +79,7 @@ std::unique_ptr<SmartComponent> MultiBandEQ::Create(const XmlNode* node, const s
     if (const std::string range = AttributeText(node, "gain-range", context); !range.empty())
     {
         char* end = nullptr;
-        const float value = std::strtof(range.c_str(), &end);
+        const float value = Velmora::StrToF(range.c_str(), &end);
         if (end == range.c_str() || !std::isfinite(value) || value <= 0.0f)
             throw CException("[MultiBandEQ] Bad gain range : " + range + ".", kLocation, __LINE__);
         eq->mMinGain = -value;

@@ -117,7 +117,7 @@ std::unique_ptr<SmartComponent> EightPositionsKeyboard::Create(const XmlNode* no
     XmlTools::RequireAttribute(count, kLocation, __LINE__, "nb-keys");
     float scale = 1.0f;
     if (const XmlAttribute* attribute = node->first_attribute("scale-keys-pos-x"))
-        scale = static_cast<float>(std::atof(Text(attribute).c_str()));
+        scale = static_cast<float>(Velmora::AtoF(Text(attribute).c_str()));
     bool transparency = false;
     if (const XmlAttribute* attribute = node->first_attribute("transparency"))
         transparency = std::atoi(Text(attribute).c_str()) > 0;

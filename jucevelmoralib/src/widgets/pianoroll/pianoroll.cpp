@@ -2,6 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
+#include "basictools/numbertools.h"
 #include "jucevelmoralib/src/acolour.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
@@ -33,7 +34,7 @@ int AttributeInt(const char* name, const XmlNode* node, const XmlNode* style, in
 float AttributeFloat(const char* name, const XmlNode* node, const XmlNode* style, float defaultValue)
 {
     const XmlAttribute* attribute = GetNodeAttribute(name, node, style);
-    return attribute != nullptr ? static_cast<float>(std::atof(attribute->value())) : defaultValue;
+    return attribute != nullptr ? static_cast<float>(Velmora::AtoF(attribute->value())) : defaultValue;
 }
 
 void AttributeBool(const char* name, const XmlNode* node, const XmlNode* style, bool& flag)

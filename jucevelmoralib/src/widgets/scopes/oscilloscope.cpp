@@ -2,6 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
+#include "basictools/numbertools.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
 
@@ -54,7 +55,7 @@ float Oscilloscope::ReadZoom(const XmlNode* node)
     const XmlAttribute* zoom = node != nullptr ? node->first_attribute("zoom") : nullptr;
     if (zoom == nullptr)
         return 1.0f;
-    return std::strtof(std::string(zoom->value(), zoom->value_size()).c_str(), nullptr);
+    return Velmora::StrToF(std::string(zoom->value(), zoom->value_size()).c_str(), nullptr);
 }
 
 std::unique_ptr<SmartComponent> Oscilloscope::Create(const XmlNode* node, const std::string& name,

@@ -3,6 +3,7 @@
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
 #include "basictools/expr/arithmeticexpression.h"
+#include "basictools/numbertools.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 
 #include <algorithm>
@@ -60,7 +61,7 @@ float FineTuneRemainder(const MappingTools::Mapping& mapping, float value)
         return 0.0f;
     try
     {
-        return std::stof(mapping.FormatValue(value, true)) - std::stof(mapping.FormatValue(value, false));
+        return Velmora::Stof(mapping.FormatValue(value, true)) - Velmora::Stof(mapping.FormatValue(value, false));
     }
     catch (const std::exception&)
     {
@@ -111,8 +112,8 @@ void ISlider::ReadSliderAttributes(const XmlNode* node, UIBuilderContext& contex
         const std::string curveName = curve != nullptr ? RawValue(curve) : GetDefaultMappingName();
         XmlTools::RequireAttribute(minimum, __FILE__, __LINE__, "mapping-min");
         XmlTools::RequireAttribute(maximum, __FILE__, __LINE__, "mapping-max");
-        const float low = static_cast<float>(std::atof(RawValue(minimum).c_str()));
-        const float high = static_cast<float>(std::atof(RawValue(maximum).c_str()));
+        const float low = static_cast<float>(Velmora::AtoF(RawValue(minimum).c_str()));
+        const float high = static_cast<float>(Velmora::AtoF(RawValue(maximum).c_str()));
         if (!std::isfinite(low) || !std::isfinite(high))
             VTHROW("Slider " + nodeName + ": mapping bounds must be finite");
         attributes.mHasOwnMapping = true;
@@ -304,9 +305,9 @@ float ISlider::SetValue(float x, std::uint32_t paramId, const MappingTools::Mapp
         try
         {
             const float y = mapping.NormalizedToValue(x);
-            float t = std::stof(mapping.FormatValue(y, false));
+            float t = Velmora::Stof(mapping.FormatValue(y, false));
             if (fine)
-                t = std::stof(mapping.FormatValue(y, true));
+                t = Velmora::Stof(mapping.FormatValue(y, true));
             else if (mFineTuneRemainder != 0.0f)
                 t += mFineTuneRemainder;
             const float rounded = mapping.ValueToNormalized(t);

@@ -10,6 +10,7 @@
 #include <iomanip>
 #include <iostream>
 #include <limits>
+#include <locale>
 #include <sstream>
 
 namespace Velmora::JuceVelmoraLib {
@@ -23,6 +24,7 @@ const char* const kNumberCharacters = "-0.123456789";
 std::string Fixed(float value, int decimals)
 {
     std::ostringstream stream;
+    stream.imbue(std::locale::classic());
     stream << std::fixed << std::setprecision(std::max(decimals, 0)) << value;
     return stream.str();
 }

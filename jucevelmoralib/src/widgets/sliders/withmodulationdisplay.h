@@ -5,6 +5,7 @@
 // (shift keeps the drag on the value), adds the amount to its tooltip and emits "HasModulation".
 
 #include "basictools/cexception.h"
+#include "basictools/numbertools.h"
 #include "jucevelmoralib/src/acolour.h"
 #include "jucevelmoralib/src/actions/modulationmanager.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
@@ -127,7 +128,7 @@ public:
         {
             if (text[0] == '-')
                 text.erase(0, 1);
-            else if (std::strtod(text.c_str(), nullptr) > 0.0)
+            else if (Velmora::StrToD(text.c_str(), nullptr) > 0.0)
                 text = "-" + text;
         }
         return controller->GetName() + ": " + text;

@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/widgets/steps/histogram.h"
 
 #include "basictools/cexception.h"
+#include "basictools/numbertools.h"
 #include "jucevelmoralib/src/dirovirarizov/parameteredit.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
@@ -23,7 +24,7 @@ float ReadShift(const XmlAttribute* attribute)
 {
     try
     {
-        return std::stof(attribute->value());
+        return Velmora::Stof(attribute->value());
     }
     catch (const std::out_of_range&)
     {

@@ -16,7 +16,7 @@ namespace {
 std::string PrintF(float value)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
+    Velmora::SnprintfC(text, sizeof text, "%f", static_cast<double>(value));
     return text;
 }
 

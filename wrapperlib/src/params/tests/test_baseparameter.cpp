@@ -124,6 +124,21 @@ TEST(VstParamTest, ContinuousTexts)
     EXPECT_FALSE(freq->fromString(reinterpret_cast<const Steinberg::Vst::TChar*>(u"abc"), normalized));
 }
 
+TEST(VstParamTest, ContinuousTextsUnderADecimalCommaLocale)
+{
+    IPtr<VstParam> freq = Continuous(0, 100);
+    BtTest::DecimalCommaLocale locale(true);
+    BT_REQUIRE_DECIMAL_COMMA(locale);
+    EXPECT_EQ(ToString(*freq, 0.125), u"12.5");
+    EXPECT_EQ(ToString(*freq, 0.005), u"0.500");
+    for (const std::u16string text : {u"12.5", u"12,5"})
+    {
+        double normalized = 0.0;
+        EXPECT_TRUE(freq->fromString(reinterpret_cast<const Steinberg::Vst::TChar*>(text.c_str()), normalized));
+        EXPECT_NEAR(normalized, 0.125, 1e-6);
+    }
+}
+
 TEST(VstParamTest, ConstructionClampsTheHostValue)
 {
     IPtr<VstParam> param = Continuous(0, 1, 1.5f);

@@ -483,6 +483,29 @@ TEST_F(MappingFileTest, AttributesAndPages)
     EXPECT_EQ(families[2].mDestSlot, 2);
 }
 
+TEST_F(MappingFileTest, LinkedValuesReadTheSameUnderADecimalCommaLocale)
+{
+    const std::string body = "<rootnode><param name=\"A\" dest_slot=\"any\">"
+                             "<dest name=\"y\" linked_param=\"l\" linked_value=\"0.25\" linked_if_value=\" 0.5\" "
+                             "linked_param2=\"m\" linked_value2=\"1.5e-1\" linked_if_value2=\"0.75x\"/>"
+                             "</param></rootnode>";
+    const std::string bad = "<rootnode><param name=\"A\" dest_slot=\"any\">"
+                            "<dest name=\"y\" linked_param=\"l\" linked_value=\",5\"/></param></rootnode>";
+    BtTest::DecimalCommaLocale locale(true);
+    BT_REQUIRE_DECIMAL_COMMA(locale);
+    ASSERT_TRUE(Load(body));
+    const MappingDest& y = mgr.GetFamilies().at(0).mPages.at(0).at(0);
+    EXPECT_EQ(y.mLinkedValue, 0.25f);
+    EXPECT_EQ(y.mLinkedIfValue, 0.5f);
+    EXPECT_EQ(y.mLinkedValue2, 0.15f);
+    EXPECT_EQ(y.mLinkedIfValue2, 0.75f);
+    // A decimal comma is no number, as in the C locale.
+    ParamMappingMgr fresh(nullptr, &proxy);
+    const std::string path = dir.Path() + "/bad.xml";
+    WrapperTest::WriteFile(path, bad);
+    EXPECT_FALSE(fresh.LoadConfigFile(path));
+}
+
 TEST_F(MappingFileTest, Errors)
 {
     struct Case
