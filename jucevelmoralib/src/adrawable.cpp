@@ -3,6 +3,7 @@
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
 #include "basictools/expr/arithmeticexpression.h"
+#include "basictools/numbertools.h"
 #include "jucevelmoralib/src/afont.h"
 #include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
@@ -324,7 +325,7 @@ void ADrawable::GetDrawableAttribute(const XmlNode* node, ADrawable* d, UIBuilde
 
     if (const XmlAttribute* a = attr("text-rotate"))
     {
-        const float degrees = std::strtof(Value(a).c_str(), nullptr);
+        const float degrees = Velmora::StrToF(Value(a).c_str(), nullptr);
         d->mTextRotation = degrees * static_cast<float>(M_PI / 180.0);
         d->mTextRotationStyle = 0;
         if (const XmlAttribute* rotateStyle = attr("text-rotate-style"))

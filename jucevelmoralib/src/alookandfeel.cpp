@@ -2,6 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
+#include "basictools/numbertools.h"
 #include "jucevelmoralib/src/acolour.h"
 #include "jucevelmoralib/src/afont.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
@@ -82,7 +83,7 @@ bool ALookAndFeel::InitFromXML(const XmlNode* node, const DirovirarizOV::UIBuild
                 if (it == mAttributes.end())
                     throw CException("Attribute " + key + " not initialized on lookandfeel CTOR", kInitLocation,
                                      __LINE__);
-                it->second = static_cast<float>(std::atof(AttributeText(value).c_str()));
+                it->second = static_cast<float>(Velmora::AtoF(AttributeText(value).c_str()));
             }
             else if (element == "skin")
             {

@@ -2,6 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/expr/arithmeticexpression.h"
+#include "basictools/numbertools.h"
 #include "jucevelmoralib/src/acolour.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
@@ -44,7 +45,7 @@ void DrawableLine::GetDrawableLineAttribute(const XmlNode* node, DrawableLine* l
     if (const XmlAttribute* colour = DirovirarizOV::GetNodeAttribute("line-color", node, style))
         line->mColour = AColour::GetColourFromAttribute(colour, context);
     if (const XmlAttribute* thickness = DirovirarizOV::GetNodeAttribute("line-thickness", node, style))
-        line->mThickness = static_cast<float>(std::atof(Text(thickness).c_str()));
+        line->mThickness = static_cast<float>(Velmora::AtoF(Text(thickness).c_str()));
     const XmlAttribute* arrowWidth = DirovirarizOV::GetNodeAttribute("arrow-width", node, style);
     const XmlAttribute* arrowLength = DirovirarizOV::GetNodeAttribute("arrow-length", node, style);
     if (arrowWidth != nullptr && arrowLength != nullptr)

@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/presetbrowser/presetbrowserpanel.h"
 
 #include "basictools/clog.h"
+#include "basictools/numbertools.h"
 #include "jucevelmoralib/src/acolour.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
@@ -136,7 +137,7 @@ std::unique_ptr<SmartComponent> PresetBrowser::Create(const XmlNode* node, const
     {
         const std::string text(coefficient->value(), coefficient->value_size());
         char* end = nullptr;
-        const float value = std::strtof(text.c_str(), &end);
+        const float value = Velmora::StrToF(text.c_str(), &end);
         if (end != text.c_str())
             panel->SetDarkerColourCoefficient(value);
     }

@@ -1,5 +1,6 @@
 // Result list query, look-ups and playlists of the browser controller.
 
+#include "basictools/numbertools.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "jucevelmoralib/src/preset/ipresetmanager.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
@@ -210,7 +211,7 @@ void PresetBrowserController::FilterBySoundDesignExpression()
     float wanted = 0.0f;
     try
     {
-        wanted = std::stof(valueText);
+        wanted = Velmora::Stof(valueText);
     }
     catch (const std::exception&)
     {

@@ -1,6 +1,7 @@
 #include "wrapperlib/src/gui/juceguiparamcontroller.h"
 
 #include "basictools/clog.h"
+#include "basictools/numbertools.h"
 #include "jucevelmoralib/src/midi/imidiassignmentmanager.h"
 #include "wrapperlib/src/params/parammappingmgr.h"
 #include "wrapperlib/src/vst3/iparammanager.h"
@@ -161,7 +162,7 @@ std::string JucedGuiParamController::GetValueText()
         float seconds = 0.0f;
         try
         {
-            seconds = std::stof(viewText);
+            seconds = Velmora::Stof(viewText);
         }
         catch (const std::exception&)
         {
@@ -170,9 +171,9 @@ std::string JucedGuiParamController::GetValueText()
         }
         char text[64] = {};
         if (seconds >= 1.0f)
-            std::snprintf(text, sizeof(text), "%.3f s", static_cast<double>(seconds));
+            Velmora::SnprintfC(text, sizeof(text), "%.3f s", static_cast<double>(seconds));
         else
-            std::snprintf(text, sizeof(text), "%.0f ms", static_cast<double>(seconds * 1000.0f));
+            Velmora::SnprintfC(text, sizeof(text), "%.0f ms", static_cast<double>(seconds * 1000.0f));
         return text;
     }
     return viewText + " " + mDescriptor->mUnitName;

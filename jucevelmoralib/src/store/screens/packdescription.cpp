@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/store/screens/packdescription.h"
 
+#include "basictools/numbertools.h"
 #include "jucevelmoralib/src/preset/safefile.h"
 
 #include "basictools/expr/arithmeticexpression.h"
@@ -83,7 +84,7 @@ bool PackDescription::Read(const std::string& file, float width, float height)
                 const std::string colour = Value(node, "colour");
                 if (!colour.empty())
                     item.colour = juce::Colour::fromString(juce::String(colour).trimCharactersAtStart("#"));
-                item.size = static_cast<float>(juce::jlimit(6.0, 64.0, std::atof(Value(node, "size", "14").c_str())));
+                item.size = static_cast<float>(juce::jlimit(6.0, 64.0, Velmora::AtoF(Value(node, "size", "14").c_str())));
                 item.bold = Value(node, "bold") == "1";
             }
             else

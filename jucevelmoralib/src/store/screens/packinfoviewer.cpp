@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/store/screens/packinfoviewer.h"
 
+#include "basictools/numbertools.h"
 #include "jucevelmoralib/src/store/screens/soundstore.h"
 
 #include "basictools/cexception.h"
@@ -66,7 +67,7 @@ std::unique_ptr<SmartComponent> PackInfoViewer::Create(const XmlNode* node, cons
     if (!context.mResolutions.empty())
         viewer->SetReferencePercent(std::atoi(context.mResolutions.back().name.c_str()));
     if (const XmlAttribute* w = node != nullptr ? node->first_attribute("w") : nullptr)
-        viewer->SetDescriptionWidth(std::strtof(
+        viewer->SetDescriptionWidth(Velmora::StrToF(
             DirovirarizOV::ResolveConstants(std::string(w->value(), w->value_size()), context.mStringConstants).c_str(),
             nullptr));
     return viewer;

@@ -3,6 +3,8 @@
 // its controls inside its bounds, and is painted at every resolution for a person to look at.
 #include "widgettestsupport.h"
 
+#include "basictools/tests/testutil.h"
+
 #include "jucevelmoralib/src/dirovirarizov/iviewcontrolled.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/velmoraimagemanager.h"
@@ -975,6 +977,65 @@ TEST_F(ProductGuiDescriptionTest, ThePresetBarsTypeButtonHoldsAllTypes)
         // The border (2 units) and a margin of as much on each side.
         EXPECT_LE(text, static_cast<float>(type->getWidth()) - 8.0f * scale)
             << resolution.name << ": " << text << " in " << type->getWidth();
+    }
+}
+
+// A host may set a decimal-comma locale (setlocale with the user's language): every number of
+// the description still reads as in the C locale, so the editor is laid out and painted alike.
+TEST_F(ProductGuiDescriptionTest, TheDescriptionBuildsAndPaintsTheSameUnderADecimalCommaLocale)
+{
+    struct Built
+    {
+        std::vector<std::string> layout;
+        std::vector<juce::Image> pages;
+    };
+    const auto build = [this](Built& built) {
+        mBuild.MakeBuilder();
+        ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+        const UIResolution resolution = mBuilder->GetResolutions()[1];
+        mBuilder->SetResolution(resolution.name);
+        const float scale = mBuilder->Scale();
+        mRoot->setSize(2400, 1560);
+        Walk(*mRoot, [&](SmartComponent& component) {
+            built.layout.push_back(component.GetName() + " " + component.getBounds().toString().toStdString());
+        });
+        for (const std::string& page : kPages)
+        {
+            ShowOnly(page);
+            juce::Image image(juce::Image::ARGB, resolution.width, resolution.height, true);
+            {
+                juce::Graphics g(image);
+                g.addTransform(juce::AffineTransform::scale(scale));
+                mRoot->paintEntireComponent(g, true);
+            }
+            built.pages.push_back(image);
+        }
+    };
+    Built inC;
+    build(inC);
+    ASSERT_GT(inC.layout.size(), 500u);
+
+    BtTest::DecimalCommaLocale locale(true);
+    BT_REQUIRE_DECIMAL_COMMA(locale);
+    Built inDe;
+    build(inDe);
+    ASSERT_EQ(inDe.layout.size(), inC.layout.size());
+    for (std::size_t i = 0; i < inC.layout.size(); ++i)
+        ASSERT_EQ(inDe.layout[i], inC.layout[i]) << "component " << i;
+    ASSERT_EQ(inDe.pages.size(), inC.pages.size());
+    for (std::size_t p = 0; p < inC.pages.size(); ++p)
+    {
+        int differing = 0;
+        for (int y = 0; y < inC.pages[p].getHeight(); ++y)
+            for (int x = 0; x < inC.pages[p].getWidth(); ++x)
+                if (inC.pages[p].getPixelAt(x, y) != inDe.pages[p].getPixelAt(x, y))
+                    ++differing;
+        EXPECT_EQ(differing, 0) << kPages[p];
+        if (differing != 0)
+        {
+            WidgetTest::SaveReference(inC.pages[p], "locale-c-" + kPages[p] + ".png");
+            WidgetTest::SaveReference(inDe.pages[p], "locale-de-" + kPages[p] + ".png");
+        }
     }
 }
 
