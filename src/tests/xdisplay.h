@@ -70,3 +70,12 @@ inline std::string Missing()
             FAIL() << TestDisplay::Missing();                                                                          \
         }                                                                                                              \
     } while (false)
+
+// At the start of a test whose display opens later (in a helper that throws, say): skips the test
+// when no display is named.
+#define HALX_SKIP_WITHOUT_X_DISPLAY()                                                                                  \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!TestDisplay::Named())                                                                                     \
+            GTEST_SKIP() << TestDisplay::Missing();                                                                    \
+    } while (false)
