@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <sys/prctl.h>
@@ -48,15 +49,24 @@ private:
     std::optional<std::string> mSaved;
 };
 
-// A display number that no server holds (from 300 up: below are desktops', xvfb-run's and the
-// editor tests' own servers).
-int FreeDisplayNumber()
+// A display number that no server holds, from first up to a hundred more (300 and up: below are
+// desktops', xvfb-run's and the editor tests' own servers). The cases run side by side: each
+// starts from a first of its own.
+int FreeDisplayNumber(int first)
 {
-    for (int number = 300; number < 400; ++number)
+    for (int number = first; number < first + 100; ++number)
         if (access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) != 0 &&
             access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) != 0)
             return number;
     return -1;
+}
+
+// ":number" (appended: the compiler's bounds check misreads a string built in front of a number).
+std::string DisplayName(int number)
+{
+    std::string name = ":";
+    name += std::to_string(number);
+    return name;
 }
 
 // Xvfb on a display number, ended with the case (or with this process).
@@ -73,7 +83,7 @@ public:
     }
     void Start(int number)
     {
-        const std::string name = ":" + std::to_string(number);
+        const std::string name = DisplayName(number);
         mPid = fork();
         if (mPid == 0)
         {
@@ -97,9 +107,9 @@ TEST(TestDisplay, WaitsForANamedDisplayThatComesUpLate)
 {
     if (!XvfbInstalled())
         GTEST_SKIP() << "Xvfb is not installed";
-    const int number = FreeDisplayNumber();
+    const int number = FreeDisplayNumber(300);
     ASSERT_GE(number, 0) << "no free display number";
-    ScopedDisplayName name(":" + std::to_string(number));
+    ScopedDisplayName name(DisplayName(number));
     ASSERT_EQ(XOpenDisplay(nullptr), nullptr) << "the display is up before its server started";
 
     // The server comes up a while after the first attempt, as one busy or resetting answers late.
@@ -117,9 +127,9 @@ TEST(TestDisplay, WaitsForANamedDisplayThatComesUpLate)
 
 TEST(TestDisplay, ANamedDisplayThatNeverComesIsMissingAfterThePatienceAndSaysSo)
 {
-    const int number = FreeDisplayNumber();
+    const int number = FreeDisplayNumber(400);
     ASSERT_GE(number, 0) << "no free display number";
-    const std::string named = ":" + std::to_string(number);
+    const std::string named = DisplayName(number);
     ScopedDisplayName name(named);
     ASSERT_TRUE(TestDisplay::Named());
 
@@ -155,7 +165,7 @@ void NeedsADisplayThatDidNotOpen()
 
 TEST(TestDisplay, ATestWhoseNamedDisplayDidNotOpenFails)
 {
-    ScopedDisplayName name(":" + std::to_string(FreeDisplayNumber()));
+    ScopedDisplayName name(DisplayName(FreeDisplayNumber(400)));
     EXPECT_FATAL_FAILURE(NeedsADisplayThatDidNotOpen(), "did not open");
 }
 
