@@ -66,9 +66,8 @@ inline bool PrepareDisplay()
 class OwnDisplayServer
 {
 public:
-    // Starts Xvfb when the screen of the current display (a connection to it, null when there
-    // is none) is smaller than width x height, or there is none; keeps the current display when
-    // Xvfb cannot start.
+    // Starts Xvfb when there is no current display (current, a connection to it, is null) or its
+    // screen is smaller than width x height; keeps the current display when Xvfb cannot start.
     void StartIfSmallerThan(Display* current, int width, int height)
     {
         if (current != nullptr)
