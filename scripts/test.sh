@@ -84,12 +84,17 @@ if [[ $sanitizers == 1 ]]; then
   build_behind "$tsan_build" --target "${tsan_targets[@]}"
 fi
 
+# The X server of the GUI stages. Without -noreset it resets whenever its last client leaves and
+# drops the connections that reached it before it noticed: a test starting as another ends could
+# find no display.
+xvfb_server="-screen 0 1920x1080x24 -noreset"
+
 # Benchmarks are built above; run each briefly so a broken one is noticed (the editor's and the
 # GUI's on a display of their own).
 # (grep reads the whole list: one that stops at the match would end the writer with SIGPIPE,
 # which pipefail takes for a failed test.)
 if cmake --build "$build" --target help | grep '^run_benchmarks' > /dev/null; then
-  xvfb-run -a -s "-screen 0 1920x1080x24" cmake --build "$build" --target run_benchmarks > "$build/benchmarks.log" 2>&1 \
+  xvfb-run -a -s "$xvfb_server" cmake --build "$build" --target run_benchmarks > "$build/benchmarks.log" 2>&1 \
     || { tail -50 "$build/benchmarks.log"; exit 1; }
 fi
 stage "benchmarks"
@@ -97,7 +102,7 @@ stage "benchmarks"
 status=0
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" -LE gui --timeout 600 || status=1
 if ctest --test-dir "$build" -N -L gui | grep 'Total Tests: [1-9]' > /dev/null; then
-  xvfb-run -a -s "-screen 0 1920x1080x24" \
+  xvfb-run -a -s "$xvfb_server" \
     ctest --test-dir "$build" --output-on-failure --parallel "$jobs" -L gui --timeout 600 || status=1
 fi
 stage "release tests"
@@ -128,7 +133,7 @@ export LSAN_OPTIONS="suppressions=$supp/lsan.supp print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1 abort_on_error=1 print_stacktrace=1 suppressions=$supp/ubsan.supp"
 ctest --test-dir "$asan_build" --output-on-failure --parallel "$jobs" -LE gui --timeout 1200 || status=1
 if ctest --test-dir "$asan_build" -N -L gui | grep 'Total Tests: [1-9]' > /dev/null; then
-  xvfb-run -a -s "-screen 0 1920x1080x24" \
+  xvfb-run -a -s "$xvfb_server" \
     ctest --test-dir "$asan_build" --output-on-failure --parallel "$jobs" -L gui -E "$asan_gui_exclude" \
       --timeout 1200 || status=1
 fi

@@ -9,6 +9,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "src/tests/xdisplay.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -44,7 +46,7 @@ namespace PluginTest {
 inline bool PrepareDisplay()
 {
     static Display* const display = [] {
-        Display* d = XOpenDisplay(nullptr);
+        Display* d = TestDisplay::Open();
         if (d == nullptr)
             return d;
         for (const char* name : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
@@ -64,16 +66,14 @@ inline bool PrepareDisplay()
 class OwnDisplayServer
 {
 public:
-    // Starts Xvfb when the current display's screen is smaller than width x height (or there
-    // is none); keeps the current display when Xvfb cannot start.
-    void StartIfSmallerThan(int width, int height)
+    // Starts Xvfb when there is no current display (current, a connection to it, is null) or its
+    // screen is smaller than width x height; keeps the current display when Xvfb cannot start.
+    void StartIfSmallerThan(Display* current, int width, int height)
     {
-        if (Display* current = XOpenDisplay(nullptr))
+        if (current != nullptr)
         {
             const Screen* screen = DefaultScreenOfDisplay(current);
-            const bool fits = WidthOfScreen(screen) >= width && HeightOfScreen(screen) >= height;
-            XCloseDisplay(current);
-            if (fits)
+            if (WidthOfScreen(screen) >= width && HeightOfScreen(screen) >= height)
                 return;
         }
         const std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
@@ -155,8 +155,13 @@ public:
                 setenv("XDG_DATA_HOME", (mFolder / "home/.local/share").c_str(), 1);
             }
         }
-        mServer.StartIfSmallerThan(screenWidth, screenHeight);
+        // The connection that looks at the screen stays open until the lasting one is: were it
+        // the server's last client, the server would reset as it leaves and drop the next one.
+        Display* current = TestDisplay::Open();
+        mServer.StartIfSmallerThan(current, screenWidth, screenHeight);
         mDisplay = PrepareDisplay();
+        if (current != nullptr)
+            XCloseDisplay(current);
         mJuce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     }
     void Stop()
@@ -170,6 +175,7 @@ public:
     }
     // Empty when no folder could be made.
     std::filesystem::path DataFolder() const { return mFolder.empty() ? mFolder : mFolder / "data"; }
+    // Whether the suite's display opened (use HALX_REQUIRE_X_DISPLAY in SetUp).
     bool HasDisplay() const { return mDisplay; }
 
     // The GUI size (an index into the description's resolutions, of count) in the preference
@@ -266,7 +272,7 @@ private:
 // The X connection of the tests' own probes (pixels, pointer), apart from JUCE's.
 inline Display* ProbeDisplay()
 {
-    static Display* const display = XOpenDisplay(nullptr);
+    static Display* const display = TestDisplay::Open();
     return display;
 }
 

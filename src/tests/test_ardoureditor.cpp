@@ -252,8 +252,7 @@ TEST(ArdourEditor, ArdourOpensTheEditorOnAMidiTrackAndTheSessionStillPlays)
     GTEST_SKIP() << "Ardour cannot load a module built with sanitizers";
 #endif
     Display* display = PluginTest::ProbeDisplay();
-    if (display == nullptr)
-        GTEST_SKIP() << "no X display";
+    HALX_REQUIRE_X_DISPLAY(display != nullptr);
 
     ArdourHome ardour("halx_ardour_editor_");
     std::string output;

@@ -200,8 +200,7 @@ protected:
     static void TearDownTestSuite() { sSuite.Stop(); }
     void SetUp() override
     {
-        if (!sSuite.HasDisplay())
-            GTEST_SKIP() << "no X display";
+        HALX_REQUIRE_X_DISPLAY(sSuite.HasDisplay());
     }
 
     static std::unique_ptr<juce::AudioPluginInstance> Create()
@@ -635,7 +634,7 @@ class KeysLater
 public:
     KeysLater(std::vector<KeySym> keys, int delayMs)
         : mThread([keys, delayMs] {
-              Display* display = XOpenDisplay(nullptr);
+              Display* display = TestDisplay::Open();
               if (display == nullptr)
                   return;
               std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));

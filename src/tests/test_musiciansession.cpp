@@ -271,8 +271,7 @@ protected:
     static void TearDownTestSuite() { sSuite.Stop(); }
     void SetUp() override
     {
-        if (!sSuite.HasDisplay())
-            GTEST_SKIP() << "no X display";
+        HALX_REQUIRE_X_DISPLAY(sSuite.HasDisplay());
         ASSERT_FALSE(sSuite.DataFolder().empty());
     }
 

@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
+#include "src/tests/xdisplay.h"
 #include "updatemanager/tests/support/localserver.h"
 #include "updatemanager/tests/support/testcerts.h"
 #include "updatemanager/tests/support/testfiles.h"
@@ -48,7 +49,7 @@ class WindowManagerAtoms : public ::testing::Environment
 public:
     void SetUp() override
     {
-        mDisplay = XOpenDisplay(nullptr);
+        mDisplay = TestDisplay::Open();
         if (mDisplay == nullptr)
             return;
         gDefaultXErrorHandler = XSetErrorHandler(VanishedWindowTolerantHandler);
@@ -71,10 +72,9 @@ private:
 };
 auto* const gAtoms = static_cast<WindowManagerAtoms*>(::testing::AddGlobalTestEnvironment(new WindowManagerAtoms));
 
-// These tests need an X server (run them under xvfb-run).
-#define REQUIRE_DISPLAY()                                                                                            \
-    if (!gAtoms->HasDisplay())                                                                                       \
-    GTEST_SKIP() << "no X display"
+// These tests need an X server (run them under xvfb-run): skipped without one, failed when the
+// one DISPLAY names did not open.
+#define REQUIRE_DISPLAY() HALX_REQUIRE_X_DISPLAY(gAtoms->HasDisplay())
 
 class WindowTest : public ::testing::Test
 {

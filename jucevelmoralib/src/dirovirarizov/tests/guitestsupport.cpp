@@ -1,6 +1,7 @@
 #include "guitestsupport.h"
 
 #include "basictools/cexception.h"
+#include "src/tests/xdisplay.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
@@ -19,14 +20,18 @@ int TolerantXErrorHandler(Display* display, XErrorEvent* event)
 }
 
 // JUCE's GUI objects exist for the whole test run. A bare Xvfb has no window manager, so the
-// atoms a window manager would create are made first (and kept by an open connection), else
-// the toolkit's property calls on desktop windows fail.
+// atoms a window manager would create are made first (and kept by an open connection, opened
+// before the toolkit's own), else the toolkit's property calls on desktop windows fail. A
+// display that DISPLAY names but that does not open fails the run: the tests that need it would
+// otherwise skip or run without it unnoticed.
 class JuceEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
-        mDisplay = XOpenDisplay(nullptr);
+        mDisplay = TestDisplay::Open();
+        if (mDisplay == nullptr && TestDisplay::Named())
+            ADD_FAILURE() << TestDisplay::Missing();
         if (mDisplay != nullptr)
         {
             gDefaultXErrorHandler = XSetErrorHandler(TolerantXErrorHandler);

@@ -12,6 +12,7 @@
 #include "jucevelmoralib/src/widgets/panelregistration.h"
 #include "jucevelmoralib/src/widgets/vellonwavedrawer.h"
 #include "jucevelmoralib/src/widgets/webbrowser.h"
+#include "src/tests/xdisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -268,7 +269,12 @@ void ShowTheSystemView(const std::string& pageFile, bool crash)
     WebBrowser::SetSystemViewAllowed(true);
     if (!WebBrowser::SystemViewAvailable())
     {
-        std::printf("no system web view here\n");
+        // A display that DISPLAY names but that did not open is a fault of the run (the parent
+        // fails on this line), not a machine without the view.
+        if (TestDisplay::Named() && juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+            std::printf("%s\n", TestDisplay::Missing().c_str());
+        else
+            std::printf("no system web view here\n");
         return;
     }
     std::vector<std::string> loads;
@@ -390,7 +396,7 @@ void RunWithTheSystemView(const std::string& page, bool crash, const std::string
     ASSERT_TRUE(ended) << "the process with the web view did not end:\n" << text;
     EXPECT_TRUE(leftOver.empty()) << "left running: " << ::testing::PrintToString(leftOver);
     if (text.find("no system web view here") != std::string::npos)
-        GTEST_SKIP() << "no display or no WebKitGTK";
+        GTEST_SKIP() << "no DISPLAY or no WebKitGTK";
     EXPECT_NE(text.find("real web view shown"), std::string::npos) << text;
     if (crash)
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << text;

@@ -3,6 +3,8 @@
 #include "editorviewtestsupport.h"
 #include "x11hostwindow.h"
 
+#include "src/tests/xdisplay.h"
+
 #include <chrono>
 
 namespace {
@@ -11,6 +13,7 @@ using namespace EditorViewTest;
 
 TEST_F(EditorView, AttachedEmbedsIntoTheHostWindowAndRemovedTakesItOut)
 {
+    HALX_SKIP_WITHOUT_X_DISPLAY();
     GuiTest::X11HostWindow host(800, 600);
     FakeRunLoop loop;
     FakeFrame frame(&loop);
@@ -54,6 +57,7 @@ TEST_F(EditorView, AttachedEmbedsIntoTheHostWindowAndRemovedTakesItOut)
 
 TEST_F(EditorView, FrameSetAfterAttachedHandsItsRunLoopOverAndAFrameChangeMovesIt)
 {
+    HALX_SKIP_WITHOUT_X_DISPLAY();
     GuiTest::X11HostWindow host(800, 600);
     FakeRunLoop first, second;
     FakeFrame frameA(&first), frameB(&second), noLoop(nullptr);
@@ -75,6 +79,7 @@ TEST_F(EditorView, FrameSetAfterAttachedHandsItsRunLoopOverAndAFrameChangeMovesI
 
 TEST_F(EditorView, ARunLoopThatCannotTakeTheDispatchIsLetGo)
 {
+    HALX_SKIP_WITHOUT_X_DISPLAY();
     // The plug-in's message thread refuses when nothing uses its dispatch.
     JucedBaseView::HostRunLoopLink() = mSavedLink;
     GuiTest::X11HostWindow host(800, 600);
@@ -92,6 +97,7 @@ TEST_F(EditorView, ARunLoopThatCannotTakeTheDispatchIsLetGo)
 
 TEST_F(EditorView, AttachAndRemoveAHundredTimes)
 {
+    HALX_SKIP_WITHOUT_X_DISPLAY();
     GuiTest::X11HostWindow host(800, 600);
     FakeRunLoop loop;
     FakeFrame frame(&loop);

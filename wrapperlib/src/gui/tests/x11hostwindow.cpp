@@ -1,5 +1,7 @@
 #include "x11hostwindow.h"
 
+#include "src/tests/xdisplay.h"
+
 #include <X11/Xlib.h>
 
 #include <stdexcept>
@@ -17,9 +19,9 @@ int IgnoreErrors(Display*, XErrorEvent*)
 
 X11HostWindow::X11HostWindow(int width, int height)
 {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = TestDisplay::Open();
     if (display == nullptr)
-        throw std::runtime_error("no X display");
+        throw std::runtime_error(TestDisplay::Missing());
     mDisplay = display;
     const int screen = DefaultScreen(display);
     mWindow = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),

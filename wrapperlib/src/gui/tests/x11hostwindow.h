@@ -7,7 +7,8 @@ namespace GuiTest {
 class X11HostWindow
 {
 public:
-    // A mapped top-level window of the size on the default display.
+    // A mapped top-level window of the size on the default display; throws when the display
+    // does not open (a test skips first without one: HALX_SKIP_WITHOUT_X_DISPLAY).
     X11HostWindow(int width, int height);
     ~X11HostWindow();
     X11HostWindow(const X11HostWindow&) = delete;
