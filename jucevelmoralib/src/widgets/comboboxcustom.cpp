@@ -3,6 +3,7 @@
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
 #include "basictools/expr/arithmeticexpression.h"
+#include "basictools/numbertools.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 #include "jucevelmoralib/src/widgets/tooltip.h"
@@ -26,7 +27,7 @@ std::string Value(const XmlAttribute* attribute)
 std::string Printed(float value)
 {
     char text[48];
-    std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
+    Velmora::SnprintfC(text, sizeof text, "%f", static_cast<double>(value));
     return text;
 }
 

@@ -280,11 +280,11 @@ std::string Band::GetTooltip()
     const char* kind = mType >= 0 && mType <= kPeak ? kKinds[mType] : "Band";
     char text[128] = {};
     if (HasQ())
-        std::snprintf(text, sizeof(text), "%s: %.2f Hz, %.1f dB, Q %.2f", kind, static_cast<double>(mFrequency),
-                      static_cast<double>(mGain), static_cast<double>(mQ));
+        Velmora::SnprintfC(text, sizeof(text), "%s: %.2f Hz, %.1f dB, Q %.2f", kind, static_cast<double>(mFrequency),
+                           static_cast<double>(mGain), static_cast<double>(mQ));
     else
-        std::snprintf(text, sizeof(text), "%s: %.2f Hz, %.1f dB", kind, static_cast<double>(mFrequency),
-                      static_cast<double>(mGain));
+        Velmora::SnprintfC(text, sizeof(text), "%s: %.2f Hz, %.1f dB", kind, static_cast<double>(mFrequency),
+                           static_cast<double>(mGain));
     return text;
 }
 

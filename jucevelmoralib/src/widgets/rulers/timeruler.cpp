@@ -242,11 +242,11 @@ std::string TimeRuler::FormatLabel(double time)
 {
     char text[16];
     if (time == std::floor(time))
-        std::snprintf(text, sizeof text, "%.f", time);
+        Velmora::SnprintfC(text, sizeof text, "%.f", time);
     else if (std::fmod(time, 0.25) == 0.0)
-        std::snprintf(text, sizeof text, "%.2f", time);
+        Velmora::SnprintfC(text, sizeof text, "%.2f", time);
     else
-        std::snprintf(text, sizeof text, "%.3f", time);
+        Velmora::SnprintfC(text, sizeof text, "%.3f", time);
     return text;
 }
 
@@ -265,7 +265,7 @@ void TimeRuler::Paint(juce::Graphics& graphics)
     const int box = std::min(static_cast<int>(font.getHeight() * 1.5f), s - q);
     const float d = static_cast<float>(getWidth()) / mMaxTime;
     char widest[64];
-    std::snprintf(widest, sizeof widest, "%f", static_cast<double>(mMaxTime + 0.25f));
+    Velmora::SnprintfC(widest, sizeof widest, "%f", static_cast<double>(mMaxTime + 0.25f));
     const float labelWidth = std::ceil(font.getStringWidthFloat(widest));
     const Steps steps = ChooseSteps(labelWidth, d);
     const juce::Rectangle<int> clip = graphics.getClipBounds();

@@ -328,10 +328,11 @@ void Oscilloscope::Paint(juce::Graphics& g)
     // The base fills the component with a set foreground colour; the texts take it too.
     g.setColour(IsColourSet(GetForegroundColour()) ? GetForegroundColour() : juce::Colour(0xFFAAAAAAu));
     g.setFont(15.0f);
-    g.drawText(juce::String::formatted("Sample rate : %f Hz", static_cast<double>(mSampleRate)), 10, 10, 300, 30,
-               juce::Justification::topLeft, true);
-    g.drawText(juce::String::formatted("Period : %f s", static_cast<double>(mPeriodSeconds)), 10, 40, 300, 30,
-               juce::Justification::topLeft, true);
+    char text[64];
+    Velmora::SnprintfC(text, sizeof text, "Sample rate : %f Hz", static_cast<double>(mSampleRate));
+    g.drawText(text, 10, 10, 300, 30, juce::Justification::topLeft, true);
+    Velmora::SnprintfC(text, sizeof text, "Period : %f s", static_cast<double>(mPeriodSeconds));
+    g.drawText(text, 10, 40, 300, 30, juce::Justification::topLeft, true);
     const int width = std::min(getWidth(), static_cast<int>(mDisplayPoints.size()));
     if (width < 1)
         return;

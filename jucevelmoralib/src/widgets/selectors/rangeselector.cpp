@@ -2,6 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
+#include "basictools/numbertools.h"
 #include "jucevelmoralib/src/acolour.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
@@ -90,7 +91,7 @@ RangeSelector::RangeSelector(const std::string& name, IParameterControllerGenera
         if (!(v >= 0.0f && v <= 1.0f))
         {
             char text[64];
-            std::snprintf(text, sizeof text, "%f", static_cast<double>(v));
+            Velmora::SnprintfC(text, sizeof text, "%f", static_cast<double>(v));
             VLOG_LOC("gui", kLogError, "Param Value should be normalized ", text);
         }
 }

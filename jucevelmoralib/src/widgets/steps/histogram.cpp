@@ -343,7 +343,7 @@ void Histogram::UpdateTooltip(float x)
     if (value.empty())
     {
         char text[32];
-        std::snprintf(text, sizeof text, "%.3f", static_cast<double>(mDisplayed[static_cast<std::size_t>(bar)]));
+        Velmora::SnprintfC(text, sizeof text, "%.3f", static_cast<double>(mDisplayed[static_cast<std::size_t>(bar)]));
         value = text;
     }
     SetTooltip("Harmonic " + std::to_string(bar + 1) + " " + label + ": " + value);

@@ -1,5 +1,7 @@
 #include "../../tests/widgettestsupport.h"
 
+#include "basictools/tests/testutil.h"
+
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 #include "jucevelmoralib/src/widgets/eq/multibandeq.h"
 
@@ -362,6 +364,16 @@ TEST_F(MultiBandEQTest, BandTablesPlaceThePointsAndDragsWriteTheirInverse)
     mParams.SetFromHost(4, 0.5f);
     mParams.SetFromHost(5, 0.5f);
     EXPECT_EQ(eq->GetBand(1)->GetTooltip(), "Low shelf: 3500.00 Hz, 0.0 dB");
+    {
+        // The read-out keeps the decimal point of the editor's other values in a decimal-comma
+        // locale a host may set.
+        BtTest::DecimalCommaLocale locale;
+        if (locale.Active())
+        {
+            EXPECT_EQ(peak.GetTooltip(), "Peak: 20.00 Hz, 20.0 dB, Q 6.00");
+            EXPECT_EQ(eq->GetBand(1)->GetTooltip(), "Low shelf: 3500.00 Hz, 0.0 dB");
+        }
+    }
 
     // Drags: the column's frequency and the row's gain back to positions, read in the table
     // segments that hold them (k + the share of the segment, over the segment count).
