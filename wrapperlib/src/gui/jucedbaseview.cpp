@@ -58,7 +58,8 @@ JucedBaseView::~JucedBaseView()
         // The run loop is handed back outside the lock.
         DetachRunLoop();
         // The host may release the view on any thread; the GUI's timers run on the message thread.
-        PluginMessageThread::Lock lock;
+        // The lock stays held while the bases (the GUI's components and timers) are destroyed.
+        mHeldLock.emplace();
         if (isOnDesktop())
             removeFromDesktop();
         // The root outlives the view: it must not keep pointing here.

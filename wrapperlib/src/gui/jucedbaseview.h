@@ -6,11 +6,13 @@
 
 #include "jucevelmoralib/src/dirovirarizov/rootviews.h"
 #include "wrapperlib/src/gui/standalonehostnotifier.h"
+#include "wrapperlib/src/vst3/pluginmessagethread.h"
 
 #include <public.sdk/source/vst/vsteditcontroller.h>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace Steinberg::Linux {
 class IRunLoop;
@@ -18,7 +20,21 @@ class IRunLoop;
 
 namespace Velmora::WrapperLib {
 
+namespace Detail {
+
+// The message thread's lock, once the view's destructor takes it, held until the GUI's bases
+// listed after it are gone too (its components, toolbar and timers; bases go in the reverse of
+// their order). It is let go before the editor view base, which may release the controller: that
+// waits for the message thread, which waits for the lock.
+struct HeldMessageThreadLock
+{
+    std::optional<PluginMessageThread::Lock> mHeldLock;
+};
+
+} // namespace Detail
+
 class JucedBaseView : public Steinberg::Vst::EditorView,
+                      private Detail::HeldMessageThreadLock,
                       public JuceVelmoraLib::BaseView,
                       public StandaloneHostNotifier
 {
