@@ -22,6 +22,26 @@ stage() {
   stage_times+=("$(printf '%-44s %6d s' "$1" $((SECONDS - stage_start)))")
   stage_start=$SECONDS
 }
+# The tests that failed, by stage, listed at the end too: a long run's log is often seen only by
+# its tail.
+failed_tests=()
+# run_ctest <stage name> <tree> <ctest arguments...>; the GUI stages set ctest_launcher to their
+# X server's xvfb-run.
+ctest_launcher=()
+run_ctest() {
+  local name="$1" tree="$2"
+  shift 2
+  if "${ctest_launcher[@]}" ctest --test-dir "$tree" --output-on-failure "$@"; then
+    return 0
+  fi
+  local list="$tree/Testing/Temporary/LastTestsFailed.log"
+  if [[ -s "$list" ]]; then
+    while IFS= read -r line; do failed_tests+=("$name: ${line#*:}"); done < "$list"
+  else
+    failed_tests+=("$name: ctest failed (no list of failed tests)")
+  fi
+  return 1
+}
 behind_pid=""
 on_exit() {
   # A build still running behind a stage that failed ends with the script.
@@ -32,6 +52,10 @@ on_exit() {
   printf "\nstage times (%d jobs):\n" "$jobs"
   printf "  %s\n" "${stage_times[@]}"
   printf "  %-44s %6d s\n" total $SECONDS
+  if (( ${#failed_tests[@]} > 0 )); then
+    printf "\nfailed tests (their output is above, under each stage):\n"
+    printf "  %s\n" "${failed_tests[@]}"
+  fi
 }
 trap on_exit EXIT
 
@@ -100,10 +124,11 @@ fi
 stage "benchmarks"
 
 status=0
-ctest --test-dir "$build" --output-on-failure --parallel "$jobs" -LE gui --timeout 600 || status=1
+run_ctest "release" "$build" --parallel "$jobs" -LE gui --timeout 600 || status=1
 if ctest --test-dir "$build" -N -L gui | grep 'Total Tests: [1-9]' > /dev/null; then
-  xvfb-run -a -s "$xvfb_server" \
-    ctest --test-dir "$build" --output-on-failure --parallel "$jobs" -L gui --timeout 600 || status=1
+  ctest_launcher=(xvfb-run -a -s "$xvfb_server")
+  run_ctest "release GUI" "$build" --parallel "$jobs" -L gui --timeout 600 || status=1
+  ctest_launcher=()
 fi
 stage "release tests"
 
@@ -117,7 +142,7 @@ stage "thread sanitizer build (rest)"
 cmake -S "$root" -B "$asan_build" "${sanitized_options[@]}" "-DHALX_SANITIZE=address;undefined" > /dev/null
 build_behind "$asan_build"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$supp/tsan.supp" \
-  ctest --test-dir "$tsan_build" --output-on-failure --parallel "$jobs" -E "$tsan_exclude" --timeout 1200 \
+  run_ctest "thread sanitizer" "$tsan_build" --parallel "$jobs" -E "$tsan_exclude" --timeout 1200 \
   || status=1
 stage "thread sanitizer tests"
 
@@ -131,17 +156,18 @@ asan_gui_exclude="${HALX_ASAN_GUI_EXCLUDE:-^EditorHost/EditorHostWalk[.]}"
 export ASAN_OPTIONS="abort_on_error=1 detect_leaks=1 detect_stack_use_after_return=1 check_initialization_order=1 strict_init_order=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1 abort_on_error=1 print_stacktrace=1 suppressions=$supp/ubsan.supp"
-ctest --test-dir "$asan_build" --output-on-failure --parallel "$jobs" -LE gui --timeout 1200 || status=1
+run_ctest "address sanitizer" "$asan_build" --parallel "$jobs" -LE gui --timeout 1200 || status=1
 if ctest --test-dir "$asan_build" -N -L gui | grep 'Total Tests: [1-9]' > /dev/null; then
-  xvfb-run -a -s "$xvfb_server" \
-    ctest --test-dir "$asan_build" --output-on-failure --parallel "$jobs" -L gui -E "$asan_gui_exclude" \
-      --timeout 1200 || status=1
+  ctest_launcher=(xvfb-run -a -s "$xvfb_server")
+  run_ctest "address sanitizer GUI" "$asan_build" --parallel "$jobs" -L gui -E "$asan_gui_exclude" \
+    --timeout 1200 || status=1
+  ctest_launcher=()
 fi
 stage "address + undefined sanitizer tests"
 
 # --- fuzzing: every target under the ASan/UBSan build and, with clang, the libFuzzer build --------
 # (HALX_FUZZ_TOTAL_SECONDS, default 180, shared by all targets; see scripts/fuzz.sh)
-bash "$root/scripts/fuzz.sh" || status=1
+bash "$root/scripts/fuzz.sh" || { status=1; failed_tests+=("fuzzing: see scripts/fuzz.sh's output above"); }
 stage "fuzzing"
 
 exit $status

@@ -15,7 +15,7 @@
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -69,7 +69,8 @@ std::string DisplayName(int number)
     return name;
 }
 
-// Xvfb on a display number, ended with the case (or with this process).
+// Xvfb on a display number, coming up a while after it is started (as one busy or resetting
+// answers late); ended with the case (or with this process).
 class LateServer
 {
 public:
@@ -81,13 +82,18 @@ public:
             waitpid(mPid, nullptr, 0);
         }
     }
-    void Start(int number)
+    // Forked from the case's own thread: the parent-death signal follows the thread that forked,
+    // and a helper thread's end would take the server with it.
+    void Start(int number, milliseconds delay)
     {
         const std::string name = DisplayName(number);
+        const timespec wait{static_cast<time_t>(delay.count() / 1000),
+                            static_cast<long>(delay.count() % 1000) * 1000000L};
         mPid = fork();
         if (mPid == 0)
         {
             prctl(PR_SET_PDEATHSIG, SIGTERM);
+            nanosleep(&wait, nullptr);
             execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
                    static_cast<char*>(nullptr));
             _exit(127);
@@ -107,25 +113,16 @@ TEST(TestDisplay, WaitsForANamedDisplayThatComesUpLate)
 {
     if (!XvfbInstalled())
         GTEST_SKIP() << "Xvfb is not installed";
-#if defined(__SANITIZE_ADDRESS__)
-    // Xvfb started from the address-sanitized build did not come up within a minute in two runs
-    // (not understood); the waiting is the same code in every build and runs in the others.
-    GTEST_SKIP() << "the late server does not come up under the address sanitizer";
-#endif
     const int number = FreeDisplayNumber(300);
     ASSERT_GE(number, 0) << "no free display number";
     ScopedDisplayName name(DisplayName(number));
     ASSERT_EQ(XOpenDisplay(nullptr), nullptr) << "the display is up before its server started";
 
-    // The server comes up a while after the first attempt, as one busy or resetting answers late.
+    // The server comes up a while after the first attempt.
     LateServer server;
-    std::thread starter([&] {
-        std::this_thread::sleep_for(milliseconds(600));
-        server.Start(number);
-    });
+    server.Start(number, milliseconds(600));
     // A patience well past the server's own start-up, which takes seconds on a loaded machine.
     Display* display = TestDisplay::Open(std::chrono::seconds(60));
-    starter.join();
     ASSERT_NE(display, nullptr) << "the display of the server started late did not open within 60 s";
     EXPECT_GT(WidthOfScreen(DefaultScreenOfDisplay(display)), 0);
     XCloseDisplay(display);
