@@ -121,6 +121,17 @@ protected:
         return text;
     }
     void ShowOnly(const std::string& page) { mBuild.ShowOnly(page); }
+    // The root painted at a scale into an image of width x height.
+    juce::Image PaintRoot(int width, int height, float scale)
+    {
+        juce::Image image(juce::Image::ARGB, width, height, true);
+        {
+            juce::Graphics g(image);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            mRoot->paintEntireComponent(g, true);
+        }
+        return image;
+    }
 
     ProductGuiBuild mBuild;
     ProductParams& mParams = mBuild.mParams;
@@ -311,12 +322,7 @@ TEST_F(ProductGuiDescriptionTest, EveryPageIsPaintedAtEveryResolution)
         for (const std::string& page : kPages)
         {
             ShowOnly(page);
-            juce::Image image(juce::Image::ARGB, resolution.width, resolution.height, true);
-            {
-                juce::Graphics g(image);
-                g.addTransform(juce::AffineTransform::scale(scale));
-                mRoot->paintEntireComponent(g, true);
-            }
+            const juce::Image image = PaintRoot(resolution.width, resolution.height, scale);
             const std::string label = page.substr(4);
             std::string res = resolution.name;
             res.pop_back();
@@ -719,13 +725,7 @@ TEST_F(ProductGuiDescriptionTest, TheStepRowDrawsItsStepsAndShowsLengthPlayStepG
     }
     // A glide set from its pad shows in the step row.
     EXPECT_EQ(steps[11]->getWidth(), steps[12]->getX() - steps[11]->getX());
-    juce::Image image(juce::Image::ARGB, 1200, 780, true);
-    {
-        juce::Graphics g(image);
-        g.addTransform(juce::AffineTransform::scale(0.5f));
-        mRoot->paintEntireComponent(g, true);
-    }
-    WidgetTest::SaveReference(image, "gui-seq-steps-drawn-100.png");
+    WidgetTest::SaveReference(PaintRoot(1200, 780, 0.5f), "gui-seq-steps-drawn-100.png");
 }
 
 // Each effect slot shows the screen and switches of the type its type parameter selects, whether
@@ -1002,13 +1002,7 @@ TEST_F(ProductGuiDescriptionTest, TheDescriptionBuildsAndPaintsTheSameUnderADeci
         for (const std::string& page : kPages)
         {
             ShowOnly(page);
-            juce::Image image(juce::Image::ARGB, resolution.width, resolution.height, true);
-            {
-                juce::Graphics g(image);
-                g.addTransform(juce::AffineTransform::scale(scale));
-                mRoot->paintEntireComponent(g, true);
-            }
-            built.pages.push_back(image);
+            built.pages.push_back(PaintRoot(resolution.width, resolution.height, scale));
         }
     };
     Built inC;
