@@ -31,10 +31,11 @@ ctest_launcher=()
 run_ctest() {
   local name="$1" tree="$2"
   shift 2
+  local list="$tree/Testing/Temporary/LastTestsFailed.log"
+  rm -f "$list"
   if "${ctest_launcher[@]}" ctest --test-dir "$tree" --output-on-failure "$@"; then
     return 0
   fi
-  local list="$tree/Testing/Temporary/LastTestsFailed.log"
   if [[ -s "$list" ]]; then
     while IFS= read -r line; do failed_tests+=("$name: ${line#*:}"); done < "$list"
   else
