@@ -51,8 +51,10 @@ public:
     PLUGINTEST_REFCOUNT
     tresult PLUGIN_API connect(Vst::IConnectionPoint*) override { return kResultOk; }
     tresult PLUGIN_API disconnect(Vst::IConnectionPoint*) override { return kResultOk; }
+    // A record is kept once the other side has taken it: a test that sees it may rely on it.
     tresult PLUGIN_API notify(Vst::IMessage* message) override
     {
+        const tresult result = mTarget->notify(message);
         const void* data = nullptr;
         uint32 size = 0;
         if (message->getAttributes()->getBinary("setInternalParam", data, size) == kResultOk && size >= 8)
@@ -67,7 +69,7 @@ public:
                 mRecords.push_back(record);
             }
         }
-        return mTarget->notify(message);
+        return result;
     }
     std::vector<MidiAssignmentMessage> Records()
     {
