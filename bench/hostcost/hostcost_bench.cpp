@@ -6,7 +6,9 @@
 // sound (the first featured preset, its engine keys set straight into the engine). Both run at
 // 48 kHz with host blocks of 256 samples and render in turn, 16 host blocks a side, each turn
 // timed on the thread's CPU clock; each side reads its block's peak the same way, to show that
-// both play alike. Cases: silence (no note since start-up), one held
+// both play alike; the side that renders first changes every turn, as the second finds less of
+// its own code and data in the caches. Null sets a second engine in the plug-in's place: what it
+// shows is the measurement's own error. Cases: silence (no note since start-up), one held
 // note and 32 held notes. "overhead_us" is the plug-in's CPU time less the engine's a host block,
 // "overhead_pct" that difference as a share of the plug-in's time.
 #include "bench/support/startpreset.h"
@@ -206,7 +208,7 @@ public:
     }
 
     // The engine blocks of one host block, as the plug-in's re-blocking calls them, each into
-    // its place of the host block.
+    // its place of the host block, then the engine's reports.
     void Render() {
         WL::ScopedFlushDenormals flush;
         for (int b = 0; b < kBlock / 32; ++b) {
@@ -216,6 +218,14 @@ public:
             mEngine->EndParameterChanges();
             mEngine->ProcessBlock(&mRecord);
         }
+        // The engine's reports of the host block, which every host of it takes.
+        ParameterPacket* params = nullptr;
+        DataPacket* data = nullptr;
+        MidiPacket* midi = nullptr;
+        std::uint32_t count = 0;
+        mEngine->GetOutputParameterChanges(&params, &count);
+        mEngine->GetOutputParameterData(&data, &count);
+        mEngine->GetOutputMidiEvents(&midi, &count);
     }
     float Peak() const { return PeakOf(mLeft); }
 
@@ -280,20 +290,32 @@ void HostOverhead(benchmark::State& state) {
     std::int64_t blocks = 0;
     // Batches of kTurn host blocks a side, so the clock's own cost stays small beside them.
     constexpr int kTurn = 16;
+    bool pluginFirst = true;
     for (auto _ : state) {
-        const double t0 = ThreadSeconds();
-        for (int b = 0; b < kTurn; ++b) {
-            plugin.Render();
-            pluginPeak = std::max(pluginPeak, plugin.Peak());
+        auto pluginTurn = [&] {
+            const double t0 = ThreadSeconds();
+            for (int b = 0; b < kTurn; ++b) {
+                plugin.Render();
+                pluginPeak = std::max(pluginPeak, plugin.Peak());
+            }
+            pluginCpu += ThreadSeconds() - t0;
+        };
+        auto engineTurn = [&] {
+            const double t0 = ThreadSeconds();
+            for (int b = 0; b < kTurn; ++b) {
+                engine.Render();
+                enginePeak = std::max(enginePeak, engine.Peak());
+            }
+            engineCpu += ThreadSeconds() - t0;
+        };
+        if (pluginFirst) {
+            pluginTurn();
+            engineTurn();
+        } else {
+            engineTurn();
+            pluginTurn();
         }
-        const double t1 = ThreadSeconds();
-        for (int b = 0; b < kTurn; ++b) {
-            engine.Render();
-            enginePeak = std::max(enginePeak, engine.Peak());
-        }
-        const double t2 = ThreadSeconds();
-        pluginCpu += t1 - t0;
-        engineCpu += t2 - t1;
+        pluginFirst = !pluginFirst;
         blocks += kTurn;
     }
     if ((pluginPeak > 0.0f) != (enginePeak > 0.0f) || (notes > 0 && pluginPeak == 0.0f) ||
@@ -311,7 +333,9 @@ void HostOverhead(benchmark::State& state) {
 }
 void BM_HostOverheadJuce(benchmark::State& state) { HostOverhead<PluginRig>(state); }
 void BM_HostOverheadDirect(benchmark::State& state) { HostOverhead<DirectRig>(state); }
+void BM_HostOverheadNull(benchmark::State& state) { HostOverhead<EngineRig>(state); }
 BENCHMARK(BM_HostOverheadJuce)->Arg(0)->Arg(1)->Arg(32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HostOverheadDirect)->Arg(0)->Arg(1)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HostOverheadNull)->Arg(0)->Arg(1)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 } // namespace
