@@ -377,6 +377,12 @@ double PlugInsMixer::MeasureTicksPerMicrosecond()
     return micros > 0.0 ? static_cast<double>(t1 - t0) / micros : 1000.0;
 }
 
+double PlugInsMixer::TicksPerMicrosecond()
+{
+    static const double ticks = MeasureTicksPerMicrosecond();
+    return ticks;
+}
+
 namespace {
 
 // Silence on every output channel of the host over a window (a block nothing rendered).

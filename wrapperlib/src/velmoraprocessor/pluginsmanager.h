@@ -80,6 +80,9 @@ public:
     float GetCpuLoad() const { return mCpuLoad; }
     // Time-stamp-counter ticks per microsecond, measured over a short sleep.
     static double MeasureTicksPerMicrosecond();
+    // The same, measured by the first caller of the process: the counter's rate does not change,
+    // and a further instance would wait 10 ms for it.
+    static double TicksPerMicrosecond();
 
 private:
     bool ProcessWindow(Steinberg::Vst::ProcessData& data, std::uint32_t start, std::uint32_t length);

@@ -169,7 +169,7 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
         mProcessDataManager->SetPlugInsManager(mPlugInsManager.get());
         mPlugInsMixer = std::make_unique<PlugInsMixer>(mProcessDataManager.get(), mPlugInsManager.get());
         mPlugInsMixer->GetProcessSetup().mSampleRate = 44100.0f;
-        mPlugInsMixer->SetTicksPerMicrosecond(PlugInsMixer::MeasureTicksPerMicrosecond());
+        mPlugInsMixer->SetTicksPerMicrosecond(PlugInsMixer::TicksPerMicrosecond());
 
         if (mPlugInsManager->GetNbSlots() == 0)
             VLOG("process", kLogError, "invalid processor slot id");
