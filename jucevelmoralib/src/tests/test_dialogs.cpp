@@ -92,6 +92,7 @@ TEST_F(DialogTest, DescriptionAndStackedEditors)
 
 TEST_F(DialogTest, ModalResultsThroughTheSeam)
 {
+    GUI_TEST_SKIP_WITHOUT_DESKTOP();
     struct Case
     {
         const char* mLabel;
@@ -134,6 +135,7 @@ TEST_F(DialogTest, ModalResultsThroughTheSeam)
 
 TEST_F(DialogTest, ToolkitModalLoopReturnsTheButtonIndex)
 {
+    GUI_TEST_SKIP_WITHOUT_DESKTOP();
     VelmoraDialog dialog("d", 300, 120, nullptr);
     dialog.AddButton("No", [](VelmoraDialog&) { return false; });
     dialog.AddButton("Yes", [](VelmoraDialog&) { return true; });
@@ -149,6 +151,7 @@ TEST_F(DialogTest, ToolkitModalLoopReturnsTheButtonIndex)
 
 TEST_F(DialogTest, ValuesAreCollectedOnClose)
 {
+    GUI_TEST_SKIP_WITHOUT_DESKTOP();
     VelmoraDialog dialog("d", 300, 120, nullptr);
     dialog.SetModalRunner(&mRunner);
     int toggled = 0;
@@ -177,6 +180,7 @@ TEST_F(DialogTest, ValuesAreCollectedOnClose)
 
 TEST_F(DialogTest, NonModalDialogClosesThroughTheMessageQueue)
 {
+    GUI_TEST_SKIP_WITHOUT_DESKTOP();
     GuiTest::XmlFragment xml(R"(<dialog title="nm" window-title="Options" modal="0" darkening-parent="1"/>)");
     std::unique_ptr<VelmoraDialog> dialog = VelmoraDialog::Create(xml.Root(), mContext);
     GuiTest::SmartComponent parent("parent");
@@ -226,6 +230,7 @@ TEST_F(DialogTest, CreateAndLoadingErrors)
 
 TEST_F(DialogTest, OkCancelResultsAndNameValidation)
 {
+    GUI_TEST_SKIP_WITHOUT_DESKTOP();
     GuiTest::XmlFragment xml(R"(<okcanceldialog title="oc" window-title="Save" label="Name it"/>)");
     {
         std::unique_ptr<OkCancelDialog> dialog = OkCancelDialog::Create(xml.Root(), mContext);

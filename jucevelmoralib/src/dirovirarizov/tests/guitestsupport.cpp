@@ -58,6 +58,11 @@ private:
     ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
 } // namespace
 
+std::string NoDesktop()
+{
+    return TestDisplay::Named() ? std::string() : TestDisplay::Missing();
+}
+
 void LoggedTest::SetUp()
 {
     Velmora::CLog::DestroyInstance();

@@ -117,4 +117,17 @@ juce::Image PaintToImage(juce::Component& component);
 // A PNG file of that size, filled with one colour.
 void WritePng(const std::string& path, int width, int height, juce::Colour colour);
 
+// Why a test that shows desktop windows or draws with OpenGL cannot run here; empty when DISPLAY
+// names a display (one that does not open fails the whole run).
+std::string NoDesktop();
+
 } // namespace GuiTest
+
+// At the start of a test that shows desktop windows or draws with OpenGL: skips it when no X
+// display is named (a developer's run outside xvfb-run).
+#define GUI_TEST_SKIP_WITHOUT_DESKTOP()                                                                                \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (const std::string reason = ::GuiTest::NoDesktop(); !reason.empty())                                        \
+            GTEST_SKIP() << reason;                                                                                    \
+    } while (false)

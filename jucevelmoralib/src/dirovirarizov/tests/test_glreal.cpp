@@ -44,6 +44,7 @@ public:
 
 TEST(RealOpenGL, RoutinesDrawWithoutErrors)
 {
+    GUI_TEST_SKIP_WITHOUT_DESKTOP();
     juce::Component window;
     window.setSize(64, 64);
     window.addToDesktop(0);

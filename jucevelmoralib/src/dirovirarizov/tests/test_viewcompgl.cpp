@@ -39,6 +39,7 @@ class ViewCompOnMesa : public GuiTest::LoggedTest
 
 TEST_F(ViewCompOnMesa, AttachesAContextAndCompilesTheShadersOnce)
 {
+    GUI_TEST_SKIP_WITHOUT_DESKTOP();
     ViewComp view("View");
     view.setBounds(0, 0, 200, 150);
     BaseView host("JUCE_BASE_VIEW", &view, nullptr, true);

@@ -327,6 +327,7 @@ TEST_F(FilterColumnsTest, IconColumnShowsTheImageNamedByEachItem)
 
 TEST_F(FilterColumnsTest, OnlyUserBanksOfferDeleteAndTheirPresetsGo)
 {
+    GUI_TEST_SKIP_WITHOUT_DESKTOP();
     ASSERT_TRUE(BuildColumns()) << mBuilder->GetLastError();
     FilterItem* factory = ItemNamed(*Banks(), "Factory");
     FilterItem* bank = ItemNamed(*Banks(), "Northwind");

@@ -159,6 +159,7 @@ TEST_F(BuilderTest, WithTheMessageManagerParameterHelpShowsTheParametersNameAndV
 
 TEST_F(BuilderTest, WithTheBubbleOnlyTooltipTextsAreShownAndNoParameterHelp)
 {
+    GUI_TEST_SKIP_WITHOUT_DESKTOP();
     ASSERT_TRUE(Build(R"(<rootnode>
   <sharedcomponents><text_tooltip/></sharedcomponents>
   <components x="0" y="0" w="400" h="300">

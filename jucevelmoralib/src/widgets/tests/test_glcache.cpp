@@ -28,6 +28,7 @@ class GLCacheTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        GUI_TEST_SKIP_WITHOUT_DESKTOP();
         window.setSize(200, 100);
         window.addAndMakeVisible(component);
         component.setBounds(0, 0, 100, 50);
@@ -38,6 +39,8 @@ protected:
     }
     void TearDown() override
     {
+        if (!window.isOnDesktop())
+            return;
         context.detach();
         window.removeFromDesktop();
     }

@@ -175,6 +175,7 @@ protected:
 
 TEST_F(TooltipTest, BubbleShowsAtOnceAndHidesBetween50And127MsThenFades150Ms)
 {
+    GUI_TEST_SKIP_WITHOUT_DESKTOP();
     RecordingTooltip bubble;
     bubble.mUseDesktop = false;
     bubble.mClock = [this] { return now; };
@@ -222,6 +223,7 @@ TEST_F(TooltipTest, TheBuildersDisplayShowsAndHidesTheBubbleByText)
 
 TEST_F(TooltipTest, APressOnTheBubbleKeepsItShown)
 {
+    GUI_TEST_SKIP_WITHOUT_DESKTOP();
     RecordingTooltip bubble;
     bubble.mUseDesktop = false;
     bubble.mClock = [this] { return now; };

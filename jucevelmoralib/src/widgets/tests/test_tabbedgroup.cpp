@@ -627,6 +627,7 @@ protected:
 
 TEST_F(BuiltTabsTest, ClickingATabSwitchesOrSlidesThePage)
 {
+    GUI_TEST_SKIP_WITHOUT_DESKTOP();
     ASSERT_TRUE(Build(R"(<rootnode>
   <components x="0" y="0" w="400" h="300">
     <button title="PlainA" alpha-hit-test="0" x="0" y="0" w="40" h="20"/>

@@ -343,6 +343,7 @@ TEST_F(TextBoxTest, BuildErrorsNameTheBoxAndTheFault)
 
 TEST_F(TextBoxTest, AClickStartsEditingAndAClickElsewhereEndsIt)
 {
+    GUI_TEST_SKIP_WITHOUT_DESKTOP();
     TextBox* box = BuildBox("editable=\"1\" immediate-text-update=\"0\" focused-border-color=\"FF00FF00\"");
     ASSERT_NE(box, nullptr);
     // On screen, so that keyboard focus can move.

@@ -52,6 +52,7 @@ class ZoomableOnMesa : public GuiTest::LoggedTest
 
 TEST_F(ZoomableOnMesa, AttachedComponentsOpenGLChildDrawsWhereTheViewShowsIt)
 {
+    GUI_TEST_SKIP_WITHOUT_DESKTOP();
     ViewComp view("View");
     view.setBounds(0, 0, 200, 150);
     BaseView host("JUCE_BASE_VIEW", &view, nullptr, true);

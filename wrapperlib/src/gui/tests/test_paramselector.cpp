@@ -319,6 +319,7 @@ TEST_F(ParamSelectorTest, ADestroyedSelectorHearsNoMoreMappingChanges)
 
 TEST_F(ParamSelectorTest, APressOpensTheMenuWithoutWaitingAndItsEndOutlivesTheSelector)
 {
+    GUI_TEST_SKIP_WITHOUT_DESKTOP();
     SelectorRig& rig = Rig(3);
     ParamSelector& selector = rig.Build("Sel", "param=\"Knob1\" mapping-index=\"0\"");
     selector.OnMenuChoice(2, rig.mgr->GetSelectableParams(rig.Id("Knob1"), false));

@@ -352,6 +352,7 @@ protected:
 
 TEST_F(LfoShapeScreenOnMesa, RendersCurveFillAndCentreLineIntoTheFrame)
 {
+    GUI_TEST_SKIP_WITHOUT_DESKTOP();
     for (int scale : {1, 2})
     {
         const int w = 200 * scale;
@@ -380,6 +381,7 @@ TEST_F(LfoShapeScreenOnMesa, RendersCurveFillAndCentreLineIntoTheFrame)
 
 TEST_F(LfoShapeScreenOnMesa, ParameterChangesWhileRenderingReachTheRenderer)
 {
+    GUI_TEST_SKIP_WITHOUT_DESKTOP();
     ReadBackScreen screen("lfo", &mGenerator, std::vector<std::uint32_t>{0, 1, 2},
                           std::vector<int>{LfoShapeScreen::kSine, LfoShapeScreen::kSquare, LfoShapeScreen::kSampleAndHold});
     screen.SetForegroundColour(juce::Colour(0xFF40E0FFu));

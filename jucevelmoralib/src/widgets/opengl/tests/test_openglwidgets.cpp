@@ -194,6 +194,7 @@ protected:
 
 TEST_F(OnMesa, KnobFaceFollowsTheValueAtTwoSizes)
 {
+    GUI_TEST_SKIP_WITHOUT_DESKTOP();
     auto knob = MakeKnob("disc_color='ff20c0f0'");
     OpenGLSlider* raw = knob.get();
     Add(knob.release(), {0, 0, 128, 128});
@@ -235,6 +236,7 @@ TEST_F(OnMesa, KnobFaceFollowsTheValueAtTwoSizes)
 
 TEST_F(OnMesa, BlurSmearsTheSnapshotAndSurvivesANewContext)
 {
+    GUI_TEST_SKIP_WITHOUT_DESKTOP();
     auto* blur = new BlurableComponent("blur");
     Add(blur, {0, 0, 120, 60});
     auto* stripes = new Stripes();

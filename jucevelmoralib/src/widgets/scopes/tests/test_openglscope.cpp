@@ -106,6 +106,7 @@ TEST_F(OpenGLScopeTest, BandsForEveryWidthWithoutDividingByZero)
 
 TEST_F(OpenGLScopeTest, MesaDrawsTheTraceUnderXvfb)
 {
+    GUI_TEST_SKIP_WITHOUT_DESKTOP();
     ViewComp view("View");
     view.setBounds(0, 0, 300, 120);
     BaseView host("JUCE_BASE_VIEW", &view, nullptr, true);
