@@ -460,11 +460,6 @@ HALX_LANE_KERNEL void LadderCoefficientsOfJobs(LadderJob* const* jobs, const flo
     }
 }
 
-// Out of line for the many-voice set-up, whose loop it would crowd.
-__attribute__((noinline)) void LadderCoefficients(LadderJob& job, float fc, float sr) {
-    LadderCoefficientsInline(job, fc, sr);
-}
-
 // The coefficients of the jobs a few-voice set-up left pending: one alone, more side by side.
 HALX_LANE_KERNEL void FinishPendingCoefficients(LadderJob* const* pending, const float* fc, int n, float sr) {
     if (n == 1) {
@@ -1242,9 +1237,9 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
     const float gain = P.gain;
     const double c2 = P.mix[2], c4 = P.mix[4];
     alignas(32) float hc[kMaxBatchVoices], hstep[kMaxBatchVoices];
-    // Four voices' new ladder coefficients, worked out side by side after the loop.
-    LadderJob* pending[4];
-    float pendingFc[4];
+    // The voices' new ladder coefficients, worked out after the loop four side by side.
+    LadderJob* pending[kMaxBatchVoices];
+    float pendingFc[kMaxBatchVoices];
     int np = 0;
     if (model == 0)
         for (int l = 0; l < width; ++l) {
@@ -1278,20 +1273,15 @@ HALX_LANE_KERNEL bool PrepareSharedVoices(ModuleRecord* const* records, ModuleOu
             if (fc[l] == r.coefficientCutoff && sr == r.coefficientRate) {
                 job.g = r.coefficientG;
                 job.p = r.coefficientP;
-            } else if (kPad == 4) {
+            } else {
                 pending[np] = &job;
                 pendingFc[np++] = fc[l];
-            } else {
-                LadderCoefficients(job, fc[l], sr);
-                r.coefficientCutoff = fc[l];
-                r.coefficientRate = sr;
-                r.coefficientG = job.g;
-                r.coefficientP = job.p;
             }
             ladders[nl++] = &job;
         }
     }
-    FinishPendingCoefficients(pending, pendingFc, np, sr);
+    for (int done = 0; done < np; done += 4)
+        FinishPendingCoefficients(pending + done, pendingFc + done, np - done < 4 ? np - done : 4, sr);
     return true;
 }
 
