@@ -157,8 +157,8 @@ void StepSequencer::SetStepValue(int i, float value)
         return;
     }
     // The pressed slider holds its own edit from its press to its release.
-    if (slider != mPressed)
-        mEdits.Open(*slider->GetParamController(kNoParam));
+    if (IParameterController* controller = slider->GetParamController(kNoParam); controller != nullptr && slider != mPressed)
+        mEdits.Open(*controller);
     slider->SetValueFromView(value);
 }
 
@@ -180,6 +180,11 @@ void StepSequencer::SetStepValueInEdit(int i, float value)
     if (slider == nullptr)
         return;
     IParameterController* controller = slider->GetParamController(kNoParam);
+    if (controller == nullptr)
+    {
+        slider->SetValueFromView(value);
+        return;
+    }
     controller->BeginEdit();
     slider->SetValueFromView(value);
     controller->EndEdit();
