@@ -180,6 +180,7 @@ KeyboardSelector::KeyboardSelector(const std::string& name, IParameterController
 
 KeyboardSelector::~KeyboardSelector()
 {
+    mEdits.End();
     ReleaseSlotTracking();
 }
 
@@ -226,6 +227,15 @@ void KeyboardSelector::SetActiveZone(int first, int last)
     repaint();
 }
 
+void KeyboardSelector::DragAlong(IParameterController& controller, float value)
+{
+    // A change from the host (no gesture) is followed as before, outside an edit.
+    if (mEdits.IsActive())
+        mEdits.Write(controller, value, true);
+    else
+        controller.SetValue(value, true);
+}
+
 void KeyboardSelector::UpdateViewFromModel(std::uint32_t paramId)
 {
     const auto id = static_cast<std::int32_t>(paramId);
@@ -234,14 +244,14 @@ void KeyboardSelector::UpdateViewFromModel(std::uint32_t paramId)
         const float v = RoleController(kFirstNote)->GetValue();
         mZoneFirst = static_cast<std::uint8_t>(KeyOfValue(v));
         if (mZoneFirst > mZoneLast && !mSettingZone)
-            RoleController(kLastNote)->SetValue(v, true);
+            DragAlong(*RoleController(kLastNote), v);
     }
     else if (id == GetParamIdOfRole(kLastNote))
     {
         const float v = RoleController(kLastNote)->GetValue();
         mZoneLast = static_cast<std::uint8_t>(KeyOfValue(v));
         if (mZoneFirst > mZoneLast && !mSettingZone)
-            RoleController(kFirstNote)->SetValue(v, true);
+            DragAlong(*RoleController(kFirstNote), v);
     }
     else if (id == GetParamIdOfRole(kRootNote))
     {
@@ -363,7 +373,7 @@ void KeyboardSelector::SetRoleNote(std::size_t role, int key, bool dragging)
         return;
     const float v = static_cast<float>(key) / 127.0f;
     if (v != controller->GetValue())
-        controller->SetValue(v, true);
+        mEdits.Write(*controller, v, true);
     else if (dragging)
         return;
     if (role == kRootNote)
@@ -433,7 +443,7 @@ void KeyboardSelector::ReleaseHeldKey()
     if (mHeldKey == kNoKey)
         return;
     if (IParameterController* c = KeyController(mHeldKey))
-        c->SetValue(0.0f, true);
+        mEdits.Write(*c, 0.0f, true);
     mHeldKey = kNoKey;
 }
 
@@ -449,7 +459,7 @@ void KeyboardSelector::HandlePlayableMouse(const juce::MouseEvent& event)
         return;
     mHeldKey = static_cast<std::uint8_t>(k);
     if (IParameterController* c = KeyController(k))
-        c->SetValue(1.0f, true);
+        mEdits.Write(*c, 1.0f, true);
 }
 
 void KeyboardSelector::mouseMove(const juce::MouseEvent& event)
@@ -461,6 +471,7 @@ void KeyboardSelector::mouseMove(const juce::MouseEvent& event)
 
 void KeyboardSelector::mouseDown(const juce::MouseEvent& event)
 {
+    mEdits.Start();
     if (mAttributes.playable)
         HandlePlayableMouse(event);
     else
@@ -486,8 +497,10 @@ void KeyboardSelector::mouseUp(const juce::MouseEvent&)
     if (mAttributes.playable)
     {
         ReleaseHeldKey();
+        mEdits.End();
         return;
     }
+    mEdits.End();
     switch (mTarget)
     {
     case kRoot:

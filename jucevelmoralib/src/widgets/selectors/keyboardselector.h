@@ -5,6 +5,7 @@
 // key at a time and shows the keys the engine reports pressed, one parameter per key.
 
 #include "jucevelmoralib/src/dirovirarizov/iviewcontrolledwithparamlist.h"
+#include "jucevelmoralib/src/dirovirarizov/parameteredit.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 
 #include <array>
@@ -107,6 +108,8 @@ private:
     void HandlePlayableMouse(const juce::MouseEvent& event);
     void ReleaseHeldKey();
     void SetRoleNote(std::size_t role, int key, bool dragging);
+    // The other end of a zone whose ends crossed, written to follow the moved one.
+    void DragAlong(IParameterController& controller, float value);
     void ExcludeKeys(juce::Graphics& g, int first, int last, bool inZone) const;
     void PaintRootMarker(juce::Graphics& g);
     void PaintBlackKeys(juce::Graphics& g);
@@ -131,6 +134,7 @@ private:
 
     DirovirarizOV::SignalIntInt mZoneSignal;
     DirovirarizOV::SignalInt mRootSignal;
+    GestureEdits mEdits; // of the notes and keys a press and its drag write
 };
 
 } // namespace Velmora::JuceVelmoraLib

@@ -101,6 +101,7 @@ Histogram::Histogram(const std::string& name, IParameterControllerGenerator* gen
 
 Histogram::~Histogram()
 {
+    mEdits.End();
     ReleaseSlotTracking();
     stopTimer();
 }
@@ -158,13 +159,13 @@ void Histogram::SetBarValue(int bar, float x)
         if (mShift != 0.0f && n > 0)
             k = (k + n / 2 + n % 2) % n;
         const float value = n > 1 ? static_cast<float>(k) / static_cast<float>(n - 1) : 0.0f;
-        controller->SetValue(value, true);
+        mEdits.Write(*controller, value, true);
         mDisplayed[static_cast<std::size_t>(bar)] = ShownValue(bar, value);
     }
     else
     {
         const float value = mShift != 0.0f ? std::fmod(mShift + x, 1.0f) : x;
-        controller->SetValue(value, false);
+        mEdits.Write(*controller, value, false);
         mDisplayed[static_cast<std::size_t>(bar)] = ShownValue(bar, value);
     }
 }
@@ -415,6 +416,7 @@ void Histogram::mouseMove(const juce::MouseEvent& event)
 void Histogram::mouseDown(const juce::MouseEvent& event)
 {
     mPressed = true;
+    mEdits.Start();
     const float h = static_cast<float>(getHeight());
     mPressBar = BarAtX(event.position.x);
     mPressValue = h > 0.0f ? (h - std::clamp(event.position.y, 0.0f, h)) / h : 0.0f;
@@ -430,6 +432,7 @@ void Histogram::mouseDrag(const juce::MouseEvent& event)
 
 void Histogram::mouseUp(const juce::MouseEvent&)
 {
+    mEdits.End();
     mPressed = mDragged = false;
     mPressBar = mCurrentBar = -1;
 }
@@ -437,7 +440,7 @@ void Histogram::mouseUp(const juce::MouseEvent&)
 void Histogram::mouseDoubleClick(const juce::MouseEvent& event)
 {
     if (IParameterController* controller = BarController(BarAtX(event.position.x)))
-        controller->SetValue(controller->GetDefaultValue(), true);
+        mEdits.Write(*controller, controller->GetDefaultValue(), true);
 }
 
 void Histogram::Paint(juce::Graphics& g)

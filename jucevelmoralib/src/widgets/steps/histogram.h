@@ -5,6 +5,7 @@
 // locked to a family of harmonics, and grown from the baseline by an eased animation.
 
 #include "jucevelmoralib/src/dirovirarizov/iviewcontrolled.h"
+#include "jucevelmoralib/src/dirovirarizov/parameteredit.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 
 #include <juce_events/juce_events.h>
@@ -35,6 +36,8 @@ public:
 
     void SetTooltipLabel(const std::string& label) { mTooltipLabel = label; }
 
+    // Inside a mouse gesture the write joins the gesture's edit of the bar; outside one it is an
+    // edit of its own.
     void SetBarValue(int bar, float value);
     void SwitchRestriction(int mode);
     void SwitchTool(int tool) { mTool = tool; }
@@ -87,6 +90,7 @@ private:
     bool mFeedback;
     std::string mTooltipLabel;
     DirovirarizOV::SignalVoid mAnimationSignal;
+    GestureEdits mEdits; // of the bars a press and its drag write
 };
 
 } // namespace Velmora::JuceVelmoraLib

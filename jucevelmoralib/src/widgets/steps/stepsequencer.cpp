@@ -2,6 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "jucevelmoralib/src/acolour.h"
+#include "jucevelmoralib/src/dirovirarizov/parameteredit.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 #include "jucevelmoralib/src/widgets/slider.h"
@@ -121,6 +122,7 @@ StepSequencer::StepSequencer(const std::string& name, const StepSequencerAttribu
 
 StepSequencer::~StepSequencer()
 {
+    mEdits.End();
     ReleaseSlotTracking();
     for (const ChildEntry& child : GetSmartChildren())
         child.mChild->RemoveSmartComponentListener(this);
@@ -146,8 +148,18 @@ void StepSequencer::SelectTool(int tool)
 
 void StepSequencer::SetStepValue(int i, float value)
 {
-    if (auto* slider = dynamic_cast<Slider*>(Step(i)))
-        slider->SetValueFromView(value);
+    auto* slider = dynamic_cast<Slider*>(Step(i));
+    if (slider == nullptr)
+        return;
+    if (!mEdits.IsActive())
+    {
+        SetStepValueInEdit(i, value);
+        return;
+    }
+    // The pressed slider holds its own edit from its press to its release.
+    if (IParameterController* controller = slider->GetParamController(kNoParam); controller != nullptr && slider != mPressed)
+        mEdits.Open(*controller);
+    slider->SetValueFromView(value);
 }
 
 void StepSequencer::EraseAll()
@@ -168,6 +180,11 @@ void StepSequencer::SetStepValueInEdit(int i, float value)
     if (slider == nullptr)
         return;
     IParameterController* controller = slider->GetParamController(kNoParam);
+    if (controller == nullptr)
+    {
+        slider->SetValueFromView(value);
+        return;
+    }
     controller->BeginEdit();
     slider->SetValueFromView(value);
     controller->EndEdit();
@@ -310,6 +327,7 @@ void StepSequencer::onSmartComponentMouseDown(SmartComponent* step, const juce::
         return;
     if (event.mods.isRightButtonDown() && mTool == 0)
         mTool = 2;
+    mEdits.Start();
     mPressed = step;
     mPressStep = mCurrentStep = StepAtX(x);
     const float h = static_cast<float>(getHeight());
@@ -336,9 +354,18 @@ void StepSequencer::onSmartComponentMouseDrag(SmartComponent* step, const juce::
 
 void StepSequencer::onSmartComponentMouseUp(SmartComponent*, const juce::MouseEvent& event)
 {
+    mEdits.End();
     if (event.mods.isRightButtonDown())
         mTool = mSavedTool;
     mPressed = nullptr;
+}
+
+void StepSequencer::enablementChanged()
+{
+    SmartComponent::enablementChanged();
+    // Disabled steps pass on no release: the drag's edits end here.
+    if (!IsEnabledWithAncestors())
+        mEdits.End();
 }
 
 void StepSequencer::Paint(juce::Graphics& g)

@@ -6,6 +6,7 @@
 
 #include "jucevelmoralib/src/dirovirarizov/ismartcomponentlistener.h"
 #include "jucevelmoralib/src/dirovirarizov/iviewcontrolled.h"
+#include "jucevelmoralib/src/dirovirarizov/parameteredit.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 
 #include <cstdint>
@@ -56,6 +57,7 @@ public:
     void onSmartComponentMouseDown(SmartComponent* step, const juce::MouseEvent& event) override;
     void onSmartComponentMouseUp(SmartComponent* step, const juce::MouseEvent& event) override;
     void onSmartComponentMouseDrag(SmartComponent* step, const juce::MouseEvent& event) override;
+    void enablementChanged() override;
 
     void SelectTool(int tool);
     void EraseAll();
@@ -93,6 +95,7 @@ private:
     std::size_t mFirstLink = 2;
     std::size_t mFirstAccent = 2;
     SmartComponent* mPressed = nullptr;
+    GestureEdits mEdits; // of the steps other than the pressed one that a drag writes
 };
 
 } // namespace Velmora::JuceVelmoraLib

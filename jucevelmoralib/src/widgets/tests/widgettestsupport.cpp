@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 
 namespace WidgetTest {
 
@@ -113,6 +115,41 @@ void FakeController::SetValue(float value, bool notify)
 IParameterController* FakeGenerator::CreateParameterController(std::uint32_t id, SmartComponent*, IViewControlled* view)
 {
     return new FakeController(id, view, mManager);
+}
+
+::testing::AssertionResult WritesInsideGestures(const std::vector<std::string>& edits)
+{
+    std::set<std::string> open;
+    for (const std::string& edit : edits)
+    {
+        std::istringstream words(edit);
+        std::string verb, id;
+        words >> verb >> id;
+        if (verb == "begin")
+        {
+            if (!open.insert(id).second)
+                return ::testing::AssertionFailure() << "begin inside an open edit: " << edit;
+        }
+        else if (verb == "end")
+        {
+            if (open.erase(id) == 0)
+                return ::testing::AssertionFailure() << "end without begin: " << edit;
+        }
+        else if (verb == "perform" && open.count(id) == 0)
+            return ::testing::AssertionFailure() << "write outside a gesture: " << edit;
+    }
+    if (!open.empty())
+        return ::testing::AssertionFailure() << open.size() << " gestures left open, first " << *open.begin();
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<std::string> Performs(const std::vector<std::string>& edits)
+{
+    std::vector<std::string> writes;
+    for (const std::string& edit : edits)
+        if (edit.rfind("perform ", 0) == 0)
+            writes.push_back(edit);
+    return writes;
 }
 
 void Record(SmartComponent& component, const std::string& signalName, std::vector<std::string>& log)

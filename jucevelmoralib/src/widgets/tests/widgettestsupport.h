@@ -76,6 +76,12 @@ private:
     FakeParameterManager& mManager;
 };
 
+// Every "perform" of the log lies inside an edit of its parameter ("begin" .. "end"), no
+// parameter's edit begins again while open, and every edit is closed at the end.
+::testing::AssertionResult WritesInsideGestures(const std::vector<std::string>& edits);
+// The writes of the log ("perform <id> <value>"), in order.
+std::vector<std::string> Performs(const std::vector<std::string>& edits);
+
 // Connects a recorder to a named signal of a component: each emission appends "<name>" or
 // "<name>(<value>)" to the log.
 void Record(SmartComponent& component, const std::string& signalName, std::vector<std::string>& log);

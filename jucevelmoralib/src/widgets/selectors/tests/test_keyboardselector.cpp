@@ -194,8 +194,8 @@ TEST_F(KeyboardSelectorTest, PlayableKeyboardPressesOneKeyAndNothingPastTheLast)
     selector->mouseDown(OverKey(*selector, 40, true));
     selector->mouseDrag(OverKey(*selector, 41, true));
     selector->mouseUp(OverKey(*selector, 41));
-    EXPECT_THAT(mParams.edits, ElementsAre("perform 104 1.0000", "perform 104 0.0000", "perform 105 1.0000",
-                                           "perform 105 0.0000"));
+    EXPECT_THAT(WidgetTest::Performs(mParams.edits),
+                ElementsAre("perform 104 1.0000", "perform 104 0.0000", "perform 105 1.0000", "perform 105 0.0000"));
     // Past the last key (60) there is no key parameter: nothing is played, FirstNote is untouched.
     mParams.edits.clear();
     const juce::Point<float> past(349.5f, 5.0f);
@@ -204,9 +204,101 @@ TEST_F(KeyboardSelectorTest, PlayableKeyboardPressesOneKeyAndNothingPastTheLast)
     selector->mouseDrag(WidgetTest::MouseAt(*selector, past.x + 20.0f, past.y, left));
     EXPECT_EQ(selector->GetHeldKey(), KeyboardSelector::kNoKey);
     selector->mouseUp(WidgetTest::MouseAt(*selector, past.x + 20.0f, past.y));
-    EXPECT_THAT(mParams.edits, ElementsAre("perform 124 1.0000", "perform 124 0.0000"));
+    EXPECT_THAT(WidgetTest::Performs(mParams.edits), ElementsAre("perform 124 1.0000", "perform 124 0.0000"));
     mParams.SetFromHost(kPressed + 2, 1.0f);
     EXPECT_TRUE(selector->IsPressed(38));
+}
+
+TEST_F(KeyboardSelectorTest, MouseGesturesEditEachNoteOnce)
+{
+    // Each action is over the middle of a key; a press is preceded by a hover there.
+    enum Kind
+    {
+        kDown,
+        kDrag,
+        kUp,
+        kDestroy
+    };
+    struct Action
+    {
+        Kind kind;
+        int key;
+    };
+    struct Case
+    {
+        const char* name;
+        bool playable;
+        int first, last;
+        std::vector<Action> actions;
+        std::vector<std::string> writes;
+    };
+    const Case cases[] = {
+        {"zone start dragged, then the end",
+         false,
+         60,
+         72,
+         {{kDown, 62}, {kDrag, 62}, {kDrag, 64}, {kDrag, 76}, {kUp, 76}},
+         {"perform 1 0.4882", "perform 1 0.5039", "perform 2 0.5984"}},
+        {"narrow zone moved past its end drags the end along",
+         false,
+         60,
+         64,
+         {{kDown, 62}, {kDrag, 72}, {kDrag, 74}, {kUp, 74}},
+         {"perform 1 0.5512", "perform 2 0.5512", "perform 2 0.5827", "perform 1 0.5669", "perform 2 0.5984"}},
+        {"played keys over a drag",
+         true,
+         0,
+         0,
+         {{kDown, 40}, {kDrag, 41}, {kDrag, 43}, {kUp, 43}},
+         {"perform 104 1.0000", "perform 104 0.0000", "perform 105 1.0000", "perform 105 0.0000", "perform 107 1.0000",
+          "perform 107 0.0000"}},
+        {"destroyed with a key held",
+         true,
+         0,
+         0,
+         {{kDown, 40}, {kDrag, 41}, {kDestroy, 0}},
+         {"perform 104 1.0000", "perform 104 0.0000", "perform 105 1.0000"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<KeyboardSelector> selector =
+            c.playable ? Make("nb-keys='25' first-key='36' is-real-kbd='1' " + kColours,
+                              Param(kFirst, "FirstNote") + Param(kLast, "LastNote") + Param(kPressed, "NotePressed"),
+                              350)
+                       : Zone(c.first, c.last);
+        for (const Action& action : c.actions)
+            switch (action.kind)
+            {
+            case kDown:
+                selector->mouseMove(OverKey(*selector, action.key));
+                selector->mouseDown(OverKey(*selector, action.key, true));
+                break;
+            case kDrag:
+                selector->mouseDrag(OverKey(*selector, action.key, true));
+                break;
+            case kUp:
+                selector->mouseUp(OverKey(*selector, action.key));
+                break;
+            case kDestroy:
+                selector.reset();
+                break;
+            }
+        EXPECT_TRUE(WidgetTest::WritesInsideGestures(mParams.edits));
+        EXPECT_EQ(WidgetTest::Performs(mParams.edits), c.writes);
+    }
+    // The end dragged along by the moved start joins the gesture: one edit for each note.
+    auto selector = Zone(60, 64);
+    selector->mouseMove(OverKey(*selector, 62));
+    selector->mouseDown(OverKey(*selector, 62, true));
+    selector->mouseDrag(OverKey(*selector, 72, true));
+    selector->mouseUp(OverKey(*selector, 72));
+    EXPECT_THAT(mParams.edits, ElementsAre("begin 1", "perform 1 0.5512", "begin 2", "perform 2 0.5512",
+                                           "perform 2 0.5827", "end 1", "end 2"));
+    // A change from the host that crosses the ends is followed outside any edit, as before.
+    mParams.edits.clear();
+    mParams.SetFromHost(kFirst, 80.0f / 127.0f);
+    EXPECT_THAT(mParams.edits, ElementsAre("perform 2 0.6299"));
 }
 
 TEST_F(KeyboardSelectorTest, MalformedDescriptionsFailTheElement)

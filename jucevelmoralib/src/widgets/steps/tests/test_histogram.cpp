@@ -119,6 +119,98 @@ TEST_F(HistogramTest, PresetsFillTheBarsAndTheirParameters)
     }
 }
 
+TEST_F(HistogramTest, MouseGesturesEditEachBarOnce)
+{
+    // 16 bars of 20 pixels over 320 x 100: a point's bar is x / 20, its value (100 - y) / 100.
+    enum Kind
+    {
+        kDown,
+        kDrag,
+        kUp,
+        kDoubleClick,
+        kDestroy
+    };
+    struct Action
+    {
+        Kind kind;
+        float x, y;
+    };
+    struct Case
+    {
+        const char* name;
+        int tool;
+        std::vector<Action> actions;
+        std::vector<std::string> writes;
+    };
+    const Case cases[] = {
+        {"draw across bars and back",
+         0,
+         {{kDown, 30, 20}, {kDrag, 50, 40}, {kDrag, 70, 60}, {kDrag, 35, 50}, {kUp, 35, 50}},
+         {"perform 1 0.8000", "perform 2 0.6000", "perform 3 0.4000", "perform 1 0.5000"}},
+        {"line over four bars, then three",
+         1,
+         {{kDown, 10, 80}, {kDrag, 70, 0}, {kDrag, 50, 50}, {kUp, 50, 50}},
+         {"perform 0 0.2000", "perform 0 0.2000", "perform 1 0.4667", "perform 2 0.7333", "perform 3 1.0000",
+          "perform 0 0.2000", "perform 1 0.3500", "perform 2 0.5000"}},
+        {"reset over three bars",
+         2,
+         {{kDown, 110, 50}, {kDrag, 150, 50}, {kUp, 150, 50}},
+         {"perform 5 0.0000", "perform 5 0.0000", "perform 6 0.0000", "perform 7 0.0000"}},
+        {"double click gives the default",
+         0,
+         {{kDown, 90, 30}, {kUp, 90, 30}, {kDown, 90, 30}, {kUp, 90, 30}, {kDoubleClick, 90, 30}},
+         {"perform 4 0.7000", "perform 4 0.7000", "perform 4 0.0000"}},
+        {"destroyed in the middle of a drag",
+         0,
+         {{kDown, 30, 20}, {kDrag, 50, 40}, {kDestroy, 0, 0}},
+         {"perform 1 0.8000", "perform 2 0.6000"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto histogram = Make();
+        histogram->SwitchTool(c.tool);
+        juce::Point<float> down;
+        for (const Action& action : c.actions)
+        {
+            const juce::Point<float> at(action.x, action.y);
+            switch (action.kind)
+            {
+            case kDown:
+                down = at;
+                histogram->mouseDown(WidgetTest::MouseAt(*histogram, at.x, at.y));
+                break;
+            case kDrag:
+                histogram->mouseDrag(WidgetTest::MouseFrom(*histogram, down, at));
+                break;
+            case kUp:
+                histogram->mouseUp(WidgetTest::MouseFrom(*histogram, down, at, {}));
+                break;
+            case kDoubleClick:
+                histogram->mouseDoubleClick(WidgetTest::MouseAt(*histogram, at.x, at.y, {}));
+                break;
+            case kDestroy:
+                histogram.reset();
+                break;
+            }
+        }
+        EXPECT_TRUE(WidgetTest::WritesInsideGestures(mParams.edits));
+        EXPECT_EQ(WidgetTest::Performs(mParams.edits), c.writes);
+    }
+    // One press and drag over bars 1 to 3: one edit for each bar, all ended by the release.
+    auto histogram = Make();
+    histogram->mouseDown(WidgetTest::MouseAt(*histogram, 30, 20));
+    histogram->mouseDrag(WidgetTest::MouseFrom(*histogram, {30, 20}, {50, 40}));
+    histogram->mouseDrag(WidgetTest::MouseFrom(*histogram, {30, 20}, {70, 60}));
+    histogram->mouseDrag(WidgetTest::MouseFrom(*histogram, {30, 20}, {35, 50}));
+    EXPECT_THAT(mParams.edits, ::testing::ElementsAre("begin 1", "perform 1 0.8000", "begin 2", "perform 2 0.6000",
+                                                      "begin 3", "perform 3 0.4000", "perform 1 0.5000"));
+    histogram->mouseUp(WidgetTest::MouseFrom(*histogram, {30, 20}, {35, 50}, {}));
+    EXPECT_THAT(mParams.edits, ::testing::ElementsAre("begin 1", "perform 1 0.8000", "begin 2", "perform 2 0.6000",
+                                                      "begin 3", "perform 3 0.4000", "perform 1 0.5000", "end 1",
+                                                      "end 2", "end 3"));
+}
+
 TEST_F(HistogramTest, RestrictionsLockFamiliesOfHarmonics)
 {
     auto histogram = Make();
@@ -137,7 +229,7 @@ TEST_F(HistogramTest, RestrictionsLockFamiliesOfHarmonics)
     histogram->mouseDown(WidgetTest::MouseAt(*histogram, 30, 20));
     EXPECT_TRUE(mParams.edits.empty());
     histogram->mouseDown(WidgetTest::MouseAt(*histogram, 50, 20));
-    EXPECT_EQ(mParams.edits.size(), 1u);
+    EXPECT_EQ(WidgetTest::Performs(mParams.edits).size(), 1u);
 }
 
 TEST_F(HistogramTest, DrawnBarsReadBackWhatWasDrawn)

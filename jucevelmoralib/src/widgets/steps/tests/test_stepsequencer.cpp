@@ -151,6 +151,89 @@ TEST_F(StepSequencerTest, ToolsDrawOverTheSteps)
     }
 }
 
+TEST_F(StepSequencerTest, MouseGesturesEditEachStepOnce)
+{
+    // The mouse goes to the pressed step slider, which passes it on to the sequencer; points are
+    // in that slider's coordinates (steps 20 pixels apart, values (100 - y) / 100).
+    const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+    const juce::ModifierKeys right(juce::ModifierKeys::rightButtonModifier);
+    struct Case
+    {
+        const char* name;
+        int tool, step;
+        juce::ModifierKeys mods;
+        juce::Point<float> down;
+        std::vector<juce::Point<float>> drags;
+        std::vector<std::string> writes;
+    };
+    const Case cases[] = {
+        {"draw across steps and back",
+         0,
+         2,
+         left,
+         {5, 80},
+         {{65, 30}, {25, 60}},
+         {"perform 102 0.2000", "perform 105 0.7000", "perform 103 0.4000"}},
+        {"line over five steps",
+         1,
+         2,
+         left,
+         {5, 80},
+         {{85, 0}},
+         {"perform 102 0.2000", "perform 102 0.2000", "perform 103 0.4000", "perform 104 0.6000", "perform 105 0.8000",
+          "perform 106 1.0000"}},
+        {"right button resets",
+         0,
+         4,
+         right,
+         {5, 10},
+         {{25, 10}, {45, 10}},
+         {"perform 104 0.5000", "perform 105 0.5000", "perform 106 0.5000"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto sequencer = Make();
+        sequencer->SelectTool(c.tool);
+        SmartComponent* step = Step(*sequencer, c.step);
+        step->mouseDown(WidgetTest::MouseAt(*step, c.down.x, c.down.y, c.mods));
+        for (const juce::Point<float> at : c.drags)
+            step->mouseDrag(WidgetTest::MouseFrom(*step, c.down, at, c.mods));
+        step->mouseUp(WidgetTest::MouseFrom(*step, c.down, c.drags.back(), c.mods));
+        EXPECT_TRUE(WidgetTest::WritesInsideGestures(mParams.edits));
+        EXPECT_EQ(WidgetTest::Performs(mParams.edits), c.writes);
+        EXPECT_EQ(sequencer->GetTool(), c.tool);
+    }
+    // The pressed step's edit is its slider's; the sequencer opens the others and ends them
+    // at the release, also when it is disabled or destroyed in the middle of the drag.
+    for (const char* loss : {"release", "disabled", "destroyed"})
+    {
+        SCOPED_TRACE(loss);
+        auto sequencer = Make();
+        SmartComponent* step = Step(*sequencer, 2);
+        step->mouseDown(WidgetTest::MouseAt(*step, 5, 80, left));
+        step->mouseDrag(WidgetTest::MouseFrom(*step, {5, 80}, {65, 30}, left));
+        step->mouseDrag(WidgetTest::MouseFrom(*step, {5, 80}, {25, 60}, left));
+        EXPECT_THAT(mParams.edits, ::testing::ElementsAre("begin 102", "perform 102 0.2000", "begin 105",
+                                                          "perform 105 0.7000", "begin 103", "perform 103 0.4000"));
+        mParams.edits.clear();
+        if (loss == std::string("release"))
+        {
+            step->mouseUp(WidgetTest::MouseFrom(*step, {5, 80}, {25, 60}, left));
+            EXPECT_THAT(mParams.edits, ::testing::ElementsAre("end 102", "end 105", "end 103"));
+            continue;
+        }
+        if (loss == std::string("disabled"))
+        {
+            sequencer->setEnabled(false);
+            step->mouseUp(WidgetTest::MouseFrom(*step, {5, 80}, {25, 60}, left));
+        }
+        else
+            sequencer.reset();
+        EXPECT_THAT(mParams.edits, ::testing::ElementsAre("end 105", "end 103"));
+    }
+}
+
 TEST_F(StepSequencerTest, EraseAndRandomizeWriteEachStepInItsOwnEdit)
 {
     auto sequencer = Make();

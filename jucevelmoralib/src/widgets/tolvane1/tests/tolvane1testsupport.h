@@ -6,8 +6,6 @@
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/widgets/tolvane1/deprecatedvelocitycurveeditor.h"
 
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,30 +63,7 @@ inline void SeedDiagonal(WidgetTest::FakeParameterManager& parameters)
     parameters.values[132] = 1.0f;
 }
 
-// Every "perform" of the log lies inside a gesture of its parameter ("begin" .. "end"), and
-// every gesture is closed at the end.
-inline ::testing::AssertionResult WritesInsideGestures(const std::vector<std::string>& edits)
-{
-    std::set<std::string> open;
-    for (const std::string& edit : edits)
-    {
-        std::istringstream words(edit);
-        std::string verb, id;
-        words >> verb >> id;
-        if (verb == "begin")
-            open.insert(id);
-        else if (verb == "end")
-        {
-            if (open.erase(id) == 0)
-                return ::testing::AssertionFailure() << "end without begin: " << edit;
-        }
-        else if (verb == "perform" && open.count(id) == 0)
-            return ::testing::AssertionFailure() << "write outside a gesture: " << edit;
-    }
-    if (!open.empty())
-        return ::testing::AssertionFailure() << open.size() << " gestures left open, first " << *open.begin();
-    return ::testing::AssertionSuccess();
-}
+using WidgetTest::WritesInsideGestures;
 
 inline int Count(const std::vector<std::string>& edits, const std::string& verb)
 {
