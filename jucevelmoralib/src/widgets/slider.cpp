@@ -577,6 +577,9 @@ void Slider::mouseDoubleClick(const juce::MouseEvent& event)
         }
         else if (controller->IsResetable())
         {
+            // The toolkit tells of the double click after the second release: the reset is a
+            // host edit of its own.
+            controller->BeginEdit();
             if (event.mods.isCtrlDown())
             {
                 mFineModeActive = false;
@@ -585,6 +588,7 @@ void Slider::mouseDoubleClick(const juce::MouseEvent& event)
             }
             else
                 SetValueFromView(QuantizeValue(controller->GetDefaultValue()));
+            controller->EndEdit();
         }
         SmartComponent::mouseDoubleClick(event);
     });

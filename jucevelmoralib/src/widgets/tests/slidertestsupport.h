@@ -30,6 +30,7 @@ struct Parameters
     std::map<std::uint32_t, std::vector<std::string>> names; // value names; "v0", "v1", ... otherwise
     std::map<std::uint32_t, std::vector<float>> writes;
     std::map<std::uint32_t, int> begins, ends, touches;
+    std::map<std::uint32_t, int> outsideEdits; // writes while no edit of the parameter was open
 };
 
 class Controller : public GuiTest::InertParameterController
@@ -89,6 +90,8 @@ public:
     {
         mParameters.values[mControllerParamId] = value;
         mParameters.writes[mControllerParamId].push_back(value);
+        if (mParameters.begins[mControllerParamId] <= mParameters.ends[mControllerParamId])
+            ++mParameters.outsideEdits[mControllerParamId];
         if (notify && mView != nullptr)
             mView->UpdateViewFromModel(mControllerParamId);
     }

@@ -329,6 +329,11 @@ TEST_F(SliderTest, DoubleClickResetsOnlyAResettableParameter)
     parameters.values[7] = 0.9f;
     slider->mouseDoubleClick(Mouse(*slider, 10, 10));
     EXPECT_FLOAT_EQ(parameters.values[7], 0.3f);
+    // The toolkit tells of the double click after the second release: the reset is an edit
+    // of its own.
+    EXPECT_EQ(parameters.begins[7], 1);
+    EXPECT_EQ(parameters.ends[7], 1);
+    EXPECT_EQ(parameters.outsideEdits[7], 0);
 
     parameters.notResettable[8] = true;
     parameters.defaults[8] = 0.3f;

@@ -199,6 +199,10 @@ TEST_F(SliderBaseTest, DoubleClickReset)
     reversed->mouseDoubleClick(Mouse(*reversed, 20, 100));
     EXPECT_FLOAT_EQ(b.parameters.values[1], 0.2f); // the parameter's own default
     EXPECT_FLOAT_EQ(reversed->GetGuiOldValue(), 0.8f); // kept in the slider's domain
+    // The toolkit tells of the double click after the second release: the reset is an edit
+    // of its own.
+    EXPECT_EQ(b.parameters.begins[1], 1);
+    EXPECT_EQ(b.parameters.outsideEdits[1], 0);
 
     b.parameters.values[2] = 0.9f;
     b.parameters.notResettable[2] = true;
