@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <utility>
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -262,6 +263,8 @@ Slider::Slider(const std::string& name, const SliderAttributes& attributes, IPar
 
 Slider::~Slider()
 {
+    // A gesture cut short by the slider's end (an editor closed during a drag) ends with it.
+    EndParameterGesture();
     mResetTimer.stopTimer();
     if (mTextEditor)
     {
@@ -451,13 +454,23 @@ bool Slider::GetSignalLazily(const std::string& name)
 
 // ---- mouse --------------------------------------------------------------------------------
 
+void Slider::EndParameterGesture()
+{
+    IParameterController* controller = std::exchange(mOpenEdit, nullptr);
+    // Only the slider's own controller: one replaced since the press is gone.
+    if (controller != nullptr && controller == Active())
+        controller->EndEdit();
+}
+
 void Slider::mouseDown(const juce::MouseEvent& event)
 {
     Guarded("Slider::mouseDown", [&] {
         if (!IsEnabledWithAncestors())
             return;
         IParameterController* controller = Active();
+        EndParameterGesture(); // a release that never came
         controller->BeginEdit();
+        mOpenEdit = controller;
         mFineTuneRemainder = FineTuneRemainder(mMapping.NormalizedToValue(GetQuantizedValue()));
         controller->Select(event.mods.isRightButtonDown());
         if (IsMidiLearnShowing())
@@ -525,9 +538,10 @@ void Slider::mouseDrag(const juce::MouseEvent& event)
 void Slider::mouseUp(const juce::MouseEvent& event)
 {
     Guarded("Slider::mouseUp", [&] {
+        // Also when the slider was disabled during the drag: no edit stays open.
+        EndParameterGesture();
         if (!IsEnabledWithAncestors())
             return;
-        Active()->EndEdit();
         SmartComponent::mouseUp(event);
         mResetTimer.stopTimer();
         const int resetTime = mResetTimer.mResetTime;

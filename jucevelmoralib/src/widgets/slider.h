@@ -149,8 +149,8 @@ public:
     // The binding flag that the click-and-drag selector clears while a drag passes over sliders.
     void SetBindingEnabled(bool enabled) { mBindingEnabled = enabled; }
     bool IsBindingEnabled() const { return mBindingEnabled; }
-    // Ends the active parameter's gesture that a press opened (for presses made by other widgets).
-    void EndParameterGesture() { Active()->EndEdit(); }
+    // Ends the parameter gesture that a press opened (for presses made by other widgets).
+    void EndParameterGesture();
     void SetFocusedColours(juce::Colour background, juce::Colour border);
     void SetTypeValue(bool typeValue) { mTypeValue = typeValue; }
     bool IsMidiLearnShowing();
@@ -185,6 +185,8 @@ protected:
     int mFaderCursorSize = 0;
     MappingTools::Mapping mMapping;
     float mFineTuneRemainder = 0.0f;
+    // The controller whose edit a press opened and its release has not ended yet.
+    IParameterController* mOpenEdit = nullptr;
     bool mFineModeActive = false;
     bool mFineTuneEnabled = true;
     bool mFollowMouse = false;

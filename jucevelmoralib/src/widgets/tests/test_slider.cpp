@@ -7,6 +7,8 @@
 #include "jucevelmoralib/src/widgets/sliderregistration.h"
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -342,6 +344,43 @@ TEST_F(SliderTest, DoubleClickResetsOnlyAResettableParameter)
     fixed->mouseDoubleClick(Mouse(*fixed, 10, 10));
     EXPECT_FLOAT_EQ(parameters.values[8], 0.9f);
     EXPECT_EQ(fixed->GetTextEditor(), nullptr);
+}
+
+TEST_F(SliderTest, ADragCutShortLeavesNoEditOpen)
+{
+    struct Case
+    {
+        const char* what;
+        std::uint32_t id;
+        std::function<void(std::unique_ptr<Slider>&)> cut;
+    };
+    const std::vector<Case> cases = {
+        {"released", 7, [](std::unique_ptr<Slider>& s) { s->mouseUp(Mouse(*s, 10, 60)); }},
+        {"disabled, then released", 8,
+         [](std::unique_ptr<Slider>& s) {
+             s->setEnabled(false);
+             s->mouseUp(Mouse(*s, 10, 60));
+         }},
+        {"destroyed", 9, [](std::unique_ptr<Slider>& s) { s.reset(); }},
+        {"pressed again without a release", 10,
+         [](std::unique_ptr<Slider>& s) {
+             s->mouseDown(Mouse(*s, 10, 60));
+             s->mouseUp(Mouse(*s, 10, 60));
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        auto slider = Make({}, 40, 200, c.id);
+        slider->mouseDown(Mouse(*slider, 10, 100));
+        slider->mouseDrag(Mouse(*slider, 10, 60));
+        EXPECT_EQ(parameters.begins[c.id] - parameters.ends[c.id], 1) << c.what;
+        c.cut(slider);
+        EXPECT_EQ(parameters.begins[c.id], parameters.ends[c.id]) << c.what;
+        EXPECT_EQ(parameters.outsideEdits[c.id], 0) << c.what;
+        if (slider)
+            slider->EndParameterGesture(); // nothing more to end
+        EXPECT_EQ(parameters.begins[c.id], parameters.ends[c.id]) << c.what;
+    }
 }
 
 TEST_F(SliderTest, TheTextKindTakesTypedNumbersThroughItsFilteredEditor)

@@ -205,7 +205,8 @@ TEST_F(StepSequencerTest, MouseGesturesEditEachStepOnce)
         EXPECT_EQ(sequencer->GetTool(), c.tool);
     }
     // The pressed step's edit is its slider's; the sequencer opens the others and ends them
-    // at the release, also when it is disabled or destroyed in the middle of the drag.
+    // at the release, also when it is disabled or destroyed in the middle of the drag (the
+    // pressed slider's own edit ends after them then).
     for (const char* loss : {"release", "disabled", "destroyed"})
     {
         SCOPED_TRACE(loss);
@@ -230,7 +231,7 @@ TEST_F(StepSequencerTest, MouseGesturesEditEachStepOnce)
         }
         else
             sequencer.reset();
-        EXPECT_THAT(mParams.edits, ::testing::ElementsAre("end 105", "end 103"));
+        EXPECT_THAT(mParams.edits, ::testing::ElementsAre("end 105", "end 103", "end 102"));
     }
 }
 
