@@ -122,6 +122,8 @@ ADSREnvelope::ADSREnvelope(const std::string& name, IParameterControllerGenerato
 
 ADSREnvelope::~ADSREnvelope()
 {
+    // A drag cut short by the envelope's end (an editor closed during it) ends its edits.
+    EndGestures();
     for (auto& point : mPoints)
         removeChildComponent(point.get());
 }

@@ -170,6 +170,19 @@ TEST_F(ADSRTest, ShiftDragMovesTheBoundaryBetweenAttackAndDecay)
     EXPECT_EQ(p2.GetCentre().x, 70);
     EXPECT_EQ(editor->GetEnvelopePoint(3)->GetCentre().x, p3Before) << "the decay's end stays";
     EXPECT_THAT(mParams.edits, Contains("perform 0 0.7000"));
+    EXPECT_TRUE(WidgetTest::WritesInsideGestures(mParams.edits));
+}
+
+TEST_F(ADSRTest, AnEnvelopeDestroyedDuringADragEndsItsEdits)
+{
+    auto editor = Make("shift-drag-enable='1'");
+    DraggablePoint& p2 = *editor->GetEnvelopePoint(2);
+    const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+    p2.mouseDown(Event(p2, {32, 32}, {32, 32}, left));
+    p2.mouseDrag(Event(p2, {32, 32}, {52, 32}, left));
+    ASSERT_THAT(mParams.edits, Contains("perform 0 0.7000"));
+    editor.reset();
+    EXPECT_TRUE(WidgetTest::WritesInsideGestures(mParams.edits));
 }
 
 TEST_F(ADSRTest, PaintsLineFillAndPhaseDotAtTwoSizes)
