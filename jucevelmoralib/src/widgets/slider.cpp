@@ -263,8 +263,15 @@ Slider::Slider(const std::string& name, const SliderAttributes& attributes, IPar
 
 Slider::~Slider()
 {
-    // A gesture cut short by the slider's end (an editor closed during a drag) ends with it.
-    EndParameterGesture();
+    // A gesture cut short by the slider's end (an editor closed during a drag) ends with it;
+    // the controller look-up throws when the slider has none left.
+    try
+    {
+        EndParameterGesture();
+    }
+    catch (const std::exception&)
+    {
+    }
     mResetTimer.stopTimer();
     if (mTextEditor)
     {
