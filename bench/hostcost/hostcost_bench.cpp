@@ -290,30 +290,23 @@ void HostOverhead(benchmark::State& state) {
     std::int64_t blocks = 0;
     // Batches of kTurn host blocks a side, so the clock's own cost stays small beside them.
     constexpr int kTurn = 16;
+    // kTurn host blocks of one side, timed, its peak kept.
+    auto turn = [](auto& rig, double& cpu, float& peak) {
+        const double t0 = ThreadSeconds();
+        for (int b = 0; b < kTurn; ++b) {
+            rig.Render();
+            peak = std::max(peak, rig.Peak());
+        }
+        cpu += ThreadSeconds() - t0;
+    };
     bool pluginFirst = true;
     for (auto _ : state) {
-        auto pluginTurn = [&] {
-            const double t0 = ThreadSeconds();
-            for (int b = 0; b < kTurn; ++b) {
-                plugin.Render();
-                pluginPeak = std::max(pluginPeak, plugin.Peak());
-            }
-            pluginCpu += ThreadSeconds() - t0;
-        };
-        auto engineTurn = [&] {
-            const double t0 = ThreadSeconds();
-            for (int b = 0; b < kTurn; ++b) {
-                engine.Render();
-                enginePeak = std::max(enginePeak, engine.Peak());
-            }
-            engineCpu += ThreadSeconds() - t0;
-        };
         if (pluginFirst) {
-            pluginTurn();
-            engineTurn();
+            turn(plugin, pluginCpu, pluginPeak);
+            turn(engine, engineCpu, enginePeak);
         } else {
-            engineTurn();
-            pluginTurn();
+            turn(engine, engineCpu, enginePeak);
+            turn(plugin, pluginCpu, pluginPeak);
         }
         pluginFirst = !pluginFirst;
         blocks += kTurn;
