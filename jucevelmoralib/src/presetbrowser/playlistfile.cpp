@@ -91,8 +91,14 @@ void GetPlaylistFilePath()
     std::error_code error;
     if (!fs::exists(folder, error))
         fs::create_directory(folder, error);
-    PlaylistFilePaths().file = folder + "/" + kPlaylistFileName;
-    PlaylistFilePaths().presetsFolder = presets;
+    // Every instance's controller finds the same paths while the browsers of the others read
+    // them on their own threads: what already stands is not written again.
+    const std::string file = folder + "/" + kPlaylistFileName;
+    PlaylistFileLocation& location = PlaylistFilePaths();
+    if (location.file != file)
+        location.file = file;
+    if (location.presetsFolder != presets)
+        location.presetsFolder = presets;
 }
 
 std::string PlaylistFile::StoredPath(const std::string& path)
