@@ -73,9 +73,10 @@ protected:
         return Mouse(pressed, static_cast<float>(local.x), static_cast<float>(local.y), mods, down);
     }
 
-    SmartComponent parent{"row"};
+    // The parameters outlive the row's sliders, whose controllers end open edits in them.
     Parameters parameters;
     Generator generator{parameters};
+    SmartComponent parent{"row"};
 };
 
 TEST_F(ClickAndDragTest, ButtonsPassedOverTakeThePressedButtonsNewState)
