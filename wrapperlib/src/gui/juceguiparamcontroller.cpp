@@ -75,6 +75,16 @@ JucedGuiParamController::JucedGuiParamController(IParamManager* manager, std::ui
 
 JucedGuiParamController::~JucedGuiParamController()
 {
+    // A controller replaced or destroyed during a drag ends its host edits; its widget may be
+    // half destroyed already, so only the host is told.
+    try
+    {
+        for (; mOpenEdits > 0; --mOpenEdits)
+            mManager->EndEdit(mOriginCode, mParamId);
+    }
+    catch (...)
+    {
+    }
     UnregisterAll();
 }
 
@@ -96,11 +106,17 @@ void JucedGuiParamController::ChangeParameterId(std::uint32_t newParamId, const 
 {
     SetParamId(newParamId);
     mDescriptor = &descriptor;
-    if (newParamId != mParamId)
-    {
-        mManager->ChangeListenerParam(this, mParamId, newParamId);
-        mParamId = newParamId;
-    }
+    if (newParamId == mParamId)
+        return;
+    // Edits open on the old parameter end there and go on in the new one, so the host sees
+    // each parameter's begin matched by its end.
+    const int open = mOpenEdits;
+    for (int i = 0; i < open; ++i)
+        EndEdit();
+    mManager->ChangeListenerParam(this, mParamId, newParamId);
+    mParamId = newParamId;
+    for (int i = 0; i < open; ++i)
+        BeginEdit();
 }
 
 // --- values --------------------------------------------------------------------------------
@@ -189,6 +205,7 @@ bool JucedGuiParamController::MarksPresetModified() const
 
 bool JucedGuiParamController::BeginEdit()
 {
+    ++mOpenEdits;
     mManager->BeginEdit(mOriginCode, mParamId);
     mManager->NotifyBeginEdit(mParamId, mOwnerComponent);
     return true;
@@ -196,6 +213,8 @@ bool JucedGuiParamController::BeginEdit()
 
 bool JucedGuiParamController::EndEdit()
 {
+    if (mOpenEdits > 0)
+        --mOpenEdits;
     mManager->EndEdit(mOriginCode, mParamId);
     mManager->NotifyEndEdit(mParamId, mOwnerComponent);
     return true;

@@ -101,6 +101,8 @@ private:
     ParamMappingMgr* mMappingMgr;
     // Registrations made besides the own parameter, removed as they were made.
     std::vector<ParamInterface*> mExtraRegistrations;
+    // Begin edits not yet ended: a rebind moves them to the new parameter.
+    int mOpenEdits = 0;
 };
 
 } // namespace Velmora::WrapperLib

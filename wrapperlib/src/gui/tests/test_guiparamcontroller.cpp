@@ -6,6 +6,7 @@
 #include "wrapperlib/tests/fakeparammanager.h"
 #include "wrapperlib/tests/wrappertestsupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -240,6 +241,71 @@ TEST_F(GuiFixture, RegistrationsFollowTheDescriptorAndEndWithTheController)
     EXPECT_EQ(ListenerCount("MIDI Assign"), 0u);
     EXPECT_EQ(ListenerCount("MapAssignModeOn"), before);
     EXPECT_EQ(ListenerCount("ParamIdMidiAssignmentChanged"), 0u);
+}
+
+// Hosts record automation only between a parameter's begin and end edit: a control re-targeted
+// during a drag ends the old parameter's edit and carries on in one of the new parameter, so the
+// drag's own end closes that one.
+TEST_F(GuiFixture, ARebindDuringAnEditMovesTheEditToTheNewParameter)
+{
+    FakeView knob(builder, {pm.Id("Cutoff")});
+    JucedGuiParamController& controller = knob.Controller();
+    const std::uint32_t cutoff = pm.Id("Cutoff"), time = pm.Id("Time");
+    // Each parameter's begin and end edits, in order.
+    auto edits = [&](std::uint32_t id) {
+        std::vector<std::string> seen;
+        for (const auto& edit : pm.mEdits)
+            if (edit.id == id && (edit.what == "begin" || edit.what == "end"))
+                seen.push_back(edit.what);
+        return seen;
+    };
+    const std::vector<std::string> one{"begin", "end"};
+
+    controller.BeginEdit();
+    controller.SetValue(0.6f, true);
+    builder.Rebind(&controller, time);
+    EXPECT_EQ(edits(cutoff), one) << "the old parameter's edit ends at the rebind";
+    controller.SetValue(0.3f, true);
+    controller.EndEdit();
+    EXPECT_EQ(edits(time), one);
+    EXPECT_EQ(edits(cutoff), one);
+
+    // Without an open edit a rebind edits nothing.
+    pm.mEdits.clear();
+    builder.Rebind(&controller, cutoff);
+    EXPECT_TRUE(edits(cutoff).empty());
+    EXPECT_TRUE(edits(time).empty());
+
+    // Two nested edits move as two.
+    controller.BeginEdit();
+    controller.BeginEdit();
+    builder.Rebind(&controller, time);
+    controller.EndEdit();
+    controller.EndEdit();
+    EXPECT_EQ(edits(cutoff), (std::vector<std::string>{"begin", "begin", "end", "end"}));
+    EXPECT_EQ(edits(time), (std::vector<std::string>{"begin", "begin", "end", "end"}));
+}
+
+// A controller destroyed with an edit open (its widget's list rebuilt during a drag) ends it.
+TEST_F(GuiFixture, AControllerDestroyedDuringAnEditEndsIt)
+{
+    const std::uint32_t cutoff = pm.Id("Cutoff");
+    {
+        FakeView knob(builder, {cutoff});
+        knob.Controller().BeginEdit();
+        knob.Controller().SetValue(0.4f, true);
+    }
+    ASSERT_FALSE(pm.mEdits.empty());
+    EXPECT_EQ(pm.mEdits.back().what, "end");
+    EXPECT_EQ(pm.mEdits.back().id, cutoff);
+    // An edit ended by its widget is not ended again.
+    pm.mEdits.clear();
+    {
+        FakeView knob(builder, {cutoff});
+        knob.Controller().BeginEdit();
+        knob.Controller().EndEdit();
+    }
+    EXPECT_EQ(std::count_if(pm.mEdits.begin(), pm.mEdits.end(), [](const auto& e) { return e.what == "end"; }), 1);
 }
 
 TEST_F(GuiFixture, BuilderNamesAndParameterList)
