@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 #include <sys/syscall.h>
@@ -43,11 +42,18 @@ public:
     {
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
         mStarted.signal();
-        while (!threadShouldExit())
+        while (!threadShouldExit() && !mLeaving)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        // Out of the dispatch loop: JUCE can shut down on this thread now.
+        mReleasedJuce.reset();
     }
 
     juce::WaitableEvent mStarted;
+    // Set by a last user released in one of this thread's callbacks, with JUCE's initialiser
+    // handed over: the thread leaves after that dispatch round and shuts JUCE down on its way
+    // out. Only this thread touches them while it runs.
+    bool mLeaving = false;
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mReleasedJuce;
 };
 
 void TakeMessageThread()
@@ -184,7 +190,7 @@ struct AttachedLoop
 
 std::mutex gMutex;
 int gUsers = 0;
-std::optional<juce::ScopedJuceInitialiser_GUI> gInitialiser;
+std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gInitialiser;
 std::unique_ptr<DispatchThread> gThread;
 std::vector<AttachedLoop> gLoops; // in attachment order; the first one dispatches
 HostLoopHandler* gHandler = nullptr;
@@ -196,6 +202,11 @@ bool gExiting = false;
 bool gExitHookRegistered = false;
 
 // The callers hold gMutex.
+bool OnOwnThread()
+{
+    return gThread != nullptr && juce::Thread::getCurrentThread() == gThread.get();
+}
+
 void StartOwnThread()
 {
     gThread = std::make_unique<DispatchThread>();
@@ -289,7 +300,18 @@ PluginMessageThread::User::User()
     RegisterExitHooks();
     if (gUsers++ > 0 || gExiting)
         return;
-    gInitialiser.emplace();
+    if (OnOwnThread())
+    {
+        // A callback of a thread that a last user's release told to leave: it stays.
+        gThread->mLeaving = false;
+        gInitialiser = std::move(gThread->mReleasedJuce);
+        gOwnThreadRunning = true;
+        gDispatching = true;
+        return;
+    }
+    // A thread left behind by a last user released on it ends on its own: wait for it.
+    StopOwnThread();
+    gInitialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     StartOwnThread();
 }
 
@@ -306,6 +328,15 @@ PluginMessageThread::User::~User()
     for (auto& attached : gLoops)
         attached.mLoop->release();
     gLoops.clear();
+    if (OnOwnThread())
+    {
+        // Released in one of its callbacks: the thread cannot wait for itself, so it ends on
+        // its own after the callback and takes JUCE's shut-down with it.
+        gOwnThreadRunning = false;
+        gThread->mLeaving = true;
+        gThread->mReleasedJuce = std::move(gInitialiser);
+        return;
+    }
     StopOwnThread();
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     gInitialiser.reset();

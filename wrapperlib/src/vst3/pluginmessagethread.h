@@ -18,8 +18,10 @@ namespace Velmora::WrapperLib {
 // the run loop, and a timer of the run loop dispatches whatever is pending as well; the host's
 // UI thread is then the message thread. When the last run loop goes, the dedicated thread takes
 // over again. Work pending at a switch is neither lost nor reordered. The last user stops
-// dispatch and gives the message thread back to the releasing thread. Host calls that touch
-// state shared with message-thread callbacks take Lock.
+// dispatch and gives the message thread back to the releasing thread; released in a callback of
+// the dedicated thread, it leaves that thread to end on its own after the callback's dispatch
+// round, and the next first user waits for it. Host calls that touch state shared with
+// message-thread callbacks take Lock.
 class PluginMessageThread
 {
 public:

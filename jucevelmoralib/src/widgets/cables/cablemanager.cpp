@@ -118,6 +118,7 @@ CableManager::CableManager(const std::string& name, IParameterControllerGenerato
 
 CableManager::~CableManager()
 {
+    ReleaseSlotTracking();
     stopTimer();
 }
 

@@ -229,11 +229,8 @@ void KeyboardSelector::SetActiveZone(int first, int last)
 
 void KeyboardSelector::DragAlong(IParameterController& controller, float value)
 {
-    // A change from the host (no gesture) is followed as before, outside an edit.
-    if (mEdits.IsActive())
-        mEdits.Write(controller, value, true);
-    else
-        controller.SetValue(value, true);
+    // Inside the mouse gesture's edits, else (a change from the host) in an edit of its own.
+    mEdits.Write(controller, value, true);
 }
 
 void KeyboardSelector::UpdateViewFromModel(std::uint32_t paramId)

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +20,8 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <map>
 #include <thread>
 
 namespace {
@@ -328,6 +332,100 @@ std::thread::id MessageThreadId()
     });
     EXPECT_TRUE(done.wait(10000));
     return id;
+}
+
+// --- a last user released on the own message thread ---------------------------------------------
+
+// Runs work in a callback of the message thread; false when it did not return within 10 s.
+bool RunOnMessageThread(std::function<void()> work)
+{
+    auto task = std::make_shared<std::packaged_task<void()>>(std::move(work));
+    std::future<void> done = task->get_future();
+    juce::MessageManager::callAsync([task] { (*task)(); });
+    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        return false;
+    try
+    {
+        done.get();
+        return true;
+    }
+    catch (const std::future_error&)
+    {
+        return false; // dropped unrun
+    }
+}
+
+// The exit codes of the child below, each a check that failed.
+const std::map<int, const char*> kReleaseFailures = {
+    {40, "the release in a callback of the own thread did not return"},
+    {41, "dispatch still running after the last user's release"},
+    {42, "no working own thread for the next first user"},
+    {43, "no timer ran on the new thread"},
+    {44, "released and taken again in one callback: it did not return, or the thread did not go on"},
+    {45, "the last release before the exit did not return"},
+};
+
+// Releases the last user in callbacks of the own thread: once alone, once with a new user taken
+// in the same callback, and once right before the process exits.
+[[noreturn]] void ReleaseOnTheOwnThreadAndExit()
+{
+    auto* user = new PluginMessageThread::User;
+    bool stopped = false;
+    if (!RunOnMessageThread([&] {
+            delete user;
+            stopped = !PluginMessageThread::IsRunning() && !PluginMessageThread::IsOwnThreadRunning();
+        }))
+        std::_Exit(40);
+    if (!stopped)
+        std::_Exit(41);
+
+    user = new PluginMessageThread::User;
+    std::thread::id own;
+    if (!PluginMessageThread::IsOwnThreadRunning() || !RunOnMessageThread([&] { own = std::this_thread::get_id(); }))
+        std::_Exit(42);
+    CountingTimer timer;
+    if (!RunOnMessageThread([&] { timer.startTimer(5); }) || !timer.WaitOn(own, 3)
+        || !RunOnMessageThread([&] { timer.stopTimer(); }))
+        std::_Exit(43);
+
+    if (!RunOnMessageThread([&] {
+            delete user;
+            user = new PluginMessageThread::User;
+        }))
+        std::_Exit(44);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::thread::id still;
+    if (!PluginMessageThread::IsOwnThreadRunning() || !RunOnMessageThread([&] { still = std::this_thread::get_id(); })
+        || still != own)
+        std::_Exit(44);
+
+    if (!RunOnMessageThread([&] { delete user; }))
+        std::_Exit(45);
+    std::exit(0);
+}
+
+TEST(HostRunLoop, TheLastUserReleasedOnTheOwnThreadLeavesItToEndOnItsOwn)
+{
+    // In a child process: a release that waits for itself hangs there, not here.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ReleaseOnTheOwnThreadAndExit();
+    int status = 0;
+    pid_t ended = 0;
+    const auto end = Clock::now() + std::chrono::seconds(60);
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ended == 0)
+    {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the child did not end within a minute";
+    }
+    ASSERT_EQ(ended, child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    const auto failure = kReleaseFailures.find(WEXITSTATUS(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << (failure != kReleaseFailures.end() ? failure->second : "");
 }
 
 TEST(HostRunLoop, PostedWorkAndTimersFollowTheDispatchWithNothingLostOrReordered)

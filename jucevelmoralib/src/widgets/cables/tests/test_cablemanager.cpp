@@ -269,6 +269,35 @@ TEST_F(CableBoardTest, MenuSlotsEnableEntriesAcrossSubMenus)
     EXPECT_FALSE(mMenu[1].enabled) << "the disabled submenu";
 }
 
+// A signal emitted while the board's members are destroyed (here by its menu runner's state)
+// reaches none of the board's slots.
+TEST_F(CableBoardTest, NoSlotRunsWhileTheBoardIsDestroyed)
+{
+    class EmitWhenDestroyed
+    {
+    public:
+        explicit EmitWhenDestroyed(DirovirarizOV::SignalIntInt& signal) : mSignal(signal) {}
+        ~EmitWhenDestroyed() { mSignal(0, 0); }
+
+    private:
+        DirovirarizOV::SignalIntInt& mSignal;
+    };
+    DirovirarizOV::SignalIntInt signal;
+    DirovirarizOV::Signals source;
+    source.RegisterSignal("MenuChanged", &signal);
+    auto board = MakeBoard();
+    int calls = 0;
+    board->RegisterSlotIntInt("CountCalls", [&calls](int, int) { ++calls; });
+    ASSERT_TRUE(DirovirarizOV::SignalConnector(&source, board.get()).Connect("MenuChanged", "CountCalls"));
+    ASSERT_TRUE(DirovirarizOV::SignalConnector(&source, board.get()).Connect("MenuChanged", "SetInputMenuItemEnabled"));
+    signal(0, 0);
+    ASSERT_EQ(calls, 1);
+    board->SetMenuRunner([emitter = std::make_shared<EmitWhenDestroyed>(signal)](
+                             juce::PopupMenu&, const juce::PopupMenu::Options&) { return 0; });
+    board.reset();
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(CableBoardTest, DisplayOrders)
 {
     auto board = MakeBoard("<input-submenu title='Split' display-order='1__'/><input-submenu title='E' display-order=''/>");

@@ -295,10 +295,31 @@ TEST_F(KeyboardSelectorTest, MouseGesturesEditEachNoteOnce)
     selector->mouseUp(OverKey(*selector, 72));
     EXPECT_THAT(mParams.edits, ElementsAre("begin 1", "perform 1 0.5512", "begin 2", "perform 2 0.5512",
                                            "perform 2 0.5827", "end 1", "end 2"));
-    // A change from the host that crosses the ends is followed outside any edit, as before.
-    mParams.edits.clear();
-    mParams.SetFromHost(kFirst, 80.0f / 127.0f);
-    EXPECT_THAT(mParams.edits, ElementsAre("perform 2 0.6299"));
+    // A change from the host that moves one end past the other drags the other end along in an
+    // edit of its own.
+    struct HostCase
+    {
+        const char* name;
+        std::uint32_t moved;
+        int key;
+        std::vector<std::string> edits;
+    };
+    const HostCase hostCases[] = {
+        {"start moved past the end", kFirst, 80, {"begin 2", "perform 2 0.6299", "end 2"}},
+        {"end moved below the start", kLast, 40, {"begin 1", "perform 1 0.3150", "end 1"}},
+        {"start moved within the zone", kFirst, 62, {}},
+    };
+    selector.reset();
+    for (const HostCase& c : hostCases)
+    {
+        SCOPED_TRACE(c.name);
+        auto zone = Zone(60, 64);
+        mParams.SetFromHost(c.moved, static_cast<float>(c.key) / 127.0f);
+        EXPECT_EQ(mParams.edits, c.edits);
+        EXPECT_TRUE(WidgetTest::WritesInsideGestures(mParams.edits));
+        EXPECT_EQ(zone->GetZoneFirst(), c.moved == kFirst ? c.key : std::min(c.key, 60));
+        EXPECT_EQ(zone->GetZoneLast(), c.moved == kLast ? c.key : std::max(c.key, 64));
+    }
 }
 
 TEST_F(KeyboardSelectorTest, MalformedDescriptionsFailTheElement)
