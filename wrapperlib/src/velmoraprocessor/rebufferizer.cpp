@@ -59,7 +59,7 @@ bool Rebufferizer::Init(const ProcessorInfo& info)
     mFeedbackBlockPtrs.clear();
     for (Block& block : mFeedbackBlocks)
         mFeedbackBlockPtrs.push_back(block.data());
-    mEngineOutputs.assign(info.mOutputNumber, nullptr);
+    mEngineOutputs.assign(std::max<std::uint32_t>(info.mOutputNumber, 2), nullptr);
     mEngineFeedback.assign(info.mFeedbackNumber, nullptr);
 
     ParameterPacket emptyParam;
@@ -314,7 +314,7 @@ bool Rebufferizer::TakesWholeBlocks(const EngineProcessData* host) const
     const std::uint32_t size = mInfo.mBlockSize;
     return mFillPosition == 0 && size != 0 && host->mNumSamples % size == 0 && host->mNumParameterPackets == 0 &&
            host->mNumMidiPackets == 0 && host->mNumFeedbackStreams == 0 && mEngineRecord.mNumParameterPackets == 0 &&
-           mEngineRecord.mNumMidiPackets == 0 && host->mNumOutputs <= mEngineOutputs.size() &&
+           mEngineRecord.mNumMidiPackets == 0 && host->mNumOutputs >= 1 && host->mNumOutputs <= 2 && host->mNumOutputs <= mEngineOutputs.size() &&
            HostOutputsTakeEngineBlocks(host);
 }
 
@@ -326,37 +326,70 @@ bool Rebufferizer::ProcessWholeBlocks(EngineProcessData* host, IProcessor_V2* en
     const std::uint32_t size = mInfo.mBlockSize;
     const std::uint32_t blocks = host->mNumSamples / size;
     const std::uint32_t outputs = host->mNumOutputs;
-    const std::uint32_t inputs = host->mInputs != nullptr ? host->mNumInputs : 0;
     const std::size_t bytes = static_cast<std::size_t>(size) * sizeof(float);
     // The first window takes the last engine block of the previous host block.
     for (std::uint32_t c = 0; c < outputs; ++c)
         std::memcpy(host->mOutputs[c], mOutputBlocks[c].data(), bytes);
-    for (std::uint32_t b = 0, a = 0; b < blocks; ++b, a += size)
+    // What stays the same over the host block is set once: the loop between engine blocks is
+    // a few cache lines of code, fetched again after each engine block.
+    const bool inputs = host->mInputs != nullptr && host->mNumInputs != 0;
+    mBlockTempo = timing.mTempo;
+    mEngineRecord.mHeader.mTempo = timing.mTempo;
+    if (timing.mTimeInfo)
+        mEngineRecord.mTimeInfo.mTempo = timing.mTempo;
+    const float step = timing.mPlaying ? timing.mBeatsPerSample : 0.0f;
+    const float origin = timing.mPlaying ? timing.mStartPosition : 0.0f;
+    float unused = 0.0f;
+    float* position = timing.mTimeInfo ? &mEngineRecord.mTimeInfo.mPpqPosition : &unused;
+    // One or two outputs (TakesWholeBlocks), two pointers in the engine's list (Init): the
+    // loop writes both.
+    float** engineOutputs = mEngineOutputs.data();
+    float* left = host->mOutputs[0];
+    float* right = outputs > 1 ? host->mOutputs[1] : left;
+    const std::uint32_t end = (blocks - 1) * size;
+    std::uint32_t a = 0;
+    for (;; a += size)
     {
-        for (std::uint32_t c = 0; c < inputs; ++c)
-        {
-            if (host->mInputs[c] != nullptr)
-                std::memcpy(mInputBlocks[c].data(), host->mInputs[c] + a, bytes);
-            else
-                std::memset(mInputBlocks[c].data(), 0, bytes);
-        }
-        StartEngineBlock(timing, a);
-        const bool last = b + 1 == blocks;
-        for (std::uint32_t c = 0; c < outputs; ++c)
-            mEngineOutputs[c] = last ? mOutputBlockPtrs[c] : host->mOutputs[c] + a + size;
-        if (timing.mTimeInfo)
-        {
-            mEngineRecord.mTimeInfo.mTempo = mBlockTempo;
-            mEngineRecord.mTimeInfo.mPpqPosition = mBlockPosition;
-        }
-        mEngineRecord.mHeader.mTempo = mBlockTempo;
+        if (inputs) [[unlikely]]
+            CopyInputBlock(host, a);
+        *position = static_cast<float>(a) * step + origin;
+        if (a == end)
+            break;
+        left += size;
+        right += size;
+        engineOutputs[0] = left;
+        engineOutputs[1] = right;
         engine->BeginParameterChanges();
         engine->EndParameterChanges();
-        if (!engine->ProcessBlock(&mEngineRecord))
-            for (std::uint32_t c = 0; c < outputs; ++c)
-                std::memset(mEngineOutputs[c], 0, bytes);
+        if (!engine->ProcessBlock(&mEngineRecord)) [[unlikely]]
+            SilenceEngineOutputs(outputs, bytes);
     }
+    mBlockPosition = static_cast<float>(a) * step + origin;
+    for (std::uint32_t c = 0; c < outputs; ++c)
+        engineOutputs[c] = mOutputBlockPtrs[c];
+    engine->BeginParameterChanges();
+    engine->EndParameterChanges();
+    if (!engine->ProcessBlock(&mEngineRecord))
+        SilenceEngineOutputs(outputs, bytes);
     return true;
+}
+
+void Rebufferizer::CopyInputBlock(const EngineProcessData* host, std::uint32_t a)
+{
+    const std::size_t bytes = static_cast<std::size_t>(mInfo.mBlockSize) * sizeof(float);
+    for (std::uint32_t c = 0; c < host->mNumInputs; ++c)
+    {
+        if (host->mInputs[c] != nullptr)
+            std::memcpy(mInputBlocks[c].data(), host->mInputs[c] + a, bytes);
+        else
+            std::memset(mInputBlocks[c].data(), 0, bytes);
+    }
+}
+
+void Rebufferizer::SilenceEngineOutputs(std::uint32_t outputs, std::size_t bytes)
+{
+    for (std::uint32_t c = 0; c < outputs; ++c)
+        std::memset(mEngineOutputs[c], 0, bytes);
 }
 
 bool Rebufferizer::Process(EngineProcessData* host, BlockCallback callback, void* context)

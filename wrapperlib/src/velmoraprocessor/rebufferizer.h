@@ -78,11 +78,16 @@ private:
     // Tempo and position of the engine block starting at host sample a.
     void StartEngineBlock(const HostTiming& timing, std::uint32_t a);
     // A host block of whole engine blocks from an engine block's start, without packets or
-    // feedback, whose outputs take engine blocks: the common block, run by ProcessWholeBlocks.
+    // feedback, with one or two outputs that take engine blocks: the common block, run by
+    // ProcessWholeBlocks.
     bool TakesWholeBlocks(const EngineProcessData* host) const;
     // Process for such a block, calling the engine directly: the same output, one engine block
     // late, in one short loop that stays in the instruction cache between engine blocks.
     bool ProcessWholeBlocks(EngineProcessData* host, IProcessor_V2* engine);
+    // Out of that loop's way: the host's input of the engine block at host sample a, and
+    // silence for a block the engine refused.
+    __attribute__((noinline, cold)) void CopyInputBlock(const EngineProcessData* host, std::uint32_t a);
+    __attribute__((noinline, cold)) void SilenceEngineOutputs(std::uint32_t outputs, std::size_t bytes);
     template <class Packet>
     void CopyPacketWindow(const Packet* source, std::uint32_t count, std::uint32_t hostSamples, std::uint32_t a,
                           std::uint32_t len, Packet* target, std::uint32_t& targetCount);

@@ -147,7 +147,7 @@ TEST(Rebufferizer, OneSampleBlocksRunTheEngineEvery32AndDelayAnImpulseByOneEngin
 // Host blocks of the given sizes with a numbered sample stream as input (left n + 1, right
 // -(n + 1)); the output the host received, left and right.
 std::pair<std::vector<float>, std::vector<float>> Stream(FakeEngine& engine, const std::vector<std::uint32_t>& sizes,
-                                                         bool inPlace)
+                                                         bool inPlace, std::uint32_t outputs = 2)
 {
     Rebufferizer rebufferizer;
     Prepare(rebufferizer, engine);
@@ -171,6 +171,7 @@ std::pair<std::vector<float>, std::vector<float>> Stream(FakeEngine& engine, con
             host.outs[0] = host.ins[0] = host.left.data();
             host.outs[1] = host.ins[1] = host.right.data();
         }
+        host.record.mNumOutputs = outputs;
         EXPECT_TRUE(rebufferizer.RunEngine(&host.record, &engine));
         output.first.insert(output.first.end(), host.left.begin(), host.left.end());
         output.second.insert(output.second.end(), host.right.begin(), host.right.end());
@@ -187,17 +188,21 @@ TEST(Rebufferizer, EveryBlockSizeSequenceDelaysTheStreamByExactlyOneEngineBlock)
         {256, 256, 256}, {64, 64}, {100, 37, 1, 255, 64, 300, 31, 33}, {33, 31, 96, 63, 65}, {4096, 4096, 20}, {95, 97}};
     for (const auto& sizes : sequences)
         for (bool inPlace : {false, true})
-        {
-            FakeEngine engine(3);
-            const auto [left, right] = Stream(engine, sizes, inPlace);
-            for (std::size_t i = 0; i < left.size(); ++i)
+            for (std::uint32_t outputs : {1u, 2u})
             {
-                const float expected = i < 32 ? 0.0f : static_cast<float>(i - 32 + 1);
-                ASSERT_EQ(left[i], expected) << "sample " << i << " of sequence starting " << sizes[0]
-                                             << (inPlace ? " in place" : "");
-                ASSERT_EQ(right[i], -expected) << "sample " << i << " of sequence starting " << sizes[0];
+                SCOPED_TRACE(::testing::Message() << "sequence starting " << sizes[0] << (inPlace ? " in place" : "")
+                                                  << ", outputs " << outputs);
+                FakeEngine engine(3);
+                const auto [left, right] = Stream(engine, sizes, inPlace, outputs);
+                for (std::size_t i = 0; i < left.size(); ++i)
+                {
+                    const float expected = i < 32 ? 0.0f : static_cast<float>(i - 32 + 1);
+                    ASSERT_EQ(left[i], expected) << "sample " << i;
+                    // A host with one output keeps what its second buffer held.
+                    const float second = outputs == 2 ? -expected : inPlace ? -static_cast<float>(i + 1) : 1e6f;
+                    ASSERT_EQ(right[i], second) << "sample " << i;
+                }
             }
-        }
 }
 
 // A refused engine block is one engine block of silence, be it rendered into the host's outputs
