@@ -314,8 +314,8 @@ bool Rebufferizer::TakesWholeBlocks(const EngineProcessData* host) const
     const std::uint32_t size = mInfo.mBlockSize;
     return mFillPosition == 0 && size != 0 && host->mNumSamples % size == 0 && host->mNumParameterPackets == 0 &&
            host->mNumMidiPackets == 0 && host->mNumFeedbackStreams == 0 && mEngineRecord.mNumParameterPackets == 0 &&
-           mEngineRecord.mNumMidiPackets == 0 && host->mNumOutputs >= 1 && host->mNumOutputs <= 2 && host->mNumOutputs <= mEngineOutputs.size() &&
-           HostOutputsTakeEngineBlocks(host);
+           mEngineRecord.mNumMidiPackets == 0 && host->mNumOutputs >= 1 && host->mNumOutputs <= 2 &&
+           host->mNumOutputs <= mEngineOutputs.size() && HostOutputsTakeEngineBlocks(host);
 }
 
 bool Rebufferizer::ProcessWholeBlocks(EngineProcessData* host, IProcessor_V2* engine)
