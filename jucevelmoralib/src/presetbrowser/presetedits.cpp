@@ -347,9 +347,15 @@ bool PresetBrowserController::updatePreset(const PresetInfoEditData& info, std::
     int typeKey = std::atoi(info.typeKey.c_str());
     if (typeKey == 0 && !info.typeName.empty())
         typeKey = rows.GetOrAddType(info.typeName);
+    // The pack row of the preset's own kind: one name may be held by a factory and a user pack,
+    // and the info's key, looked up by the name alone, may be the other kind's.
     int packKey = std::atoi(info.packKey.c_str());
-    if (packKey == 0 && packChanged)
-        packKey = rows.GetOrAddPack(id.mPack, id.mIsFactory);
+    if (!info.packName.empty())
+    {
+        packKey = rows.FindPack(id.mPack, id.mIsFactory);
+        if (packKey == 0)
+            packKey = rows.GetOrAddPack(id.mPack, id.mIsFactory);
+    }
     rows.UpdatePresetRow(key, designerKey, id, time, typeKey, packKey, std::atoi(info.variationKey.c_str()),
                          info.name, written, applyComment, false, false);
     return true;
