@@ -42,6 +42,12 @@ bool PresetBrowserController::DeletePreset(std::int64_t key, const std::string& 
         return false;
     Database& db = mModel->mDatabase;
     Transaction transaction(db);
+    // Without its transaction a removal that fails could not bring the rows back: nothing goes.
+    if (!transaction.IsOpen())
+    {
+        VLOG_LOC("preset", kLogError, "Failed to remove preset ", key, " : no transaction could be opened");
+        return false;
+    }
     const SqlParams params{key};
     db.execute("UPDATE Preset_Playlists SET preset_key = -1 WHERE preset_key = ?", params);
     db.execute("DELETE FROM Preset_Characteristics WHERE preset_key = ?", params);

@@ -365,6 +365,28 @@ TEST_F(BrowserTestBase, DeletingPacksAndPresets)
     EXPECT_EQ(controller->CountAllPresets(), 1u);
 }
 
+// While another connection (another instance) holds the write lock, a deletion that cannot
+// open its transaction removes neither the file nor any row.
+TEST_F(BrowserTestBase, DeletionWithoutItsTransactionLeavesThePreset)
+{
+    Database other(dir / "db.db3");
+    ASSERT_EQ(other.execute("BEGIN IMMEDIATE"), 0);
+    db().SetBusyTimeout(5);
+    const std::string rowsBefore = Text(db(), "SELECT COUNT(*) FROM Preset_Id");
+    EXPECT_FALSE(controller->DeletePreset(keys["Delta"], paths["Delta"]));
+    EXPECT_FALSE(controller->DeletePresetByPath(paths["Char'lie"]));
+    other.execute("ROLLBACK");
+    db().SetBusyTimeout(Database::kDefaultBusyTimeoutMs);
+    EXPECT_TRUE(fs::exists(paths["Delta"]));
+    EXPECT_TRUE(fs::exists(paths["Char'lie"]));
+    EXPECT_EQ(Text(db(), "SELECT COUNT(*) FROM Preset_Id"), rowsBefore);
+
+    // Once the lock is gone the same deletion goes through.
+    EXPECT_TRUE(controller->DeletePreset(keys["Delta"], paths["Delta"]));
+    EXPECT_FALSE(fs::exists(paths["Delta"]));
+    EXPECT_EQ(Text(db(), "SELECT COUNT(*) FROM Preset_Id WHERE key_id = ?", {keys["Delta"]}), "0");
+}
+
 TEST_F(BrowserTestBase, FavouritesGoIntoTheFileOrTheInfoFile)
 {
     const std::string factoryBefore = BtTest::ReadFile(paths["Alpha"]);
