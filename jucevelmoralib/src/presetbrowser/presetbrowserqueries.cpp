@@ -97,12 +97,15 @@ void PresetBrowserController::RunFilterQuery()
         Where(f.base, {&f.banks, &f.types, &f.styles, &f.instrumentClause, &f.instruments, &f.storeBanks, &f.search});
     std::string grouping;
     const size_t styles = mStylesColumn.GetSelectedItems().size();
+    // The distinct styles are counted: the store banks' join may meet a preset more than once.
     if (mStylesColumn.IsEnabled() && styles > 0)
-        grouping = " GROUP BY pi.key_id  HAVING COUNT(pi.key_id) = " + std::to_string(styles) + " ";
+        grouping = " GROUP BY pi.key_id  HAVING COUNT(DISTINCT c0.key_id) = " + std::to_string(styles) + " ";
 
-    // Every join but the styles one meets one row per preset, and the styles one comes with
-    // its grouping by preset: the rows are distinct without sorting them for it.
-    const std::string query = std::string("SELECT pi.key_id,") + kFilterColumns + " FROM Preset_Id pi "
+    // The standard joins meet one row per preset and the styles one comes with its grouping
+    // by preset; only the store banks' join (one row per product of the preset) needs the
+    // rows made distinct.
+    const std::string query = std::string(storeBrowsing ? "SELECT DISTINCT pi.key_id," : "SELECT pi.key_id,")
+        + kFilterColumns + " FROM Preset_Id pi "
         + joins + where + grouping
         + BuildOrderBy(mFavouritesFirst != 0 && !storeBrowsing, mPrimarySortKey, mPrimaryDescending, mSecondarySortKey,
                        mSecondaryDescending);

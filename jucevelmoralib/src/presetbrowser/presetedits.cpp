@@ -42,6 +42,12 @@ bool PresetBrowserController::DeletePreset(std::int64_t key, const std::string& 
         return false;
     Database& db = mModel->mDatabase;
     Transaction transaction(db);
+    // Without its transaction a removal that fails could not bring the rows back: nothing goes.
+    if (!transaction.IsOpen())
+    {
+        VLOG_LOC("preset", kLogError, "Failed to remove preset ", key, " : no transaction could be opened");
+        return false;
+    }
     const SqlParams params{key};
     db.execute("UPDATE Preset_Playlists SET preset_key = -1 WHERE preset_key = ?", params);
     db.execute("DELETE FROM Preset_Characteristics WHERE preset_key = ?", params);
@@ -347,9 +353,15 @@ bool PresetBrowserController::updatePreset(const PresetInfoEditData& info, std::
     int typeKey = std::atoi(info.typeKey.c_str());
     if (typeKey == 0 && !info.typeName.empty())
         typeKey = rows.GetOrAddType(info.typeName);
+    // The pack row of the preset's own kind: one name may be held by a factory and a user pack,
+    // and the info's key, looked up by the name alone, may be the other kind's.
     int packKey = std::atoi(info.packKey.c_str());
-    if (packKey == 0 && packChanged)
-        packKey = rows.GetOrAddPack(id.mPack, id.mIsFactory);
+    if (!info.packName.empty())
+    {
+        packKey = rows.FindPack(id.mPack, id.mIsFactory);
+        if (packKey == 0)
+            packKey = rows.GetOrAddPack(id.mPack, id.mIsFactory);
+    }
     rows.UpdatePresetRow(key, designerKey, id, time, typeKey, packKey, std::atoi(info.variationKey.c_str()),
                          info.name, written, applyComment, false, false);
     return true;

@@ -1,5 +1,6 @@
 #include "presetbrowsertestutil.h"
 
+#include "jucevelmoralib/src/presetbrowser/presetinfoeditor.h"
 #include "jucevelmoralib/src/presetbrowser/presetqueries.h"
 
 using namespace BrowserTest;
@@ -275,6 +276,55 @@ TEST_F(BrowserTestBase, RenameAndMoveKeepTheRow)
     EXPECT_EQ(read.mPack, "Elsewhere");
 }
 
+// A pack name held by a factory pack and a user pack: the info panel's key of the name is the
+// factory one, yet an edited user preset stays in (or moves to) the user pack its file is in.
+TEST(PresetEdits, UserPresetKeepsItsKindOfPack)
+{
+    TempDir dir;
+    WritePreset(dir.Path(), {"Shipped", "Leads", true});
+    WritePreset(dir.Path(), {"Shipped Too", "Factory Only", true});
+    WritePreset(dir.Path(), {"Own", "Leads"});
+    WritePreset(dir.Path(), {"Other", "Elsewhere"});
+    PresetBrowserController controller(dir / "db.db3", nullptr, Instruments());
+    WaitForUpdate(controller);
+    Database& db = controller.GetDatabase();
+    PresetInfoEditor editor(controller);
+    const auto packOf = [&](const std::string& name) {
+        return Text(db, "SELECT p.name || '|' || p.factory FROM Preset_Id pi JOIN Packs p ON p.key_id = pi.pack "
+                        "WHERE pi.name = ?",
+                    {name});
+    };
+    struct Case
+    {
+        const char* what;
+        std::string preset;
+        std::string pack;
+        std::string comment;
+        std::string file;
+    };
+    for (const Case& c :
+         {Case{"comment edited, pack kept", "Own", "Leads", "new comment", dir.Path() + "/Halx V3/User/Leads/Own"},
+          Case{"moved to a name only a factory pack has", "Other", "Factory Only", "",
+               dir.Path() + "/Halx V3/User/Factory Only/Other"}})
+    {
+        PresetInfoEditData info;
+        info.packName = c.pack;
+        info.packKey = editor.GetPackKeyId(c.pack); // as the panel fills it
+        info.comment = c.comment;
+        info.favorite = "0";
+        const std::int64_t key = std::atoll(Text(db, "SELECT key_id FROM Preset_Id WHERE name = ?", {c.preset}).c_str());
+        std::string message;
+        ASSERT_TRUE(controller.updatePreset(info, key, !c.comment.empty(), false, &message)) << c.what << message;
+        EXPECT_TRUE(fs::exists(c.file)) << c.what;
+        EXPECT_EQ(packOf(c.preset), c.pack + "|0") << c.what;
+        PresetDataId id;
+        ASSERT_TRUE(PresetData::ReadPresetIdFromFile(c.file, id)) << c.what;
+        EXPECT_EQ(controller.GetPresetFilePath(id), NormalisedPresetPath(c.file)) << c.what;
+    }
+    EXPECT_EQ(packOf("Shipped"), "Leads|1");
+    EXPECT_EQ(packOf("Shipped Too"), "Factory Only|1");
+}
+
 TEST_F(BrowserTestBase, EditsThatWouldLoseAPresetAreRefused)
 {
     const std::string before = BtTest::ReadFile(paths["Char'lie"]);
@@ -313,6 +363,28 @@ TEST_F(BrowserTestBase, DeletingPacksAndPresets)
     EXPECT_TRUE(controller->DeletePresetByPath(Unnormalised("Alpha")));
     EXPECT_FALSE(fs::exists(paths["Alpha"]));
     EXPECT_EQ(controller->CountAllPresets(), 1u);
+}
+
+// While another connection (another instance) holds the write lock, a deletion that cannot
+// open its transaction removes neither the file nor any row.
+TEST_F(BrowserTestBase, DeletionWithoutItsTransactionLeavesThePreset)
+{
+    Database other(dir / "db.db3");
+    ASSERT_EQ(other.execute("BEGIN IMMEDIATE"), 0);
+    db().SetBusyTimeout(5);
+    const std::string rowsBefore = Text(db(), "SELECT COUNT(*) FROM Preset_Id");
+    EXPECT_FALSE(controller->DeletePreset(keys["Delta"], paths["Delta"]));
+    EXPECT_FALSE(controller->DeletePresetByPath(paths["Char'lie"]));
+    other.execute("ROLLBACK");
+    db().SetBusyTimeout(Database::kDefaultBusyTimeoutMs);
+    EXPECT_TRUE(fs::exists(paths["Delta"]));
+    EXPECT_TRUE(fs::exists(paths["Char'lie"]));
+    EXPECT_EQ(Text(db(), "SELECT COUNT(*) FROM Preset_Id"), rowsBefore);
+
+    // Once the lock is gone the same deletion goes through.
+    EXPECT_TRUE(controller->DeletePreset(keys["Delta"], paths["Delta"]));
+    EXPECT_FALSE(fs::exists(paths["Delta"]));
+    EXPECT_EQ(Text(db(), "SELECT COUNT(*) FROM Preset_Id WHERE key_id = ?", {keys["Delta"]}), "0");
 }
 
 TEST_F(BrowserTestBase, FavouritesGoIntoTheFileOrTheInfoFile)

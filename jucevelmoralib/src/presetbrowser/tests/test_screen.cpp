@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/preset/ipresetmanager.h"
 #include "jucevelmoralib/src/presetbrowser/browserparametercommands.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -473,4 +474,45 @@ TEST(StoreBanks, ClauseOnlyInTheStoresController)
     store.RunFilterQuery();
     ASSERT_EQ(store.GetResultRows().size(), 1u);
     EXPECT_EQ(store.GetResultRows()[0].id.mName, "Bought");
+}
+
+// A preset sold in two of the chosen store banks is one row of the list, with or without a
+// chosen style.
+TEST(StoreBanks, PresetOfSeveralChosenBanksIsListedOnce)
+{
+    TempDir dir;
+    WritePreset(dir.Path(), {"Bundled", "Store Pack", true, "Lead", "Ada", {"Bright", "Warm"}});
+    WritePreset(dir.Path(), {"Single", "Store Pack", true, "Lead", "Ada", {"Bright"}});
+    StoreController store(dir / "db.db3", nullptr, Instruments());
+    WaitForUpdate(store);
+    Database& db = store.GetDatabase();
+    for (const auto& [product, name] : {std::pair<int, const char*>{41, "Store Pack"}, {42, "Later Pack"}})
+        ASSERT_EQ(db.execute("INSERT INTO Purchasable_Packs (product_id, instrument_id, name, buy_url, baseline, "
+                             "description, icons_folder) VALUES (?, ?, ?, '', '', '', '')",
+                             {std::int64_t{product}, std::int64_t{GetProductInstrumentIndex()}, std::string(name)}),
+                  0);
+    ASSERT_EQ(db.execute("INSERT INTO Preset_ProductIds (preset_key, product_id) SELECT key_id, 41 FROM Preset_Id"), 0);
+    ASSERT_EQ(db.execute("INSERT INTO Preset_ProductIds (preset_key, product_id) SELECT key_id, 42 FROM Preset_Id "
+                         "WHERE name = 'Bundled'"),
+              0);
+    store.UpdateSmartFilledControllers(false);
+    store.GetStoreBanksColumn().SetSelectedItems({"Store Pack", "Later Pack"}, false);
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> styles;
+        std::vector<std::string> names;
+    };
+    for (const Case& c : {Case{"no style", {}, {"Bundled", "Single"}},
+                          Case{"one style", {"Bright"}, {"Bundled", "Single"}},
+                          Case{"two styles", {"Bright", "Warm"}, {"Bundled"}}})
+    {
+        store.GetStylesColumn().SetSelectedItems(c.styles, false);
+        store.RunFilterQuery();
+        std::vector<std::string> names;
+        for (const PresetResultRow& row : store.GetResultRows())
+            names.push_back(row.id.mName);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.names) << c.what;
+    }
 }
