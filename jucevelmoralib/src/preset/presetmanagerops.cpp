@@ -117,7 +117,9 @@ bool IPresetManager::CopyChild(std::int32_t sourceChild, std::int32_t targetChil
     PresetData preset = mPresetParamWrapper->FillChildPresetData(sourceChild, slot);
     if (slot != 0)
     {
+        // A multi: a single host-player preset gives up only its slot 1.
         preset.mId.mInstrumentIndex = kSonariumInstrumentIndex;
+        preset.mId.mMode = 1;
         preset.mSlots.assign(2, PresetDataId());
         preset.mSlotLists.assign(2, {});
         PresetData::ConvertSonariumSlotToPluginSingle(preset, slot);

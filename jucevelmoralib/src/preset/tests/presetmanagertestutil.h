@@ -16,7 +16,9 @@ namespace PresetTest {
 using namespace Velmora::JuceVelmoraLib;
 
 // Parameters of a small instrument: name, child, live value, value applied when a preset has
-// none. Every slot stores the same parameters.
+// none. Every slot stores the same parameters, unless the wrapper is built with slot
+// parameters: then each parameter belongs to its own slot and a preset stores the parameters
+// of slot n under "_Slot<n>_" + name, as the plug-in's wrapper does.
 class FakeParamWrapper : public IPresetParamWrapper
 {
 public:
@@ -26,9 +28,13 @@ public:
         std::int32_t child = 0;
         float value = 0.0f;
         float reset = 0.0f;
+        std::uint32_t slot = 0;
     };
 
-    explicit FakeParamWrapper(std::vector<Param> params) : mParams(std::move(params)) {}
+    explicit FakeParamWrapper(std::vector<Param> params, bool slotParams = false)
+        : mParams(std::move(params)), mSlotParams(slotParams)
+    {
+    }
 
     void BeforeLoad(const PresetData& preset, std::uint32_t slot) override
     {
@@ -41,14 +47,14 @@ public:
     void ApplyParameter(const PresetData& preset, std::uint32_t id) override
     {
         Param& param = mParams.at(id);
-        const auto found = preset.mValues.find(param.name);
+        const auto found = preset.mValues.find(Key(param));
         param.value = found != preset.mValues.end() ? found->second : param.reset;
         if (mManager() != nullptr)
             applyingSeen.push_back(mManager()->mApplying);
     }
     void FillParameter(PresetData& preset, std::uint32_t id) override
     {
-        preset.mValues[mParams.at(id).name] = mParams.at(id).value;
+        preset.mValues[Key(mParams.at(id))] = mParams.at(id).value;
     }
     std::string GetParameterName(std::uint32_t id) override { return mParams.at(id).name; }
     std::int32_t GetParameterChild(std::uint32_t id) override { return mParams.at(id).child; }
@@ -57,14 +63,15 @@ public:
         slots.push_back(slot);
         std::vector<std::uint32_t> ids;
         for (std::uint32_t i = 0; i < mParams.size(); ++i)
-            ids.push_back(i);
+            if (!mSlotParams || mParams[i].slot == slot)
+                ids.push_back(i);
         return ids;
     }
 
-    float Value(const std::string& name) const
+    float Value(const std::string& name, std::uint32_t slot = 0) const
     {
         for (const Param& param : mParams)
-            if (param.name == name)
+            if (param.name == name && param.slot == slot)
                 return param.value;
         ADD_FAILURE() << "no parameter " << name;
         return 0.0f;
@@ -82,7 +89,12 @@ public:
 
 private:
     IPresetManager* mManager() const { return GetPresetManager(); }
+    std::string Key(const Param& param) const
+    {
+        return mSlotParams && param.slot != 0 ? "_Slot" + std::to_string(param.slot) + "_" + param.name : param.name;
+    }
     std::vector<Param> mParams;
+    bool mSlotParams = false;
 };
 
 // The database of a presets folder: every preset file under root / instrument / kind / pack.

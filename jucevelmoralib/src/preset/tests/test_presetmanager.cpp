@@ -443,6 +443,41 @@ TEST_F(PresetManagerTest, ChildrenOfTheCurrentSlot)
     EXPECT_EQ(mWrapper->GetInstrumentVersion(kHalxInstrumentIndex), "3.3.1.1782");
 }
 
+// A host-player multi whose two slots each hold a preset of this product: copying the upper
+// program into the lower one works in whichever slot is current and leaves the other slot as
+// it was.
+TEST_F(PresetManagerTest, CopyChildInEachSlotOfAMulti)
+{
+    for (const std::uint32_t slot : {1u, 2u})
+    {
+        SCOPED_TRACE("slot " + std::to_string(slot));
+        const std::uint32_t other = 3 - slot;
+        auto owned = std::make_unique<FakeParamWrapper>(
+            std::vector<FakeParamWrapper::Param>{
+                {"PROG1_LpfCut", 0, 0.21f, 1.0f, 1},
+                {"PROG2_LpfCut", 1, 0.9f, 1.0f, 1},
+                {"PROG1_LpfCut", 0, 0.42f, 1.0f, 2},
+                {"PROG2_LpfCut", 1, 0.9f, 1.0f, 2},
+            },
+            true);
+        FakeParamWrapper& wrapper = *owned;
+        RecordingManager manager;
+        manager.SetPresetParamWrapper(std::move(owned));
+        PresetData& current = manager.mState.mPreset;
+        current.mId.mName = "Both";
+        current.mId.mInstrumentIndex = kSonariumInstrumentIndex;
+        current.mId.mMode = 1;
+        current.mSlots = {MakeHalxPreset("Upper", "Keys").mId, MakeHalxPreset("Lower", "Keys").mId};
+        current.mSlotLists.resize(2);
+        manager.SetCurrentSlot(static_cast<std::int32_t>(slot));
+
+        ASSERT_TRUE(manager.CopyChild(0, 1));
+        EXPECT_FLOAT_EQ(wrapper.Value("PROG2_LpfCut", slot), wrapper.Value("PROG1_LpfCut", slot));
+        EXPECT_FLOAT_EQ(wrapper.Value("PROG2_LpfCut", other), 0.9f);
+        EXPECT_FLOAT_EQ(wrapper.Value("PROG1_LpfCut", other), other == 1 ? 0.21f : 0.42f);
+    }
+}
+
 TEST_F(PresetManagerTest, ExportCarriesTheLiveValuesOfTheEditedPreset)
 {
     mManager.mState.mPreset = MakeHalxPreset("Edited", "Bass", {{"PROG1_LpfCut", 0.9f}});
