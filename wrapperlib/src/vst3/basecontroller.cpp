@@ -2142,16 +2142,24 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
         char buffer[65536];
         for (;;)
         {
+            // A stream may answer a short last read with a failure: what it delivered counts.
             int32 read = 0;
-            if (state->read(buffer, sizeof(buffer), &read) != kResultOk || read <= 0)
-                break;
-            bytes.append(buffer, static_cast<std::size_t>(read));
+            const tresult result = state->read(buffer, sizeof(buffer), &read);
+            if (read > static_cast<int32>(sizeof(buffer)))
+            {
+                VLOG("state", kLogError, "controller state refused: the stream reported more bytes than asked for");
+                return kResultFalse;
+            }
+            if (read > 0)
+                bytes.append(buffer, static_cast<std::size_t>(read));
             if (bytes.size() > BaseProcessor::kMaxStateChunkSize)
             {
                 VLOG("state", kLogError, "controller state refused: larger than ", BaseProcessor::kMaxStateChunkSize,
                      " bytes; the previous state is kept");
                 return kResultFalse;
             }
+            if (result != kResultOk || read <= 0)
+                break;
         }
         if (bytes.empty())
         {

@@ -9,6 +9,7 @@
 #include "wrapperlib/src/velmoraprocessor/controllermessages.h"
 #include "wrapperlib/src/midi/outputhwdisplay.h"
 #include "wrapperlib/src/vst3/basecontroller.h"
+#include "wrapperlib/src/vst3/tests/statestreams.h"
 #include "wrapperlib/tests/wrappertestsupport.h"
 
 #include <pluginterfaces/gui/iplugview.h>
@@ -946,6 +947,37 @@ TEST(ControllerState, OnlyTheExactModifiedMarkSetsTheModifiedFlag)
             EXPECT_EQ(c.setStateFromPresetData(record, true, true), kResultOk);
         });
         EXPECT_EQ(c.IsPresetModified(), k.after);
+        EXPECT_FALSE(c.IsApplyingState());
+    }
+}
+
+// What a host's stream delivered is the chunk, whatever the read answered; a count past what
+// was asked for is a broken stream and restores nothing.
+TEST(ControllerState, ChunksFromStreamsThatReadOddly)
+{
+    Linked l("stateodd");
+    TestController& c = l.controller;
+    const std::uint32_t level = IdOf(c, "Level");
+    OnMessageThread([&] { c.SetParamFromX(3, level, ParamValue(0.6f)); });
+    const std::string chunk = ControllerChunk(c);
+    using Kind = Tests::OddReadStream::Kind;
+    const struct Case
+    {
+        const char* name;
+        Kind kind;
+        tresult result;
+        double level;
+    } cases[] = {{"a short last read answered with a failure", Kind::kShortReadFails, kResultOk, 0.6},
+                 {"a read reporting more than asked for", Kind::kOverReports, kResultFalse, 0.3}};
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        OnMessageThread([&] { c.SetParamFromX(3, level, ParamValue(0.3f)); });
+        auto* stream = new Tests::OddReadStream(chunk, k.kind);
+        EXPECT_EQ(c.setState(stream), k.result);
+        stream->release();
+        EXPECT_NEAR(c.getParamNormalized(level), k.level, 1e-6);
+        SendFromProcessor(c, IdOf(c, "StateSynchronisation"), 0.4f);
         EXPECT_FALSE(c.IsApplyingState());
     }
 }
