@@ -774,7 +774,11 @@ bool MidiConfigManager::ApplyAssignmentMessage(const MidiAssignmentMessage& mess
 {
     if (message.controller == -1)
     {
-        SetMIDICCAssigned(message.paramId, -1, -1);
+        // The sender released the parameter from every cell before sending one record: so do we
+        // (SetMIDICCAssigned releases one cell per call).
+        for (std::int32_t n = 0; n < kNbAssignableControllers && SetMIDICCAssigned(message.paramId, -1, -1); ++n)
+        {
+        }
         return true;
     }
     if (!ValidCell(message.controller, message.channel))

@@ -203,8 +203,9 @@ public:
     // the current configuration; controller -1 gives the unassignment message.
     MidiAssignmentMessage BuildAssignmentMessage(std::int32_t paramId, std::int32_t controller,
                                                  std::int32_t channel) const;
-    // Applies a received message (assign, relative, range); false for a message whose
-    // controller or channel lies outside the table (nothing changes).
+    // Applies a received message (assign, relative, range; controller -1 releases the parameter
+    // from every cell); false for a message whose controller or channel lies outside the table
+    // (nothing changes).
     bool ApplyAssignmentMessage(const MidiAssignmentMessage& message);
 
     static constexpr const char* kDefaultConfigName = "Default";

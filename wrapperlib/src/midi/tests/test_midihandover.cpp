@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -127,6 +129,80 @@ TEST(MidiHandOver, ReassigningACellRestartsItsPickUp)
     manager.SetMIDIConfig("Other", table);
     manager.SetCurrentMIDIConfig("Other");
     EXPECT_FALSE(manager.ComputeParamValue(Place(21, 0), 0.7f, 0.65f, value));
+}
+
+// The edit controller releases a parameter from every cell it holds and then sends one record
+// with controller -1; the audio side must end with the same table.
+TEST(MidiHandOver, AnUnassignmentRecordReleasesTheParameterEverywhere)
+{
+    struct Cell
+    {
+        std::int32_t controller;
+        std::int32_t channel;
+        std::int32_t paramId;
+    };
+    struct Record
+    {
+        std::int32_t paramId;
+        std::int32_t controller;
+        std::int32_t channel;
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<Cell> before;
+        std::vector<Record> records;
+        std::vector<Cell> after; // every cell that still drives a parameter
+    } cases[] = {
+        {"unassign a parameter on two controllers",
+         {{1, 0, 9}, {3, 2, 9}, {5, 0, 12}},
+         {{9, -1, -1}},
+         {{5, 0, 12}}},
+        {"learn 9 on controller 7, held by 12 which also sits on controller 9",
+         {{1, 0, 9}, {7, 0, 12}, {9, 0, 12}},
+         {{12, -1, -1}, {9, -1, -1}, {9, 7, 0}},
+         {{7, 0, 9}}},
+        {"learn 9 on controller 7 while 9 sits on two other controllers",
+         {{1, 0, 9}, {3, 0, 9}},
+         {{9, -1, -1}, {9, 7, 0}},
+         {{7, 0, 9}}},
+        {"the closing record of a configuration change",
+         {{1, 0, 9}},
+         {{-1, -1, -1}},
+         {{1, 0, 9}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MidiConfigManager manager;
+        MidiConfigRecord table;
+        table.SetName("Currently Used");
+        for (const Cell& cell : c.before)
+            table.Cell(cell.controller, cell.channel) = {true, cell.paramId, 0, 0, 127, 0};
+        manager.SetMIDIConfig("Currently Used", table);
+        manager.SetCurrentMIDIConfig("Currently Used");
+
+        for (const Record& record : c.records)
+            ASSERT_TRUE(Apply(manager, record.paramId, record.controller, record.channel));
+
+        // "controller/channel=parameter" for every cell that drives a parameter.
+        const auto text = [](const Cell& cell) {
+            return std::to_string(cell.controller) + "/" + std::to_string(cell.channel) + "=" +
+                   std::to_string(cell.paramId) + " ";
+        };
+        std::string driving;
+        for (std::int32_t channel = 0; channel < 16; ++channel)
+            for (std::int32_t controller = 0; controller < 130; ++controller)
+            {
+                const MidiAssignmentEntry entry = manager.GetAssignment(Place(controller, channel));
+                if (entry.mTarget != kNoParamId)
+                    driving += text({controller, channel, static_cast<std::int32_t>(entry.mTarget)});
+            }
+        std::string expected;
+        for (const Cell& cell : c.after)
+            expected += text(cell);
+        EXPECT_EQ(driving, expected);
+    }
 }
 
 TEST(MidiHandOver, SelectionsOfTheMessageThreadReachTheAudioSide)
