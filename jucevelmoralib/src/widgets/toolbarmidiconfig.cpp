@@ -371,7 +371,10 @@ bool VelmoraToolbarMidiConfig::TrySaveCurrentConfig()
     if (mManager == nullptr)
         return false;
     juce::TextEditor* editor = NameTextEditor();
-    const std::string name = editor != nullptr ? editor->getText().toStdString() : std::string();
+    // The name as it is stored (cut to the record's size): a longer name may be one in use.
+    MidiConfigRecord stored;
+    stored.SetName(editor != nullptr ? editor->getText().toStdString() : std::string());
+    const std::string name = stored.GetName();
     if (name == MidiConfigManager::kDefaultConfigName || name == MidiConfigManager::kEmptyConfigName)
     {
         if (mMessagePopup != nullptr)

@@ -441,6 +441,27 @@ TEST_F(MidiGuiTest, AReservedOrUsedNameAsksFirst)
     EXPECT_THAT(mManager.GetMIDIConfigNames(), ElementsAre("Mine", "Other"));
 }
 
+// A typed name longer than a stored name is cut: when the cut name is in use, the save asks
+// first, and Cancel keeps the configuration.
+TEST_F(MidiGuiTest, ATooLongNameThatCutsToAUsedOneAsksFirst)
+{
+    const std::string used(kMidiConfigNameSize - 1, 'L');
+    AddConfig("Mine", {{7, 1, 0}});
+    AddConfig(used, {{8, 2, 0}});
+    mManager.SetCurrentMIDIConfig("Mine");
+    ASSERT_TRUE(Build());
+
+    Choose(VelmoraToolbarMidiConfig::kItemSave);
+    mNameEditor.setText(used + "LLL");
+    mToolbar->ConfirmSave();
+    EXPECT_TRUE(mPopup->isVisible());
+    EXPECT_EQ(mPopup->GetMessage()->GetText(), "This config name is already in use. Overwrite ?");
+    Press(mPopup->GetButton(1));
+    EXPECT_EQ(mManager.GetCurrentMIDIConfigName(), "Mine");
+    EXPECT_TRUE(mManager.GetMIDIConfig(used).Cell(2, 0).IsAssigned());
+    EXPECT_FALSE(mManager.GetMIDIConfig(used).Cell(1, 0).IsAssigned());
+}
+
 TEST_F(MidiGuiTest, SwitchingClearsTheOldAssignmentsThenSendsTheNewOnes)
 {
     AddConfig("A", {{7, 1, 0}, {8, 129, 0}});
