@@ -244,6 +244,12 @@ void MidiConfigRecord::SetName(std::string_view text)
     std::memcpy(name, text.data(), size);
 }
 
+std::string MidiConfigRecord::StoredName(std::string_view text)
+{
+    const std::string_view cut = text.substr(0, kMidiConfigNameSize - 1);
+    return std::string(cut.substr(0, cut.find('\0')));
+}
+
 std::string MidiConfigRecord::GetName() const
 {
     return std::string(name, strnlen(name, kMidiConfigNameSize - 1));

@@ -60,8 +60,9 @@ struct MidiConfigRecord
 {
     MidiConfigRecord();
 
-    // The name, cut to 127 bytes.
+    // The name, cut to 127 bytes (StoredName: what SetName keeps of a name).
     void SetName(std::string_view name);
+    static std::string StoredName(std::string_view name);
     std::string GetName() const;
     bool HasName(std::string_view name) const;
 

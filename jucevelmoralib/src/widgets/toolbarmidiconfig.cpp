@@ -372,9 +372,8 @@ bool VelmoraToolbarMidiConfig::TrySaveCurrentConfig()
         return false;
     juce::TextEditor* editor = NameTextEditor();
     // The name as it is stored (cut to the record's size): a longer name may be one in use.
-    MidiConfigRecord stored;
-    stored.SetName(editor != nullptr ? editor->getText().toStdString() : std::string());
-    const std::string name = stored.GetName();
+    const std::string name =
+        MidiConfigRecord::StoredName(editor != nullptr ? editor->getText().toStdString() : std::string());
     if (name == MidiConfigManager::kDefaultConfigName || name == MidiConfigManager::kEmptyConfigName)
     {
         if (mMessagePopup != nullptr)
