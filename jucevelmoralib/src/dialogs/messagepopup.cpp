@@ -17,8 +17,10 @@ constexpr const char* kInfoGlyph = "\xEE\xA4\x8E"; // U+E90E of the icon font
 constexpr const char* kMissing = "Missing mandatory button in MessagePopup";
 } // namespace
 
+// Escape closes it as a click beside it does, without running a button's action: a popup whose
+// buttons cannot be reached must never hold the editor.
 MessagePopup::MessagePopup(const std::string& name, bool darkeningParent)
-    : ATopLevelComponent(name, true, false, darkeningParent, true, true)
+    : ATopLevelComponent(name, true, true, darkeningParent, true, true)
 {
 }
 
