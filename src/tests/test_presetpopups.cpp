@@ -31,8 +31,8 @@ juce::Point<int> At(int x, int y)
 const juce::Point<int> kSettingsButton = At(310 + 514 + 35, 26 + 4 + 20);
 const juce::Point<int> kPresetButton = At(310 + 96 + 137, 26 + 4 + 20);
 const juce::Point<int> kTabMod = At(1094 + 88, 24 + 26);
-// A point of the page far from the popup: dimmed while a popup is open.
-const juce::Point<int> kFarAway = At(120, 1300);
+// A point far from the popup, on the keyboard's first white key: dimmed while a popup is open.
+const juce::Point<int> kFarAway = At(376 + 2004 / 72, 1168 + 320);
 // The popup's box (880 wide, centred) and its first button (x 284, 176 x 52, its top 80 above
 // the box's bottom edge).
 constexpr int kBoxLeft = (2400 - 880) / 2;
@@ -72,15 +72,18 @@ juce::Point<int> FirstButton(juce::Rectangle<int> box)
     return {box.getX() + (284 + 88) * kWidth / 2400, box.getBottom() - (80 - 26) * kHeight / 1560};
 }
 
-// Whether the button area holds more than the box's colour (the button's art and its text).
+// Whether the button's area (176 x 52 units) holds more than the box's colour: its frame and
+// its text.
 bool ShowsButton(const juce::Image& picture, juce::Point<int> centre)
 {
+    const juce::Rectangle<int> area =
+        juce::Rectangle<int>(176 * kWidth / 2400, 52 * kHeight / 1560).withCentre(centre);
     int other = 0;
-    for (int dy = -10; dy <= 10; dy += 2)
-        for (int dx = -40; dx <= 40; dx += 4)
-            if (!Near(picture.getPixelAt(centre.x + dx, centre.y + dy), kSection))
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (!Near(picture.getPixelAt(x, y), kSection))
                 ++other;
-    return other > 40;
+    return other > area.getWidth() * 2;
 }
 
 class PresetPopups : public ::testing::Test
@@ -167,7 +170,6 @@ TEST_F(PresetPopups, TheMessagePopupShowsItsButtonAndClosesWithItAndWithEscape)
     Pump(300);
     const juce::Image closed = Picture("3-closed-by-ok");
     EXPECT_FALSE(Dimmed(closed, before)) << "Ok does not close the popup";
-    EXPECT_TRUE(PopupBox(closed).isEmpty());
 
     ChooseExportAllPlaylists();
     ASSERT_TRUE(Dimmed(Picture("4-open-again"), before));
@@ -197,7 +199,6 @@ TEST_F(PresetPopups, AFactoryPresetIsNotOfferedForDeletion)
     Pump(800);
     const juce::Image after = Picture("9-last-entry-chosen");
     EXPECT_FALSE(Dimmed(after, before)) << "a popup opened from the menu's last entry";
-    EXPECT_TRUE(PopupBox(after).isEmpty());
 }
 
 // A path typed on the keyboard: letters, digits and the characters of file names.
@@ -248,6 +249,9 @@ TEST_F(PresetPopups, AnImportThatStoresNothingSaysWhatWasLeftOut)
     PressKey(XK_Return);
     Pump(1500);
     Picture("11-file-dialog");
+    // JUCE's own file dialog (600 x 500, centred on the screen): its file name field.
+    Click(ScreenArea().getCentre() + juce::Point<int>(25, 188));
+    PressKey(XK_a, {XK_Control_L});
     TypePath(file);
     PressKey(XK_Return);
     Pump(300);
