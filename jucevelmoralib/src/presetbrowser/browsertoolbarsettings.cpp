@@ -244,20 +244,15 @@ void BrowserToolbarPreset::ExportPreset()
 
 void BrowserToolbarPreset::ExportPlaylists()
 {
+    if (Controller().GetPlaylists().empty())
     {
-        std::vector<PresetData> presets;
-        std::vector<SPlaylistInfo> playlists;
-        Controller().ExportPlaylists(presets, playlists);
-        if (playlists.empty())
-        {
-            // Nothing failed: no file dialog for a file that would hold nothing.
-            WithMessagePopup([](MessagePopup& popup) {
-                popup.SetTitle("Export Playlists");
-                popup.SetMessage("There is no playlist to export.");
-                popup.SetButton(0, "Ok", [] {}, true);
-            });
-            return;
-        }
+        // Nothing failed: no file dialog for a file that would hold nothing.
+        WithMessagePopup([](MessagePopup& popup) {
+            popup.SetTitle("Export Playlists");
+            popup.SetMessage("There is no playlist to export.");
+            popup.SetButton(0, "Ok", [] {}, true);
+        });
+        return;
     }
     juce::Component::SafePointer<BrowserToolbarPreset> alive(this);
     RunExport("Export Playlists", "Exporting, please wait . . .",
