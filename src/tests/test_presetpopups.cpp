@@ -1,8 +1,9 @@
 // The message popups of the preset toolbar in the built bundle's editor, in JUCE's VST3 host
 // under Xvfb, driven with the X pointer and keyboard: the popup shows its button and closes
 // with it and with Escape, after which the editor takes clicks again; a factory preset is not
-// offered for deletion; an import that stores nothing names what it left out, with a long path
-// kept inside the box. Pictures of the steps are saved in the build folder.
+// offered for deletion while a user preset's deletion asks with Ok and Cancel; an import that
+// stores nothing names what it left out, its long path wrapped inside the box. Pictures of the
+// steps are saved in the build folder.
 #include "src/tests/editortesthost.h"
 
 #include "jucevelmoralib/src/preset/presetbundle.h"
@@ -86,6 +87,28 @@ bool ShowsButton(const juce::Image& picture, juce::Point<int> centre)
     return other > area.getWidth() * 2;
 }
 
+// A path typed on the keyboard: letters, digits and the characters of file names.
+void TypePath(const std::string& text)
+{
+    for (const char c : text)
+    {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '/')
+            PressKey(XK_slash);
+        else if (c == '.')
+            PressKey(XK_period);
+        else if (c == '-')
+            PressKey(XK_minus);
+        else if (c == '_')
+            PressKey(XK_minus, {XK_Shift_L});
+        else if (std::isupper(u) != 0)
+            PressKey(static_cast<KeySym>(std::tolower(u)), {XK_Shift_L});
+        else
+            PressKey(static_cast<KeySym>(u));
+    }
+    Pump(50);
+}
+
 class PresetPopups : public ::testing::Test
 {
 protected:
@@ -147,6 +170,26 @@ protected:
         Pump(500);
     }
 
+    // "Import..." (the second enabled entry of a factory preset's settings menu), the file's
+    // path typed into JUCE's own file dialog (600 x 500, centred on the screen).
+    void ImportThroughTheDialog(const std::string& file, const std::string& picture)
+    {
+        Click(mOrigin + kSettingsButton);
+        Pump(300);
+        PressKey(XK_Down);
+        PressKey(XK_Down);
+        PressKey(XK_Return);
+        Pump(1500);
+        Picture(picture);
+        Click(ScreenArea().getCentre() + juce::Point<int>(25, 188));
+        PressKey(XK_a, {XK_Control_L});
+        TypePath(file);
+        PressKey(XK_Return);
+        Pump(300);
+        PressKey(XK_Return);
+        Pump(1500);
+    }
+
     static inline EditorSuite sSuite;
     std::unique_ptr<juce::AudioPluginInstance> mInstance;
     std::optional<EditorWindow> mWindow;
@@ -201,28 +244,6 @@ TEST_F(PresetPopups, AFactoryPresetIsNotOfferedForDeletion)
     EXPECT_FALSE(Dimmed(after, before)) << "a popup opened from the menu's last entry";
 }
 
-// A path typed on the keyboard: letters, digits and the characters of file names.
-void TypePath(const std::string& text)
-{
-    for (const char c : text)
-    {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '/')
-            PressKey(XK_slash);
-        else if (c == '.')
-            PressKey(XK_period);
-        else if (c == '-')
-            PressKey(XK_minus);
-        else if (c == '_')
-            PressKey(XK_minus, {XK_Shift_L});
-        else if (std::isupper(u) != 0)
-            PressKey(static_cast<KeySym>(std::tolower(u)), {XK_Shift_L});
-        else
-            PressKey(static_cast<KeySym>(u));
-    }
-    Pump(50);
-}
-
 // "Import..." of a bundle in a deep folder whose only preset has a name longer than a file
 // name may be: nothing is stored, and the popup says so with the bundle's path and the name
 // left out, inside its box, with its Ok button.
@@ -241,22 +262,7 @@ TEST_F(PresetPopups, AnImportThatStoresNothingSaysWhatWasLeftOut)
         ASSERT_TRUE(Velmora::JuceVelmoraLib::Export(file, presets, {}, nullptr));
     }
     const juce::Image before = Picture("10-before-import");
-    // "Import..." is the second enabled entry of a factory preset's menu.
-    Click(mOrigin + kSettingsButton);
-    Pump(300);
-    PressKey(XK_Down);
-    PressKey(XK_Down);
-    PressKey(XK_Return);
-    Pump(1500);
-    Picture("11-file-dialog");
-    // JUCE's own file dialog (600 x 500, centred on the screen): its file name field.
-    Click(ScreenArea().getCentre() + juce::Point<int>(25, 188));
-    PressKey(XK_a, {XK_Control_L});
-    TypePath(file);
-    PressKey(XK_Return);
-    Pump(300);
-    PressKey(XK_Return);
-    Pump(1500);
+    ImportThroughTheDialog(file, "11-file-dialog");
     const juce::Image report = Picture("12-import-report");
     ASSERT_TRUE(Dimmed(report, before)) << "no popup after the import";
     const juce::Rectangle<int> box = PopupBox(report);
@@ -269,6 +275,73 @@ TEST_F(PresetPopups, AnImportThatStoresNothingSaysWhatWasLeftOut)
     EXPECT_FALSE(Dimmed(Picture("13-report-closed"), before));
     std::error_code error;
     EXPECT_FALSE(fs::exists(sSuite.DataFolder() / "Velmora/Presets/Halx V3/User/Gift", error));
+}
+
+// A user preset imported, found with the search and loaded: its "Delete current" asks with Ok
+// and Cancel; Cancel and Escape keep the file, Ok deletes it.
+TEST_F(PresetPopups, DeletingAUserPresetAsksWithOkAndCancel)
+{
+    const fs::path folder = sSuite.DataFolder().parent_path() / "gift";
+    fs::create_directories(folder);
+    const std::string file = (folder / "calm.hal").string();
+    {
+        Velmora::JuceVelmoraLib::PresetData preset;
+        preset.mId.mName = "Calm Water";
+        preset.mId.mPack = "Gift";
+        preset.mId.mType = "Pad";
+        preset.mId.mSoundDesigner = "A Friend";
+        preset.mId.mInstrumentIndex = 7;
+        preset.mValues["PROG1_LpfCut"] = 0.3f;
+        std::vector<Velmora::JuceVelmoraLib::PresetData> presets{preset};
+        ASSERT_TRUE(Velmora::JuceVelmoraLib::Export(file, presets, {}, nullptr));
+    }
+    const juce::Image before = Picture("14-before");
+    ImportThroughTheDialog(file, "15-file-dialog");
+    const juce::Image imported = Picture("16-imported");
+    ASSERT_TRUE(Dimmed(imported, before));
+    juce::Rectangle<int> box = PopupBox(imported);
+    ASSERT_FALSE(box.isEmpty());
+    Click(mOrigin + FirstButton(box));
+    Pump(300);
+    const fs::path stored = sSuite.DataFolder() / "Velmora/Presets/Halx V3/User/Gift/Calm Water";
+    ASSERT_TRUE(fs::exists(stored)) << stored;
+
+    // The browser's search finds it; a double click loads it.
+    Click(mOrigin + At(1646 + 88, 24 + 26));
+    Pump(400);
+    Click(mOrigin + At(20 + 500 + 350, 112 + 24 + 32));
+    TypePath("Calm");
+    Pump(800);
+    DoubleClick(mOrigin + At(20 + 500 + 300, 112 + 230 + 26));
+    Pump(1500);
+    Picture("17-user-preset-loaded");
+
+    for (const char* answer : {"cancel", "escape", "ok"})
+    {
+        SCOPED_TRACE(answer);
+        Click(mOrigin + kPresetButton);
+        Pump(400);
+        PressKey(XK_Up); // the last entry: "Delete current"
+        PressKey(XK_Return);
+        Pump(500);
+        const juce::Image asked = Picture(std::string("18-delete-asked-") + answer);
+        ASSERT_TRUE(Dimmed(asked, before)) << "no question";
+        box = PopupBox(asked);
+        ASSERT_FALSE(box.isEmpty());
+        const juce::Point<int> ok = FirstButton(box);
+        const juce::Point<int> cancel = ok + juce::Point<int>((474 - 284) * kWidth / 2400, 0);
+        EXPECT_TRUE(ShowsButton(asked, ok));
+        EXPECT_TRUE(ShowsButton(asked, cancel));
+        if (std::string(answer) == "cancel")
+            Click(mOrigin + cancel);
+        else if (std::string(answer) == "escape")
+            PressKey(XK_Escape);
+        else
+            Click(mOrigin + ok);
+        Pump(500);
+        EXPECT_FALSE(Dimmed(Picture(std::string("19-answered-") + answer), before));
+        EXPECT_EQ(fs::exists(stored), std::string(answer) != "ok");
+    }
 }
 
 } // namespace
