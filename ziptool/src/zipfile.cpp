@@ -468,6 +468,18 @@ std::string ZipFile::ReadLocalHeader(const DirectoryEntry& entry, std::istream& 
 
 ZipFile& ZipFile::Read(std::istream& in)
 {
+    return ReadEntries(in, nullptr);
+}
+
+std::vector<std::string> ZipFile::ReadSkippingBadEntries(std::istream& in)
+{
+    std::vector<std::string> skipped;
+    ReadEntries(in, &skipped);
+    return skipped;
+}
+
+ZipFile& ZipFile::ReadEntries(std::istream& in, std::vector<std::string>* skipped)
+{
     Reader r(in);
     r.Seek(0, "start");
     if (r.Size() < 4 || r.U32("first record") != kLocalHeaderSignature)
@@ -526,15 +538,40 @@ ZipFile& ZipFile::Read(std::istream& in)
     {
         DirectoryEntry entry = ReadCentralRecord(r);
         if (!IsSafeEntryName(entry.fileName))
-            ZIP_FAIL("incorrect file format, unsafe entry name in zip file: " + entry.fileName);
+        {
+            if (skipped == nullptr)
+                ZIP_FAIL("incorrect file format, unsafe entry name in zip file: " + entry.fileName);
+            CLog::GetInstance()->LogError("common", "unsafe entry name in zip file, entry skipped: " + entry.fileName);
+            skipped->push_back(entry.fileName);
+            continue;
+        }
         mDirectoryEntries.push_back(std::move(entry));
     }
 
-    for (const DirectoryEntry& entry : mDirectoryEntries)
+    std::vector<DirectoryEntry> kept;
+    for (DirectoryEntry& entry : mDirectoryEntries)
     {
-        std::string content = ReadLocalRecord(entry, r);
-        mDataMap.emplace(entry.fileName, std::move(content));
+        if (skipped == nullptr)
+        {
+            std::string content = ReadLocalRecord(entry, r);
+            mDataMap.emplace(entry.fileName, std::move(content));
+            continue;
+        }
+        try
+        {
+            std::string content = ReadLocalRecord(entry, r);
+            mDataMap.emplace(entry.fileName, std::move(content));
+            kept.push_back(std::move(entry));
+        }
+        catch (const CException&)
+        {
+            // Logged where it was raised; the stream may have failed on the way.
+            in.clear();
+            skipped->push_back(entry.fileName);
+        }
     }
+    if (skipped != nullptr)
+        mDirectoryEntries = std::move(kept);
     return *this;
 }
 

@@ -61,6 +61,10 @@ public:
     // mismatch, unsafe entry names) raise CException; the archive is then
     // not to be used.
     ZipFile& Read(std::istream& in);
+    // The same, except that an entry with an unsafe name or a damaged local record is left out
+    // (and logged) instead of failing the whole archive; the names left out are returned.
+    // Damage to the archive's directory still raises CException.
+    std::vector<std::string> ReadSkippingBadEntries(std::istream& in);
 
     // One central directory record at the stream's position.
     static DirectoryEntry ReadCentralDirectoryEntry(std::istream& in);
@@ -84,6 +88,9 @@ public:
     const std::vector<DirectoryEntry>& GetDirectoryEntries() const { return mDirectoryEntries; }
 
 private:
+    // Read; with skipped, bad entries are collected there instead of raising.
+    ZipFile& ReadEntries(std::istream& in, std::vector<std::string>* skipped);
+
     DataMap mDataMap;
     std::vector<DirectoryEntry> mDirectoryEntries;
 };

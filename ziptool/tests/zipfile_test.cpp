@@ -587,6 +587,30 @@ TEST(ZipDamaged, RefusesUnsafeEntryNames)
     EXPECT_EQ(ReadBytes(Build({ok})).GetDataMap().at("dir/..name"), "payload");
 }
 
+// The lenient reading leaves out, one by one, entries with an unsafe name and entries whose
+// local record does not match (their checksum among them) and keeps the rest; damage to the
+// archive's directory still fails it whole.
+TEST(ZipDamaged, ReadingSkippingBadEntriesKeepsTheGoodOnes)
+{
+    std::string bytes = Build({Entry("good", "one"), Entry("../../evil/Name", "bad"), Entry("crc", "two"),
+                               Entry("also good", "three")});
+    const size_t data = bytes.find("two");
+    ASSERT_NE(data, std::string::npos);
+    bytes[data] = 'T';
+    std::istringstream in(bytes, std::ios::binary);
+    ZipFile zip;
+    EXPECT_EQ(zip.ReadSkippingBadEntries(in), (std::vector<std::string>{"../../evil/Name", "crc"}));
+    EXPECT_EQ(zip.GetDataMap(), (ZipFile::DataMap{{"also good", "three"}, {"good", "one"}}));
+    ASSERT_EQ(zip.GetDirectoryEntries().size(), 2u);
+    EXPECT_EQ(zip.GetDirectoryEntries()[1].fileName, "also good");
+    EXPECT_EQ(Message(ReadError(bytes)), "incorrect file format, unsafe entry name in zip file: ../../evil/Name");
+
+    const std::string cut = bytes.substr(0, bytes.size() - 6);
+    std::istringstream damaged(cut, std::ios::binary);
+    ZipFile refused;
+    EXPECT_THROW(refused.ReadSkippingBadEntries(damaged), CException);
+}
+
 TEST(ZipDamaged, LocalHeaderMismatchGivesTheFiveLineMessage)
 {
     std::string bytes = OneEntry();

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -17,8 +19,10 @@ constexpr const char* kInfoGlyph = "\xEE\xA4\x8E"; // U+E90E of the icon font
 constexpr const char* kMissing = "Missing mandatory button in MessagePopup";
 } // namespace
 
+// Escape closes it as a click beside it does, without running a button's action: a popup whose
+// buttons cannot be reached must never hold the editor.
 MessagePopup::MessagePopup(const std::string& name, bool darkeningParent)
-    : ATopLevelComponent(name, true, false, darkeningParent, true, true)
+    : ATopLevelComponent(name, true, true, darkeningParent, true, true)
 {
 }
 
@@ -133,8 +137,21 @@ void MessagePopup::UpdateMessageLayout(const std::string& text)
     mLayoutInProgress = true;
     const float measured = MeasureMessageHeight(text);
     const int messageHeight = static_cast<int>(static_cast<float>(mFixedHeight) * 0.15f + measured);
+    // The font follows the message's height: set again at the size it is drawn with now, so
+    // that a taller message does not write bigger.
+    const juce::Font drawn = mMessage->GetScaledFont();
     mMessage->SetHeight(messageHeight);
-    mMessage->SetFont(mMessage->GetFont());
+    mMessage->SetFont(drawn);
+    // The other children (the title) keep their place and size, at the top.
+    std::vector<std::pair<SmartComponent*, juce::Rectangle<int>>> others;
+    for (int i = 0; i < getNumChildComponents(); ++i)
+    {
+        auto* child = dynamic_cast<SmartComponent*>(getChildComponent(i));
+        const bool button = std::any_of(mButtons.begin(), mButtons.end(),
+                                        [child](const Entry& entry) { return entry.button == child; });
+        if (child != nullptr && child != mMessage && !button)
+            others.emplace_back(child, child->getBounds());
+    }
     std::array<int, 3> distances{};
     for (std::size_t i = 0; i < mButtons.size(); ++i)
         if (mButtons[i].button != nullptr)
@@ -145,6 +162,11 @@ void MessagePopup::UpdateMessageLayout(const std::string& text)
         parent->SetChildRelativeBounds(this, getX(), getY(), getWidth(), newHeight);
     UpdateDrawablesBounds();
     SetChildRelativeBounds(mMessage, mMessage->getX(), mMessage->getY(), mMessage->getWidth(), mMessage->getHeight());
+    for (const auto& [child, bounds] : others)
+    {
+        child->setBounds(bounds);
+        SetChildRelativeBounds(child, bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight());
+    }
     for (std::size_t i = 0; i < mButtons.size(); ++i)
     {
         Button* button = mButtons[i].button;

@@ -173,8 +173,10 @@ public:
     // Writes the preset file under the presets root and enters it into the database.
     bool SavePresetFileAndUpdatePresetList(PresetData& preset, std::int32_t slot, bool keepInstrumentVersions);
     // Stores imported presets as user presets, never over an existing preset (names and the
-    // pack are made unique), and enters them and the playlists into the database.
-    void AddPresetsToDataBase(std::vector<PresetData>& presets, SPlaylists& playlists, bool keepInstrumentVersions);
+    // pack are made unique), and enters them and the playlists into the database. Returns the
+    // names (as imported) of the presets that could not be stored.
+    std::vector<std::string> AddPresetsToDataBase(std::vector<PresetData>& presets, SPlaylists& playlists,
+                                                  bool keepInstrumentVersions);
     bool CopyChild(std::int32_t sourceChild, std::int32_t targetChild);
     bool ResetChild(std::int32_t child);
     bool ExportPresets(const std::string& path, std::vector<PresetData>& presets, SPlaylists& playlists);

@@ -49,7 +49,18 @@ void WriteAdditionalFile(const FileToImport& file, const fs::path& dataFolder)
         VLOG_LOC("preset", kLogError, "Couldn't import additional file: ", file.path.string());
 }
 
-void ImportPresetEntry(const std::string& name, const std::string& content, std::vector<PresetData>& presets,
+// The texts of an imported identifier as well-formed UTF-8: the database and the screens hold
+// text, and a name becomes a file name.
+void RepairTexts(PresetDataId& id)
+{
+    for (std::string* text : {&id.mName, &id.mPack, &id.mType, &id.mSoundDesigner, &id.mComment})
+        *text = RepairUtf8(*text);
+    for (std::string& characteristic : id.mCharacteristics)
+        characteristic = RepairUtf8(characteristic);
+}
+
+// False when the entry holds no preset that can be stored.
+bool ImportPresetEntry(const std::string& name, const std::string& content, std::vector<PresetData>& presets,
                        const ImportFileHandler& handler, const fs::path& dataFolder)
 {
     std::istringstream stream(content);
@@ -57,14 +68,15 @@ void ImportPresetEntry(const std::string& name, const std::string& content, std:
     PresetData::LoadFromStream(preset, stream);
     RemoveTrailingBlanks(preset.mId.mName);
     RemoveTrailingBlanks(preset.mId.mPack);
+    RepairTexts(preset.mId);
     if (preset.mId.mName.empty() && preset.mId.mPack.empty())
-        return;
+        return false;
     // The name and the pack become folder and file names of the presets folder.
     if (!IsValidPresetName(preset.mId.mName) || !IsValidPresetFileName(preset.mId.mPack))
     {
         VLOG_LOC("preset", kLogError, "Couldn't import file: ", name,
                  " : its preset name or pack cannot be used as a file name");
-        return;
+        return false;
     }
 
     std::vector<FileToImport> files;
@@ -94,6 +106,7 @@ void ImportPresetEntry(const std::string& name, const std::string& content, std:
         WriteAdditionalFile(file, dataFolder);
     }
     presets.push_back(std::move(preset));
+    return true;
 }
 
 } // namespace
@@ -230,8 +243,13 @@ bool Export(const std::string& path, std::vector<PresetData>& presets, const SPl
 }
 
 bool Import(const std::string& path, std::vector<PresetData>& presets, SPlaylists& playlists,
-            const ImportFileHandler& handler, const std::string& dataFolder, std::string* error)
+            const ImportFileHandler& handler, const std::string& dataFolder, std::string* error,
+            std::vector<std::string>* leftOut)
 {
+    const auto leave = [leftOut](const std::string& entry) {
+        if (leftOut != nullptr)
+            leftOut->push_back(RepairUtf8(entry));
+    };
     std::error_code status;
     if (!fs::is_regular_file(path, status))
     {
@@ -244,8 +262,11 @@ bool Import(const std::string& path, std::vector<PresetData>& presets, SPlaylist
     try
     {
         std::ifstream input(path, std::ios::binary);
-        container.Read(input);
-        if (container.GetDataMap().empty())
+        // One bad entry costs that entry only.
+        const std::vector<std::string> skipped = container.ReadSkippingBadEntries(input);
+        for (const std::string& entry : skipped)
+            leave(entry);
+        if (container.GetDataMap().empty() && skipped.empty())
             throw std::runtime_error("there is no data in this zip, or it is corrupted");
     }
     catch (const std::exception& failure)
@@ -272,12 +293,13 @@ bool Import(const std::string& path, std::vector<PresetData>& presets, SPlaylist
                 LoadPlaylistsFromStream(stream, read);
                 playlists = std::move(read);
             }
-            else
-                ImportPresetEntry(name, content, imported, handler, folder);
+            else if (!ImportPresetEntry(name, content, imported, handler, folder))
+                leave(name);
         }
         catch (...)
         {
             VLOG_LOC("preset", kLogError, "Couldn't import file: ", name);
+            leave(name);
         }
     }
     presets = std::move(imported);

@@ -44,13 +44,16 @@ void LoadFilesToImport(std::istream& stream, std::vector<FileToImport>& files);
 bool Export(const std::string& path, std::vector<PresetData>& presets, const SPlaylists& playlists,
             const ExportFileCollector& collector);
 
-// Reads a bundle and appends its presets to presets. Names and packs that cannot be file
-// names are refused entry by entry. Additional files are written only inside dataFolder
-// (empty: the folder that holds the presets folder); relative paths are taken from there.
-// False, with an error line, for a path that is not a regular file or a damaged bundle
-// (error then receives the reason when given).
+// Reads a bundle and appends its presets to presets. Entries are taken one by one: an entry
+// with an unsafe or damaged record, an unreadable archive, or a name or pack that cannot be a
+// file name is left out (its entry name goes to leftOut when given) and the others are read.
+// Texts that are not well-formed UTF-8 are repaired. Additional files are written only inside
+// dataFolder (empty: the folder that holds the presets folder); relative paths are taken from
+// there. False, with an error line, for a path that is not a regular file or a bundle whose
+// directory is damaged (error then receives the reason when given).
 bool Import(const std::string& path, std::vector<PresetData>& presets, SPlaylists& playlists,
-            const ImportFileHandler& handler, const std::string& dataFolder = {}, std::string* error = nullptr);
+            const ImportFileHandler& handler, const std::string& dataFolder = {}, std::string* error = nullptr,
+            std::vector<std::string>* leftOut = nullptr);
 
 // Appends the readable files of pairs, as one list archive, to stream.
 void AddFilesToStream(std::ostream& stream, const std::vector<FileToExport>& pairs);

@@ -3,6 +3,10 @@
 #include "basictools/stlutils.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 
+#include <utf8.h>
+
+#include <iterator>
+
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -69,9 +73,24 @@ const char* PackKindFolderName(bool isFactory)
     return isFactory ? "Factory" : "User";
 }
 
+bool IsValidUtf8(const std::string& text)
+{
+    return utf8::is_valid(text.begin(), text.end());
+}
+
+std::string RepairUtf8(const std::string& text)
+{
+    if (IsValidUtf8(text))
+        return text;
+    std::string repaired;
+    repaired.reserve(text.size() + 2);
+    utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(repaired));
+    return repaired;
+}
+
 bool IsValidPresetFileName(const std::string& name)
 {
-    if (name.empty() || name == "." || name == "..")
+    if (name.empty() || name == "." || name == ".." || !IsValidUtf8(name))
         return false;
     for (const unsigned char c : name)
         if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F)

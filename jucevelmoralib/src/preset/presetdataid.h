@@ -55,11 +55,18 @@ public:
 // "Factory" or "User".
 const char* PackKindFolderName(bool isFactory);
 
-// True when a preset or pack name can be used as one component of a file path: not empty,
-// not "." or "..", and without '/', '\' or control characters.
+// True when a preset or pack name can be used as one component of a file path: well-formed
+// UTF-8 (the database and the screens hold text), not empty, not "." or "..", and without '/',
+// '\' or control characters.
 bool IsValidPresetFileName(const std::string& name);
 // A valid file name that the folder scan takes as a preset: not a hidden name (longer than one
 // character and beginning with '.').
 bool IsValidPresetName(const std::string& name);
+
+// Whether the text is well-formed UTF-8.
+bool IsValidUtf8(const std::string& text);
+// The text with every malformed UTF-8 sequence replaced by one U+FFFD; valid text is kept byte
+// for byte.
+std::string RepairUtf8(const std::string& text);
 
 } // namespace Velmora::JuceVelmoraLib

@@ -182,11 +182,12 @@ bool IPresetManager::UserPresetExists(const PresetData& preset)
     return fs::exists(fs::symlink_status(user.GetFilePath(folder), error));
 }
 
-void IPresetManager::AddPresetsToDataBase(std::vector<PresetData>& presets, SPlaylists& playlists,
-                                          bool keepInstrumentVersions)
+std::vector<std::string> IPresetManager::AddPresetsToDataBase(std::vector<PresetData>& presets, SPlaylists& playlists,
+                                                              bool keepInstrumentVersions)
 {
+    std::vector<std::string> notStored;
     if (presets.empty())
-        return;
+        return notStored;
     // Imports are user presets: the flag is cleared before any test, so that the tests look
     // for the presets that a save would replace.
     for (PresetData& preset : presets)
@@ -207,6 +208,7 @@ void IPresetManager::AddPresetsToDataBase(std::vector<PresetData>& presets, SPla
     const fs::path presetsRoot(mPresetsRoot);
     for (PresetData& preset : presets)
     {
+        const std::string imported = preset.mId.mName;
         preset.mId.mPack = pack;
         if (UserPresetExists(preset))
         {
@@ -224,7 +226,10 @@ void IPresetManager::AddPresetsToDataBase(std::vector<PresetData>& presets, SPla
         const bool safe = IsValidPresetName(preset.mId.mName) && IsValidPresetFileName(preset.mId.mPack) &&
                           SafeFile::IsInsideFolder(preset.mId.GetFilePath(folder), presetsRoot);
         if (!safe || !SavePresetFileAndUpdatePresetList(preset, 0, keepInstrumentVersions))
+        {
             VLOG_LOC("preset", kLogError, "Import : could not save to file ", preset.mId.ToDebugString());
+            notStored.push_back(imported);
+        }
     }
 
     if (mPresetBrowserAccess != nullptr)
@@ -247,6 +252,7 @@ void IPresetManager::AddPresetsToDataBase(std::vector<PresetData>& presets, SPla
         }
         mPresetBrowserAccess->UpdateSmartFilledControllers(true);
     }
+    return notStored;
 }
 
 std::string IPresetManager::MakeUniquePresetName(const std::string& name)

@@ -365,7 +365,8 @@ void BrowserToolbarPreset::ShowPresetMenu()
         if (!rows[i].id.mName.empty())
             menu.addItem(static_cast<int>(i) + 1, ToJuceString(rows[i].id.mName), true,
                          static_cast<std::int32_t>(i) == controller.GetModel().mCurrentRow);
-    if (mAttributes.inlineDelete && !rows.empty())
+    // A preset that may not be deleted is not offered for deletion.
+    if (mAttributes.inlineDelete && !rows.empty() && CanDeleteToolbarPreset())
     {
         menu.addSeparator(); // JUCE drops a separator that follows another
         menu.addItem(-1, "Delete current");
@@ -402,14 +403,20 @@ void BrowserToolbarPreset::ShowPresetMenu()
     });
 }
 
+bool BrowserToolbarPreset::CanDeleteToolbarPreset()
+{
+    return !GetToolbarPresetId().mIsFactory || mManager->IsSoundDesignMode();
+}
+
 void BrowserToolbarPreset::DeleteCurrentPreset()
 {
     const PresetDataId id = GetToolbarPresetId();
-    if (id.mIsFactory && !mManager->IsSoundDesignMode())
+    if (!CanDeleteToolbarPreset())
     {
         WithMessagePopup([](MessagePopup& popup) {
             popup.SetTitle("Delete Presets");
             popup.SetMessage("You are not allowed to delete the selected preset");
+            popup.SetButton(0, "Ok", [] {}, true);
         });
         return;
     }

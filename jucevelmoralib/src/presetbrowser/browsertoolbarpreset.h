@@ -161,6 +161,8 @@ protected:
     void ShowMessage(const std::string& title, const std::string& message);
     void WithMessagePopup(const std::function<void(MessagePopup&)>& fill);
     void DeleteCurrentPreset();
+    // False for a factory preset outside sound-design mode.
+    bool CanDeleteToolbarPreset();
     void ConnectControlledButton(ButtonControlled* button, const char* which, const char* slot);
     void RegisterSignalsAndSlots();
     // Runs the function; an exception is logged and goes no further.

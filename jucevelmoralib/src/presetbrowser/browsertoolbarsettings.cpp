@@ -41,6 +41,23 @@ std::string FolderOf(const std::string& path)
     return fs::path(path).parent_path().generic_string();
 }
 
+// The names left out of an import, for the message box: a few, each cut to a readable length.
+std::string LeftOutList(const std::vector<std::string>& names)
+{
+    constexpr std::size_t kShown = 5, kLength = 48;
+    std::string text;
+    for (std::size_t i = 0; i < names.size() && i < kShown; ++i)
+    {
+        juce::String name = ToJuceString(names[i]);
+        if (name.length() > static_cast<int>(kLength))
+            name = name.substring(0, static_cast<int>(kLength) - 3) + "...";
+        text += (i == 0 ? "" : ", ") + name.toStdString();
+    }
+    if (names.size() > kShown)
+        text += " and " + std::to_string(names.size() - kShown) + " more";
+    return text;
+}
+
 } // namespace
 
 std::string BrowserToolbarPreset::GetDateStamp() const
@@ -227,6 +244,16 @@ void BrowserToolbarPreset::ExportPreset()
 
 void BrowserToolbarPreset::ExportPlaylists()
 {
+    if (Controller().GetPlaylists().empty())
+    {
+        // Nothing failed: no file dialog for a file that would hold nothing.
+        WithMessagePopup([](MessagePopup& popup) {
+            popup.SetTitle("Export Playlists");
+            popup.SetMessage("There is no playlist to export.");
+            popup.SetButton(0, "Ok", [] {}, true);
+        });
+        return;
+    }
     juce::Component::SafePointer<BrowserToolbarPreset> alive(this);
     RunExport("Export Playlists", "Exporting, please wait . . .",
               std::string(kProductDisplayName) + "_Playlists_" + GetDateStamp(), "Export All Playlists", "*.playlist",
@@ -302,6 +329,8 @@ void BrowserToolbarPreset::Import(const std::string& filter)
 void BrowserToolbarPreset::ImportFile(const std::string& path)
 {
     const std::string shown = fs::path(path).generic_string();
+    std::vector<std::string> leftOut;
+    std::size_t stored = 0;
     try
     {
         if (Lower(fs::path(path).extension().string()) == ".syx")
@@ -329,26 +358,38 @@ void BrowserToolbarPreset::ImportFile(const std::string& path)
                                                  [this](PresetData& preset, std::vector<FileToImport>& files) {
                                                      mManager->ProcessImportedFiles(preset, files);
                                                  },
-                                                 dataFolder, &error))
+                                                 dataFolder, &error, &leftOut))
                 throw std::runtime_error(error.empty() ? std::string("not a preset bundle") : error);
             if (presets.empty())
-                throw std::runtime_error("the bundle holds no preset");
+                throw std::runtime_error("the bundle holds no preset that can be stored");
             if (!playlists.playlists.empty() && !Controller().PrepareImportedPlaylists(presets, playlists.playlists))
                 throw std::runtime_error("not enough free playlist positions");
-            mManager->AddPresetsToDataBase(presets, playlists, false);
+            const std::vector<std::string> notStored = mManager->AddPresetsToDataBase(presets, playlists, false);
+            leftOut.insert(leftOut.end(), notStored.begin(), notStored.end());
+            stored = presets.size() - notStored.size();
+            if (stored == 0)
+                throw std::runtime_error("no preset could be stored");
         }
     }
     catch (const std::exception& error)
     {
-        ShowMessage("Error", "An error occured while importing " + shown);
+        std::string message = "An error occured while importing " + shown;
+        if (!leftOut.empty())
+            message += "\nNot imported: " + LeftOutList(leftOut);
+        ShowMessage("Error", message);
         VLOG_LOC("preset", kLogError, "BrowserToolbarPreset::Import", " An error occured while importing ", shown, " : ",
                  error.what());
         return;
     }
+    // Success is said only when nothing was left out.
+    std::string message = "Presets imported successfully.";
+    if (!leftOut.empty())
+        message = std::to_string(stored) + (stored == 1 ? " preset" : " presets") + " imported.\nNot imported: "
+                  + LeftOutList(leftOut);
     juce::Component::SafePointer<BrowserToolbarPreset> alive(this);
-    WithMessagePopup([alive](MessagePopup& popup) {
+    WithMessagePopup([alive, &message](MessagePopup& popup) {
         popup.SetTitle("Import");
-        popup.SetMessage("Presets imported successfully.");
+        popup.SetMessage(message);
         popup.SetButton(0, "Ok", [alive] {
             if (alive != nullptr)
                 alive->mImportSuccessful();

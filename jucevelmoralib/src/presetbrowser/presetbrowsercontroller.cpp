@@ -3,6 +3,7 @@
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "jucevelmoralib/src/preset/ipresetmanager.h"
 #include "jucevelmoralib/src/preset/presetdata.h"
+#include "jucevelmoralib/src/preset/safefile.h"
 
 #include "basictools/clog.h"
 #include "basictools/ctiming.h"
@@ -879,6 +880,16 @@ void PresetBrowserController::removeMissingPresets(Database& db)
     db.execute("SELECT pi.key_id, pi.file_path FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack WHERE "
                    + InstrumentClause(),
                CollectKeyPathPairs, &rows);
+    // Rows are stored with the canonical paths of the presets root: a row of another folder is
+    // left from a data folder that moved (a home restored elsewhere). Its file is not one of
+    // ours any more and the scan gives the preset a row of its own.
+    const std::string root = GetPresetsRoot();
+    const std::string prefix = root.empty() ? std::string() : NormalisedPresetPath(root) + "/";
+    const auto elsewhere = [&](const std::string& path) {
+        if (prefix.empty() || path.compare(0, prefix.size(), prefix) == 0)
+            return false;
+        return !SafeFile::IsInsideFolder(fs::path(path), fs::path(root));
+    };
     {
         Transaction transaction(db);
         for (const auto& [keyText, path] : rows)
@@ -886,7 +897,7 @@ void PresetBrowserController::removeMissingPresets(Database& db)
             // Only a file that is really absent is missing: a folder without permission or a
             // link loop on the way keeps its rows.
             std::error_code error;
-            if (fs::symlink_status(path, error).type() != fs::file_type::not_found)
+            if (!elsewhere(path) && fs::symlink_status(path, error).type() != fs::file_type::not_found)
             {
                 if (error)
                     VLOG("database", kLogWarning, "removeMissingPresets keeps ", path, " : ", error.message());

@@ -390,6 +390,11 @@ public:
     bool updatePreset(const PresetInfoEditData& info, std::int64_t key, bool applyComment, bool applyCharacteristics,
                       std::string* message = nullptr);
     std::string GetFilePathOfKey(std::int64_t key);
+    // The folder of the database file: the presets root. Edits, deletions and favourites act
+    // only on files inside it (links resolved); a row that names a file elsewhere (the data of a
+    // home folder that moved) is refused.
+    std::string GetPresetsRoot() const;
+    bool IsInsidePresetsRoot(const std::string& path) const;
     bool DeletePreset(std::int64_t key, const std::string& path);
     bool DeletePresetByPath(const std::string& path);
     // Only a user pack: its user presets are deleted, factory packs are refused.

@@ -3,6 +3,7 @@
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "jucevelmoralib/src/preset/ipresetmanager.h"
 #include "jucevelmoralib/src/preset/presetdata.h"
+#include "jucevelmoralib/src/preset/safefile.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 
 #include "basictools/clog.h"
@@ -36,9 +37,27 @@ std::string PresetBrowserController::GetFilePathOfKey(std::int64_t key)
     return path;
 }
 
-bool PresetBrowserController::DeletePreset(std::int64_t key, const std::string& path)
+std::string PresetBrowserController::GetPresetsRoot() const
 {
     if (mModel == nullptr)
+        return {};
+    const std::string& databasePath = mModel->mDatabasePath;
+    const size_t slash = databasePath.find_last_of("/\\");
+    return slash == std::string::npos || slash == 0 ? std::string() : databasePath.substr(0, slash);
+}
+
+bool PresetBrowserController::IsInsidePresetsRoot(const std::string& path) const
+{
+    const std::string root = GetPresetsRoot();
+    if (!root.empty() && !path.empty() && SafeFile::IsInsideFolder(fs::path(path), fs::path(root)))
+        return true;
+    VLOG_LOC("preset", kLogError, "Refused to act on a preset outside the presets folder ", root, " : ", path);
+    return false;
+}
+
+bool PresetBrowserController::DeletePreset(std::int64_t key, const std::string& path)
+{
+    if (mModel == nullptr || !IsInsidePresetsRoot(path))
         return false;
     Database& db = mModel->mDatabase;
     Transaction transaction(db);
@@ -73,6 +92,8 @@ bool PresetBrowserController::DeletePresetByPath(const std::string& path)
     mModel->mDatabase.executeText("SELECT key_id FROM Preset_Id WHERE file_path = ?", {NormalisedPresetPath(path)}, key);
     if (key.empty())
     {
+        if (!IsInsidePresetsRoot(path))
+            return false;
         std::error_code error;
         fs::remove(path, error);
         return !error;
@@ -127,7 +148,7 @@ void PresetBrowserController::SetFavorite(std::int64_t key, bool favorite)
 {
     const std::string path = GetFilePathOfKey(key);
     PresetData preset;
-    if (path.empty() || !PresetData::ReadPresetFile(path, preset, true, true))
+    if (!IsInsidePresetsRoot(path) || !PresetData::ReadPresetFile(path, preset, true, true))
     {
         VLOG("preset", kLogError, "[PresetBrowserController::SetFavorite] Cannot read preset ", path);
         return;
@@ -256,6 +277,11 @@ bool PresetBrowserController::updatePreset(const PresetInfoEditData& info, std::
         return false;
     }
     const std::string path = canonical.generic_string();
+    if (!IsInsidePresetsRoot(path))
+    {
+        Refuse(message, "The preset " + path + " is not in the presets folder.");
+        return false;
+    }
     if ((!info.name.empty() && !IsValidPresetName(info.name))
         || (!info.packName.empty() && !IsValidPresetFileName(info.packName)))
     {

@@ -196,8 +196,6 @@ TEST_F(Bundles, DamagedBundlesAreRefused)
     std::vector<PresetData> good = {MakePreset("Deep", "Bass")};
     ASSERT_TRUE(Export(Bundle(), good, SPlaylists{}, {}));
     const std::string valid = ReadFile(Bundle());
-    std::string badCrc = valid;
-    badCrc[40] ^= 0x55; // inside the entry's data
 
     struct Case
     {
@@ -208,7 +206,6 @@ TEST_F(Bundles, DamagedBundlesAreRefused)
         {"not a zip", "just some text that is no zip file"},
         {"empty", ""},
         {"cut", valid.substr(0, valid.size() / 2)},
-        {"crc", badCrc},
     };
     for (const Case& c : cases)
     {
@@ -227,6 +224,41 @@ TEST_F(Bundles, DamagedBundlesAreRefused)
     std::string error;
     EXPECT_FALSE(Import(mWork.Path(), presets, playlists, {}, mData.Path(), &error));
     EXPECT_TRUE(mSink.Contains("can only import regular files : " + mWork.Path()));
+}
+
+// One bad entry costs that entry only: an entry name that would leave the folder, an entry
+// whose bytes do not match their checksum and a name that is not UTF-8 (repaired) in a bundle
+// with two good presets. The good ones are read, the bad ones named, nothing lands outside.
+TEST_F(Bundles, ImportSkipsBadEntriesOneByOne)
+{
+    // The writer refuses unsafe names: the entry is written under a safe name of the same
+    // length, which is then changed in the file's headers.
+    WriteZip(Bundle(), {
+                           {"Bass/Good", ArchiveText(MakePreset("Good", "Bass"))},
+                           {"zz/zz/evil/Name", ArchiveText(MakePreset("Name", "evil"))},
+                           {"Keys/Fine", ArchiveText(MakePreset("Fine", "Keys"))},
+                           {"Pads/Crc", ArchiveText(MakePreset("CrcBroken", "Pads"))},
+                           {"Pads/Utf", ArchiveText(MakePreset("\xFF\xFE\x80" "Bad", "Pads"))},
+                       });
+    std::string bytes = ReadFile(Bundle());
+    for (size_t at = bytes.find("zz/zz/evil/Name"); at != std::string::npos; at = bytes.find("zz/zz/evil/Name"))
+        bytes.replace(at, 5, "../..");
+    const size_t content = bytes.find("CrcBroken");
+    ASSERT_NE(content, std::string::npos);
+    bytes[content] = 'X';
+    WriteFile(Bundle(), bytes);
+
+    std::vector<PresetData> presets;
+    SPlaylists playlists;
+    std::vector<std::string> leftOut;
+    std::string error;
+    ASSERT_TRUE(Import(Bundle(), presets, playlists, {}, mData.Path(), &error, &leftOut)) << error;
+    const std::string repaired = "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "Bad";
+    EXPECT_THAT(Names(presets), ElementsAre("Bass/Good", "Keys/Fine", "Pads/" + repaired));
+    EXPECT_THAT(leftOut, ::testing::UnorderedElementsAre("../../evil/Name", "Pads/Crc"));
+    EXPECT_TRUE(mSink.Contains("unsafe entry name in zip file, entry skipped: ../../evil/Name"));
+    for (const fs::path& folder : {fs::path(mData.Path()), fs::path(mWork.Path())})
+        EXPECT_FALSE(fs::exists(folder.parent_path().parent_path() / "evil")) << folder;
 }
 
 // An export that fails leaves the previous bundle in place; a successful one replaces it

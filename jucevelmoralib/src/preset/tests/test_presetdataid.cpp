@@ -103,7 +103,10 @@ TEST(PresetDataId, FileNameCheck)
     for (const std::string& bad : {std::string(), std::string("."), std::string(".."), std::string("a/b"),
                                   std::string("/abs"), std::string("a\\b"), std::string("..\\x"),
                                   std::string("a\0b", 3), std::string("Tab\tName"), std::string("Line\nBreak"),
-                                  std::string("Bell\x07"), std::string("Del\x7F")})
+                                  std::string("Bell\x07"), std::string("Del\x7F"),
+                                  // not UTF-8: stray bytes, a cut sequence, an overlong '/'
+                                  std::string("\xFF\xFE\x80" "Bad"), std::string("Caf\xC3"),
+                                  std::string("a\xC0\xAF" "b")})
     {
         EXPECT_FALSE(IsValidPresetFileName(bad)) << bad;
         EXPECT_FALSE(IsValidPresetName(bad)) << bad;
@@ -116,4 +119,8 @@ TEST(PresetDataId, FileNameCheck)
     }
     for (const char* good : {"Deep", "a.b", "X", "Caf\xC3\xA9 \xE2\x99\xAA"})
         EXPECT_TRUE(IsValidPresetName(good)) << good;
+    // Repair replaces each bad byte by U+FFFD and keeps valid text byte for byte.
+    EXPECT_EQ(RepairUtf8("\xFF\xFE\x80" "Bad"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "Bad");
+    EXPECT_EQ(RepairUtf8("Caf\xC3\xA9"), "Caf\xC3\xA9");
+    EXPECT_TRUE(IsValidPresetName(RepairUtf8("\xFF\xFE\x80" "Bad")));
 }

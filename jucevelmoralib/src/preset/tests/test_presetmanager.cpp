@@ -344,11 +344,17 @@ TEST_F(PresetManagerTest, ImportNeverOverwritesAUserPreset)
     EXPECT_FLOAT_EQ(imported.mValues.at("PROG1_LpfCut"), 0.1f);
     mManager.SetPresetBrowserAccess(&mDatabase);
 
-    // Names that cannot be files are refused one by one; an empty list does nothing at all.
-    std::vector<PresetData> bad = {MakeHalxPreset("Fine", "Pads"), MakeHalxPreset("a/b", "Pads")};
-    mManager.AddPresetsToDataBase(bad, none, false);
+    // Names that cannot be files are refused one by one, and named to the caller with those that
+    // cannot be written (a name longer than the file system allows, a name that is not UTF-8);
+    // an empty list does nothing at all.
+    const std::string tooLong(300, 'n');
+    std::vector<PresetData> bad = {MakeHalxPreset("Fine", "Pads"), MakeHalxPreset("a/b", "Pads"),
+                                   MakeHalxPreset(tooLong, "Pads"), MakeHalxPreset("\xFF\xFE" "Bad", "Pads")};
+    EXPECT_THAT(mManager.AddPresetsToDataBase(bad, none, false), ElementsAre("a/b", tooLong, "\xFF\xFE" "Bad"));
     EXPECT_TRUE(fs::exists(UserFile("Pads", "Fine")));
     EXPECT_TRUE(mSink.Contains("Import : could not save to file " + bad[1].mId.ToDebugString()));
+    std::vector<PresetData> good = {MakeHalxPreset("Calm", "Pads")};
+    EXPECT_THAT(mManager.AddPresetsToDataBase(good, none, false), IsEmpty());
     mDatabase.calls.clear();
     std::vector<PresetData> empty;
     mManager.AddPresetsToDataBase(empty, playlists, false);

@@ -493,3 +493,37 @@ TEST_F(ScanLogged, OnlyAbsentFilesLoseTheirRows)
     else
         std::cout << "[ NOTE     ] permissions do not keep this process out: only the link loop was tried\n";
 }
+
+// The same data under another folder (a home folder restored elsewhere, the old one still
+// there): the rows follow the data folder, each preset once, and nothing acts on the old files.
+TEST(Scan, RowsFollowTheDataFolderWhenItMoves)
+{
+    TempDir home;
+    const fs::path before = fs::path(home.Path()) / "before";
+    const fs::path after = fs::path(home.Path()) / "after";
+    WriteFixtureTree(before.string());
+    std::vector<std::string> rows;
+    {
+        PresetBrowserController controller(before / "db.db3", nullptr, Instruments());
+        WaitForUpdate(controller);
+        rows = PresetRowsText(controller.GetDatabase());
+    }
+    ASSERT_EQ(rows.size(), 4u);
+    fs::copy(before, after, fs::copy_options::recursive);
+
+    PresetBrowserController controller(after / "db.db3", nullptr, Instruments());
+    WaitForUpdate(controller);
+    Database& db = controller.GetDatabase();
+    EXPECT_EQ(PresetRowsText(db), rows) << "every preset once";
+    const std::string prefix = NormalisedPresetPath(after.string()) + "/";
+    for (const std::string& path : Texts(db, "SELECT file_path FROM Preset_Id"))
+        EXPECT_EQ(path.rfind(prefix, 0), 0u) << path;
+
+    // A path of the old folder, as a stale row or a caller would give it, is refused.
+    const std::string old = (before / "Halx V3/User/User/My Pad").string();
+    EXPECT_FALSE(controller.DeletePresetByPath(old));
+    EXPECT_FALSE(controller.DeletePreset(1, old));
+    EXPECT_TRUE(fs::exists(old));
+    EXPECT_TRUE(controller.DeletePresetByPath((after / "Halx V3/User/User/My Pad").string()));
+    EXPECT_FALSE(fs::exists(after / "Halx V3/User/User/My Pad"));
+}

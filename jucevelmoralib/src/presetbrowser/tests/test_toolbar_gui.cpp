@@ -230,7 +230,6 @@ TEST_F(ToolbarFixture, PresetMenuChoiceWithoutAPathDoesNothing)
     toolbar.ShowPresetMenu();
     ASSERT_EQ(mMenus.size(), 1u);
     EXPECT_EQ(mMenus[0].front(), (MenuLine{"Alpha", 1, true, true}));
-    EXPECT_EQ(mMenus[0].back(), (MenuLine{"Delete current", -1, true, false}));
     EXPECT_FALSE(toolbar.isTimerRunning());
     EXPECT_EQ(model.mCurrentPreset.mName, "Alpha");
     EXPECT_EQ(toolbar.GetPendingPresetPath(), "");
@@ -246,16 +245,29 @@ TEST_F(ToolbarFixture, PresetMenuChoiceWithoutAPathDoesNothing)
 TEST_F(ToolbarFixture, DeleteCurrentRefusesAFactoryPresetAndDeletesAUserOne)
 {
     ASSERT_TRUE(Build()) << LastError();
+    // A factory preset is not offered for deletion; asked all the same, the refusal has its Ok.
     MakeCurrent(0);
+    mChoice = 0;
+    Toolbar().ShowPresetMenu();
+    ASSERT_EQ(mMenus.size(), 1u);
+    for (const MenuLine& line : mMenus[0])
+        EXPECT_NE(line.text, "Delete current");
     mChoice = -1;
     Toolbar().ShowPresetMenu();
     EXPECT_EQ(PopupTitle(), "Delete Presets");
     EXPECT_EQ(PopupMessage(), "You are not allowed to delete the selected preset");
+    ASSERT_TRUE(Popup().GetButton(0)->isVisible());
+    EXPECT_EQ(Popup().GetButton(0)->GetText(), "Ok");
+    Popup().onSmartComponentClicked(Popup().GetButton(0), WidgetTest::MouseAt(*Popup().GetButton(0), 2, 2));
+    EXPECT_FALSE(Popup().isVisible());
     EXPECT_EQ(Controller().GetResultRows().size(), 5u);
 
     MakeCurrent(4);
     const std::string path = Controller().GetResultRows()[4].path;
+    mMenus.clear();
     Toolbar().ShowPresetMenu();
+    ASSERT_EQ(mMenus.size(), 1u);
+    EXPECT_EQ(mMenus[0].back(), (MenuLine{"Delete current", -1, true, false}));
     EXPECT_EQ(PopupMessage(), "Are you sure you want to delete preset Echo?");
     Popup().onSmartComponentClicked(Popup().GetButton(0), WidgetTest::MouseAt(*Popup().GetButton(0), 2, 2));
     EXPECT_FALSE(fs::exists(path));
@@ -475,6 +487,7 @@ TEST_F(ToolbarFixture, ExportDialogsAndDefaultNames)
         std::string title, start, filter;
     };
     mChosenFile.clear(); // cancelled: nothing written
+    Controller().UpdatePlaylist("Live", 0, false);
     for (const Case& c : {Case{4, "Export Preset User/Mine/Delta", "Halx_Preset_Delta_20180928_14h05", "*.halx"},
                           Case{8, "Export All Playlists", "Halx V3_Playlists_20180928_14h05", "*.playlist"},
                           Case{10, "Export Bank User/Mine", "Halx V3_Bank_Mine_20180928_14h05", "*.halx"}})
@@ -555,6 +568,63 @@ TEST_F(ToolbarFixture, ExportedPresetBankAndPlaylistsImportIntoAFreshFolder)
     PresetData::SaveToStream(b, after);
     EXPECT_EQ(a.str(), b.str());
     EXPECT_EQ(Controller().GetPlaylists().size(), 1u);
+}
+
+// With no playlist there is nothing to export: said so, without a file dialog or an error.
+TEST_F(ToolbarFixture, ExportAllPlaylistsWithoutAPlaylistSaysSo)
+{
+    ASSERT_TRUE(Build()) << LastError();
+    ASSERT_TRUE(Controller().GetPlaylists().empty());
+    Toolbar().RunSettingsChoice(BrowserToolbarPreset::kItemExportPlaylists);
+    EXPECT_TRUE(mRequests.empty());
+    EXPECT_TRUE(Popup().isVisible());
+    EXPECT_EQ(PopupTitle(), "Export Playlists");
+    EXPECT_EQ(PopupMessage(), "There is no playlist to export.");
+    ASSERT_TRUE(Popup().GetButton(0)->isVisible());
+    EXPECT_EQ(Popup().GetButton(0)->GetText(), "Ok");
+}
+
+// Success is said only when every preset of the bundle was stored; otherwise the presets left
+// out are named, and a bundle of which nothing could be stored is an error.
+TEST_F(ToolbarFixture, AnImportThatStoresNotEveryPresetNamesTheOthers)
+{
+    ASSERT_TRUE(Build()) << LastError();
+    fs::create_directories(mDir / "in");
+    const std::string tooLong = "Absurd" + std::string(294, 'n');
+    const auto bundle = [&](const std::string& file, const std::vector<std::string>& names) {
+        std::vector<PresetData> presets;
+        for (const std::string& name : names)
+        {
+            PresetData preset;
+            preset.mId.mName = name;
+            preset.mId.mPack = "Gift";
+            preset.mId.mInstrumentIndex = 7;
+            preset.mValues["Cutoff"] = 0.5f;
+            presets.push_back(preset);
+        }
+        ASSERT_TRUE(Export(file, presets, SPlaylists{}, nullptr));
+    };
+    const std::string some = mDir / "in/some.halx";
+    const std::string none = mDir / "in/none.halx";
+    bundle(some, {"Calm", tooLong});
+    bundle(none, {tooLong});
+    std::vector<std::string> imported;
+    WidgetTest::Record(Toolbar(), "ImportSuccessful", imported);
+
+    mChosenFile = some;
+    Toolbar().RunSettingsChoice(BrowserToolbarPreset::kItemImport);
+    EXPECT_EQ(PopupTitle(), "Import");
+    EXPECT_EQ(PopupMessage(), "1 preset imported.\nNot imported: " + tooLong.substr(0, 45) + "...");
+    EXPECT_EQ(Controller().CountInstrumentPresets(), 6u);
+    Popup().onSmartComponentClicked(Popup().GetButton(0), WidgetTest::MouseAt(*Popup().GetButton(0), 2, 2));
+    EXPECT_THAT(imported, ElementsAre("ImportSuccessful"));
+
+    mChosenFile = none;
+    Toolbar().RunSettingsChoice(BrowserToolbarPreset::kItemImport);
+    EXPECT_EQ(PopupTitle(), "Error");
+    EXPECT_EQ(PopupMessage(),
+              "An error occured while importing " + none + "\nNot imported: " + tooLong.substr(0, 45) + "...");
+    EXPECT_EQ(Controller().CountInstrumentPresets(), 6u);
 }
 
 TEST_F(ToolbarFixture, AFileThatCannotBeImportedIsReportedAndChangesNothing)

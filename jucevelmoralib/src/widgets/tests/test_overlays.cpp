@@ -247,6 +247,11 @@ TEST_F(MessagePopupTest, ResetShowsOnlyOkAndAnyButtonCloses)
     popup->GetButton(1)->mouseUp(MouseAt(*popup->GetButton(1), 2, 2));
     EXPECT_EQ(called, 1);
     EXPECT_FALSE(popup->isVisible());
+    // Escape closes it as a click beside it does, without a button's action.
+    popup->OpenComponent({});
+    EXPECT_TRUE(popup->keyPressed(Key(juce::KeyPress::escapeKey)));
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(called, 1);
     EXPECT_THROW(popup->SetButton(3, "x", [] {}, true), std::out_of_range);
 }
 

@@ -1033,4 +1033,69 @@ TEST_F(ProductGuiDescriptionTest, TheDescriptionBuildsAndPaintsTheSameUnderADeci
     }
 }
 
+// Every form the message popup takes (one, two or three buttons, a short or a long text) keeps
+// its buttons inside its box, under its text, at every size; pictures of the long form.
+TEST_F(ProductGuiDescriptionTest, TheMessagePopupKeepsItsButtonsInsideItsBoxInEveryForm)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    auto* popup = dynamic_cast<MessagePopup*>(mBuilder->FindComponent("MessagePopup"));
+    ASSERT_NE(popup, nullptr);
+    const std::string path = "/home/someone/a-rather-long-folder-of-bundles-from-a-friend/another-level/"
+                             "absurdcount.hal";
+    struct Form
+    {
+        const char* name;
+        std::string message;
+        int buttons;
+    };
+    const Form forms[] = {
+        {"one", "There is no playlist to export.", 1},
+        {"two", "Are you sure you want to delete preset Echo?", 2},
+        {"three", "Overwrite, keep both or cancel?", 3},
+        {"long", "An error occured while importing " + path + "\nNot imported: Gift/Absurd" + std::string(40, 'n') + "...",
+         1},
+    };
+    for (const char* size : {"100%", "200%", "85%"})
+    {
+        mBuilder->SetResolution(size);
+        for (const Form& form : forms)
+        {
+            SCOPED_TRACE(std::string(size) + " " + form.name);
+            popup->Reset();
+            popup->SetTitle("Import");
+            popup->SetMessage(form.message);
+            for (int i = 1; i < form.buttons; ++i)
+                popup->SetButton(static_cast<std::size_t>(i), i == 1 ? "Cancel" : "Keep", [] {}, true);
+            popup->OpenComponent(std::string());
+            ASSERT_TRUE(popup->isVisible());
+            EXPECT_TRUE(mRoot->getLocalBounds().contains(popup->getBounds())) << popup->getBounds().toString();
+            SmartComponent* message = popup->GetMessage();
+            // The text, wrapped, fits the message's height.
+            EXPECT_LE(popup->MeasureMessageHeight(form.message), static_cast<float>(message->getHeight()));
+            for (int i = 0; i < 3; ++i)
+            {
+                Button* button = popup->GetButton(static_cast<std::size_t>(i));
+                ASSERT_NE(button, nullptr);
+                EXPECT_EQ(button->isVisible(), i < form.buttons) << i;
+                if (i >= form.buttons)
+                    continue;
+                EXPECT_EQ(button->getParentComponent(), popup);
+                EXPECT_TRUE(popup->getLocalBounds().contains(button->getBounds()))
+                    << i << ": " << button->getBounds().toString() << " in " << popup->getLocalBounds().toString();
+                EXPECT_GE(button->getY(), message->getBottom()) << i;
+            }
+            if (std::string(form.name) == "long" && std::string(size) != "85%")
+            {
+                juce::Image image(juce::Image::ARGB, mRoot->getWidth(), mRoot->getHeight(), true);
+                {
+                    juce::Graphics g(image);
+                    mRoot->paintEntireComponent(g, true);
+                }
+                WidgetTest::SaveReference(image, std::string("message-popup-long-") + (size[0] == '1' ? "100" : "200") + ".png");
+            }
+            popup->CloseComponent(std::string());
+        }
+    }
+}
+
 } // namespace
