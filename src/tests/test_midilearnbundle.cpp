@@ -11,10 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
+
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -90,8 +95,20 @@ public:
     }
     PLUGINTEST_REFCOUNT
     tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
+    tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue value) override
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mEdits[id] = value;
+        return kResultOk;
+    }
     tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
+    // The last value the plug-in gave the host for the parameter, -1 when none.
+    double EditedValue(Vst::ParamID id)
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        const auto found = mEdits.find(id);
+        return found != mEdits.end() ? found->second : -1.0;
+    }
     tresult PLUGIN_API restartComponent(int32 flags) override
     {
         if ((flags & Vst::kMidiCCAssignmentChanged) != 0)
@@ -99,6 +116,8 @@ public:
         return kResultOk;
     }
     std::atomic<int> mMappingRestarts{0};
+    std::mutex mMutex;
+    std::map<Vst::ParamID, double> mEdits;
 };
 
 std::string Title(const Vst::ParameterInfo& info)
@@ -219,6 +238,28 @@ public:
         return peak;
     }
 
+    // One block in which the host moves a parameter, as a host does with a MIDI controller
+    // that the controller's mapping turned into it.
+    void Move(Vst::ParamID id, double value)
+    {
+        mBlock.mChanges.mQueues.clear();
+        int32 index = 0;
+        mBlock.mChanges.addParameterData(id, index)->addPoint(0, value, index);
+        mProcessor->process(mBlock.mData);
+        mBlock.mChanges.mQueues.clear();
+    }
+    template <typename Condition>
+    static bool WaitFor(Condition condition, int ms = 3000)
+    {
+        for (int waited = 0; waited < ms; waited += 5)
+        {
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return condition();
+    }
+
     void* mModule = nullptr;
     IPluginFactory* mFactory = nullptr;
     Vst::IComponent* mComponent = nullptr;
@@ -309,6 +350,54 @@ TEST(MidiLearnBundle, ALearnedControllerDrivesTheEngineAndASecondParameterTakesI
     ASSERT_EQ(plugin.mController->setParamNormalized(helper, 0.75), kResultOk);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(plugin.mToComponent->Records().size(), 3u);
+}
+
+// A host like Ardour: it turns MIDI controllers into parameter changes of the audio component
+// through the controller's mapping and never hands the helpers to the controller. Learning,
+// the learned parameter's knob and the host's copy of it, and the reserved controller
+// parameters all follow what the audio component reports.
+TEST(MidiLearnBundle, AHostThatGivesControllersToTheAudioComponentOnlyLearnsAndShowsThem)
+{
+    Plugin plugin;
+    ASSERT_NE(plugin.mMapping, nullptr);
+    const Vst::ParamID cutoff = plugin.IdOf("Upper Filter Cutoff");
+    Vst::ParamID helper = Vst::kNoParamId;
+    ASSERT_EQ(plugin.mMapping->getMidiControllerAssignment(0, 0, 20, helper), kResultOk);
+
+    // Learn, the cutoff selected, controller 20 moved: the cutoff leaves controller 74 (the
+    // shipped configuration's) and learns controller 20.
+    plugin.TellController(kMidiAssign, 1.0f);
+    plugin.TellController(kSelectedForLearning, static_cast<float>(cutoff));
+    plugin.Move(helper, 10.0 / 127.0);
+    ASSERT_TRUE(plugin.WaitForRecords(2)) << "controller 20 is not learned";
+    EXPECT_EQ(Describe(plugin.mToComponent->Records()),
+              Describe({Record(static_cast<std::int32_t>(cutoff), -1, -1), Record(static_cast<std::int32_t>(cutoff), 20, 0)}));
+    EXPECT_GE(plugin.mHandler->mMappingRestarts.load(), 1);
+    plugin.TellController(kMidiAssign, 0.0f);
+
+    // The learned controller moves the cutoff: the controller's value and the host's follow.
+    plugin.Move(helper, 100.0 / 127.0);
+    EXPECT_TRUE(Plugin::WaitFor([&] { return std::fabs(plugin.mHandler->EditedValue(cutoff) - 100.0 / 127.0) < 1e-4; }))
+        << "the host was told " << plugin.mHandler->EditedValue(cutoff);
+    EXPECT_NEAR(plugin.mController->getParamNormalized(cutoff), 100.0 / 127.0, 1e-4);
+    EXPECT_EQ(plugin.mToComponent->Records().size(), 2u) << "moving a learned controller learns nothing";
+
+    // Pitch bend and the mod wheel land on reserved parameters: their controls show the value.
+    const struct
+    {
+        const char* name;
+        Vst::CtrlNumber controller;
+        double value;
+    } reserved[] = {{"Pitch Bend", Vst::kPitchBend, 1.0}, {"Pitch Bend", Vst::kPitchBend, 0.25}, {"Mod Wheel", 1, 1.0}};
+    for (const auto& row : reserved)
+    {
+        Vst::ParamID id = Vst::kNoParamId;
+        ASSERT_EQ(plugin.mMapping->getMidiControllerAssignment(0, 0, row.controller, id), kResultOk) << row.name;
+        EXPECT_EQ(id, plugin.IdOf(row.name));
+        plugin.Move(id, row.value);
+        EXPECT_TRUE(Plugin::WaitFor([&] { return std::fabs(plugin.mController->getParamNormalized(id) - row.value) < 1e-4; }))
+            << row.name << " shows " << plugin.mController->getParamNormalized(id) << " for " << row.value;
+    }
 }
 
 TEST(MidiLearnBundle, JuceHostMapsAControllerOfItsMidiBufferToTheLearnedParameter)

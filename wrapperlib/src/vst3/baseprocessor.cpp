@@ -16,6 +16,7 @@
 #include <pluginterfaces/vst/ivsthostapplication.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -184,6 +185,7 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
         mVstValues.resize(slots);
 
         LoadMidiAssignments();
+        CollectMidiControllerParams();
 
         mInitialised.store(true, std::memory_order_release);
         // Within this call: a host that sets values once the instance exists keeps them.
@@ -398,6 +400,65 @@ tresult PLUGIN_API BaseProcessor::process(ProcessData& data)
     return kResultOk;
 }
 
+void BaseProcessor::CollectMidiControllerParams()
+{
+    mFirstMidiHelper = mProxy.GetFirstMIDICCHelperVstIndex();
+    mMidiControllerParamIds.clear();
+    for (std::int32_t controller = 0; controller < JuceVelmoraLib::MidiAssignmentConfig::kNbControllersPerChannel; ++controller)
+    {
+        std::uint32_t id = 0;
+        if (mProxy.GetParamIdForMidiCC(controller, id) != 0)
+            continue;
+        mMidiControllerParamIds.push_back(id);
+        // The variants answered when only one slot listens on the channel.
+        const std::string& name = mProxy.GetDescriptor(id).mName;
+        for (const char* prefix : {"OnlySlot1_", "OnlySlot2_"})
+        {
+            std::uint32_t only = 0;
+            if (!name.empty() && mProxy.GetParamIdFromName(0, prefix + name, only))
+                mMidiControllerParamIds.push_back(only);
+        }
+    }
+    std::sort(mMidiControllerParamIds.begin(), mMidiControllerParamIds.end());
+    mMidiControllerParamIds.erase(std::unique(mMidiControllerParamIds.begin(), mMidiControllerParamIds.end()),
+                                  mMidiControllerParamIds.end());
+}
+
+void BaseProcessor::ReportMidiControllerMoves(IParameterChanges* changes)
+{
+    if (changes == nullptr || mProcessDataManager == nullptr || !IsControllerConnected())
+        return;
+    constexpr auto kNbHelpers = static_cast<std::uint32_t>(JuceVelmoraLib::MidiAssignmentConfig::kNbAssignableControllers);
+    const int32 count = changes->getParameterCount();
+    for (int32 i = 0; i < count; ++i)
+    {
+        IParamValueQueue* queue = changes->getParameterData(i);
+        if (queue == nullptr)
+            continue;
+        const ParamID id = queue->getParameterId();
+        const int32 points = queue->getPointCount();
+        const bool helper = mFirstMidiHelper != ~0u && id >= mFirstMidiHelper && id - mFirstMidiHelper < kNbHelpers;
+        if (points <= 0 || (!helper && !std::binary_search(mMidiControllerParamIds.begin(),
+                                                            mMidiControllerParamIds.end(), id)))
+            continue;
+        // Every move of a helper counts (a relative controller steps once per value); a reserved
+        // parameter shows its last value.
+        for (int32 p = helper ? 0 : points - 1; p < points; ++p)
+        {
+            int32 offset = 0;
+            Steinberg::Vst::ParamValue value = 0.0;
+            if (queue->getPoint(p, offset, value) != kResultOk)
+                continue;
+            ParameterPacket packet;
+            packet.mId = id;
+            packet.mSampleOffset = offset;
+            packet.mValue = static_cast<float>(value);
+            if (!mProcessDataManager->AddParameterPacketOnOutputQueue(&packet, 0))
+                return;
+        }
+    }
+}
+
 void BaseProcessor::ProcessEngines(ProcessData& data)
 {
     // Paired with the message thread's flag-then-wait: either it sees this block in progress
@@ -410,6 +471,7 @@ void BaseProcessor::ProcessEngines(ProcessData& data)
     bool slotsOk = true;
     if (allowed)
     {
+        ReportMidiControllerMoves(data.inputParameterChanges);
         if (mPlugInsMixer != nullptr)
             done = mPlugInsMixer->Process(data);
         else

@@ -140,6 +140,12 @@ protected:
     std::uint32_t FindSlot0ParamIdByName(const std::string& name) const;
     bool ParamExists(std::uint32_t id, bool isVst) const;
     void ClearOutputs(Steinberg::Vst::ProcessData& data);
+    // The host parameters through which a host's MIDI mapping delivers controllers (the helpers
+    // and the reserved controller parameters), found once the descriptions are read.
+    void CollectMidiControllerParams();
+    // Hands the block's moves of those parameters to the controller: hosts give MIDI
+    // controllers to the audio component, not always to the controller (audio thread).
+    void ReportMidiControllerMoves(Steinberg::Vst::IParameterChanges* changes);
     // Waits until the audio thread is outside the engines; the caller has already set a flag
     // that keeps the next blocks away from them.
     void WaitForEnginesIdle(const char* logText);
@@ -185,6 +191,8 @@ protected:
     Steinberg::Vst::IAttributeList* mMessageAttributes = nullptr;
 
     InstrumentParamDescProxy mProxy;
+    std::uint32_t mFirstMidiHelper = ~0u;                 // the first MIDI controller helper, ~0 without
+    std::vector<std::uint32_t> mMidiControllerParamIds; // sorted; the reserved controller parameters
     std::array<std::array<std::uint32_t, kSlotControlCount>, 3> mSlotControls{};
     std::array<std::uint32_t, kCtlCount> mControlIds{};
     std::string mHostName;
