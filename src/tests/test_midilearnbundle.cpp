@@ -400,6 +400,71 @@ TEST(MidiLearnBundle, AHostThatGivesControllersToTheAudioComponentOnlyLearnsAndS
     }
 }
 
+// The fundamental of a held sound: the first lag whose autocorrelation comes back near that of
+// lag 0 after falling below half of it.
+double Fundamental(const std::vector<float>& samples, double rate)
+{
+    const auto correlation = [&](std::size_t lag) {
+        double sum = 0.0;
+        for (std::size_t i = 0; i + lag < samples.size(); ++i)
+            sum += static_cast<double>(samples[i]) * samples[i + lag];
+        return sum / static_cast<double>(samples.size() - lag);
+    };
+    const double zero = correlation(0);
+    bool fell = false;
+    for (std::size_t lag = 1; lag < samples.size() / 2; ++lag)
+    {
+        const double r = correlation(lag);
+        fell = fell || r < 0.5 * zero;
+        if (fell && r > 0.8 * zero)
+        {
+            // The peak itself, refined between its neighbours.
+            while (correlation(lag + 1) > correlation(lag))
+                ++lag;
+            const double a = correlation(lag - 1), b = correlation(lag), c = correlation(lag + 1);
+            const double shift = 0.5 * (a - c) / (a - 2.0 * b + c);
+            return rate / (static_cast<double>(lag) + shift);
+        }
+    }
+    return 0.0;
+}
+
+// Full pitch bend moves a held C4 by the oscillators' bend range, in semitones.
+TEST(MidiLearnBundle, FullPitchBendMovesTheNoteByTheBendRange)
+{
+    const struct
+    {
+        double range;     // "Osc Bend Range", normalized (-1: its default)
+        double bend;      // "Pitch Bend", normalized
+        double semitones; // expected
+    } rows[] = {{-1.0, 1.0, 24.0}, {1.0, 1.0, 24.0}, {0.5, 1.0, 12.0}, {1.0, 0.0, -24.0}, {2.0 / 24.0, 1.0, 2.0}};
+    for (const auto& row : rows)
+    {
+        Plugin plugin;
+        if (row.range >= 0.0) // else the default range, 24
+            plugin.Move(plugin.IdOf("Osc Bend Range"), row.range);
+        plugin.mBlock.mEvents.Note(true, 0, 60, 0.9f);
+        const auto capture = [&](int blocks) {
+            std::vector<float> samples;
+            plugin.Render(40);
+            for (int n = 0; n < blocks; ++n)
+            {
+                plugin.Render(1);
+                samples.insert(samples.end(), plugin.mBlock.mLeft.begin(), plugin.mBlock.mLeft.end());
+            }
+            return samples;
+        };
+        const double plain = Fundamental(capture(16), 48000.0);
+        plugin.Move(plugin.IdOf("Pitch Bend"), row.bend);
+        const double bent = Fundamental(capture(16), 48000.0);
+        ASSERT_GT(plain, 0.0);
+        ASSERT_GT(bent, 0.0);
+        RecordProperty("bend_" + std::to_string(row.semitones), std::to_string(plain) + " -> " + std::to_string(bent));
+        EXPECT_NEAR(12.0 * std::log2(bent / plain), row.semitones, 0.25)
+            << "range " << row.range << ", bend " << row.bend << ": " << plain << " Hz -> " << bent << " Hz";
+    }
+}
+
 TEST(MidiLearnBundle, JuceHostMapsAControllerOfItsMidiBufferToTheLearnedParameter)
 {
     juce::ScopedJuceInitialiser_GUI juceRuntime;
