@@ -1,9 +1,11 @@
-// MIDI learn through the built bundle. A host made of the small VST3 host objects loads the
-// module, creates its audio component and edit controller and links them through recording
-// connection points: a parameter learns controller 7 on channel 1, a second one takes it
-// over, each change travels as one record, and the audio component applies the controller to
-// the engine without allocating. Then JUCE's own VST3 host: it asks the controller's MIDI
-// mapping and a controller in its MIDI buffer drives the learned parameter in the engine.
+// MIDI learn, controllers and keys through the built bundle. A host made of the small VST3
+// host objects loads the module, creates its audio component and edit controller and links
+// them through recording connection points: a parameter learns controller 7 on channel 1, a
+// second one takes it over, each change travels as one record, and the audio component applies
+// the controller to the engine without allocating; a host that gives controllers to the audio
+// component only still learns and shows them; full pitch bend moves a note by the bend range;
+// a key clicked within one block sounds. Then JUCE's own VST3 host: it asks the controller's
+// MIDI mapping and a controller in its MIDI buffer drives the learned parameter in the engine.
 #include "src/tests/plugintesthost.h"
 #include "wrapperlib/tests/allocationcounter.h"
 
@@ -17,6 +19,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <sstream>
+#include <fstream>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -463,6 +467,57 @@ TEST(MidiLearnBundle, FullPitchBendMovesTheNoteByTheBendRange)
         EXPECT_NEAR(12.0 * std::log2(bent / plain), row.semitones, 0.25)
             << "range " << row.range << ", bend " << row.bend << ": " << plain << " Hz -> " << bent << " Hz";
     }
+}
+
+// The id of an internal parameter: its place among the internal parameters of the bundle's
+// contents description, with the top bit set.
+std::uint32_t InternalId(const std::string& name)
+{
+    std::ifstream file(std::filesystem::path(kBundle) / "Contents/Resources/halcyonx_vst3.xml");
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string xml = text.str();
+    std::size_t at = xml.find("<internal>");
+    for (std::uint32_t index = 0; at != std::string::npos; ++index)
+    {
+        at = xml.find("<param name=\"", at + 1);
+        if (at == std::string::npos)
+            break;
+        const std::size_t start = at + 13;
+        if (xml.compare(start, name.size() + 1, name + "\"") == 0)
+            return 0x80000000u | index;
+    }
+    ADD_FAILURE() << "no internal parameter " << name;
+    return 0;
+}
+
+// A key of the on-screen keyboard clicked so quickly that its press and release reach the audio
+// component before one block: the note still sounds, and its release still ends it.
+TEST(MidiLearnBundle, AKeyReleasedBeforeABlockPlayedItsPressStillSounds)
+{
+    Plugin plugin;
+    const std::uint32_t key = InternalId("KeyboardNote61");
+    const auto tell = [&](float value) {
+        Message* message = MakeParamMessage(key, &value, 4);
+        EXPECT_EQ(plugin.mComponentPoint->notify(message), kResultOk);
+        message->release();
+    };
+    plugin.Render(10);
+    tell(0.8f);
+    tell(0.0f);
+    float peak = 0.0f;
+    for (int n = 0; n < 40; ++n)
+        peak = std::max(peak, plugin.Render(1));
+    RecordProperty("quick_key_peak", std::to_string(peak));
+    EXPECT_GT(peak, kLoud) << "the clicked key is not heard";
+    // The held release reaches the engine: the voice ends within its release.
+    float last = peak;
+    for (int n = 0; n < 600 && last > peak / 100.0f; ++n)
+    {
+        last = plugin.Render(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_LT(last, peak / 100.0f) << "the released key sounds on";
 }
 
 TEST(MidiLearnBundle, JuceHostMapsAControllerOfItsMidiBufferToTheLearnedParameter)

@@ -75,6 +75,9 @@ BaseProcessor::BaseProcessor()
     mControlIds.fill(kNoParamId);
     mMessageAttributes = new HostAttributeList();
     mSyncTimer = std::make_unique<SyncTimer>(*this);
+    mKeyReleaseTimer = std::make_unique<KeyReleaseTimer>(*this);
+    for (auto& row : mKeyPressBlock)
+        row.fill(~std::uint64_t{0});
     mProxy.InitMainSlot();
     VLOG_IN("init", kLogDebug, this);
     CLog::InitFromResources();
@@ -100,6 +103,7 @@ BaseProcessor::~BaseProcessor()
         // The timers' callbacks run on the plug-in's message thread: none may run meanwhile.
         PluginMessageThread::Lock lock;
         mSyncTimer.reset();
+        mKeyReleaseTimer.reset();
         mProcessDataManager.reset();
         mPlugInsMixer.reset();
         mPlugInsManager.reset();
@@ -388,6 +392,7 @@ tresult PLUGIN_API BaseProcessor::process(ProcessData& data)
     {
         if (data.numSamples > 0)
             ProcessEngines(data);
+        mBlocksProcessed.fetch_add(1, std::memory_order_release);
         ComputeSilenceFlags(data);
     }
     catch (...)
@@ -456,6 +461,76 @@ void BaseProcessor::ReportMidiControllerMoves(IParameterChanges* changes)
             if (!mProcessDataManager->AddParameterPacketOnOutputQueue(&packet, 0))
                 return;
         }
+    }
+}
+
+bool BaseProcessor::HoldKeyRelease(std::uint32_t id, const void* data, std::uint64_t size)
+{
+    const auto slot = static_cast<std::uint32_t>(InternalParamIds::GetSlot(id));
+    if (slot >= mSlotControls.size() || data == nullptr || size < 4)
+        return false;
+    const std::uint32_t base = mSlotControls[slot][kSlotControlKeyboardNote1];
+    if (base == kNoParamId || id < base || id - base >= 128)
+        return false;
+    const std::uint32_t key = id - base;
+    float value = 0.0f;
+    std::memcpy(&value, data, 4);
+    if (value > 0.0f)
+    {
+        // A release still held goes first: press, release, press keeps its order.
+        if (mKeyReleaseHeld[slot][key])
+        {
+            mKeyReleaseHeld[slot][key] = false;
+            const float zero = 0.0f;
+            mProcessDataManager->PushParamDataFromProcessorNotify(id, &zero, 4, mPlugInsManager.get());
+        }
+        mKeyPressBlock[slot][key] = mBlocksProcessed.load(std::memory_order_acquire);
+        return false;
+    }
+    // The press is played by the first block that starts after it was queued, which has ended
+    // once the count has moved on by two.
+    const std::uint64_t pressed = mKeyPressBlock[slot][key];
+    if (pressed == ~std::uint64_t{0} || mBlocksProcessed.load(std::memory_order_acquire) >= pressed + 2)
+        return false;
+    mKeyReleaseHeld[slot][key] = true;
+    if (!mKeyReleaseTimer->isTimerRunning())
+        mKeyReleaseTimer->startTimer(5);
+    return true;
+}
+
+void BaseProcessor::ReleaseHeldKeys(bool all)
+{
+    bool held = false;
+    const std::uint64_t blocks = mBlocksProcessed.load(std::memory_order_acquire);
+    for (std::uint32_t slot = 0; slot < mSlotControls.size(); ++slot)
+        for (std::uint32_t key = 0; key < 128; ++key)
+        {
+            if (!mKeyReleaseHeld[slot][key])
+                continue;
+            if (!all && blocks < mKeyPressBlock[slot][key] + 2)
+            {
+                held = true;
+                continue;
+            }
+            mKeyReleaseHeld[slot][key] = false;
+            const std::uint32_t base = mSlotControls[slot][kSlotControlKeyboardNote1];
+            const float zero = 0.0f;
+            if (base != kNoParamId && mProcessDataManager != nullptr)
+                mProcessDataManager->PushParamDataFromProcessorNotify(base + key, &zero, 4, mPlugInsManager.get());
+        }
+    if (!held)
+        mKeyReleaseTimer->stopTimer();
+}
+
+void BaseProcessor::KeyReleaseTimer::timerCallback()
+{
+    try
+    {
+        mOwner.ReleaseHeldKeys(false);
+    }
+    catch (...)
+    {
+        VLOG("midi", kLogError, "exception in the key release timer");
     }
 }
 

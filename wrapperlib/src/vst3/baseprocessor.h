@@ -158,6 +158,23 @@ protected:
     void StartStateSyncTimeout();
     void EndStateSyncWait(const char* reason);
 
+    // A key of the on-screen keyboard released before a block of the audio thread has played
+    // its press is held back until one has (both in one block would play nothing); message
+    // thread. True when the value is held back.
+    bool HoldKeyRelease(std::uint32_t id, const void* data, std::uint64_t size);
+    void ReleaseHeldKeys(bool all);
+
+    // Sends the held key releases once their presses have been played.
+    class KeyReleaseTimer : public juce::Timer
+    {
+    public:
+        explicit KeyReleaseTimer(BaseProcessor& owner) : mOwner(owner) {}
+        void timerCallback() override;
+
+    private:
+        BaseProcessor& mOwner;
+    };
+
     // Ends a state hand-shake that the controller never answers.
     class SyncTimer : public juce::Timer
     {
@@ -198,6 +215,12 @@ protected:
     std::string mHostName;
     std::chrono::steady_clock::time_point mStateSyncDeadline{};
     std::unique_ptr<SyncTimer> mSyncTimer;
+    std::atomic<std::uint64_t> mBlocksProcessed{0};
+    // Per slot row and key: the block count when the key was last pressed (~0 when none is
+    // tracked), and whether its release is held back.
+    std::array<std::array<std::uint64_t, 128>, 3> mKeyPressBlock{};
+    std::array<std::array<bool, 128>, 3> mKeyReleaseHeld{};
+    std::unique_ptr<KeyReleaseTimer> mKeyReleaseTimer;
 };
 
 // The host application's name from a host context (UTF-8), empty when there is none.
