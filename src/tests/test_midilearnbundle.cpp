@@ -374,14 +374,16 @@ TEST(MidiLearnBundle, AHostThatGivesControllersToTheAudioComponentOnlyLearnsAndS
     plugin.TellController(kSelectedForLearning, static_cast<float>(cutoff));
     plugin.Move(helper, 10.0 / 127.0);
     ASSERT_TRUE(plugin.WaitForRecords(2)) << "controller 20 is not learned";
+    const auto learned = static_cast<std::int32_t>(cutoff);
     EXPECT_EQ(Describe(plugin.mToComponent->Records()),
-              Describe({Record(static_cast<std::int32_t>(cutoff), -1, -1), Record(static_cast<std::int32_t>(cutoff), 20, 0)}));
+              Describe({Record(learned, -1, -1), Record(learned, 20, 0)}));
     EXPECT_GE(plugin.mHandler->mMappingRestarts.load(), 1);
     plugin.TellController(kMidiAssign, 0.0f);
 
     // The learned controller moves the cutoff: the controller's value and the host's follow.
     plugin.Move(helper, 100.0 / 127.0);
-    EXPECT_TRUE(Plugin::WaitFor([&] { return std::fabs(plugin.mHandler->EditedValue(cutoff) - 100.0 / 127.0) < 1e-4; }))
+    const auto told = [&] { return std::fabs(plugin.mHandler->EditedValue(cutoff) - 100.0 / 127.0) < 1e-4; };
+    EXPECT_TRUE(Plugin::WaitFor(told))
         << "the host was told " << plugin.mHandler->EditedValue(cutoff);
     EXPECT_NEAR(plugin.mController->getParamNormalized(cutoff), 100.0 / 127.0, 1e-4);
     EXPECT_EQ(plugin.mToComponent->Records().size(), 2u) << "moving a learned controller learns nothing";
@@ -399,7 +401,8 @@ TEST(MidiLearnBundle, AHostThatGivesControllersToTheAudioComponentOnlyLearnsAndS
         ASSERT_EQ(plugin.mMapping->getMidiControllerAssignment(0, 0, row.controller, id), kResultOk) << row.name;
         EXPECT_EQ(id, plugin.IdOf(row.name));
         plugin.Move(id, row.value);
-        EXPECT_TRUE(Plugin::WaitFor([&] { return std::fabs(plugin.mController->getParamNormalized(id) - row.value) < 1e-4; }))
+        const auto shown = [&] { return std::fabs(plugin.mController->getParamNormalized(id) - row.value) < 1e-4; };
+        EXPECT_TRUE(Plugin::WaitFor(shown))
             << row.name << " shows " << plugin.mController->getParamNormalized(id) << " for " << row.value;
     }
 }

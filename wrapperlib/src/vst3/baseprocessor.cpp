@@ -405,11 +405,13 @@ tresult PLUGIN_API BaseProcessor::process(ProcessData& data)
     return kResultOk;
 }
 
+namespace MidiConfig = JuceVelmoraLib::MidiAssignmentConfig;
+
 void BaseProcessor::CollectMidiControllerParams()
 {
     mFirstMidiHelper = mProxy.GetFirstMIDICCHelperVstIndex();
     mMidiControllerParamIds.clear();
-    for (std::int32_t controller = 0; controller < JuceVelmoraLib::MidiAssignmentConfig::kNbControllersPerChannel; ++controller)
+    for (std::int32_t controller = 0; controller < MidiConfig::kNbControllersPerChannel; ++controller)
     {
         std::uint32_t id = 0;
         if (mProxy.GetParamIdForMidiCC(controller, id) != 0)
@@ -433,7 +435,7 @@ void BaseProcessor::ReportMidiControllerMoves(IParameterChanges* changes)
 {
     if (changes == nullptr || mProcessDataManager == nullptr || !IsControllerConnected())
         return;
-    constexpr auto kNbHelpers = static_cast<std::uint32_t>(JuceVelmoraLib::MidiAssignmentConfig::kNbAssignableControllers);
+    constexpr auto kNbHelpers = static_cast<std::uint32_t>(MidiConfig::kNbAssignableControllers);
     const int32 count = changes->getParameterCount();
     for (int32 i = 0; i < count; ++i)
     {
@@ -498,7 +500,7 @@ bool BaseProcessor::HoldKeyRelease(std::uint32_t id, const void* data, std::uint
     return true;
 }
 
-void BaseProcessor::ReleaseHeldKeys(bool all)
+void BaseProcessor::ReleaseHeldKeys()
 {
     bool held = false;
     const std::uint64_t blocks = mBlocksProcessed.load(std::memory_order_acquire);
@@ -507,7 +509,7 @@ void BaseProcessor::ReleaseHeldKeys(bool all)
         {
             if (!mKeyReleaseHeld[slot][key])
                 continue;
-            if (!all && blocks < mKeyPressBlock[slot][key] + 2)
+            if (blocks < mKeyPressBlock[slot][key] + 2)
             {
                 held = true;
                 continue;
@@ -526,7 +528,7 @@ void BaseProcessor::KeyReleaseTimer::timerCallback()
 {
     try
     {
-        mOwner.ReleaseHeldKeys(false);
+        mOwner.ReleaseHeldKeys();
     }
     catch (...)
     {

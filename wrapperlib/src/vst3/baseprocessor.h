@@ -162,7 +162,7 @@ protected:
     // its press is held back until one has (both in one block would play nothing); message
     // thread. True when the value is held back.
     bool HoldKeyRelease(std::uint32_t id, const void* data, std::uint64_t size);
-    void ReleaseHeldKeys(bool all);
+    void ReleaseHeldKeys();
 
     // Sends the held key releases once their presses have been played.
     class KeyReleaseTimer : public juce::Timer
