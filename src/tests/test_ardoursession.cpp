@@ -1,6 +1,7 @@
 // The bundle in a real Linux host: Ardour 7's headless Lua session tool loads the plug-in on a
 // track, a parameter is set and another automated, the session is saved, and a second process
-// reopens it. Skipped when Ardour's tools are not installed.
+// reopens it; MIDI controllers sent into an instrument track move the parameters learned to
+// them in Ardour's own values. Skipped when Ardour's tools are not installed.
 #include "ardourtesthost.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,80 @@ TEST(ArdourSession, AValueSetBeforeSavingComesBack)
     const double setValue = std::stod(Field(created, "set", 0));
     ASSERT_EQ(Field(reopened, "reopened", 0), "Halx_V3") << reopened;
     EXPECT_NEAR(std::stod(Field(reopened, "reopened", 1)), setValue, std::fabs(setValue) * 1e-4 + 1e-6);
+}
+
+const char* const kCreateInstrument = R"lua(
+AudioEngine:set_backend("None (Dummy)", "", "")
+local s = create_session(SESSION_DIR, "halx", 48000)
+assert(s, "no session")
+local tl = s:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1), ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), true, ARDOUR.PluginInfo(), nil, nil, 1, "Synth", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
+local p = ARDOUR.LuaAPI.new_plugin(s, "Halx V3", ARDOUR.PluginType.VST3, "")
+assert(not p:isnil(), "no plug-in")
+assert(tl:front():add_processor_by_index(p, 0, nil, true) == 0, "not added")
+s:save_state("", false, false, false, false, false)
+print("saved")
+)lua";
+
+// Controller 74 (learned to the Upper cutoff by the shipped MIDI configuration) sent into the
+// track at 0 and then 100; Ardour's value of the cutoff after each.
+const char* const kSendController = R"lua(
+AudioEngine:set_backend("None (Dummy)", "", "")
+local s = load_session(SESSION_DIR, "halx")
+assert(s, "not reopened")
+local r = s:route_by_name("Synth")
+local t = r:to_track():to_midi_track()
+local q = r:nth_plugin(0)
+local plug = q:to_insert():plugin(0)
+local cutoff = -1
+for i = 0, plug:parameter_count() - 1 do
+  local ok, _, _, pd = pcall(ARDOUR.LuaAPI.plugin_automation, q, i)
+  if ok and pd ~= nil and pd.label == "Upper Filter Cutoff" then cutoff = i end
+end
+assert(cutoff >= 0, "no cutoff")
+local parser = ARDOUR.RawMidiParser()
+function send(a, b, c)
+  for _, byte in ipairs({a, b, c}) do
+    if parser:process_byte(byte) then
+      t:write_immediate_event(Evoral.EventType.MIDI_EVENT, parser:buffer_size(), parser:midi_buffer())
+    end
+  end
+end
+ARDOUR.LuaAPI.usleep(500000)
+print("cutoff " .. ARDOUR.LuaAPI.get_processor_param(q, cutoff, true))
+send(0xB0, 74, 0)
+ARDOUR.LuaAPI.usleep(1000000)
+print("closed " .. ARDOUR.LuaAPI.get_processor_param(q, cutoff, true))
+send(0xB0, 74, 100)
+ARDOUR.LuaAPI.usleep(1000000)
+print("opened " .. ARDOUR.LuaAPI.get_processor_param(q, cutoff, true))
+)lua";
+
+TEST(ArdourSession, AMidiControllerMovesItsLearnedParameterInArdoursValues)
+{
+    if (!fs::exists(kLua) || !fs::exists(kScanner))
+        GTEST_SKIP() << "Ardour 7's session tool is not installed";
+#ifdef HALX_SANITIZED
+    GTEST_SKIP() << "Ardour cannot load a module built with sanitizers";
+#endif
+    ArdourHome ardour("halx_ardour_controller_");
+    std::string output;
+    ASSERT_TRUE(ardour.ScanBundle(output)) << output;
+    const fs::path& root = ardour.Root();
+    const std::string env = ardour.Env() + "timeout 180 ";
+    const std::string session = "SESSION_DIR = '" + (root / "session").string() + "'\n";
+    std::ofstream(root / "create.lua") << session << kCreateInstrument;
+    std::ofstream(root / "send.lua") << session << kSendController;
+    RunCommand(env + kLua + " create.lua", output);
+    ASSERT_NE(output.find("saved"), std::string::npos) << output;
+    RunCommand(env + kLua + " send.lua", output);
+    ASSERT_FALSE(Field(output, "opened", 0).empty()) << output;
+    const double before = std::stod(Field(output, "cutoff", 0));
+    const double closed = std::stod(Field(output, "closed", 0));
+    const double opened = std::stod(Field(output, "opened", 0));
+    RecordProperty("cutoff_hz", Field(output, "cutoff", 0) + " " + Field(output, "closed", 0) + " " +
+                                    Field(output, "opened", 0));
+    EXPECT_LT(closed, before * 0.1) << "controller 74 at 0 leaves Ardour's cutoff at " << closed << " Hz:\n" << output;
+    EXPECT_GT(opened, closed * 10.0) << "controller 74 at 100 leaves Ardour's cutoff at " << opened << " Hz:\n" << output;
 }
 
 } // namespace

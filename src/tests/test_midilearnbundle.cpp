@@ -1,9 +1,11 @@
-// MIDI learn through the built bundle. A host made of the small VST3 host objects loads the
-// module, creates its audio component and edit controller and links them through recording
-// connection points: a parameter learns controller 7 on channel 1, a second one takes it
-// over, each change travels as one record, and the audio component applies the controller to
-// the engine without allocating. Then JUCE's own VST3 host: it asks the controller's MIDI
-// mapping and a controller in its MIDI buffer drives the learned parameter in the engine.
+// MIDI learn, controllers and keys through the built bundle. A host made of the small VST3
+// host objects loads the module, creates its audio component and edit controller and links
+// them through recording connection points: a parameter learns controller 7 on channel 1, a
+// second one takes it over, each change travels as one record, and the audio component applies
+// the controller to the engine without allocating; a host that gives controllers to the audio
+// component only still learns and shows them; full pitch bend moves a note by the bend range;
+// a key clicked within one block sounds. Then JUCE's own VST3 host: it asks the controller's
+// MIDI mapping and a controller in its MIDI buffer drives the learned parameter in the engine.
 #include "src/tests/plugintesthost.h"
 #include "wrapperlib/tests/allocationcounter.h"
 
@@ -11,10 +13,17 @@
 
 #include <gtest/gtest.h>
 
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
+
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <sstream>
+#include <fstream>
+#include <cmath>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -90,8 +99,20 @@ public:
     }
     PLUGINTEST_REFCOUNT
     tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
+    tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue value) override
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mEdits[id] = value;
+        return kResultOk;
+    }
     tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
+    // The last value the plug-in gave the host for the parameter, -1 when none.
+    double EditedValue(Vst::ParamID id)
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        const auto found = mEdits.find(id);
+        return found != mEdits.end() ? found->second : -1.0;
+    }
     tresult PLUGIN_API restartComponent(int32 flags) override
     {
         if ((flags & Vst::kMidiCCAssignmentChanged) != 0)
@@ -99,6 +120,8 @@ public:
         return kResultOk;
     }
     std::atomic<int> mMappingRestarts{0};
+    std::mutex mMutex;
+    std::map<Vst::ParamID, double> mEdits;
 };
 
 std::string Title(const Vst::ParameterInfo& info)
@@ -219,6 +242,28 @@ public:
         return peak;
     }
 
+    // One block in which the host moves a parameter, as a host does with a MIDI controller
+    // that the controller's mapping turned into it.
+    void Move(Vst::ParamID id, double value)
+    {
+        mBlock.mChanges.mQueues.clear();
+        int32 index = 0;
+        mBlock.mChanges.addParameterData(id, index)->addPoint(0, value, index);
+        mProcessor->process(mBlock.mData);
+        mBlock.mChanges.mQueues.clear();
+    }
+    template <typename Condition>
+    static bool WaitFor(Condition condition, int ms = 3000)
+    {
+        for (int waited = 0; waited < ms; waited += 5)
+        {
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return condition();
+    }
+
     void* mModule = nullptr;
     IPluginFactory* mFactory = nullptr;
     Vst::IComponent* mComponent = nullptr;
@@ -309,6 +354,173 @@ TEST(MidiLearnBundle, ALearnedControllerDrivesTheEngineAndASecondParameterTakesI
     ASSERT_EQ(plugin.mController->setParamNormalized(helper, 0.75), kResultOk);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(plugin.mToComponent->Records().size(), 3u);
+}
+
+// A host like Ardour: it turns MIDI controllers into parameter changes of the audio component
+// through the controller's mapping and never hands the helpers to the controller. Learning,
+// the learned parameter's knob and the host's copy of it, and the reserved controller
+// parameters all follow what the audio component reports.
+TEST(MidiLearnBundle, AHostThatGivesControllersToTheAudioComponentOnlyLearnsAndShowsThem)
+{
+    Plugin plugin;
+    ASSERT_NE(plugin.mMapping, nullptr);
+    const Vst::ParamID cutoff = plugin.IdOf("Upper Filter Cutoff");
+    Vst::ParamID helper = Vst::kNoParamId;
+    ASSERT_EQ(plugin.mMapping->getMidiControllerAssignment(0, 0, 20, helper), kResultOk);
+
+    // Learn, the cutoff selected, controller 20 moved: the cutoff leaves controller 74 (the
+    // shipped configuration's) and learns controller 20.
+    plugin.TellController(kMidiAssign, 1.0f);
+    plugin.TellController(kSelectedForLearning, static_cast<float>(cutoff));
+    plugin.Move(helper, 10.0 / 127.0);
+    ASSERT_TRUE(plugin.WaitForRecords(2)) << "controller 20 is not learned";
+    const auto learned = static_cast<std::int32_t>(cutoff);
+    EXPECT_EQ(Describe(plugin.mToComponent->Records()),
+              Describe({Record(learned, -1, -1), Record(learned, 20, 0)}));
+    EXPECT_GE(plugin.mHandler->mMappingRestarts.load(), 1);
+    plugin.TellController(kMidiAssign, 0.0f);
+
+    // The learned controller moves the cutoff: the controller's value and the host's follow.
+    plugin.Move(helper, 100.0 / 127.0);
+    const auto told = [&] { return std::fabs(plugin.mHandler->EditedValue(cutoff) - 100.0 / 127.0) < 1e-4; };
+    EXPECT_TRUE(Plugin::WaitFor(told))
+        << "the host was told " << plugin.mHandler->EditedValue(cutoff);
+    EXPECT_NEAR(plugin.mController->getParamNormalized(cutoff), 100.0 / 127.0, 1e-4);
+    EXPECT_EQ(plugin.mToComponent->Records().size(), 2u) << "moving a learned controller learns nothing";
+
+    // Pitch bend and the mod wheel land on reserved parameters: their controls show the value.
+    const struct
+    {
+        const char* name;
+        Vst::CtrlNumber controller;
+        double value;
+    } reserved[] = {{"Pitch Bend", Vst::kPitchBend, 1.0}, {"Pitch Bend", Vst::kPitchBend, 0.25}, {"Mod Wheel", 1, 1.0}};
+    for (const auto& row : reserved)
+    {
+        Vst::ParamID id = Vst::kNoParamId;
+        ASSERT_EQ(plugin.mMapping->getMidiControllerAssignment(0, 0, row.controller, id), kResultOk) << row.name;
+        EXPECT_EQ(id, plugin.IdOf(row.name));
+        plugin.Move(id, row.value);
+        const auto shown = [&] { return std::fabs(plugin.mController->getParamNormalized(id) - row.value) < 1e-4; };
+        EXPECT_TRUE(Plugin::WaitFor(shown))
+            << row.name << " shows " << plugin.mController->getParamNormalized(id) << " for " << row.value;
+    }
+}
+
+// The fundamental of a held sound: the first lag whose autocorrelation comes back near that of
+// lag 0 after falling below half of it.
+double Fundamental(const std::vector<float>& samples, double rate)
+{
+    const auto correlation = [&](std::size_t lag) {
+        double sum = 0.0;
+        for (std::size_t i = 0; i + lag < samples.size(); ++i)
+            sum += static_cast<double>(samples[i]) * samples[i + lag];
+        return sum / static_cast<double>(samples.size() - lag);
+    };
+    const double zero = correlation(0);
+    bool fell = false;
+    for (std::size_t lag = 1; lag < samples.size() / 2; ++lag)
+    {
+        const double r = correlation(lag);
+        fell = fell || r < 0.5 * zero;
+        if (fell && r > 0.8 * zero)
+        {
+            // The peak itself, refined between its neighbours.
+            while (correlation(lag + 1) > correlation(lag))
+                ++lag;
+            const double a = correlation(lag - 1), b = correlation(lag), c = correlation(lag + 1);
+            const double shift = 0.5 * (a - c) / (a - 2.0 * b + c);
+            return rate / (static_cast<double>(lag) + shift);
+        }
+    }
+    return 0.0;
+}
+
+// Full pitch bend moves a held C4 by the oscillators' bend range, in semitones.
+TEST(MidiLearnBundle, FullPitchBendMovesTheNoteByTheBendRange)
+{
+    const struct
+    {
+        double range;     // "Osc Bend Range", normalized (-1: its default)
+        double bend;      // "Pitch Bend", normalized
+        double semitones; // expected
+    } rows[] = {{-1.0, 1.0, 24.0}, {1.0, 1.0, 24.0}, {0.5, 1.0, 12.0}, {1.0, 0.0, -24.0}, {2.0 / 24.0, 1.0, 2.0}};
+    for (const auto& row : rows)
+    {
+        Plugin plugin;
+        if (row.range >= 0.0) // else the default range, 24
+            plugin.Move(plugin.IdOf("Osc Bend Range"), row.range);
+        plugin.mBlock.mEvents.Note(true, 0, 60, 0.9f);
+        const auto capture = [&](int blocks) {
+            std::vector<float> samples;
+            plugin.Render(40);
+            for (int n = 0; n < blocks; ++n)
+            {
+                plugin.Render(1);
+                samples.insert(samples.end(), plugin.mBlock.mLeft.begin(), plugin.mBlock.mLeft.end());
+            }
+            return samples;
+        };
+        const double plain = Fundamental(capture(16), 48000.0);
+        plugin.Move(plugin.IdOf("Pitch Bend"), row.bend);
+        const double bent = Fundamental(capture(16), 48000.0);
+        ASSERT_GT(plain, 0.0);
+        ASSERT_GT(bent, 0.0);
+        RecordProperty("bend_" + std::to_string(row.semitones), std::to_string(plain) + " -> " + std::to_string(bent));
+        EXPECT_NEAR(12.0 * std::log2(bent / plain), row.semitones, 0.25)
+            << "range " << row.range << ", bend " << row.bend << ": " << plain << " Hz -> " << bent << " Hz";
+    }
+}
+
+// The id of an internal parameter: its place among the internal parameters of the bundle's
+// contents description, with the top bit set.
+std::uint32_t InternalId(const std::string& name)
+{
+    std::ifstream file(std::filesystem::path(kBundle) / "Contents/Resources/halcyonx_vst3.xml");
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string xml = text.str();
+    std::size_t at = xml.find("<internal>");
+    for (std::uint32_t index = 0; at != std::string::npos; ++index)
+    {
+        at = xml.find("<param name=\"", at + 1);
+        if (at == std::string::npos)
+            break;
+        const std::size_t start = at + 13;
+        if (xml.compare(start, name.size() + 1, name + "\"") == 0)
+            return 0x80000000u | index;
+    }
+    ADD_FAILURE() << "no internal parameter " << name;
+    return 0;
+}
+
+// A key of the on-screen keyboard clicked so quickly that its press and release reach the audio
+// component before one block: the note still sounds, and its release still ends it.
+TEST(MidiLearnBundle, AKeyReleasedBeforeABlockPlayedItsPressStillSounds)
+{
+    Plugin plugin;
+    const std::uint32_t key = InternalId("KeyboardNote61");
+    const auto tell = [&](float value) {
+        Message* message = MakeParamMessage(key, &value, 4);
+        EXPECT_EQ(plugin.mComponentPoint->notify(message), kResultOk);
+        message->release();
+    };
+    plugin.Render(10);
+    tell(0.8f);
+    tell(0.0f);
+    float peak = 0.0f;
+    for (int n = 0; n < 40; ++n)
+        peak = std::max(peak, plugin.Render(1));
+    RecordProperty("quick_key_peak", std::to_string(peak));
+    EXPECT_GT(peak, kLoud) << "the clicked key is not heard";
+    // The held release reaches the engine: the voice ends within its release.
+    float last = peak;
+    for (int n = 0; n < 600 && last > peak / 100.0f; ++n)
+    {
+        last = plugin.Render(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_LT(last, peak / 100.0f) << "the released key sounds on";
 }
 
 TEST(MidiLearnBundle, JuceHostMapsAControllerOfItsMidiBufferToTheLearnedParameter)

@@ -324,6 +324,23 @@ TEST_F(MusicianSession, PlaysThroughASessionFromOpeningToReopening)
     Pump(300);
     EXPECT_GT(DistinctColours(Picture(*window, "1-opened")), 40);
 
+    // A quick click on a key of the init sound: pressed and released before the next block is
+    // rendered, the note still sounds.
+    {
+        juce::AudioBuffer<float> buffer(2, kBlock);
+        Click(origin + WhiteKey(16)); // E4
+        float peak = 0.0f;
+        for (int b = 0; b < 40; ++b)
+        {
+            Pump(2);
+            Render(*instance, {}, buffer);
+            peak = std::max(peak, buffer.getMagnitude(0, 0, kBlock));
+        }
+        RecordProperty("quick_click_peak", std::to_string(peak));
+        EXPECT_GT(peak, 1e-3f) << "a quick click on a key is not heard";
+    }
+    LetRingOut(*instance);
+
     // 2. The browser's list of factory presets: a double click on a row loads it. The list
     // fills once the instance's first scan of the presets has ended, so the row is tried again
     // until the preset changes.
@@ -399,6 +416,7 @@ TEST_F(MusicianSession, PlaysThroughASessionFromOpeningToReopening)
         Picture(*window, "3-key-released");
         EXPECT_TRUE(ended) << "the released key keeps sounding (held at " << heldPeak << "): " << levels;
     }
+    LetRingOut(*instance);
     LetRingOut(*instance);
     const Sound midiBefore = MidiPhrase(*instance);
     EXPECT_TRUE(midiBefore.finite);

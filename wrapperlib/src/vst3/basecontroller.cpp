@@ -1111,6 +1111,8 @@ void BaseController::SetLastSelectedParameterId(std::uint32_t paramId, bool unas
 
 void BaseController::BeginEdit(std::int32_t, std::uint32_t paramId)
 {
+    if (!InternalParamIds::IsInternalParam(paramId))
+        mEditedHostParams.push_back(paramId);
     beginEdit(paramId);
     // A mappable source moves the host parameters it drives on the current page too.
     for (std::uint32_t target : MappedHostParamsOf(paramId))
@@ -1134,6 +1136,9 @@ std::vector<std::uint32_t> BaseController::MappedHostParamsOf(std::uint32_t para
 
 void BaseController::EndEdit(std::int32_t, std::uint32_t paramId)
 {
+    const auto edited = std::find(mEditedHostParams.begin(), mEditedHostParams.end(), paramId);
+    if (edited != mEditedHostParams.end())
+        mEditedHostParams.erase(edited);
     endEdit(paramId);
     for (std::uint32_t target : MappedHostParamsOf(paramId))
         endEdit(target);
@@ -1332,6 +1337,32 @@ bool BaseController::SetParamFromX(std::int32_t kind, std::uint32_t id, const Pa
     return SendParamToProcessor(id, bytes, size);
 }
 
+tresult BaseController::ApplyControllerMove(ParamID id, Vst::ParamValue value)
+{
+    const std::uint32_t first = GetFirstMidiCCHelperId();
+    EditControllerEx1::setParamNormalized(id, value);
+    const std::uint32_t channel = (id - first) / 130;
+    const std::uint32_t controller = (id - first) % 130;
+    VLOG("midi", kLogInfo, "MidiAssignment Parameter: midi cc ", controller, " chan ", channel, " val ", value);
+    if (controller == 0)
+    {
+        const auto bank = static_cast<std::int32_t>(std::lround(value * 127.0));
+        VLOG("midi", kLogNotice, " Midi message catch to select a bank ", bank, " chan ", channel, " val ",
+             value);
+        if (GetPresetManager() == nullptr)
+            return Services().SelectBank(bank) ? kResultOk : kResultFalse;
+        // The playlist at that position; none (or no browser controller) is a failure.
+        JuceVelmoraLib::PresetBrowserController* browser = mMidiConfig.GetBrowserController();
+        return browser != nullptr && JuceVelmoraLib::HandleBankSelect(*browser, static_cast<float>(value))
+                   ? kResultOk
+                   : kResultFalse;
+    }
+    if (controller == 32)
+        return kResultOk;
+    return mMidiConfig.OnIncomingControllerValue(id, static_cast<std::int32_t>(controller),
+                                                 static_cast<std::int32_t>(channel), value);
+}
+
 tresult PLUGIN_API BaseController::setParamNormalized(ParamID id, Vst::ParamValue value)
 {
     PluginMessageThread::Lock lock;
@@ -1350,27 +1381,11 @@ tresult PLUGIN_API BaseController::setParamNormalized(ParamID id, Vst::ParamValu
         const std::uint32_t first = GetFirstMidiCCHelperId();
         if (first != kNoId && IsParamIdInBlock(first, id))
         {
-            EditControllerEx1::setParamNormalized(id, value);
-            const std::uint32_t channel = (id - first) / 130;
-            const std::uint32_t controller = (id - first) % 130;
-            VLOG("midi", kLogInfo, "MidiAssignment Parameter: midi cc ", controller, " chan ", channel, " val ", value);
-            if (controller == 0)
-            {
-                const auto bank = static_cast<std::int32_t>(std::lround(value * 127.0));
-                VLOG("midi", kLogNotice, " Midi message catch to select a bank ", bank, " chan ", channel, " val ",
-                     value);
-                if (GetPresetManager() == nullptr)
-                    return Services().SelectBank(bank) ? kResultOk : kResultFalse;
-                // The playlist at that position; none (or no browser controller) is a failure.
-                JuceVelmoraLib::PresetBrowserController* browser = mMidiConfig.GetBrowserController();
-                return browser != nullptr && JuceVelmoraLib::HandleBankSelect(*browser, static_cast<float>(value))
-                           ? kResultOk
-                           : kResultFalse;
-            }
-            if (controller == 32)
-                return kResultOk;
-            return mMidiConfig.OnIncomingControllerValue(id, static_cast<std::int32_t>(controller),
-                                                         static_cast<std::int32_t>(channel), value);
+            // This host gives the helpers to the controller: the audio component's reports of
+            // the same moves are not applied a second time.
+            if (mInitialised.load())
+                mHostMovesHelpers.store(true);
+            return ApplyControllerMove(id, value);
         }
         if (first != kNoId)
         {
@@ -1660,6 +1675,15 @@ bool BaseController::ApplyParameterFromProcessor(const void* data, std::uint64_t
              "][SlotId:", slot, "]");
         return true;
     }
+    const std::uint32_t firstHelper = GetFirstMidiCCHelperId();
+    if (firstHelper != kNoId && IsParamIdInBlock(firstHelper, id))
+    {
+        // A MIDI controller that the host gave to the audio component only: its move runs here
+        // as the host's own setParamNormalized would run it (learn, the assigned parameter).
+        if (!mHostMovesHelpers.load() && size == 4)
+            PostParamToMessageThread(kPostControllerMove, kOriginController, id, ParamValue(value));
+        return true;
+    }
     VLOG("parameters", kLogDebug, "BaseController::Apply internal parameter (Proc->Cont) ", id, " name:", desc.mName);
     ParamValue posted;
     if (desc.mData.IsFloat())
@@ -1690,6 +1714,11 @@ void BaseController::ApplyPosted(int kind, int changeKind, std::uint32_t id, con
     {
     case kPostStore:
     {
+        // An older value of a host parameter that the GUI is editing comes back from the audio
+        // component: the control stays under the pointer.
+        if (changeKind == kOriginController && !InternalParamIds::IsInternalParam(id) &&
+            std::find(mEditedHostParams.begin(), mEditedHostParams.end(), id) != mEditedHostParams.end())
+            return;
         BaseParameter* param = FindParam(id);
         if (param == nullptr)
         {
@@ -1719,6 +1748,10 @@ void BaseController::ApplyPosted(int kind, int changeKind, std::uint32_t id, con
             performEdit(id, static_cast<double>(value.GetFloat()));
             endEdit(id);
         }
+        return;
+    case kPostControllerMove:
+        if (!mHostMovesHelpers.load() && value.IsFloat())
+            ApplyControllerMove(id, static_cast<Vst::ParamValue>(value.GetFloat()));
         return;
     case kPostApplyPreset:
         if (PresetManager* manager = GetPresetManager())

@@ -95,7 +95,8 @@ public:
         kPostStore = 0,     // store the value, nothing goes back to the host or the audio component
         kPostSetParam = 1,  // the full route of SetParamFromX
         kPostApplyPreset = 2, // the preset manager's pending preset
-        kPostSetParamAndEdit = 3 // SetParamFromX, then one begin, perform and end edit of a host parameter
+        kPostSetParamAndEdit = 3, // SetParamFromX, then one begin, perform and end edit of a host parameter
+        kPostControllerMove = 4 // a MIDI controller helper's value, as the host's setParamNormalized gives it
     };
 
     static constexpr std::size_t kNbCommonControlParams = 37;
@@ -370,6 +371,8 @@ protected:
     class NKSColorUpdaterTimer;
 
     void ApplyPosted(int kind, int changeKind, std::uint32_t id, const ParamValue& value);
+    // A MIDI controller helper moved (bank select, learn, the assigned parameter); message thread.
+    Steinberg::tresult ApplyControllerMove(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value);
     // Every slot's samples manager hands its samples back to itself, so that the audio
     // component receives their paths again.
     void ResendSamples();
@@ -399,6 +402,12 @@ protected:
     std::string mGUIXML;
     std::atomic<bool> mInitialised{false};
     std::atomic<bool> mApplyingState{false};
+    // Set once the host hands a MIDI controller helper to the controller itself; until then the
+    // helpers' moves come from the audio component, which every host gives them to.
+    std::atomic<bool> mHostMovesHelpers{false};
+    // Host parameters inside a begin/end edit of the GUI: the audio component's echoes of
+    // their older values are not shown.
+    std::vector<std::uint32_t> mEditedHostParams;
     bool mWrapperHost = false; // the maker's own wrapper hosts the plug-in
     std::atomic<int> mStateSyncStep{0};
     std::string mGUIFileName;

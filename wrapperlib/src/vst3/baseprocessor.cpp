@@ -16,6 +16,7 @@
 #include <pluginterfaces/vst/ivsthostapplication.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -74,6 +75,9 @@ BaseProcessor::BaseProcessor()
     mControlIds.fill(kNoParamId);
     mMessageAttributes = new HostAttributeList();
     mSyncTimer = std::make_unique<SyncTimer>(*this);
+    mKeyReleaseTimer = std::make_unique<KeyReleaseTimer>(*this);
+    for (auto& row : mKeyPressBlock)
+        row.fill(~std::uint64_t{0});
     mProxy.InitMainSlot();
     VLOG_IN("init", kLogDebug, this);
     CLog::InitFromResources();
@@ -99,6 +103,7 @@ BaseProcessor::~BaseProcessor()
         // The timers' callbacks run on the plug-in's message thread: none may run meanwhile.
         PluginMessageThread::Lock lock;
         mSyncTimer.reset();
+        mKeyReleaseTimer.reset();
         mProcessDataManager.reset();
         mPlugInsMixer.reset();
         mPlugInsManager.reset();
@@ -184,6 +189,7 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
         mVstValues.resize(slots);
 
         LoadMidiAssignments();
+        CollectMidiControllerParams();
 
         mInitialised.store(true, std::memory_order_release);
         // Within this call: a host that sets values once the instance exists keeps them.
@@ -386,6 +392,7 @@ tresult PLUGIN_API BaseProcessor::process(ProcessData& data)
     {
         if (data.numSamples > 0)
             ProcessEngines(data);
+        mBlocksProcessed.fetch_add(1, std::memory_order_release);
         ComputeSilenceFlags(data);
     }
     catch (...)
@@ -396,6 +403,137 @@ tresult PLUGIN_API BaseProcessor::process(ProcessData& data)
         return kResultFalse;
     }
     return kResultOk;
+}
+
+namespace MidiConfig = JuceVelmoraLib::MidiAssignmentConfig;
+
+void BaseProcessor::CollectMidiControllerParams()
+{
+    mFirstMidiHelper = mProxy.GetFirstMIDICCHelperVstIndex();
+    mMidiControllerParamIds.clear();
+    for (std::int32_t controller = 0; controller < MidiConfig::kNbControllersPerChannel; ++controller)
+    {
+        std::uint32_t id = 0;
+        if (mProxy.GetParamIdForMidiCC(controller, id) != 0)
+            continue;
+        mMidiControllerParamIds.push_back(id);
+        // The variants answered when only one slot listens on the channel.
+        const std::string& name = mProxy.GetDescriptor(id).mName;
+        for (const char* prefix : {"OnlySlot1_", "OnlySlot2_"})
+        {
+            std::uint32_t only = 0;
+            if (!name.empty() && mProxy.GetParamIdFromName(0, prefix + name, only))
+                mMidiControllerParamIds.push_back(only);
+        }
+    }
+    std::sort(mMidiControllerParamIds.begin(), mMidiControllerParamIds.end());
+    mMidiControllerParamIds.erase(std::unique(mMidiControllerParamIds.begin(), mMidiControllerParamIds.end()),
+                                  mMidiControllerParamIds.end());
+}
+
+void BaseProcessor::ReportMidiControllerMoves(IParameterChanges* changes)
+{
+    if (changes == nullptr || mProcessDataManager == nullptr || !IsControllerConnected())
+        return;
+    constexpr auto kNbHelpers = static_cast<std::uint32_t>(MidiConfig::kNbAssignableControllers);
+    const int32 count = changes->getParameterCount();
+    for (int32 i = 0; i < count; ++i)
+    {
+        IParamValueQueue* queue = changes->getParameterData(i);
+        if (queue == nullptr)
+            continue;
+        const ParamID id = queue->getParameterId();
+        const int32 points = queue->getPointCount();
+        const bool helper = mFirstMidiHelper != ~0u && id >= mFirstMidiHelper && id - mFirstMidiHelper < kNbHelpers;
+        if (points <= 0 || (!helper && !std::binary_search(mMidiControllerParamIds.begin(),
+                                                            mMidiControllerParamIds.end(), id)))
+            continue;
+        // Every move of a helper counts (a relative controller steps once per value); a reserved
+        // parameter shows its last value.
+        for (int32 p = helper ? 0 : points - 1; p < points; ++p)
+        {
+            int32 offset = 0;
+            Steinberg::Vst::ParamValue value = 0.0;
+            if (queue->getPoint(p, offset, value) != kResultOk)
+                continue;
+            ParameterPacket packet;
+            packet.mId = id;
+            packet.mSampleOffset = offset;
+            packet.mValue = static_cast<float>(value);
+            if (!mProcessDataManager->AddParameterPacketOnOutputQueue(&packet, 0))
+                return;
+        }
+    }
+}
+
+bool BaseProcessor::HoldKeyRelease(std::uint32_t id, const void* data, std::uint64_t size)
+{
+    const auto slot = static_cast<std::uint32_t>(InternalParamIds::GetSlot(id));
+    if (slot >= mSlotControls.size() || data == nullptr || size < 4)
+        return false;
+    const std::uint32_t base = mSlotControls[slot][kSlotControlKeyboardNote1];
+    if (base == kNoParamId || id < base || id - base >= 128)
+        return false;
+    const std::uint32_t key = id - base;
+    float value = 0.0f;
+    std::memcpy(&value, data, 4);
+    if (value > 0.0f)
+    {
+        // A release still held goes first: press, release, press keeps its order.
+        if (mKeyReleaseHeld[slot][key])
+        {
+            mKeyReleaseHeld[slot][key] = false;
+            const float zero = 0.0f;
+            mProcessDataManager->PushParamDataFromProcessorNotify(id, &zero, 4, mPlugInsManager.get());
+        }
+        mKeyPressBlock[slot][key] = mBlocksProcessed.load(std::memory_order_acquire);
+        return false;
+    }
+    // The press is played by the first block that starts after it was queued, which has ended
+    // once the count has moved on by two.
+    const std::uint64_t pressed = mKeyPressBlock[slot][key];
+    if (pressed == ~std::uint64_t{0} || mBlocksProcessed.load(std::memory_order_acquire) >= pressed + 2)
+        return false;
+    mKeyReleaseHeld[slot][key] = true;
+    if (!mKeyReleaseTimer->isTimerRunning())
+        mKeyReleaseTimer->startTimer(5);
+    return true;
+}
+
+void BaseProcessor::ReleaseHeldKeys()
+{
+    bool held = false;
+    const std::uint64_t blocks = mBlocksProcessed.load(std::memory_order_acquire);
+    for (std::uint32_t slot = 0; slot < mSlotControls.size(); ++slot)
+        for (std::uint32_t key = 0; key < 128; ++key)
+        {
+            if (!mKeyReleaseHeld[slot][key])
+                continue;
+            if (blocks < mKeyPressBlock[slot][key] + 2)
+            {
+                held = true;
+                continue;
+            }
+            mKeyReleaseHeld[slot][key] = false;
+            const std::uint32_t base = mSlotControls[slot][kSlotControlKeyboardNote1];
+            const float zero = 0.0f;
+            if (base != kNoParamId && mProcessDataManager != nullptr)
+                mProcessDataManager->PushParamDataFromProcessorNotify(base + key, &zero, 4, mPlugInsManager.get());
+        }
+    if (!held)
+        mKeyReleaseTimer->stopTimer();
+}
+
+void BaseProcessor::KeyReleaseTimer::timerCallback()
+{
+    try
+    {
+        mOwner.ReleaseHeldKeys();
+    }
+    catch (...)
+    {
+        VLOG("midi", kLogError, "exception in the key release timer");
+    }
 }
 
 void BaseProcessor::ProcessEngines(ProcessData& data)
@@ -410,6 +548,7 @@ void BaseProcessor::ProcessEngines(ProcessData& data)
     bool slotsOk = true;
     if (allowed)
     {
+        ReportMidiControllerMoves(data.inputParameterChanges);
         if (mPlugInsMixer != nullptr)
             done = mPlugInsMixer->Process(data);
         else

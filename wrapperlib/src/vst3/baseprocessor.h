@@ -140,6 +140,12 @@ protected:
     std::uint32_t FindSlot0ParamIdByName(const std::string& name) const;
     bool ParamExists(std::uint32_t id, bool isVst) const;
     void ClearOutputs(Steinberg::Vst::ProcessData& data);
+    // The host parameters through which a host's MIDI mapping delivers controllers (the helpers
+    // and the reserved controller parameters), found once the descriptions are read.
+    void CollectMidiControllerParams();
+    // Hands the block's moves of those parameters to the controller: hosts give MIDI
+    // controllers to the audio component, not always to the controller (audio thread).
+    void ReportMidiControllerMoves(Steinberg::Vst::IParameterChanges* changes);
     // Waits until the audio thread is outside the engines; the caller has already set a flag
     // that keeps the next blocks away from them.
     void WaitForEnginesIdle(const char* logText);
@@ -151,6 +157,23 @@ protected:
     void WithdrawSlotStreamBuffers(std::uint32_t slot);
     void StartStateSyncTimeout();
     void EndStateSyncWait(const char* reason);
+
+    // A key of the on-screen keyboard released before a block of the audio thread has played
+    // its press is held back until one has (both in one block would play nothing); message
+    // thread. True when the value is held back.
+    bool HoldKeyRelease(std::uint32_t id, const void* data, std::uint64_t size);
+    void ReleaseHeldKeys();
+
+    // Sends the held key releases once their presses have been played.
+    class KeyReleaseTimer : public juce::Timer
+    {
+    public:
+        explicit KeyReleaseTimer(BaseProcessor& owner) : mOwner(owner) {}
+        void timerCallback() override;
+
+    private:
+        BaseProcessor& mOwner;
+    };
 
     // Ends a state hand-shake that the controller never answers.
     class SyncTimer : public juce::Timer
@@ -185,11 +208,19 @@ protected:
     Steinberg::Vst::IAttributeList* mMessageAttributes = nullptr;
 
     InstrumentParamDescProxy mProxy;
+    std::uint32_t mFirstMidiHelper = ~0u;                 // the first MIDI controller helper, ~0 without
+    std::vector<std::uint32_t> mMidiControllerParamIds; // sorted; the reserved controller parameters
     std::array<std::array<std::uint32_t, kSlotControlCount>, 3> mSlotControls{};
     std::array<std::uint32_t, kCtlCount> mControlIds{};
     std::string mHostName;
     std::chrono::steady_clock::time_point mStateSyncDeadline{};
     std::unique_ptr<SyncTimer> mSyncTimer;
+    std::atomic<std::uint64_t> mBlocksProcessed{0};
+    // Per slot row and key: the block count when the key was last pressed (~0 when none is
+    // tracked), and whether its release is held back.
+    std::array<std::array<std::uint64_t, 128>, 3> mKeyPressBlock{};
+    std::array<std::array<bool, 128>, 3> mKeyReleaseHeld{};
+    std::unique_ptr<KeyReleaseTimer> mKeyReleaseTimer;
 };
 
 // The host application's name from a host context (UTF-8), empty when there is none.

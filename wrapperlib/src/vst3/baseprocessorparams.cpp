@@ -375,7 +375,8 @@ bool BaseProcessor::SetInternalValue(std::uint32_t id, const void* data, std::ui
     if (inOrigin != kOriginFromEngine && mInitialised.load())
     {
         if (mPlugInsManager != nullptr && mProcessDataManager != nullptr)
-            return mProcessDataManager->PushParamDataFromProcessorNotify(id, data, size, mPlugInsManager.get());
+            return HoldKeyRelease(id, data, size) ||
+                   mProcessDataManager->PushParamDataFromProcessorNotify(id, data, size, mPlugInsManager.get());
         VLOG("parameters", kLogError, "Processor: could not process internal paramdata (id:", id,
              ") PluginManager or ProcessDataMgr not initialized");
     }
