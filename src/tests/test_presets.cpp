@@ -501,7 +501,7 @@ TEST_F(BundlePresets, AFreshInstanceInstallsTheFactoryPresetsAndStartsOnTheInitP
 
     // The engine: the sound of an instance that the host gives the init preset's values after
     // it was restored to another sound, and not the sound of that other one.
-    const std::string other = ReadBytes(presets / "Halx V3/Factory/Pads/Warm Strings");
+    const std::string other = ReadBytes(presets / "Halx V3/Factory/Basses/Round Sub");
     ASSERT_FALSE(other.empty());
     auto reference = Create();
     auto contrast = Create();
