@@ -503,3 +503,83 @@ TEST(FactoryPresets, DesignedCutoffsResonateAtTheirFrequency)
         EXPECT_LE(semitones, 0.5) << "designed " << hz << " Hz, resonates at " << peak << " Hz";
     }
 }
+
+namespace {
+
+// The frequency of a plain tone from its rising zero crossings (left channel).
+double ToneFrequency(const std::vector<float>& interleaved)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (size_t i = 2; i < interleaved.size(); i += 2)
+        if (interleaved[i - 2] < 0.0f && interleaved[i] >= 0.0f)
+        {
+            const double at = static_cast<double>(i / 2 - 1) +
+                              interleaved[i - 2] / static_cast<double>(interleaved[i - 2] - interleaved[i]);
+            if (first < 0.0)
+                first = at;
+            last = at;
+            ++crossings;
+        }
+    return crossings > 1 ? (crossings - 1) * EngineRig::kRate / (last - first) : 0.0;
+}
+
+} // namespace
+
+// What a sound is designed with is what the host shows and the engine plays: the committed
+// presets' values read through the shipped contents file as designed (Warm Strings' 1800 Hz,
+// 14 cents, 900 ms attack), and oscillator 2 detuned by 14 and 50 cents measures so.
+TEST(FactoryPresets, DesignedValuesReadAndSoundAsDesigned)
+{
+    const fs::path contents = fs::path(kCommitted).parent_path() / "halcyonx_vst3.xml";
+    Resources::GetInstance()->AddNewResourcesPath(contents.parent_path().string() + "/");
+    WrapperLib::ContentLoader loader(0, {});
+    ASSERT_NE(loader.Load(contents.string(), ""), WrapperLib::ContentLoader::kReadFailed);
+    const WrapperLib::InstrumentParamDesc& desc = WrapperLib::InstrumentParamDescArray::GetInstance()->At(0);
+    struct Case
+    {
+        const char* preset;
+        const char* key;
+        double designed;
+    };
+    const Case cases[] = {
+        {"Pads/Warm Strings", "PROG1_LpfCut", 1800},   {"Pads/Warm Strings", "PROG1_Osc2FiT", 14},
+        {"Pads/Warm Strings", "PROG1_Env2Att", 900},   {"Pads/Warm Strings", "PROG1_Env2Dec", 1500},
+        {"Pads/Warm Strings", "PROG1_Env2Rel", 2800},  {"Pads/Warm Strings", "PROG1_LfoRate", 0.3},
+        {"Pads/Warm Strings", "PROG1_HpfCut", 20},     {"Plucks/Bell Pluck", "PROG1_Osc2FiT", 50},
+        {"Leads/Classic Mono", "PROG1_LfoDeca", 400},  {"Basses/Acid Squelch", "Port", 60},
+        {"Basses/Octave Growl", "PROG1_Osc2FiT", -8},  {"Leads/Piercing Fifth", "PROG1_LpfCut", 6500},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.preset) + " " + c.key);
+        PresetData preset;
+        ASSERT_TRUE(PresetData::ReadPresetFile(kCommitted + "/Halx V3/Factory/" + c.preset, preset, false, true));
+        std::uint32_t id = 0;
+        ASSERT_TRUE(desc.GetParamIdFromName(c.key, id));
+        ASSERT_EQ(id & 0x80000000u, 0u);
+        const WrapperLib::ParamDescriptor& d = desc.mVstParamDescriptors.at(id);
+        const double shown = d.mMapping.NormalizedToValue(preset.mValues.at(c.key));
+        EXPECT_NEAR(shown, c.designed, std::max(0.01 * std::fabs(c.designed), 0.2)) << d.mUnitName;
+    }
+
+    // Oscillator 2 alone, a sine at A4 without drift: the detune measured against no detune.
+    EngineRig rig(HALX_ENGINE_LIBRARY);
+    std::map<std::string, float> values = PresetGen::MakeFactoryPresets(Engine()).front().mValues;
+    values["PROG1_Osc2Wav"] = 0.0f;        // sine
+    values["PROG1_OscMix"] = 1.0f;         // oscillator 2 only
+    values["PROG1_Osc2Rng"] = 1.0f / 3.0f; // no transposition
+    values["PROG1_LpfCut"] = 1.0f;
+    values["PROG1_LfoFilt"] = values["PROG1_OscLfoM"] = 0.0f;
+    values["MasDTune"] = 0.0f;
+    const auto frequency = [&](double cents) {
+        values["PROG1_Osc2FiT"] = static_cast<float>(halcyonx::units::FineTuneValue(cents));
+        std::vector<float> audio = rig.Render(values, {{69, 0.0, 1.2}}, 1.2);
+        audio.erase(audio.begin(), audio.begin() + static_cast<std::ptrdiff_t>(2 * EngineRig::kRate / 5));
+        return ToneFrequency(audio);
+    };
+    const double plain = frequency(0.0);
+    ASSERT_GT(plain, 100.0);
+    for (double cents : {14.0, 50.0, -30.0})
+        EXPECT_NEAR(1200.0 * std::log2(frequency(cents) / plain), cents, 1.0) << cents << " cents";
+}
