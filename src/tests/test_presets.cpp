@@ -501,7 +501,7 @@ TEST_F(BundlePresets, AFreshInstanceInstallsTheFactoryPresetsAndStartsOnTheInitP
 
     // The engine: the sound of an instance that the host gives the init preset's values after
     // it was restored to another sound, and not the sound of that other one.
-    const std::string other = ReadBytes(presets / "Halx V3/Factory/Pads/Warm Strings");
+    const std::string other = ReadBytes(presets / "Halx V3/Factory/Basses/Round Sub");
     ASSERT_FALSE(other.empty());
     auto reference = Create();
     auto contrast = Create();
@@ -640,6 +640,60 @@ TEST_F(BundlePresets, ValuesTheHostSetsAtOnceAreNotOverwrittenByTheInitPreset)
     host->release();
     factory->release();
     // The module stays loaded: its message thread ends with the last instance.
+}
+
+// The insert effect knobs take the names of the chosen effect, and the host hears that their
+// titles changed: choosing Distortion on the upper program's first line calls the first knob
+// "Upper Effect 1 Drive" in the host, choosing no effect gives it back "Upper Effect 1 Param 1".
+TEST_F(BundlePresets, EffectKnobsTakeTheNamesOfTheEffectAndTheHostIsTold)
+{
+    struct TitleListener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.parameterInfoChanged)
+                ++mInfoChanges;
+        }
+        std::atomic<int> mInfoChanges{0};
+    };
+    auto instance = Create();
+    ASSERT_TRUE(instance);
+    ASSERT_TRUE(WaitUntilPlaying(*instance, 0.1));
+    const auto named = [&](const juce::String& name) -> juce::AudioProcessorParameter* {
+        for (auto* parameter : instance->getParameters())
+            if (parameter->getName(128) == name)
+                return parameter;
+        return nullptr;
+    };
+    juce::AudioProcessorParameter* type = named("Upper Effect 1 Type");
+    juce::AudioProcessorParameter* knob = named("Upper Effect 1 Param 1");
+    ASSERT_NE(type, nullptr);
+    ASSERT_NE(knob, nullptr);
+    const int types = type->getNumSteps();
+    ASSERT_EQ(types, 6);
+    TitleListener listener;
+    instance->addListener(&listener);
+    int told = 0;
+    const auto titleBecomes = [&](const juce::String& title) {
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        {
+            // The host takes the plug-in's restart request on its message thread.
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+            if (knob->getName(128) == title && listener.mInfoChanges.load() > told)
+                return true;
+        }
+        return false;
+    };
+    type->setValueNotifyingHost(2.0f / static_cast<float>(types - 1)); // Distortion
+    EXPECT_TRUE(titleBecomes("Upper Effect 1 Drive")) << knob->getName(128);
+    EXPECT_GT(listener.mInfoChanges.load(), 0) << "the host was not told that the titles changed";
+    told = listener.mInfoChanges.load();
+    type->setValueNotifyingHost(0.0f);
+    EXPECT_TRUE(titleBecomes("Upper Effect 1 Param 1")) << knob->getName(128);
+    EXPECT_GT(listener.mInfoChanges.load(), told);
+    instance->removeListener(&listener);
 }
 
 TEST_F(BundlePresets, EveryFactoryPresetLoadsAndSounds)

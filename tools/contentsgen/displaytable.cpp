@@ -1,6 +1,11 @@
 #include "tools/contentsgen/displaytable.h"
 
+#include "engine/src/parameters/unitcurves.h"
+
+#include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <iterator>
 #include <regex>
 #include <stdexcept>
 
@@ -327,11 +332,79 @@ std::optional<std::vector<std::string>> FindItemNames(const std::string& key)
     return std::nullopt;
 }
 
+namespace {
+
+// Shortest text that reads back as the same float.
+std::string PointText(float value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+// The display of an engine curve: its points as a shape between the smallest and the largest.
+ContinuousDisplay PointsDisplay(const std::vector<float>& points, const ContinuousRow& row)
+{
+    const auto [low, high] = std::minmax_element(points.begin(), points.end());
+    const float min = *low, max = *high;
+    std::string curve = "Points(";
+    for (std::size_t i = 0; i < points.size(); ++i)
+        curve += (i > 0 ? "," : "") + PointText((points[i] - min) / (max - min));
+    curve += ")";
+    return ContinuousDisplay{curve, min, max, row.unit, row.precision};
+}
+
+// The engine's curves by the name a row gives them ("units:" + name).
+std::optional<std::vector<float>> EngineCurve(const std::string& name)
+{
+    namespace u = halcyonx::units;
+    const auto list = [](const auto& points) { return std::vector<float>(std::begin(points), std::end(points)); };
+    if (name == "LowPassCutoffHz")
+        return list(u::kLowPassCutoffHz);
+    if (name == "HighPassCutoffHz")
+        return list(u::kHighPassCutoffHz);
+    if (name == "AttackMs")
+        return list(u::kAttackMs);
+    if (name == "DecayMs")
+        return list(u::kDecayMs);
+    if (name == "ReleaseMs")
+        return list(u::kReleaseMs);
+    if (name == "LfoRateHz")
+        return list(u::kLfoRateHz);
+    if (name == "LfoDelayMs")
+        return list(u::kLfoDelayMs);
+    if (name == "NebuloRateHz")
+        return list(u::kNebuloRateHz);
+    if (name == "GlideMs")
+        return list(u::kGlideMs);
+    if (name == "FineTuneCents")
+    {
+        // The cents of the frequency ratio, close enough to a line that 33 points follow it
+        // within a hundredth of a cent.
+        std::vector<float> points;
+        for (int i = 0; i <= 32; ++i)
+            points.push_back(static_cast<float>(u::FineTuneCents(i / 32.0)));
+        return points;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<ContinuousDisplay> FindContinuousDisplay(const std::string& key)
 {
-    if (const ContinuousRow* row = FindRow(kContinuous, key))
-        return ContinuousDisplay{row->curve, row->min, row->max, row->unit, row->precision};
-    return std::nullopt;
+    const ContinuousRow* row = FindRow(kContinuous, key);
+    if (row == nullptr)
+        return std::nullopt;
+    const std::string curve = row->curve;
+    if (curve.rfind("units:", 0) == 0)
+    {
+        const std::optional<std::vector<float>> points = EngineCurve(curve.substr(6));
+        if (!points)
+            throw std::runtime_error("the display table names an unknown engine curve " + curve);
+        return PointsDisplay(*points, *row);
+    }
+    return ContinuousDisplay{row->curve, row->min, row->max, row->unit, row->precision};
 }
 
 const std::vector<ControlParam>& ControlParams()

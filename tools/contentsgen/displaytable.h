@@ -59,6 +59,9 @@ std::optional<std::vector<std::string>> FindDeclaredSteps(const std::string& key
 // Names for the items whose engine texts are bare numbers, empty or repeated; a list shorter
 // than the items names the first ones.
 std::optional<std::vector<std::string>> FindItemNames(const std::string& key);
+// A row that names an engine curve ("units:" + its name in engine/src/parameters/unitcurves.h)
+// comes back as that curve's points between its smallest and largest value; an unknown name
+// throws std::runtime_error.
 std::optional<ContinuousDisplay> FindContinuousDisplay(const std::string& key);
 
 // Display names: of a per-program parameter by its key without "PROGn_", and of the others.

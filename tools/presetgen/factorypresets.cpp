@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/preset/safefile.h"
 #include "tools/contentsgen/contentsbuilder.h"
 #include "tools/contentsgen/paramtable.h"
+#include "engine/src/parameters/unitcurves.h"
 
 #include <juce_core/juce_core.h>
 
@@ -15,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <span>
 #include <stdexcept>
 
 namespace Velmora::PresetGen {
@@ -25,18 +27,22 @@ using namespace JuceVelmoraLib;
 namespace {
 
 // --- units of the engine's mappings ------------------------------------------------------
-// Filter cutoffs: 20 Hz * e^(6.9 x).
-float Hz(double hz) { return static_cast<float>(std::clamp(std::log(hz / 20.0) / 6.9, 0.0, 1.0)); }
-// Envelope and glide times: 10 s * x^3.
-float Ms(double ms) { return static_cast<float>(std::clamp(std::cbrt(ms / 10000.0), 0.0, 1.0)); }
-// LFO rate: 0.05 Hz * e^(5.3 x).
-float LfoHz(double hz) { return static_cast<float>(std::clamp(std::log(hz / 0.05) / 5.3, 0.0, 1.0)); }
+// Each value in its unit through the curve the engine reads it with (unitcurves.h).
+namespace units = halcyonx::units;
+float Unit(std::span<const float> curve, double unit) { return static_cast<float>(units::CurveValue(curve, unit)); }
+float CutoffHz(double hz) { return Unit(units::kLowPassCutoffHz, hz); }
+float HighPassHz(double hz) { return Unit(units::kHighPassCutoffHz, hz); }
+float AttackMs(double ms) { return Unit(units::kAttackMs, ms); }
+float DecayMs(double ms) { return Unit(units::kDecayMs, ms); }
+float ReleaseMs(double ms) { return Unit(units::kReleaseMs, ms); }
+float LfoHz(double hz) { return Unit(units::kLfoRateHz, hz); }
+float LfoDelayMs(double ms) { return Unit(units::kLfoDelayMs, ms); }
+float GlideMs(double ms) { return Unit(units::kGlideMs, ms); }
+float Cents(double cents) { return static_cast<float>(units::FineTuneValue(cents)); }
 // Percent of a 0..100 % range.
 float Pct(double percent) { return static_cast<float>(std::clamp(percent / 100.0, 0.0, 1.0)); }
 // A bipolar -100..100 % range.
 float Bipolar(double percent) { return static_cast<float>(std::clamp((percent + 100.0) / 200.0, 0.0, 1.0)); }
-// Fine tune, -50..50 cents.
-float Cents(double cents) { return static_cast<float>(std::clamp((cents + 50.0) / 100.0, 0.0, 1.0)); }
 
 // Switch positions.
 namespace Wave1 { constexpr float Triangle = 0.0f, Saw = 1.0f / 3, Rectangle = 2.0f / 3, Square = 1.0f; }
@@ -66,7 +72,7 @@ struct Sound
     std::vector<std::string> characteristics;
     Program upper;
     std::optional<Program> lower; // two-program sounds
-    float voiceMode = Voices::Poly, unisonVoices = 0, glide = 0, volume = 55, drift = 30;
+    float voiceMode = Voices::Poly, unisonVoices = 0, glide = 0, volume = 0, drift = 30; // volume from kVolumes
     float keyboardMode = 0;
 };
 
@@ -88,24 +94,24 @@ void WriteProgram(PresetData& preset, const std::string& prefix, const Program& 
     set("OscMix", Bipolar(p.oscMix));
     set("Osc2Syn", p.sync);
     set("OscPwmM", Pct(p.pulseWidth));
-    set("LpfCut", Hz(p.cutoff));
+    set("LpfCut", CutoffHz(p.cutoff));
     set("LpfRes", Pct(p.resonance));
     set("LpfSlop", p.slope);
     set("LpfEnvS", 0.0f); // envelope 1 shapes the filter
     set("LpfEnvM", Pct(p.envAmount));
     set("FiltKF", Pct(p.keyFollow));
-    set("HpfCut", Hz(p.hpf));
-    set("Env1Att", Ms(p.fAttack));
-    set("Env1Dec", Ms(p.fDecay));
+    set("HpfCut", HighPassHz(p.hpf));
+    set("Env1Att", AttackMs(p.fAttack));
+    set("Env1Dec", DecayMs(p.fDecay));
     set("Env1Sus", Pct(p.fSustain));
-    set("Env1Rel", Ms(p.fRelease));
-    set("Env2Att", Ms(p.aAttack));
-    set("Env2Dec", Ms(p.aDecay));
+    set("Env1Rel", ReleaseMs(p.fRelease));
+    set("Env2Att", AttackMs(p.aAttack));
+    set("Env2Dec", DecayMs(p.aDecay));
     set("Env2Sus", Pct(p.aSustain));
-    set("Env2Rel", Ms(p.aRelease));
+    set("Env2Rel", ReleaseMs(p.aRelease));
     set("VcaEnv", 1.0f);
     set("LfoRate", LfoHz(p.lfoRate));
-    set("LfoDeca", Ms(p.lfoDelay));
+    set("LfoDeca", LfoDelayMs(p.lfoDelay));
     set("OscLfoM", Pct(p.vibrato));
     set("LfoFilt", Pct(p.lfoFilter));
     set("VcaLfo", Pct(p.tremolo));
@@ -130,7 +136,7 @@ PresetData MakePreset(const Sound& sound, const std::map<std::string, float>& de
     WriteProgram(preset, GetChildKey(1, kHalxInstrumentIndex), sound.lower.value_or(sound.upper));
     SetChecked(preset, "PolyMod", sound.voiceMode);
     SetChecked(preset, "UniVPN", sound.unisonVoices);
-    SetChecked(preset, "Port", Ms(sound.glide));
+    SetChecked(preset, "Port", GlideMs(sound.glide));
     SetChecked(preset, "Volume", Pct(sound.volume));
     SetChecked(preset, "MasDTune", Pct(sound.drift));
     SetChecked(preset, "MultiMod", sound.keyboardMode);
@@ -280,7 +286,7 @@ std::vector<Sound> Sounds()
             p.aRelease = 200; return p; }());
         add(pack, "Unison Wall", "Bass", {"Hard", "Ensemble"}, [p]() mutable {
             p.osc2Wave = Wave2::Saw; p.cutoff = 650; p.resonance = 25; return p; }(),
-            [](Sound& s) { s.voiceMode = Voices::Unison; s.unisonVoices = 1.0f; s.volume = 45; });
+            [](Sound& s) { s.voiceMode = Voices::Unison; s.unisonVoices = 1.0f; });
     }
 
     // Pads: slow envelopes, detuned saws, moving filters.
@@ -312,7 +318,7 @@ std::vector<Sound> Sounds()
         add(pack, "Octave Strings", "Strings", {"Ensemble", "Long"}, [p]() mutable {
             p.osc1Range = Range1::Feet4; p.osc2Detune = -10; p.cutoff = 3200; p.aAttack = 400; return p; }());
         add(pack, "Lush Unison", "Pad", {"Ensemble", "Complex"}, p,
-            [](Sound& s) { s.voiceMode = Voices::Unison; s.unisonVoices = 0.5f; s.volume = 45; });
+            [](Sound& s) { s.voiceMode = Voices::Unison; s.unisonVoices = 0.5f; });
     }
 
     // Leads: monophonic or unison, vibrato after a delay, glide on some.
@@ -329,7 +335,7 @@ std::vector<Sound> Sounds()
             [](Sound& s) { s.voiceMode = Voices::Mono; s.glide = 150; });
         add(pack, "Fat Unison", "Lead", {"Hard", "Ensemble"}, [p]() mutable {
             p.osc2Detune = 18; p.cutoff = 4200; return p; }(),
-            [](Sound& s) { s.voiceMode = Voices::Unison; s.unisonVoices = 1.0f; s.volume = 42; });
+            [](Sound& s) { s.voiceMode = Voices::Unison; s.unisonVoices = 1.0f; });
         add(pack, "Reso Pipe", "Lead", {"Digital", "Bright"}, [p]() mutable {
             p.osc1Wave = Wave1::Triangle; p.osc2Wave = Wave2::Sine; p.cutoff = 1400; p.resonance = 70;
             p.envAmount = 20; return p; }(), mono);
@@ -354,33 +360,36 @@ std::vector<Sound> Sounds()
             p.osc1Wave = Wave1::Triangle; p.osc2Wave = Wave2::Sine; p.cutoff = 900; p.envAmount = 50;
             p.aDecay = 1400; p.aRelease = 900; return p; }());
         add(pack, "Reso Blip", "Sequence", {"Digital", "Short"}, [p]() mutable {
-            p.resonance = 70; p.cutoff = 600; p.fDecay = 160; p.aDecay = 450; return p; }());
+            p.resonance = 55; p.cutoff = 800; p.fDecay = 160; p.aDecay = 650; return p; }());
         add(pack, "Square Stab", "Percussion", {"Hard", "Short"}, [p]() mutable {
             p.osc1Wave = Wave1::Square; p.osc2Wave = Wave2::Rectangle; p.cutoff = 600; p.fDecay = 180;
-            p.aDecay = 250; return p; }());
+            p.aDecay = 350; return p; }());
         add(pack, "Kalimba", "Percussion", {"Soft", "Quiet"}, [p]() mutable {
             p.osc1Wave = Wave1::Triangle; p.osc1Range = Range1::Feet4; p.osc2Wave = Wave2::Sine; p.cutoff = 1600;
             p.envAmount = 30; p.aDecay = 500; return p; }());
         add(pack, "Sync Pluck", "Sequence", {"Aggressive", "Digital"}, [p]() mutable {
-            p.sync = kOn; p.oscMix = 50; p.cutoff = 1200; return p; }());
+            p.sync = kOn; p.oscMix = 50; p.cutoff = 1200; p.aDecay = 1100; return p; }());
         add(pack, "Echo Pluck", "Sequence", {"Ambient", "Long"}, [p]() mutable {
             p.aRelease = 1800; p.fRelease = 1800; p.cutoff = 500; return p; }());
         add(pack, "Muted Guitar", "Keys", {"Short", "Funky"}, [p]() mutable {
-            p.osc1Wave = Wave1::Rectangle; p.pulseWidth = 40; p.cutoff = 320; p.resonance = 10; p.fDecay = 90;
-            p.aDecay = 180; return p; }());
+            p.osc1Wave = Wave1::Rectangle; p.pulseWidth = 40; p.oscMix = -100; p.cutoff = 380; p.resonance = 10;
+            p.envAmount = 40; p.fDecay = 120;
+            p.aAttack = 3; p.aDecay = 400; return p; }());
         add(pack, "Bell Pluck", "Percussion", {"Bright", "Digital"}, [p]() mutable {
             p.osc1Wave = Wave1::Triangle; p.osc1Range = Range1::Feet2; p.osc2Wave = Wave2::Sine; p.osc2Detune = 50;
             p.oscMix = 20; p.cutoff = 3500; p.aDecay = 1600; p.aRelease = 1400; return p; }());
         add(pack, "Low Thump", "Percussion", {"Dark", "Short"}, [p]() mutable {
-            p.osc1Range = Range1::Feet16; p.cutoff = 200; p.envAmount = 70; p.fDecay = 150; return p; }());
+            p.osc1Range = Range1::Feet16; p.oscMix = -100; p.cutoff = 200; p.envAmount = 55; p.fDecay = 150;
+            p.aDecay = 1000;
+            return p; }());
     }
 
     // Keys: velocity-free electric and organ-like keys.
     {
         const std::string pack = "Keys";
         Program p = KeysBase();
-        // The start-up sound: the master volume stays at its default.
-        add(pack, "Soft Electric", "Keys", {"Soft", "Simple"}, p, [](Sound& s) { s.volume = 50; });
+        // The start-up sound.
+        add(pack, "Soft Electric", "Keys", {"Soft", "Simple"}, p);
         add(pack, "Bright Clav", "Keys", {"Funky", "Bright"}, [p]() mutable {
             p.osc1Wave = Wave1::Rectangle; p.pulseWidth = 20; p.cutoff = 1800; p.resonance = 25; p.envAmount = 55;
             p.fDecay = 250; p.aDecay = 700; p.aSustain = 20; return p; }());
@@ -416,7 +425,31 @@ std::vector<Sound> Sounds()
             [](Sound& s) { s.lower = BassBase(); s.keyboardMode = 1.0f; });
         // Dual: both programs play every key.
         add(pack, "Keys Over Strings", "Keys", {"Multi/Split", "Soft"}, KeysBase(),
-            [](Sound& s) { s.lower = PadBase(); s.keyboardMode = 0.5f; s.volume = 45; });
+            [](Sound& s) { s.lower = PadBase(); s.keyboardMode = 0.5f; });
+    }
+    // Master volumes (%), levelled on a plain phrase at velocity 100 (a four-note chord, a run of
+    // sixteenths, a bass note): about -26 dBFS RMS each, no peak above -2 dBFS, the start-up sound
+    // low enough for chords of 32 notes (FactoryPresets.LevelsMatchOnAPlainPhrase measures them).
+    static const std::map<std::string, float> kVolumes = {
+        {"Acid Squelch", 63.8f}, {"Deep Pulse", 29.1f}, {"Octave Growl", 53.2f}, {"Poly Bass", 23.5f},
+        {"Round Sub", 61.6f}, {"Rubber Drop", 68.4f}, {"Saw Punch", 35.4f}, {"Soft Fretless", 44.0f},
+        {"Sync Thump", 52.3f}, {"Unison Wall", 9.7f}, {"Bright Clav", 45.2f}, {"Chime Keys", 35.8f},
+        {"Dark Organ", 13.8f}, {"Hollow Piano", 28.1f}, {"Organ Drawbar", 11.3f}, {"Poly Brass", 17.1f},
+        {"Soft Electric", 20.6f}, {"Synth Harpsichord", 66.8f}, {"Vibe Keys", 28.5f}, {"Warm Pad Keys", 20.6f},
+        {"Bass And Pad", 18.6f}, {"Keys Over Strings", 14.8f}, {"Classic Mono", 34.5f}, {"Fat Unison", 8.9f},
+        {"Glide Saw", 33.4f}, {"Hollow Pulse", 20.6f}, {"Piercing Fifth", 23.9f}, {"Reso Pipe", 78.5f},
+        {"Soft Poly Lead", 22.5f}, {"Square Whistle", 21.6f}, {"Sync Scream", 37.2f}, {"Wah Lead", 58.8f},
+        {"Bright Brass Pad", 15.7f}, {"Dark Drone", 22.1f}, {"Glass Choir", 26.6f}, {"Lush Unison", 7.3f},
+        {"Noise Wind", 83.0f}, {"Octave Strings", 15.6f}, {"Pulse Haze", 11.2f}, {"Slow Sweep", 30.8f},
+        {"Tremolo Air", 20.1f}, {"Warm Strings", 17.5f}, {"Bell Pluck", 44.5f}, {"Echo Pluck", 45.6f},
+        {"Harp Drops", 41.2f}, {"Kalimba", 64.4f}, {"Low Thump", 100.0f}, {"Muted Guitar", 98.8f},
+        {"Pluck Saw", 54.9f}, {"Reso Blip", 100.0f}, {"Square Stab", 55.0f}, {"Sync Pluck", 56.0f}};
+    for (Sound& sound : sounds)
+    {
+        const auto found = kVolumes.find(sound.name);
+        if (found == kVolumes.end())
+            throw std::runtime_error("no level for the sound " + sound.name);
+        sound.volume = found->second;
     }
     return sounds;
 }

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 namespace Velmora::MappingTools {
 
@@ -55,6 +56,7 @@ struct CurveCaches
     std::mutex mutex;
     std::unordered_map<CurveKey, std::unique_ptr<IPotardMapping>, CurveKeyHash> byParameters{8};
     std::unordered_map<std::string, const IPotardMapping*> byText{8};
+    std::vector<std::unique_ptr<IPotardMapping>> pointCurves; // "Points(...)", one per text
 };
 
 CurveCaches& Caches()
@@ -153,7 +155,27 @@ const IPotardMapping* CreatePotardMapping(const std::string& text)
     };
 
     const IPotardMapping* curve = nullptr;
-    if (auto p = plain.find(name); p != plain.end())
+    if (name == "Points")
+    {
+        // "Points(y0,y1,...,yn)": at least two numbers, the last character closing the list.
+        if (open == std::string::npos || text.size() < open + 2)
+            ThrowNotWellFormed(text);
+        const std::string list = text.substr(open + 1, text.size() - open - 2);
+        std::vector<float> points;
+        for (size_t start = 0;;)
+        {
+            const size_t comma = list.find(',', start);
+            points.push_back(ReadNumber(list.substr(start, comma == std::string::npos ? comma : comma - start), text));
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+        if (points.size() < 2)
+            ThrowNotWellFormed(text);
+        caches.pointCurves.push_back(std::make_unique<PointsPotardMapping>(std::move(points)));
+        curve = caches.pointCurves.back().get();
+    }
+    else if (auto p = plain.find(name); p != plain.end())
     {
         curve = SharedCurve(caches, p->second, 0.0f, 0.0f);
     }

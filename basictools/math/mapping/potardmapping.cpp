@@ -284,4 +284,43 @@ float VuMeterMapping::Inverse(float y) const
     return 1.0f - r;
 }
 
+// --- Points ---------------------------------------------------------------
+PointsPotardMapping::PointsPotardMapping(std::vector<float> points) : mPoints(std::move(points))
+{
+    if (mPoints.size() < 2)
+        mPoints.resize(2, mPoints.empty() ? 0.0f : mPoints.front());
+}
+
+float PointsPotardMapping::Forward(float x) const
+{
+    const std::size_t segments = mPoints.size() - 1;
+    if (x >= 1.0f)
+        return mPoints.back();
+    if (!(x >= 0.0f))
+        return mPoints.front();
+    const float scaled = x * static_cast<float>(segments);
+    std::size_t i = static_cast<std::size_t>(scaled);
+    if (i > segments - 1)
+        i = segments - 1;
+    const float f = scaled - static_cast<float>(i);
+    return mPoints[i] * (1.0f - f) + mPoints[i + 1] * f;
+}
+
+float PointsPotardMapping::Inverse(float y) const
+{
+    const std::size_t segments = mPoints.size() - 1;
+    if (!(y > mPoints.front()))
+        return 0.0f;
+    std::size_t top = 0;
+    for (std::size_t i = 0; i < segments; ++i)
+    {
+        const float a = mPoints[i], b = mPoints[i + 1];
+        if (b > mPoints[top])
+            top = i + 1;
+        if (y <= b && b > a)
+            return (static_cast<float>(i) + (y - a) / (b - a)) / static_cast<float>(segments);
+    }
+    return static_cast<float>(top) / static_cast<float>(segments);
+}
+
 } // namespace Velmora::MappingTools

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 // Curves that shape a normalised position (0..1) before it is scaled into a
 // parameter's range. Curves are immutable once made and shared by every
 // mapping that names them; the curve caches own them.
@@ -163,6 +165,22 @@ class VuMeterMapping : public IPotardMapping
 public:
     float Forward(float x) const override;
     float Inverse(float y) const override;
+};
+
+// A shape given by points at equal steps of the position (the first at 0, the last at 1), read
+// with linear interpolation: the display of a parameter whose engine reads a lookup table. The
+// inverse is the smallest position that reaches a value.
+class PointsPotardMapping : public IPotardMapping
+{
+public:
+    // At least two points.
+    explicit PointsPotardMapping(std::vector<float> points);
+    float Forward(float x) const override;
+    float Inverse(float y) const override;
+    const std::vector<float>& GetPoints() const { return mPoints; }
+
+private:
+    std::vector<float> mPoints;
 };
 
 } // namespace Velmora::MappingTools

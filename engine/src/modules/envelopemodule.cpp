@@ -3,6 +3,7 @@
 #include "engine/src/kernel/dspfunctions.h"
 #include "engine/src/kernel/kernelcontext.h"
 #include "engine/src/kernel/moduletypes.h"
+#include "engine/src/parameters/unitcurves.h"
 
 #include <cmath>
 #include <cstring>
@@ -11,12 +12,9 @@ namespace halcyonx {
 
 namespace {
 
-constexpr float kAttackCurve[13] = {0.79f, 2.177f, 14.762f, 51.0f,   119.0f,  262.0f, 453.0f,
-                                    810.0f, 1260.0f, 2187.0f, 3940.0f, 6133.0f, 6166.0f};
-constexpr float kDecayCurve[13] = {0.79f,     3.968f,     25.833f,    115.03f,   315.507f,
-                                   760.837f,  1569.522f,  3966.165f,  7946.412f, 13802.426f,
-                                   25297.787f, 36467.53f, 34625.37f};
-constexpr float kReleaseCurve[7] = {0.798f, 62.0f, 697.0f, 3810.0f, 9912.0f, 37503.0f, 40194.0f};
+constexpr const auto& kAttackCurve = units::kAttackMs;
+constexpr const auto& kDecayCurve = units::kDecayMs;
+constexpr const auto& kReleaseCurve = units::kReleaseMs;
 constexpr float kSustainCurve[7] = {0.0001f, 0.173645f, 0.336883f, 0.571f, 0.571f, 0.75221f, 0.98253f};
 
 float V(std::int16_t word) { return static_cast<float>(word) / 16384.0f; }

@@ -3,6 +3,7 @@
 #include "engine/src/kernel/dspfunctions.h"
 #include "engine/src/kernel/kernelcontext.h"
 #include "engine/src/kernel/moduletypes.h"
+#include "engine/src/parameters/unitcurves.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,9 +20,8 @@ namespace halcyonx {
 
 namespace {
 
-constexpr float kLowPassCutoff[13] = {13.9f, 39.02f, 62.2f,     125.0f, 235.0f,     451.0f,  814.0f,
-                                      1800.0f, 3259.559f, 6456.0f, 12186.849f, 16050.0f, 16050.0f};
-constexpr float kHighPassCutoff[7] = {3.0f, 229.192f, 696.2393f, 1263.0f, 1701.0f, 2529.0f, 2914.0f};
+constexpr const auto& kLowPassCutoff = units::kLowPassCutoffHz;
+constexpr const auto& kHighPassCutoff = units::kHighPassCutoffHz;
 constexpr float kLowPassResonance[13] = {0.0001f, 0.001f, 0.03f,  0.067f, 0.17f,     0.3f,     0.42f,
                                          0.546f,  0.633f, 0.735f, 0.849f, 0.883955f, 0.883955f};
 constexpr float kHighPassResonance[11] = {0.01f, 0.01f, 0.01f, 0.01f, 0.5f, 0.76f, 0.99f, 1.01f, 1.03f, 1.0f, 1.0f};

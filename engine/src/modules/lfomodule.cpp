@@ -3,6 +3,7 @@
 #include "engine/src/kernel/dspfunctions.h"
 #include "engine/src/kernel/kernel.h"
 #include "engine/src/kernel/moduletypes.h"
+#include "engine/src/parameters/unitcurves.h"
 #include "lfowaveforms.h"
 
 #include <climits>
@@ -13,7 +14,7 @@ namespace halcyonx {
 
 namespace {
 
-constexpr float kRateCurve[11] = {0.01f, 0.03f, 0.1f, 0.4f, 0.7f, 1.0f, 1.8f, 2.9f, 5.0f, 10.0f, 20.0f};
+constexpr const auto& kRateCurve = units::kLfoRateHz;
 constexpr float kWidthCurve[11] = {0.01f, 0.05f, 0.1f, 0.125f, 0.2f, 0.25f, 0.3f, 0.35f, 0.4f, 0.45f, 0.5f};
 // Delay of variant 8, and the first eleven of its points as the fade of the other variants.
 constexpr float kVariant8DelayCurve[13] = {1.0f,   5.0f,    13.3f,  45.0f,   109.5f,  240.0f,  4195.0f,
@@ -21,7 +22,7 @@ constexpr float kVariant8DelayCurve[13] = {1.0f,   5.0f,    13.3f,  45.0f,   109
 // Delay of the other variants and the fade of variant 8.
 constexpr float kLongCurve[11] = {3.5f,    3.5f,    7.0f,     35.0f,    175.0f,  770.0f,
                                   2110.0f, 5950.0f, 15365.0f, 34825.0f, 38500.0f};
-constexpr float kDelayCurve[7] = {0.1f, 10.0f, 106.0f, 747.0f, 1440.0f, 6455.0f, 11842.0f};
+constexpr const auto& kDelayCurve = units::kLfoDelayMs;
 
 constexpr int kCurrentVariant = 8;
 constexpr int kIndicatorBlocks = 50;

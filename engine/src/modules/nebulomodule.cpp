@@ -3,6 +3,7 @@
 #include "engine/src/kernel/dspfunctions.h"
 #include "engine/src/kernel/kernel.h"
 #include "engine/src/kernel/moduletypes.h"
+#include "engine/src/parameters/unitcurves.h"
 #include "lfowaveforms.h"
 
 #include <cmath>
@@ -12,7 +13,7 @@ namespace halcyonx {
 
 namespace {
 
-constexpr float kRateCurve[11] = {0.0f, 0.02f, 0.05f, 0.1f, 0.5f, 1.0f, 3.5f, 9.0f, 15.0f, 30.0f, 50.0f};
+constexpr const auto& kRateCurve = units::kNebuloRateHz;
 constexpr float kAngleScale = 6.283f;
 constexpr float kAngleSetScale = 0.0003834839f;   // 6.283 / 16384
 constexpr float kDegreesPerUnit = 0.021972656f;   // 360 / 16384

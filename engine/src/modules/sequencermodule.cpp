@@ -3,6 +3,7 @@
 #include "engine/src/kernel/dspfunctions.h"
 #include "engine/src/kernel/kernel.h"
 #include "engine/src/kernel/moduletypes.h"
+#include "engine/src/parameters/unitcurves.h"
 #include "lfowaveforms.h"
 
 #include <cmath>
@@ -12,8 +13,7 @@ namespace halcyonx {
 
 namespace {
 
-constexpr float kTimeCurve[13] = {0.0f,   7.5f,   15.0f,  30.0f,   60.0f,   120.0f,  240.0f,
-                                  480.0f, 860.0f, 1720.0f, 3440.0f, 6880.0f, 13600.0f};
+constexpr const auto& kTimeCurve = units::kGlideMs;
 constexpr float kRateScale = 0.0146484375f;   // 240 / 16384
 constexpr float kMaxSwing = 0.98f;
 constexpr float kStepUnits = 512.0f;

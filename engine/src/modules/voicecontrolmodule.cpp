@@ -3,6 +3,7 @@
 #include "engine/src/kernel/dspfunctions.h"
 #include "engine/src/kernel/kernel.h"
 #include "engine/src/kernel/moduletypes.h"
+#include "engine/src/parameters/unitcurves.h"
 
 #include <cmath>
 
@@ -10,8 +11,7 @@ namespace halcyonx {
 
 namespace {
 
-constexpr float kPortamentoCurve[13] = {0.0f,   7.5f,   15.0f,  30.0f,   60.0f,   120.0f,  240.0f,
-                                        480.0f, 860.0f, 1720.0f, 3440.0f, 6880.0f, 13600.0f};
+constexpr const auto& kPortamentoCurve = units::kGlideMs;
 
 float V(std::int16_t word) { return static_cast<float>(word) / 16384.0f; }
 

@@ -5,6 +5,7 @@
 
 #include "tools/contentsgen/contentsbuilder.h"
 #include "tools/contentsgen/displaytable.h"
+#include "engine/src/parameters/unitcurves.h"
 
 #include "basictools/resources.h"
 #include "basictools/xmltools.h"
@@ -22,6 +23,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <span>
 #include <sstream>
 #include <tuple>
 
@@ -568,6 +570,53 @@ TEST(ContentsGenerator, HostShowsTheEngineTextsOfEveryKindOfParameter)
     const ParamDescriptor& wave = Descriptor("PROG1_Osc1Wav");
     EXPECT_EQ(HostText(wave, 0.3f), EngineTextAt(EngineParamNamed("PROG1_Osc1Wav"), EngineValueFor(wave, 0.3f)));
     EXPECT_EQ(HostText(wave, 0.3f), "Saw");
+}
+
+// The host's read-out of every parameter shown in Hz, ms or cents is what the engine plays: the
+// value of the engine's curve at the same position, within a semitone (a 6 % ratio) for
+// frequencies and times and within a cent for the fine tune, over the whole range.
+TEST(ContentsGenerator, ReadOutsWithAUnitFollowTheEngineCurves)
+{
+    namespace u = halcyonx::units;
+    struct Case
+    {
+        const char* name;
+        std::span<const float> curve; // empty: the fine tune
+        const char* unit;
+    };
+    const Case cases[] = {
+        {"PROG1_LpfCut", u::kLowPassCutoffHz, "Hz"}, {"PROG2_LpfCut", u::kLowPassCutoffHz, "Hz"},
+        {"PROG1_HpfCut", u::kHighPassCutoffHz, "Hz"}, {"PROG1_LfoRate", u::kLfoRateHz, "Hz"},
+        {"PROG1_NebRat1", u::kNebuloRateHz, "Hz"},    {"PROG2_Env1Att", u::kAttackMs, "ms"},
+        {"PROG1_Env2Dec", u::kDecayMs, "ms"},         {"PROG1_Env2Rel", u::kReleaseMs, "ms"},
+        {"PROG1_LfoDeca", u::kLfoDelayMs, "ms"},      {"LfoRiseT", u::kLfoDelayMs, "ms"},
+        {"Port", u::kGlideMs, "ms"},                  {"PROG1_SeqAccA", u::kGlideMs, "ms"},
+        {"PROG1_Osc2FiT", {}, "cents"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const ParamDescriptor& d = Descriptor(c.name);
+        EXPECT_EQ(d.mUnitName, c.unit);
+        for (int k = 0; k <= 200; ++k)
+        {
+            const float x = static_cast<float>(k) / 200.0f;
+            const double shown = std::stod(HostText(d, x));
+            if (c.curve.empty())
+            {
+                EXPECT_NEAR(shown, u::FineTuneCents(x), 1.0) << "at " << x;
+                continue;
+            }
+            const double played = u::CurveAt(c.curve, x);
+            // Below 10 Hz or 10 ms the read-out rounds to whole units (and glides start at 0).
+            const double tolerance = std::max(played * (std::exp2(1.0 / 12.0) - 1.0), played < 10.0 ? 0.6 : 0.0);
+            EXPECT_NEAR(shown, played, tolerance) << "at " << x;
+        }
+    }
+    // The read-out: the position shown as 3520 Hz plays about 3520 Hz.
+    const ParamDescriptor& cutoff = Descriptor("PROG1_LpfCut");
+    const float at3520 = cutoff.mMapping.ValueToNormalized(3520.0f);
+    EXPECT_NEAR(u::CurveAt(u::kLowPassCutoffHz, at3520), 3520.0, 2.0);
 }
 
 // A small engine: two programs of two parameters, a discrete and a data parameter, an output and

@@ -2,6 +2,7 @@
 
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "tools/presetgen/factorypresets.h"
+#include "engine/src/parameters/unitcurves.h"
 
 #include "basictools/resources.h"
 #include "basictools/tests/testutil.h"
@@ -12,6 +13,8 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -341,4 +344,242 @@ TEST(FactoryPresets, ChildrenOfATwoProgramPresetAreTheEnginePrograms)
     EXPECT_LT(EnvelopeDistance(lower, stringsSound), 0.35) << "the lower child is the strings program";
     EXPECT_GT(EnvelopeDistance(upper, stringsSound), 0.5);
     EXPECT_GT(EnvelopeDistance(lower, keysSound), 0.5);
+}
+
+namespace {
+
+double Db(double level) { return 20.0 * std::log10(std::max(level, 1e-9)); }
+
+double Peak(const std::vector<float>& audio)
+{
+    float peak = 0.0f;
+    for (float sample : audio)
+        peak = std::max(peak, std::fabs(sample));
+    return peak;
+}
+
+// The plain phrase of the level check: a four-note chord, a run of sixteenths at 120 beats per
+// minute, a bass note; velocity 100.
+std::vector<EngineRig::Note> LevelPhrase()
+{
+    std::vector<EngineRig::Note> notes = {{60, 0.0, 1.0}, {64, 0.0, 1.0}, {67, 0.0, 1.0}, {71, 0.0, 1.0}};
+    const int run[] = {72, 74, 76, 77, 79, 77, 76, 74};
+    for (int i = 0; i < 8; ++i)
+        notes.push_back({run[i], 1.25 + 0.125 * i, 0.11});
+    notes.push_back({36, 2.5, 1.0});
+    return notes;
+}
+constexpr double kLevelSeconds = 4.0;
+
+// Chords of n notes from C2 up in steps of a fourth and a third by turns, held 1.5 s.
+std::vector<EngineRig::Note> Chord(int n)
+{
+    std::vector<EngineRig::Note> notes;
+    for (int i = 0, key = 36; i < n; ++i, key += (i % 2 != 0 ? 5 : 4) - (n > 16 ? 2 : 0))
+        notes.push_back({key, 0.0, 1.5});
+    return notes;
+}
+
+} // namespace
+
+// On a plain phrase at velocity 100 no factory preset peaks above -1 dBFS and each one's loudness
+// (RMS over the phrase) lies within 6 dB of the median; the start-up preset stays below full
+// scale with chords of 8 and 32 notes too. Prints each preset's figures.
+TEST(FactoryPresets, LevelsMatchOnAPlainPhrase)
+{
+    EngineRig rig(HALX_ENGINE_LIBRARY);
+    const std::vector<FactoryPreset> presets = CommittedPresets();
+    ASSERT_GE(presets.size(), 50u);
+    struct Level
+    {
+        std::string file;
+        double peakDb, rmsDb;
+    };
+    std::vector<Level> levels;
+    for (const FactoryPreset& entry : presets)
+    {
+        std::vector<float> audio = rig.Render(entry.preset.mValues, LevelPhrase(), kLevelSeconds);
+        // While the engine's hard sync silences oscillator 2 (a synced voice more than 3 dB
+        // below its unsynced level), a synced sound is measured unsynced, the level its sync
+        // voice has once it sounds.
+        if (entry.preset.mValues.at("PROG1_Osc2Syn") > 0.5f)
+        {
+            std::map<std::string, float> unsynced = entry.preset.mValues;
+            unsynced["PROG1_Osc2Syn"] = unsynced["PROG2_Osc2Syn"] = 0.0f;
+            std::vector<float> free = rig.Render(unsynced, LevelPhrase(), kLevelSeconds);
+            if (Db(Rms(audio)) < Db(Rms(free)) - 3.0)
+            {
+                std::printf("%s: hard sync silences oscillator 2, measured unsynced\n", entry.file.c_str());
+                audio = std::move(free);
+            }
+        }
+        levels.push_back({entry.file, Db(Peak(audio)), Db(Rms(audio))});
+    }
+    std::vector<double> loudness;
+    for (const Level& level : levels)
+        loudness.push_back(level.rmsDb);
+    std::sort(loudness.begin(), loudness.end());
+    const double median = (loudness[(loudness.size() - 1) / 2] + loudness[loudness.size() / 2]) / 2.0;
+    std::printf("%-40s %8s %8s %8s\n", "preset", "peak dB", "RMS dB", "to median");
+    for (const Level& level : levels)
+    {
+        std::printf("%-40s %8.1f %8.1f %+8.1f\n", level.file.c_str(), level.peakDb, level.rmsDb, level.rmsDb - median);
+        EXPECT_LE(level.peakDb, -1.0) << level.file;
+        EXPECT_LE(std::fabs(level.rmsDb - median), 6.0) << level.file << " against the median " << median;
+    }
+    std::printf("median loudness %.1f dBFS RMS\n", median);
+
+    PresetData startUp;
+    ASSERT_TRUE(PresetData::ReadPresetFile(kCommitted + "/Halx V3/Factory/Keys/Soft Electric", startUp, false, true));
+    for (int notes : {8, 32})
+    {
+        const std::vector<float> audio = rig.Render(startUp.mValues, Chord(notes), 2.0);
+        std::printf("start-up preset, %d notes: peak %.1f dBFS, RMS %.1f dBFS\n", notes, Db(Peak(audio)), Db(Rms(audio)));
+        EXPECT_LE(Db(Peak(audio)), -1.0) << notes << " notes";
+    }
+}
+
+namespace {
+
+// The frequency of the strongest component between 60 Hz and 18 kHz, on a grid of an eighth of
+// a semitone (Goertzel filters over the left channel).
+double StrongestFrequency(const std::vector<float>& interleaved)
+{
+    std::vector<double> left;
+    for (size_t i = 0; i < interleaved.size(); i += 2)
+        left.push_back(interleaved[i]);
+    double best = 0.0, bestPower = -1.0;
+    for (double f = 60.0; f < 18000.0; f *= std::exp2(1.0 / 96.0))
+    {
+        const double w = 2.0 * M_PI * f / EngineRig::kRate, c = 2.0 * std::cos(w);
+        double s1 = 0.0, s2 = 0.0;
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            // A Hann window keeps neighbouring bins apart.
+            const double window = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(left.size()));
+            const double s = left[i] * window + c * s1 - s2;
+            s2 = s1;
+            s1 = s;
+        }
+        const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+        if (power > bestPower)
+        {
+            bestPower = power;
+            best = f;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+// The cutoff the generator writes for a frequency is where the filter resonates: noise through the
+// filter at full resonance, no key follow and no envelope, peaks at the designed frequency over the
+// range (a preset designed at 2000 Hz plays at 2000 Hz), within the ladder's own offset.
+TEST(FactoryPresets, DesignedCutoffsResonateAtTheirFrequency)
+{
+    EngineRig rig(HALX_ENGINE_LIBRARY);
+    // A plain program made by the generator, with the noise alone into the filter.
+    std::map<std::string, float> values = PresetGen::MakeFactoryPresets(Engine()).front().mValues;
+    values["PROG1_Osc2Wav"] = 1.0f;  // noise
+    values["PROG1_OscMix"] = 1.0f;   // oscillator 2 only
+    values["PROG1_LpfRes"] = 1.0f;
+    values["PROG1_LpfEnvM"] = 0.0f;
+    values["PROG1_FiltKF"] = 0.0f;
+    values["PROG1_LfoFilt"] = 0.0f;
+    values["PROG1_Env2Sus"] = 1.0f;
+    values["MasDTune"] = 0.0f; // no analogue drift of the voice's cutoff
+    for (double hz : {60.0, 220.0, 500.0, 880.0, 1500.0, 2000.0, 2800.0, 3520.0, 5000.0, 7040.0, 10000.0, 14000.0})
+    {
+        values["PROG1_LpfCut"] = static_cast<float>(halcyonx::units::CurveValue(halcyonx::units::kLowPassCutoffHz, hz));
+        std::vector<float> audio = rig.Render(values, {{60, 0.0, 1.5}}, 1.5);
+        // The held part, after the first half second.
+        audio.erase(audio.begin(), audio.begin() + static_cast<std::ptrdiff_t>(2 * EngineRig::kRate / 2));
+        const double peak = StrongestFrequency(audio);
+        const double semitones = 12.0 * std::log2(peak / hz);
+        std::printf("designed %.0f Hz: resonates at %.0f Hz (%+.2f semitones)\n", hz, peak, semitones);
+        // The ladder's own peak lies a little below its cutoff (up to about 1.2 semitones).
+        EXPECT_GE(semitones, -1.3) << "designed " << hz << " Hz, resonates at " << peak << " Hz";
+        EXPECT_LE(semitones, 0.5) << "designed " << hz << " Hz, resonates at " << peak << " Hz";
+    }
+}
+
+namespace {
+
+// The frequency of a plain tone from its rising zero crossings (left channel).
+double ToneFrequency(const std::vector<float>& interleaved)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (size_t i = 2; i < interleaved.size(); i += 2)
+        if (interleaved[i - 2] < 0.0f && interleaved[i] >= 0.0f)
+        {
+            const double at = static_cast<double>(i / 2 - 1) +
+                              interleaved[i - 2] / static_cast<double>(interleaved[i - 2] - interleaved[i]);
+            if (first < 0.0)
+                first = at;
+            last = at;
+            ++crossings;
+        }
+    return crossings > 1 ? (crossings - 1) * EngineRig::kRate / (last - first) : 0.0;
+}
+
+} // namespace
+
+// What a sound is designed with is what the host shows and the engine plays: the committed
+// presets' values read through the shipped contents file as designed (Warm Strings' 1800 Hz,
+// 14 cents, 900 ms attack), and oscillator 2 detuned by 14 and 50 cents measures so.
+TEST(FactoryPresets, DesignedValuesReadAndSoundAsDesigned)
+{
+    const fs::path contents = fs::path(kCommitted).parent_path() / "halcyonx_vst3.xml";
+    Resources::GetInstance()->AddNewResourcesPath(contents.parent_path().string() + "/");
+    WrapperLib::ContentLoader loader(0, {});
+    ASSERT_NE(loader.Load(contents.string(), ""), WrapperLib::ContentLoader::kReadFailed);
+    const WrapperLib::InstrumentParamDesc& desc = WrapperLib::InstrumentParamDescArray::GetInstance()->At(0);
+    struct Case
+    {
+        const char* preset;
+        const char* key;
+        double designed;
+    };
+    const Case cases[] = {
+        {"Pads/Warm Strings", "PROG1_LpfCut", 1800},   {"Pads/Warm Strings", "PROG1_Osc2FiT", 14},
+        {"Pads/Warm Strings", "PROG1_Env2Att", 900},   {"Pads/Warm Strings", "PROG1_Env2Dec", 1500},
+        {"Pads/Warm Strings", "PROG1_Env2Rel", 2800},  {"Pads/Warm Strings", "PROG1_LfoRate", 0.3},
+        {"Pads/Warm Strings", "PROG1_HpfCut", 20},     {"Plucks/Bell Pluck", "PROG1_Osc2FiT", 50},
+        {"Leads/Classic Mono", "PROG1_LfoDeca", 400},  {"Basses/Acid Squelch", "Port", 60},
+        {"Basses/Octave Growl", "PROG1_Osc2FiT", -8},  {"Leads/Piercing Fifth", "PROG1_LpfCut", 6500},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.preset) + " " + c.key);
+        PresetData preset;
+        ASSERT_TRUE(PresetData::ReadPresetFile(kCommitted + "/Halx V3/Factory/" + c.preset, preset, false, true));
+        std::uint32_t id = 0;
+        ASSERT_TRUE(desc.GetParamIdFromName(c.key, id));
+        ASSERT_EQ(id & 0x80000000u, 0u);
+        const WrapperLib::ParamDescriptor& d = desc.mVstParamDescriptors.at(id);
+        const double shown = d.mMapping.NormalizedToValue(preset.mValues.at(c.key));
+        EXPECT_NEAR(shown, c.designed, std::max(0.01 * std::fabs(c.designed), 0.2)) << d.mUnitName;
+    }
+
+    // Oscillator 2 alone, a sine at A4 without drift: the detune measured against no detune.
+    EngineRig rig(HALX_ENGINE_LIBRARY);
+    std::map<std::string, float> values = PresetGen::MakeFactoryPresets(Engine()).front().mValues;
+    values["PROG1_Osc2Wav"] = 0.0f;        // sine
+    values["PROG1_OscMix"] = 1.0f;         // oscillator 2 only
+    values["PROG1_Osc2Rng"] = 1.0f / 3.0f; // no transposition
+    values["PROG1_LpfCut"] = 1.0f;
+    values["PROG1_LfoFilt"] = values["PROG1_OscLfoM"] = 0.0f;
+    values["MasDTune"] = 0.0f;
+    const auto frequency = [&](double cents) {
+        values["PROG1_Osc2FiT"] = static_cast<float>(halcyonx::units::FineTuneValue(cents));
+        std::vector<float> audio = rig.Render(values, {{69, 0.0, 1.2}}, 1.2);
+        audio.erase(audio.begin(), audio.begin() + static_cast<std::ptrdiff_t>(2 * EngineRig::kRate / 5));
+        return ToneFrequency(audio);
+    };
+    const double plain = frequency(0.0);
+    ASSERT_GT(plain, 100.0);
+    for (double cents : {14.0, 50.0, -30.0})
+        EXPECT_NEAR(1200.0 * std::log2(frequency(cents) / plain), cents, 1.0) << cents << " cents";
 }

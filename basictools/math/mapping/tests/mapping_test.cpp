@@ -295,3 +295,33 @@ TEST(Log10Mapping, PositionsFollowTheDecadesAndClampAtBothEnds)
 }
 
 } // namespace
+
+// A curve of points reads like a lookup table: linear between points at equal steps, flat where
+// the table is flat, and its inverse gives the first position that reaches a value.
+TEST(Mapping, PointsCurveReadsLikeALookupTable)
+{
+    Mapping m(10.0f, 1010.0f, "Points(0,0.1,0.4,1,1)");
+    struct Case
+    {
+        float normalized, value;
+    };
+    const Case cases[] = {{0.0f, 10.0f}, {0.125f, 60.0f}, {0.25f, 110.0f}, {0.5f, 410.0f},
+                          {0.625f, 710.0f}, {0.75f, 1010.0f}, {1.0f, 1010.0f}};
+    for (const Case& c : cases)
+    {
+        EXPECT_NEAR(m.NormalizedToValue(c.normalized), c.value, 1e-3f) << c.normalized;
+        if (c.normalized <= 0.75f)
+            EXPECT_NEAR(m.ValueToNormalized(c.value), c.normalized, 1e-6f) << c.value;
+    }
+    // Values outside the points clamp to the ends; a falling last segment keeps the first reach.
+    EXPECT_EQ(m.ValueToNormalized(2.0f), 0.0f);
+    EXPECT_NEAR(m.ValueToNormalized(5000.0f), 0.75f, 1e-6f);
+    Mapping falling(0.0f, 1.0f, "Points(0,1,0.9)");
+    EXPECT_NEAR(falling.ValueToNormalized(0.95f), 0.475f, 1e-6f);
+    EXPECT_NEAR(falling.NormalizedToValue(1.0f), 0.9f, 1e-6f);
+
+    EXPECT_EQ(StripLocation(MessageOf("Points(1)")), "Not well formed mapping tag Points(1)" + kExpected);
+    EXPECT_EQ(StripLocation(MessageOf("Points(1,x)")), "Not well formed mapping tag Points(1,x)" + kExpected);
+    EXPECT_EQ(StripLocation(MessageOf("Points")), "Not well formed mapping tag Points" + kExpected);
+    EXPECT_EQ(CreatePotardMapping("Points(0,0.1,0.4,1,1)"), CreatePotardMapping("Points(0,0.1,0.4,1,1)"));
+}

@@ -31,6 +31,7 @@
 #include "src/controller/gui/nebuloscreen.h"
 #include "src/controller/gui/stepslider.h"
 #include "src/controller/gui/support/productguibuild.h"
+#include "engine/src/parameters/unitcurves.h"
 
 #include <cmath>
 #include <typeinfo>
@@ -1095,6 +1096,35 @@ TEST_F(ProductGuiDescriptionTest, TheMessagePopupKeepsItsButtonsInsideItsBoxInEv
             }
             popup->CloseComponent(std::string());
         }
+    }
+}
+
+// The editor's knobs read what the engine plays: the cutoff, the fine tune and an envelope time
+// at the positions of the engine's own curves.
+TEST_F(ProductGuiDescriptionTest, KnobReadOutsFollowTheEnginesCurves)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    namespace u = halcyonx::units;
+    const struct
+    {
+        const char* knob;
+        const char* param;
+        float value;
+        float shown;
+    } rows[] = {
+        {"LpfCut", "PROG1_LpfCut", static_cast<float>(u::CurveValue(u::kLowPassCutoffHz, 3520.0)), 3520.0f},
+        {"LpfCut", "PROG1_LpfCut", static_cast<float>(u::CurveValue(u::kLowPassCutoffHz, 220.0)), 220.0f},
+        {"Osc2FiT", "PROG1_Osc2FiT", static_cast<float>(u::FineTuneValue(14.0)), 14.0f},
+        {"Env2Att", "PROG1_Env2Att", static_cast<float>(u::CurveValue(u::kAttackMs, 900.0)), 900.0f},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.knob);
+        auto* knob = dynamic_cast<IViewControlled*>(mBuilder->FindComponent(row.knob));
+        ASSERT_NE(knob, nullptr);
+        mParams.Set(row.param, row.value);
+        const std::string text = knob->GetValueAsText(knob->GetParamIdFromIdx(0));
+        EXPECT_NEAR(std::stof(text), row.shown, std::max(0.01f * std::fabs(row.shown), 0.1f)) << text;
     }
 }
 
