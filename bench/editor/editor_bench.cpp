@@ -7,6 +7,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -33,6 +37,70 @@ juce::AudioPluginInstance* Instance(benchmark::State& state)
         state.SkipWithError("the bundle did not load");
     return instance;
 }
+
+// The process's threads by name.
+std::map<std::string, int> ThreadNames()
+{
+    std::map<std::string, int> names;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        ++names[name];
+    }
+    return names;
+}
+
+int ThreadCount()
+{
+    int count = 0;
+    for (const auto& [name, n] : ThreadNames())
+        count += n;
+    return count;
+}
+
+// Host request to the editor's first paint on screen (its pixels no longer one colour), for the
+// first open of a fresh instance and the one after it; and the threads that an open editor
+// keeps alive beyond those the process had before.
+void BM_OpenToFirstPaint(benchmark::State& state)
+{
+    juce::AudioPluginInstance* instance = Instance(state);
+    if (instance == nullptr)
+        return;
+    const int threadsBefore = ThreadCount();
+    int open = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        EditorWindow window(*instance, {40, 40});
+        if (!window)
+        {
+            state.SkipWithError("no editor");
+            return;
+        }
+        const bool painted = PumpUntil([&] { return DistinctColours(Capture(window.ScreenBounds()), 29) > 8; }, 5000);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        if (!painted)
+        {
+            state.SkipWithError("the editor never painted");
+            return;
+        }
+        state.counters[open == 0 ? "first_open_ms" : "second_open_ms"] = ms;
+        if (open == 0)
+        {
+            Pump(1000);
+            state.counters["threads_added_by_editor"] = ThreadCount() - threadsBefore;
+        }
+        window.Close();
+        Pump(50);
+        ++open;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // Host request to editor on screen and closed again, the message loop run until it shows.
 void BM_OpenEditor(benchmark::State& state)

@@ -10,9 +10,11 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -149,5 +151,73 @@ void BM_FurtherInstanceThroughJuce(benchmark::State& state)
     counters.Report(state, static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_FurtherInstanceThroughJuce)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every thread's voluntary context switches (each one a sleep that something ended), by name.
+struct ThreadWakeups
+{
+    long total = 0;
+    long messageThread = 0;
+};
+
+ThreadWakeups CountWakeups()
+{
+    ThreadWakeups counts;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            {
+                const long switches = std::stol(line.substr(24));
+                counts.total += switches;
+                if (name == "Halx messages")
+                    counts.messageThread += switches;
+            }
+    }
+    return counts;
+}
+
+// Eight instances made through JUCE's VST3 hosting, as a host makes them (component and
+// controller, initialised, connected, set up), with no editor: what each one after the first
+// adds to the resident size, and how often the process's threads wake while it idles.
+void BM_EightInstancesThroughJuce(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile(types, juce::String(kBundle));
+    if (types.isEmpty())
+    {
+        state.SkipWithError("no instance from the bundle");
+        return;
+    }
+    juce::String error;
+    for (auto _ : state)
+    {
+        std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+        instances.push_back(format.createInstanceFromDescription(*types[0], 48000.0, 256, error));
+        const double before = ResidentMegabytes();
+        for (int i = 1; i < 8; ++i)
+            instances.push_back(format.createInstanceFromDescription(*types[0], 48000.0, 256, error));
+        state.counters["resident_mb_per_further_instance"] = (ResidentMegabytes() - before) / 7.0;
+        // Idle: what is started settles first, then the wake-ups of two seconds are counted.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const ThreadWakeups start = CountWakeups();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const ThreadWakeups end = CountWakeups();
+        state.counters["idle_wakeups_per_s"] = static_cast<double>(end.total - start.total) / 2.0;
+        state.counters["idle_message_thread_wakeups_per_s"] =
+            static_cast<double>(end.messageThread - start.messageThread) / 2.0;
+        state.PauseTiming();
+        instances.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EightInstancesThroughJuce)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

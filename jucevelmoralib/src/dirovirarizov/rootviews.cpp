@@ -2,6 +2,7 @@
 
 #include "basictools/clog.h"
 #include "jucevelmoralib/src/dirovirarizov/componentmover.h"
+#include "jucevelmoralib/src/dirovirarizov/glrendererprobe.h"
 #include "jucevelmoralib/src/dirovirarizov/glroutines.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/midi/imidiassigndialog.h"
@@ -110,6 +111,15 @@ void ViewComp::InheritRootView()
     if (mHost == nullptr)
         return;
     DetachOpenGLContext();
+    if (mAvoidSoftwareOpenGL && sSoftwareOpenGL.load() == -1)
+    {
+        // Known before any context exists: a software rasteriser starts no render thread.
+        const int software = QuerySoftwareRenderer();
+        if (software != -1)
+            sSoftwareOpenGL = software;
+        if (software == 1)
+            VLOG("gui", kLogWarning, "OpenGL is a software rasteriser: the editor paints without it");
+    }
     if (mAvoidSoftwareOpenGL && sSoftwareOpenGL.load() == 1)
         return;
     mContext = std::make_unique<juce::OpenGLContext>();

@@ -207,7 +207,18 @@ ProcessDataManager::ProcessDataManager()
     mKeyStates.fill(EmptyParamPacket());
     for (auto& blocked : mOutputBlocked)
         blocked = false;
-    startTimer(20);
+}
+
+void ProcessDataManager::SetActive(bool active)
+{
+    mActive.store(active);
+    Wake();
+}
+
+void ProcessDataManager::Wake()
+{
+    if (!isTimerRunning())
+        startTimer(20);
 }
 
 ProcessDataManager::~ProcessDataManager()
@@ -1245,6 +1256,8 @@ void ProcessDataManager::timerCallback()
         if (mProcessor == nullptr)
             return;
         bool drain = true;
+        // Inactive, the timer stops once nothing is owed any more: no sync waits, no outputs.
+        bool owed = mActive.load();
         if (mIsSetUp && mProcessor->IsControllerConnected())
         {
             const std::uint32_t syncId = mProcessor->GetSlotControlId(0, kSlotControlStateSynchronisation);
@@ -1256,8 +1269,13 @@ void ProcessDataManager::timerCallback()
                     const float value = 0.4f;
                     mProcessor->SendParamDataToController(&value, 4, syncId);
                 }
+                if (mProcessor->GetStateSyncStatus() == 4)
+                    owed = true;
                 if (mProcessor->IsStateLoading())
+                {
                     drain = false;
+                    owed = true;
+                }
             }
         }
         for (std::uint32_t slot = 0; slot < 3 && drain; ++slot)
@@ -1278,6 +1296,7 @@ void ProcessDataManager::timerCallback()
             int nb_messages_max = 512;
             while (set.mMessageOutputQueue.Pop(data))
             {
+                owed = true;
                 if (!mIsSetUp)
                 {
                     set.mMessageOutputQueue.Release(data);
@@ -1299,6 +1318,7 @@ void ProcessDataManager::timerCallback()
             ParameterPacket packet;
             while (set.mParamOutputQueue.pop(packet))
             {
+                owed = true;
                 if (!mIsSetUp)
                     break;
                 mProcessor->SendParamDataToController(&packet.mValue, 4, packet.mId);
@@ -1320,6 +1340,8 @@ void ProcessDataManager::timerCallback()
                 }
             }
         }
+        if (!owed)
+            stopTimer();
     }
     catch (...)
     {

@@ -183,6 +183,11 @@ public:
     void ProcessMidiEventInSlots(std::uint32_t slot, EngineProcessData* record, const MidiPacket& packet,
                                  bool fromQueue);
 
+    // The forwarding timer runs while the component is active; inactive, it runs only until
+    // what is owed (a state sync, queued outputs) has gone, so an idle instance never wakes.
+    void SetActive(bool active);
+    // Starts the timer for work owed while inactive (a state load); it stops once that is done.
+    void Wake();
     void timerCallback() override;
     virtual InstrumentParamDescProxy* GetParamDescriptors();
     virtual IAudioComponent* GetParamModel();
@@ -211,6 +216,7 @@ private:
     IAudioComponent* mProcessor = nullptr;
     PlugInsManager* mPlugInsManager = nullptr;
     std::array<std::unique_ptr<SlotSet>, kNbSlots> mPool;
+    std::atomic<bool> mActive{false};
     std::array<std::atomic<bool>, kNbSlots> mOutputBlocked{};
     std::vector<ParamMappingMgr::IdValue> mBaseValuesScratch;
     std::vector<ParamMappingMgr::IdValue> mMappedScratch;

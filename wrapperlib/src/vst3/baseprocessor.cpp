@@ -361,6 +361,15 @@ tresult PLUGIN_API BaseProcessor::setProcessing(TBool /*state*/)
     return kResultOk;
 }
 
+tresult PLUGIN_API BaseProcessor::setActive(TBool state)
+{
+    const tresult result = AudioEffect::setActive(state);
+    // Engine outputs reach the controller while the host may process.
+    if (mProcessDataManager != nullptr)
+        mProcessDataManager->SetActive(state != 0);
+    return result;
+}
+
 uint32 PLUGIN_API BaseProcessor::getLatencySamples()
 {
     if (mPlugInsManager == nullptr)

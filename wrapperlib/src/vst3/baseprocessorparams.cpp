@@ -348,6 +348,8 @@ bool BaseProcessor::SetInternalValue(std::uint32_t id, const void* data, std::ui
                 // the wait. Left at 3 while our own state is still being applied.
                 if (mStateSyncStatus.load() != 3)
                     mStateSyncStatus.store(4);
+                if (mProcessDataManager != nullptr)
+                    mProcessDataManager->Wake();
                 // A controller that never reports its state done does not silence us for good.
                 StartStateSyncTimeout();
             }

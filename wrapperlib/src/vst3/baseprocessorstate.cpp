@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/preset/textarchive.h"
 #include "wrapperlib/src/presets/factoryinstall.h"
 #include "wrapperlib/src/velmoraprocessor/pluginsmanager.h"
+#include "wrapperlib/src/velmoraprocessor/processdatamanager.h"
 #include "wrapperlib/src/vst3/iparammanager.h"
 
 #include <algorithm>
@@ -328,6 +329,9 @@ tresult BaseProcessor::setStateFromPresetData(const PresetData& record, bool cle
     if (mIsProcessing.load())
         VLOG("audio_engine", kLogError, "[Processor] STILL PROCESSING ON SET_STATE - SHOULD NEVER HAPPENED");
     mIsStateLoading.store(true, std::memory_order_seq_cst);
+    // The forwarding timer reports the load to the controller, active or not.
+    if (mProcessDataManager != nullptr)
+        mProcessDataManager->Wake();
     bool failed = false;
     if (mPlugInsManager != nullptr && mPlugInsManager->GetNbSlots() > 1)
     {

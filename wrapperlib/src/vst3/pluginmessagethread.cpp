@@ -10,10 +10,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -33,17 +37,56 @@ using namespace Steinberg;
 constexpr Linux::TimerInterval kHostTimerMs = 10;
 constexpr int kMaxRoundsPerTick = 64;
 
-class DispatchThread : public juce::Thread
+// The plug-in's own message thread: runs whatever is ready, then sleeps in poll on JUCE's file
+// descriptors (the message queue, the display connection) until one of them has work. Timers
+// wake it through the message queue, so an idle process never wakes it.
+class DispatchThread : public juce::Thread, private juce::LinuxEventLoopInternal::Listener
 {
 public:
-    DispatchThread() : juce::Thread("Halx plug-in message thread") {}
+    DispatchThread() : juce::Thread("Halx messages"), mWake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    ~DispatchThread() override
+    {
+        if (mWake >= 0)
+            close(mWake);
+    }
+
+    // Asks the thread to end after the callback it runs, and wakes it.
+    void RequestExit()
+    {
+        signalThreadShouldExit();
+        Wake();
+    }
 
     void run() override
     {
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        juce::LinuxEventLoopInternal::registerLinuxEventLoopListener(*this);
         mStarted.signal();
-        while (!threadShouldExit() && !mLeaving)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        std::vector<pollfd> descriptors;
+        while (!Leaving())
+        {
+            while (!Leaving() && juce::dispatchNextMessageOnSystemQueue(true))
+            {
+            }
+            if (Leaving())
+                break;
+            // Events that the display connection's client library read from the socket while
+            // it waited for a reply leave the socket quiet: each callback returns at once when
+            // it has nothing.
+            for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+                juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
+            if (Leaving())
+                break;
+            descriptors.clear();
+            for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+                descriptors.push_back({fd, POLLIN, 0});
+            descriptors.push_back({mWake, POLLIN, 0});
+            if (poll(descriptors.data(), static_cast<nfds_t>(descriptors.size()), -1) < 0 && errno != EINTR)
+                break;
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto drained = read(mWake, &count, sizeof(count));
+        }
+        juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener(*this);
         // Out of the dispatch loop: JUCE can shut down on this thread now.
         mReleasedJuce.reset();
     }
@@ -54,6 +97,20 @@ public:
     // out. Only this thread touches them while it runs.
     bool mLeaving = false;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mReleasedJuce;
+
+private:
+    bool Leaving() const { return threadShouldExit() || mLeaving; }
+
+    void Wake()
+    {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = write(mWake, &one, sizeof(one));
+    }
+
+    // A descriptor added or removed (from any thread): the poll set is made again.
+    void fdCallbacksChanged() override { Wake(); }
+
+    const int mWake;
 };
 
 void TakeMessageThread()
@@ -221,7 +278,7 @@ void StopOwnThread()
     if (gThread == nullptr)
         return;
     gOwnThreadRunning = false;
-    gThread->signalThreadShouldExit();
+    gThread->RequestExit();
     // Leaves after the callback it runs; never killed half-way through one.
     gThread->waitForThreadToExit(-1);
     gThread.reset();
@@ -241,7 +298,7 @@ void StopDispatchForExit()
     if (gThread == nullptr)
         return;
     gOwnThreadRunning = false;
-    gThread->signalThreadShouldExit();
+    gThread->RequestExit();
     if (gThread->waitForThreadToExit(2000))
         gThread.reset();
     else
