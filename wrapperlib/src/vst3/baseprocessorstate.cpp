@@ -249,8 +249,8 @@ tresult PLUGIN_API BaseProcessor::setState(IBStream* state)
         mStateSyncStatus.store(3);
         const tresult applied = setStateFromPresetData(mCachedState, false);
         mStateSyncStatus.store(4);
-        // The controller reports its own state; without one, or without an answer in time,
-        // the engines play again.
+        // The engines play the state from the next block; the controller reports its own
+        // state, and without one, or without an answer in time, the hand-shake ends.
         if (getPeer() == nullptr)
             EndStateSyncWait("no controller connected");
         else
@@ -328,6 +328,13 @@ tresult BaseProcessor::setStateFromPresetData(const PresetData& record, bool cle
     if (mIsProcessing.load())
         VLOG("audio_engine", kLogError, "[Processor] STILL PROCESSING ON SET_STATE - SHOULD NEVER HAPPENED");
     mIsStateLoading.store(true, std::memory_order_seq_cst);
+    // The engines rest while the record goes in, and only then (on every way out).
+    struct ApplyingState
+    {
+        explicit ApplyingState(std::atomic<bool>& flag) : mFlag(flag) { mFlag.store(true, std::memory_order_seq_cst); }
+        ~ApplyingState() { mFlag.store(false, std::memory_order_seq_cst); }
+        std::atomic<bool>& mFlag;
+    } applying(mIsApplyingState);
     bool failed = false;
     if (mPlugInsManager != nullptr && mPlugInsManager->GetNbSlots() > 1)
     {
