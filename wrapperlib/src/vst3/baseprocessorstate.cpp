@@ -53,9 +53,7 @@ void WriteStateDebugDump(const PresetData& record, const std::string& name)
 float RestoredValue(const ParamDescriptor& desc, bool internal, float value)
 {
     const float fallback = desc.mData.IsFloat() ? desc.mData.GetFloat() : 0.0f;
-    const float low = internal ? std::min(0.0f, fallback) : 0.0f;
-    const float high = internal ? std::max(1.0f, fallback) : 1.0f;
-    return std::clamp(std::isnan(value) ? fallback : value, low, high);
+    return desc.ClampToRange(std::isnan(value) ? fallback : value, internal);
 }
 
 } // namespace
