@@ -10,6 +10,7 @@
 #include "wrapperlib/src/vst3/iparammanager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <sstream>
 
@@ -71,6 +72,57 @@ bool WritePresetDataToStream(IBStream* stream, const PresetData& record)
         return false;
     }
     return true;
+}
+
+bool ReadStateChunk(IBStream* stream, std::string& bytes, const char* name)
+{
+    bytes.clear();
+    char buffer[65536];
+    for (;;)
+    {
+        // A stream may answer a short last read with a failure: what it delivered counts.
+        int32 read = 0;
+        const tresult result = stream->read(buffer, sizeof(buffer), &read);
+        if (read > static_cast<int32>(sizeof(buffer)))
+        {
+            VLOG("state", kLogError, name, " refused: the stream reported more bytes than asked for");
+            return false;
+        }
+        if (read > 0)
+            bytes.append(buffer, static_cast<std::size_t>(read));
+        if (bytes.size() > BaseProcessor::kMaxStateChunkSize)
+        {
+            VLOG("state", kLogError, name, " refused: larger than ", BaseProcessor::kMaxStateChunkSize,
+                 " bytes; the previous state is kept");
+            return false;
+        }
+        if (result != kResultOk || read <= 0)
+            return true;
+    }
+}
+
+bool ReadPresetDataFromBytes(const std::string& bytes, PresetData& record, std::string& error)
+{
+    try
+    {
+        std::istringstream text(bytes);
+        PresetData::LoadFromStream(record, text);
+        // A record that lacks a value reads the next token as that value and ends early: only
+        // blanks may follow a whole record.
+        std::streambuf* rest = text.rdbuf();
+        for (int c = rest->sgetc(); c != std::char_traits<char>::eof(); c = rest->snextc())
+            if (!std::isspace(c))
+            {
+                error = "text after the record";
+                return false;
+            }
+        return true;
+    }
+    catch (const std::exception& failure)
+    {
+        error = failure.what();
+        return false;
+    }
 }
 
 bool BaseProcessor::IsControl(std::uint32_t id) const
@@ -191,31 +243,9 @@ tresult PLUGIN_API BaseProcessor::setState(IBStream* state)
             VLOG_LOC("state", kLogNotice, "Empty state");
             return kResultOk;
         }
-        int64 start = 0;
-        state->tell(&start);
         std::string bytes;
-        char buffer[65536];
-        for (;;)
-        {
-            // A stream may answer a short last read with a failure: what it delivered counts.
-            int32 read = 0;
-            const tresult result = state->read(buffer, sizeof(buffer), &read);
-            if (read > static_cast<int32>(sizeof(buffer)))
-            {
-                VLOG("state", kLogError, "state chunk refused: the stream reported more bytes than asked for");
-                return kResultFalse;
-            }
-            if (read > 0)
-                bytes.append(buffer, static_cast<std::size_t>(read));
-            if (bytes.size() > kMaxStateChunkSize)
-            {
-                VLOG("state", kLogError, "state chunk refused: larger than ", kMaxStateChunkSize,
-                     " bytes; the previous state is kept");
-                return kResultFalse;
-            }
-            if (result != kResultOk || read <= 0)
-                break;
-        }
+        if (!ReadStateChunk(state, bytes, "state chunk"))
+            return kResultFalse;
         if (bytes.empty())
         {
             VLOG_LOC("state", kLogNotice, "Size null");
@@ -223,15 +253,11 @@ tresult PLUGIN_API BaseProcessor::setState(IBStream* state)
         }
         // Read into a scratch record: a damaged chunk leaves everything as it was.
         PresetData record;
-        try
+        std::string error;
+        if (!ReadPresetDataFromBytes(bytes, record, error))
         {
-            std::istringstream text(bytes);
-            PresetData::LoadFromStream(record, text);
-        }
-        catch (const std::exception& error)
-        {
-            VLOG("state", kLogError, "state chunk refused: damaged or truncated (", bytes.size(), " bytes): ",
-                 error.what(), "; the previous state is kept");
+            VLOG("state", kLogError, "state chunk refused: damaged or truncated (", bytes.size(), " bytes): ", error,
+                 "; the previous state is kept");
             return kResultFalse;
         }
         PresetData::RefreshAllSlots(record);
