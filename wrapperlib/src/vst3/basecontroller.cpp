@@ -119,7 +119,8 @@ private:
     std::set<std::string> mLogged;
 };
 
-std::vector<BaseController*> gLiveControllers;
+// Never destroyed: a host may destroy a controller from an exit handler or a static destructor.
+std::vector<BaseController*>& gLiveControllers = *new std::vector<BaseController*>;
 JuceVelmoraLib::ALookAndFeel* gLookAndFeel = nullptr; // the library's singleton while a controller runs
 
 bool CanOpen(const std::string& path)
