@@ -308,6 +308,10 @@ TEST_P(StateSync, TheRestoredStatePlaysWhileTheHandShakeRuns)
         {
             ASSERT_TRUE(target.ReportsEndWithin(sync, kBound)) << "the component stops waiting on its own";
         }
+        else
+        {
+            EXPECT_EQ(target.mToComponent->Count(sync, 0.2f), 0) << "an early report is not confirmed";
+        }
         EXPECT_GT(target.Play(), Instance::kLoud);
         target.mToController->Hold();
     }
