@@ -831,10 +831,18 @@ void ProcessDataManager::ReadHostParameters(Steinberg::Vst::ProcessData& host, E
                     engineOffset = offset;
                 else
                     continue;
+                // What plays is what is saved: a host value is kept to the parameter's range, and
+                // one that is not a number leaves the current value.
+                if (std::isnan(value))
+                    continue;
                 float x = static_cast<float>(value);
                 // The assignment's whole rule on the raw value: range, relative and legacy-relative
                 // steps from the current value, take-over (nothing to apply while it waits).
-                if (helper && !assignments->ComputeParamValue(place, static_cast<float>(value), GetAudioValue(effective), x))
+                if (helper && !assignments->ComputeParamValue(place, static_cast<float>(std::clamp(value, 0.0, 1.0)),
+                                                              GetAudioValue(effective), x))
+                    continue;
+                x = desc.ClampToRange(x, InternalParamIds::IsInternalParam(effective));
+                if (std::isnan(x))
                     continue;
                 AddParameterPacketOnAudioEngineQueue(record, manager, effective, x, engineOffset, false);
 
