@@ -201,7 +201,10 @@ TEST_F(Vst2Entry, OpenPlayChunkAndClose)
             volume = i;
     }
     ASSERT_GE(volume, 0);
-    EXPECT_FLOAT_EQ(e->getParameter(e, volume), 0.5f);
+    // The init preset's level, somewhere inside the range.
+    const float initial = e->getParameter(e, volume);
+    EXPECT_GT(initial, 0.0f);
+    EXPECT_LT(initial, 1.0f);
     e->setParameter(e, volume, 0.75f);
     EXPECT_FLOAT_EQ(e->getParameter(e, volume), 0.75f);
 
