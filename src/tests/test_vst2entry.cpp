@@ -377,6 +377,36 @@ TEST_F(Vst2Entry, KeyStatesReachAHostWithTheVendorExtension)
     Close(e);
 }
 
+// The editor's rule at creation: a host answering canDo "NIMKPIVendorSpecificCallbacks" with
+// anything but 0 gets an editor when the controller makes an "editor" view (this one does), a
+// host answering 0 gets one without the question. Before it opens the editor gives its size; a
+// missing window opens nothing.
+TEST_F(Vst2Entry, EveryHostGetsTheEditorItsAnswerAllows)
+{
+    for (const std::intptr_t answer : {std::intptr_t{0}, std::intptr_t{-1}, std::intptr_t{1}})
+    {
+        SCOPED_TRACE(answer);
+        {
+            std::lock_guard<std::mutex> lock(gHostMutex);
+            gHost = HostScript();
+            gHost.mCanDo = answer;
+        }
+        AEffect* e = mMain(&HostCallback);
+        ASSERT_NE(e, nullptr);
+        EXPECT_NE(e->flags & effFlagsHasEditor, 0);
+        ERect* rect = nullptr;
+        EXPECT_EQ(Call(e, effEditGetRect, 0, 0, &rect), 1);
+        ASSERT_NE(rect, nullptr);
+        EXPECT_GT(rect->right - rect->left, 900);
+        EXPECT_GT(rect->bottom - rect->top, 550);
+        EXPECT_EQ(Call(e, effEditGetRect, 0, 0, nullptr), 0);
+        EXPECT_EQ(Call(e, effEditOpen, 0, 0, nullptr), 0);
+        Call(e, effEditIdle);
+        Call(e, effEditClose);
+        Call(e, effClose);
+    }
+}
+
 // The editor of a host without the vendor extension, in the X11 window the host gives: its size
 // before it opens, the host's window sized to it, the product's picture in it, a knob dragged
 // with the pointer read back by the host, closing and opening again.
