@@ -84,13 +84,13 @@ bool Vst2EditorWrapper::Open(void* window)
         Close();
     if (!MakeView())
         return false;
-    mHostThread = std::this_thread::get_id();
+    mHostThread.store(std::this_thread::get_id());
     if (mView->attached(window, kPlatformTypeX11EmbedWindowID) != kResultTrue)
     {
         VLOG("gui", kLogError, "VST2 editor: the view did not attach to the host's window");
         return false;
     }
-    mOpen = true;
+    mOpen.store(true);
     ViewRect size{};
     if (mView->getSize(&size) == kResultTrue)
         ApplySize(size);
@@ -99,9 +99,8 @@ bool Vst2EditorWrapper::Open(void* window)
 
 void Vst2EditorWrapper::Close()
 {
-    if (!mOpen)
+    if (!mOpen.exchange(false))
         return;
-    mOpen = false;
     if (mView != nullptr)
         mView->removed();
     // A view is made anew for the next opening, as a VST3 host does.
@@ -117,7 +116,7 @@ void Vst2EditorWrapper::Idle()
         std::lock_guard<std::mutex> lock(mPendingMutex);
         size.swap(mPendingSize);
     }
-    if (size && mOpen)
+    if (size && mOpen.load())
         ApplySize(*size);
 }
 
@@ -136,7 +135,7 @@ tresult PLUGIN_API Vst2EditorWrapper::resizeView(IPlugView* view, ViewRect* newS
 {
     if (view == nullptr || view != mView || newSize == nullptr)
         return kInvalidArgument;
-    if (mOpen && std::this_thread::get_id() == mHostThread)
+    if (mOpen.load() && std::this_thread::get_id() == mHostThread.load())
     {
         ApplySize(*newSize);
         return kResultTrue;

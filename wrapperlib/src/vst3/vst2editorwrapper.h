@@ -36,7 +36,7 @@ public:
     void Close();
     // effEditIdle: a resize that the view asked for off the host's UI thread goes to the host.
     void Idle();
-    bool IsOpen() const { return mOpen; }
+    bool IsOpen() const { return mOpen.load(); }
 
     Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
@@ -55,8 +55,9 @@ private:
     Steinberg::Vst::IEditController* mController;
     Steinberg::IPlugView* mView = nullptr;
     ERect mRect{};
-    bool mOpen = false;
-    std::thread::id mHostThread;
+    // Read by resizeView on whatever thread the view asks from.
+    std::atomic<bool> mOpen{false};
+    std::atomic<std::thread::id> mHostThread{};
     std::mutex mPendingMutex;
     std::optional<Steinberg::ViewRect> mPendingSize;
 };
