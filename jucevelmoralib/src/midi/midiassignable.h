@@ -21,7 +21,11 @@ class MidiAssignable
 public:
     static constexpr juce::uint8 kHalfAlpha = 0x7F;
     static constexpr juce::uint8 kMappableAlpha = 0xD9;
-    static constexpr int kLabelHeight = 15;
+    // The label and the selection frame in the description's units: readable at the smallest
+    // GUI size, light on a dark band over the tinted widget.
+    static constexpr int kLabelHeight = 30;
+    static constexpr float kLabelFontHeight = 24.0f;
+    static constexpr int kFrameThickness = 6;
 
     MidiAssignable() = default;
     MidiAssignable(MidiAssignable&&) = default;
@@ -38,8 +42,10 @@ public:
         if (mMidiAssignable && mCCLabel == nullptr)
         {
             mCCLabel = std::make_unique<SmartComponent>("MidiCCLabel");
-            mCCLabel->SetFont(mCCLabel->GetFont().withHeight(10.0f));
-            mCCLabel->SetTextColour(juce::Colours::black);
+            mCCLabel->SetFont(mCCLabel->GetFont().withHeight(kLabelFontHeight).boldened());
+            mCCLabel->SetTextColour(juce::Colours::white);
+            mCCLabel->SetBackgroundColour(juce::Colours::black.withAlpha(static_cast<juce::uint8>(0xB0)));
+            mCCLabel->SetJustification(juce::Justification::centred);
             mCCLabel->setInterceptsMouseClicks(false, false);
             mOwner->addChildComponent(mCCLabel.get());
             mCCLabel->toFront(false);
@@ -117,8 +123,8 @@ public:
             return false;
         if (mSelected)
         {
-            graphics.setColour(juce::Colours::black);
-            graphics.drawRect(1, 1, mOwner->getWidth() - 2, mOwner->getHeight() - 2, 2);
+            graphics.setColour(juce::Colours::white);
+            graphics.drawRect(0, 0, mOwner->getWidth(), mOwner->getHeight(), kFrameThickness);
         }
         graphics.setColour(GetOverlayColour());
         return true;
