@@ -10,6 +10,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,11 +22,18 @@ class MidiAssignable
 public:
     static constexpr juce::uint8 kHalfAlpha = 0x7F;
     static constexpr juce::uint8 kMappableAlpha = 0xD9;
-    // The label and the selection frame in the description's units: readable at the smallest
-    // GUI size, light on a dark band over the tinted widget.
-    static constexpr int kLabelHeight = 30;
-    static constexpr float kLabelFontHeight = 24.0f;
-    static constexpr int kFrameThickness = 6;
+    // The label (light text on a dark band over the tinted widget) and the selection frame grow
+    // with the widget, so that they stay readable from the smallest GUI size to the largest.
+    static constexpr float kMinLabelFontHeight = 11.0f;
+    static constexpr float kMaxLabelFontHeight = 18.0f;
+    static constexpr float kLabelFontRatio = 0.22f; // of the widget's height
+    static int LabelFontHeight(int ownerHeight)
+    {
+        return static_cast<int>(std::clamp(kLabelFontRatio * static_cast<float>(ownerHeight), kMinLabelFontHeight,
+                                           kMaxLabelFontHeight));
+    }
+    static int LabelHeight(int ownerHeight) { return LabelFontHeight(ownerHeight) * 4 / 3 + 1; }
+    static int FrameThickness(int width, int height) { return std::max(2, std::min(width, height) / 25); }
 
     MidiAssignable() = default;
     MidiAssignable(MidiAssignable&&) = default;
@@ -42,7 +50,7 @@ public:
         if (mMidiAssignable && mCCLabel == nullptr)
         {
             mCCLabel = std::make_unique<SmartComponent>("MidiCCLabel");
-            mCCLabel->SetFont(mCCLabel->GetFont().withHeight(kLabelFontHeight).boldened());
+            mCCLabel->SetFont(mCCLabel->GetFont().boldened());
             mCCLabel->SetTextColour(juce::Colours::white);
             mCCLabel->SetBackgroundColour(juce::Colours::black.withAlpha(static_cast<juce::uint8>(0xB0)));
             mCCLabel->SetJustification(juce::Justification::centred);
@@ -124,7 +132,8 @@ public:
         if (mSelected)
         {
             graphics.setColour(juce::Colours::white);
-            graphics.drawRect(0, 0, mOwner->getWidth(), mOwner->getHeight(), kFrameThickness);
+            graphics.drawRect(0, 0, mOwner->getWidth(), mOwner->getHeight(),
+                              FrameThickness(mOwner->getWidth(), mOwner->getHeight()));
         }
         graphics.setColour(GetOverlayColour());
         return true;
@@ -156,7 +165,7 @@ private:
     class LabelFollower : public juce::ComponentListener
     {
     public:
-        LabelFollower(juce::Component& owner, juce::Component& label)
+        LabelFollower(juce::Component& owner, SmartComponent& label)
             : mOwner(&owner)
             , mLabel(label)
         {
@@ -175,13 +184,16 @@ private:
         }
         void Place()
         {
-            if (mOwner != nullptr)
-                mLabel.setBounds(0, mOwner->getHeight() - kLabelHeight, mOwner->getWidth(), kLabelHeight);
+            if (mOwner == nullptr)
+                return;
+            const int height = LabelHeight(mOwner->getHeight());
+            mLabel.SetFont(mLabel.GetFont().withHeight(static_cast<float>(LabelFontHeight(mOwner->getHeight()))));
+            mLabel.setBounds(0, mOwner->getHeight() - height, mOwner->getWidth(), height);
         }
 
     private:
         juce::Component::SafePointer<juce::Component> mOwner;
-        juce::Component& mLabel;
+        SmartComponent& mLabel;
     };
     // Destroyed before the label it moves.
     std::unique_ptr<LabelFollower> mLabelFollower;
