@@ -52,7 +52,6 @@ public:
             mCCLabel = std::make_unique<SmartComponent>("MidiCCLabel");
             mCCLabel->SetFont(mCCLabel->GetFont().boldened());
             mCCLabel->SetTextColour(juce::Colours::white);
-            mCCLabel->SetBackgroundColour(juce::Colours::black.withAlpha(static_cast<juce::uint8>(0xB0)));
             mCCLabel->SetJustification(juce::Justification::centred);
             mCCLabel->setInterceptsMouseClicks(false, false);
             mOwner->addChildComponent(mCCLabel.get());
@@ -98,6 +97,9 @@ public:
                                       : std::to_string(controller) + "[" + std::to_string(channel + 1) + "]";
         if (mCCLabel != nullptr)
         {
+            // A dark band under an assignment's text only.
+            mCCLabel->SetBackgroundColour(mLabelText.empty() ? juce::Colours::transparentBlack
+                                                             : juce::Colours::black.withAlpha(static_cast<juce::uint8>(0xB0)));
             mCCLabel->SetText(mLabelText);
             mCCLabel->repaint();
         }

@@ -74,7 +74,7 @@ TEST_F(AssignableTest, AnAssignableParameterGetsOneHiddenLabelThatFollowsItsPara
     EXPECT_FLOAT_EQ(label->GetFont().getHeight(), 18.0f);
     view.setSize(60, 50);
     EXPECT_EQ(label->GetTextColour(), juce::Colours::white);
-    EXPECT_GT(label->GetBackgroundColour().getAlpha(), 0x80);
+    EXPECT_GT(label->GetBackgroundColour().getAlpha(), 0x80) << "a band under the assignment";
     EXPECT_LT(label->GetBackgroundColour().getBrightness(), 0.2f);
     bool self = true, children = true;
     label->getInterceptsMouseClicks(self, children);
@@ -94,6 +94,7 @@ TEST_F(AssignableTest, AnAssignableParameterGetsOneHiddenLabelThatFollowsItsPara
 
     learn.UpdateCCLabel(-1, -1);
     EXPECT_EQ(label->GetText(), "");
+    EXPECT_TRUE(label->GetBackgroundColour().isTransparent()) << "no band without an assignment";
 }
 
 TEST_F(AssignableTest, ANotAssignableParameterHasNoLabelAndOnlyItsMappingTint)

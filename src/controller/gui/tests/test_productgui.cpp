@@ -15,6 +15,7 @@
 #include "jucevelmoralib/src/widgets/eq/band.h"
 #include "jucevelmoralib/src/widgets/eq/multibandeq.h"
 #include "jucevelmoralib/src/widgets/lfo/lfoshapescreen.h"
+#include "jucevelmoralib/src/midi/midiassignable.h"
 #include "jucevelmoralib/src/widgets/messagemanager.h"
 #include "jucevelmoralib/src/widgets/tooltip.h"
 #include "jucevelmoralib/src/widgets/points/draggablepoint.h"
@@ -611,6 +612,64 @@ TEST_F(ProductGuiDescriptionTest, TheBarRulerMarksLineUpWithTheStepsAtEverySize)
             EXPECT_LT(juce::Colour(GuiTest::Pixel(image, left, py)).getRed(), 0x40) << "step " << step;
         }
     }
+}
+
+// In MIDI learn the assignment label on a tinted knob is light text on a dark band, and the
+// selection frame a light line on the dark panel, at the smallest size and the largest.
+TEST_F(ProductGuiDescriptionTest, InLearnModeTheAssignmentsAndTheSelectionAreReadable)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    ShowOnly("PageSynth");
+    auto* cutoff = dynamic_cast<IViewControlled*>(mBuilder->FindComponent("LpfCut"));
+    auto* resonance = dynamic_cast<IViewControlled*>(mBuilder->FindComponent("LpfRes"));
+    ASSERT_NE(cutoff, nullptr);
+    ASSERT_NE(resonance, nullptr);
+    mParams.Set("MIDI Assign", 1.0f);
+    MidiAssignable& assigned = cutoff->GetEntries().front().mMidiAssignable;
+    assigned.UpdateCCLabel(74, 0);
+    MidiAssignable& selected = resonance->GetEntries().front().mMidiAssignable;
+    selected.SetSelected(true);
+    ASSERT_NE(assigned.mCCLabel, nullptr);
+    for (const char* size : {"85%", "200%"})
+    {
+        SCOPED_TRACE(size);
+        mBuilder->SetResolution(size);
+        // As in the editor: the root at the size's pixels, its children laid out to it.
+        const float scale = 1.0f;
+        const juce::Image image = PaintRoot(mRoot->getWidth(), mRoot->getHeight(), scale);
+        std::string name = size;
+        name.pop_back();
+        WidgetTest::SaveReference(image, "gui-learn-" + name + ".png");
+        SmartComponent* knob = mBuilder->FindComponent("LpfCut");
+        const juce::Rectangle<int> label =
+            mRoot->getLocalArea(assigned.mCCLabel.get(), assigned.mCCLabel->getLocalBounds());
+        EXPECT_TRUE(assigned.mCCLabel->isVisible());
+        EXPECT_EQ(assigned.mCCLabel->GetText(), "74[1]");
+        // At least 9 pixels of text height on the screen, and light text on a dark band.
+        EXPECT_GE(assigned.mCCLabel->GetFont().getHeight() * scale, 9.0f);
+        int light = 0, dark = 0;
+        const juce::Rectangle<int> shown = (label.toFloat() * scale).toNearestInt();
+        for (int y = shown.getY(); y < shown.getBottom(); ++y)
+            for (int x = shown.getX(); x < shown.getRight(); ++x)
+            {
+                const juce::Colour c(GuiTest::Pixel(image, x, y));
+                light += c.getBrightness() > 0.8f;
+                dark += c.getBrightness() < 0.35f;
+            }
+        EXPECT_GT(light, 12) << "the label's text";
+        EXPECT_GT(dark, light) << "its band";
+        EXPECT_TRUE(mRoot->getLocalArea(knob, knob->getLocalBounds()).contains(label)) << "on its knob";
+        // The selection frame: light pixels along the selected knob's left edge.
+        SmartComponent* res = mBuilder->FindComponent("LpfRes");
+        const juce::Rectangle<int> frame = mRoot->getLocalArea(res, res->getLocalBounds());
+        const int fx = static_cast<int>(static_cast<float>(frame.getX()) * scale);
+        int edge = 0;
+        for (int y = static_cast<int>(static_cast<float>(frame.getY()) * scale);
+             y < static_cast<int>(static_cast<float>(frame.getBottom()) * scale); ++y)
+            edge += juce::Colour(GuiTest::Pixel(image, fx, y)).getBrightness() > 0.7f;
+        EXPECT_GT(edge, frame.getHeight() * 3 / 4) << "the selection frame";
+    }
+    mParams.Set("MIDI Assign", 0.0f);
 }
 
 // The value read-out between the tabs and LEARN: on every page, the pointer over a control
