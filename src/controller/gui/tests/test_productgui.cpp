@@ -6,6 +6,7 @@
 #include "basictools/tests/testutil.h"
 
 #include "jucevelmoralib/src/dirovirarizov/iviewcontrolled.h"
+#include "jucevelmoralib/src/dirovirarizov/rootviews.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/velmoraimagemanager.h"
 #include "jucevelmoralib/src/dialogs/messagepopup.h"
@@ -670,6 +671,51 @@ TEST_F(ProductGuiDescriptionTest, InLearnModeTheAssignmentsAndTheSelectionAreRea
         EXPECT_GT(edge, frame.getHeight() * 3 / 4) << "the selection frame";
     }
     mParams.Set("MIDI Assign", 0.0f);
+}
+
+// In an editor's view the GUI size asked for (saved, picked from the menu or set by the host)
+// is taken when it fits the screen the view is on, else the largest smaller one that does: at
+// 200 % on a 1920 x 1080 screen the keyboard and the toolbar's right end stay on the screen.
+TEST_F(ProductGuiDescriptionTest, AnEditorTakesOnlyAGuiSizeThatFitsItsScreen)
+{
+    auto& provider = ViewComp::UserAreaProvider();
+    const auto saved = provider;
+    juce::Rectangle<int> screen(0, 0, 1920, 1080);
+    provider = [&](juce::Point<int>) { return screen; };
+    mBuilder.reset();
+    mRoot = std::make_unique<ViewComp>("root");
+    mRoot->setSize(2400, 1560);
+    mBuilder = std::make_unique<ProductBuilder>(mParams, mBuild.mMapping, mRoot.get());
+    mBuilder->SetBuildFlags(UIBuilder::kBuildFlagStrictParamIds | UIBuilder::kBuildFlagNoPresetBrowser);
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    struct Case
+    {
+        int screenW, screenH;
+        const char* asked;
+        const char* taken;
+    };
+    for (const Case& c : {Case{1920, 1080, "200%", "125%"}, Case{1920, 1080, "150%", "125%"},
+                          Case{1920, 1080, "100%", "100%"}, Case{1920, 1080, "85%", "85%"},
+                          Case{2560, 1440, "200%", "150%"}, Case{3840, 2160, "200%", "200%"},
+                          Case{1366, 768, "125%", "85%"}})
+    {
+        SCOPED_TRACE(std::string(c.asked) + " on " + std::to_string(c.screenW) + "x" + std::to_string(c.screenH));
+        screen = {0, 0, c.screenW, c.screenH};
+        mBuilder->SetResolution(c.asked);
+        EXPECT_EQ(mBuilder->GetContext().mCurrentResolution, c.taken);
+        const std::vector<UIResolution> list = mBuilder->GetResolutions();
+        const auto taken = std::find_if(list.begin(), list.end(), [&](const UIResolution& r) { return r.name == c.taken; });
+        ASSERT_NE(taken, list.end());
+        EXPECT_EQ(mRoot->getWidth(), taken->width);
+        EXPECT_EQ(mRoot->getHeight(), taken->height) << "the keyboard at the bottom stays on the screen";
+    }
+    // A screen that holds none: the smallest.
+    screen = {0, 0, 800, 600};
+    mBuilder->SetResolution("100%");
+    EXPECT_EQ(mBuilder->GetContext().mCurrentResolution, "85%");
+    mBuilder.reset();
+    mRoot.reset();
+    provider = saved;
 }
 
 // The value read-out between the tabs and LEARN: on every page, the pointer over a control
