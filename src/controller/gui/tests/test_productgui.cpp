@@ -718,6 +718,50 @@ TEST_F(ProductGuiDescriptionTest, AnEditorTakesOnlyAGuiSizeThatFitsItsScreen)
     provider = saved;
 }
 
+// A knob whose values lie either side of a centre (the bend, the oscillator mix, the balance,
+// the fine tune) draws its arc from the centre: none at the centre, to the right above it, to
+// the left below it.
+TEST_F(ProductGuiDescriptionTest, BipolarKnobsDrawTheirArcFromTheCentre)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    for (const auto& [name, parameter] :
+         {std::pair<const char*, const char*>{"PitchBend", "VST3_PitchBend"}, {"OscMix", "PROG1_OscMix"},
+          {"Balance", "Balance"}, {"Osc2FiT", "PROG1_Osc2FiT"}})
+    {
+        SCOPED_TRACE(name);
+        SmartComponent* knob = mBuilder->FindComponent(name);
+        ASSERT_NE(knob, nullptr);
+        // Accent pixels of the arc left and right of the knob's centre column.
+        const auto arc = [&](float value) {
+            mParams.Set(parameter, value);
+            const juce::Image image = Painted(*knob);
+            std::pair<int, int> count{0, 0};
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                {
+                    const juce::Colour c = image.getPixelAt(x, y);
+                    if (c.getAlpha() <= 0xC0 || c.getBlue() <= 0xD0 || c.getRed() >= 0x90)
+                        continue;
+                    // Off the centre column, where the arc begins.
+                    if (x < image.getWidth() * 2 / 5)
+                        ++count.first;
+                    else if (x > image.getWidth() * 3 / 5)
+                        ++count.second;
+                }
+            return count;
+        };
+        const auto centre = arc(0.5f);
+        EXPECT_LT(centre.first + centre.second, 8) << "an arc at the centre";
+        const auto up = arc(0.85f);
+        EXPECT_GT(up.second, 30);
+        EXPECT_LT(up.first, 8) << "the arc starts at the centre, not at the minimum";
+        const auto down = arc(0.15f);
+        EXPECT_GT(down.first, 30);
+        EXPECT_LT(down.second, 8);
+        mParams.Set(parameter, 0.5f);
+    }
+}
+
 // The value read-out between the tabs and LEARN: on every page, the pointer over a control
 // shows that control's parameter and its value with its unit, and a drag shows the value as it
 // changes.
