@@ -162,6 +162,23 @@ public:
         if (!page.empty())
             mBuild.ShowOnly(page);
     }
+    // The "Mod" tab of the effect slot whose modulation view holds the component (null when no
+    // such view holds it), and that view shown in this tree as the tab shows it in the editor.
+    SmartComponent* ModTabOf(const SmartComponent& component) const
+    {
+        for (const juce::Component* c = &component; c != nullptr; c = c->getParentComponent())
+            if (c->getName().endsWith("ModView"))
+                return mBuild.mBuilder->FindComponent(c->getName().dropLastCharacters(4).toStdString() + "Tab");
+        return nullptr;
+    }
+    void ShowModView(const SmartComponent& tab)
+    {
+        const std::string slot = tab.getName().dropLastCharacters(6).toStdString();
+        if (SmartComponent* view = mBuild.mBuilder->FindComponent(slot + "ModView"))
+            view->setVisible(true);
+        if (SmartComponent* screen = mBuild.mBuilder->FindComponent(slot + "ScreenView"))
+            screen->setVisible(false);
+    }
     std::uint32_t Id(const std::string& name) const { return mBuild.mParams.Id(name); }
     const Velmora::WrapperLib::ParamDescriptor& Descriptor(std::uint32_t id) { return mBuild.mParams.mProxy.GetDescriptor(id); }
     // The value the host gave, copied in (what this tree shows then follows the bundle's).
@@ -841,6 +858,14 @@ TEST_P(EditorHostWalk, EveryControlOfTheDescriptionEditsItsParameterAndFollowsTh
             }
             description.ShowOnly(control.page);
             shownPage = control.page;
+        }
+        // A program effect slot's modulation amounts and sources: its "Mod" tab shows them.
+        if (SmartComponent* modTab = description.ModTabOf(*control.component);
+            modTab != nullptr && !description.Shown(*control.component) && description.Shown(*modTab))
+        {
+            Click(origin + description.Area(*modTab).getCentre());
+            Pump(300);
+            description.ShowModView(*modTab);
         }
         if (!description.Shown(*control.component))
         {
