@@ -345,6 +345,24 @@ TEST_P(ArdourEditor, ArdourOpensTheEditorOnAMidiTrackAndTheSessionStillPlays)
         // window.
         const float scale = static_cast<float>(view.getWidth()) / 2400.0f;
         const juce::Point<int> knob = view.getPosition() + (juce::Point<float>(2194.0f + 56.0f, 192.0f + 56.0f) * scale).toInt();
+        // The pointer over the knob: the read-out between the tabs and LEARN shows its value.
+        const juce::Rectangle<int> readOut =
+            (juce::Rectangle<float>(1836.0f, 30.0f, 270.0f, 48.0f) * scale).toNearestInt() + view.getPosition();
+        const auto lit = [&] {
+            const juce::Image image = PluginTest::Capture(readOut);
+            int count = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    count += image.getPixelAt(x, y).getBrightness() > 0.6f;
+            return count;
+        };
+        const int idle = lit();
+        XTestFakeMotionEvent(display, -1, knob.x, knob.y, CurrentTime);
+        XFlush(display);
+        Pause(800);
+        EXPECT_GT(lit(), idle + 20) << "the read-out shows nothing over the Volume knob";
+        PluginTest::SavePng(PluginTest::Capture(ScreenBounds(display, *editorWindow)),
+                            juce::File(HALX_TEST_OUTPUT_DIR).getChildFile("ardour-editor-readout.png"));
         DragOn(display, knob, knob - juce::Point<int>(0, 120));
         const std::string unsaved = ReadFile(sessionFile);
         for (Window top : Children(display, DefaultRootWindow(display)))
