@@ -184,6 +184,7 @@ protected:
         PressKey(XK_Return);
         Pump(400);
         Retype(kSaveName, name);
+        Picture("save-dialog");
         ClickAt(kSaveOk);
         ASSERT_TRUE(PumpUntil([&] { return !UserPreset(name).empty() && LoadedName() == name; }, 5000)) << name;
         Pump(500);
@@ -289,23 +290,30 @@ TEST_F(BrowserEditor, TheInformationPanelShowsTheSavedPresetAndSavesWhatIsTyped)
     EXPECT_TRUE(PumpUntil([] { return FileHas(ReadText(UserPreset("Take One")), "Wide and warm"); }, 3000))
         << "the comment typed is not saved: " << ReadText(UserPreset("Take One"));
     Picture("info-2-edited");
+    const juce::Image toolbarBefore = Capture(kPresetName + mOrigin);
     Retype(kInfoName, "Take Two");
     PressKey(XK_Return);
     EXPECT_TRUE(PumpUntil([] { return !UserPreset("Take Two").empty() && UserPreset("Take One").empty(); }, 3000))
         << "the name typed is not saved";
     EXPECT_TRUE(PumpUntil([] { return FileHas(PlaylistFile(), "Take Two"); }, 2000))
         << "the playlist file keeps the old path: " << PlaylistFile();
+    EXPECT_TRUE(FileHas(ReadText(UserPreset("Take Two")), "Wide and warm")) << "the rename lost the comment";
+    EXPECT_EQ(LoadedName(), "Take Two") << "the loaded preset keeps its old name";
+    EXPECT_FALSE(ChangedArea(toolbarBefore, Capture(kPresetName + mOrigin)).isEmpty()) << "the toolbar shows the old name";
     Picture("info-3-renamed");
 
-    // The "x" clears the search: what is typed next is a new search.
+    // The "x" clears the search and shows the list from its top; what is typed next is a new search.
     ClickAt(kClearSearch);
     Pump(500);
     Picture("info-4-cleared");
+    DoubleClick(mOrigin + ResultRow(0));
+    EXPECT_TRUE(PumpUntil([&] { return LoadedName() == "Soft Electric"; }, 5000))
+        << "the first row shown is not the list's first: " << LoadedName();
     ClickAt(kSearchBar);
-    TypeText("Soft Electric");
+    TypeText("Warm");
     Pump(800);
     DoubleClick(mOrigin + ResultRow(0));
-    EXPECT_TRUE(PumpUntil([&] { return LoadedName() == "Soft Electric"; }, 5000)) << LoadedName();
+    EXPECT_TRUE(PumpUntil([&] { return LoadedName() == "Warm Strings"; }, 5000)) << LoadedName();
 }
 
 // Turning a knob marks the preset's name in the toolbar at once.

@@ -227,6 +227,9 @@ void PresetBrowser::OnComponentClicked(SmartComponent* component)
         SetTextQuietly(mSearchBar, "");
         Controller().SetSearchText("");
         Controller().filterResultList(true, true);
+        // The whole list again, from its top (as when every filter is cleared).
+        if (mResultList != nullptr)
+            mResultList->ScrollToRow(0, 3 * mResultList->GetRowHeight(), ResultList::kUnlimited);
     }
 }
 

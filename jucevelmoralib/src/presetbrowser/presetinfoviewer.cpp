@@ -475,6 +475,10 @@ bool PresetInfoViewer::ApplyEdits()
         FillFields(record);
         return false;
     }
+    // A rename (or a move to another bank) of one preset: the selection is not loaded while the
+    // list follows, and whatever shows the preset hears of its new name.
+    if (!nameMixed && (edited.name != ownName || (!edited.packName.empty() && edited.packName != ownPack)))
+        mManager->mInfoEditFlag = true;
     const bool applyComment = !edited.comment.empty() || record.keys.size() == 1;
     const bool applyCharacteristics = WriteCharacteristics();
     bool written = true;
