@@ -316,6 +316,68 @@ TEST_F(BrowserEditor, TheInformationPanelShowsTheSavedPresetAndSavesWhatIsTyped)
     EXPECT_TRUE(PumpUntil([&] { return LoadedName() == "Warm Strings"; }, 5000)) << LoadedName();
 }
 
+// The playlists go out through the menu's "Export All Playlists" and come back through
+// "Import...": the exported playlist, renamed meanwhile, is back beside it with its preset.
+TEST_F(BrowserEditor, ThePlaylistsAreExportedAndImportedThroughTheMenu)
+{
+    ClickAt(kPlaylistsOpen);
+    Pump(300);
+    ClickAt(PlaylistItem(0));
+    TypeText("Drums");
+    PressKey(XK_Return);
+    Pump(300);
+    Drag(mOrigin + ResultRow(2), mOrigin + PlaylistItem(0), 20);
+    ASSERT_TRUE(PumpUntil([] { return FileHas(PlaylistFile(), "<item idx=\"0\""); }, 2000)) << PlaylistFile();
+
+    // "Export" is the third item of the menu ("Save" is off for a factory preset), "Export All
+    // Playlists" the second of its submenu. The file chooser's name field: a path, then Return
+    // (to its folder) and Return (save).
+    const std::string bundle = (sSuite.DataFolder().parent_path() / "home" / "lists.playlist").string();
+    const auto choose = [&](const std::string& path) {
+        Pump(1000);
+        Click(ScreenArea().getCentre() + juce::Point<int>(24, 188));
+        PressKey(XK_a, {XK_Control_L});
+        TypeText(path);
+        PressKey(XK_Return);
+        Pump(500);
+        PressKey(XK_Return);
+    };
+    ClickAt(kSettingsButton);
+    Pump(300);
+    for (int i = 0; i < 3; ++i)
+        PressKey(XK_Down);
+    PressKey(XK_Right);
+    Pump(200);
+    PressKey(XK_Down);
+    Picture("io-1-export-menu");
+    PressKey(XK_Return);
+    choose(bundle);
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(bundle); }, 5000)) << "nothing exported to " << bundle;
+    Pump(500);
+
+    PointerMove(mOrigin + PlaylistItem(0));
+    Pump(200);
+    ClickAt(PlaylistItem(0, 388 - 57));
+    Pump(300);
+    TypeText("Keys");
+    PressKey(XK_Return);
+    ASSERT_TRUE(PumpUntil([] { return FileHas(PlaylistFile(), "name=\"Keys\""); }, 2000)) << PlaylistFile();
+
+    ClickAt(kSettingsButton);
+    Pump(300);
+    PressKey(XK_Down);
+    PressKey(XK_Down);
+    PressKey(XK_Return);
+    choose(bundle);
+    EXPECT_TRUE(PumpUntil([] { return FileHas(PlaylistFile(), "name=\"Drums\""); }, 5000))
+        << "the exported playlist is not imported: " << PlaylistFile();
+    const std::string file = PlaylistFile();
+    const size_t drums = file.find("name=\"Drums\"");
+    EXPECT_NE(file.find("<item idx=\"0\"", drums), std::string::npos) << "the imported playlist is empty: " << file;
+    EXPECT_TRUE(FileHas(file, "name=\"Keys\"")) << file;
+    Picture("io-2-imported");
+}
+
 // Turning a knob marks the preset's name in the toolbar at once.
 TEST_F(BrowserEditor, TheToolbarMarksTheModifiedPresetWhileAKnobTurns)
 {
