@@ -285,6 +285,10 @@ TEST_F(BrowserEditor, TheInformationPanelShowsTheSavedPresetAndSavesWhatIsTyped)
     PressKey(XK_Return);
     EXPECT_TRUE(PumpUntil([] { return FileHas(ReadText(UserPreset("Take One")), "Drone"); }, 3000))
         << "the type typed is not saved";
+    Retype(kInfoBank, "Sketches");
+    PressKey(XK_Return);
+    EXPECT_TRUE(PumpUntil([] { return UserPreset("Take One").parent_path().filename() == "Sketches"; }, 3000))
+        << "the bank typed is not saved: " << UserPreset("Take One");
     Retype(kInfoComments, "Wide and warm");
     ClickAt(kInfoSave);
     EXPECT_TRUE(PumpUntil([] { return FileHas(ReadText(UserPreset("Take One")), "Wide and warm"); }, 3000))
