@@ -396,4 +396,48 @@ TEST_F(BrowserEditor, TheToolbarMarksTheModifiedPresetWhileAKnobTurns)
     EXPECT_FALSE(ChangedArea(before, after).isEmpty()) << "the preset name shows no edit mark";
 }
 
+// At the smallest GUI size (85 %) the result list has no horizontal scrollbar over its last row:
+// the row of pixels just above the list's bottom edge is the list's, not a bar across it.
+class BrowserEditorSmall : public ::testing::Test
+{
+protected:
+    static constexpr int kSmallWidth = 1020, kSmallHeight = 663;
+    static void SetUpTestSuite()
+    {
+        sSmall.Start("halx-browser-small-", kSmallWidth + 40, kSmallHeight + 40, true);
+        if (!sSmall.DataFolder().empty())
+            sSmall.SetGuiSize(0, 5);
+    }
+    static void TearDownTestSuite() { sSmall.Stop(); }
+    static juce::Point<int> Small(int x, int y) { return {x * kSmallWidth / 2400, y * kSmallHeight / 1560}; }
+    static inline EditorSuite sSmall;
+};
+
+TEST_F(BrowserEditorSmall, TheResultListHasNoHorizontalScrollbarAtTheSmallestSize)
+{
+    HALX_REQUIRE_X_DISPLAY(sSmall.HasDisplay());
+    juce::String error;
+    auto instance = LoadBundle(48000.0, 512, &error);
+    ASSERT_NE(instance, nullptr) << error;
+    instance->enableAllBuses();
+    instance->prepareToPlay(48000.0, 512);
+    EditorWindow window(*instance);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(PumpUntil([&] { return window.Editor()->getWidth() == kSmallWidth; }));
+    const juce::Point<int> origin = window.ScreenBounds().getPosition();
+    Pump(1500);
+    Click(origin + Small(1646 + 88, 24 + 26));
+    Pump(1000);
+    // The list's view at (500, 230) of the page at (20, 112), 980 x 790.
+    const juce::Rectangle<int> view(Small(20 + 500, 112 + 230), Small(20 + 500 + 980, 112 + 230 + 790));
+    const juce::Image image = Capture(window.ScreenBounds());
+    EXPECT_TRUE(SavePng(image, Output("browser-85.png")));
+    const juce::Colour background(image.getPixelAt(view.getX() + 4, view.getY() + 4));
+    int bright = 0;
+    const int y = view.getBottom() - 4;
+    for (int x = view.getX() + 4; x < view.getRight() - 30; ++x)
+        bright += std::abs(image.getPixelAt(x, y).getBrightness() - background.getBrightness()) > 0.15f ? 1 : 0;
+    EXPECT_LT(bright, (view.getWidth() - 34) / 2) << "a bar lies across the bottom of the list";
+}
+
 } // namespace
