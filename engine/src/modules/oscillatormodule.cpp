@@ -669,17 +669,22 @@ void RecursiveSine(OscillatorRecord& r, const Block& b) {
 void SyncedSine(OscillatorRecord& r, const Block& b) {
     static constexpr double kChainA[4] = {0.0457281, 0.332501, 0.663202, 0.933856};
     static constexpr double kChainB[3] = {0.168088, 0.504486, 0.803781};
+    constexpr double kMiddleC = 261.6255653005986;
     const double wh = static_cast<double>(b.F) * 6.28318 / (2.0 * static_cast<double>(b.sr));
     double phase = r.sinePhase;
+    // The integral of the sine falls by 6 dB an octave: its gain rises with the frequency, so
+    // the synced sine is as loud as the unsynced one at every pitch (as at middle C before).
+    // The sum holds the scaled integral, so a change of pitch changes its slope, not its value.
+    const double gain = r.syncedSineGain * (static_cast<double>(b.F) / kMiddleC);
     double acc = r.syncedSineAccumulator;
     for (int i = 0; i < kBlockSamples; ++i) {
         const float s = b.sync[i];
         for (int h = 0; h < 2; ++h) {
             if (s != 0.0f && ((h == 0 && s < 32.0f) || (h == 1 && s >= 32.0f)))
                 phase = 0.0;
-            r.syncedSineRing[r.syncedSineWrite] = static_cast<float>(r.syncedSineGain * acc);
+            r.syncedSineRing[r.syncedSineWrite] = static_cast<float>(acc);
             r.syncedSineWrite = (r.syncedSineWrite + 1) & 127u;
-            acc += std::sin(phase);
+            acc += gain * std::sin(phase);
             phase += wh;
         }
     }
@@ -2462,7 +2467,7 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
             P.role4 = value;
         if (parameter >= 12 && parameter <= 16)
             UpdateRoles(P);
-        else
+        else if (parameter == 17)
             P.lowFrequency = value;
         *display = static_cast<float>(value);
         *kind = parameter == 16 ? 8 : 11;

@@ -114,7 +114,7 @@ struct OscillatorRecord : ModuleRecord {
     float triangleStep;   // integrator gain per hertz and sample: 0.0023076923 at 44.1 kHz, x 44100 / sr
     float sawOffset;      // the naive saw's offset per hertz: 0.000641091 at 44.1 kHz, x 44100 / sr
     float syncedSawOffset;      // the synced saws' offset per hertz: 0 at 44.1 kHz
-    double syncedSineGain;      // the synced sine's integrator gain: 0.004 at 44.1 kHz, x 44100 / sr
+    double syncedSineGain;      // the synced sine's integrator gain at middle C: 0.004 at 44.1 kHz, x 44100 / sr
     float sineLead;             // samples the sines run ahead of the block-pitch waves: 2.7 x (sr / 44100 - 1)
     float parabolicLead;        // half-sample phase steps added to the parabolic saw's and pulse's: -57.6 x (sr / 44100 - 1)
     float sineLeadRate;         // the share of its way to a new lead that a lead phase goes in a sample
