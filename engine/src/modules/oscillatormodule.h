@@ -142,6 +142,15 @@ struct OscillatorRecord : ModuleRecord {
     std::uint32_t keptSourceWords[3];
     const float* keptSourceBuffers[3];
 
+    // The per-sample path's band-limited pulse: its two saws' phases (0..1, rising) and
+    // whether the second has been placed at the first plus the width.
+    float bandLimitedPulsePhase;
+    float bandLimitedPulseSecond;
+    std::int32_t bandLimitedPulseSeeded;
+    // The last sample of rings A and B before their per-sample path's top-end filter.
+    float softenedA;
+    float softenedB;
+
     const float* syncSource;
     float sineBuffer[kBlockSamples];
     std::int32_t firstBlock;
