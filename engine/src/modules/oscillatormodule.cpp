@@ -378,15 +378,15 @@ void SyncedSawPerSample(OscillatorRecord& r, const Block& b) {
 // state: the last sample before the filter.
 void Soften(OscillatorRing& ring, float& state) {
     constexpr float kSide = 0.05f;
-    float before = state;
-    for (std::uint32_t i = 0; i < kBlockSamples; ++i) {
-        float& v = ring.samples[(ring.read + i) & 63u];
-        const float x = v;
-        const float after = ring.samples[(ring.read + i + 1u) & 63u];
-        v = kSide * (before + after) + (1.0f - 2.0f * kSide) * x;
-        before = x;
-    }
-    state = before;
+    float* __restrict samples = ring.samples;
+    const std::uint32_t read = ring.read;
+    float t[kBlockSamples + 2];
+    t[0] = state;
+    for (std::uint32_t i = 0; i <= kBlockSamples; ++i)
+        t[i + 1] = samples[(read + i) & 63u];
+    for (std::uint32_t i = 0; i < kBlockSamples; ++i)
+        samples[(read + i) & 63u] = kSide * (t[i] + t[i + 2]) + (1.0f - 2.0f * kSide) * t[i + 1];
+    state = t[kBlockSamples];
 }
 
 // The per-sample path's saw and pulse are heard where its differentiated parabolas were:
@@ -1131,6 +1131,179 @@ HALX_LANE_KERNEL void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
         ring.write = (write0[l] + 32u) & 63u;
         rec[l]->sawPhase = ph[l];
     }
+}
+
+// BandLimitedSawPerSample of kWidth x Q voices that already sound (their lead on its way,
+// none held at its start); lanes past `count` repeat the first voice and are dropped.
+// kSync: the voices' sync streams (SyncStream into output 4) as well, from the same
+// frequency lanes.
+template <class L, int Q, bool kSync>
+HALX_LANE_KERNEL void BandLimitedSawLanes(OscillatorJob* const* jobs, int count) {
+    using F = typename L::F;
+    constexpr int W = L::kWidth;
+    constexpr int N = W * Q;
+    OscillatorRecord* rec[N];
+    alignas(32) float ph[N], lo[N], sph[N], fT[kBlockSamples][N];
+    const float* fs[N];
+    float* syncOut[N] = {};
+    for (int l = 0; l < N; ++l) {
+        const OscillatorJob& j = *jobs[l < count ? l : 0];
+        rec[l] = j.r;
+        ph[l] = j.r->sawPhase;
+        lo[l] = j.r->parabolicSawLeadPhase;
+        sph[l] = j.r->syncPhase;
+        fs[l] = j.f;
+        if (kSync && l < count) {
+            syncOut[l] = j.out[4];
+            ClearBlock(syncOut[l]);
+        }
+    }
+    ToLanes(fs, N, &fT[0][0]);
+    const float sr = jobs[0]->sr;
+    const F vsr = F{} + sr;
+    const F k = F{} + rec[0]->sawOffset;   // the voices share one rate
+    const float leadSamples = 0.5f * rec[0]->parabolicLead;
+    const F lead = F{} + leadSamples;
+    const F rate = F{} + rec[0]->parabolicLeadRate;
+    const F half = F{} - 0.5f;
+    F phase[Q], o[Q], sp[Q];
+    for (int q = 0; q < Q; ++q) {
+        phase[q] = LoadLanes<F>(ph + W * q);
+        o[q] = LoadLanes<F>(lo + W * q);
+        sp[q] = LoadLanes<F>(sph + W * q);
+    }
+    struct PendingStep {
+        float x;
+        std::uint32_t write;
+    };
+    const int n = std::min(count, N);
+    alignas(32) float valT[kBlockSamples][N];
+    PendingStep pending[N][kBlockSamples];
+    int npending[N] = {};
+    std::uint32_t write0[N];
+    for (int l = 0; l < N; ++l)
+        write0[l] = rec[l]->ringA.write;
+    auto run = [&](auto led) __attribute__((always_inline)) {
+        for (int i = 0; i < kBlockSamples; ++i) {
+#pragma GCC unroll 4
+            for (int q = 0; q < Q; ++q) {
+                const F fi = LoadLanes<F>(&fT[i][W * q]);
+                F inc = fi / vsr;
+                if constexpr (kSync) {
+                    sp[q] = sp[q] - inc;
+                    const int synced = LaneBits<L>(LessLanes<L>(sp[q], half));
+                    if (synced != 0) {
+                        float* s = sph + W * q;
+                        StoreLanes(s, sp[q]);
+                        for (int bits = synced; bits != 0; bits &= bits - 1) {
+                            const int l = __builtin_ctz(static_cast<unsigned>(bits));
+                            const float before = s[l];
+                            s[l] += 1.0f;
+                            if (W * q + l < count)
+                                syncOut[W * q + l][i] = SyncOffset((-0.5f - before) * rec[W * q + l]->period64);
+                        }
+                        sp[q] = LoadLanes<F>(s);
+                    }
+                }
+                if constexpr (decltype(led)::value) {
+                    const F before = o[q];
+                    o[q] = o[q] + rate * (lead * inc - o[q]);
+                    inc = inc + (o[q] - before);
+                }
+                phase[q] = phase[q] - inc;
+                StoreLanes(&valT[i][W * q], fi * k - phase[q]);
+                const int wrapped = LaneBits<L>(LessLanes<L>(phase[q], half));
+                if (wrapped != 0) {
+                    float* p = ph + W * q;
+                    StoreLanes(p, phase[q]);
+                    for (int bits = wrapped; bits != 0; bits &= bits - 1) {
+                        const int l = __builtin_ctz(static_cast<unsigned>(bits));
+                        const int v = W * q + l;
+                        const float x = (-0.5f - p[l]) * (64.0f * sr / fT[i][v]);
+                        p[l] += 1.0f;
+                        if (v < count)
+                            pending[v][npending[v]++] = {std::min(x, 64.0f),
+                                                         (write0[v] + static_cast<std::uint32_t>(i) + 1u) & 63u};
+                    }
+                    phase[q] = LoadLanes<F>(p);
+                }
+            }
+        }
+    };
+    if (leadSamples == 0.0f)
+        run(std::false_type{});
+    else
+        run(std::true_type{});
+    for (int q = 0; q < Q; ++q) {
+        StoreLanes(ph + W * q, phase[q]);
+        StoreLanes(lo + W * q, o[q]);
+        StoreLanes(sph + W * q, sp[q]);
+    }
+    bool whole = true;
+    float* blocks[N] = {};
+    for (int l = 0; l < n; ++l) {
+        whole = whole && (write0[l] & 31u) == 0u;
+        blocks[l] = rec[l]->ringA.samples + write0[l];
+    }
+    if (whole)
+        FromLanes(&valT[0][0], N, blocks, n);
+    for (int l = 0; l < n; ++l) {
+        OscillatorRecord& r = *rec[l];
+        OscillatorRing& ring = r.ringA;
+        if (!whole)
+            for (int i = 0; i < kBlockSamples; ++i)
+                ring.samples[(write0[l] + static_cast<std::uint32_t>(i)) & 63u] = valT[i][l];
+        for (int e = 0; e < npending[l]; ++e) {
+            ring.write = pending[l][e].write;
+            InsertStep(ring, pending[l][e].x, -1.0f);
+        }
+        ring.write = (write0[l] + 32u) & 63u;
+        r.sawPhase = ph[l];
+        r.parabolicSawLeadPhase = lo[l];
+        if (kSync)
+            r.syncPhase = sph[l];
+        Soften(ring, r.softenedA);
+    }
+}
+
+template <int Q, bool kSync>
+void BandLimitedSawLanesSse2(OscillatorJob* const* jobs, int count) {
+    BandLimitedSawLanes<LanesSse2, Q, kSync>(jobs, count);
+}
+
+template <int Q, bool kSync>
+__attribute__((target("avx"))) void BandLimitedSawLanesAvx(OscillatorJob* const* jobs, int count) {
+    BandLimitedSawLanes<LanesAvx, Q, kSync>(jobs, count);
+}
+
+template <bool kSync>
+__attribute__((target("avx"))) void BandLimitedSawLanesAvxQuad(OscillatorJob* const* jobs, int count) {
+    BandLimitedSawLanes<LanesAvxQuad, 1, kSync>(jobs, count);
+}
+
+// The sounding per-sample saws of `count` voices from jobs (at most 16), with their sync
+// streams where `sync`; returns the voices taken.
+int RunBandLimitedSaws(OscillatorJob* const* jobs, int count, bool avx, bool sync) {
+    using Kernel = void (*)(OscillatorJob* const*, int);
+    struct Choice {
+        Kernel plain, synced;
+        int take;
+    };
+    Choice c;
+    if (avx && count > 8)
+        c = {BandLimitedSawLanesAvx<2, false>, BandLimitedSawLanesAvx<2, true>, 16};
+    else if (avx && count > 4)
+        c = {BandLimitedSawLanesAvx<1, false>, BandLimitedSawLanesAvx<1, true>, 8};
+    else if (avx)
+        c = {BandLimitedSawLanesAvxQuad<false>, BandLimitedSawLanesAvxQuad<true>, 4};
+    else if (count > 8)
+        c = {BandLimitedSawLanesSse2<4, false>, BandLimitedSawLanesSse2<4, true>, 16};
+    else if (count > 4)
+        c = {BandLimitedSawLanesSse2<2, false>, BandLimitedSawLanesSse2<2, true>, 8};
+    else
+        c = {BandLimitedSawLanesSse2<1, false>, BandLimitedSawLanesSse2<1, true>, 4};
+    (sync ? c.synced : c.plain)(jobs, std::min(count, c.take));
+    return c.take;
 }
 
 void NaiveSawLanesSse2(OscillatorJob* const* jobs, int count) { NaiveSawLanes<LanesSse2>(jobs, count); }
@@ -2226,9 +2399,33 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
                       avx ? SumAcrossLanesAvx : SumAcrossLanesSse2);
     const int n = prepared.n, nn = prepared.nn;
     OscillatorJob* const* naive = prepared.naive;
-    const bool* sawDone = prepared.sawDone;
-    // The per-sample saws run in Generate, their sync streams in lanes below.
-    const bool streamDone[kNumOscillatorBatch] = {};
+    // The per-sample saws of voices that sound (not held at their start) in lanes; the rest
+    // in Generate. Their sync streams run in lanes below.
+    bool sawDone[kNumOscillatorBatch];
+    std::copy(prepared.sawDone, prepared.sawDone + kNumOscillatorBatch, sawDone);
+    OscillatorJob* sounding[kNumOscillatorBatch];
+    int nsounding = 0;
+    for (int v = 0; n > 1 && v < n; ++v) {
+        OscillatorJob& j = jobs[v];
+        if (j.Saw() && j.perSample && !j.syncOn && j.r->parabolicSawLeadPhase != kNoLeadYet &&
+            j.r->parabolicSawRun == kNoLeadYet) {
+            sounding[nsounding++] = &j;
+            sawDone[v] = true;
+        }
+    }
+    // A group whose voices all carry a sync stream gets the streams from the saw's lanes.
+    bool streamDone[kNumOscillatorBatch] = {};
+    for (int done = 0; done < nsounding;) {
+        const int left = nsounding - done;
+        const int group = std::min(left, left > 8 ? 16 : left > 4 ? 8 : 4);   // as RunBandLimitedSaws takes them
+        bool sync = true;
+        for (int k = 0; k < group && sync; ++k)
+            sync = sounding[done + k]->out[4] != nullptr;
+        if (sync)
+            for (int k = 0; k < group; ++k)
+                streamDone[sounding[done + k] - jobs] = true;
+        done += RunBandLimitedSaws(sounding + done, left, avx, sync);
+    }
     for (int done = 0; done < nn;) {
         const int left = nn - done;
         if (avx && left > 4) {
