@@ -382,10 +382,18 @@ void Soften(OscillatorRing& ring, float& state) {
     const std::uint32_t read = ring.read;
     float t[kBlockSamples + 2];
     t[0] = state;
-    for (std::uint32_t i = 0; i <= kBlockSamples; ++i)
-        t[i + 1] = samples[(read + i) & 63u];
-    for (std::uint32_t i = 0; i < kBlockSamples; ++i)
-        samples[(read + i) & 63u] = kSide * (t[i] + t[i + 2]) + (1.0f - 2.0f * kSide) * t[i + 1];
+    t[kBlockSamples + 1] = samples[(read + kBlockSamples) & 63u];
+    if ((read & 31u) == 0u) {   // the usual case: the half in one run
+        float* __restrict half = samples + read;
+        std::memcpy(t + 1, half, sizeof(float) * kBlockSamples);
+        for (int i = 0; i < kBlockSamples; ++i)
+            half[i] = kSide * (t[i] + t[i + 2]) + (1.0f - 2.0f * kSide) * t[i + 1];
+    } else {
+        for (std::uint32_t i = 0; i < kBlockSamples; ++i)
+            t[i + 1] = samples[(read + i) & 63u];
+        for (std::uint32_t i = 0; i < kBlockSamples; ++i)
+            samples[(read + i) & 63u] = kSide * (t[i] + t[i + 2]) + (1.0f - 2.0f * kSide) * t[i + 1];
+    }
     state = t[kBlockSamples];
 }
 
