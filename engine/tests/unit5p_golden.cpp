@@ -169,8 +169,8 @@ struct GoldenCase {
 const GoldenCase kGolden[] = {
     {44100.0, {0x704eb2256f743a97ull, 0x9114aaebd4115acfull, 0xccf7ae7b1184d133ull, 0x541d6d113ffb0e3bull, 0xf7e556aca1d992d3ull, 0xc9df82283bd3537full}},
     {48000.0, {0x682af551cedf51b7ull, 0xf68fe69e8f9e593bull, 0x3a1615b956d31d7bull, 0x544e1eaa28c13befull, 0x0e9280df9884337full, 0x72c28fbec33aa80bull}},
-    {96000.0, {0x4280b5f29e19d6f3ull, 0x2567cdd1ff730e9full, 0x2a72ef2b13945b67ull, 0x89348ae372891e5bull, 0x7e975fb710cd63ebull, 0xa9f08e32adac3e2bull}},
-    {192000.0, {0x60118161105cdbefull, 0xbbcbde8341a05d33ull, 0x7e455d42a565f747ull, 0x1ff79fa604f25347ull, 0x9d189ccbdad9076full, 0xafe049a815d972e7ull}},
+    {96000.0, {0xb77318b339c090dfull, 0x208db7ca6116e1a7ull, 0xd08030156e40d29bull, 0xadaf69e5ca7cd3d3ull, 0x469537782acd88afull, 0xfc1fbc335596f907ull}},
+    {192000.0, {0x1b38c7146fbea69full, 0xc5245a059bbb5847ull, 0x5a9a7bcbcb828ff7ull, 0x866ccf7e87cac3bbull, 0xfe8ff246bc70bf8bull, 0x6ff49a5befbaec0bull}},
 };
 
 } // namespace
@@ -218,8 +218,8 @@ struct FewVoicesCase {
 const FewVoicesCase kFewVoices[] = {
     {44100.0, 0x7687183130d364b7ull},
     {48000.0, 0x3be8a07f57870683ull},
-    {96000.0, 0x3ef4b3e232987043ull},
-    {192000.0, 0x40504e0074b87b4full},
+    {96000.0, 0x5fdeb2e7e72af4a7ull},
+    {192000.0, 0x30aceeb37d0aaf7bull},
 };
 
 TEST(Unit5PerfGolden, PartialLaneGroupsRenderBitIdentically) {

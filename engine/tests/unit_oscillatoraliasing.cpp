@@ -282,3 +282,39 @@ TEST(OscillatorAliasing, CrossModulationStillBendsThePitchPerSample) {
             EXPECT_GT(side, -20.0);
     }
 }
+
+
+// The per-sample path's top end is the same at every rate: each third-octave band from 8 to
+// 16 kHz keeps its share of the energy (25 Hz to 16 kHz) within 1.5 dB of 44.1 kHz's, and
+// its level above the 8 kHz band within 0.4 dB. Its filter counted in samples raised the
+// 16 kHz band against the 8 kHz one by 0.8 dB at 96 kHz and 1 dB at 192 kHz. (The post
+// filter's corners, the same in hertz at every rate, lift the whole top by about 0.5 dB
+// from 88.2 kHz on.)
+TEST(OscillatorAliasing, TopEndOfTheSawAndPulseIsTheSameAtEveryRate) {
+    for (int role : {kRoleSaw, kRolePulse}) {
+        std::vector<double> at44;
+        for (float sr : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
+            Osc1 o(role, sr);
+            o.SetFrequency(Key(45));
+            o.Render(64 * kBlockSamples);
+            int n = 65536;
+            while (n < 1.4 * sr)
+                n *= 2;
+            const auto bands = ThirdOctaves(o.Render(n), sr);
+            // Band 28 is 16 kHz (centres from 25 Hz, band 0).
+            double total = 0.0;
+            for (int b = 0; b <= 28; ++b)
+                total += std::pow(10.0, bands[static_cast<std::size_t>(b)] / 10.0);
+            std::vector<double> shares;
+            for (int b = 25; b <= 28; ++b)
+                shares.push_back(bands[static_cast<std::size_t>(b)] - 10.0 * std::log10(total));
+            if (at44.empty())
+                at44 = shares;
+            for (std::size_t k = 0; k < shares.size(); ++k) {
+                EXPECT_NEAR(shares[k], at44[k], 1.5) << "role " << role << " rate " << sr << " band " << 25 + k;
+                EXPECT_NEAR(shares[k] - shares[0], at44[k] - at44[0], 0.4)
+                    << "role " << role << " rate " << sr << " band " << 25 + k;
+            }
+        }
+    }
+}

@@ -134,6 +134,8 @@ void ClearRing(OscillatorRing& ring) {
         s = 0.0f;
 }
 
+float SoftenPole(float sr);
+
 void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context) {
     auto* r = static_cast<OscillatorRecord*>(record);
     InitAudioOutputs(r->outputs, 5, context);
@@ -195,6 +197,7 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     r->parabolicLeadRate = std::min(1.0f, 2.0f / std::max(std::fabs(r->parabolicLead), 1e-6f));
     r->postA = std::pow(150.0f, -2400.0f / sr);
     r->postB = std::pow(250.0f, -4000.0f / sr);
+    r->softenPole = SoftenPole(sr);
     r->syncSource = nullptr;
     r->factorCount = -1;
     for (int k = 0; k < 2; ++k) {
@@ -372,14 +375,41 @@ void SyncedSawPerSample(OscillatorRecord& r, const Block& b) {
 }
 
 // The per-sample path's waves have always had the top end of a wave averaged over each
-// sample (-0.75 dB at a quarter of the rate, -1.6 dB at 0.36): the band-limited waves that
-// replace them keep it with a symmetric three-tap filter, run over the half of the ring
-// that the block reads (final once the block's steps are in; the sample after it too).
-// state: the last sample before the filter.
-void Soften(OscillatorRing& ring, float& state) {
-    constexpr float kSide = 0.05f;
+// sample: at 44.1 kHz -0.5 dB at 8 kHz, -1.15 dB at 12.5 kHz, -1.6 dB at 16 kHz. The
+// band-limited waves keep it with a symmetric three-tap filter, run over the half of the
+// ring that the block reads (final once the block's steps are in; the sample after it
+// too). Counted in samples, that top end would open up with the rate: from 88.2 kHz on a
+// one-pole low-pass that falls as far at 12.5 kHz takes its place (within 0.2 dB of it up
+// to 16 kHz). state: the last sample before the three-tap filter, after the one-pole.
+constexpr float kSoftenSide = 0.05f;
+
+float SoftenPole(float sr) {
+    if (!(sr >= 88200.0f))
+        return 0.0f;
+    const double w44 = 2.0 * 3.14159265358979323846 * 12500.0 / 44100.0;
+    const double t = 1.0 - 2.0 * kSoftenSide * (1.0 - std::cos(w44));   // the three-tap gain there
+    const double t2 = t * t;
+    const double cw = std::cos(2.0 * 3.14159265358979323846 * 12500.0 / sr);
+    // |c / (1 - q e^-jw)| = t with q = 1 - c: (1 - t^2) q^2 - 2 (1 - t^2 cos w) q + (1 - t^2) = 0.
+    const double a = 1.0 - t2, b = 1.0 - t2 * cw;
+    const double q = (b - std::sqrt(b * b - a * a)) / a;
+    return static_cast<float>(1.0 - q);
+}
+
+void Soften(OscillatorRing& ring, float& state, float pole) {
     float* __restrict samples = ring.samples;
     const std::uint32_t read = ring.read;
+    if (pole != 0.0f) {
+        float y = state;
+        for (std::uint32_t i = 0; i < kBlockSamples; ++i) {
+            float& v = samples[(read + i) & 63u];
+            y += pole * (v - y);
+            v = y;
+        }
+        state = y;
+        return;
+    }
+    constexpr float kSide = kSoftenSide;
     float t[kBlockSamples + 2];
     t[0] = state;
     t[kBlockSamples + 1] = samples[(read + kBlockSamples) & 63u];
@@ -485,7 +515,7 @@ void BandLimitedSawPerSample(OscillatorRecord& r, const Block& b) {
     r.parabolicSawLeadPhase = lead.o;
     r.parabolicSawRun = lead.run;
     ClearBeforeStart(ring, blockWrite, first);
-    Soften(ring, r.softenedA);
+    Soften(ring, r.softenedA, r.softenPole);
 }
 
 // The per-sample path's pulse without sync (and the triangle's source): 0.9 times the
@@ -572,7 +602,7 @@ void BandLimitedPulsePerSample(OscillatorRecord& r, const Block& b) {
     r.parabolicPulseLeadPhase = lead.o;
     r.parabolicPulseRun = lead.run;
     ClearBeforeStart(ring, blockWrite, first);
-    Soften(ring, r.softenedB);
+    Soften(ring, r.softenedB, r.softenPole);
 }
 
 // Counter pulse of the block-pitch paths. withSync: the sync variant (excess folded by 64).
@@ -1270,7 +1300,7 @@ HALX_LANE_KERNEL void BandLimitedSawLanes(OscillatorJob* const* jobs, int count)
         r.parabolicSawLeadPhase = lo[l];
         if (kSync)
             r.syncPhase = sph[l];
-        Soften(ring, r.softenedA);
+        Soften(ring, r.softenedA, r.softenPole);
     }
 }
 

@@ -147,7 +147,10 @@ struct OscillatorRecord : ModuleRecord {
     float bandLimitedPulsePhase;
     float bandLimitedPulseSecond;
     std::int32_t bandLimitedPulseSeeded;
-    // The last sample of rings A and B before their per-sample path's top-end filter.
+    // The per-sample path's top-end filter: the one-pole coefficient from 88.2 kHz on (0:
+    // the three-tap filter), and the last sample of rings A and B before it (after it for
+    // the one-pole).
+    float softenPole;
     float softenedA;
     float softenedB;
 
