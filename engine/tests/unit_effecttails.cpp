@@ -74,6 +74,12 @@ struct Tail {
 
 double Db(double v) { return 20.0 * std::log10(std::max(v, 1e-12)); }
 
+template <class... A> std::string Text(const char* format, A... a) {
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, format, a...);
+    return buffer;
+}
+
 // `values` holds the knobs' values and then the switches'.
 Tail Render(const Effect& e, const std::vector<float>& values) {
     auto p = halxtest::StartedProcessor(static_cast<float>(kRate));
@@ -131,10 +137,9 @@ std::string Fault(const Tail& t) {
     const double before = t.rms[n - 5];
     for (std::size_t w = n - 4; w < n; ++w) {
         if (Db(t.rms[w]) > Db(before) + 1.0)
-            return "grows: " + std::to_string(Db(before)) + " dB to " + std::to_string(Db(t.rms[w])) + " dB in window " +
-                   std::to_string(w);
+            return Text("grows: %.1f dB to %.1f dB in window %zu", Db(before), Db(t.rms[w]), w);
         if (t.peak[w] > 1.0)
-            return "peaks at " + std::to_string(Db(t.peak[w])) + " dBFS in window " + std::to_string(w);
+            return Text("peaks at %.1f dBFS in window %zu", Db(t.peak[w]), w);
     }
     return {};
 }
@@ -142,8 +147,7 @@ std::string Fault(const Tail& t) {
 std::string Describe(const Tail& t) {
     std::string s;
     for (std::size_t w = 0; w < t.rms.size(); ++w)
-        s += " " + std::to_string(static_cast<int>(std::lround(Db(t.rms[w])))) + "/" +
-             std::to_string(static_cast<int>(std::lround(Db(t.peak[w]))));
+        s += Text(" %.0f/%.0f", Db(t.rms[w]), Db(t.peak[w]));
     return s;
 }
 
@@ -166,16 +170,13 @@ TEST_P(EffectTails, NoKnobSettingGrowsOrSettlesAboveFullScale) {
     std::vector<Setting> settings{{"all at 100 %", all(1.0f)}, {"all at 50 %", all(0.5f)}, {"all at 0", all(0.0f)}};
     for (std::size_t k = 0; k < n; ++k)
         for (float v : {0.0f, 1.0f}) {
-            Setting s{"id " + std::to_string(e.knobs[k]) + " at " + std::to_string(static_cast<int>(100 * v)) + " %",
-                      all(0.5f)};
+            Setting s{Text("id %d at %.0f %%", e.knobs[k], 100.0 * v), all(0.5f)};
             s.values[k] = v;
             settings.push_back(s);
         }
     for (std::size_t k = 0; k < e.switches.size(); ++k)
         for (float v : {0.5f, 1.0f}) {
-            Setting s{"switch " + std::to_string(e.switches[k]) + " on, the knobs at " +
-                          std::to_string(static_cast<int>(100 * v)) + " %",
-                      all(v)};
+            Setting s{Text("switch %d on, the knobs at %.0f %%", e.switches[k], 100.0 * v), all(v)};
             s.values[n + k] = 1.0f;
             settings.push_back(s);
         }
