@@ -184,8 +184,8 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     r->syncedSineGain = 0.004 * (44100.0 / static_cast<double>(sr));
     // The waves reach the output behind their phase by a count of samples: the block-pitch
     // saw, pulse and triangle by 2.7 (the ring's 32 less the band-limited step's 29.3 ahead
-    // of its edge), the per-sample ones by 31.5 (the ring's 32 less the parabola's half
-    // sample), the sines by none. Each runs ahead of the block-pitch waves by what its lag
+    // of its edge), the per-sample ones by 31.5 (started that much behind their phase, where
+    // the differentiated parabolas they replace were heard), the sines by none. Each runs ahead of the block-pitch waves by what its lag
     // behind them takes at 44.1 kHz beyond its lag at the running rate, so the waves meet
     // at the phases they meet at 44.1 kHz.
     const float beyond = sr / 44100.0f - 1.0f;
@@ -231,10 +231,7 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
         r->sineRamp = 0.0f;
         r->sineRampIncrement = 0.0f;
         r->parabolicSawPhase = 0.01187f;
-        r->parabolicSawPrevious = 0.953f;
         r->parabolicPulsePhase = 0.01187f;
-        r->parabolicPulsePrevious = 0.953f;
-        r->parabolicPulseSecondPrevious = 0.953f;
         r->sineLeadPhase = kNoLeadYet;
         r->parabolicSawLeadPhase = kNoLeadYet;
         r->parabolicPulseLeadPhase = kNoLeadYet;
@@ -2101,8 +2098,8 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
     p.nn = nn;
 }
 
-// Step 12: the generators; the saw's, the parabolic pulse's and the sync stream only when the
-// caller has not run them.
+// Step 12: the generators; the saw's, the per-sample pulse's and the sync stream only when
+// the caller has not run them.
 void Generate(OscillatorJob& j, bool sawDone, bool syncDone = false, bool pulseDone = false, bool sineDone = false) {
     OscillatorRecord* r = j.r;
     const float sr = j.sr;
