@@ -129,8 +129,8 @@ struct Golden {
 const Golden kGolden[] = {
     {44100.0f, {0xaedb624120017febull, 0xf09908eed8f6f027ull, 0xffa79d5d59008cdcull, 0xdf3981b717373b94ull, 0x8ae11f8061df4038ull}},
     {48000.0f, {0x9a7cceba2ddf2f1full, 0x163f2b345aafbf13ull, 0x00ef19bec9369604ull, 0xbd01cb3af6fa9f8cull, 0xe41d963b86da1520ull}},
-    {96000.0f, {0xe6d3b72aa7cb1a0full, 0x51dd782fda4f3867ull, 0x1e8cbe59d87e5324ull, 0xd4c0802bbf7b3c44ull, 0x5cd6150900827340ull}},
-    {192000.0f, {0x95bd453446ed0b1full, 0x6c159dc288994ee7ull, 0x3f51ee55adf13cf8ull, 0xb6ac5a4707f9eb40ull, 0x281fb784954b0e88ull}},
+    {96000.0f, {0xb755571155625f53ull, 0xe9875f885b9e1d5bull, 0x1c92e5fbda995d90ull, 0x665fd91d83178d24ull, 0x8db849ee3afd1d20ull}},
+    {192000.0f, {0x4d8d5ff6b23fec93ull, 0x44744b1f26c8175bull, 0xc6e478b8040a7b0cull, 0x35a5dd4b67deeef4ull, 0x894b0321e11d5968ull}},
 };
 
 } // namespace

@@ -134,7 +134,7 @@ void ClearRing(OscillatorRing& ring) {
         s = 0.0f;
 }
 
-float SoftenPole(float sr);
+void SetSoften(OscillatorRecord& r, float sr);
 
 void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context) {
     auto* r = static_cast<OscillatorRecord*>(record);
@@ -144,8 +144,8 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     ClearRing(r->ringC);
     r->firstBlock = 1;
     r->bandLimitedPulseSeeded = 0;
-    r->softenedA = 0.0f;
-    r->softenedB = 0.0f;
+    r->softenedA[0] = r->softenedA[1] = 0.0f;
+    r->softenedB[0] = r->softenedB[1] = 0.0f;
     r->widthAmount = std::numeric_limits<float>::quiet_NaN();   // nothing looked up yet
     r->ratioOfBits = 0xFFFFFFFFu;   // a NaN no pitch sum carries
     r->ratio = SemitoneRatio(std::numeric_limits<float>::quiet_NaN());
@@ -197,7 +197,7 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     r->parabolicLeadRate = std::min(1.0f, 2.0f / std::max(std::fabs(r->parabolicLead), 1e-6f));
     r->postA = std::pow(150.0f, -2400.0f / sr);
     r->postB = std::pow(250.0f, -4000.0f / sr);
-    r->softenPole = SoftenPole(sr);
+    SetSoften(*r, sr);
     r->syncSource = nullptr;
     r->factorCount = -1;
     for (int k = 0; k < 2; ++k) {
@@ -374,54 +374,48 @@ void SyncedSawPerSample(OscillatorRecord& r, const Block& b) {
 // The per-sample path's waves have always had the top end of a wave averaged over each
 // sample: at 44.1 kHz -0.5 dB at 8 kHz, -1.15 dB at 12.5 kHz, -1.6 dB at 16 kHz. The
 // band-limited waves keep it with a symmetric three-tap filter, run over the half of the
-// ring that the block reads (final once the block's steps are in; the sample after it
-// too). Counted in samples, that top end would open up with the rate: from 88.2 kHz on a
-// one-pole low-pass that falls as far at 12.5 kHz takes its place (within 0.2 dB of it up
-// to 16 kHz). state: the last sample before the three-tap filter, after the one-pole.
+// ring that the block reads (final once the block's steps are in, and so are the two
+// samples after it). Counted in samples, that top end would open up with the rate: from
+// 88.2 kHz on the side taps weigh more, so that the filter falls as far at 12.5 kHz (within
+// 0.3 dB of it up to 16 kHz), and from 132 kHz on they lie two samples apart.
 constexpr float kSoftenSide = 0.05f;
 
-float SoftenPole(float sr) {
+void SetSoften(OscillatorRecord& r, float sr) {
+    r.softenSide = kSoftenSide;
+    r.softenSpacing = 1;
     if (!(sr >= 88200.0f))
-        return 0.0f;
-    const double w44 = 2.0 * 3.14159265358979323846 * 12500.0 / 44100.0;
-    const double t = 1.0 - 2.0 * kSoftenSide * (1.0 - std::cos(w44));   // the three-tap gain there
-    const double t2 = t * t;
-    const double cw = std::cos(2.0 * 3.14159265358979323846 * 12500.0 / sr);
-    // |c / (1 - q e^-jw)| = t with q = 1 - c: (1 - t^2) q^2 - 2 (1 - t^2 cos w) q + (1 - t^2) = 0.
-    const double a = 1.0 - t2, b = 1.0 - t2 * cw;
-    const double q = (b - std::sqrt(b * b - a * a)) / a;
-    return static_cast<float>(1.0 - q);
+        return;
+    r.softenSpacing = sr >= 132000.0f ? 2 : 1;
+    constexpr double kTwoPiD = 2.0 * 3.14159265358979323846;
+    const double at44 = 2.0 * kSoftenSide * (1.0 - std::cos(kTwoPiD * 12500.0 / 44100.0));
+    const double here = 2.0 * (1.0 - std::cos(kTwoPiD * 12500.0 * r.softenSpacing / sr));
+    r.softenSide = static_cast<float>(at44 / here);
 }
 
-void Soften(OscillatorRing& ring, float& state, float pole) {
+HALX_LANE_KERNEL void Soften(OscillatorRing& ring, float state[2], float side, std::int32_t spacing) {
     float* __restrict samples = ring.samples;
     const std::uint32_t read = ring.read;
-    if (pole != 0.0f) {
-        float y = state;
-        for (std::uint32_t i = 0; i < kBlockSamples; ++i) {
-            float& v = samples[(read + i) & 63u];
-            y += pole * (v - y);
-            v = y;
-        }
-        state = y;
-        return;
-    }
-    constexpr float kSide = kSoftenSide;
-    float t[kBlockSamples + 2];
-    t[0] = state;
-    t[kBlockSamples + 1] = samples[(read + kBlockSamples) & 63u];
-    if ((read & 31u) == 0u) {   // the usual case: the half in one run
+    const float centre = 1.0f - 2.0f * side;
+    float t[kBlockSamples + 4];   // two before the half, the half, two after it
+    t[0] = state[0];
+    t[1] = state[1];
+    t[kBlockSamples + 2] = samples[(read + kBlockSamples) & 63u];
+    t[kBlockSamples + 3] = samples[(read + kBlockSamples + 1u) & 63u];
+    if ((read & 31u) == 0u) {   // the usual case: the half in one piece
         float* __restrict half = samples + read;
-        std::memcpy(t + 1, half, sizeof(float) * kBlockSamples);
+        std::memcpy(t + 2, half, sizeof(float) * kBlockSamples);
+        const int d = spacing == 2 ? 2 : 1;
         for (int i = 0; i < kBlockSamples; ++i)
-            half[i] = kSide * (t[i] + t[i + 2]) + (1.0f - 2.0f * kSide) * t[i + 1];
+            half[i] = side * (t[i + 2 - d] + t[i + 2 + d]) + centre * t[i + 2];
     } else {
         for (std::uint32_t i = 0; i < kBlockSamples; ++i)
-            t[i + 1] = samples[(read + i) & 63u];
+            t[i + 2] = samples[(read + i) & 63u];
+        const std::uint32_t d = spacing == 2 ? 2u : 1u;
         for (std::uint32_t i = 0; i < kBlockSamples; ++i)
-            samples[(read + i) & 63u] = kSide * (t[i] + t[i + 2]) + (1.0f - 2.0f * kSide) * t[i + 1];
+            samples[(read + i) & 63u] = side * (t[i + 2 - d] + t[i + 2 + d]) + centre * t[i + 2];
     }
-    state = t[kBlockSamples];
+    state[0] = t[kBlockSamples];
+    state[1] = t[kBlockSamples + 1];
 }
 
 // The per-sample path's saw and pulse are heard where its differentiated parabolas were:
@@ -512,7 +506,7 @@ void BandLimitedSawPerSample(OscillatorRecord& r, const Block& b) {
     r.parabolicSawLeadPhase = lead.o;
     r.parabolicSawRun = lead.run;
     ClearBeforeStart(ring, blockWrite, first);
-    Soften(ring, r.softenedA, r.softenPole);
+    Soften(ring, r.softenedA, r.softenSide, r.softenSpacing);
 }
 
 // The per-sample path's pulse without sync (and the triangle's source): 0.9 times the
@@ -599,7 +593,7 @@ void BandLimitedPulsePerSample(OscillatorRecord& r, const Block& b) {
     r.parabolicPulseLeadPhase = lead.o;
     r.parabolicPulseRun = lead.run;
     ClearBeforeStart(ring, blockWrite, first);
-    Soften(ring, r.softenedB, r.softenPole);
+    Soften(ring, r.softenedB, r.softenSide, r.softenSpacing);
 }
 
 // Counter pulse of the block-pitch paths. withSync: the sync variant (excess folded by 64).
@@ -1168,6 +1162,32 @@ HALX_LANE_KERNEL void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
     }
 }
 
+// InsertStep with the taps worked out kWidth at a time (element-wise, so the same sums), for
+// callers compiled for the lanes' instructions.
+template <class L>
+HALX_LANE_KERNEL void InsertStepLanes(OscillatorRing& ring, float x, float amplitude) {
+    using F = typename L::F;
+    constexpr int W = L::kWidth;
+    if (!(x >= 0.0f))
+        x = 0.0f;
+    if (x > 128.0f)
+        x = 128.0f;
+    const int xi = static_cast<int>(x);
+    const float frac = x - static_cast<float>(xi);
+    const float* a = kStepRows.rows[xi];
+    const float* b = kStepRows.rows[xi + 1];
+    alignas(32) float taps[32];
+    const F vf = F{} + frac, va = F{} + amplitude;
+    for (int k = 0; k < 32; k += W) {
+        const F ak = LoadAny<F>(a + k);
+        StoreAny(taps + k, va * (ak + vf * (LoadAny<F>(b + k) - ak)));
+    }
+    const int start = static_cast<int>((ring.write - 31u) & 63u);
+    const int run = std::min(31, 64 - start);
+    AddTaps<L>(ring.samples + start, taps, run);
+    AddTaps<L>(ring.samples, taps + run, 31 - run);
+}
+
 // BandLimitedSawPerSample of kWidth x Q voices that already sound (their lead on its way,
 // none held at its start); lanes past `count` repeat the first voice and are dropped.
 // kSync: the voices' sync streams (SyncStream into output 4) as well, from the same
@@ -1290,14 +1310,14 @@ HALX_LANE_KERNEL void BandLimitedSawLanes(OscillatorJob* const* jobs, int count)
                 ring.samples[(write0[l] + static_cast<std::uint32_t>(i)) & 63u] = valT[i][l];
         for (int e = 0; e < npending[l]; ++e) {
             ring.write = pending[l][e].write;
-            InsertStep(ring, pending[l][e].x, -1.0f);
+            InsertStepLanes<L>(ring, pending[l][e].x, -1.0f);
         }
         ring.write = (write0[l] + 32u) & 63u;
         r.sawPhase = ph[l];
         r.parabolicSawLeadPhase = lo[l];
         if (kSync)
             r.syncPhase = sph[l];
-        Soften(ring, r.softenedA, r.softenPole);
+        Soften(ring, r.softenedA, r.softenSide, r.softenSpacing);
     }
 }
 

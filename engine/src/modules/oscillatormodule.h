@@ -146,12 +146,12 @@ struct OscillatorRecord : ModuleRecord {
     float bandLimitedPulsePhase;
     float bandLimitedPulseSecond;
     std::int32_t bandLimitedPulseSeeded;
-    // The per-sample path's top-end filter: the one-pole coefficient from 88.2 kHz on (0:
-    // the three-tap filter), and the last sample of rings A and B before it (after it for
-    // the one-pole).
-    float softenPole;
-    float softenedA;
-    float softenedB;
+    // The per-sample path's top-end filter: its side taps' weight and their distance in
+    // samples, and the last two samples of rings A and B before it.
+    float softenSide;
+    std::int32_t softenSpacing;
+    float softenedA[2];
+    float softenedB[2];
 
     const float* syncSource;
     float sineBuffer[kBlockSamples];
