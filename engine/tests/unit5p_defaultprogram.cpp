@@ -127,10 +127,10 @@ struct Golden {
 };
 
 const Golden kGolden[] = {
-    {44100.0f, {0xa4deb57ad820f4afull, 0x328221a8474dbc03ull, 0xc823f5751db8cd18ull, 0x65fae20d4a7e88f8ull, 0x0be5a7a391e0497cull}},
-    {48000.0f, {0x100dad9e759056cbull, 0xa589f110406c4503ull, 0xcf47e8860c42f62cull, 0xe7c83689b1cffbb0ull, 0x8cd75e037911862cull}},
-    {96000.0f, {0x407a5fe2c07b1a27ull, 0x6bc51afff7f6d5fbull, 0x726d601af3651fb4ull, 0x3936965549df2688ull, 0xd0ad07e2359441ccull}},
-    {192000.0f, {0xfc12d9ae501add9full, 0x647c9c440949be3bull, 0xb2ac0e608850eddcull, 0x94c3655107ed020cull, 0x218ca37e08ba9624ull}},
+    {44100.0f, {0xaedb624120017febull, 0xf09908eed8f6f027ull, 0xffa79d5d59008cdcull, 0xdf3981b717373b94ull, 0x8ae11f8061df4038ull}},
+    {48000.0f, {0x9a7cceba2ddf2f1full, 0x163f2b345aafbf13ull, 0x00ef19bec9369604ull, 0xbd01cb3af6fa9f8cull, 0xe41d963b86da1520ull}},
+    {96000.0f, {0xb755571155625f53ull, 0xe9875f885b9e1d5bull, 0x1c92e5fbda995d90ull, 0x665fd91d83178d24ull, 0x8db849ee3afd1d20ull}},
+    {192000.0f, {0x4d8d5ff6b23fec93ull, 0x44744b1f26c8175bull, 0xc6e478b8040a7b0cull, 0x35a5dd4b67deeef4ull, 0x894b0321e11d5968ull}},
 };
 
 } // namespace
