@@ -129,8 +129,8 @@ struct Golden {
 const Golden kGolden[] = {
     {44100.0f, {0xaedb624120017febull, 0xf09908eed8f6f027ull, 0xffa79d5d59008cdcull, 0xdf3981b717373b94ull, 0x8ae11f8061df4038ull}},
     {48000.0f, {0x9a7cceba2ddf2f1full, 0x163f2b345aafbf13ull, 0x00ef19bec9369604ull, 0xbd01cb3af6fa9f8cull, 0xe41d963b86da1520ull}},
-    {96000.0f, {0xb755571155625f53ull, 0xe9875f885b9e1d5bull, 0x1c92e5fbda995d90ull, 0x665fd91d83178d24ull, 0x8db849ee3afd1d20ull}},
-    {192000.0f, {0x4d8d5ff6b23fec93ull, 0x44744b1f26c8175bull, 0xc6e478b8040a7b0cull, 0x35a5dd4b67deeef4ull, 0x894b0321e11d5968ull}},
+    {96000.0f, {0xef116c1a8794474bull, 0x36e0f601788abbdfull, 0x5fb223bac65054a0ull, 0xe6453581dac1db24ull, 0xb5bc51b61b48c8a4ull}},
+    {192000.0f, {0xd42ecdac284a9f93ull, 0x3924eec43efdf75full, 0x28ed8792e1e98d34ull, 0xc4eca3f01092efa4ull, 0x7ab0c3217a5afe20ull}},
 };
 
 } // namespace

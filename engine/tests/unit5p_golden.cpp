@@ -169,8 +169,8 @@ struct GoldenCase {
 const GoldenCase kGolden[] = {
     {44100.0, {0x704eb2256f743a97ull, 0x9114aaebd4115acfull, 0xccf7ae7b1184d133ull, 0x541d6d113ffb0e3bull, 0xf7e556aca1d992d3ull, 0xc9df82283bd3537full}},
     {48000.0, {0x682af551cedf51b7ull, 0xf68fe69e8f9e593bull, 0x3a1615b956d31d7bull, 0x544e1eaa28c13befull, 0x0e9280df9884337full, 0x72c28fbec33aa80bull}},
-    {96000.0, {0x542510f6ca27bfffull, 0xfba2042586635497ull, 0x3896e293b51988afull, 0xd0a5f8ce65a6e02bull, 0xdab03ab6f33742efull, 0xc5a747580457fbbbull}},
-    {192000.0, {0xe44c12e3ee7fc107ull, 0xf75888dc18034b77ull, 0x7ce7619da832d5bbull, 0x10fe6c976f44fcd3ull, 0x51cd175f8dd4d577ull, 0x523d6f3bdada44d3ull}},
+    {96000.0, {0xa02e715b120e205bull, 0xec46dd8ab43c56dbull, 0x3336ead0f5d559c3ull, 0xc8cdb54668a082c3ull, 0x206792130ea01cbfull, 0xdb7b52d7ecc43c37ull}},
+    {192000.0, {0xce3c26248619bfd3ull, 0x0794bfdd27e8e8dbull, 0xbc8bd350c936db7full, 0x44573f882ca451c3ull, 0x4d9ec2a1a2290947ull, 0x0e749fbaba08a267ull}},
 };
 
 } // namespace
@@ -218,8 +218,8 @@ struct FewVoicesCase {
 const FewVoicesCase kFewVoices[] = {
     {44100.0, 0x7687183130d364b7ull},
     {48000.0, 0x3be8a07f57870683ull},
-    {96000.0, 0x6ddae740b6982d97ull},
-    {192000.0, 0x3f8c1c852595f05bull},
+    {96000.0, 0xfdf35ede5251894full},
+    {192000.0, 0x84c438782691000bull},
 };
 
 TEST(Unit5PerfGolden, PartialLaneGroupsRenderBitIdentically) {

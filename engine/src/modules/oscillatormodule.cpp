@@ -195,6 +195,12 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     // phase would, at most over the lead's length (no step in the phase).
     r->sineLeadRate = std::min(1.0f, 1.0f / std::max(std::fabs(r->sineLead), 1e-6f));
     r->parabolicLeadRate = std::min(1.0f, 2.0f / std::max(std::fabs(r->parabolicLead), 1e-6f));
+    // The per-sample waves hold their pitch over each block, where the block-pitch waves move
+    // to it: as the pitch moves they run ahead by half a block at 44.1 kHz. From 88.2 kHz on
+    // that lead is counted in time and follows the pitch, and their start's lag does not.
+    // Below, the start's lag follows the pitch as it always has (48 kHz renders as before; a
+    // glide ends 4 samples of its last pitch off there).
+    r->parabolicFollow = sr >= 88200.0f ? 16.0f * beyond : 0.5f * r->parabolicLead;
     r->postA = std::pow(150.0f, -2400.0f / sr);
     r->postB = std::pow(250.0f, -4000.0f / sr);
     SetSoften(*r, sr);
@@ -423,23 +429,28 @@ HALX_LANE_KERNEL void Soften(OscillatorRing& ring, float state[2], float side, s
 // wrap), the parabolas half a sample behind theirs. A new wave starts that far back.
 constexpr float kParabolaBehind = 28.27f + 0.5f;
 
-// The lead of the per-sample waves above 44.1 kHz (parabolicLead, in samples here): the
-// heard phase follows its phase that far behind, and a new wave holds silent at its start
-// until its heard phase gets there, as a later start would. One step of the heard phase
-// for a phase step `inc` (cycles); `sounding` tells whether the wave is heard yet.
+// The leads of the per-sample waves away from 44.1 kHz. A new wave holds silent at its
+// start until its phase has run as far as `lead` samples of its pitch (parabolicLead, in
+// samples here), as a later start would; the waves then start behind their phase by a
+// count of samples of their first pitch, which stays as it is when the pitch moves, as at
+// 44.1 kHz. What moves with the pitch is the lead of the held pitch (`follow`, parabolicFollow):
+// the heard phase runs that many samples of its pitch ahead, the lead following it by
+// `rate` a sample (no step in the phase). Where `follow` is `lead` (below 88.2 kHz) the
+// start's lag follows the pitch instead. One step of the heard phase for a phase step `inc`
+// (cycles); `sounding` tells whether the wave is heard yet.
 struct PerSampleLead {
-    float lead, rate;   // samples (not above 0); share of the way per sample
-    float o, run;       // the lead now (cycles); cycles run while held (kNoLeadYet: heard)
+    float lead, follow, rate;   // samples (lead not above 0); share of the way per sample
+    float o, run;               // the follow lead now (cycles); cycles run while held (kNoLeadYet: heard)
     float Step(float inc, bool& sounding) {
-        if (lead == 0.0f) {
+        if (lead == 0.0f && follow == 0.0f) {
             sounding = true;
             return inc;
         }
         const float before = o;
-        o += rate * (lead * inc - o);
+        o += rate * (follow * inc - o);
         if (run != kNoLeadYet) {
             run += inc;
-            if (run + o < 0.0f) {
+            if (run + (follow == lead ? o : lead * inc) < 0.0f) {
                 sounding = false;
                 return 0.0f;
             }
@@ -467,12 +478,13 @@ void BandLimitedSawPerSample(OscillatorRecord& r, const Block& b) {
     const float sr = b.sr;
     const float offset = r.sawOffset;
     float phase = r.sawPhase;
-    PerSampleLead lead{0.5f * r.parabolicLead, r.parabolicLeadRate, r.parabolicSawLeadPhase, r.parabolicSawRun};
+    PerSampleLead lead{0.5f * r.parabolicLead, r.parabolicFollow, r.parabolicLeadRate, r.parabolicSawLeadPhase,
+                       r.parabolicSawRun};
     bool starting = lead.run != kNoLeadYet;
     if (lead.o == kNoLeadYet) {
         const float inc = b.f[0] / sr;
-        lead.o = lead.lead * inc;
-        lead.run = lead.o < 0.0f ? 0.0f : kNoLeadYet;
+        lead.o = lead.follow * inc;
+        lead.run = lead.lead * inc < 0.0f ? 0.0f : kNoLeadYet;
         phase = 0.5f - r.parabolicSawPhase + kParabolaBehind * inc;
         phase -= std::floor(phase + 0.5f);
         starting = true;
@@ -524,12 +536,13 @@ void BandLimitedPulsePerSample(OscillatorRecord& r, const Block& b) {
     int moved = 0;
     float a = r.bandLimitedPulsePhase;
     float c = r.bandLimitedPulseSecond;
-    PerSampleLead lead{0.5f * r.parabolicLead, r.parabolicLeadRate, r.parabolicPulseLeadPhase, r.parabolicPulseRun};
+    PerSampleLead lead{0.5f * r.parabolicLead, r.parabolicFollow, r.parabolicLeadRate, r.parabolicPulseLeadPhase,
+                       r.parabolicPulseRun};
     bool starting = lead.run != kNoLeadYet;
     if (lead.o == kNoLeadYet) {
         const float inc = b.f[0] / sr;
-        lead.o = lead.lead * inc;
-        lead.run = lead.o < 0.0f ? 0.0f : kNoLeadYet;
+        lead.o = lead.follow * inc;
+        lead.run = lead.lead * inc < 0.0f ? 0.0f : kNoLeadYet;
         a = Frac(r.parabolicPulsePhase - kParabolaBehind * inc);
         starting = true;
     }
@@ -1217,8 +1230,8 @@ HALX_LANE_KERNEL void BandLimitedSawLanes(OscillatorJob* const* jobs, int count)
     const float sr = jobs[0]->sr;
     const F vsr = F{} + sr;
     const F k = F{} + rec[0]->sawOffset;   // the voices share one rate
-    const float leadSamples = 0.5f * rec[0]->parabolicLead;
-    const F lead = F{} + leadSamples;
+    const float followSamples = rec[0]->parabolicFollow;
+    const F follow = F{} + followSamples;
     const F rate = F{} + rec[0]->parabolicLeadRate;
     const F half = F{} - 0.5f;
     F phase[Q], o[Q], sp[Q];
@@ -1262,7 +1275,7 @@ HALX_LANE_KERNEL void BandLimitedSawLanes(OscillatorJob* const* jobs, int count)
                 }
                 if constexpr (decltype(led)::value) {
                     const F before = o[q];
-                    o[q] = o[q] + rate * (lead * inc - o[q]);
+                    o[q] = o[q] + rate * (follow * inc - o[q]);
                     inc = inc + (o[q] - before);
                 }
                 phase[q] = phase[q] - inc;
@@ -1285,7 +1298,7 @@ HALX_LANE_KERNEL void BandLimitedSawLanes(OscillatorJob* const* jobs, int count)
             }
         }
     };
-    if (leadSamples == 0.0f)
+    if (followSamples == 0.0f)
         run(std::false_type{});
     else
         run(std::true_type{});

@@ -118,6 +118,7 @@ struct OscillatorRecord : ModuleRecord {
     float parabolicLead;        // half-sample phase steps added to the per-sample saw's and pulse's: -57.6 x (sr / 44100 - 1)
     float sineLeadRate;         // the share of its way to a new lead that a lead phase goes in a sample
     float parabolicLeadRate;
+    float parabolicFollow;      // samples of the pitch the per-sample saw and pulse lead by as it moves: 16 x (sr / 44100 - 1) from 88.2 kHz on, below half parabolicLead
     float sineLeadPhase;        // the leads now (radians; cycles), following their targets
     float parabolicSawLeadPhase;
     float parabolicPulseLeadPhase;
