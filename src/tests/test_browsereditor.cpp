@@ -4,7 +4,7 @@
 // and the result list. Pictures of the steps are saved in the build folder.
 #include "src/tests/editortesthost.h"
 
-#include "jucevelmoralib/src/preset/presetdata.h"
+#include "src/tests/hoststate.h"
 
 #include <gtest/gtest.h>
 
@@ -77,30 +77,6 @@ std::string ReadText(const fs::path& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// The preset of the instance's state as a host saves it (the edit controller's half).
-Velmora::JuceVelmoraLib::PresetData StateOf(juce::AudioPluginInstance& instance)
-{
-    Velmora::JuceVelmoraLib::PresetData record;
-    juce::MemoryBlock current;
-    instance.getStateInformation(current);
-    auto xml = juce::AudioProcessor::getXmlFromBinary(current.getData(), static_cast<int>(current.getSize()));
-    juce::XmlElement* child = xml != nullptr ? xml->getChildByName("IEditController") : nullptr;
-    if (child == nullptr)
-        return record;
-    juce::MemoryBlock bytes;
-    bytes.fromBase64Encoding(child->getAllSubText());
-    std::istringstream text(std::string(static_cast<const char*>(bytes.getData()), bytes.getSize()));
-    try
-    {
-        Velmora::JuceVelmoraLib::PresetData::LoadFromStream(record, text);
-    }
-    catch (const std::exception&)
-    {
-        return {};
-    }
-    return record;
 }
 
 class BrowserEditor : public ::testing::Test
