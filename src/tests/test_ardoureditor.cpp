@@ -328,17 +328,29 @@ TEST_P(ArdourEditor, ArdourOpensTheEditorOnAMidiTrackAndTheSessionStillPlays)
             FAIL() << "the plug-in's window holds no editor of its own:\n" << tree << ReadFile(log);
         }
 
-        // Let the editor paint, then look at it.
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        // Let the editor paint (a loaded machine takes longer), then look at it.
+        // The view gets its size after it is mapped.
+        juce::Rectangle<int> view;
+        int colours = 0;
+        for (auto paintDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+             std::chrono::steady_clock::now() < paintDeadline && gui.Running() &&
+             (colours <= 40 || view.getWidth() < 900 || view.getHeight() < 550);)
+        {
+            Pause(500);
+            XSync(display, 0);
+            view = ScreenBounds(display, *pluginView);
+            colours = PluginTest::DistinctColours(PluginTest::Capture(view));
+        }
         ASSERT_TRUE(gui.Running()) << ReadFile(log);
-        const juce::Rectangle<int> view = ScreenBounds(display, *pluginView);
         EXPECT_GE(view.getWidth(), 900) << "the editor has the size of its GUI";
         EXPECT_GE(view.getHeight(), 550);
+        Pause(1000);
+        view = ScreenBounds(display, *pluginView);
         const juce::Image picture = PluginTest::Capture(ScreenBounds(display, *editorWindow));
         ASSERT_TRUE(picture.isValid());
         PluginTest::SavePng(picture, juce::File(HALX_TEST_OUTPUT_DIR)
                                          .getChildFile(std::string("ardour-editor-") + format.name + ".png"));
-        EXPECT_GT(PluginTest::DistinctColours(PluginTest::Capture(view)), 40) << "the editor shows its controls";
+        EXPECT_GT(colours, 40) << "the editor shows its controls";
 
         // The master volume knob (its place in the description's units, those of 2400 wide)
         // dragged up with the pointer, then the session saved with Ardour's Ctrl+S in its main
@@ -356,34 +368,55 @@ TEST_P(ArdourEditor, ArdourOpensTheEditorOnAMidiTrackAndTheSessionStillPlays)
                     count += image.getPixelAt(x, y).getBrightness() > 0.6f;
             return count;
         };
+        // The pointer is wherever the last test left it on the shared display: first over a
+        // empty place of the mixer panel.
+        const juce::Point<int> plain = view.getPosition() + (juce::Point<float>(920.0f, 680.0f) * scale).toInt();
+        XTestFakeMotionEvent(display, -1, plain.x, plain.y, CurrentTime);
+        XFlush(display);
+        Pause(800);
         const int idle = lit();
         XTestFakeMotionEvent(display, -1, knob.x, knob.y, CurrentTime);
         XFlush(display);
-        Pause(800);
-        EXPECT_GT(lit(), idle + 20) << "the read-out shows nothing over the Volume knob";
+        int shown = lit();
+        for (auto hoverDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+             std::chrono::steady_clock::now() < hoverDeadline && shown <= idle + 20;)
+        {
+            Pause(200);
+            shown = lit();
+        }
+        EXPECT_GT(shown, idle + 20) << "the read-out shows nothing over the Volume knob";
         PluginTest::SavePng(PluginTest::Capture(ScreenBounds(display, *editorWindow)),
                             juce::File(HALX_TEST_OUTPUT_DIR).getChildFile("ardour-editor-readout.png"));
         DragOn(display, knob, knob - juce::Point<int>(0, 120));
+        // The edit reaches the audio side with the next processed block.
+        Pause(1000);
         const std::string unsaved = ReadFile(sessionFile);
-        for (Window top : Children(display, DefaultRootWindow(display)))
-        {
-            const std::string name = WindowName(display, top);
-            XWindowAttributes attributes{};
-            if (XGetWindowAttributes(display, top, &attributes) == 0 || attributes.map_state != IsViewable)
-                continue;
-            if (name.find("Ardour") != std::string::npos && name.find("Halx V3") == std::string::npos)
+        const auto save = [&] {
+            for (Window top : Children(display, DefaultRootWindow(display)))
             {
-                XSetInputFocus(display, top, RevertToPointerRoot, CurrentTime);
-                XWarpPointer(display, 0, top, 0, 0, 0, 0, 200, 200);
-                XSync(display, 0);
-                Pause(300);
-                ControlKey(display, XK_s);
-                break;
+                const std::string name = WindowName(display, top);
+                XWindowAttributes attributes{};
+                if (XGetWindowAttributes(display, top, &attributes) == 0 || attributes.map_state != IsViewable)
+                    continue;
+                if (name.find("Ardour") != std::string::npos && name.find("Halx V3") == std::string::npos)
+                {
+                    XSetInputFocus(display, top, RevertToPointerRoot, CurrentTime);
+                    XWarpPointer(display, 0, top, 0, 0, 0, 0, 200, 200);
+                    XSync(display, 0);
+                    Pause(300);
+                    ControlKey(display, XK_s);
+                    return;
+                }
             }
+        };
+        // Without a window manager the focus can land after the key on a busy machine: press again.
+        for (int attempt = 0; attempt < 3 && ReadFile(sessionFile) == unsaved; ++attempt)
+        {
+            save();
+            auto saveDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+            while (std::chrono::steady_clock::now() < saveDeadline && ReadFile(sessionFile) == unsaved)
+                Pause(200);
         }
-        auto saveDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < saveDeadline && ReadFile(sessionFile) == unsaved)
-            Pause(200);
         EXPECT_NE(ReadFile(sessionFile), unsaved) << "Ardour did not save the session:\n" << ReadFile(log);
         gui.Stop();
     }
@@ -403,6 +436,7 @@ TEST_P(ArdourEditor, ArdourOpensTheEditorOnAMidiTrackAndTheSessionStillPlays)
 
     RunCommand(env + kLua + " play.lua", output);
     ASSERT_FALSE(Field(output, "during", 0).empty()) << output;
+    RecordProperty("peak_before_during", Field(output, "before", 0) + " " + Field(output, "during", 0));
     EXPECT_LT(std::stod(Field(output, "before", 0)), 1e-3) << output;
     EXPECT_GT(std::stod(Field(output, "during", 0)), 0.05) << "the session still sounds:\n" << output;
 }
