@@ -1,7 +1,7 @@
 // Real-time factor of 32 held voices (seconds of audio per CPU second, one
 // thread) at 44.1, 48 and 96 kHz, and the cost of one idle block.
 #include "engine/src/kernel/dspfunctions.h"
-#include "engine/tests/unit5_patch.h"
+#include "engine/tests/defaultpatch.h"
 
 #include <benchmark/benchmark.h>
 
