@@ -19,9 +19,9 @@ std::unique_ptr<halxtest::SpyKernel> MakePatchKernel(double sr, int notes) {
     auto k = std::make_unique<halxtest::SpyKernel>(16);
     k->Init();
     k->SetSampleRate(sr);
-    unit5::PostDefaultPatch(*k, 1, 32);
+    moduletest::PostDefaultPatch(*k, 1, 32);
     for (int n = 0; n < notes; ++n)
-        k->PostMessage(unit5::NoteOnMessage(0, 36 + n * 2));
+        k->PostMessage(moduletest::NoteOnMessage(0, 36 + n * 2));
     for (int b = 0; b < 64; ++b)
         halxtest::RenderBlock(*k);
     return k;

@@ -46,7 +46,7 @@ std::vector<Step> RunChord(float sr, int rate, int sync, float tempo, int blocks
     k->SetSampleRate(sr);
     k->Context().tempo = tempo;
     // The part's program (opcode 34 for program 1) and the play mode with part 0's arpeggiator on.
-    unit5::PostDefaultPatch(*k, 1, 32);
+    moduletest::PostDefaultPatch(*k, 1, 32);
     k->PostMessage(PlayModeLoad(1, rate, sync));
     halxtest::RenderBlock(*k);
     k->HandleNoteMessage(0x90, 60, 100);
@@ -99,7 +99,7 @@ TEST(Unit5PerfArpeggiatorVoices, HeldChordStepsThroughTheVoices) {
 TEST(Unit5PerfArpeggiatorVoices, WithTheArpeggiatorOffTheChordSounds) {
     auto k = halxtest::MakeSpyKernel();
     k->SetSampleRate(48000.0f);
-    unit5::PostDefaultPatch(*k, 1, 32);
+    moduletest::PostDefaultPatch(*k, 1, 32);
     k->PostMessage(PlayModeLoad(0, 16384, 0));
     halxtest::RenderBlock(*k);
     for (int key : {60, 64, 67})

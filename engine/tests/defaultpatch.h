@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace unit5 {
+namespace moduletest {
 
 using halcyonx::KernelMessage;
 
@@ -187,4 +187,4 @@ inline int SoundingVoices(halcyonx::HalcyonXKernel& k) {
     return n;
 }
 
-} // namespace unit5
+} // namespace moduletest

@@ -7,7 +7,7 @@
 
 namespace {
 
-using unit7::TableRig;
+using tabletest::TableRig;
 
 // The program's connection count (for "nothing else changed").
 int Connections(const TableRig& r, int program) { return r.kp.Connections(program).Count(); }

@@ -4,7 +4,7 @@
 #include "engine/src/modules/voicecontrolmodule.h"
 
 using namespace halcyonx;
-using unit5::Harness;
+using moduletest::Harness;
 
 namespace {
 

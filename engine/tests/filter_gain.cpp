@@ -3,7 +3,7 @@
 #include "engine/src/modules/filtermodule.h"
 
 using namespace halcyonx;
-using unit5::Harness;
+using moduletest::Harness;
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstring>
 
 using namespace halcyonx;
-using unit5::SoundingVoices;
+using moduletest::SoundingVoices;
 
 namespace {
 
@@ -57,7 +57,7 @@ GoldenRun RenderGolden(double sr) {
     k->SetClock(KernelClock{&CountingTicks, &ticks});
     k->Init();
     k->SetSampleRate(sr);
-    unit5::PostDefaultPatch(*k, 1, 32);
+    moduletest::PostDefaultPatch(*k, 1, 32);
 
     GoldenRun run;
     float l[32], r[32];
@@ -72,7 +72,7 @@ GoldenRun RenderGolden(double sr) {
     {
         Fnv f;
         for (int n = 0; n < 32; ++n) {
-            k->PostMessage(unit5::NoteOnMessage(0, 36 + n * 2, 60 + n));
+            k->PostMessage(moduletest::NoteOnMessage(0, 36 + n * 2, 60 + n));
             block(f);
         }
         for (int b = 0; b < 60; ++b)
@@ -82,7 +82,7 @@ GoldenRun RenderGolden(double sr) {
     {
         Fnv f;
         for (int n = 0; n < 24; ++n) {
-            k->PostMessage(unit5::NoteOffMessage(0, 36 + ((n * 7) % 32) * 2));
+            k->PostMessage(moduletest::NoteOffMessage(0, 36 + ((n * 7) % 32) * 2));
             for (int b = 0; b < 6; ++b)
                 block(f);
         }
@@ -105,7 +105,7 @@ GoldenRun RenderGolden(double sr) {
     {
         Fnv f;
         for (int n = 0; n < 32; ++n)
-            k->PostMessage(unit5::NoteOffMessage(0, 36 + n * 2));
+            k->PostMessage(moduletest::NoteOffMessage(0, 36 + n * 2));
         for (int b = 0; b < 100; ++b)
             block(f);
         run.hashes[4] = f.h;
@@ -133,7 +133,7 @@ std::uint64_t RenderFewVoices(double sr, int* voicesSeen) {
     k->SetClock(KernelClock{&CountingTicks, &ticks});
     k->Init();
     k->SetSampleRate(sr);
-    unit5::PostDefaultPatch(*k, 1, 32);
+    moduletest::PostDefaultPatch(*k, 1, 32);
     Fnv f;
     float l[32], r[32];
     auto block = [&] {
@@ -143,7 +143,7 @@ std::uint64_t RenderFewVoices(double sr, int* voicesSeen) {
     };
     const int keys[5] = {40, 47, 55, 62, 71};
     for (int key : keys) {
-        k->PostMessage(unit5::NoteOnMessage(0, key, 90));
+        k->PostMessage(moduletest::NoteOnMessage(0, key, 90));
         block();
     }
     for (int b = 0; b < 40; ++b)
@@ -152,7 +152,7 @@ std::uint64_t RenderFewVoices(double sr, int* voicesSeen) {
     for (int n = 0; n < 5; ++n) {
         const int before = SoundingVoices(*k);
         *voicesSeen = *voicesSeen * 10 + before;
-        k->PostMessage(unit5::NoteOffMessage(0, keys[n]));
+        k->PostMessage(moduletest::NoteOffMessage(0, keys[n]));
         for (int b = 0; b < 20000 && SoundingVoices(*k) >= before; ++b)
             block();
         for (int b = 0; b < 10; ++b)

@@ -12,7 +12,7 @@
 #include <vector>
 
 using namespace halcyonx;
-using unit5::SoundingVoices;
+using moduletest::SoundingVoices;
 
 namespace {
 
@@ -29,7 +29,7 @@ struct Event {
 std::unique_ptr<halxtest::SpyKernel> DefaultProgram(int voiceCount) {
     auto k = halxtest::MakeSpyKernel();
     k->SetClock(KernelClock{&StillTicks, nullptr});
-    unit5::PostDefaultPatch(*k, 1, voiceCount);
+    moduletest::PostDefaultPatch(*k, 1, voiceCount);
     return k;
 }
 
@@ -39,7 +39,7 @@ void Apply(halxtest::SpyKernel& k, const Event& e, int voiceCount) {
     case Do::Off: k.HandleNoteMessage(0x80, e.key, 0); break;
     case Do::Cut: k.HandleNoteMessage(0xB0, 123, 0); break;
     case Do::Rebuild:
-        for (const auto& m : unit5::DefaultPatchMessages(1, voiceCount))
+        for (const auto& m : moduletest::DefaultPatchMessages(1, voiceCount))
             k.PostMessage(m);
         break;
     }

@@ -213,8 +213,8 @@ TEST(QuietBlocks, NoiseSkipsAsManyFirstSampleBlocks) {
     for (const auto& m : modes) {
         for (std::uint32_t n : counts) {
             SCOPED_TRACE(::testing::Message() << m.size() << " outputs, first mode " << m[0] << ", " << n << " blocks");
-            unit5::Harness stepped(44, NoiseParams(m), 48000.0f, 0, 26);
-            unit5::Harness skipped(44, NoiseParams(m), 48000.0f, 0, 26);
+            moduletest::Harness stepped(44, NoiseParams(m), 48000.0f, 0, 26);
+            moduletest::Harness skipped(44, NoiseParams(m), 48000.0f, 0, 26);
             float* a[5] = {};
             float* b[5] = {};
             for (std::size_t k = 0; k < m.size(); ++k) {

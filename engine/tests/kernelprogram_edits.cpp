@@ -14,7 +14,7 @@ namespace {
 
 using halcyonx::HalcyonKernelProgram;
 using halcyonx::KernelMessage;
-using unit6k::Rig;
+using kernelprogramtest::Rig;
 
 std::vector<std::uint16_t> WordsOf(const KernelMessage& m) {
     return std::vector<std::uint16_t>(m.words, m.words + m.wordCount);
@@ -60,7 +60,7 @@ TEST(KernelProgramDefaults, PartArraysHoldTheProgramDefaults) {
             if (slot == 28)
                 continue;
             const std::vector<std::uint16_t> a = ArrayOf(*r.program, program, slot);
-            const std::vector<int> expected = unit5::DefaultSlotWords(slot, 8);
+            const std::vector<int> expected = moduletest::DefaultSlotWords(slot, 8);
             ASSERT_EQ(a.size(), expected.size()) << "slot " << slot;
             const halcyonx::SlotInfo& s = halcyonx::kModuleSlots[slot];
             EXPECT_EQ(a[0], 0x200 + s.group) << "slot " << slot;
@@ -116,7 +116,7 @@ TEST(KernelProgramDefaults, InitialiseSendsBothProgramsThenTheMultiAndStarts) {
 
     // The connection chunks of each program are the sorted default list.
     for (int program = 1; program <= 2; ++program) {
-        const auto expected = unit5::ConnectionListMessages(program, unit5::DefaultConnections());
+        const auto expected = moduletest::ConnectionListMessages(program, moduletest::DefaultConnections());
         std::vector<KernelMessage> chunks;
         for (const KernelMessage& m : sent)
             if (m.Opcode() == 22 && m.Target() == program && m.words[1] == 0x3201)

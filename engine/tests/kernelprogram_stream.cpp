@@ -11,10 +11,10 @@ namespace {
 
 using halcyonx::HalcyonKernelProgram;
 using halcyonx::KernelMessage;
-using unit6k::ByteInputStream;
-using unit6k::ByteOutputStream;
-using unit6k::Rig;
-using unit6k::Save;
+using kernelprogramtest::ByteInputStream;
+using kernelprogramtest::ByteOutputStream;
+using kernelprogramtest::Rig;
+using kernelprogramtest::Save;
 
 // A program 1 with some edits away from the defaults.
 void Edit(HalcyonKernelProgram& p) {
@@ -128,7 +128,7 @@ TEST(KernelProgramStream, ShortSlot1ArrayTakesTheVoiceControlDefaults) {
         w.push_back(x);
     for (std::uint16_t x : {0x0200, 0x0900, 12, 8, 0, 0, 0, 1000, 2000, 0, 0, 0})
         w.push_back(x);
-    ByteInputStream in(unit6k::Bytes(w));
+    ByteInputStream in(kernelprogramtest::Bytes(w));
     ASSERT_EQ(a.program->LoadProgram(1, in), 0);
     EXPECT_EQ(ArrayWord(*a.program, 1, 1, 7), 111);
     EXPECT_EQ(ArrayWord(*a.program, 1, 1, 8), 222);
@@ -144,7 +144,7 @@ TEST(KernelProgramStream, ShortSlot1ArrayTakesTheVoiceControlDefaults) {
     std::vector<std::uint16_t> longer = {0x0200, 0x0900, 14, 8, 0, 0, 0, 3000, 4000, 0, 0, 0, 0xAAAA, 0xBBBB};
     for (std::uint16_t x : {0x0201, 0x0100, 6, 8, 0, 1234})
         longer.push_back(x);
-    ByteInputStream in2(unit6k::Bytes(longer));
+    ByteInputStream in2(kernelprogramtest::Bytes(longer));
     ASSERT_EQ(a.program->LoadProgram(1, in2), 0);
     EXPECT_EQ(ArrayWord(*a.program, 1, 9, 7), 3000);
     EXPECT_EQ(ArrayWord(*a.program, 1, 20, 5), 1234);
@@ -189,7 +189,7 @@ TEST(KernelProgramStream, DamagedStreamsAreRefusedAndChangeNothing) {
         a.kernel->Run(a.kernel->Take());
         const std::vector<std::uint8_t> before1 = Save(*a.program, 1);
         const std::vector<std::uint8_t> before2 = Save(*a.program, 2);
-        std::vector<std::uint8_t> bytes = unit6k::Bytes(c.words);
+        std::vector<std::uint8_t> bytes = kernelprogramtest::Bytes(c.words);
         bytes.resize(bytes.size() - c.cutBytes);
         if (c.what == "odd trailing byte")
             bytes.push_back(0x42);
@@ -219,7 +219,7 @@ TEST(KernelProgramStream, GlobalModulesRoundTrip) {
     ByteOutputStream out;
     a.program->WriteGlobalModules(out);
     EXPECT_EQ(out.bytes.size(), 2u * (47 + 29 + 40 * 3 + 15));
-    const std::vector<std::uint16_t> w = unit6k::Words(out.bytes);
+    const std::vector<std::uint16_t> w = kernelprogramtest::Words(out.bytes);
     EXPECT_EQ(w[0], 0x01FF);
     EXPECT_EQ(w[47], 0x01FF);
     EXPECT_EQ(w[47 + 29], 0x0102);

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace unit6k {
+namespace kernelprogramtest {
 
 using halcyonx::KernelMessage;
 
@@ -110,4 +110,4 @@ inline std::vector<std::uint8_t> Save(const halcyonx::HalcyonKernelProgram& prog
     return out.bytes;
 }
 
-} // namespace unit6k
+} // namespace kernelprogramtest

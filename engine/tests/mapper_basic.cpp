@@ -15,7 +15,7 @@
 
 namespace {
 
-using unit6m::MapperRig;
+using mappertest::MapperRig;
 
 class Plain : public ParameterMapper {
 public:

@@ -10,7 +10,7 @@
 
 namespace {
 
-using unit6m::MapperRig;
+using mappertest::MapperRig;
 
 TEST(PanMapper, MixerLevelsRoundTrip) {
     MapperRig r;

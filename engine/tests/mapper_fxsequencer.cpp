@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-using unit7::TableRig;
+using tabletest::TableRig;
 
 int InnerType(const TableRig& r, int unit) {
     int n = 0;

@@ -9,7 +9,7 @@
 
 namespace {
 
-using unit6m::MapperRig;
+using mappertest::MapperRig;
 
 TEST(OscillatorChoices, RangeAndWaveRawCodesAndTexts) {
     MapperRig r;

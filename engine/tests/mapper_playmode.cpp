@@ -13,7 +13,7 @@
 namespace {
 
 using halcyonx::KernelMessage;
-using unit6m::MapperRig;
+using mappertest::MapperRig;
 
 struct PlayRig : MapperRig {
     PlayRig() { mapper = Register<PlayModeMapper>({927, 928, 930, 929}, &table, &kp); }

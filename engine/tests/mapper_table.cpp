@@ -13,7 +13,7 @@
 
 namespace {
 
-using unit6m::MapperRig;
+using mappertest::MapperRig;
 
 struct TableRig : MapperRig {
     TableRig() : built(&listener, &kp) {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace unit6m {
+namespace mappertest {
 
 using halcyonx::HalcyonKernelProgram;
 using halcyonx::KernelMessage;
@@ -87,10 +87,10 @@ struct MapperRig {
         return out;
     }
 
-    unit6k::Rig rig;
+    kernelprogramtest::Rig rig;
     HalcyonKernelProgram& kp;
     RecordingListener listener;
     HalcyonParameters table;
 };
 
-} // namespace unit6m
+} // namespace mappertest

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-namespace unit5 {
+namespace moduletest {
 
 // The programs' oscillator words: model 8, width 0.5, fine 0.5, coarse 0 semitones, output 0 saw.
 inline std::vector<int> OscParams(int role = halcyonx::kRoleSaw, int range = 0, int sync = 0) {
@@ -241,4 +241,4 @@ inline double MagnitudeAt(const std::vector<double>& mag, double sr, double hz, 
     return m;
 }
 
-} // namespace unit5
+} // namespace moduletest

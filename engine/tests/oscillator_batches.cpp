@@ -13,13 +13,13 @@
 #include <limits>
 
 using namespace halcyonx;
-using unit5::Harness;
-using unit5::VoicesInputs;
+using moduletest::Harness;
+using moduletest::VoicesInputs;
 
 namespace {
 
 // Oscillator words of the given range and sync (output 0 saw).
-std::vector<int> Params(int range, int sync) { return unit5::OscParams(kRoleSaw, range, sync); }
+std::vector<int> Params(int range, int sync) { return moduletest::OscParams(kRoleSaw, range, sync); }
 
 // The roles of outputs 0 and 1 (kRoleNone: output 1 has none and no buffer).
 struct Roles {
@@ -49,7 +49,7 @@ public:
         for (int v = 0; v < voices; ++v) {
             VoicePair p;
             // Ranges differ between voices (the saws wrap at different samples), so does the voice number.
-            auto params = unit5::OscParams(roles.first, v % 3, 0);
+            auto params = moduletest::OscParams(roles.first, v % 3, 0);
             params[13] = roles.second;
             for (int k = 0; k < 2; ++k) {
                 auto h = std::make_unique<Harness>(3, params, sr, v);

@@ -13,7 +13,7 @@
 #include <limits>
 
 using namespace halcyonx;
-using unit5::Harness;
+using moduletest::Harness;
 
 namespace {
 
@@ -58,7 +58,7 @@ TEST(OscillatorLaneSums, VoicesTogetherGetTheSumsOfVoicesAlone) {
         for (int v = 0; v < c.voices; ++v) {
             Pair p;
             for (int k = 0; k < 2; ++k) {
-                auto h = std::make_unique<Harness>(3, unit5::OscParams(kRoleSaw, v % 3, 0), 48000.0f, v);
+                auto h = std::make_unique<Harness>(3, moduletest::OscParams(kRoleSaw, v % 3, 0), 48000.0f, v);
                 h->Connect(0);
                 h->Connect(4);
                 // Pitch: a key, a zero-amount source, an audio source between control sources, no source.

@@ -11,7 +11,7 @@
 #include <vector>
 
 using namespace halcyonx;
-using unit5::Harness;
+using moduletest::Harness;
 
 namespace {
 
@@ -37,7 +37,7 @@ struct Voice {
 // The per-sample path (an audio pitch source), so output 4 carries a sync stream each block.
 Voice MakeVoice() {
     Voice v;
-    v.h = std::make_unique<Harness>(3, unit5::OscParams(kRoleSaw), 48000.0f, 2);
+    v.h = std::make_unique<Harness>(3, moduletest::OscParams(kRoleSaw), 48000.0f, 2);
     v.h->Connect(0);
     v.h->Connect(4);
     v.key = v.h->AddControl(0, 0.3f, 16384, 0x31);
@@ -149,7 +149,7 @@ struct SourcedVoice {
 
 SourcedVoice MakeSourcedVoice(const SourceCase& c) {
     SourcedVoice v;
-    v.h = std::make_unique<Harness>(3, unit5::OscParams(kRoleSaw, 0, c.group == 3 ? 1 : 0), 48000.0f, 1);
+    v.h = std::make_unique<Harness>(3, moduletest::OscParams(kRoleSaw, 0, c.group == 3 ? 1 : 0), 48000.0f, 1);
     v.h->Connect(0);
     v.h->AddControl(0, 0.25f, 16384, 0x31);
     v.h->AddAudio(c.group, c.amount);

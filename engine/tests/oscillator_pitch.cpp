@@ -4,9 +4,9 @@
 #include "engine/src/modules/oscillatormodule.h"
 
 using namespace halcyonx;
-using unit5::Harness;
+using moduletest::Harness;
 
-using unit5::OscParams;
+using moduletest::OscParams;
 
 namespace {
 
@@ -63,7 +63,7 @@ TEST(Unit5Oscillator, SpectralPeakAtThePitchOfKeyAndRange) {
         if (c.perSample)
             AddAudioRatePitch(h);
         const auto x = RenderBlocks(h, 256);
-        const double peak = unit5::PeakFrequency(unit5::Spectrum(x), 48000.0);
+        const double peak = moduletest::PeakFrequency(moduletest::Spectrum(x), 48000.0);
         const double expected = ExpectedFrequency(c.key, c.range);
         EXPECT_NEAR(peak, expected, expected * 0.004) << "key " << c.key << " range " << c.range;
         EXPECT_NEAR(h.As<OscillatorRecord>().increment * 48000.0f, expected, expected * 1e-4);
@@ -91,7 +91,7 @@ TEST(Unit5Oscillator, SawAliasingStaysLow) {
             AddAudioRatePitch(h);
         const auto x = RenderBlocks(h, 256);
         const double f0 = ExpectedFrequency(96, 0);
-        const double share = InharmonicShare(unit5::Spectrum(x), sr, f0);
+        const double share = InharmonicShare(moduletest::Spectrum(x), sr, f0);
         EXPECT_LT(share, perSample ? 1.5e-2 : 3e-4) << "per-sample " << perSample;
 
         std::vector<float> naive(x.size());
@@ -100,7 +100,7 @@ TEST(Unit5Oscillator, SawAliasingStaysLow) {
             v = static_cast<float>(ph - 0.5);
             ph = std::fmod(ph + f0 / sr, 1.0);
         }
-        EXPECT_GT(InharmonicShare(unit5::Spectrum(naive), sr, f0), share * (perSample ? 4.0 : 100.0));
+        EXPECT_GT(InharmonicShare(moduletest::Spectrum(naive), sr, f0), share * (perSample ? 4.0 : 100.0));
     }
 }
 
@@ -123,14 +123,14 @@ TEST(Unit5Oscillator, HardSyncLocksTheSlaveToTheMaster) {
             if (b >= 4)
                 x.insert(x.end(), slave.Audio(0).Buffer(), slave.Audio(0).Buffer() + 32);
         }
-        const auto mag = unit5::Spectrum(x);
+        const auto mag = moduletest::Spectrum(x);
         const double fMaster = ExpectedFrequency(48, 0);
         const double share = InharmonicShare(mag, sr, fMaster);
         if (syncOn != 0) {
             EXPECT_LT(share, 0.02);   // periodic at the master's rate
         } else {
             EXPECT_GT(share, 0.5);
-            EXPECT_NEAR(unit5::PeakFrequency(mag, sr), ExpectedFrequency(65, 0), 2.0);
+            EXPECT_NEAR(moduletest::PeakFrequency(mag, sr), ExpectedFrequency(65, 0), 2.0);
         }
     }
 }
@@ -150,10 +150,10 @@ TEST(Unit5Oscillator, PulseWidthShapesTheHarmonics) {
         for (float v : x)
             high += v > 0.0f ? 1 : 0;
         const double duty = static_cast<double>(high) / static_cast<double>(x.size());
-        const auto mag = unit5::Spectrum(x);
+        const auto mag = moduletest::Spectrum(x);
         const double f0 = ExpectedFrequency(57, 0);
-        const double h1 = unit5::MagnitudeAt(mag, sr, f0), h2 = unit5::MagnitudeAt(mag, sr, 2 * f0),
-                     h4 = unit5::MagnitudeAt(mag, sr, 4 * f0);
+        const double h1 = moduletest::MagnitudeAt(mag, sr, f0), h2 = moduletest::MagnitudeAt(mag, sr, 2 * f0),
+                     h4 = moduletest::MagnitudeAt(mag, sr, 4 * f0);
         if (widthWord == 8192) {
             EXPECT_NEAR(duty, 0.5, 0.02);
             EXPECT_LT(h2 / h1, 0.01);   // a square: no even harmonics
@@ -198,11 +198,11 @@ TEST(Unit5Oscillator, BlockPitchTriangleIsATriangle) {
     h.Connect(0);
     AddKey(h, 57);
     const auto x = RenderBlocks(h, 512, 0, 400);
-    const auto mag = unit5::Spectrum(x);
+    const auto mag = moduletest::Spectrum(x);
     const double f0 = ExpectedFrequency(57, 0);
-    const double h1 = unit5::MagnitudeAt(mag, sr, f0), h2 = unit5::MagnitudeAt(mag, sr, 2 * f0),
-                 h3 = unit5::MagnitudeAt(mag, sr, 3 * f0), h5 = unit5::MagnitudeAt(mag, sr, 5 * f0);
-    EXPECT_NEAR(unit5::PeakFrequency(mag, sr), f0, 1.0);
+    const double h1 = moduletest::MagnitudeAt(mag, sr, f0), h2 = moduletest::MagnitudeAt(mag, sr, 2 * f0),
+                 h3 = moduletest::MagnitudeAt(mag, sr, 3 * f0), h5 = moduletest::MagnitudeAt(mag, sr, 5 * f0);
+    EXPECT_NEAR(moduletest::PeakFrequency(mag, sr), f0, 1.0);
     EXPECT_NEAR(h3 / h1, 1.0 / 9.0, 0.02);
     EXPECT_NEAR(h5 / h1, 1.0 / 25.0, 0.01);
     EXPECT_LT(h2 / h1, 0.02);   // only the small ramp blend has even harmonics

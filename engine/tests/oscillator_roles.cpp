@@ -7,7 +7,7 @@
 #include <memory>
 
 using namespace halcyonx;
-using unit5::Harness;
+using moduletest::Harness;
 
 namespace {
 
@@ -31,7 +31,7 @@ const RoleCase kRoleCases[] = {
 };
 
 std::vector<int> Words(const RoleCase& c, bool after) {
-    std::vector<int> p = unit5::OscParams(kRoleNone);
+    std::vector<int> p = moduletest::OscParams(kRoleNone);
     if (c.parameter == 16)
         p[12] = kRoleSaw;
     p[c.parameter] = after ? c.value : c.before;

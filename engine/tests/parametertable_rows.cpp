@@ -155,7 +155,7 @@ TEST(ParameterTable7, GoldenKeysAndNamesOfAll986Ids) {
     EXPECT_EQ(published.size(), 973u);
     const auto rows = HalcyonParameters::Rows();
     ASSERT_EQ(rows.size(), 986u);
-    auto f = unit7::MakeFilter();
+    auto f = tabletest::MakeFilter();
     int withMapper = 0;
     for (int id = 0; id < 986; ++id) {
         const ParameterRow& row = rows[static_cast<std::size_t>(id)];
@@ -185,7 +185,7 @@ TEST(ParameterTable7, GoldenKeysAndNamesOfAll986Ids) {
 }
 
 TEST(ParameterTable7, SharedMappersCountOneUsePerId) {
-    auto f = unit7::MakeFilter();
+    auto f = tabletest::MakeFilter();
     HalcyonParameters& t = *f->Parameters();
     struct Case {
         int id;
@@ -236,7 +236,7 @@ TEST(ParameterTable7, BuildResetsValuesAndReappliesEveryMapper) {
         void ParameterValueChanged(int id, float) override { ids.push_back(id); }
         std::vector<int> ids;
     } listener;
-    auto f = unit7::MakeFilter();
+    auto f = tabletest::MakeFilter();
     HalcyonParameters table(&listener, f->KernelProgram());
     table.Build();
     ASSERT_EQ(listener.ids.size(), 967u);

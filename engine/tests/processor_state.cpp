@@ -12,14 +12,14 @@
 using namespace Velmora::Processor;
 
 TEST(EngineState7, WriteReadWriteGivesTheSameBytes) {
-    auto f = unit7::MakeFilter();
-    const auto first = unit7::State(*f);
+    auto f = tabletest::MakeFilter();
+    const auto first = tabletest::State(*f);
     ASSERT_TRUE(f->SetStateInformation(first.data(), first.size()));
-    unit7::Drain(*f);
-    const auto second = unit7::State(*f);
+    tabletest::Drain(*f);
+    const auto second = tabletest::State(*f);
     ASSERT_EQ(second.size(), first.size());
     for (std::size_t i = 0; i < first.size(); ++i)
-        ASSERT_EQ(second[i], first[i]) << "first difference at byte " << i << ": " << unit7::Locate(first, i);
+        ASSERT_EQ(second[i], first[i]) << "first difference at byte " << i << ": " << tabletest::Locate(first, i);
 }
 
 
@@ -31,7 +31,7 @@ struct Cursor {
     std::size_t at = 0;
     std::uint32_t U32() {
         EXPECT_LE(at + 4, b.size());
-        const std::uint32_t v = unit7::U32At(b, at);
+        const std::uint32_t v = tabletest::U32At(b, at);
         at += 4;
         return v;
     }
@@ -93,8 +93,8 @@ std::vector<std::uint8_t> InfoVersion(std::int32_t v) {
 } // namespace
 
 TEST(EngineState7, FreshBlobLayout) {
-    auto f = unit7::MakeFilter();
-    const auto blob = unit7::State(*f);
+    auto f = tabletest::MakeFilter();
+    const auto blob = tabletest::State(*f);
     const auto head = Bytes({0, 0, 0, 0, 'M', 'U', 'L', 'T', 'I', 0, 0x6B, 0x68, 0x63, 0x61, 0x6F, 0x66, 0x6E, 0x69,
                              0x0C, 0, 0, 0, 'v', 'e', 'r', 's', 'i', 'o', 'n', 0, 2, 0, 0, 0});
     ASSERT_GE(blob.size(), head.size());
@@ -156,23 +156,23 @@ TEST(EngineState7, FreshBlobLayout) {
 }
 
 TEST(EngineState7, AStateCarriesValuesAndModuleDataToAnotherEngine) {
-    auto a = unit7::MakeFilter();
+    auto a = tabletest::MakeFilter();
     a->SetParameterFromHost(12, 0.3f);        // program 1 cutoff
     a->SetParameterFromHost(104, 0.6f);       // program 2 cutoff
     a->SetParameterFromHost(249, 0.4f);       // distortion on line 0
     a->SetParameterFromHost(184, 0.2f);       // volume
     a->SetParameterFromHost(936, 0.75f);      // FX1 reverb
     a->SetParameterFromHost(322, 0.5f);       // a key without an effect: stored only
-    unit7::Drain(*a);
-    const auto blob = unit7::State(*a);
-    auto b = unit7::MakeFilter();
+    tabletest::Drain(*a);
+    const auto blob = tabletest::State(*a);
+    auto b = tabletest::MakeFilter();
     ASSERT_TRUE(b->SetStateInformation(blob.data(), blob.size()));
-    unit7::Drain(*b);
+    tabletest::Drain(*b);
     // b writes the same bytes as a (before any read-back refreshes stored values).
-    const auto again = unit7::State(*b);
+    const auto again = tabletest::State(*b);
     ASSERT_EQ(again.size(), blob.size());
     for (std::size_t i = 0; i < blob.size(); ++i)
-        ASSERT_EQ(again[i], blob[i]) << "first difference at byte " << i << ": " << unit7::Locate(blob, i);
+        ASSERT_EQ(again[i], blob[i]) << "first difference at byte " << i << ": " << tabletest::Locate(blob, i);
     for (int id : {12, 104, 184, 322})
         EXPECT_FLOAT_EQ(b->GetParameter(id), a->GetParameter(id)) << id;
     EXPECT_FLOAT_EQ(b->GetParameter(249), 0.4f);
@@ -183,7 +183,7 @@ TEST(EngineState7, AStateCarriesValuesAndModuleDataToAnotherEngine) {
 }
 
 TEST(EngineState7, ProgramEntriesMatchByKey) {
-    auto f = unit7::MakeFilter();
+    auto f = tabletest::MakeFilter();
     Chunks sections[3];
     std::vector<std::uint8_t> cach;
     for (const auto& e : {Entry(12, "ROG1_LpfCut", 0.4f),     // key inside the mapper key
@@ -215,7 +215,7 @@ TEST(EngineState7, ProgramEntriesMatchByKey) {
 }
 
 TEST(EngineState7, OldVersionsGetTheCurveDefaults) {
-    auto f = unit7::MakeFilter();
+    auto f = tabletest::MakeFilter();
     Chunks sections[3];
     sections[2] = {{kChunkInfo, InfoVersion(1)}, {kChunkCach, Entry(574, "ROG1_VeloY0", 0.9f)}};
     // Program 2 keeps its values: its section has no parameter entries to follow.
@@ -239,7 +239,7 @@ TEST(EngineState7, OldVersionsGetTheCurveDefaults) {
 }
 
 TEST(EngineState7, MultiEntries) {
-    auto f = unit7::MakeFilter();
+    auto f = tabletest::MakeFilter();
     std::vector<std::uint8_t> cmul;
     for (const auto& e : {Entry(186, "ArpRate", -0.25f),          // negative values are stored
                           Entry(999, "ArpSync", 1.0f),            // found by its key
@@ -261,12 +261,12 @@ TEST(EngineState7, MultiEntries) {
 }
 
 TEST(EngineState7, CutBlobsAreRefusedWholeAndSaySo) {
-    auto a = unit7::MakeFilter();
+    auto a = tabletest::MakeFilter();
     a->SetParameterFromHost(12, 0.3f);
     a->SetParameterFromHost(104, 0.6f);
     a->SetParameterFromHost(184, 0.2f);
-    unit7::Drain(*a);
-    const auto blob = unit7::State(*a);
+    tabletest::Drain(*a);
+    const auto blob = tabletest::State(*a);
     ParsedState parsed;
     ASSERT_TRUE(ParseEngineState(blob.data(), blob.size(), parsed));
     // Cuts in the framing and inside entries of every kind: each blob is refused and
@@ -284,12 +284,12 @@ TEST(EngineState7, CutBlobsAreRefusedWholeAndSaySo) {
         {"inside the multi entries", static_cast<std::size_t>(multiCmul.payload - blob.data()) + 9},
         {"before LOWER's extension count", blob.size() - 1},
     };
-    auto b = unit7::MakeFilter();
-    const auto before = unit7::State(*b);
+    auto b = tabletest::MakeFilter();
+    const auto before = tabletest::State(*b);
     for (const Case& c : cases) {
         EXPECT_EQ(b->LoadState(blob.data(), c.cut), StateResult::Cut) << c.what;
         EXPECT_FALSE(b->Kernel()->HasPendingMessages()) << c.what;
-        EXPECT_EQ(unit7::State(*b), before) << c.what;
+        EXPECT_EQ(tabletest::State(*b), before) << c.what;
     }
     // A blob whose payload lengths stay inside it but cut an entry short is refused too.
     auto damaged = blob;
@@ -299,7 +299,7 @@ TEST(EngineState7, CutBlobsAreRefusedWholeAndSaySo) {
     damaged.erase(damaged.begin() + static_cast<long>(lengthAt + 4 + shorter),
                   damaged.begin() + static_cast<long>(lengthAt + 4 + upperCach.length));
     EXPECT_EQ(b->LoadState(damaged.data(), damaged.size()), StateResult::Cut);
-    EXPECT_EQ(unit7::State(*b), before);
+    EXPECT_EQ(tabletest::State(*b), before);
     // Through the processor the caller is told: false, and an error in its log.
     struct Handler : IProcessorHandler {
         void Log(const char* text, int severity) override { lines.emplace_back(severity, text); }
@@ -319,8 +319,8 @@ TEST(EngineState7, CutBlobsAreRefusedWholeAndSaySo) {
 }
 
 TEST(EngineState7, CraftedBlobsNeverReadOrWriteOutOfBounds) {
-    auto f = unit7::MakeFilter();
-    const auto good = unit7::State(*f);
+    auto f = tabletest::MakeFilter();
+    const auto good = tabletest::State(*f);
     // Every prefix is cut or refused, never complete; the filter stays usable.
     for (std::size_t n = 0; n < good.size(); n += (n < 64 ? 1 : 97)) {
         std::vector<std::uint8_t> prefix(good.begin(), good.begin() + static_cast<long>(n));
@@ -349,15 +349,15 @@ TEST(EngineState7, CraftedBlobsNeverReadOrWriteOutOfBounds) {
     sections[2] = {{kChunkCach, Bytes({12, 0, 0, 0, 'R', 'O', 'G'})}};
     const auto blob = Blob(0.0f, sections);
     EXPECT_EQ(f->LoadState(blob.data(), blob.size()), StateResult::Cut);
-    unit7::Drain(*f);
+    tabletest::Drain(*f);
     EXPECT_EQ(f->LoadState(good.data(), good.size()), StateResult::Complete);
-    unit7::Drain(*f);
-    EXPECT_EQ(unit7::State(*f), good);
+    tabletest::Drain(*f);
+    EXPECT_EQ(tabletest::State(*f), good);
 }
 
 TEST(EngineState7, DeferredLoadsTakeOnlyTheLastBlob) {
-    auto f = unit7::MakeFilter();
-    const auto base = unit7::State(*f);
+    auto f = tabletest::MakeFilter();
+    const auto base = tabletest::State(*f);
     // This thread hands in the first state: it is the filter's message thread and loads at once.
     auto withVersion = [&](float v) {
         auto b = base;
@@ -401,39 +401,39 @@ TEST(EngineState7, DeferredLoadsTakeOnlyTheLastBlob) {
 
 TEST(EngineState7, AHostWriteJustAfterADeferredLoadRunsAfterTheLoadsMessages) {
     // Whatever order blocks and writes come in, the kernel ends where the mirror says.
-    auto a = unit7::MakeFilter();
+    auto a = tabletest::MakeFilter();
     a->SetParameterFromHost(12, 0.3f);
-    unit7::Drain(*a);
-    const auto blob = unit7::State(*a);
+    tabletest::Drain(*a);
+    const auto blob = tabletest::State(*a);
     auto kernelCutoff = [](halxtest::SpyFilter& f) {
         return f.Kernel()->GetProgram(0)->blocks[5].As<halcyonx::FilterParameters>().cutoffValue;
     };
     // Reference: the load's messages run, then the write's.
-    auto reference = unit7::MakeFilter();
+    auto reference = tabletest::MakeFilter();
     ASSERT_TRUE(reference->SetStateAsync(blob.data(), blob.size()));
-    unit7::Drain(*reference);
+    tabletest::Drain(*reference);
     reference->SetParameterFromHost(12, 0.8f);
-    unit7::Drain(*reference);
+    tabletest::Drain(*reference);
 
-    auto f = unit7::MakeFilter();
-    const auto own = unit7::State(*f);
+    auto f = tabletest::MakeFilter();
+    const auto own = tabletest::State(*f);
     ASSERT_TRUE(f->SetStateAsync(own.data(), own.size()));   // this thread is the message thread
-    unit7::Drain(*f);
+    tabletest::Drain(*f);
     std::thread other([&] { EXPECT_TRUE(f->SetStateAsync(blob.data(), blob.size())); });
     other.join();
     f->WaitForDeferredLoads();
     // The load's messages still wait in the kernel when the host writes.
     ASSERT_TRUE(f->Kernel()->HasPendingMessages());
     f->SetParameterFromHost(12, 0.8f);
-    unit7::Drain(*f);
+    tabletest::Drain(*f);
     EXPECT_EQ(f->GetParameter(12), reference->GetParameter(12));
     EXPECT_EQ(kernelCutoff(*f), kernelCutoff(*reference));
     EXPECT_NE(kernelCutoff(*f), kernelCutoff(*a));
 }
 
 TEST(EngineState7, BlobsWithValuesThatAreNoNumbersAreRefused) {
-    auto a = unit7::MakeFilter();
-    const auto good = unit7::State(*a);
+    auto a = tabletest::MakeFilter();
+    const auto good = tabletest::State(*a);
     ParsedState parsed;
     ASSERT_TRUE(ParseEngineState(good.data(), good.size(), parsed));
     // The value of a multi entry (184, 242, 244) or of a program entry set to a value
@@ -463,8 +463,8 @@ TEST(EngineState7, BlobsWithValuesThatAreNoNumbersAreRefused) {
     const Case cases[] = {{0, kChunkCmul, 184}, {0, kChunkCmul, 242}, {0, kChunkCmul, 244}, {1, kChunkCach, 12}};
     const float bad[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                          std::numeric_limits<float>::quiet_NaN()};
-    auto f = unit7::MakeFilter();
-    const auto before = unit7::State(*f);
+    auto f = tabletest::MakeFilter();
+    const auto before = tabletest::State(*f);
     for (const Case& c : cases) {
         const std::size_t at = valueAt(c.section, c.chunk, c.id);
         ASSERT_NE(at, 0u) << c.id;
@@ -473,7 +473,7 @@ TEST(EngineState7, BlobsWithValuesThatAreNoNumbersAreRefused) {
             std::memcpy(blob.data() + at, &v, 4);
             EXPECT_EQ(f->LoadState(blob.data(), blob.size()), StateResult::Refused) << c.id << " " << v;
             EXPECT_FALSE(f->Kernel()->HasPendingMessages());
-            EXPECT_EQ(unit7::State(*f), before) << c.id << " " << v;
+            EXPECT_EQ(tabletest::State(*f), before) << c.id << " " << v;
         }
     }
     // The entry readers leave such values out when called on their own.
@@ -490,8 +490,8 @@ TEST(EngineState7, BlobsWithValuesThatAreNoNumbersAreRefused) {
 }
 
 TEST(EngineState7, DestroyingAFilterWithAWaitingStateIsSafe) {
-    auto f = unit7::MakeFilter();
-    const auto blob = unit7::State(*f);
+    auto f = tabletest::MakeFilter();
+    const auto blob = tabletest::State(*f);
     f->SetStateAsync(blob.data(), blob.size());   // this thread becomes the message thread
     f->PauseDeferredLoads(true);
     std::thread other([&] { f->SetStateAsync(blob.data(), blob.size()); });

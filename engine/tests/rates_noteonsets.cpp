@@ -15,8 +15,8 @@
 #include <vector>
 
 using namespace halcyonx;
-using unit5::Harness;
-using unit5::OscParams;
+using moduletest::Harness;
+using moduletest::OscParams;
 
 namespace {
 

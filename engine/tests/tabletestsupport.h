@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace unit7 {
+namespace tabletest {
 
 // An initialised filter whose kernel has run the default multi.
 inline std::unique_ptr<halxtest::SpyFilter> MakeFilter() {
@@ -102,7 +102,7 @@ struct TableRig {
         return kp.GetConnectionAmount(program, ss, so, kind, ds, di);
     }
 
-    unit6k::Rig rig;
+    kernelprogramtest::Rig rig;
     halcyonx::HalcyonKernelProgram& kp;
     Listener listener;
     HalcyonParameters table;
@@ -139,4 +139,4 @@ inline std::string Locate(const std::vector<std::uint8_t>& blob, std::size_t at)
     return "outside the chunks";
 }
 
-} // namespace unit7
+} // namespace tabletest

@@ -6,7 +6,7 @@
 #include <vector>
 
 using namespace halcyonx;
-using unit5::Harness;
+using moduletest::Harness;
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 using namespace halcyonx;
-using unit5::Harness;
-using unit5::VoicesInputs;
+using moduletest::Harness;
+using moduletest::VoicesInputs;
 
 namespace {
 

@@ -21,7 +21,7 @@ std::vector<std::uint32_t> RenderNoise(const std::vector<int>& modes, const std:
         p[7 + k] = gains[static_cast<std::size_t>(k)];
         p[12 + k] = k < static_cast<int>(modes.size()) ? modes[static_cast<std::size_t>(k)] : -1;
     }
-    unit5::Harness h(halcyonx::kNoiseType, p, 48000.0f, 0, 26);
+    moduletest::Harness h(halcyonx::kNoiseType, p, 48000.0f, 0, 26);
     float* out[5] = {};
     for (std::size_t k = 0; k < modes.size(); ++k)
         out[k] = h.Connect(static_cast<int>(k));

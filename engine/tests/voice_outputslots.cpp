@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-using namespace unit5;
+using namespace moduletest;
 
 namespace {
 

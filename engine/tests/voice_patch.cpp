@@ -14,7 +14,7 @@ namespace {
 std::unique_ptr<halxtest::SpyKernel> PatchKernel(float sr = 48000.0f) {
     auto k = halxtest::MakeSpyKernel();
     k->SetSampleRate(sr);
-    unit5::PostDefaultPatch(*k);
+    moduletest::PostDefaultPatch(*k);
     return k;
 }
 
@@ -40,21 +40,21 @@ int PlayingVoices(HalcyonXKernel& k) {
 TEST(Unit5Patch, NotePeakLiesAtItsPitch) {
     for (int key : {45, 57, 69, 76}) {
         auto k = PatchKernel();
-        k->PostMessage(unit5::NoteOnMessage(0, key));
+        k->PostMessage(moduletest::NoteOnMessage(0, key));
         Render(*k, 20);
         auto x = Render(*k, 512);
         ASSERT_EQ(PlayingVoices(*k), 1);
         const double expected = 440.0 * 2.0 * 0.2973 * SemitoneRatio(static_cast<float>(key - 60));
         // The lowest strong line is the fundamental; oscillator 2 sits 0.5 % above (fine 9011),
         // so the two saws beat and the strongest line may be a harmonic.
-        const auto mag = unit5::Spectrum(x);
+        const auto mag = moduletest::Spectrum(x);
         const double strongest = *std::max_element(mag.begin() + 3, mag.end());
         std::size_t first = 3;
         while (first < mag.size() && mag[first] < 0.2 * strongest)
             ++first;
         const double binHz = 48000.0 / (2.0 * static_cast<double>(mag.size()));
         EXPECT_NEAR(static_cast<double>(first) * binHz, expected, expected * 0.01 + 2.0 * binHz) << key;
-        const double peak = unit5::PeakFrequency(mag, 48000.0);
+        const double peak = moduletest::PeakFrequency(mag, 48000.0);
         const double harmonic = std::round(peak / expected);
         EXPECT_GE(harmonic, 1.0);
         EXPECT_NEAR(peak, harmonic * expected, harmonic * expected * 0.008) << key;
@@ -71,7 +71,7 @@ TEST(Unit5Patch, AttackTimeAndReleaseFreesTheVoice) {
     const int freeOscillators = k->Pool(0).FreeCount();
     // Envelope 2 (slot 6) attack 5461/16384: about 119 ms.
     k->PostMessage(halxtest::SetParameterMessage(1, 0, 6, 0, 8, 5461));
-    k->PostMessage(unit5::NoteOnMessage(0, 60));
+    k->PostMessage(moduletest::NoteOnMessage(0, 60));
     // The amplifier envelope of the sounding voice, block by block.
     int voice = -1;
     std::vector<float> level;
@@ -102,7 +102,7 @@ TEST(Unit5Patch, AttackTimeAndReleaseFreesTheVoice) {
     EXPECT_GT(maxAbs, 0.05f);
 
     // Release 1638/16384 (37.5 ms): the voice frees itself after about four release times.
-    k->PostMessage(unit5::NoteOffMessage(0, 60));
+    k->PostMessage(moduletest::NoteOffMessage(0, 60));
     int blocks = 0;
     while (PlayingVoices(*k) > 0 && blocks < 5000) {
         halxtest::RenderBlock(*k);
@@ -132,8 +132,8 @@ public:
 TEST(Unit5Patch, RenderFlushesDenormalsAndRestoresTheCallersMode) {
     CsrKernel k;
     k.Init();
-    unit5::PostDefaultPatch(k);
-    k.PostMessage(unit5::NoteOnMessage(0, 60));
+    moduletest::PostDefaultPatch(k);
+    k.PostMessage(moduletest::NoteOnMessage(0, 60));
     const unsigned saved = _mm_getcsr();
     const unsigned caller = saved & ~(DenormalGuard::kFlushToZero | DenormalGuard::kDenormalsAreZero);
     _mm_setcsr(caller);

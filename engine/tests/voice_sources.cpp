@@ -9,7 +9,7 @@
 #include <xmmintrin.h>
 
 using namespace halcyonx;
-using unit5::Harness;
+using moduletest::Harness;
 
 TEST(Unit5Mixer, LevelCurveAmountsAndEmptyInputs) {
     std::vector<int> p(12, 0);
