@@ -373,7 +373,7 @@ TEST(KernelProgramHold, HoldTravelsAsMessageAndReleasesOnTheKernelSide) {
     EXPECT_EQ(r.kernel->HoldMode(0), 0);   // nothing written from this thread
     std::vector<KernelMessage> sent = r.kernel->Take();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(WordsOf(sent[0]), (std::vector<std::uint16_t>{HalcyonKernelProgram::kHoldModeOpcode, 1}));
+    EXPECT_EQ(WordsOf(sent[0]), (std::vector<std::uint16_t>{halcyonx::kOpHoldMode, 1}));
     EXPECT_EQ(r.kernel->Run(sent), 0);
     EXPECT_EQ(r.kernel->HoldMode(0), 1);
 
@@ -385,7 +385,7 @@ TEST(KernelProgramHold, HoldTravelsAsMessageAndReleasesOnTheKernelSide) {
     EXPECT_EQ(r.kernel->HoldQueued(0), 1);   // the ring is the kernel's own
     sent = r.kernel->Take();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(WordsOf(sent[0]), (std::vector<std::uint16_t>{HalcyonKernelProgram::kHoldModeOpcode, 0}));
+    EXPECT_EQ(WordsOf(sent[0]), (std::vector<std::uint16_t>{halcyonx::kOpHoldMode, 0}));
     EXPECT_EQ(r.kernel->Run(sent), 0);
     EXPECT_EQ(r.kernel->HoldMode(0), 0);
     EXPECT_EQ(r.kernel->HoldQueued(0), 0);
@@ -396,7 +396,7 @@ TEST(KernelProgramHold, HoldTravelsAsMessageAndReleasesOnTheKernelSide) {
     r.program->SetHold(1, true);
     sent = r.kernel->Take();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(WordsOf(sent[0]), (std::vector<std::uint16_t>{(1 << 8) | HalcyonKernelProgram::kHoldModeOpcode, 2}));
+    EXPECT_EQ(WordsOf(sent[0]), (std::vector<std::uint16_t>{(1 << 8) | halcyonx::kOpHoldMode, 2}));
     r.program->SetHold(2, true);   // parts 0 and 1 only
     EXPECT_TRUE(r.kernel->Take().empty());
 }
@@ -412,7 +412,7 @@ TEST(KernelProgramHold, PlayModeRenewsHoldThroughMessages) {
     const std::vector<KernelMessage> sent = r.kernel->Take();
     int holdMessages = 0;
     for (const KernelMessage& m : sent)
-        if (m.Opcode() == HalcyonKernelProgram::kHoldModeOpcode) {
+        if (m.Opcode() == halcyonx::kOpHoldMode) {
             ++holdMessages;
             EXPECT_EQ(m.Target(), 0);
             EXPECT_EQ(m.words[1], 2);

@@ -255,7 +255,7 @@ TEST(MultiMapper, HoldFollowsTheMultiMode) {
     // Single mode: program 1 only.
     r.Set(234, 1.0f);
     auto sent = r.Sent(true);
-    ASSERT_EQ(MapperRig::Opcodes(sent), std::vector<int>({halcyonx::HalcyonKernelProgram::kHoldModeOpcode}));
+    ASSERT_EQ(MapperRig::Opcodes(sent), std::vector<int>({halcyonx::kOpHoldMode}));
     EXPECT_TRUE(r.kp.Hold(0));
     EXPECT_FALSE(r.kp.Hold(1));
     EXPECT_NE(r.rig.kernel->HoldMode(0), 0);

@@ -272,13 +272,13 @@ bool HalcyonXKernel::GlobalModulesSettled() {
 bool HalcyonXKernel::MasterStands() { return MasterChainStands(GlobalRecord(34)) && GlobalModulesSettled(); }
 
 void HalcyonXKernel::TransportStart() {
-    const std::uint16_t words[6] = {12, static_cast<std::uint16_t>((1 << 8) | kGroupGlobal),
+    const std::uint16_t words[6] = {kOpSetParameter, static_cast<std::uint16_t>((1 << 8) | kGroupGlobal),
                                     static_cast<std::uint16_t>(5 << 8), 16384, 0xFFFF, 0xFFFF};
     ExecuteMessage(words, 6);
 }
 
 void HalcyonXKernel::TransportStop() {
-    const std::uint16_t words[6] = {12, static_cast<std::uint16_t>((1 << 8) | kGroupGlobal),
+    const std::uint16_t words[6] = {kOpSetParameter, static_cast<std::uint16_t>((1 << 8) | kGroupGlobal),
                                     static_cast<std::uint16_t>(5 << 8), 0, 0xFFFF, 0xFFFF};
     ExecuteMessage(words, 6);
 }

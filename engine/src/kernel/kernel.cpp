@@ -54,13 +54,17 @@ struct MessageLength {
 
 MessageLength LengthOf(const std::uint16_t* w, int available) {
     switch (w[0] & 0xFF) {
-    case 12: return {6, 6};
-    case 13: case 14: return {3, 4};
-    case 15: case 17: return {10, 10};
-    case 16: case 18: case 26: case 27: case 36: case 40: case 41: case 42: return {2, 2};
-    case 20: case 21: case 24: case 25: case 32: case 34: return {1, 1};
-    case 35: return {4, 4};
-    case 22: {
+    case kOpSetParameter: return {6, 6};
+    case kOpConnectionAmount: case kOpConnectionShape: return {3, 4};
+    case kOpAddConnection: case kOpReplaceConnection: return {10, 10};
+    case kOpRemoveConnection: case kOpMidi: case kOpSequencerNoteOn: case kOpSequencerNoteOff:
+    case kOpPitchBend: case kOpKeyPressure: case kOpChannelPressure: case kOpHoldMode:
+        return {2, 2};
+    case kOpProgramOff: case kOpProgramOn: case kOpNoEffect24: case kOpNoEffect25: case kOpResetProgram:
+    case kOpStartPrograms:
+        return {1, 1};
+    case kOpProductHook: return {4, 4};
+    case kOpModuleData: {
         if (available < 3)
             return {3, 3};
         int length = w[2] >> 8;
@@ -186,7 +190,7 @@ std::uint8_t* KernelBase::AllocateModuleReply(int program, int group, int type, 
     std::uint8_t* r = AllocateReply(payloadSize + 8);
     if (r == nullptr)
         return nullptr;
-    r[0] = 37;
+    r[0] = kReplyModuleData;
     r[1] = static_cast<std::uint8_t>(program);
     r[2] = static_cast<std::uint8_t>(group);
     r[3] = static_cast<std::uint8_t>(type);
@@ -303,7 +307,7 @@ int SoftwareKernel::ExecuteMessage(const std::uint16_t* words, int wordCount) {
         Program* prog = target >= 1 && target <= kNumPrograms ? GetProgram(target - 1) : nullptr;
         result = 0;
         switch (opcode) {
-        case 12: {
+        case kOpSetParameter: {
             const int slot = FindModuleSlot(w[1] & 0xFF, w[1] >> 8, w[2] & 0xFF);
             const int parameter = w[2] >> 8;
             const auto value = static_cast<std::int16_t>(w[3]);
@@ -320,7 +324,7 @@ int SoftwareKernel::ExecuteMessage(const std::uint16_t* words, int wordCount) {
             if (reported && tag >= 0) {
                 if (std::uint8_t* r = AllocateReply(16)) {
                     const SlotInfo& s = kModuleSlots[slot];
-                    r[0] = 19;
+                    r[0] = kReplyParameter;
                     r[1] = static_cast<std::uint8_t>(target);
                     r[2] = s.group;
                     r[3] = s.type;
@@ -335,25 +339,25 @@ int SoftwareKernel::ExecuteMessage(const std::uint16_t* words, int wordCount) {
             }
             break;
         }
-        case 13:
+        case kOpConnectionAmount:
             if (prog != nullptr && (w[1] >> 8) < kMaxConnections)
                 prog->connections.SetAmountAt(w[1] >> 8, static_cast<std::int16_t>(w[2]));
             break;
-        case 14:
+        case kOpConnectionShape:
             if (prog != nullptr && (w[1] >> 8) < kMaxConnections)
                 prog->connections.SetShapeAt(w[1] >> 8, w[2]);
             break;
-        case 15:
+        case kOpAddConnection:
             if (prog != nullptr) {
                 ConnectionRecord rec;
                 result = DecodeConnection(w, 2, rec) ? prog->AddConnectionAt(w[1] >> 8, rec) : -1;
             }
             break;
-        case 16:
+        case kOpRemoveConnection:
             if (prog != nullptr)
                 result = prog->RemoveConnectionAt(w[1] >> 8);
             break;
-        case 17:
+        case kOpReplaceConnection:
             if (prog != nullptr) {
                 ConnectionRecord rec;
                 const int index = w[1] >> 8;
@@ -361,18 +365,18 @@ int SoftwareKernel::ExecuteMessage(const std::uint16_t* words, int wordCount) {
                     prog->ReplaceConnectionAt(index, rec);
             }
             break;
-        case 18: {
+        case kOpMidi: {
             const int status = target;
             const int part = status & 0x0F;
             if (part < kNumPrograms)
                 ApplyMidiToPart(part, status & 0xF0, w[1] & 0xFF, w[1] >> 8, true);
             break;
         }
-        case 20:
+        case kOpProgramOff:
             if (prog != nullptr)
                 prog->enabled = 0;
             break;
-        case 21:
+        case kOpProgramOn:
             // A program that stood silent while off starts fresh, as a layer switched on does.
             if (prog != nullptr) {
                 if (prog->enabled == 0 && prog->built && prog->missedBlocks != 0)
@@ -380,7 +384,7 @@ int SoftwareKernel::ExecuteMessage(const std::uint16_t* words, int wordCount) {
                 prog->enabled = 1;
             }
             break;
-        case 22: {
+        case kOpModuleData: {
             const int slot = FindModuleSlot(w[1] & 0xFF, w[1] >> 8, w[2] & 0xFF);
             const int count = len.needed - 4;
             if (slot >= 0 && target == 0) {
@@ -393,10 +397,10 @@ int SoftwareKernel::ExecuteMessage(const std::uint16_t* words, int wordCount) {
             }
             break;
         }
-        case 24:
-        case 25:
+        case kOpNoEffect24:
+        case kOpNoEffect25:
             break;
-        case 26: {
+        case kOpSequencerNoteOn: {
             const int part = target >> 4;
             const int channel = target & 0x0F;
             if (part < kNumPrograms && channel == mSequencerChannel) {
@@ -405,7 +409,7 @@ int SoftwareKernel::ExecuteMessage(const std::uint16_t* words, int wordCount) {
             }
             break;
         }
-        case 27: {
+        case kOpSequencerNoteOff: {
             const int part = target >> 4;
             if (part < kNumPrograms) {
                 Program* p = GetProgram(part);
@@ -417,7 +421,7 @@ int SoftwareKernel::ExecuteMessage(const std::uint16_t* words, int wordCount) {
             }
             break;
         }
-        case 32:
+        case kOpResetProgram:
             if (target == 0) {
                 for (int p = 0; p < kNumPrograms; ++p)
                     if (Program* q = GetProgram(p)) {
@@ -429,27 +433,27 @@ int SoftwareKernel::ExecuteMessage(const std::uint16_t* words, int wordCount) {
                 prog->Reset();
             }
             break;
-        case 34:
+        case kOpStartPrograms:
             StartPrograms(target);
             break;
-        case 35:
+        case kOpProductHook:
             if (prog != nullptr)
                 prog->ProductHook4(static_cast<std::int16_t>(w[2]), static_cast<std::int16_t>(w[3]));
             break;
-        case 36:
+        case kOpPitchBend:
             if (prog != nullptr)
                 prog->pitchBend = 6.1035156e-5f * static_cast<float>(w[1]) - 1.0f;
             break;
-        case 42:
+        case kOpHoldMode:
             // Hold mode of part `target`; 0 also releases the notes the hold queued.
             if (target < kNumPrograms)
                 SetPartHold(target, w[1]);
             break;
-        case 40:
+        case kOpKeyPressure:
             if (target < kNumPrograms)
                 GetProgram(target)->KeyPressure(w[1] & 0xFF, w[1] >> 8);
             break;
-        case 41:
+        case kOpChannelPressure:
             if (target < kNumPrograms)
                 GetProgram(target)->channelPressure = 0.007874016f * static_cast<float>(w[1] >> 8);
             break;
@@ -530,7 +534,7 @@ void SoftwareKernel::DispatchReply(const std::uint8_t* record, int size) {
     if (size < 1)
         return;
     switch (record[0]) {
-    case 18: {
+    case kReplyArpeggiatorNote: {
         if (size < 4)
             return;
         const std::uint8_t bytes[2] = {record[2], static_cast<std::uint8_t>(record[1] & 0xF0)};
@@ -538,7 +542,7 @@ void SoftwareKernel::DispatchReply(const std::uint8_t* record, int size) {
             l->OnModuleData(0, 40, 0, bytes, 2);
         break;
     }
-    case 19: {
+    case kReplyParameter: {
         if (size < 16)
             return;
         const int slot = FindModuleSlot(record[2], record[3], record[4]);
@@ -551,7 +555,7 @@ void SoftwareKernel::DispatchReply(const std::uint8_t* record, int size) {
             l->OnParameterDisplay(record[1], slot, record[5], record[6], value, tag);
         break;
     }
-    case 37: {
+    case kReplyModuleData: {
         if (size < 8)
             return;
         const int slot = FindModuleSlot(record[2], record[3], record[4]);
@@ -590,7 +594,7 @@ void SoftwareKernel::HandleNoteMessage(int status, int key, int velocity) {
         if (prog == nullptr || !prog->built || !prog->enabled)
             continue;
         const int partStatus = (status & 0xF0) | p;
-        const std::uint32_t packed = static_cast<std::uint32_t>(18 | (partStatus << 8)) |
+        const std::uint32_t packed = static_cast<std::uint32_t>(kOpMidi | (partStatus << 8)) |
                                      (static_cast<std::uint32_t>((key & 0xFF) | ((velocity & 0xFF) << 8)) << 16);
         HoldState& hold = mHold[p];
         if ((status & 0xF0) == 0x90 && velocity > 0) {
@@ -637,10 +641,10 @@ void SoftwareKernel::HandleAftertouch(int status, int data1, int data2) {
             continue;
         std::uint16_t words[2];
         if (type == 0xD0) {
-            words[0] = static_cast<std::uint16_t>(41 | (p << 8));
+            words[0] = static_cast<std::uint16_t>(kOpChannelPressure | (p << 8));
             words[1] = static_cast<std::uint16_t>((data1 & 0xFF) << 8);
         } else {
-            words[0] = static_cast<std::uint16_t>(40 | (p << 8));
+            words[0] = static_cast<std::uint16_t>(kOpKeyPressure | (p << 8));
             words[1] = static_cast<std::uint16_t>((data1 & 0xFF) | ((data2 & 0xFF) << 8));
         }
         ExecuteMessage(words, 2);
@@ -649,7 +653,7 @@ void SoftwareKernel::HandleAftertouch(int status, int data1, int data2) {
 
 void SoftwareKernel::AllNotesOff() {
     for (int p = 0; p < kNumPrograms; ++p) {
-        const std::uint16_t words[2] = {static_cast<std::uint16_t>(18 | ((0xB0 + p) << 8)), 123};
+        const std::uint16_t words[2] = {static_cast<std::uint16_t>(kOpMidi | ((0xB0 + p) << 8)), 123};
         ExecuteMessage(words, 2);
     }
 }
@@ -731,7 +735,7 @@ void SoftwareKernel::RenderBlock(int outputCount, float* const* outputs, int sam
         }
         mArpeggiator.sampleAccumulator += 32;
         auto pack = [](int status, int key, int velocity) {
-            return static_cast<std::uint32_t>(18 | (status << 8)) |
+            return static_cast<std::uint32_t>(kOpMidi | (status << 8)) |
                    (static_cast<std::uint32_t>((key & 0xFF) | ((velocity & 0xFF) << 8)) << 16);
         };
         if (mArpeggiator.IsRunning()) {
@@ -785,7 +789,7 @@ void SoftwareKernel::RenderBlock(int outputCount, float* const* outputs, int sam
                 if (m == 0)
                     continue;
                 if (std::uint8_t* r = AllocateReply(4)) {
-                    r[0] = 18;
+                    r[0] = kReplyArpeggiatorNote;
                     r[1] = static_cast<std::uint8_t>((m >> 8) & 0xFF);
                     r[2] = static_cast<std::uint8_t>((m >> 16) & 0xFF);
                     r[3] = static_cast<std::uint8_t>(m >> 24);

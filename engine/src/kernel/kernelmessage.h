@@ -13,6 +13,38 @@ public:
     virtual ~KernelMessageBase() = default;
 };
 
+// Opcodes of host-to-kernel messages (bits 0-7 of word 0). Any other value ends a run.
+enum KernelOpcode : int {
+    kOpSetParameter = 12,      // a module parameter, with an optional display reply
+    kOpConnectionAmount = 13,  // amount of the connection at an index
+    kOpConnectionShape = 14,   // shape of the connection at an index
+    kOpAddConnection = 15,     // insert a connection at an index
+    kOpRemoveConnection = 16,  // remove the connection at an index
+    kOpReplaceConnection = 17, // replace the connection at an index
+    kOpMidi = 18,              // a MIDI event for the part in the status's low nibble
+    kOpProgramOff = 20,
+    kOpProgramOn = 21,
+    kOpModuleData = 22,        // a module's whole parameter data (or a connection list chunk)
+    kOpNoEffect24 = 24,        // accepted, does nothing
+    kOpNoEffect25 = 25,        // accepted, does nothing
+    kOpSequencerNoteOn = 26,   // note on from a sequencing source on the sequencer channel
+    kOpSequencerNoteOff = 27,
+    kOpResetProgram = 32,
+    kOpStartPrograms = 34,
+    kOpProductHook = 35,       // two values for the program's last product hook
+    kOpPitchBend = 36,
+    kOpKeyPressure = 40,
+    kOpChannelPressure = 41,
+    kOpHoldMode = 42,          // hold mode of a part; 0 replays the queued notes
+};
+
+// Kinds of the kernel's reply records (byte 0 of each record).
+enum KernelReplyKind : int {
+    kReplyArpeggiatorNote = 18, // 4 bytes: status, key, velocity
+    kReplyParameter = 19,       // 16 bytes: the display value of a tagged kOpSetParameter
+    kReplyModuleData = 37,      // 8 bytes and a module-defined payload
+};
+
 // Word 0: bits 0-7 opcode, bits 8-15 target.
 class KernelMessage : public KernelMessageBase {
 public:

@@ -345,7 +345,7 @@ void HalcyonKernelProgram::SetModuleParameterRaw(int program, int slot, int para
     if (index < n)
         array[index] = static_cast<std::uint16_t>(value);
     const SlotInfo& s = kModuleSlots[slot];
-    Post(KernelMessage::Make(12, program,
+    Post(KernelMessage::Make(kOpSetParameter, program,
                              {W((s.type << 8) | s.group), W((parameter << 8) | s.instance),
                               static_cast<std::uint16_t>(value), W(tag & 0xFFFF), W((tag >> 16) & 0xFFFF)}));
 }
@@ -357,7 +357,7 @@ void HalcyonKernelProgram::SendModuleData(int program, int slot) {
         return;
     const SlotInfo& s = kModuleSlots[slot];
     KernelMessage m;
-    m.words[0] = W((program << 8) | 22);
+    m.words[0] = W((program << 8) | kOpModuleData);
     m.words[1] = W((s.type << 8) | s.group);
     m.words[2] = W((((n + 4) & 0xFF) << 8) | s.instance);
     m.words[3] = 1;
@@ -399,7 +399,7 @@ int HalcyonKernelProgram::SetConnectionAmount(int program, int sourceSlot, int s
     if (i < 0)
         return -1;
     mParts[program - 1].manager.SetAmountAt(i, amount);
-    Post(KernelMessage::Make(13, program, {W(i << 8), static_cast<std::uint16_t>(amount)}));
+    Post(KernelMessage::Make(kOpConnectionAmount, program, {W(i << 8), static_cast<std::uint16_t>(amount)}));
     return i;
 }
 
@@ -415,7 +415,7 @@ int HalcyonKernelProgram::AddConnection(int program, int sourceSlot, int sourceO
     const int i = c.AddConnection(sourceSlot, sourceOutput, kind, destSlot, destInput, amount, shape, 0);
     if (i < 0)
         return -1;
-    KernelMessage m = KernelMessage::Make(15, program, {W(i << 8)});
+    KernelMessage m = KernelMessage::Make(kOpAddConnection, program, {W(i << 8)});
     EncodeConnection(c.RecordAt(i), m.words, 2);
     m.wordCount = 10;
     Post(m);
@@ -433,7 +433,7 @@ int HalcyonKernelProgram::ModifyConnection(int program, int oldSourceSlot, int o
                                       destInput, amount, shape, 0);
     if (i < 0)
         return -1;
-    KernelMessage m = KernelMessage::Make(17, program, {W(i << 8)});
+    KernelMessage m = KernelMessage::Make(kOpReplaceConnection, program, {W(i << 8)});
     EncodeConnection(c.RecordAt(i), m.words, 2);
     m.wordCount = 10;
     Post(m);
@@ -447,7 +447,7 @@ int HalcyonKernelProgram::RemoveConnection(int program, int sourceSlot, int sour
     const int i = mParts[program - 1].manager.RemoveConnection(sourceSlot, sourceOutput, kind, destSlot, destInput);
     if (i < 0)
         return -1;
-    Post(KernelMessage::Make(16, program, {W(i << 8)}));
+    Post(KernelMessage::Make(kOpRemoveConnection, program, {W(i << 8)}));
     return i;
 }
 
@@ -466,7 +466,7 @@ void HalcyonKernelProgram::SendConnectionList(int program, const std::uint16_t* 
         const bool last = left < 32;
         KernelMessage msg;
         int n = 0;
-        msg.words[n++] = W((program << 8) | 22);
+        msg.words[n++] = W((program << 8) | kOpModuleData);
         msg.words[n++] = 0x3201;
         msg.words[n++] = W(((8 * m + (chunk == 0 ? 7 : 4)) & 0xFF) << 8);
         msg.words[n++] = W((chunk << 8) | (last ? 1 : 0));
@@ -504,17 +504,17 @@ void HalcyonKernelProgram::SendDefaultConnections(int program) {
 
 // --- program control ----------------------------------------------------------------
 
-void HalcyonKernelProgram::ProgramOn(int program) { Post(KernelMessage::Make(21, program)); }
-void HalcyonKernelProgram::ProgramOff(int program) { Post(KernelMessage::Make(20, program)); }
-void HalcyonKernelProgram::ResetProgram(int program) { Post(KernelMessage::Make(32, program)); }
-void HalcyonKernelProgram::StartProgram(int program) { Post(KernelMessage::Make(34, program)); }
+void HalcyonKernelProgram::ProgramOn(int program) { Post(KernelMessage::Make(kOpProgramOn, program)); }
+void HalcyonKernelProgram::ProgramOff(int program) { Post(KernelMessage::Make(kOpProgramOff, program)); }
+void HalcyonKernelProgram::ResetProgram(int program) { Post(KernelMessage::Make(kOpResetProgram, program)); }
+void HalcyonKernelProgram::StartProgram(int program) { Post(KernelMessage::Make(kOpStartPrograms, program)); }
 
 // --- multi ------------------------------------------------------------------------------
 
 int HalcyonKernelProgram::HoldModeFor() const { return (polyMode & ~4) > 0 ? 1 : 2; }
 
 void HalcyonKernelProgram::PostHoldMode(int part, int mode) {
-    Post(KernelMessage::Make(kHoldModeOpcode, part, {W(mode)}));
+    Post(KernelMessage::Make(kOpHoldMode, part, {W(mode)}));
 }
 
 void HalcyonKernelProgram::ApplyPlayMode() {
@@ -563,7 +563,7 @@ void HalcyonKernelProgram::ApplyPartMode(int part, int mode) {
     default:
         break;
     }
-    Post(KernelMessage::Make(18, 0xB0 + part, {123}));
+    Post(KernelMessage::Make(kOpMidi, 0xB0 + part, {123}));
     SendModuleData(part + 1, 27);
 }
 

@@ -142,9 +142,6 @@ public:
     float pitchWheel = 0.5f;
     int word3Default = kWord3Default;
 
-    // Message opcode of the kernel's hold mode: w0 part << 8 | opcode, w1 mode (0 releases the held notes).
-    static constexpr int kHoldModeOpcode = 42;
-
 private:
     struct PartBlock;
 

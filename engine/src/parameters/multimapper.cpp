@@ -13,7 +13,6 @@ using halcyonx::HalcyonKernelProgram;
 namespace {
 
 constexpr int kMasterSlot = 34;
-constexpr int kPitchWheelOpcode = 36;
 
 struct KeyName {
     int id;
@@ -144,7 +143,7 @@ void HalcyonMultiParamsMapper::Apply(int id, float value) {
         w = w < 0.0 ? 0.0 : (w > 65535.0 ? 65535.0 : w);   // unsigned 16-bit word
         if (auto* k = kp.Kernel())
             for (int program = 1; program <= 2; ++program)
-                k->PostMessage(halcyonx::KernelMessage::Make(kPitchWheelOpcode, program,
+                k->PostMessage(halcyonx::KernelMessage::Make(halcyonx::kOpPitchBend, program,
                                                              {static_cast<std::uint16_t>(w)}));
         return;
     }
