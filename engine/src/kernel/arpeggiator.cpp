@@ -2,6 +2,7 @@
 
 #include "dspfunctions.h"
 #include "kernelcontext.h"
+#include "moduletypes.h"
 
 #include <cmath>
 
@@ -49,18 +50,18 @@ bool SetPlayModeParameter(PlayModeBlock& block, int parameter, std::int16_t valu
         block.rateControl = static_cast<float>(value) / 16384.0f;
         DerivePlayModeRate(block);
         *display = block.syncSwitch != 0 ? block.syncDivision : block.freeRate;
-        *kind = block.syncSwitch != 0 ? 3 : 2;
+        *kind = block.syncSwitch != 0 ? kDisplayTempoFactor : kDisplayBpm;
         return true;
     case 14:
         block.syncSwitch = value;
         *display = static_cast<float>(value);
-        *kind = 11;
+        *kind = kDisplayNoText;
         return true;
     default:
         return false;
     }
     *display = static_cast<float>(value);
-    *kind = 7;
+    *kind = kDisplayChoice;
     return true;
 }
 

@@ -200,7 +200,7 @@ bool HalcyonXKernel::SetGlobalModuleParameter(int slot, int parameter, std::int1
             return false;
         mTransportLevel = static_cast<float>(value) / 16384.0f;
         *display = mTransportLevel;
-        *unit = 8;
+        *unit = kDisplaySwitch;
         return true;
     case 35:
     case 36:

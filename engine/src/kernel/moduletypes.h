@@ -11,6 +11,22 @@
 
 namespace halcyonx {
 
+// Units of the display values that set operations report (texts: FormatDisplayValue).
+enum DisplayKind : int {
+    kDisplayDecibel = 0,
+    kDisplayHertz = 1,
+    kDisplayBpm = 2,
+    kDisplayTempoFactor = 3, // stopped, tempo, tempo / n, tempo * n
+    kDisplayNumber = 4,      // six decimals
+    kDisplayMilliseconds = 5,
+    kDisplaySemitones = 6,
+    kDisplayChoice = 7,      // a number like kDisplayNumber, for a choice's index
+    kDisplaySwitch = 8,      // Off / On
+    kDisplayPercent = 9,
+    kDisplayDegrees = 10,
+    kDisplayNoText = 11,     // a value the host shows no text for
+};
+
 struct ModuleTypeOps {
     int type = 0;
     // Bytes of the type's record (head, outputs and state); 0 when the type has no record.

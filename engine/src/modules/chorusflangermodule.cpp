@@ -270,23 +270,23 @@ bool Store(ChorusFlangerParameters& p, int index, std::int16_t value, float* dis
     const float x = Fraction(value);
     const float raw = static_cast<float>(value);
     switch (index) {
-    case 7: p.taps = value; *display = raw; *kind = 7; return true;
-    case 8: p.delay = LookupCurve(x, kDelayCurve); *display = p.delay; *kind = 5; return true;
+    case 7: p.taps = value; *display = raw; *kind = kDisplayChoice; return true;
+    case 8: p.delay = LookupCurve(x, kDelayCurve); *display = p.delay; *kind = kDisplayMilliseconds; return true;
     case 9:
         p.freeRate = LookupCurve(x, kRateCurve);
         p.division = QuantiseSyncDivision(x);
         *display = p.sync != 0 ? p.division : p.freeRate;
-        *kind = p.sync != 0 ? 3 : 1;
+        *kind = p.sync != 0 ? kDisplayTempoFactor : kDisplayHertz;
         return true;
-    case 10: p.depth = x; *display = x; *kind = 4; return true;
-    case 11: p.parameter11 = value; *display = raw; *kind = 7; return true;
-    case 12: p.feedback = 0.9f * x; *display = p.feedback; *kind = 4; return true;
-    case 13: p.spread = x; *display = x; *kind = 4; return true;
-    case 14: p.parameter14 = value; *display = raw; *kind = 8; return true;
-    case 16: p.sync = value; *display = raw; *kind = 8; return true;
-    case 17: p.mix = x; *display = 100.0f * x; *kind = 9; return true;
-    case 18: SetLevel(p, x); *display = p.levelDb; *kind = 0; return true;
-    case 19: p.bypass = value; *display = raw; *kind = 8; return true;
+    case 10: p.depth = x; *display = x; *kind = kDisplayNumber; return true;
+    case 11: p.parameter11 = value; *display = raw; *kind = kDisplayChoice; return true;
+    case 12: p.feedback = 0.9f * x; *display = p.feedback; *kind = kDisplayNumber; return true;
+    case 13: p.spread = x; *display = x; *kind = kDisplayNumber; return true;
+    case 14: p.parameter14 = value; *display = raw; *kind = kDisplaySwitch; return true;
+    case 16: p.sync = value; *display = raw; *kind = kDisplaySwitch; return true;
+    case 17: p.mix = x; *display = 100.0f * x; *kind = kDisplayPercent; return true;
+    case 18: SetLevel(p, x); *display = p.levelDb; *kind = kDisplayDecibel; return true;
+    case 19: p.bypass = value; *display = raw; *kind = kDisplaySwitch; return true;
     default: return false;
     }
 }

@@ -59,19 +59,19 @@ void Stage(double* ring, std::int32_t& index, double v, double& first, double& s
 
 void ApplyModeGain(DistortionParameters& p) {
     switch (p.mode) {
-    case 0: p.wetGain = 0.3f; break;
-    case 1: p.wetGain = 0.000001f; break;
-    case 2:
-    case 3:
-    case 4:
-    case 5: p.wetGain = 1.0f; break;
+    case kDistortionSaturator: p.wetGain = 0.3f; break;
+    case kDistortionCleanGain: p.wetGain = 0.000001f; break;
+    case kDistortionSoftClipper:
+    case kDistortionSineFolder:
+    case kDistortionCubicLimiter:
+    case kDistortionDryOnly: p.wetGain = 1.0f; break;
     default: break;   // mode 6 (and unknown modes) keep the value
     }
 }
 
 void SetDrive(DistortionParameters& p, float v) {
     p.drive = DistortionDriveCurve(p.mode, v);
-    if (p.mode == 0)
+    if (p.mode == kDistortionSaturator)
         p.driveInverse = 1.0f / p.drive;
 }
 
@@ -144,7 +144,7 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
     auto input = [&](int i) { return in != nullptr ? in[i] : 0.0f; };
 
     switch (p.mode) {
-    case 0:
+    case kDistortionSaturator:
         if (p.quality == 0) {
             for (int i = 0; i < kBlockSamples; ++i) {
                 const float x = input(i);
@@ -174,14 +174,14 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
             }
         }
         break;
-    case 1:
+    case kDistortionCleanGain:
         for (int i = 0; i < kBlockSamples; ++i)
             out[i] = g * input(i);
         break;
-    case 2:
-    case 3:
-    case 4:
-    case 6: {
+    case kDistortionSoftClipper:
+    case kDistortionSineFolder:
+    case kDistortionCubicLimiter:
+    case kDistortionRampClipper: {
         const float tone = p.tone;
         for (int i = 0; i < kBlockSamples; ++i) {
             const float x = input(i);
@@ -190,17 +190,19 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
             const float a = z1 * Fm + u;
             float s;
             switch (p.mode) {
-            case 2: s = DistortionSoftClip(a); break;
-            case 3: s = static_cast<float>(std::sin(p.quality == 0 ? 10.0f * a * Dm : a * Dm)); break;
-            case 4: s = DistortionCubic(10000.0 * a * Dm); break;
+            case kDistortionSoftClipper: s = DistortionSoftClip(a); break;
+            case kDistortionSineFolder:
+                s = static_cast<float>(std::sin(p.quality == 0 ? 10.0f * a * Dm : a * Dm));
+                break;
+            case kDistortionCubicLimiter: s = DistortionCubic(10000.0 * a * Dm); break;
             default: s = DistortionRamp(a); break;
             }
             d->z = static_cast<float>(SoftSaturate(static_cast<double>(Fm * s)));
             s = fx::Flush(s);
             float o;
             switch (p.mode) {
-            case 2: o = s * W * W * L + g * x * (1.0f - W); break;
-            case 3:
+            case kDistortionSoftClipper: o = s * W * W * L + g * x * (1.0f - W); break;
+            case kDistortionSineFolder:
                 o = p.quality == 0 ? (s * W * K + g * x * (1.0f - W)) * L : s * W * K * L + g * x * (1.0f - W);
                 break;
             default: o = g * x * (1.0f - Ws) + Ws * s * K; break;
@@ -209,7 +211,7 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
         }
         break;
     }
-    case 5:
+    case kDistortionDryOnly:
         d->z = 0.0f;
         for (int i = 0; i < kBlockSamples; ++i)
             out[i] = g * input(i) * (1.0f - W);
@@ -221,18 +223,18 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
 
 void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, KernelContext*) {
     DistortionParameters& p = block->As<DistortionParameters>();
-    p.mode = Word(data, count, 9);
-    p.feedback = LookupCurve(Fraction(Word(data, count, 7)), kFeedbackCurve);
-    SetDrive(p, Fraction(Word(data, count, 8)));
-    p.parameter10 = Fraction(Word(data, count, 10));
-    p.tone = LookupCurve(Fraction(Word(data, count, 11)), kToneCurve);
-    p.quality = Word(data, count, 12);
-    p.parameter13 = Word(data, count, 13);
-    p.mix = Fraction(Word(data, count, 14));
-    p.symmetry = LookupCurve(Fraction(Word(data, count, 15)), kSymmetryCurve);
-    p.wetGain = Fraction(Word(data, count, 16));
-    SetLevel(p, Fraction(Word(data, count, 17)));
-    p.bypass = static_cast<std::int32_t>(Fraction(Word(data, count, 18)));
+    p.mode = Word(data, count, kDistortionMode);
+    p.feedback = LookupCurve(Fraction(Word(data, count, kDistortionFeedback)), kFeedbackCurve);
+    SetDrive(p, Fraction(Word(data, count, kDistortionDrive)));
+    p.parameter10 = Fraction(Word(data, count, kDistortionParameter10));
+    p.tone = LookupCurve(Fraction(Word(data, count, kDistortionTone)), kToneCurve);
+    p.quality = Word(data, count, kDistortionQuality);
+    p.parameter13 = Word(data, count, kDistortionParameter13);
+    p.mix = Fraction(Word(data, count, kDistortionMix));
+    p.symmetry = LookupCurve(Fraction(Word(data, count, kDistortionSymmetry)), kSymmetryCurve);
+    p.wetGain = Fraction(Word(data, count, kDistortionWetGain));
+    SetLevel(p, Fraction(Word(data, count, kDistortionLevel)));
+    p.bypass = static_cast<std::int32_t>(Fraction(Word(data, count, kDistortionBypass)));
     ApplyModeGain(p);
 }
 
@@ -241,60 +243,60 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     DistortionParameters& p = block->As<DistortionParameters>();
     const float v = Fraction(value);
     switch (parameter) {
-    case 7:
+    case kDistortionFeedback:
         p.feedback = LookupCurve(v, kFeedbackCurve);
         *display = p.feedback;
-        *kind = 4;
+        *kind = kDisplayNumber;
         return true;
-    case 8:
+    case kDistortionDrive:
         SetDrive(p, v);
         *display = p.drive;
-        *kind = 4;
+        *kind = kDisplayNumber;
         return true;
-    case 9:
+    case kDistortionMode:
         p.mode = value;
         ApplyModeGain(p);
         SetDrive(p, p.drive);
         *display = static_cast<float>(value);
-        *kind = 7;
+        *kind = kDisplayChoice;
         return true;
-    case 10:
-    case 11:
-        (parameter == 10 ? p.parameter10 : p.tone) = static_cast<float>(value);
+    case kDistortionParameter10:
+    case kDistortionTone:
+        (parameter == kDistortionParameter10 ? p.parameter10 : p.tone) = static_cast<float>(value);
         *display = static_cast<float>(value);
-        *kind = 4;
+        *kind = kDisplayNumber;
         return true;
-    case 12:
-    case 13:
-        (parameter == 12 ? p.quality : p.parameter13) = value;
+    case kDistortionQuality:
+    case kDistortionParameter13:
+        (parameter == kDistortionQuality ? p.quality : p.parameter13) = value;
         *display = static_cast<float>(value);
-        *kind = 8;
+        *kind = kDisplaySwitch;
         return true;
-    case 14:
+    case kDistortionMix:
         p.mix = v;
         *display = v * 100.0f;
-        *kind = 9;
+        *kind = kDisplayPercent;
         return true;
-    case 15:
+    case kDistortionSymmetry:
         p.symmetry = LookupCurve(v, kSymmetryCurve);
         *display = p.symmetry;
-        *kind = 4;
+        *kind = kDisplayNumber;
         return true;
-    case 16:
+    case kDistortionWetGain:
         p.wetGain = v;
         ApplyModeGain(p);
         *display = p.wetGain;
-        *kind = 4;
+        *kind = kDisplayNumber;
         return true;
-    case 17:
+    case kDistortionLevel:
         SetLevel(p, v);
         *display = p.levelDb;
-        *kind = 0;
+        *kind = kDisplayDecibel;
         return true;
-    case 18:
+    case kDistortionBypass:
         p.bypass = value;
         *display = static_cast<float>(value);
-        *kind = 8;
+        *kind = kDisplaySwitch;
         return true;
     default:
         return false;
@@ -376,11 +378,11 @@ float DistortionRamp(float a) {
 
 float DistortionDriveCurve(int mode, float v) {
     switch (mode) {
-    case 0: return LookupCurve(v, kDriveMode0);
-    case 2: return LookupCurve(v, kDriveMode2);
-    case 3: return static_cast<float>(6.359997 * static_cast<double>(v) + 1.44);
-    case 4:
-    case 5: return 1.0f;
+    case kDistortionSaturator: return LookupCurve(v, kDriveMode0);
+    case kDistortionSoftClipper: return LookupCurve(v, kDriveMode2);
+    case kDistortionSineFolder: return static_cast<float>(6.359997 * static_cast<double>(v) + 1.44);
+    case kDistortionCubicLimiter:
+    case kDistortionDryOnly: return 1.0f;
     default: return v;
     }
 }

@@ -8,6 +8,33 @@
 
 namespace halcyonx {
 
+// Parameter numbers of the module (module data words and single sets).
+enum DistortionParameter : int {
+    kDistortionFeedback = 7,
+    kDistortionDrive = 8,
+    kDistortionMode = 9,
+    kDistortionParameter10 = 10,
+    kDistortionTone = 11,
+    kDistortionQuality = 12, // 0: one pass, else four times oversampled (mode 0)
+    kDistortionParameter13 = 13,
+    kDistortionMix = 14,
+    kDistortionSymmetry = 15,
+    kDistortionWetGain = 16,
+    kDistortionLevel = 17,
+    kDistortionBypass = 18,
+};
+
+// Shaping modes (parameter kDistortionMode).
+enum DistortionMode : int {
+    kDistortionSaturator = 0, // tanh between two passes of the high-pass
+    kDistortionCleanGain = 1,
+    kDistortionSoftClipper = 2,
+    kDistortionSineFolder = 3,
+    kDistortionCubicLimiter = 4,
+    kDistortionDryOnly = 5,
+    kDistortionRampClipper = 6, // 0..1 clipper
+};
+
 struct DistortionParameters {
     float feedback;       // 7, F
     float drive;          // 8, D (mapped by the mode's drive curve)

@@ -270,7 +270,7 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     case 3:
         P.variant = value;
         *display = static_cast<float>(value);
-        *kind = 7;
+        *kind = kDisplayChoice;
         return true;
     case 8: case 9: case 10: case 11: {
         const float m = MapTime(parameter, v, P.variant);
@@ -278,7 +278,7 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
                                                   : parameter == 10 ? &P.decay : &P.release;
         *field = m;
         *display = m;
-        *kind = 5;
+        *kind = kDisplayMilliseconds;
         return true;
     }
     case 12: case 13: case 14: case 20: {
@@ -286,26 +286,26 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
                                                      : parameter == 14 ? &P.stored14 : &P.stored20;
         *field = v;
         *display = v;
-        *kind = 4;
+        *kind = kDisplayNumber;
         return true;
     }
     case 15:
         P.sustain = MapSustain(v, P.variant);
         *display = P.sustain;
-        *kind = 4;
+        *kind = kDisplayNumber;
         return true;
     case 16: case 17: case 18: case 19: {
         std::int32_t* field = parameter == 16 ? &P.stored16 : parameter == 17 ? &P.stored17
                                                             : parameter == 18 ? &P.stored18 : &P.stored19;
         *field = value;
         *display = static_cast<float>(value);
-        *kind = 7;
+        *kind = kDisplayChoice;
         return true;
     }
     case 21:
         P.polarity = value;
         *display = static_cast<float>(value);
-        *kind = 11;
+        *kind = kDisplayNoText;
         return true;
     default:
         return false;

@@ -41,7 +41,7 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     const float v = static_cast<float>(value) / 16384.0f;
     block->As<GateParameters>().gateValue = v;
     *display = v;
-    *kind = 8;
+    *kind = kDisplaySwitch;
     return true;
 }
 

@@ -292,22 +292,22 @@ bool LfoSet(std::int16_t value, int parameter, float* display, int* kind, Module
     case 3:
         p.variant = value;
         *display = static_cast<float>(value);
-        *kind = 7;
+        *kind = kDisplayChoice;
         return true;
     case 8:
         MapRate(p, v, context);
         *display = p.sync != 0.0f ? p.division : p.rate;
-        *kind = p.sync != 0.0f ? 3 : 1;
+        *kind = p.sync != 0.0f ? kDisplayTempoFactor : kDisplayHertz;
         return true;
     case 10:
         p.width = v;
         *display = v;
-        *kind = 4;
+        *kind = kDisplayNumber;
         return true;
     case 11:
         p.sync = static_cast<float>(value);
         *display = static_cast<float>(value);
-        *kind = 11;
+        *kind = kDisplayNoText;
         return true;
     case 12:
         p.parameter12 = v;   // stored only; the rate stays as it is
@@ -315,19 +315,19 @@ bool LfoSet(std::int16_t value, int parameter, float* display, int* kind, Module
     case 13:
         p.delayMs = LfoDelayMs(p.variant, v);
         *display = p.delayMs;
-        *kind = 5;
+        *kind = kDisplayMilliseconds;
         return true;
     case 14:
         p.fadeMs = LfoFadeMs(p.variant, v);
         *display = p.fadeMs;
-        *kind = 5;
+        *kind = kDisplayMilliseconds;
         return true;
     case 16:
     case 17:
     case 18:
         p.waveform[parameter - 16] = value;
         *display = static_cast<float>(value);
-        *kind = 11;
+        *kind = kDisplayNoText;
         return true;
     default:
         return false;
@@ -457,18 +457,18 @@ bool DelaySet(std::int16_t value, int parameter, float* display, int* kind, Modu
         p.delayValue = Fraction(value);
         SplitDelay(p, p.delayValue);
         *display = static_cast<float>(p.riseMs);
-        *kind = 5;
+        *kind = kDisplayMilliseconds;
         return true;
     case 8:
         p.fallValue = Fraction(value);
         p.fallMs = LfoDelayFallMs(p.fallValue);
         *display = p.fallMs;
-        *kind = 5;
+        *kind = kDisplayMilliseconds;
         return true;
     case 11:
         p.parameter11 = value;
         *display = static_cast<float>(value);
-        *kind = 8;
+        *kind = kDisplaySwitch;
         return true;
     default:
         return false;

@@ -227,7 +227,7 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
          KernelContext*) {
     NebuloParameters& p = block->As<NebuloParameters>();
     const float raw = static_cast<float>(value);
-    *kind = 11;
+    *kind = kDisplayNoText;
     switch (parameter) {
     case 8:
     case 9:
@@ -241,7 +241,7 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
         const int k = parameter - 11;
         MapRate(p, k, Fraction(value));
         *display = p.sync != 0 ? p.division[k] : p.rate[k];
-        *kind = p.sync != 0 ? 3 : 1;
+        *kind = p.sync != 0 ? kDisplayTempoFactor : kDisplayHertz;
         return true;
     }
     case 14:
@@ -249,19 +249,19 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     case 16:
         p.degrees[parameter - 14] = raw;
         *display = raw;
-        *kind = 10;
+        *kind = kDisplayDegrees;
         return true;
     case 17:
     case 18:
     case 19:
         p.times[parameter - 17] = raw;
         *display = raw;
-        *kind = 5;
+        *kind = kDisplayMilliseconds;
         return true;
     case 20:
         p.angle = raw * kAngleSetScale;
         *display = raw * kDegreesPerUnit;
-        *kind = 10;
+        *kind = kDisplayDegrees;
         return true;
     case 21:
         p.sync = value;

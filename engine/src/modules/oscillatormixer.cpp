@@ -280,14 +280,14 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     if (parameter == 3) {
         P.variant = value;
         *display = static_cast<float>(value);
-        *kind = 7;
+        *kind = kDisplayChoice;
         return true;
     }
     if (parameter >= 7 && parameter <= 11) {
         const float v = static_cast<float>(value) / 16384.0f;
         P.level[parameter - 7] = v;
         *display = LevelCurveDb(v);
-        *kind = parameter <= 8 ? 11 : 0;
+        *kind = parameter <= 8 ? kDisplayNoText : kDisplayDecibel;
         return true;
     }
     return false;

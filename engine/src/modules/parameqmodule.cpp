@@ -143,13 +143,13 @@ bool Store(ParamEqParameters& p, int index, std::int16_t value, float* display, 
         if (index == kFrequencyParameter[b]) {
             p.frequency[b] = LookupCurve(v, kFrequencyCurve);
             *display = p.frequency[b];
-            *kind = 1;
+            *kind = kDisplayHertz;
             return true;
         }
         if (index == kGainParameter[b]) {
             p.gainDb[b] = GainDb(v);
             *display = p.gainDb[b];
-            *kind = 0;
+            *kind = kDisplayDecibel;
             return true;
         }
     }
@@ -160,7 +160,7 @@ bool Store(ParamEqParameters& p, int index, std::int16_t value, float* display, 
         p.q[k] = LookupCurve(v, kQCurve);
         p.qValue[k] = v;
         *display = v;
-        *kind = 4;
+        *kind = kDisplayNumber;
         return true;
     }
     case 17:
@@ -169,27 +169,27 @@ bool Store(ParamEqParameters& p, int index, std::int16_t value, float* display, 
     case 20:
         p.on[index - 17] = value;
         *display = static_cast<float>(value);
-        *kind = 8;
+        *kind = kDisplaySwitch;
         return true;
     case 21:
         p.mix = v;
         *display = v;
-        *kind = 4;
+        *kind = kDisplayNumber;
         return true;
     case 22:
         p.parameter22 = value;
         *display = static_cast<float>(value);
-        *kind = 7;
+        *kind = kDisplayChoice;
         return true;
     case 23:
         SetLevel(p, v);
         *display = p.levelDb;
-        *kind = 0;
+        *kind = kDisplayDecibel;
         return true;
     case 24:
         p.bypass = value;
         *display = static_cast<float>(value);
-        *kind = 8;
+        *kind = kDisplaySwitch;
         return true;
     default:
         return false;

@@ -165,24 +165,24 @@ void InsertRender(ModuleRecord* record, const ConnectionRecord* records, ModuleO
 bool InsertStore(PhaserParameters& p, int index, std::int16_t value, float* display, int* kind) {
     const float x = Fraction(value);
     switch (index) {
-    case 7: p.tap = value; *display = static_cast<float>(value); *kind = 7; return true;
-    case 8: p.feedback = x; *display = x; *kind = 4; return true;
-    case 9: p.centre = 20.0f + 1000.0f * x; *display = p.centre; *kind = 1; return true;
-    case 10: p.depth = x; *display = x; *kind = 4; return true;
+    case 7: p.tap = value; *display = static_cast<float>(value); *kind = kDisplayChoice; return true;
+    case 8: p.feedback = x; *display = x; *kind = kDisplayNumber; return true;
+    case 9: p.centre = 20.0f + 1000.0f * x; *display = p.centre; *kind = kDisplayHertz; return true;
+    case 10: p.depth = x; *display = x; *kind = kDisplayNumber; return true;
     case 11:
         p.freeRate = LookupCurve(x, kInsertRates);
         p.division = QuantiseSyncDivision(x);
         *display = p.sync != 0 ? p.division : p.freeRate;
-        *kind = p.sync != 0 ? 3 : 1;
+        *kind = p.sync != 0 ? kDisplayTempoFactor : kDisplayHertz;
         return true;
-    case 12: p.parameter12 = value; *display = static_cast<float>(value); *kind = 8; return true;
-    case 13: p.mix = x; *display = 100.0f * x; *kind = 9; return true;
-    case 14: p.shape = value; *display = static_cast<float>(value); *kind = 7; return true;
-    case 15: p.parameter15 = value; *display = static_cast<float>(value); *kind = 7; return true;
+    case 12: p.parameter12 = value; *display = static_cast<float>(value); *kind = kDisplaySwitch; return true;
+    case 13: p.mix = x; *display = 100.0f * x; *kind = kDisplayPercent; return true;
+    case 14: p.shape = value; *display = static_cast<float>(value); *kind = kDisplayChoice; return true;
+    case 15: p.parameter15 = value; *display = static_cast<float>(value); *kind = kDisplayChoice; return true;
     case 16: p.parameter16 = value; *display = static_cast<float>(value); return true;
-    case 17: p.sync = value; *display = static_cast<float>(value); *kind = 8; return true;
-    case 18: SetLevel(p.level, p.levelDb, x); *display = p.levelDb; *kind = 0; return true;
-    case 19: p.bypass = value; *display = static_cast<float>(value); *kind = 8; return true;
+    case 17: p.sync = value; *display = static_cast<float>(value); *kind = kDisplaySwitch; return true;
+    case 18: SetLevel(p.level, p.levelDb, x); *display = p.levelDb; *kind = kDisplayDecibel; return true;
+    case 19: p.bypass = value; *display = static_cast<float>(value); *kind = kDisplaySwitch; return true;
     default: return false;
     }
 }
@@ -313,32 +313,32 @@ bool StereoStore(StereoPhaserParameters& p, int index, std::int16_t value, float
         const int side = index >= 13 ? 1 : 0;
         StereoPhaserSide& s = p.side[side];
         switch (index - 5 * side) {
-        case 8: s.feedback = x; *display = x; *kind = 4; return true;
-        case 9: s.centre = 20.0f + 1000.0f * x; *display = s.centre; *kind = side == 0 ? 1 : 4; return true;
-        case 10: s.depth = x; *display = x; *kind = 4; return true;
-        case 11: s.shape = value; *display = raw; *kind = side == 0 ? 7 : 4; return true;
+        case 8: s.feedback = x; *display = x; *kind = kDisplayNumber; return true;
+        case 9: s.centre = 20.0f + 1000.0f * x; *display = s.centre; *kind = side == 0 ? kDisplayHertz : kDisplayNumber; return true;
+        case 10: s.depth = x; *display = x; *kind = kDisplayNumber; return true;
+        case 11: s.shape = value; *display = raw; *kind = side == 0 ? kDisplayChoice : kDisplayNumber; return true;
         default:
             s.freeRate = LookupCurve(x, kStereoRates);
             s.division = QuantiseSyncDivision(x);
             *display = p.sync != 0 ? s.division : s.freeRate;
-            *kind = p.sync != 0 ? 3 : 1;
+            *kind = p.sync != 0 ? kDisplayTempoFactor : kDisplayHertz;
             return true;
         }
     }
     switch (index) {
-    case 7: p.parameter7 = x; *display = x; *kind = 4; return true;
-    case 18: p.parameter18 = x; *display = x; *kind = 4; return true;
-    case 19: p.parameter19 = value; *display = raw; *kind = 8; return true;
-    case 20: p.sync = value; *display = raw; *kind = 8; return true;
+    case 7: p.parameter7 = x; *display = x; *kind = kDisplayNumber; return true;
+    case 18: p.parameter18 = x; *display = x; *kind = kDisplayNumber; return true;
+    case 19: p.parameter19 = value; *display = raw; *kind = kDisplaySwitch; return true;
+    case 20: p.sync = value; *display = raw; *kind = kDisplaySwitch; return true;
     case 21:
-    case 22: p.crossFeed = value; *display = raw; *kind = 8; return true;
-    case 23: p.parameter23 = x; *display = x; *kind = 4; return true;
-    case 24: p.parameter24 = x; *display = x; *kind = 4; return true;
-    case 25: p.mix = x; *display = 100.0f * x; *kind = 9; return true;
-    case 26: p.parameter26 = value; *display = raw; *kind = 8; return true;
-    case 27: p.parameter27 = value; *display = raw; *kind = 8; return true;
-    case 28: SetLevel(p.level, p.levelDb, x); *display = p.levelDb; *kind = 0; return true;
-    case 29: p.bypass = value; *display = raw; *kind = 8; return true;
+    case 22: p.crossFeed = value; *display = raw; *kind = kDisplaySwitch; return true;
+    case 23: p.parameter23 = x; *display = x; *kind = kDisplayNumber; return true;
+    case 24: p.parameter24 = x; *display = x; *kind = kDisplayNumber; return true;
+    case 25: p.mix = x; *display = 100.0f * x; *kind = kDisplayPercent; return true;
+    case 26: p.parameter26 = value; *display = raw; *kind = kDisplaySwitch; return true;
+    case 27: p.parameter27 = value; *display = raw; *kind = kDisplaySwitch; return true;
+    case 28: SetLevel(p.level, p.levelDb, x); *display = p.levelDb; *kind = kDisplayDecibel; return true;
+    case 29: p.bypass = value; *display = raw; *kind = kDisplaySwitch; return true;
     default: return false;
     }
 }

@@ -231,7 +231,7 @@ bool Store(ReverbParameters& p, int index, std::int16_t value, float* display, i
         float& field = index == 7 ? p.size : p.parameter8;
         field = isSet ? 0.95f * v : v;
         *display = field;
-        *kind = 4;
+        *kind = kDisplayNumber;
         return true;
     }
     case 9:
@@ -239,38 +239,38 @@ bool Store(ReverbParameters& p, int index, std::int16_t value, float* display, i
         float& field = index == 9 ? p.highDamping : p.parameter10;
         field = HighDamping(v);
         *display = field;
-        *kind = 1;
+        *kind = kDisplayHertz;
         return true;
     }
     case 11:
         p.lowDamping = LookupCurve(v, kLowDampingCurve);
         *display = p.lowDamping;
-        *kind = 1;
+        *kind = kDisplayHertz;
         return true;
     case 12:
         p.preDelay = LookupCurve(v, kPreDelayCurve);
         *display = p.preDelay;
-        *kind = 5;
+        *kind = kDisplayMilliseconds;
         return true;
     case 13:
         p.wet = v;
         *display = v * 100.0f;
-        *kind = 9;
+        *kind = kDisplayPercent;
         return true;
     case 14:
         p.stereo = isSet ? value : 1;
         *display = static_cast<float>(p.stereo);
-        *kind = 8;
+        *kind = kDisplaySwitch;
         return true;
     case 15:
         SetLevel(p, v);
         *display = p.levelDb;
-        *kind = 0;
+        *kind = kDisplayDecibel;
         return true;
     case 16:
         p.bypass = value;
         *display = static_cast<float>(value);
-        *kind = 8;
+        *kind = kDisplaySwitch;
         return true;
     default:
         return false;

@@ -126,39 +126,39 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     case 3:
         p.parameter3 = value;
         *display = static_cast<float>(value);
-        *kind = 7;
+        *kind = kDisplayChoice;
         return true;
     case 7:
         p.frequency = LookupCurve(v, kFrequencyCurve);
         *display = p.frequency;
-        *kind = 1;
+        *kind = kDisplayHertz;
         return true;
     case 8:
         p.offset = LookupCurve(v, kOffsetCurve);
         *display = p.offset;
-        *kind = 4;
+        *kind = kDisplayNumber;
         return true;
     case 14:
         p.parameter14 = value;
         *display = static_cast<float>(value);
-        *kind = 8;
+        *kind = kDisplaySwitch;
         return true;
     case 15:
         p.mix = v;
         *display = v * 100.0f;
-        *kind = 9;
+        *kind = kDisplayPercent;
         return true;
     case 16:
         SetLevel(p, v);
         *display = p.levelDb;
-        *kind = 0;
+        *kind = kDisplayDecibel;
         return true;
     case 17:
         p.bypass = value;
         if (value == 0)
             p.jump = 1;
         *display = static_cast<float>(value);
-        *kind = 8;
+        *kind = kDisplaySwitch;
         return true;
     default:
         return false;

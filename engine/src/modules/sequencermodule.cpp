@@ -390,7 +390,7 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     SequencerParameters& p = block->As<SequencerParameters>();
     const float v = Fraction(value);
     const auto raw = static_cast<std::uint32_t>(value);
-    *kind = 11;
+    *kind = kDisplayNoText;
     *display = static_cast<float>(value);
     if (parameter < 9 || parameter >= kSequencerParameters)
         return false;
@@ -400,7 +400,7 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
         if (!(p.rate >= 0.001f))
             p.rate = 0.001f;
         *display = p.rate;
-        *kind = 2;
+        *kind = kDisplayBpm;
         return true;
     case 10: p.quantize = static_cast<float>(value) * 0.25f; return true;
     case 11: SetField(p.flags, 1, 31u, raw); return true;
@@ -408,7 +408,7 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     case 13:
         p.swing = Swing(v);
         *display = p.swing * 100.0f;
-        *kind = 9;
+        *kind = kDisplayPercent;
         return true;
     case 14: SetField(p.flags, 11, 15u, raw); return true;
     case 15: SetField(p.flags, 15, 1u, raw); return true;
@@ -427,11 +427,11 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
         const float ms = SequencerTimeMs(v);
         (off == 1 ? line.glideMs : off == 2 ? line.attackMs : line.decayMs) = ms;
         *display = ms;
-        *kind = 5;
+        *kind = kDisplayMilliseconds;
     } else if (off == 3) {
         line.accentLevel = v;
         *display = v;
-        *kind = 4;
+        *kind = kDisplayNumber;
     } else if (off <= 100) {
         const int j = (off - 5) % kSequencerSteps;
         std::uint32_t* mask = MaskOf(line, (off - 5) / kSequencerSteps);

@@ -199,7 +199,7 @@ bool Store(StereoDelayParameters& p, int index, std::int16_t value, float* displ
             p.division[1] = p.division[0];
         }
         *display = p.sync != 0.0f ? p.division[k] : p.time[k];   // samples; converted by the caller
-        *kind = p.sync != 0.0f ? 3 : 5;
+        *kind = p.sync != 0.0f ? kDisplayTempoFactor : kDisplayMilliseconds;
         return true;
     }
     case 9:
@@ -208,7 +208,7 @@ bool Store(StereoDelayParameters& p, int index, std::int16_t value, float* displ
         if (isSet && index == 9 && p.link != 0)
             p.feedback[1] = x;
         *display = x;
-        *kind = 4;
+        *kind = kDisplayNumber;
         return true;
     case 11:
     case 12:
@@ -216,20 +216,20 @@ bool Store(StereoDelayParameters& p, int index, std::int16_t value, float* displ
         if (isSet && index == 11 && p.link != 0)
             p.cross[1] = p.cross[0];
         *display = p.cross[index - 11];
-        *kind = 4;
+        *kind = kDisplayNumber;
         return true;
-    case 13: p.parameter13 = value; *display = raw; *kind = 7; return true;
+    case 13: p.parameter13 = value; *display = raw; *kind = kDisplayChoice; return true;
     case 14:
         p.damping = 10.0f * std::pow(1.059f, 120.0f * x);
         *display = p.damping;
-        *kind = 1;
+        *kind = kDisplayHertz;
         return true;
-    case 15: p.parameter15 = LookupCurve(x, kParameter15Curve); *display = p.parameter15; *kind = 4; return true;
-    case 16: p.link = value; *display = raw; *kind = 8; return true;
-    case 17: p.mix = x; *display = 100.0f * x; *kind = 9; return true;
-    case 18: p.sync = raw; *display = raw; *kind = 8; return true;
-    case 19: SetLevel(p, x); *display = p.levelDb; *kind = 0; return true;
-    case 20: p.bypass = value; *display = raw; *kind = 8; return true;
+    case 15: p.parameter15 = LookupCurve(x, kParameter15Curve); *display = p.parameter15; *kind = kDisplayNumber; return true;
+    case 16: p.link = value; *display = raw; *kind = kDisplaySwitch; return true;
+    case 17: p.mix = x; *display = 100.0f * x; *kind = kDisplayPercent; return true;
+    case 18: p.sync = raw; *display = raw; *kind = kDisplaySwitch; return true;
+    case 19: SetLevel(p, x); *display = p.levelDb; *kind = kDisplayDecibel; return true;
+    case 20: p.bypass = value; *display = raw; *kind = kDisplaySwitch; return true;
     default: return false;
     }
 }

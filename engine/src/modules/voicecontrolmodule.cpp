@@ -160,34 +160,34 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
             *display = 60.0f;
             break;
         }
-        *kind = 4;
+        *kind = kDisplayNumber;
         return true;
     }
     if (parameter == 19) {
         P.curveSelect = value;
         *display = static_cast<float>(value);
-        *kind = 7;
+        *kind = kDisplayChoice;
         return true;
     }
     if (parameter == 20) {
         P.portamentoValue = v;
         P.portamentoTime = MapPortamento(v);
         *display = v;
-        *kind = 11;
+        *kind = kDisplayNoText;
         return true;
     }
     if (parameter >= 31 && parameter <= 34) {
         P.velocityCurve[parameter - 31] = v;
         BuildVoiceCurve(P.velocityCurve, P.velocityPoints);
         *display = v;
-        *kind = 4;
+        *kind = kDisplayNumber;
         return true;
     }
     if (parameter >= 35 && parameter <= 38) {
         P.pressureCurve[parameter - 35] = v;
         BuildVoiceCurve(P.pressureCurve, P.pressurePoints);
         *display = v;
-        *kind = 4;
+        *kind = kDisplayNumber;
         return true;
     }
     return false;

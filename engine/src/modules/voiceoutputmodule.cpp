@@ -361,26 +361,26 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     switch (parameter) {
     case 3:
         *display = static_cast<float>(P.parameter3);
-        *kind = 7;
+        *kind = kDisplayChoice;
         return true;
     case 7:
         P.level = LevelGain(v);
         *display = LevelCurveDb(v);
-        *kind = 0;
+        *kind = kDisplayDecibel;
         return true;
     case 8:
         P.parameter8 = static_cast<std::int32_t>(v);
         *display = static_cast<float>(P.parameter8);
-        *kind = 8;
+        *kind = kDisplaySwitch;
         return true;
     case 9:
         P.parameter9 = v;
         *display = v;
-        *kind = 9;
+        *kind = kDisplayPercent;
         return true;
     case 10:
         *display = static_cast<float>(P.parameter10);
-        *kind = 8;
+        *kind = kDisplaySwitch;
         return true;
     default:
         return false;

@@ -1,6 +1,7 @@
 #include "audiofilter.h"
 
 #include "enginestate.h"
+#include "engine/src/kernel/moduletypes.h"
 
 #include <algorithm>
 #include <charconv>
@@ -78,10 +79,10 @@ std::uint32_t ReadU32(const std::uint8_t* p) {
 std::size_t FormatDisplayValue(int unit, float value, char* out, std::size_t size) {
     TextOut t(out, size);
     switch (unit) {
-    case 0: t.Int(Truncate(value)).Put(" db"); break;
-    case 1: t.Fixed(value, 2).Put(" Hz"); break;
-    case 2: t.Int(Truncate(value)).Put(" bpm"); break;
-    case 3:
+    case halcyonx::kDisplayDecibel: t.Int(Truncate(value)).Put(" db"); break;
+    case halcyonx::kDisplayHertz: t.Fixed(value, 2).Put(" Hz"); break;
+    case halcyonx::kDisplayBpm: t.Int(Truncate(value)).Put(" bpm"); break;
+    case halcyonx::kDisplayTempoFactor:
         if (value == 0.0f)
             t.Put("Stopped");
         else if (value == 1.0f)
@@ -91,13 +92,13 @@ std::size_t FormatDisplayValue(int unit, float value, char* out, std::size_t siz
         else
             t.Put("Tempo * ").Int(Truncate(value));
         break;
-    case 4:
-    case 7: t.Fixed(value, 6); break;
-    case 5: t.Int(Truncate(value)).Put(" ms"); break;
-    case 6: t.Int(Truncate(value), true).Put(" semitone"); break;
-    case 8: t.Put(value == 0.0f ? "Off" : "On"); break;
-    case 9: t.Int(Truncate(value)).Put("%"); break;
-    case 10: t.Int(Truncate(value)).Put(" deg"); break;
+    case halcyonx::kDisplayNumber:
+    case halcyonx::kDisplayChoice: t.Fixed(value, 6); break;
+    case halcyonx::kDisplayMilliseconds: t.Int(Truncate(value)).Put(" ms"); break;
+    case halcyonx::kDisplaySemitones: t.Int(Truncate(value), true).Put(" semitone"); break;
+    case halcyonx::kDisplaySwitch: t.Put(value == 0.0f ? "Off" : "On"); break;
+    case halcyonx::kDisplayPercent: t.Int(Truncate(value)).Put("%"); break;
+    case halcyonx::kDisplayDegrees: t.Int(Truncate(value)).Put(" deg"); break;
     default: break;
     }
     return t.Length();
