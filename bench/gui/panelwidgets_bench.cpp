@@ -3,9 +3,9 @@
 
 #include "bench/support/benchparams.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
-#include "jucevelmoralib/src/widgets/loggeroutputview.h"
-#include "jucevelmoralib/src/widgets/tabbedgroup.h"
-#include "jucevelmoralib/src/widgets/vumeter.h"
+#include "jucevelmoralib/src/widgets/developer/loggeroutputview.h"
+#include "jucevelmoralib/src/widgets/containers/tabbedgroup.h"
+#include "jucevelmoralib/src/widgets/indicators/vumeter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,9 +3,9 @@
 // keyboard.
 
 #include "bench/support/benchparams.h"
-#include "jucevelmoralib/src/widgets/keyboard.h"
-#include "jucevelmoralib/src/widgets/slider.h"
-#include "jucevelmoralib/src/widgets/softkeyboard.h"
+#include "jucevelmoralib/src/widgets/keyboards/keyboard.h"
+#include "jucevelmoralib/src/widgets/sliders/slider.h"
+#include "jucevelmoralib/src/widgets/keyboards/softkeyboard.h"
 
 #include <benchmark/benchmark.h>
 

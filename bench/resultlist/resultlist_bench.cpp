@@ -6,7 +6,7 @@
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
 #include "jucevelmoralib/src/presetbrowser/browserrows.h"
 #include "jucevelmoralib/src/widgets/resultlist/resultlist.h"
-#include "jucevelmoralib/src/widgets/zoomablecomponent.h"
+#include "jucevelmoralib/src/widgets/containers/zoomablecomponent.h"
 
 #include <benchmark/benchmark.h>
 

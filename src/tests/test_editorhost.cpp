@@ -5,7 +5,7 @@
 #include "src/tests/editortesthost.h"
 
 #include "jucevelmoralib/src/dirovirarizov/iviewcontrolled.h"
-#include "jucevelmoralib/src/widgets/combobox.h"
+#include "jucevelmoralib/src/widgets/selectors/combobox.h"
 #include "jucevelmoralib/src/widgets/points/draggablepoint.h"
 #include "src/controller/gui/support/productguibuild.h"
 #include "wrapperlib/src/params/baseparameter.h"

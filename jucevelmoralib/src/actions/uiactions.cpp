@@ -14,7 +14,7 @@
 #include "jucevelmoralib/src/actions/signaldispatcher.h"
 #include "jucevelmoralib/src/actions/viewlinked.h"
 #include "jucevelmoralib/src/dirovirarizov/listenerfactory.h"
-#include "jucevelmoralib/src/widgets/clickanddragselector.h"
+#include "jucevelmoralib/src/widgets/selectors/clickanddragselector.h"
 #include "jucevelmoralib/src/widgets/partials/partialsregistration.h"
 
 namespace Velmora::JuceVelmoraLib {

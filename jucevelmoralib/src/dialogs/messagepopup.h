@@ -4,7 +4,7 @@
 // code fills at run time; it grows or shrinks vertically to fit the message while its buttons
 // keep their distance from the bottom edge.
 
-#include "jucevelmoralib/src/widgets/atoplevelcomponent.h"
+#include "jucevelmoralib/src/widgets/containers/atoplevelcomponent.h"
 
 #include <array>
 #include <functional>

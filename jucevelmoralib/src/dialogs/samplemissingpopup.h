@@ -5,7 +5,7 @@
 // "Locate" button that lets the user pick the file, which is then loaded into the sample
 // parameter. It opens on the first failure and closes when the last row is resolved.
 
-#include "jucevelmoralib/src/widgets/atoplevelcomponent.h"
+#include "jucevelmoralib/src/widgets/containers/atoplevelcomponent.h"
 
 #include <juce_events/juce_events.h>
 

@@ -4,7 +4,7 @@
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/dirovirarizov/vocabulary.h"
-#include "jucevelmoralib/src/widgets/tabbedgrouptoggle.h"
+#include "jucevelmoralib/src/widgets/containers/tabbedgrouptoggle.h"
 #include "jucevelmoralib/src/widgets/widgetregistration.h"
 
 #include <algorithm>

@@ -15,8 +15,8 @@
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 #include "jucevelmoralib/src/dirovirarizov/vocabulary.h"
 #include "jucevelmoralib/src/dirovirarizov/xmlpreprocess.h"
-#include "jucevelmoralib/src/widgets/resizablecorner.h"
-#include "jucevelmoralib/src/widgets/tabbedgroup.h"
+#include "jucevelmoralib/src/widgets/containers/resizablecorner.h"
+#include "jucevelmoralib/src/widgets/containers/tabbedgroup.h"
 
 #include <cstdlib>
 #include <unordered_map>

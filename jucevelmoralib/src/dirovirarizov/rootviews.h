@@ -8,7 +8,7 @@
 #include "jucevelmoralib/src/dirovirarizov/glclipstack.h"
 #include "jucevelmoralib/src/dirovirarizov/ismartcomponentlistener.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
-#include "jucevelmoralib/src/widgets/debugtoolbar.h"
+#include "jucevelmoralib/src/widgets/developer/debugtoolbar.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>

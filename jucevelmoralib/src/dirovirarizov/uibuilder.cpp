@@ -17,7 +17,7 @@
 #include "jucevelmoralib/src/dirovirarizov/xmlpreprocess.h"
 #include "jucevelmoralib/src/midi/imidiassignmentmanager.h"
 #include "jucevelmoralib/src/preset/ipresetmanager.h"
-#include "jucevelmoralib/src/widgets/tooltip.h"
+#include "jucevelmoralib/src/widgets/labels/tooltip.h"
 
 #include <rapidxml/rapidxml_print.hpp>
 

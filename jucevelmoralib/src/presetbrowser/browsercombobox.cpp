@@ -7,8 +7,8 @@
 #include "jucevelmoralib/src/preset/ipresetmanager.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 #include "jucevelmoralib/src/presetbrowser/smartsearchbar.h"
-#include "jucevelmoralib/src/widgets/button.h"
-#include "jucevelmoralib/src/widgets/textbox.h"
+#include "jucevelmoralib/src/widgets/buttons/button.h"
+#include "jucevelmoralib/src/widgets/labels/textbox.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -11,8 +11,8 @@
 #include "jucevelmoralib/src/presetbrowser/presetsavepopup.h"
 #include "jucevelmoralib/src/presetbrowser/toolbarseams.h"
 #include "jucevelmoralib/src/velmoraimagemanager.h"
-#include "jucevelmoralib/src/widgets/button.h"
-#include "jucevelmoralib/src/widgets/buttoncontrolled.h"
+#include "jucevelmoralib/src/widgets/buttons/button.h"
+#include "jucevelmoralib/src/widgets/buttons/buttoncontrolled.h"
 
 #include <ctime>
 #include <filesystem>

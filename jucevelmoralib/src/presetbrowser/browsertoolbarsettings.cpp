@@ -10,7 +10,7 @@
 #include "jucevelmoralib/src/preset/presetbundle.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 #include "jucevelmoralib/src/presetbrowser/toolbarseams.h"
-#include "jucevelmoralib/src/widgets/button.h"
+#include "jucevelmoralib/src/widgets/buttons/button.h"
 
 #include <algorithm>
 #include <cctype>

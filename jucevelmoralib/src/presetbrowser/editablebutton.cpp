@@ -6,7 +6,7 @@
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 #include "jucevelmoralib/src/presetbrowser/smartsearchbar.h"
 #include "jucevelmoralib/src/widgets/partials/componentflasher.h"
-#include "jucevelmoralib/src/widgets/textbox.h"
+#include "jucevelmoralib/src/widgets/labels/textbox.h"
 
 #include <algorithm>
 #include <cmath>

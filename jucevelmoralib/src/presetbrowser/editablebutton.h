@@ -6,7 +6,7 @@
 // two action buttons and a flashing extra text on its right while the pointer is over it.
 
 #include "jucevelmoralib/src/dirovirarizov/utilitycomponents.h"
-#include "jucevelmoralib/src/widgets/button.h"
+#include "jucevelmoralib/src/widgets/buttons/button.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

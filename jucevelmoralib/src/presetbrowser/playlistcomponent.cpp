@@ -10,8 +10,8 @@
 #include "jucevelmoralib/src/presetbrowser/presetbrowserpanel.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowserresultlist.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowserresultlistheader.h"
-#include "jucevelmoralib/src/widgets/button.h"
-#include "jucevelmoralib/src/widgets/textbox.h"
+#include "jucevelmoralib/src/widgets/buttons/button.h"
+#include "jucevelmoralib/src/widgets/labels/textbox.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -9,7 +9,7 @@
 #include "jucevelmoralib/src/presetbrowser/presetloadercomponent.h"
 #include "jucevelmoralib/src/presetbrowser/presetsavepopup.h"
 #include "jucevelmoralib/src/presetbrowser/toolbarseams.h"
-#include "jucevelmoralib/src/widgets/button.h"
+#include "jucevelmoralib/src/widgets/buttons/button.h"
 
 #include <cmath>
 #include <stdexcept>

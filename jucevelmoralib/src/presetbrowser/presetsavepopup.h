@@ -6,7 +6,7 @@
 // its listener; the dialog stays open, with its texts, when the save fails.
 
 #include "jucevelmoralib/src/preset/presetdataid.h"
-#include "jucevelmoralib/src/widgets/atoplevelcomponent.h"
+#include "jucevelmoralib/src/widgets/containers/atoplevelcomponent.h"
 
 #include <juce_events/juce_events.h>
 

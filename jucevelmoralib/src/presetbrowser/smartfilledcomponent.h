@@ -9,7 +9,7 @@
 #include "jucevelmoralib/src/dirovirarizov/signals.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/presetbrowser/smartfilledcontroller.h"
-#include "jucevelmoralib/src/widgets/button.h"
+#include "jucevelmoralib/src/widgets/buttons/button.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,7 @@
 // The browser's search field: a text box that reports a changed search text only once the
 // user paused typing, and at once when the text is set or committed.
 
-#include "jucevelmoralib/src/widgets/textbox.h"
+#include "jucevelmoralib/src/widgets/labels/textbox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -3,7 +3,7 @@
 #include "basictools/cexception.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
-#include "jucevelmoralib/src/widgets/tooltip.h"
+#include "jucevelmoralib/src/widgets/labels/tooltip.h"
 
 namespace Velmora::Halx {
 

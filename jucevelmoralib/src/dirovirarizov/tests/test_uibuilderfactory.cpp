@@ -7,8 +7,8 @@
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/dirovirarizov/vocabulary.h"
 #include "jucevelmoralib/src/preset/ipresetmanager.h"
-#include "jucevelmoralib/src/widgets/tabbedgroup.h"
-#include "jucevelmoralib/src/widgets/tooltip.h"
+#include "jucevelmoralib/src/widgets/containers/tabbedgroup.h"
+#include "jucevelmoralib/src/widgets/labels/tooltip.h"
 
 #include <filesystem>
 #include <fstream>

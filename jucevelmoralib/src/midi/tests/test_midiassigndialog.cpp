@@ -4,8 +4,8 @@
 #include "midilearnguisupport.h"
 #include "jucevelmoralib/src/widgets/tests/widgettestsupport.h"
 
-#include "jucevelmoralib/src/widgets/button.h"
-#include "jucevelmoralib/src/widgets/midiassigndialog.h"
+#include "jucevelmoralib/src/widgets/buttons/button.h"
+#include "jucevelmoralib/src/widgets/midi/midiassigndialog.h"
 
 #include <gtest/gtest.h>
 

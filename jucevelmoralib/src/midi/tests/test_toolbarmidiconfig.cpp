@@ -8,10 +8,10 @@
 #include "jucevelmoralib/src/dialogs/messagepopup.h"
 #include "jucevelmoralib/src/dirovirarizov/rootviews.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
-#include "jucevelmoralib/src/widgets/button.h"
-#include "jucevelmoralib/src/widgets/buttoncontrolled.h"
-#include "jucevelmoralib/src/widgets/midiassigndialog.h"
-#include "jucevelmoralib/src/widgets/toolbarmidiconfig.h"
+#include "jucevelmoralib/src/widgets/buttons/button.h"
+#include "jucevelmoralib/src/widgets/buttons/buttoncontrolled.h"
+#include "jucevelmoralib/src/widgets/midi/midiassigndialog.h"
+#include "jucevelmoralib/src/widgets/midi/toolbarmidiconfig.h"
 
 #include <gtest/gtest.h>
 

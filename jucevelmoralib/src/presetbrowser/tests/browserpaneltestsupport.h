@@ -13,7 +13,7 @@
 #include "jucevelmoralib/src/presetbrowser/presetbrowserpanel.h"
 #include "jucevelmoralib/src/presetbrowser/smartfilledcomponent.h"
 #include "jucevelmoralib/src/presetbrowser/smartsearchbar.h"
-#include "jucevelmoralib/src/widgets/button.h"
+#include "jucevelmoralib/src/widgets/buttons/button.h"
 
 #include <filesystem>
 #include <fstream>

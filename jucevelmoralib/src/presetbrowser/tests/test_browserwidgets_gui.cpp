@@ -7,7 +7,7 @@
 #include "jucevelmoralib/src/presetbrowser/browsercombobox.h"
 #include "jucevelmoralib/src/presetbrowser/droppresetcomponent.h"
 #include "jucevelmoralib/src/presetbrowser/editablebutton.h"
-#include "jucevelmoralib/src/widgets/textbox.h"
+#include "jucevelmoralib/src/widgets/labels/textbox.h"
 #include "jucevelmoralib/src/widgets/partials/componentflasher.h"
 
 #include <gmock/gmock.h>

@@ -8,7 +8,7 @@
 #include "jucevelmoralib/src/presetbrowser/playlistcomponent.h"
 #include "jucevelmoralib/src/presetbrowser/smartfilledbank.h"
 #include "jucevelmoralib/src/presetbrowser/smartfilledcomponent.h"
-#include "jucevelmoralib/src/widgets/textbox.h"
+#include "jucevelmoralib/src/widgets/labels/textbox.h"
 
 #include <gmock/gmock.h>
 

@@ -9,7 +9,7 @@
 #include "jucevelmoralib/src/presetbrowser/filteritem.h"
 #include "jucevelmoralib/src/presetbrowser/presetinfoviewer.h"
 #include "jucevelmoralib/src/presetbrowser/smartfilledcomponent.h"
-#include "jucevelmoralib/src/widgets/textbox.h"
+#include "jucevelmoralib/src/widgets/labels/textbox.h"
 
 #include <gmock/gmock.h>
 

@@ -4,8 +4,8 @@
 
 #include "jucevelmoralib/src/preset/presetbundle.h"
 #include "jucevelmoralib/src/presetbrowser/simplebrowsertoolbarpreset.h"
-#include "jucevelmoralib/src/widgets/button.h"
-#include "jucevelmoralib/src/widgets/textbox.h"
+#include "jucevelmoralib/src/widgets/buttons/button.h"
+#include "jucevelmoralib/src/widgets/labels/textbox.h"
 
 #include <gmock/gmock.h>
 

@@ -5,7 +5,7 @@
 #include "jucevelmoralib/src/presetbrowser/filteritem.h"
 #include "jucevelmoralib/src/store/screens/soundstore.h"
 #include "jucevelmoralib/src/store/soundstorecontroller.h"
-#include "jucevelmoralib/src/widgets/zoomablecomponent.h"
+#include "jucevelmoralib/src/widgets/containers/zoomablecomponent.h"
 
 #include <cmath>
 #include <stdexcept>

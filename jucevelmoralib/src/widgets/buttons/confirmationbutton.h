@@ -4,7 +4,7 @@
 // with a warning, and only its "Ok" performs the click (press and release); "Cancel" leaves the
 // button and its parameter as they were.
 
-#include "jucevelmoralib/src/widgets/buttoncontrolled.h"
+#include "jucevelmoralib/src/widgets/buttons/buttoncontrolled.h"
 
 namespace Velmora::JuceVelmoraLib {
 

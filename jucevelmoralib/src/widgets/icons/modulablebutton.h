@@ -7,7 +7,7 @@
 // "img-assigned-on" or "img-assigned-off").
 
 #include "jucevelmoralib/src/actions/modulationmanager.h"
-#include "jucevelmoralib/src/widgets/buttoncontrolled.h"
+#include "jucevelmoralib/src/widgets/buttons/buttoncontrolled.h"
 
 #include <memory>
 #include <vector>

@@ -7,7 +7,7 @@
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 #include "jucevelmoralib/src/widgets/graduation/graduationcomponent.h"
-#include "jucevelmoralib/src/widgets/tooltip.h"
+#include "jucevelmoralib/src/widgets/labels/tooltip.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "jucevelmoralib/src/dirovirarizov/ismartcomponentlistener.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
-#include "jucevelmoralib/src/widgets/keyboard.h"
+#include "jucevelmoralib/src/widgets/keyboards/keyboard.h"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
 #include "jucevelmoralib/src/velmoraimagemanager.h"
-#include "jucevelmoralib/src/widgets/keyboard.h"
+#include "jucevelmoralib/src/widgets/keyboards/keyboard.h"
 
 namespace Velmora::JuceVelmoraLib {
 

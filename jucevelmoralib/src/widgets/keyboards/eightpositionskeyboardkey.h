@@ -5,7 +5,7 @@
 // three bits: the key is down, the black key below it is down, the white key below it is down.
 // Only the opaque pixels of the picture are the key.
 
-#include "jucevelmoralib/src/widgets/buttoncontrolled.h"
+#include "jucevelmoralib/src/widgets/buttons/buttoncontrolled.h"
 
 #include <cstdint>
 #include <string>

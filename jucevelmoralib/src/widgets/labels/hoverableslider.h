@@ -4,7 +4,7 @@
 // over it, drawing the normal strip centred at its size relative to the hover one; it hit-tests
 // against a circle ("hit-radius") and the normal image's alpha.
 
-#include "jucevelmoralib/src/widgets/slider.h"
+#include "jucevelmoralib/src/widgets/sliders/slider.h"
 
 namespace Velmora::JuceVelmoraLib {
 

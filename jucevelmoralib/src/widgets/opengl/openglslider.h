@@ -4,7 +4,7 @@
 // pointer and, when bipolar, a centre dot) is drawn with OpenGL in the root view's pass. All
 // slider behaviour is the Slider's.
 
-#include "jucevelmoralib/src/widgets/slider.h"
+#include "jucevelmoralib/src/widgets/sliders/slider.h"
 
 #include <memory>
 

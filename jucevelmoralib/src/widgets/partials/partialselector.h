@@ -7,7 +7,7 @@
 
 #include "basictools/xmltools.h"
 #include "jucevelmoralib/src/dirovirarizov/iviewcontrolled.h"
-#include "jucevelmoralib/src/widgets/sclist.h"
+#include "jucevelmoralib/src/widgets/containers/sclist.h"
 
 #include <juce_events/juce_events.h>
 

@@ -4,9 +4,9 @@
 #include "jucevelmoralib/src/acolour.h"
 #include "jucevelmoralib/src/dialogs/messagepopup.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
-#include "jucevelmoralib/src/widgets/button.h"
+#include "jucevelmoralib/src/widgets/buttons/button.h"
 #include "jucevelmoralib/src/widgets/presets/localpresetpopupmenu.h"
-#include "jucevelmoralib/src/widgets/textbox.h"
+#include "jucevelmoralib/src/widgets/labels/textbox.h"
 
 #include <algorithm>
 #include <climits>

@@ -4,7 +4,7 @@
 #include "jucevelmoralib/src/acolour.h"
 #include "jucevelmoralib/src/afont.h"
 #include "jucevelmoralib/src/dirovirarizov/jucestring.h"
-#include "jucevelmoralib/src/widgets/zoomablecomponent.h"
+#include "jucevelmoralib/src/widgets/containers/zoomablecomponent.h"
 
 #include <algorithm>
 #include <cmath>

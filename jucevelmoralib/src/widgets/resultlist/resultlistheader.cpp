@@ -4,7 +4,7 @@
 #include "jucevelmoralib/src/acolour.h"
 #include "jucevelmoralib/src/afont.h"
 #include "jucevelmoralib/src/dirovirarizov/jucestring.h"
-#include "jucevelmoralib/src/widgets/button.h"
+#include "jucevelmoralib/src/widgets/buttons/button.h"
 #include "jucevelmoralib/src/widgets/resultlist/resultlist.h"
 
 #include <cmath>

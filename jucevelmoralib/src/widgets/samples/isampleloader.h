@@ -6,7 +6,7 @@
 
 #include "jucevelmoralib/src/dirovirarizov/signals.h"
 #include "jucevelmoralib/src/preset/isamplesmanager.h"
-#include "jucevelmoralib/src/widgets/button.h"
+#include "jucevelmoralib/src/widgets/buttons/button.h"
 #include "jucevelmoralib/src/widgets/samples/sndfilelibrary.h"
 
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 #include "jucevelmoralib/src/widgets/sliders/islider.h"
 #include "jucevelmoralib/src/widgets/sliders/sliderfeature.h"
-#include "jucevelmoralib/src/widgets/tooltip.h"
+#include "jucevelmoralib/src/widgets/labels/tooltip.h"
 
 #include <memory>
 #include <string>

@@ -5,7 +5,7 @@
 #include "jucevelmoralib/src/dirovirarizov/parameteredit.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
-#include "jucevelmoralib/src/widgets/slider.h"
+#include "jucevelmoralib/src/widgets/sliders/slider.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,14 +4,14 @@
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/dirovirarizov/vocabulary.h"
 #include "jucevelmoralib/src/midi/imidiassignmentmanager.h"
-#include "jucevelmoralib/src/widgets/atoplevelcomponent.h"
-#include "jucevelmoralib/src/widgets/buttoncontrolled.h"
-#include "jucevelmoralib/src/widgets/led.h"
-#include "jucevelmoralib/src/widgets/circularbutton.h"
-#include "jucevelmoralib/src/widgets/clickanddragselector.h"
-#include "jucevelmoralib/src/widgets/messagemanager.h"
-#include "jucevelmoralib/src/widgets/tabbedgroup.h"
-#include "jucevelmoralib/src/widgets/tooltip.h"
+#include "jucevelmoralib/src/widgets/containers/atoplevelcomponent.h"
+#include "jucevelmoralib/src/widgets/buttons/buttoncontrolled.h"
+#include "jucevelmoralib/src/widgets/indicators/led.h"
+#include "jucevelmoralib/src/widgets/buttons/circularbutton.h"
+#include "jucevelmoralib/src/widgets/selectors/clickanddragselector.h"
+#include "jucevelmoralib/src/widgets/labels/messagemanager.h"
+#include "jucevelmoralib/src/widgets/containers/tabbedgroup.h"
+#include "jucevelmoralib/src/widgets/labels/tooltip.h"
 
 #include <filesystem>
 #include <fstream>

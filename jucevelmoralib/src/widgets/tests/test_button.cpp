@@ -1,7 +1,7 @@
 #include "widgettestsupport.h"
 
 #include "basictools/cexception.h"
-#include "jucevelmoralib/src/widgets/button.h"
+#include "jucevelmoralib/src/widgets/buttons/button.h"
 
 #include <boost/any.hpp>
 

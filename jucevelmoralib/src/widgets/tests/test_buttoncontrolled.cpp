@@ -1,9 +1,9 @@
 #include "widgettestsupport.h"
 
 #include "basictools/cexception.h"
-#include "jucevelmoralib/src/widgets/buttoncontrolled.h"
-#include "jucevelmoralib/src/widgets/circularbutton.h"
-#include "jucevelmoralib/src/widgets/clickanddragselector.h"
+#include "jucevelmoralib/src/widgets/buttons/buttoncontrolled.h"
+#include "jucevelmoralib/src/widgets/buttons/circularbutton.h"
+#include "jucevelmoralib/src/widgets/selectors/clickanddragselector.h"
 
 namespace {
 

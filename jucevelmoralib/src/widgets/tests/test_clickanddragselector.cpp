@@ -1,8 +1,8 @@
 #include "slidertestsupport.h"
 
 #include "basictools/cexception.h"
-#include "jucevelmoralib/src/widgets/clickanddragselector.h"
-#include "jucevelmoralib/src/widgets/slider.h"
+#include "jucevelmoralib/src/widgets/selectors/clickanddragselector.h"
+#include "jucevelmoralib/src/widgets/sliders/slider.h"
 
 namespace {
 

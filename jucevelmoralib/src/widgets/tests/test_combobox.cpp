@@ -3,8 +3,8 @@
 #include "jucevelmoralib/src/actions/uiactions.h"
 #include "jucevelmoralib/src/dirovirarizov/listenerfactory.h"
 #include "jucevelmoralib/src/midi/imidiassignmentmanager.h"
-#include "jucevelmoralib/src/widgets/combobox.h"
-#include "jucevelmoralib/src/widgets/tooltip.h"
+#include "jucevelmoralib/src/widgets/selectors/combobox.h"
+#include "jucevelmoralib/src/widgets/labels/tooltip.h"
 
 #include <boost/any.hpp>
 

@@ -1,7 +1,7 @@
 #include "comboboxtestsupport.h"
 
-#include "jucevelmoralib/src/widgets/button.h"
-#include "jucevelmoralib/src/widgets/comboboxcustom.h"
+#include "jucevelmoralib/src/widgets/buttons/button.h"
+#include "jucevelmoralib/src/widgets/selectors/comboboxcustom.h"
 
 #include <boost/any.hpp>
 

@@ -7,11 +7,11 @@
 
 #include "basictools/cexception.h"
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
-#include "jucevelmoralib/src/widgets/button.h"
-#include "jucevelmoralib/src/widgets/debugtoolbar.h"
-#include "jucevelmoralib/src/widgets/panelregistration.h"
-#include "jucevelmoralib/src/widgets/vellonwavedrawer.h"
-#include "jucevelmoralib/src/widgets/webbrowser.h"
+#include "jucevelmoralib/src/widgets/buttons/button.h"
+#include "jucevelmoralib/src/widgets/developer/debugtoolbar.h"
+#include "jucevelmoralib/src/widgets/containers/panelregistration.h"
+#include "jucevelmoralib/src/widgets/waveforms/vellonwavedrawer.h"
+#include "jucevelmoralib/src/widgets/browsers/webbrowser.h"
 #include "src/tests/xdisplay.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "slidertestsupport.h"
 
 #include "basictools/cexception.h"
-#include "jucevelmoralib/src/widgets/doubleslider.h"
+#include "jucevelmoralib/src/widgets/sliders/doubleslider.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include "paneltestsupport.h"
 
-#include "jucevelmoralib/src/widgets/atoplevelcomponent.h"
-#include "jucevelmoralib/src/widgets/filenavigator.h"
-#include "jucevelmoralib/src/widgets/messagemanager.h"
+#include "jucevelmoralib/src/widgets/containers/atoplevelcomponent.h"
+#include "jucevelmoralib/src/widgets/browsers/filenavigator.h"
+#include "jucevelmoralib/src/widgets/labels/messagemanager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "widgettestsupport.h"
 
-#include "jucevelmoralib/src/widgets/openglrenderedsmartcomponent.h"
+#include "jucevelmoralib/src/widgets/opengl/openglrenderedsmartcomponent.h"
 
 #include <juce_opengl/juce_opengl.h>
 

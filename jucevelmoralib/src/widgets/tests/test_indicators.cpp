@@ -3,10 +3,10 @@
 #include "basictools/cexception.h"
 #include "jucevelmoralib/src/adrawableimage.h"
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
-#include "jucevelmoralib/src/widgets/button.h"
-#include "jucevelmoralib/src/widgets/led.h"
-#include "jucevelmoralib/src/widgets/messagemanager.h"
-#include "jucevelmoralib/src/widgets/ribbon.h"
+#include "jucevelmoralib/src/widgets/buttons/button.h"
+#include "jucevelmoralib/src/widgets/indicators/led.h"
+#include "jucevelmoralib/src/widgets/labels/messagemanager.h"
+#include "jucevelmoralib/src/widgets/sliders/ribbon.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
-#include "jucevelmoralib/src/widgets/keyboard.h"
+#include "jucevelmoralib/src/widgets/keyboards/keyboard.h"
 
 #include <cmath>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // The log view: level colours of its tokeniser and the hand-over of lines from any thread.
 
 #include "jucevelmoralib/src/dirovirarizov/tests/guitestsupport.h"
-#include "jucevelmoralib/src/widgets/loggeroutputview.h"
+#include "jucevelmoralib/src/widgets/developer/loggeroutputview.h"
 
 #include <gtest/gtest.h>
 

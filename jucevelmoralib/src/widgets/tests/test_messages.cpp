@@ -1,10 +1,10 @@
 #include "widgettestsupport.h"
 
 #include "basictools/cexception.h"
-#include "jucevelmoralib/src/widgets/atoplevelcomponent.h"
-#include "jucevelmoralib/src/widgets/buttoncontrolled.h"
-#include "jucevelmoralib/src/widgets/messagemanager.h"
-#include "jucevelmoralib/src/widgets/tooltip.h"
+#include "jucevelmoralib/src/widgets/containers/atoplevelcomponent.h"
+#include "jucevelmoralib/src/widgets/buttons/buttoncontrolled.h"
+#include "jucevelmoralib/src/widgets/labels/messagemanager.h"
+#include "jucevelmoralib/src/widgets/labels/tooltip.h"
 
 #include <cmath>
 

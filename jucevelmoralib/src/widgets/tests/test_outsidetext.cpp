@@ -1,7 +1,7 @@
 #include "comboboxtestsupport.h"
 
-#include "jucevelmoralib/src/widgets/atoplevelcomponent.h"
-#include "jucevelmoralib/src/widgets/combobox.h"
+#include "jucevelmoralib/src/widgets/containers/atoplevelcomponent.h"
+#include "jucevelmoralib/src/widgets/selectors/combobox.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "basictools/cexception.h"
 #include "jucevelmoralib/src/dialogs/messagepopup.h"
-#include "jucevelmoralib/src/widgets/aboutpanel.h"
-#include "jucevelmoralib/src/widgets/atoplevelcomponent.h"
-#include "jucevelmoralib/src/widgets/button.h"
+#include "jucevelmoralib/src/widgets/containers/aboutpanel.h"
+#include "jucevelmoralib/src/widgets/containers/atoplevelcomponent.h"
+#include "jucevelmoralib/src/widgets/buttons/button.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "widgettestsupport.h"
 
 #include "jucevelmoralib/src/afont.h"
-#include "jucevelmoralib/src/widgets/buttoncontrolled.h"
-#include "jucevelmoralib/src/widgets/circularbutton.h"
-#include "jucevelmoralib/src/widgets/led.h"
-#include "jucevelmoralib/src/widgets/ribbon.h"
+#include "jucevelmoralib/src/widgets/buttons/buttoncontrolled.h"
+#include "jucevelmoralib/src/widgets/buttons/circularbutton.h"
+#include "jucevelmoralib/src/widgets/indicators/led.h"
+#include "jucevelmoralib/src/widgets/sliders/ribbon.h"
 
 #include <filesystem>
 

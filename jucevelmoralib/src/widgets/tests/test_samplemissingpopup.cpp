@@ -3,8 +3,8 @@
 #include "basictools/cexception.h"
 #include "jucevelmoralib/src/dialogs/samplemissingpopup.h"
 #include "jucevelmoralib/src/dirovirarizov/basicuibuilder.h"
-#include "jucevelmoralib/src/widgets/button.h"
-#include "jucevelmoralib/src/widgets/textbox.h"
+#include "jucevelmoralib/src/widgets/buttons/button.h"
+#include "jucevelmoralib/src/widgets/labels/textbox.h"
 
 #include <deque>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // stacking of visible items.
 
 #include "jucevelmoralib/src/dirovirarizov/tests/guitestsupport.h"
-#include "jucevelmoralib/src/widgets/sclist.h"
+#include "jucevelmoralib/src/widgets/containers/sclist.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include "basictools/cexception.h"
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
-#include "jucevelmoralib/src/widgets/doubleslider.h"
-#include "jucevelmoralib/src/widgets/slider.h"
-#include "jucevelmoralib/src/widgets/sliderregistration.h"
+#include "jucevelmoralib/src/widgets/sliders/doubleslider.h"
+#include "jucevelmoralib/src/widgets/sliders/slider.h"
+#include "jucevelmoralib/src/widgets/sliders/sliderregistration.h"
 
 #include <cmath>
 #include <functional>

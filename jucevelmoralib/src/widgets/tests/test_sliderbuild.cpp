@@ -5,10 +5,10 @@
 
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
-#include "jucevelmoralib/src/widgets/keyboard.h"
-#include "jucevelmoralib/src/widgets/slider.h"
-#include "jucevelmoralib/src/widgets/sliderregistration.h"
-#include "jucevelmoralib/src/widgets/softkeyboard.h"
+#include "jucevelmoralib/src/widgets/keyboards/keyboard.h"
+#include "jucevelmoralib/src/widgets/sliders/slider.h"
+#include "jucevelmoralib/src/widgets/sliders/sliderregistration.h"
+#include "jucevelmoralib/src/widgets/keyboards/softkeyboard.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "slidertestsupport.h"
 #include "widgettestsupport.h"
 
-#include "jucevelmoralib/src/widgets/slider.h"
+#include "jucevelmoralib/src/widgets/sliders/slider.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "widgettestsupport.h"
 
 #include "basictools/cexception.h"
-#include "jucevelmoralib/src/widgets/softkeyboard.h"
+#include "jucevelmoralib/src/widgets/keyboards/softkeyboard.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "basictools/cexception.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
-#include "jucevelmoralib/src/widgets/button.h"
-#include "jucevelmoralib/src/widgets/resizablecorner.h"
-#include "jucevelmoralib/src/widgets/tabbedgroup.h"
+#include "jucevelmoralib/src/widgets/buttons/button.h"
+#include "jucevelmoralib/src/widgets/containers/resizablecorner.h"
+#include "jucevelmoralib/src/widgets/containers/tabbedgroup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "comboboxtestsupport.h"
 
-#include "jucevelmoralib/src/widgets/textbox.h"
+#include "jucevelmoralib/src/widgets/labels/textbox.h"
 
 #include <boost/any.hpp>
 

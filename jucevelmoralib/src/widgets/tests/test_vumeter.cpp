@@ -3,8 +3,8 @@
 
 #include "paneltestsupport.h"
 
-#include "jucevelmoralib/src/widgets/paramtextdisplay.h"
-#include "jucevelmoralib/src/widgets/vumeter.h"
+#include "jucevelmoralib/src/widgets/labels/paramtextdisplay.h"
+#include "jucevelmoralib/src/widgets/indicators/vumeter.h"
 
 #include "basictools/cexception.h"
 

@@ -4,7 +4,7 @@
 #include "jucevelmoralib/src/dirovirarizov/glclipstack.h"
 #include "jucevelmoralib/src/dirovirarizov/glroutines.h"
 #include "jucevelmoralib/src/dirovirarizov/tests/guitestsupport.h"
-#include "jucevelmoralib/src/widgets/zoomablecomponent.h"
+#include "jucevelmoralib/src/widgets/containers/zoomablecomponent.h"
 
 #include "basictools/cexception.h"
 

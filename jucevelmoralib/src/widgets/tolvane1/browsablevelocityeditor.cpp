@@ -5,7 +5,7 @@
 #include "jucevelmoralib/src/acolour.h"
 #include "jucevelmoralib/src/dialogs/okcanceldialog.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
-#include "jucevelmoralib/src/widgets/button.h"
+#include "jucevelmoralib/src/widgets/buttons/button.h"
 #include "jucevelmoralib/src/widgets/tolvane1/deprecatedvelocitycurveeditor.h"
 #include "jucevelmoralib/src/widgets/tolvane1/velocitycurvefile.h"
 

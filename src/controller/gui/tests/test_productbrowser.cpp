@@ -16,7 +16,7 @@
 #include "jucevelmoralib/src/store/screens/purchasablepacksfilter.h"
 #include "jucevelmoralib/src/store/screens/soundstore.h"
 #include "jucevelmoralib/src/store/tests/storetestsupport.h"
-#include "jucevelmoralib/src/widgets/zoomablecomponent.h"
+#include "jucevelmoralib/src/widgets/containers/zoomablecomponent.h"
 #include "src/controller/gui/support/productguibuild.h"
 
 #include <algorithm>

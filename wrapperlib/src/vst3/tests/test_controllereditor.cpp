@@ -8,7 +8,7 @@
 #include "jucevelmoralib/src/dirovirarizov/tests/guitestsupport.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
-#include "jucevelmoralib/src/widgets/button.h"
+#include "jucevelmoralib/src/widgets/buttons/button.h"
 #include "wrapperlib/src/gui/jucedbaseview.h"
 #include "wrapperlib/src/gui/jucedviewcomp.h"
 #include "wrapperlib/src/presets/controllerpresetservices.h"

@@ -3,7 +3,7 @@
 #include "jucevelmoralib/src/store/screens/purchasablepacksfilter.h"
 #include "jucevelmoralib/src/store/screens/soundstore.h"
 #include "jucevelmoralib/src/presetbrowser/filteritem.h"
-#include "jucevelmoralib/src/widgets/zoomablecomponent.h"
+#include "jucevelmoralib/src/widgets/containers/zoomablecomponent.h"
 #include "jucevelmoralib/src/store/tests/storetestsupport.h"
 #include "jucevelmoralib/src/presetbrowser/tests/fakebrowserscreen.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"

@@ -1,7 +1,7 @@
 #include "../../tests/widgettestsupport.h"
 
 #include "basictools/cexception.h"
-#include "jucevelmoralib/src/widgets/led.h"
+#include "jucevelmoralib/src/widgets/indicators/led.h"
 #include "jucevelmoralib/src/widgets/pedals/stomps.h"
 
 namespace {

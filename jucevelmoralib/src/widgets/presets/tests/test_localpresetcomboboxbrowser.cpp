@@ -4,11 +4,11 @@
 #include "jucevelmoralib/src/actions/localpresetmanager.h"
 #include "jucevelmoralib/src/dialogs/messagepopup.h"
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
-#include "jucevelmoralib/src/widgets/button.h"
+#include "jucevelmoralib/src/widgets/buttons/button.h"
 #include "jucevelmoralib/src/widgets/presets/localpresetcomboboxbrowser.h"
 #include "jucevelmoralib/src/widgets/presets/localpresetcomboboxbrowsercontrolled.h"
 #include "jucevelmoralib/src/widgets/presets/localpresetpopupmenu.h"
-#include "jucevelmoralib/src/widgets/textbox.h"
+#include "jucevelmoralib/src/widgets/labels/textbox.h"
 
 #include <gmock/gmock.h>
 

@@ -4,7 +4,7 @@
 
 #include "resultlisttestsupport.h"
 
-#include "jucevelmoralib/src/widgets/zoomablecomponent.h"
+#include "jucevelmoralib/src/widgets/containers/zoomablecomponent.h"
 
 #include <gmock/gmock.h>
 

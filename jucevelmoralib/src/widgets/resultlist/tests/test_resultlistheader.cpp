@@ -4,7 +4,7 @@
 
 #include "resultlisttestsupport.h"
 
-#include "jucevelmoralib/src/widgets/button.h"
+#include "jucevelmoralib/src/widgets/buttons/button.h"
 #include "jucevelmoralib/src/widgets/resultlist/resultlistheader.h"
 
 #include <gmock/gmock.h>

@@ -7,7 +7,7 @@
 #include "jucevelmoralib/src/widgets/sliders/slidingknob.h"
 #include "jucevelmoralib/src/widgets/sliders/softbar.h"
 #include "jucevelmoralib/src/widgets/sliders/softknob.h"
-#include "jucevelmoralib/src/widgets/tooltip.h"
+#include "jucevelmoralib/src/widgets/labels/tooltip.h"
 
 #include <gtest/gtest.h>
 

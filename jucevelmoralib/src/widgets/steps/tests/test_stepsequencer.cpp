@@ -2,7 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
-#include "jucevelmoralib/src/widgets/slider.h"
+#include "jucevelmoralib/src/widgets/sliders/slider.h"
 #include "jucevelmoralib/src/widgets/steps/stepsequencer.h"
 
 #include <gmock/gmock.h>

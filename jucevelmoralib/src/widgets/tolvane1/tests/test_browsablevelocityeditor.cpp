@@ -2,7 +2,7 @@
 
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/dialogs/okcanceldialog.h"
-#include "jucevelmoralib/src/widgets/button.h"
+#include "jucevelmoralib/src/widgets/buttons/button.h"
 #include "jucevelmoralib/src/widgets/tolvane1/browsablevelocityeditor.h"
 #include "jucevelmoralib/src/widgets/tolvane1/velocitycurvefile.h"
 
