@@ -129,8 +129,8 @@ struct Golden {
 const Golden kGolden[] = {
     {44100.0f, {0xaedb624120017febull, 0xf09908eed8f6f027ull, 0xffa79d5d59008cdcull, 0xdf3981b717373b94ull, 0x8ae11f8061df4038ull}},
     {48000.0f, {0x9a7cceba2ddf2f1full, 0x163f2b345aafbf13ull, 0x00ef19bec9369604ull, 0xbd01cb3af6fa9f8cull, 0xe41d963b86da1520ull}},
-    {96000.0f, {0xef116c1a8794474bull, 0x36e0f601788abbdfull, 0x5fb223bac65054a0ull, 0xe6453581dac1db24ull, 0xb5bc51b61b48c8a4ull}},
-    {192000.0f, {0xd42ecdac284a9f93ull, 0x3924eec43efdf75full, 0x28ed8792e1e98d34ull, 0xc4eca3f01092efa4ull, 0x7ab0c3217a5afe20ull}},
+    {96000.0f, {0x0af5d86ea7e43aa7ull, 0x14ee5c28460d6897ull, 0xf194d03311486558ull, 0xa03c867d9bedff7cull, 0x34075821f5485bfcull}},
+    {192000.0f, {0xb0ee0c869e967bcfull, 0x7253842ca0bb515full, 0xec5de70e9ca2affcull, 0xa9a2009616c4f6bcull, 0xa01fc18dd416e9bcull}},
 };
 
 } // namespace

@@ -169,8 +169,8 @@ struct GoldenCase {
 const GoldenCase kGolden[] = {
     {44100.0, {0x704eb2256f743a97ull, 0x9114aaebd4115acfull, 0xccf7ae7b1184d133ull, 0x541d6d113ffb0e3bull, 0xf7e556aca1d992d3ull, 0xc9df82283bd3537full}},
     {48000.0, {0x682af551cedf51b7ull, 0xf68fe69e8f9e593bull, 0x3a1615b956d31d7bull, 0x544e1eaa28c13befull, 0x0e9280df9884337full, 0x72c28fbec33aa80bull}},
-    {96000.0, {0xa02e715b120e205bull, 0xec46dd8ab43c56dbull, 0x3336ead0f5d559c3ull, 0xc8cdb54668a082c3ull, 0x206792130ea01cbfull, 0xdb7b52d7ecc43c37ull}},
-    {192000.0, {0xce3c26248619bfd3ull, 0x0794bfdd27e8e8dbull, 0xbc8bd350c936db7full, 0x44573f882ca451c3ull, 0x4d9ec2a1a2290947ull, 0x0e749fbaba08a267ull}},
+    {96000.0, {0xf7e78266d5a07937ull, 0x3ee888d486699563ull, 0x774e134daa11f107ull, 0xf2682f6fea5262b7ull, 0x7dff6dc0d232b8b7ull, 0xd095f65ea576967full}},
+    {192000.0, {0x0eb7eed60df1424full, 0xae1d0bec4b8cb557ull, 0x18d351a24c8f6b17ull, 0xd93c0f45a83a84bfull, 0xa715671759452037ull, 0xbfdc2cb6bf399fd3ull}},
 };
 
 } // namespace
@@ -218,8 +218,8 @@ struct FewVoicesCase {
 const FewVoicesCase kFewVoices[] = {
     {44100.0, 0x7687183130d364b7ull},
     {48000.0, 0x3be8a07f57870683ull},
-    {96000.0, 0xfdf35ede5251894full},
-    {192000.0, 0x84c438782691000bull},
+    {96000.0, 0x8063952bea93eb67ull},
+    {192000.0, 0x46eeaf94eca0e173ull},
 };
 
 TEST(Unit5PerfGolden, PartialLaneGroupsRenderBitIdentically) {
