@@ -129,8 +129,8 @@ struct Golden {
 const Golden kGolden[] = {
     {44100.0f, {0xaedb624120017febull, 0xf09908eed8f6f027ull, 0xffa79d5d59008cdcull, 0xdf3981b717373b94ull, 0x8ae11f8061df4038ull}},
     {48000.0f, {0x9a7cceba2ddf2f1full, 0x163f2b345aafbf13ull, 0x00ef19bec9369604ull, 0xbd01cb3af6fa9f8cull, 0xe41d963b86da1520ull}},
-    {96000.0f, {0x0af5d86ea7e43aa7ull, 0x14ee5c28460d6897ull, 0xf194d03311486558ull, 0xa03c867d9bedff7cull, 0x34075821f5485bfcull}},
-    {192000.0f, {0xb0ee0c869e967bcfull, 0x7253842ca0bb515full, 0xec5de70e9ca2affcull, 0xa9a2009616c4f6bcull, 0xa01fc18dd416e9bcull}},
+    {96000.0f, {0xe4d221351d9e60f3ull, 0x992533cd186e16dbull, 0x401a1e07af304924ull, 0x896a8c8c11497c48ull, 0x8be92ef57bf170a0ull}},
+    {192000.0f, {0xd381437eaa7e8e0bull, 0x0456b32047c494fbull, 0xa2b5775abc71c414ull, 0x1a9674818717b768ull, 0x9e6480263fe7eb44ull}},
 };
 
 } // namespace

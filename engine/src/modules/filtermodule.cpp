@@ -551,28 +551,53 @@ HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
     r.compensationPrev = p;
 }
 
+// One block of the match with taps D steps apart: the last 2D outputs of the block before are
+// the last 2D entries of the history (oldest first).
+template <int D>
+void MatchTopEndBlock(float* out, float* history, float a, float b) {
+    float x[2 * D + kBlockSamples];
+    for (int j = 0; j < 2 * D; ++j)
+        x[j] = history[8 - 2 * D + j];
+    for (int i = 0; i < kBlockSamples; ++i)
+        x[2 * D + i] = out[i];
+    for (int i = 0; i < kBlockSamples; ++i)
+        out[i] = a * (x[i] + x[2 * D + i]) + b * x[D + i];
+    for (int j = 0; j < 8; ++j)
+        history[j] = x[2 * D + kBlockSamples - 8 + j];
+}
+
 // The ladder runs at twice the rate, holding each input for two of its steps and averaging two
 // steps' outputs: that takes cos^2(pi f / 2 sr) off the top, 2.5 dB at 16 kHz at 48 kHz and
 // next to nothing at 192 kHz. Above 48 kHz the output goes through what that droop at 48 kHz
 // has more than the one at this rate, a x[n] + (1 - 2a) x[n - d] + a x[n - 2d] with d steps
 // of about 1/96000 s, so that the top end sounds the same at every rate.
-void MatchTopEnd(const LadderJob& job, float sr) {
+// The match at rate sr: its tap spacing d (0: none, at 48 kHz and below) and weights.
+struct TopEndMatch {
+    int d = 0;
+    float a = 0.0f, b = 1.0f;
+};
+
+TopEndMatch TopEndMatchAt(float sr) {
+    TopEndMatch m;
     if (!(sr > 48000.0f))
-        return;
-    FilterRecord& r = *job.r;
-    const int d = std::clamp(static_cast<int>(std::lround(sr / 96000.0f)), 1, 4);
+        return m;
+    m.d = std::clamp(static_cast<int>(std::lround(sr / 96000.0f)), 1, 4);
     // The droop at 48 kHz less the ladder's own at this rate, matched where f is small.
-    const float spacing = sr / (96000.0f * static_cast<float>(d));
-    const float a = 0.25f * (spacing * spacing - 0.25f / static_cast<float>(d * d)), b = 1.0f - 2.0f * a;
-    float x[8 + kBlockSamples];
-    for (int j = 0; j < 8; ++j)
-        x[j] = r.topHistory[7 - j];
-    for (int i = 0; i < kBlockSamples; ++i)
-        x[8 + i] = job.out[i];
-    for (int i = 0; i < kBlockSamples; ++i)
-        job.out[i] = a * x[8 + i] + b * x[8 + i - d] + a * x[8 + i - 2 * d];
-    for (int j = 0; j < 8; ++j)
-        r.topHistory[j] = x[8 + kBlockSamples - 1 - j];
+    const float spacing = sr / (96000.0f * static_cast<float>(m.d));
+    m.a = 0.25f * (spacing * spacing - 0.25f / static_cast<float>(m.d * m.d));
+    m.b = 1.0f - 2.0f * m.a;
+    return m;
+}
+
+void MatchTopEnd(const LadderJob& job, const TopEndMatch& m) {
+    float* history = job.r->topHistory;
+    switch (m.d) {
+    case 0: break;
+    case 1: MatchTopEndBlock<1>(job.out, history, m.a, m.b); break;
+    case 2: MatchTopEndBlock<2>(job.out, history, m.a, m.b); break;
+    case 3: MatchTopEndBlock<3>(job.out, history, m.a, m.b); break;
+    default: MatchTopEndBlock<4>(job.out, history, m.a, m.b); break;
+    }
 }
 
 // Set by tests only (SetFilterLadderReference).
@@ -1505,7 +1530,7 @@ HALX_LANE_KERNEL void RenderOne(ModuleRecord* record, ModuleOutput* const* sourc
             RunLadderReference(job);
         else
             (avx ? RunLadderAvx : RunLadderSse2)(job);
-        MatchTopEnd(job, job.r->context->sampleRate);
+        MatchTopEnd(job, TopEndMatchAt(job.r->context->sampleRate));
     }
     if (nh > 0)
         (avx ? RunHighPassAvx : RunHighPassSse2)(job);
@@ -1707,8 +1732,12 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
             done += 1;
         }
     }
-    for (int i = 0; i < ladderCount; ++i)
-        MatchTopEnd(*ladders[i], ladders[i]->r->context->sampleRate);
+    if (ladderCount > 0) {
+        const TopEndMatch match = TopEndMatchAt(ladders[0]->r->context->sampleRate);
+        if (match.d > 0)
+            for (int i = 0; i < ladderCount; ++i)
+                MatchTopEnd(*ladders[i], match);
+    }
     if (nh > 0 && nh <= 4) {
         if (nh == 1)
             (avx ? RunHighPassAvx : RunHighPassSse2)(*highPasses[0]);
