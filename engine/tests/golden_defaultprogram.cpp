@@ -129,8 +129,8 @@ struct Golden {
 const Golden kGolden[] = {
     {44100.0f, {0xaedb624120017febull, 0xf09908eed8f6f027ull, 0xffa79d5d59008cdcull, 0xdf3981b717373b94ull, 0x8ae11f8061df4038ull}},
     {48000.0f, {0x9a7cceba2ddf2f1full, 0x163f2b345aafbf13ull, 0x00ef19bec9369604ull, 0xbd01cb3af6fa9f8cull, 0xe41d963b86da1520ull}},
-    {96000.0f, {0xef116c1a8794474bull, 0x36e0f601788abbdfull, 0x5fb223bac65054a0ull, 0xe6453581dac1db24ull, 0xb5bc51b61b48c8a4ull}},
-    {192000.0f, {0xd42ecdac284a9f93ull, 0x3924eec43efdf75full, 0x28ed8792e1e98d34ull, 0xc4eca3f01092efa4ull, 0x7ab0c3217a5afe20ull}},
+    {96000.0f, {0xe4d221351d9e60f3ull, 0x992533cd186e16dbull, 0x401a1e07af304924ull, 0x896a8c8c11497c48ull, 0x8be92ef57bf170a0ull}},
+    {192000.0f, {0xd381437eaa7e8e0bull, 0x0456b32047c494fbull, 0xa2b5775abc71c414ull, 0x1a9674818717b768ull, 0x9e6480263fe7eb44ull}},
 };
 
 } // namespace

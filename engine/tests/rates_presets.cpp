@@ -4,6 +4,7 @@
 // plug-in installs and set straight into the engine's parameters, in id order.
 // HALX_PRINT_RATES=1 prints the table of measures.
 #include "engine/src/parameters/parametertable.h"
+#include "engine/src/parameters/unitcurves.h"
 #include "enginetestsupport.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,9 @@ constexpr int kBands = 9;
 // Time windows of the level measure: attack, hold, release (seconds from the chord).
 constexpr double kWindows[][2] = {{0.0, 0.3}, {0.3, kHold}, {kHold, kHold + kRelease}};
 constexpr int kNumWindows = 3;
+// Third-octave bands with centres 25 Hz x 2^(b/3), the last at 16 kHz.
+constexpr int kThirds = 29;
+double ThirdCentre(int b) { return 25.0 * std::exp2(b / 3.0); }
 
 std::int64_t CountingTicks(void* user) {
     auto* t = static_cast<std::int64_t*>(user);
@@ -108,6 +112,7 @@ struct Measure {
     double peak = 0.0;                // dBFS
     double band[kBands] = {};         // share of the energy below 15 kHz, dB, over the hold
     double centroid = 0.0;            // Hz, below 15 kHz, over the hold
+    double third[kThirds] = {};       // third-octave bands up to 16 kHz, dB of the energy below 15 kHz
     std::uint64_t hash = 1469598103934665603ull;
 };
 
@@ -150,6 +155,14 @@ void Spectrum(const std::vector<float>& l, const std::vector<float>& r, std::siz
     }
     for (int b = 0; b < kBands; ++b)
         m.band[b] = Db(bands[b] / std::max(total, 1e-30));
+    for (int b = 0; b < kThirds; ++b) {
+        const double lo = ThirdCentre(b) * std::exp2(-1.0 / 6.0), hi = ThirdCentre(b) * std::exp2(1.0 / 6.0);
+        double e = 0.0;
+        for (auto k = static_cast<std::size_t>(std::ceil(lo * static_cast<double>(n) / sr));
+             k < n / 2 && static_cast<double>(k) * sr / static_cast<double>(n) < hi; ++k)
+            e += power[k];
+        m.third[b] = Db(e / std::max(total, 1e-30));
+    }
     m.centroid = total > 0.0 ? moment / total : 0.0;
 }
 
@@ -261,4 +274,39 @@ TEST(PresetRates, EveryFactoryPresetSoundsAlikeAtEveryRate) {
                 }
         }
     }
+}
+
+// The engine's default program with its cutoff held at 16 kHz (no envelope, key follow or LFO
+// on it), below the ladder's 48 kHz clamp: every third-octave band up to 16 kHz that holds
+// at least 1/30000 of the energy (the 16 kHz band holds 1/13000) is within 1.5 dB of its
+// 48 kHz share at 96 and 192 kHz.
+TEST(PresetRates, DefaultProgramWithItsCutoffHeldHasTheSameTopEndAtEveryRate) {
+    Preset held{"default program, cutoff at 16 kHz", {}};
+    const std::pair<const char*, float> values[] = {
+        {"PROG1_LpfCut", static_cast<float>(halcyonx::units::CurveValue(halcyonx::units::kLowPassCutoffHz, 16000.0))},
+        {"PROG1_LpfEnvM", 0.0f},
+        {"PROG1_FiltKF", 0.0f},
+        {"PROG1_LfoFilt", 0.0f},
+    };
+    for (const auto& [key, value] : values) {
+        bool found = false;
+        for (const ParameterRow& row : HalcyonParameters::Rows())
+            if (std::string(row.key) == key) {
+                held.values.emplace_back(row.id, value);
+                found = true;
+            }
+        ASSERT_TRUE(found) << key;
+    }
+    Measure m[4];
+    std::vector<std::thread> renders;
+    for (int r = 1; r < 4; ++r)
+        renders.emplace_back([&, r] { m[r] = RenderChord(held, kRates[r]); });
+    for (std::thread& t : renders)
+        t.join();
+    for (int r = 2; r < 4; ++r)
+        for (int b = 0; b < kThirds; ++b)
+            if (m[1].third[b] > -45.0) {
+                EXPECT_NEAR(m[r].third[b], m[1].third[b], 1.5)
+                    << "band at " << ThirdCentre(b) << " Hz at " << kRates[r] << " Hz";
+            }
 }

@@ -359,8 +359,8 @@ std::optional<std::vector<float>> EngineCurve(const std::string& name)
 {
     namespace u = halcyonx::units;
     const auto list = [](const auto& points) { return std::vector<float>(std::begin(points), std::end(points)); };
-    if (name == "LowPassCutoffHz")
-        return list(u::kLowPassCutoffHz);
+    if (name == "LowPassResonanceHz")
+        return list(u::kLowPassResonanceHz);
     if (name == "HighPassCutoffHz")
         return list(u::kHighPassCutoffHz);
     if (name == "AttackMs")

@@ -30,7 +30,8 @@ namespace {
 // Each value in its unit through the curve the engine reads it with (unitcurves.h).
 namespace units = halcyonx::units;
 float Unit(std::span<const float> curve, double unit) { return static_cast<float>(units::CurveValue(curve, unit)); }
-float CutoffHz(double hz) { return Unit(units::kLowPassCutoffHz, hz); }
+// A low-pass cutoff by where it resonates.
+float CutoffHz(double hz) { return Unit(units::kLowPassResonanceHz, hz); }
 float HighPassHz(double hz) { return Unit(units::kHighPassCutoffHz, hz); }
 float AttackMs(double ms) { return Unit(units::kAttackMs, ms); }
 float DecayMs(double ms) { return Unit(units::kDecayMs, ms); }

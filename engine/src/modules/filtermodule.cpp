@@ -105,6 +105,8 @@ void Create(ModuleRecord* record, ModuleParameterBlock* block, KernelContext* co
     r->highPassRate = 0.0f;
     r->highPassC = 0.0f;
     r->factorCount = -1;
+    for (float& x : r->topHistory)
+        x = 0.0f;
 }
 
 void Destroy(ModuleRecord* record) {
@@ -426,11 +428,14 @@ HALX_LANE_KERNEL void LadderCoefficientValues(T fc, float sr, T& g, T& p) {
     fc = fc < 10.0f ? Splat(10.0f, fc) : fc;
     const float top = high ? 30000.0f : 18500.0f;
     fc = fc > top ? Splat(top, fc) : fc;
-    const T f2 = fc * fc;
+    // The second compensation is a function of the cutoff at 96 kHz; above, of the cutoff
+    // at the same fraction of the rate.
+    const T fp = sr > 96000.0f ? fc * (96000.0f / sr) : fc;
+    const T f2 = fp * fp;
     if (high)
-        p = 0.9995f + 1.8039e-5f * fc - 4.3173e-10f * f2 + 9.5031e-15f * f2 * fc - 2.7246e-19f * f2 * f2;
+        p = 0.9995f + 1.8039e-5f * fp - 4.3173e-10f * f2 + 9.5031e-15f * f2 * fp - 2.7246e-19f * f2 * f2;
     else
-        p = 1.0003f + 4.1825e-5f * fc - 1.9622e-9f * f2 + 2.0765e-14f * f2 * fc - 1.2589e-18f * f2 * f2;
+        p = 1.0003f + 4.1825e-5f * fp - 1.9622e-9f * f2 + 2.0765e-14f * f2 * fp - 1.2589e-18f * f2 * f2;
     const T w = fc / sr;
     const T h = fc / (2.0f * sr);
     const T x = -(6.2756457f - 4.0777874f * w + 3.1133184f * w * w + 11.768407f * w * w * w) * h;
@@ -544,6 +549,55 @@ HALX_LANE_KERNEL void RunLadderBody(const LadderJob& job) {
     r.feedbackSum = x;
     r.gPrev = g;
     r.compensationPrev = p;
+}
+
+// One block of the match with taps D steps apart: the last 2D outputs of the block before are
+// the last 2D entries of the history (oldest first).
+template <int D>
+void MatchTopEndBlock(float* out, float* history, float a, float b) {
+    float x[2 * D + kBlockSamples];
+    for (int j = 0; j < 2 * D; ++j)
+        x[j] = history[8 - 2 * D + j];
+    for (int i = 0; i < kBlockSamples; ++i)
+        x[2 * D + i] = out[i];
+    for (int i = 0; i < kBlockSamples; ++i)
+        out[i] = a * (x[i] + x[2 * D + i]) + b * x[D + i];
+    for (int j = 0; j < 8; ++j)
+        history[j] = x[2 * D + kBlockSamples - 8 + j];
+}
+
+// The ladder runs at twice the rate, holding each input for two of its steps and averaging two
+// steps' outputs: that takes cos^2(pi f / 2 sr) off the top, 2.5 dB at 16 kHz at 48 kHz and
+// next to nothing at 192 kHz. Above 48 kHz the output goes through what that droop at 48 kHz
+// has more than the one at this rate, a x[n] + (1 - 2a) x[n - d] + a x[n - 2d] with d steps
+// of about 1/96000 s, so that the top end sounds the same at every rate.
+// The match at rate sr: its tap spacing d (0: none, at 48 kHz and below) and weights.
+struct TopEndMatch {
+    int d = 0;
+    float a = 0.0f, b = 1.0f;
+};
+
+TopEndMatch TopEndMatchAt(float sr) {
+    TopEndMatch m;
+    if (!(sr > 48000.0f))
+        return m;
+    m.d = std::clamp(static_cast<int>(std::lround(sr / 96000.0f)), 1, 4);
+    // The droop at 48 kHz less the ladder's own at this rate, matched where f is small.
+    const float spacing = sr / (96000.0f * static_cast<float>(m.d));
+    m.a = 0.25f * (spacing * spacing - 0.25f / static_cast<float>(m.d * m.d));
+    m.b = 1.0f - 2.0f * m.a;
+    return m;
+}
+
+void MatchTopEnd(const LadderJob& job, const TopEndMatch& m) {
+    float* history = job.r->topHistory;
+    switch (m.d) {
+    case 0: break;
+    case 1: MatchTopEndBlock<1>(job.out, history, m.a, m.b); break;
+    case 2: MatchTopEndBlock<2>(job.out, history, m.a, m.b); break;
+    case 3: MatchTopEndBlock<3>(job.out, history, m.a, m.b); break;
+    default: MatchTopEndBlock<4>(job.out, history, m.a, m.b); break;
+    }
 }
 
 // Set by tests only (SetFilterLadderReference).
@@ -1476,6 +1530,7 @@ HALX_LANE_KERNEL void RenderOne(ModuleRecord* record, ModuleOutput* const* sourc
             RunLadderReference(job);
         else
             (avx ? RunLadderAvx : RunLadderSse2)(job);
+        MatchTopEnd(job, TopEndMatchAt(job.r->context->sampleRate));
     }
     if (nh > 0)
         (avx ? RunHighPassAvx : RunHighPassSse2)(job);
@@ -1624,6 +1679,7 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
     (avx ? PrepareSlotAllAvx : PrepareSlotAllSse2)(records + lead, sources + lead, count - lead, f, jobs, ladders, nl,
                                                    highPasses, nh);
     const bool wide = avx && gUseAvx512.load(std::memory_order_relaxed);
+    const int ladderCount = nl;
     if (__builtin_expect(gLadderReference.load(std::memory_order_relaxed), 0)) {
         for (int i = 0; i < nl; ++i)
             RunLadderReference(*ladders[i]);
@@ -1675,6 +1731,12 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
             (avx ? RunLadderAvx : RunLadderSse2)(*ladders[done]);
             done += 1;
         }
+    }
+    if (ladderCount > 0) {
+        const TopEndMatch match = TopEndMatchAt(ladders[0]->r->context->sampleRate);
+        if (match.d > 0)
+            for (int i = 0; i < ladderCount; ++i)
+                MatchTopEnd(*ladders[i], match);
     }
     if (nh > 0 && nh <= 4) {
         if (nh == 1)

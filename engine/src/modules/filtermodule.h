@@ -47,6 +47,8 @@ struct FilterRecord : ModuleRecord {
     float highPassCutoff;
     float highPassRate;
     float highPassC;
+    // The ladder's last outputs, oldest first, for the top-end match above 48 kHz.
+    float topHistory[8];
     // The slot's connection factors (ConnectionFactors), kept in the record of its first
     // voice with the connection records they come from; factorCount -1: none yet.
     std::int32_t factorCount;

@@ -15,6 +15,13 @@ namespace halcyonx::units {
 inline constexpr float kLowPassCutoffHz[13] = {13.9f,    39.02f,   62.2f,     125.0f,  235.0f,
                                                451.0f,   814.0f,   1800.0f,   3259.559f, 6456.0f,
                                                12186.849f, 16050.0f, 16050.0f};
+// Where the low-pass cutoff's points resonate, Hz: the largest gain of the 24 dB ladder at full
+// resonance, at 44.1 kHz, lies about 0.6 semitones below its cutoff (0.5 to 0.7 over the range,
+// within 0.5 semitones of it at every rate). The read-out and the designed frequencies of the
+// factory presets go by this curve, the modules by the one above.
+inline constexpr float kLowPassResonanceHz[13] = {13.418f,   37.664f,   60.069f,   120.717f, 227.017f,
+                                                  436.144f,  787.889f,  1745.388f, 3163.807f, 6240.569f,
+                                                  11726.747f, 15589.021f, 15589.021f};
 // High-pass filter cutoff, Hz (slot 4, parameter 7).
 inline constexpr float kHighPassCutoffHz[7] = {3.0f, 229.192f, 696.2393f, 1263.0f, 1701.0f, 2529.0f, 2914.0f};
 // Envelope stage times, ms: the attack's rise to full level, the decay's fall to the sustain

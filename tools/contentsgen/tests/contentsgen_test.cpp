@@ -585,7 +585,7 @@ TEST(ContentsGenerator, ReadOutsWithAUnitFollowTheEngineCurves)
         const char* unit;
     };
     const Case cases[] = {
-        {"PROG1_LpfCut", u::kLowPassCutoffHz, "Hz"}, {"PROG2_LpfCut", u::kLowPassCutoffHz, "Hz"},
+        {"PROG1_LpfCut", u::kLowPassResonanceHz, "Hz"}, {"PROG2_LpfCut", u::kLowPassResonanceHz, "Hz"},
         {"PROG1_HpfCut", u::kHighPassCutoffHz, "Hz"}, {"PROG1_LfoRate", u::kLfoRateHz, "Hz"},
         {"PROG1_NebRat1", u::kNebuloRateHz, "Hz"},    {"PROG2_Env1Att", u::kAttackMs, "ms"},
         {"PROG1_Env2Dec", u::kDecayMs, "ms"},         {"PROG1_Env2Rel", u::kReleaseMs, "ms"},
@@ -613,10 +613,11 @@ TEST(ContentsGenerator, ReadOutsWithAUnitFollowTheEngineCurves)
             EXPECT_NEAR(shown, played, tolerance) << "at " << x;
         }
     }
-    // The read-out: the position shown as 3520 Hz plays about 3520 Hz.
+    // The cutoff reads where the filter resonates: the position shown as 3520 Hz resonates at
+    // about 3520 Hz.
     const ParamDescriptor& cutoff = Descriptor("PROG1_LpfCut");
     const float at3520 = cutoff.mMapping.ValueToNormalized(3520.0f);
-    EXPECT_NEAR(u::CurveAt(u::kLowPassCutoffHz, at3520), 3520.0, 2.0);
+    EXPECT_NEAR(u::CurveAt(u::kLowPassResonanceHz, at3520), 3520.0, 2.0);
 }
 
 // A small engine: two programs of two parameters, a discrete and a data parameter, an output and

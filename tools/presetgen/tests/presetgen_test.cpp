@@ -441,27 +441,34 @@ TEST(FactoryPresets, LevelsMatchOnAPlainPhrase)
 
 namespace {
 
-// The frequency of the strongest component between 60 Hz and 18 kHz, on a grid of an eighth of
-// a semitone (Goertzel filters over the left channel).
-double StrongestFrequency(const std::vector<float>& interleaved)
+// The frequency of the strongest component between `low` and `high`, on a grid of a 32nd of a
+// semitone: Goertzel filters over the left channel in Hann windows of half a second, half
+// overlapping, their powers averaged (one window of noise peaks where its chance lies).
+double StrongestFrequency(const std::vector<float>& interleaved, double low, double high)
 {
     std::vector<double> left;
     for (size_t i = 0; i < interleaved.size(); i += 2)
         left.push_back(interleaved[i]);
+    const size_t length = static_cast<size_t>(EngineRig::kRate / 2);
+    std::vector<double> window(length);
+    for (size_t i = 0; i < length; ++i)
+        window[i] = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(length));
     double best = 0.0, bestPower = -1.0;
-    for (double f = 60.0; f < 18000.0; f *= std::exp2(1.0 / 96.0))
+    for (double f = low; f < high; f *= std::exp2(1.0 / 384.0))
     {
         const double w = 2.0 * M_PI * f / EngineRig::kRate, c = 2.0 * std::cos(w);
-        double s1 = 0.0, s2 = 0.0;
-        for (size_t i = 0; i < left.size(); ++i)
+        double power = 0.0;
+        for (size_t start = 0; start + length <= left.size(); start += length / 2)
         {
-            // A Hann window keeps neighbouring bins apart.
-            const double window = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(left.size()));
-            const double s = left[i] * window + c * s1 - s2;
-            s2 = s1;
-            s1 = s;
+            double s1 = 0.0, s2 = 0.0;
+            for (size_t i = 0; i < length; ++i)
+            {
+                const double s = left[start + i] * window[i] + c * s1 - s2;
+                s2 = s1;
+                s1 = s;
+            }
+            power += s1 * s1 + s2 * s2 - c * s1 * s2;
         }
-        const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
         if (power > bestPower)
         {
             bestPower = power;
@@ -475,7 +482,7 @@ double StrongestFrequency(const std::vector<float>& interleaved)
 
 // The cutoff the generator writes for a frequency is where the filter resonates: noise through the
 // filter at full resonance, no key follow and no envelope, peaks at the designed frequency over the
-// range (a preset designed at 2000 Hz plays at 2000 Hz), within the ladder's own offset.
+// range (a preset designed at 2000 Hz plays at 2000 Hz), within a semitone.
 TEST(FactoryPresets, DesignedCutoffsResonateAtTheirFrequency)
 {
     EngineRig rig(HALX_ENGINE_LIBRARY);
@@ -491,16 +498,14 @@ TEST(FactoryPresets, DesignedCutoffsResonateAtTheirFrequency)
     values["MasDTune"] = 0.0f; // no analogue drift of the voice's cutoff
     for (double hz : {60.0, 220.0, 500.0, 880.0, 1500.0, 2000.0, 2800.0, 3520.0, 5000.0, 7040.0, 10000.0, 14000.0})
     {
-        values["PROG1_LpfCut"] = static_cast<float>(halcyonx::units::CurveValue(halcyonx::units::kLowPassCutoffHz, hz));
-        std::vector<float> audio = rig.Render(values, {{60, 0.0, 1.5}}, 1.5);
-        // The held part, after the first half second.
+        values["PROG1_LpfCut"] = static_cast<float>(halcyonx::units::CurveValue(halcyonx::units::kLowPassResonanceHz, hz));
+        std::vector<float> audio = rig.Render(values, {{60, 0.0, 6.5}}, 6.5);
+        // The held part, after the first half second, searched four semitones either side.
         audio.erase(audio.begin(), audio.begin() + static_cast<std::ptrdiff_t>(2 * EngineRig::kRate / 2));
-        const double peak = StrongestFrequency(audio);
+        const double peak = StrongestFrequency(audio, hz * std::exp2(-4.0 / 12.0), hz * std::exp2(4.0 / 12.0));
         const double semitones = 12.0 * std::log2(peak / hz);
         std::printf("designed %.0f Hz: resonates at %.0f Hz (%+.2f semitones)\n", hz, peak, semitones);
-        // The ladder's own peak lies a little below its cutoff (up to about 1.2 semitones).
-        EXPECT_GE(semitones, -1.3) << "designed " << hz << " Hz, resonates at " << peak << " Hz";
-        EXPECT_LE(semitones, 0.5) << "designed " << hz << " Hz, resonates at " << peak << " Hz";
+        EXPECT_NEAR(semitones, 0.0, 0.5) << "designed " << hz << " Hz, resonates at " << peak << " Hz";
     }
 }
 

@@ -1472,8 +1472,8 @@ TEST_F(ProductGuiDescriptionTest, KnobReadOutsFollowTheEnginesCurves)
         float value;
         float shown;
     } rows[] = {
-        {"LpfCut", "PROG1_LpfCut", static_cast<float>(u::CurveValue(u::kLowPassCutoffHz, 3520.0)), 3520.0f},
-        {"LpfCut", "PROG1_LpfCut", static_cast<float>(u::CurveValue(u::kLowPassCutoffHz, 220.0)), 220.0f},
+        {"LpfCut", "PROG1_LpfCut", static_cast<float>(u::CurveValue(u::kLowPassResonanceHz, 3520.0)), 3520.0f},
+        {"LpfCut", "PROG1_LpfCut", static_cast<float>(u::CurveValue(u::kLowPassResonanceHz, 220.0)), 220.0f},
         {"Osc2FiT", "PROG1_Osc2FiT", static_cast<float>(u::FineTuneValue(14.0)), 14.0f},
         {"Env2Att", "PROG1_Env2Att", static_cast<float>(u::CurveValue(u::kAttackMs, 900.0)), 900.0f},
     };
