@@ -1574,33 +1574,33 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     auto& P = block->As<FilterParameters>();
     const float v = V(value);
     switch (parameter) {
-    case 3: *display = static_cast<float>(P.variant); *kind = 7; return true;
+    case 3: *display = static_cast<float>(P.variant); *kind = kDisplayChoice; return true;
     case 7:
         P.cutoffValue = v;
         P.cutoff = MapCutoff(v, P.variant, P.mode);
         *display = P.cutoff;
-        *kind = 1;
+        *kind = kDisplayHertz;
         return true;
     case 8:
         P.resonanceValue = v;
         P.resonance = MapResonance(v, P.variant, P.mode);
         *display = P.resonance;
-        *kind = 4;
+        *kind = kDisplayNumber;
         return true;
-    case 9: *display = P.stored9; *kind = 9; return true;
-    case 10: *display = P.stored10; *kind = 1; return true;
+    case 9: *display = P.stored9; *kind = kDisplayPercent; return true;
+    case 10: *display = P.stored10; *kind = kDisplayHertz; return true;
     case 11:
         P.mode = value;
         ApplyMode(P);
         *display = static_cast<float>(P.mode);
-        *kind = 11;
+        *kind = kDisplayNoText;
         return true;
-    case 12: *display = static_cast<float>(P.stored12); *kind = 7; return true;
-    case 13: *display = P.gain > 0.0f ? 20.0f * std::log10(P.gain) : 0.0f; *kind = 0; return true;
-    case 14: *display = P.stored14; *kind = 7; return true;
-    case 15: *display = static_cast<float>(P.stored15); *kind = 8; return true;
-    case 16: *display = P.stored16; *kind = 1; return true;
-    case 17: *display = static_cast<float>(P.model); *kind = 4; return true;
+    case 12: *display = static_cast<float>(P.stored12); *kind = kDisplayChoice; return true;
+    case 13: *display = P.gain > 0.0f ? 20.0f * std::log10(P.gain) : 0.0f; *kind = kDisplayDecibel; return true;
+    case 14: *display = P.stored14; *kind = kDisplayChoice; return true;
+    case 15: *display = static_cast<float>(P.stored15); *kind = kDisplaySwitch; return true;
+    case 16: *display = P.stored16; *kind = kDisplayHertz; return true;
+    case 17: *display = static_cast<float>(P.model); *kind = kDisplayNumber; return true;
     default: return false;
     }
 }

@@ -2367,32 +2367,32 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
         P.modelFactor = ModelFactor(P.model);
         UpdateCoarse(P);
         *display = static_cast<float>(value);
-        *kind = 7;
+        *kind = kDisplayChoice;
         return true;
     case 7:
         P.rangeSemitones = static_cast<float>(value * 12);
         UpdateBase(P);
         *display = P.rangeSemitones;
-        *kind = 11;
+        *kind = kDisplayNoText;
         return true;
     case 8:
         P.widthValue = v;
         UpdateWidth(P);
         *display = P.width;
-        *kind = 4;
+        *kind = kDisplayNumber;
         return true;
     case 9:
         P.fineFactor = 1.0f + 0.05f * (2.0f * v - 1.0f);
         UpdateBase(P);
         *display = P.fineFactor;
-        *kind = 4;
+        *kind = kDisplayNumber;
         return true;
     case 10:
         P.coarseValue = v;
         UpdateCoarse(P);
         UpdateBase(P);
         *display = std::trunc(std::log(P.coarseFactor) * 17.316f);
-        *kind = 6;
+        *kind = kDisplaySemitones;
         return true;
     case 11: case 12: case 13: case 14: case 15: case 16: case 17:
         if (parameter == 11)
@@ -2406,12 +2406,12 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
         else if (parameter == 17)
             P.lowFrequency = value;
         *display = static_cast<float>(value);
-        *kind = parameter == 16 ? 8 : 11;
+        *kind = parameter == 16 ? kDisplaySwitch : kDisplayNoText;
         return true;
     case 18:
         P.parameter18 = v;
         *display = v;
-        *kind = 4;
+        *kind = kDisplayNumber;
         return true;
     default:
         return false;
