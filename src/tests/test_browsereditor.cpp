@@ -39,7 +39,7 @@ juce::Point<int> PlaylistItem(int k, int x = 150)
 // the columns' right margin (404 to 420). Item k of count (the playlists and "+ New playlist")
 // with the column scrolled to its end.
 const juce::Point<int> kPlaylistsArea = At(20 + 40 + 16 + 150, 112 + 110 + 808 + 51);
-const juce::Rectangle<int> kPlaylistsBar{At(20 + 40 + 406, 112 + 110 + 810), At(20 + 40 + 418, 112 + 110 + 908)};
+const juce::Rectangle<int> kPlaylistsBar{At(20 + 40 + 409, 112 + 110 + 810), At(20 + 40 + 419, 112 + 110 + 908)};
 juce::Point<int> PlaylistItemAtEnd(int k, int count, int x = 150)
 {
     const int hidden = std::max(0, 41 * count + 6 - 102);
