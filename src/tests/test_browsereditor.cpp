@@ -306,6 +306,20 @@ TEST_F(BrowserEditor, TheInformationPanelShowsTheSavedPresetAndSavesWhatIsTyped)
     EXPECT_TRUE(PumpUntil([&] { return LoadedName() == "Warm Strings"; }, 5000)) << LoadedName();
 }
 
+// With the loaded preset filtered out of the list and nothing selected, the information panel
+// shows that preset with its characteristics, as while its row was selected.
+TEST_F(BrowserEditor, TheLoadedPresetOutOfTheListKeepsItsCharacteristicsInThePanel)
+{
+    const juce::Rectangle<int> chips{At(20 + 1500 + 30, 112 + 110 + 670), At(20 + 1500 + 790, 112 + 110 + 820)};
+    const juce::Image selected = Capture(chips + mOrigin);
+    ClickAt(kSearchBar);
+    TypeText("Warm");
+    Pump(800);
+    Picture("info-5-loaded-filtered-out");
+    ASSERT_EQ(LoadedName(), "Soft Electric");
+    EXPECT_TRUE(ChangedArea(selected, Capture(chips + mOrigin)).isEmpty()) << "the characteristics are gone";
+}
+
 // The playlists go out through the menu's "Export All Playlists" and come back through
 // "Import...": the exported playlist, renamed meanwhile, is back beside it with its preset.
 TEST_F(BrowserEditor, ThePlaylistsAreExportedAndImportedThroughTheMenu)
