@@ -35,8 +35,8 @@ juce::Point<int> PlaylistItem(int k, int x = 150)
 {
     return At(20 + 40 + 16 + x, 112 + 110 + 808 + 41 * k + 19);
 }
-// The area that scrolls the playlist column: (16, 808) in the columns, 102 high; its bar in
-// the columns' right margin (404 to 420). Item k of count (the playlists and "+ New playlist")
+// The area that scrolls the playlist column: (16, 808) in the columns, 404 x 102; its bar, 12
+// wide, in the columns' right margin (to 420). Item k of count (the playlists and "+ New playlist")
 // with the column scrolled to its end.
 const juce::Point<int> kPlaylistsArea = At(20 + 40 + 16 + 150, 112 + 110 + 808 + 51);
 const juce::Rectangle<int> kPlaylistsBar{At(20 + 40 + 409, 112 + 110 + 810), At(20 + 40 + 419, 112 + 110 + 908)};
@@ -103,6 +103,17 @@ protected:
     {
         HALX_REQUIRE_X_DISPLAY(sSuite.HasDisplay());
         ASSERT_FALSE(sSuite.DataFolder().empty());
+        OpenEditor();
+    }
+    void TearDown() override
+    {
+        mWindow.reset();
+        mInstance.reset();
+    }
+
+    // A new instance with its editor, on the browser page once the first scan has ended.
+    void OpenEditor()
+    {
         juce::String error;
         mInstance = LoadBundle(48000.0, 512, &error);
         ASSERT_NE(mInstance, nullptr) << error;
@@ -117,11 +128,6 @@ protected:
         Pump(500);
         ClickAt(kTabBrowser);
         Pump(1000);
-    }
-    void TearDown() override
-    {
-        mWindow.reset();
-        mInstance.reset();
     }
 
     juce::Image Picture(const std::string& name)
@@ -387,10 +393,11 @@ TEST_F(BrowserEditor, ThePlaylistsAreExportedAndImportedThroughTheMenu)
 // Its bar shows while there is more to see, and not while the column is folded.
 TEST_F(BrowserEditor, EveryPlaylistIsReachedByScrollingTheColumn)
 {
+    // Pixels of the bar's strip that differ from the columns' background (taken in their left margin).
     const auto barPixels = [&] {
         const juce::Image image = Capture(kPlaylistsBar + mOrigin);
-        const juce::Colour background = Capture(juce::Rectangle<int>(At(20 + 40 + 4, 112 + 110 + 850), At(20 + 40 + 12, 112 + 110 + 852)) + mOrigin)
-                                            .getPixelAt(0, 0);
+        const juce::Rectangle<int> margin{At(20 + 40 + 4, 112 + 110 + 850), At(20 + 40 + 12, 112 + 110 + 852)};
+        const juce::Colour background = Capture(margin + mOrigin).getPixelAt(0, 0);
         int count = 0;
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
@@ -459,15 +466,7 @@ TEST_F(BrowserEditor, EveryPlaylistIsReachedByScrollingTheColumn)
     // A new editor of a new instance starts with the column folded: its area shows no bar.
     mWindow.reset();
     mInstance.reset();
-    juce::String error;
-    mInstance = LoadBundle(48000.0, 512, &error);
-    ASSERT_NE(mInstance, nullptr) << error;
-    mWindow = std::make_unique<EditorWindow>(*mInstance);
-    ASSERT_TRUE(PumpUntil([&] { return mWindow->Editor()->getWidth() == kWidth; }));
-    mOrigin = mWindow->ScreenBounds().getPosition();
-    Pump(1500);
-    ClickAt(kTabBrowser);
-    Pump(1000);
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
     Picture("scroll-6-folded");
     EXPECT_EQ(barPixels(), 0) << "a scroll bar beside the folded column";
     ClickAt(kPlaylistsOpen);
