@@ -375,6 +375,24 @@ inline void PointerButton(bool down)
     }
 }
 
+// Clicks of the mouse wheel with the pointer at a point: down the page for a positive count
+// (X button 5), up for a negative one (button 4).
+inline void Wheel(juce::Point<int> at, int clicks)
+{
+    PointerMove(at);
+    Pump(30);
+    Display* display = ProbeDisplay();
+    for (int i = 0; display != nullptr && i < std::abs(clicks); ++i)
+    {
+        const unsigned button = clicks > 0 ? 5 : 4;
+        XTestFakeButtonEvent(display, button, 1, CurrentTime);
+        XTestFakeButtonEvent(display, button, 0, CurrentTime);
+        XFlush(display);
+        Pump(20);
+    }
+    Pump(50);
+}
+
 inline void DoubleClick(juce::Point<int> at)
 {
     PointerMove(at);

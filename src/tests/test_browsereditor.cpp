@@ -35,6 +35,16 @@ juce::Point<int> PlaylistItem(int k, int x = 150)
 {
     return At(20 + 40 + 16 + x, 112 + 110 + 808 + 41 * k + 19);
 }
+// The area that scrolls the playlist column: (16, 808) in the columns, 404 x 102; its bar, 12
+// wide, in the columns' right margin (to 420). Item k of count (the playlists and "+ New playlist")
+// with the column scrolled to its end.
+const juce::Point<int> kPlaylistsArea = At(20 + 40 + 16 + 150, 112 + 110 + 808 + 51);
+const juce::Rectangle<int> kPlaylistsBar{At(20 + 40 + 409, 112 + 110 + 810), At(20 + 40 + 419, 112 + 110 + 908)};
+juce::Point<int> PlaylistItemAtEnd(int k, int count, int x = 150)
+{
+    const int hidden = std::max(0, 41 * count + 6 - 102);
+    return At(20 + 40 + 16 + x, 112 + 110 + 808 + 41 * k + 19 - hidden);
+}
 const juce::Point<int> kTabSynth = At(910 + 88, 24 + 26);
 const juce::Point<int> kSettingsButton = At(310 + 514 + 35, 26 + 4 + 20);
 // The toolbar's preset name.
@@ -93,6 +103,17 @@ protected:
     {
         HALX_REQUIRE_X_DISPLAY(sSuite.HasDisplay());
         ASSERT_FALSE(sSuite.DataFolder().empty());
+        OpenEditor();
+    }
+    void TearDown() override
+    {
+        mWindow.reset();
+        mInstance.reset();
+    }
+
+    // A new instance with its editor, on the browser page once the first scan has ended.
+    void OpenEditor()
+    {
         juce::String error;
         mInstance = LoadBundle(48000.0, 512, &error);
         ASSERT_NE(mInstance, nullptr) << error;
@@ -107,11 +128,6 @@ protected:
         Pump(500);
         ClickAt(kTabBrowser);
         Pump(1000);
-    }
-    void TearDown() override
-    {
-        mWindow.reset();
-        mInstance.reset();
     }
 
     juce::Image Picture(const std::string& name)
@@ -296,6 +312,20 @@ TEST_F(BrowserEditor, TheInformationPanelShowsTheSavedPresetAndSavesWhatIsTyped)
     EXPECT_TRUE(PumpUntil([&] { return LoadedName() == "Warm Strings"; }, 5000)) << LoadedName();
 }
 
+// With the loaded preset filtered out of the list and nothing selected, the information panel
+// shows that preset with its characteristics, as while its row was selected.
+TEST_F(BrowserEditor, TheLoadedPresetOutOfTheListKeepsItsCharacteristicsInThePanel)
+{
+    const juce::Rectangle<int> chips{At(20 + 1500 + 30, 112 + 110 + 670), At(20 + 1500 + 790, 112 + 110 + 820)};
+    const juce::Image selected = Capture(chips + mOrigin);
+    ClickAt(kSearchBar);
+    TypeText("Warm");
+    Pump(800);
+    Picture("info-5-loaded-filtered-out");
+    ASSERT_EQ(LoadedName(), "Soft Electric");
+    EXPECT_TRUE(ChangedArea(selected, Capture(chips + mOrigin)).isEmpty()) << "the characteristics are gone";
+}
+
 // The playlists go out through the menu's "Export All Playlists" and come back through
 // "Import...": the exported playlist, renamed meanwhile, is back beside it with its preset.
 TEST_F(BrowserEditor, ThePlaylistsAreExportedAndImportedThroughTheMenu)
@@ -356,6 +386,93 @@ TEST_F(BrowserEditor, ThePlaylistsAreExportedAndImportedThroughTheMenu)
     EXPECT_NE(file.find("<item idx=\"0\"", drums), std::string::npos) << "the imported playlist is empty: " << file;
     EXPECT_TRUE(FileHas(file, "name=\"Keys\"")) << file;
     Picture("io-2-imported");
+}
+
+// Eight playlists do not fit the column's area: it scrolls with the wheel, so "+ New playlist"
+// and the last playlist are reached, filled, selected (the list shows it), renamed and deleted.
+// Its bar shows while there is more to see, and not while the column is folded.
+TEST_F(BrowserEditor, EveryPlaylistIsReachedByScrollingTheColumn)
+{
+    // Pixels of the bar's strip that differ from the columns' background (taken in their left margin).
+    const auto barPixels = [&] {
+        const juce::Image image = Capture(kPlaylistsBar + mOrigin);
+        const juce::Rectangle<int> margin{At(20 + 40 + 4, 112 + 110 + 850), At(20 + 40 + 12, 112 + 110 + 852)};
+        const juce::Colour background = Capture(margin + mOrigin).getPixelAt(0, 0);
+        int count = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                count += std::abs(image.getPixelAt(x, y).getBrightness() - background.getBrightness()) > 0.08f ? 1 : 0;
+        return count;
+    };
+    const auto toEnd = [&] { Wheel(mOrigin + kPlaylistsArea, 30); };
+    ClickAt(kPlaylistsOpen);
+    Pump(300);
+    for (int i = 0; i < 8; ++i)
+    {
+        const std::string name = "List" + std::to_string(i + 1);
+        toEnd();
+        ClickAt(PlaylistItemAtEnd(i, i + 1));
+        Pump(300);
+        TypeText(name);
+        PressKey(XK_Return);
+        ASSERT_TRUE(PumpUntil([&] { return FileHas(PlaylistFile(), "name=\"" + name + "\""); }, 2000))
+            << "playlist " << i + 1 << " not made: " << PlaylistFile();
+    }
+    toEnd();
+    Picture("scroll-1-eight-at-end");
+    EXPECT_GT(barPixels(), 10) << "no scroll bar beside eight playlists";
+    const auto last = [] {
+        const std::string file = PlaylistFile();
+        const size_t at = file.find("<playlist idx=\"7\"");
+        return at == std::string::npos ? std::string() : file.substr(at, file.find("</playlist>", at) - at);
+    };
+    ASSERT_TRUE(FileHas(last(), "name=\"List8\"")) << PlaylistFile();
+
+    // Row 2 of the list dropped onto the last playlist, which then shows it alone in the list.
+    const juce::Point<int> eighth = PlaylistItemAtEnd(7, 9);
+    Drag(mOrigin + ResultRow(2), mOrigin + eighth, 20);
+    ASSERT_TRUE(PumpUntil([&] { return FileHas(last(), "<item idx=\"0\" path=\""); }, 2000)) << PlaylistFile();
+    const std::string item = last();
+    const size_t at = item.find("path=\"") + 6;
+    const std::string path = item.substr(at, item.find('"', at) - at);
+    const std::string dragged = path.substr(path.find_last_of('/') + 1);
+    ClickAt(eighth);
+    Pump(800);
+    Picture("scroll-2-last-selected");
+    DoubleClick(mOrigin + ResultRow(0));
+    EXPECT_TRUE(PumpUntil([&] { return LoadedName() == dragged; }, 5000)) << LoadedName() << " instead of " << dragged;
+
+    PointerMove(mOrigin + eighth);
+    Pump(200);
+    ClickAt(PlaylistItemAtEnd(7, 9, 388 - 57));
+    Pump(300);
+    TypeText("Last");
+    PressKey(XK_Return);
+    ASSERT_TRUE(PumpUntil([&] { return FileHas(last(), "name=\"Last\""); }, 2000)) << PlaylistFile();
+    Pump(300);
+    Picture("scroll-3-last-renamed");
+
+    PointerMove(mOrigin + eighth);
+    Pump(200);
+    ClickAt(PlaylistItemAtEnd(7, 9, 388 - 19));
+    Pump(500);
+    Picture("scroll-4-delete-asked");
+    ClickAt(kPopupOk);
+    EXPECT_TRUE(PumpUntil([&] { return !FileHas(PlaylistFile(), "name=\"Last\""); }, 2000)) << PlaylistFile();
+    EXPECT_TRUE(FileHas(PlaylistFile(), "name=\"List7\"")) << PlaylistFile();
+    Wheel(mOrigin + kPlaylistsArea, -30);
+    Picture("scroll-5-back-at-top");
+
+    // A new editor of a new instance starts with the column folded: its area shows no bar.
+    mWindow.reset();
+    mInstance.reset();
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    Picture("scroll-6-folded");
+    EXPECT_EQ(barPixels(), 0) << "a scroll bar beside the folded column";
+    ClickAt(kPlaylistsOpen);
+    Pump(300);
+    Picture("scroll-7-opened");
+    EXPECT_GT(barPixels(), 10) << "no scroll bar beside seven playlists";
 }
 
 // Turning a knob marks the preset's name in the toolbar at once.

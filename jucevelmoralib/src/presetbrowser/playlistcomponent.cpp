@@ -232,10 +232,10 @@ void PlaylistComponent::visibilityChanged()
     SmartComponent::visibilityChanged();
     Guarded("PlaylistComponent::visibilityChanged", [&] {
         // Opened or folded by the GUI (its own flag, not its parent's): the controller's
-        // refreshes keep it so.
+        // refreshes keep it so, and the area that scrolls the column follows it.
         PlaylistsController& playlists = mBrowserController->GetPlaylistsColumn();
         if (isVisible() != mOwnVisible && playlists.GetView() == this)
-            playlists.NoteShown(isVisible());
+            playlists.SetShown(isVisible());
         mOwnVisible = isVisible();
         CheckIndexesContiguous();
     });

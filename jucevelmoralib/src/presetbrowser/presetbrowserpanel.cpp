@@ -35,6 +35,31 @@ PresetBrowserController* ControllerOf(IPresetManager* manager)
 
 } // namespace
 
+// Shown and hidden with its column; the rest of a column's face does nothing here.
+class PresetBrowser::ZoomAreaView : public SmartFilledView
+{
+public:
+    explicit ZoomAreaView(juce::Component& area) : mArea(&area) {}
+    bool Shows(const juce::Component& area) const { return mArea == &area; }
+    void SetItems(const std::vector<std::string>&, int) override {}
+    void RefreshItems() override {}
+    void UpdateItem(int) override {}
+    void ShowColumn(bool shown) override
+    {
+        if (mArea != nullptr)
+            mArea->setVisible(shown);
+    }
+    void SetController(SmartFilledController*) override {}
+    bool GetItemBounds(int, int&, int&) const override { return false; }
+    bool IsContainerEnabled() const override { return false; }
+    void SetContainerVisible(bool) override {}
+    bool GetZoomViewPosition(int&, int&) const override { return false; }
+    void AutoScrollZoomArea(int, int, int, int) override {}
+
+private:
+    juce::Component::SafePointer<juce::Component> mArea;
+};
+
 // A descendant by name; a zoomable view holds its attached component outside its named
 // children, so the component tree is walked as well.
 SmartComponent* FindDescendant(SmartComponent& root, const std::string& name)
@@ -399,8 +424,18 @@ SmartFilledView* PresetBrowser::FindFilterColumn(const std::string& name)
 
 SmartFilledView* PresetBrowser::FindZoomArea(const std::string& name)
 {
-    return dynamic_cast<SmartFilledView*>(FindDescendant(*this, name));
+    auto* area = dynamic_cast<ZoomableComponent*>(FindDescendant(*this, name));
+    if (area == nullptr)
+    {
+        mZoomAreas.erase(name);
+        return nullptr;
+    }
+    std::unique_ptr<ZoomAreaView>& view = mZoomAreas[name];
+    if (view == nullptr || !view->Shows(*area))
+        view = std::make_unique<ZoomAreaView>(*area);
+    return view.get();
 }
+
 
 BrowserCategoryButton* PresetBrowser::FindCategoryButton(const std::string& name)
 {

@@ -12,6 +12,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,9 @@ private:
         PresetBrowser& mOwner;
     };
 
+    // The scrolling area that holds a column (the playlists'), as the controller sees it.
+    class ZoomAreaView;
+
     PresetBrowserController& Controller();
     void ExpandFilter(const std::string& preference, const std::string& column, int value);
     void SetTextQuietly(TextBox* box, const std::string& text);
@@ -124,6 +128,7 @@ private:
     SmartSearchBar* mSearchBar = nullptr;
     TextBox* mSoundDesignSearch = nullptr;
     ZoomableComponent* mFilterViewport = nullptr;
+    std::map<std::string, std::unique_ptr<ZoomAreaView>> mZoomAreas; // by component name
     juce::Colour mHighlightColour{0xFF808080};
     float mDarkerCoefficient = 0.5f;
     ListRelay mListRelay{*this};

@@ -221,10 +221,13 @@ void PresetInfoViewer::RefreshFromSelection()
         record.packKey = mEditor.GetPackKeyId(current.mPack);
         record.favorite = current.mIsFavorite ? "1" : "0";
         record.soundDesigner = current.mSoundDesigner;
+        // Its key from the database: the list may have filtered it out.
         const std::string path = controller.GetPresetFilePath(current);
-        for (const PresetResultRow& row : controller.GetResultRows())
-            if (!path.empty() && row.path == path)
-                record.keys.push_back(std::to_string(row.key));
+        std::string key;
+        if (!path.empty())
+            controller.GetDatabase().executeText("SELECT key_id FROM Preset_Id WHERE file_path = ?", {path}, key);
+        if (!key.empty())
+            record.keys.push_back(key);
     }
     FillFields(mEditor.Data());
     if (MayEdit() && !mEditMode)
