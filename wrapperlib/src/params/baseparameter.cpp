@@ -220,27 +220,14 @@ std::int32_t NormalizedToDiscreteIndex(float value, std::int32_t count)
 VstParam::VstParam(std::uint32_t id, bool isDiscrete, const std::string& name, const std::string& unitName,
                    float defaultValue, std::int32_t flags, const std::vector<std::string>& valueNames,
                    std::int32_t unitId, const MappingTools::Mapping& mapping)
-    : VstParam(id, isDiscrete, name, Utf8ToUtf16(name), unitName, defaultValue, flags, valueNames, unitId, mapping)
-{
-}
-
-VstParam::VstParam(std::uint32_t id, bool isDiscrete, const std::string& name, const std::u16string& title,
-                   const std::string& unitName, float defaultValue, std::int32_t flags,
-                   const std::vector<std::string>& valueNames, std::int32_t unitId, const MappingTools::Mapping& mapping)
-    : Steinberg::Vst::Parameter(reinterpret_cast<const Steinberg::Vst::TChar*>(title.c_str()), id,
-                                reinterpret_cast<const Steinberg::Vst::TChar*>(Utf8ToUtf16(unitName).c_str()),
-                                static_cast<double>(defaultValue),
-                                std::max<std::int32_t>(static_cast<std::int32_t>(valueNames.size()) - 1, 0), flags,
-                                unitId)
-    , BaseParameter(id, name, isDiscrete, valueNames, unitName, ParamValue(defaultValue), defaultValue)
+    : BaseParameter(id, name, isDiscrete, valueNames, unitName, ParamValue(defaultValue), defaultValue)
     , mMapping(mapping)
+    , mDefaultNormalized(static_cast<double>(defaultValue))
+    , mFlags(flags)
+    , mStepCount(std::max<std::int32_t>(static_cast<std::int32_t>(valueNames.size()) - 1, 0))
+    , mUnitId(unitId)
 {
-    setPrecision(4);
-    const double clamped = std::clamp(static_cast<double>(defaultValue), 0.0, 1.0);
-    Store(clamped);
-    if (clamped != static_cast<double>(defaultValue))
-        changed();
-    CopyToString128(title, info.shortTitle);
+    Store(std::clamp(static_cast<double>(defaultValue), 0.0, 1.0));
 }
 
 std::mutex& VstParam::InfoMutex()
@@ -249,9 +236,24 @@ std::mutex& VstParam::InfoMutex()
     return mutex;
 }
 
+Steinberg::Vst::ParameterInfo VstParam::getInfo() const
+{
+    Steinberg::Vst::ParameterInfo info{};
+    info.id = mId;
+    const std::u16string title = Utf8ToUtf16(mName);
+    CopyToString128(title, info.title);
+    CopyToString128(title, info.shortTitle);
+    CopyToString128(Utf8ToUtf16(mUnitName), info.units);
+    info.stepCount = mStepCount;
+    info.defaultNormalizedValue = mDefaultNormalized;
+    info.unitId = mUnitId;
+    info.flags = mFlags;
+    return info;
+}
+
 void VstParam::Store(Steinberg::Vst::ParamValue value)
 {
-    valueNormalized = value;
+    mNormalized = value;
     mShared.store(value, std::memory_order_release);
 }
 
@@ -260,10 +262,9 @@ bool VstParam::setNormalized(Steinberg::Vst::ParamValue value)
     if (std::isnan(value))
         return false;
     value = std::clamp(value, 0.0, 1.0);
-    if (value == valueNormalized)
+    if (value == mNormalized)
         return false;
     Store(value);
-    changed();
     return true;
 }
 
@@ -284,11 +285,9 @@ void VstParam::SetValue(const ParamValue& value, std::int32_t originCode)
 
 void VstParam::SetName(const std::string& name)
 {
-    BaseParameter::SetName(name);
-    const std::u16string title = Utf8ToUtf16(mName);
+    // The host's description reads the name under the same lock.
     const std::lock_guard<std::mutex> lock(InfoMutex());
-    CopyToString128(title, info.title);
-    CopyToString128(title, info.shortTitle);
+    BaseParameter::SetName(name);
 }
 
 Steinberg::Vst::ParamValue VstParam::toPlain(Steinberg::Vst::ParamValue valueNormalized) const
@@ -379,7 +378,7 @@ bool VstParam::fromString(const Steinberg::Vst::TChar* string, Steinberg::Vst::P
     if (std::sscanf(ascii.c_str(), "%lld", &number) != 1)
         return false;
     // A negative index names no item.
-    if (number < 0 || number > info.stepCount)
+    if (number < 0 || number > mStepCount)
         return false;
     valueNormalized = toNormalized(static_cast<double>(number));
     return true;
