@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace Velmora::WrapperLib {
 
@@ -34,6 +37,25 @@ std::size_t Length16(const Steinberg::Vst::TChar* text)
     while (text[length] != 0)
         ++length;
     return length;
+}
+
+// The process's list equal to names: item lists repeat over parameters and instances.
+std::shared_ptr<const std::vector<std::string>> ShareValueNames(const std::vector<std::string>& names)
+{
+    static const auto empty = std::make_shared<const std::vector<std::string>>();
+    if (names.empty())
+        return empty;
+    static std::mutex mutex;
+    static std::map<std::vector<std::string>, std::weak_ptr<const std::vector<std::string>>> lists;
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto& entry = lists[names];
+    auto shared = entry.lock();
+    if (shared == nullptr)
+    {
+        shared = std::make_shared<const std::vector<std::string>>(names);
+        entry = shared;
+    }
+    return shared;
 }
 
 } // namespace
@@ -97,7 +119,7 @@ BaseParameter::BaseParameter(std::uint32_t id, const std::string& name, bool isD
     : mId(id)
     , mName(name)
     , mIsDiscrete(isDiscrete)
-    , mValueNames(valueNames)
+    , mValueNames(ShareValueNames(valueNames))
     , mUnitName(unitName)
     , mValue(value)
     , mDefaultValue(defaultValue)
@@ -294,7 +316,7 @@ Steinberg::Vst::ParamValue VstParam::toPlain(Steinberg::Vst::ParamValue valueNor
 {
     if (mIsDiscrete)
     {
-        const auto count = static_cast<std::int32_t>(mValueNames.size());
+        const auto count = static_cast<std::int32_t>(mValueNames->size());
         if (count <= 0)
             return 0.0;
         return NormalizedToDiscreteIndex(static_cast<float>(valueNormalized), count);
@@ -306,8 +328,8 @@ Steinberg::Vst::ParamValue VstParam::toNormalized(Steinberg::Vst::ParamValue pla
 {
     if (mIsDiscrete)
     {
-        const float steps = static_cast<float>(static_cast<std::int64_t>(mValueNames.size()) - 1);
-        if (steps == 0.0f || mValueNames.empty())
+        const float steps = static_cast<float>(static_cast<std::int64_t>(mValueNames->size()) - 1);
+        if (steps == 0.0f || mValueNames->empty())
             return 0.0;
         return static_cast<double>(static_cast<float>(static_cast<std::int64_t>(plainValue)) / steps);
     }
@@ -323,8 +345,8 @@ void VstParam::toString(Steinberg::Vst::ParamValue valueNormalized, Steinberg::V
     if (mIsDiscrete)
     {
         const auto index = static_cast<std::size_t>(plain);
-        if (index < mValueNames.size())
-            CopyToString128(Utf8ToUtf16(mValueNames[index]), string);
+        if (index < mValueNames->size())
+            CopyToString128(Utf8ToUtf16((*mValueNames)[index]), string);
         return;
     }
     const float magnitude = std::fabs(static_cast<float>(plain));
@@ -351,9 +373,9 @@ bool VstParam::fromString(const Steinberg::Vst::TChar* string, Steinberg::Vst::P
     const std::size_t length = Length16(string);
     if (length == 0)
         return false;
-    for (std::size_t index = 0; index < mValueNames.size(); ++index)
+    for (std::size_t index = 0; index < mValueNames->size(); ++index)
     {
-        const std::string& name = mValueNames[index];
+        const std::string& name = (*mValueNames)[index];
         if (name.size() != length)
             continue;
         bool same = true;

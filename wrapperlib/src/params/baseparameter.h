@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -58,7 +59,7 @@ public:
     std::uint32_t GetId() const override { return mId; }
     float GetDefaultValue() const override { return mDefaultValue; }
     bool IsDiscrete() const override { return mIsDiscrete; }
-    std::size_t GetNbValueNames() const override { return mValueNames.size(); }
+    std::size_t GetNbValueNames() const override { return mValueNames->size(); }
 
     virtual void NotifyListeners(std::int32_t originCode);
     virtual void AddParamListener(IParamListener* listener) { AddListener(listener); }
@@ -72,7 +73,7 @@ public:
     // Stores the value, applies it to the concrete parameter and notifies.
     void SetValueAndNotify(const ParamValue& value, std::int32_t originCode);
 
-    const std::vector<std::string>& GetValueNames() const { return mValueNames; }
+    const std::vector<std::string>& GetValueNames() const { return *mValueNames; }
     const std::string& GetUnitName() const { return mUnitName; }
     // Registrations, in order (a listener registered twice appears twice).
     std::vector<IParamListener*> GetListeners() const;
@@ -81,7 +82,8 @@ protected:
     std::uint32_t mId;
     std::string mName;
     bool mIsDiscrete;
-    std::vector<std::string> mValueNames;
+    // Shared by every parameter of the process with the same names (never changed).
+    std::shared_ptr<const std::vector<std::string>> mValueNames;
     std::string mUnitName;
     ParamValue mValue;
     float mDefaultValue;

@@ -38,6 +38,23 @@ std::unique_ptr<VstParam> Continuous(float min, float max, float def = 0.5f)
     return std::make_unique<VstParam>(4, false, "Freq", "Hz", def, 1, std::vector<std::string>{}, 0, Velmora::MappingTools::Mapping(min, max, "linear"));
 }
 
+// Item lists repeat over parameters and instances: equal lists are one list, whoever made it
+// first may go, and a different list keeps its own items.
+TEST(VstParamTest, EqualItemListsAreOneList)
+{
+    auto first = Discrete({"Saw", "Square"});
+    auto second = Discrete({"Saw", "Square"});
+    const InternalParam internal(7, "Shape", true, {"Saw", "Square"}, "", ParamValue(0.0f), 0.0f);
+    auto other = Discrete({"Saw", "Pulse"});
+    EXPECT_EQ(&first->GetValueNames(), &second->GetValueNames());
+    EXPECT_EQ(&first->GetValueNames(), &internal.GetValueNames());
+    EXPECT_NE(&first->GetValueNames(), &other->GetValueNames());
+    first.reset();
+    EXPECT_EQ(second->GetValueNames(), (std::vector<std::string>{"Saw", "Square"}));
+    EXPECT_EQ(other->GetValueNames(), (std::vector<std::string>{"Saw", "Pulse"}));
+    EXPECT_EQ(ToString(*second, 1.0), u"Square");
+}
+
 struct Recorder : IParamListener
 {
     void OnParamValueChanged(std::uint32_t id, const ParamValue* value, std::int32_t origin) override
