@@ -1,7 +1,7 @@
 // Real-time factor of 32 held voices (seconds of audio per CPU second, one
 // thread) at 44.1, 48 and 96 kHz, and the cost of one idle block.
 #include "engine/src/kernel/dspfunctions.h"
-#include "engine/tests/unit5_patch.h"
+#include "engine/tests/defaultpatch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,9 +19,9 @@ std::unique_ptr<halxtest::SpyKernel> MakePatchKernel(double sr, int notes) {
     auto k = std::make_unique<halxtest::SpyKernel>(16);
     k->Init();
     k->SetSampleRate(sr);
-    unit5::PostDefaultPatch(*k, 1, 32);
+    moduletest::PostDefaultPatch(*k, 1, 32);
     for (int n = 0; n < notes; ++n)
-        k->PostMessage(unit5::NoteOnMessage(0, 36 + n * 2));
+        k->PostMessage(moduletest::NoteOnMessage(0, 36 + n * 2));
     for (int b = 0; b < 64; ++b)
         halxtest::RenderBlock(*k);
     return k;

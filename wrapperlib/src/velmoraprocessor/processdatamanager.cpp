@@ -217,8 +217,10 @@ void ProcessDataManager::SetActive(bool active)
 
 void ProcessDataManager::Wake()
 {
-    if (!isTimerRunning())
-        startTimer(20);
+    // From any thread: JUCE starts and stops timers under its timer lock, and the flag keeps a
+    // wake that comes while the callback decides to stop.
+    mWakeRequested.store(true);
+    startTimer(20);
 }
 
 ProcessDataManager::~ProcessDataManager()
@@ -1265,7 +1267,7 @@ void ProcessDataManager::timerCallback()
             return;
         bool drain = true;
         // Inactive, the timer stops once nothing is owed any more: no sync waits, no outputs.
-        bool owed = mActive.load();
+        bool owed = mWakeRequested.exchange(false) || mActive.load();
         if (mIsSetUp && mProcessor->IsControllerConnected())
         {
             const std::uint32_t syncId = mProcessor->GetSlotControlId(0, kSlotControlStateSynchronisation);
@@ -1349,7 +1351,11 @@ void ProcessDataManager::timerCallback()
             }
         }
         if (!owed)
+        {
             stopTimer();
+            if (mWakeRequested.load())
+                startTimer(20);
+        }
     }
     catch (...)
     {

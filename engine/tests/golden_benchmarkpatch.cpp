@@ -1,0 +1,249 @@
+// The rendered output of the benchmark patch is pinned: any change to the voice
+// render path must leave every sample bit-identical. The reference hashes were
+// captured from the straightforward voice-by-voice render; set
+// HALX_PRINT_GOLDEN=1 to print the hashes of the current build.
+#include "defaultpatch.h"
+
+#include "engine/src/kernel/dspfunctions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using namespace halcyonx;
+using moduletest::SoundingVoices;
+
+namespace {
+
+// A deterministic tick source: every read advances by a fixed odd step, so the
+// oscillators' initial phases differ from voice to voice but repeat from run to run.
+std::int64_t CountingTicks(void* user) {
+    auto* t = static_cast<std::int64_t*>(user);
+    *t += 37;
+    return *t;
+}
+
+struct Fnv {
+    std::uint64_t h = 1469598103934665603ull;
+    void Add(const float* x, int n) {
+        for (int i = 0; i < n; ++i) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &x[i], 4);
+            for (int b = 0; b < 4; ++b) {
+                h ^= (bits >> (8 * b)) & 0xFFu;
+                h *= 1099511628211ull;
+            }
+        }
+    }
+};
+
+constexpr int kSegments = 6;
+
+struct GoldenRun {
+    std::uint64_t hashes[kSegments] = {};
+    double energy = 0.0;
+    int maxVoices = 0;
+    int voicesAfterRelease = -1;
+};
+
+// Segments: 32 notes start and are held; 24 of them are released one by one
+// (the voice count passes through every remainder); pitch bend on the held
+// notes; release of the rest; the tail after every voice has ended.
+GoldenRun RenderGolden(double sr) {
+    std::int64_t ticks = 1000;
+    auto k = std::make_unique<halxtest::SpyKernel>(16);
+    k->SetClock(KernelClock{&CountingTicks, &ticks});
+    k->Init();
+    k->SetSampleRate(sr);
+    moduletest::PostDefaultPatch(*k, 1, 32);
+
+    GoldenRun run;
+    float l[32], r[32];
+    auto block = [&](Fnv& f) {
+        halxtest::RenderBlock(*k, l, r);
+        f.Add(l, 32);
+        f.Add(r, 32);
+        for (int i = 0; i < 32; ++i)
+            run.energy += static_cast<double>(l[i]) * l[i];
+        run.maxVoices = std::max(run.maxVoices, SoundingVoices(*k));
+    };
+    {
+        Fnv f;
+        for (int n = 0; n < 32; ++n) {
+            k->PostMessage(moduletest::NoteOnMessage(0, 36 + n * 2, 60 + n));
+            block(f);
+        }
+        for (int b = 0; b < 60; ++b)
+            block(f);
+        run.hashes[0] = f.h;
+    }
+    {
+        Fnv f;
+        for (int n = 0; n < 24; ++n) {
+            k->PostMessage(moduletest::NoteOffMessage(0, 36 + ((n * 7) % 32) * 2));
+            for (int b = 0; b < 6; ++b)
+                block(f);
+        }
+        run.hashes[1] = f.h;
+    }
+    {
+        Fnv f;
+        for (int b = 0; b < 120; ++b)
+            block(f);
+        run.hashes[2] = f.h;
+    }
+    {
+        Fnv f;
+        for (int b = 0; b < 40; ++b) {
+            k->PostMessage(KernelMessage::Make(36, 1, {static_cast<std::uint16_t>(16384 + 300 * b)}));
+            block(f);
+        }
+        run.hashes[3] = f.h;
+    }
+    {
+        Fnv f;
+        for (int n = 0; n < 32; ++n)
+            k->PostMessage(moduletest::NoteOffMessage(0, 36 + n * 2));
+        for (int b = 0; b < 100; ++b)
+            block(f);
+        run.hashes[4] = f.h;
+    }
+    {
+        Fnv f;
+        int b = 0;
+        while (SoundingVoices(*k) > 0 && b < 20000) {
+            block(f);
+            ++b;
+        }
+        run.voicesAfterRelease = SoundingVoices(*k);
+        for (int t = 0; t < 8; ++t)
+            block(f);
+        run.hashes[5] = f.h;
+    }
+    return run;
+}
+
+// Five notes released one at a time, each voice ending before the next release:
+// the render runs with 5, 4, 3, 2 and 1 voices (every partial lane group).
+std::uint64_t RenderFewVoices(double sr, int* voicesSeen) {
+    std::int64_t ticks = 5000;
+    auto k = std::make_unique<halxtest::SpyKernel>(16);
+    k->SetClock(KernelClock{&CountingTicks, &ticks});
+    k->Init();
+    k->SetSampleRate(sr);
+    moduletest::PostDefaultPatch(*k, 1, 32);
+    Fnv f;
+    float l[32], r[32];
+    auto block = [&] {
+        halxtest::RenderBlock(*k, l, r);
+        f.Add(l, 32);
+        f.Add(r, 32);
+    };
+    const int keys[5] = {40, 47, 55, 62, 71};
+    for (int key : keys) {
+        k->PostMessage(moduletest::NoteOnMessage(0, key, 90));
+        block();
+    }
+    for (int b = 0; b < 40; ++b)
+        block();
+    *voicesSeen = 0;
+    for (int n = 0; n < 5; ++n) {
+        const int before = SoundingVoices(*k);
+        *voicesSeen = *voicesSeen * 10 + before;
+        k->PostMessage(moduletest::NoteOffMessage(0, keys[n]));
+        for (int b = 0; b < 20000 && SoundingVoices(*k) >= before; ++b)
+            block();
+        for (int b = 0; b < 10; ++b)
+            block();
+    }
+    return f.h;
+}
+
+struct GoldenCase {
+    double sampleRate;
+    std::uint64_t hashes[kSegments];
+};
+
+const GoldenCase kGolden[] = {
+    {44100.0, {0x704eb2256f743a97ull, 0x9114aaebd4115acfull, 0xccf7ae7b1184d133ull, 0x541d6d113ffb0e3bull, 0xf7e556aca1d992d3ull, 0xc9df82283bd3537full}},
+    {48000.0, {0x682af551cedf51b7ull, 0xf68fe69e8f9e593bull, 0x3a1615b956d31d7bull, 0x544e1eaa28c13befull, 0x0e9280df9884337full, 0x72c28fbec33aa80bull}},
+    {96000.0, {0xa02e715b120e205bull, 0xec46dd8ab43c56dbull, 0x3336ead0f5d559c3ull, 0xc8cdb54668a082c3ull, 0x206792130ea01cbfull, 0xdb7b52d7ecc43c37ull}},
+    {192000.0, {0xce3c26248619bfd3ull, 0x0794bfdd27e8e8dbull, 0xbc8bd350c936db7full, 0x44573f882ca451c3ull, 0x4d9ec2a1a2290947ull, 0x0e749fbaba08a267ull}},
+};
+
+} // namespace
+
+TEST(Unit5PerfGolden, BenchmarkPatchRendersBitIdentically) {
+    const bool print = std::getenv("HALX_PRINT_GOLDEN") != nullptr;
+    for (const GoldenCase& g : kGolden) {
+        const GoldenRun run = RenderGolden(g.sampleRate);
+        if (print) {
+            std::printf("    {%.1f, {", g.sampleRate);
+            for (int s = 0; s < kSegments; ++s)
+                std::printf("0x%016llxull%s", static_cast<unsigned long long>(run.hashes[s]),
+                            s + 1 < kSegments ? ", " : "");
+            std::printf("}},\n");
+        }
+        // The run exercises what it claims: full polyphony, sound, every voice freed.
+        EXPECT_EQ(run.maxVoices, 32) << g.sampleRate;
+        EXPECT_GT(run.energy, 1.0) << g.sampleRate;
+        EXPECT_EQ(run.voicesAfterRelease, 0) << g.sampleRate;
+        for (int s = 0; s < kSegments; ++s)
+            EXPECT_EQ(run.hashes[s], g.hashes[s]) << "sample rate " << g.sampleRate << ", segment " << s;
+    }
+}
+
+// The SSE2 lanes and the AVX lanes (where the processor has AVX) both match the reference.
+TEST(Unit5PerfGolden, BothLaneWidthsRenderBitIdentically) {
+    const bool saved = VoiceLanesUseAvx();
+    for (const bool avx : {false, true}) {
+        if (avx && !ProcessorHasAvx())
+            continue;
+        SetVoiceLanesAvx(avx);
+        const GoldenCase& g = kGolden[1];
+        const GoldenRun run = RenderGolden(g.sampleRate);
+        for (int s = 0; s < kSegments; ++s)
+            EXPECT_EQ(run.hashes[s], g.hashes[s]) << (avx ? "AVX" : "SSE2") << " lanes, segment " << s;
+    }
+    SetVoiceLanesAvx(saved);
+}
+
+struct FewVoicesCase {
+    double sampleRate;
+    std::uint64_t hash;
+};
+
+const FewVoicesCase kFewVoices[] = {
+    {44100.0, 0x7687183130d364b7ull},
+    {48000.0, 0x3be8a07f57870683ull},
+    {96000.0, 0xfdf35ede5251894full},
+    {192000.0, 0x84c438782691000bull},
+};
+
+TEST(Unit5PerfGolden, PartialLaneGroupsRenderBitIdentically) {
+    const bool print = std::getenv("HALX_PRINT_GOLDEN") != nullptr;
+    const bool savedAvx = VoiceLanesUseAvx();
+    for (const bool avx : {false, true}) {
+        if (avx && !ProcessorHasAvx())
+            continue;
+        SetVoiceLanesAvx(avx);
+        for (const FewVoicesCase& g : kFewVoices) {
+            int seen = 0;
+            const std::uint64_t h = RenderFewVoices(g.sampleRate, &seen);
+            if (print)
+                std::printf("    {%.1f, 0x%016llxull},\n", g.sampleRate, static_cast<unsigned long long>(h));
+            EXPECT_EQ(seen, 54321) << g.sampleRate;
+            EXPECT_EQ(h, g.hash) << (avx ? "AVX" : "SSE2") << " lanes, sample rate " << g.sampleRate;
+        }
+    }
+    SetVoiceLanesAvx(savedAvx);
+}
+
+TEST(Unit5PerfGolden, RenderRepeatsFromRunToRun) {
+    const GoldenRun a = RenderGolden(48000.0);
+    const GoldenRun b = RenderGolden(48000.0);
+    for (int s = 0; s < kSegments; ++s)
+        EXPECT_EQ(a.hashes[s], b.hashes[s]) << s;
+}
