@@ -39,14 +39,16 @@ std::size_t Length16(const Steinberg::Vst::TChar* text)
     return length;
 }
 
-// The process's list equal to names: item lists repeat over parameters and instances.
+// The process's list equal to names: item lists repeat over parameters and instances. The lists
+// are never destroyed: a host may destroy an instance from an exit handler or a static destructor.
 std::shared_ptr<const std::vector<std::string>> ShareValueNames(const std::vector<std::string>& names)
 {
-    static const auto empty = std::make_shared<const std::vector<std::string>>();
+    static const auto& empty =
+        *new std::shared_ptr<const std::vector<std::string>>(std::make_shared<const std::vector<std::string>>());
     if (names.empty())
         return empty;
-    static std::mutex mutex;
-    static std::map<std::vector<std::string>, std::weak_ptr<const std::vector<std::string>>> lists;
+    static std::mutex& mutex = *new std::mutex;
+    static auto& lists = *new std::map<std::vector<std::string>, std::weak_ptr<const std::vector<std::string>>>;
     const std::lock_guard<std::mutex> lock(mutex);
     auto& entry = lists[names];
     auto shared = entry.lock();
@@ -254,7 +256,7 @@ VstParam::VstParam(std::uint32_t id, bool isDiscrete, const std::string& name, c
 
 std::mutex& VstParam::InfoMutex()
 {
-    static std::mutex mutex;
+    static std::mutex& mutex = *new std::mutex;
     return mutex;
 }
 

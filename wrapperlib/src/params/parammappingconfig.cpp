@@ -95,8 +95,9 @@ bool ParamMappingMgr::LoadConfigFile(const std::string& path)
 
 std::shared_ptr<const std::vector<MappingFamily>> ParamMappingMgr::ShareFamilies(std::vector<MappingFamily>&& families)
 {
-    static std::mutex mutex;
-    static std::vector<std::weak_ptr<const std::vector<MappingFamily>>> shared;
+    // Never destroyed: a host may destroy an instance from an exit handler or a static destructor.
+    static std::mutex& mutex = *new std::mutex;
+    static auto& shared = *new std::vector<std::weak_ptr<const std::vector<MappingFamily>>>;
     const std::lock_guard<std::mutex> lock(mutex);
     shared.erase(std::remove_if(shared.begin(), shared.end(), [](const auto& s) { return s.expired(); }),
                  shared.end());

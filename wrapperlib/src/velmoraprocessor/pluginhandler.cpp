@@ -145,9 +145,12 @@ std::uint32_t PlugInHandler::GetInterfaceVersion(IProcessor* processor)
 
 namespace {
 
+// The shared tables are never destroyed: a host may terminate a handler from an exit handler or a
+// static destructor, after the module's statics are gone.
 const std::shared_ptr<const PlugInHandler::ParamTable>& EmptyParamTable()
 {
-    static const auto empty = std::make_shared<const PlugInHandler::ParamTable>();
+    static const auto& empty =
+        *new std::shared_ptr<const PlugInHandler::ParamTable>(std::make_shared<const PlugInHandler::ParamTable>());
     return empty;
 }
 
@@ -162,8 +165,8 @@ bool SameTable(const PlugInHandler::ParamTable& a, const PlugInHandler::ParamTab
 
 std::shared_ptr<const PlugInHandler::ParamTable> PlugInHandler::ShareParamTable(ParamTable&& table)
 {
-    static std::mutex mutex;
-    static std::vector<std::weak_ptr<const ParamTable>> tables;
+    static std::mutex& mutex = *new std::mutex;
+    static auto& tables = *new std::vector<std::weak_ptr<const ParamTable>>;
     const std::lock_guard<std::mutex> lock(mutex);
     tables.erase(std::remove_if(tables.begin(), tables.end(), [](const auto& t) { return t.expired(); }),
                  tables.end());
