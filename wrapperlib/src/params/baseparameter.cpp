@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace Velmora::WrapperLib {
 
@@ -34,6 +37,27 @@ std::size_t Length16(const Steinberg::Vst::TChar* text)
     while (text[length] != 0)
         ++length;
     return length;
+}
+
+// The process's list equal to names: item lists repeat over parameters and instances. The lists
+// are never destroyed: a host may destroy an instance from an exit handler or a static destructor.
+std::shared_ptr<const std::vector<std::string>> ShareValueNames(const std::vector<std::string>& names)
+{
+    static const auto& empty =
+        *new std::shared_ptr<const std::vector<std::string>>(std::make_shared<const std::vector<std::string>>());
+    if (names.empty())
+        return empty;
+    static std::mutex& mutex = *new std::mutex;
+    static auto& lists = *new std::map<std::vector<std::string>, std::weak_ptr<const std::vector<std::string>>>;
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto& entry = lists[names];
+    auto shared = entry.lock();
+    if (shared == nullptr)
+    {
+        shared = std::make_shared<const std::vector<std::string>>(names);
+        entry = shared;
+    }
+    return shared;
 }
 
 } // namespace
@@ -97,7 +121,7 @@ BaseParameter::BaseParameter(std::uint32_t id, const std::string& name, bool isD
     : mId(id)
     , mName(name)
     , mIsDiscrete(isDiscrete)
-    , mValueNames(valueNames)
+    , mValueNames(ShareValueNames(valueNames))
     , mUnitName(unitName)
     , mValue(value)
     , mDefaultValue(defaultValue)
@@ -220,38 +244,40 @@ std::int32_t NormalizedToDiscreteIndex(float value, std::int32_t count)
 VstParam::VstParam(std::uint32_t id, bool isDiscrete, const std::string& name, const std::string& unitName,
                    float defaultValue, std::int32_t flags, const std::vector<std::string>& valueNames,
                    std::int32_t unitId, const MappingTools::Mapping& mapping)
-    : VstParam(id, isDiscrete, name, Utf8ToUtf16(name), unitName, defaultValue, flags, valueNames, unitId, mapping)
-{
-}
-
-VstParam::VstParam(std::uint32_t id, bool isDiscrete, const std::string& name, const std::u16string& title,
-                   const std::string& unitName, float defaultValue, std::int32_t flags,
-                   const std::vector<std::string>& valueNames, std::int32_t unitId, const MappingTools::Mapping& mapping)
-    : Steinberg::Vst::Parameter(reinterpret_cast<const Steinberg::Vst::TChar*>(title.c_str()), id,
-                                reinterpret_cast<const Steinberg::Vst::TChar*>(Utf8ToUtf16(unitName).c_str()),
-                                static_cast<double>(defaultValue),
-                                std::max<std::int32_t>(static_cast<std::int32_t>(valueNames.size()) - 1, 0), flags,
-                                unitId)
-    , BaseParameter(id, name, isDiscrete, valueNames, unitName, ParamValue(defaultValue), defaultValue)
+    : BaseParameter(id, name, isDiscrete, valueNames, unitName, ParamValue(defaultValue), defaultValue)
     , mMapping(mapping)
+    , mDefaultNormalized(static_cast<double>(defaultValue))
+    , mFlags(flags)
+    , mStepCount(std::max<std::int32_t>(static_cast<std::int32_t>(valueNames.size()) - 1, 0))
+    , mUnitId(unitId)
 {
-    setPrecision(4);
-    const double clamped = std::clamp(static_cast<double>(defaultValue), 0.0, 1.0);
-    Store(clamped);
-    if (clamped != static_cast<double>(defaultValue))
-        changed();
-    CopyToString128(title, info.shortTitle);
+    Store(std::clamp(static_cast<double>(defaultValue), 0.0, 1.0));
 }
 
 std::mutex& VstParam::InfoMutex()
 {
-    static std::mutex mutex;
+    static std::mutex& mutex = *new std::mutex;
     return mutex;
+}
+
+Steinberg::Vst::ParameterInfo VstParam::getInfo() const
+{
+    Steinberg::Vst::ParameterInfo info{};
+    info.id = mId;
+    const std::u16string title = Utf8ToUtf16(mName);
+    CopyToString128(title, info.title);
+    CopyToString128(title, info.shortTitle);
+    CopyToString128(Utf8ToUtf16(mUnitName), info.units);
+    info.stepCount = mStepCount;
+    info.defaultNormalizedValue = mDefaultNormalized;
+    info.unitId = mUnitId;
+    info.flags = mFlags;
+    return info;
 }
 
 void VstParam::Store(Steinberg::Vst::ParamValue value)
 {
-    valueNormalized = value;
+    mNormalized = value;
     mShared.store(value, std::memory_order_release);
 }
 
@@ -260,10 +286,9 @@ bool VstParam::setNormalized(Steinberg::Vst::ParamValue value)
     if (std::isnan(value))
         return false;
     value = std::clamp(value, 0.0, 1.0);
-    if (value == valueNormalized)
+    if (value == mNormalized)
         return false;
     Store(value);
-    changed();
     return true;
 }
 
@@ -284,18 +309,16 @@ void VstParam::SetValue(const ParamValue& value, std::int32_t originCode)
 
 void VstParam::SetName(const std::string& name)
 {
-    BaseParameter::SetName(name);
-    const std::u16string title = Utf8ToUtf16(mName);
+    // The host's description reads the name under the same lock.
     const std::lock_guard<std::mutex> lock(InfoMutex());
-    CopyToString128(title, info.title);
-    CopyToString128(title, info.shortTitle);
+    BaseParameter::SetName(name);
 }
 
 Steinberg::Vst::ParamValue VstParam::toPlain(Steinberg::Vst::ParamValue valueNormalized) const
 {
     if (mIsDiscrete)
     {
-        const auto count = static_cast<std::int32_t>(mValueNames.size());
+        const auto count = static_cast<std::int32_t>(mValueNames->size());
         if (count <= 0)
             return 0.0;
         return NormalizedToDiscreteIndex(static_cast<float>(valueNormalized), count);
@@ -307,8 +330,8 @@ Steinberg::Vst::ParamValue VstParam::toNormalized(Steinberg::Vst::ParamValue pla
 {
     if (mIsDiscrete)
     {
-        const float steps = static_cast<float>(static_cast<std::int64_t>(mValueNames.size()) - 1);
-        if (steps == 0.0f || mValueNames.empty())
+        const float steps = static_cast<float>(static_cast<std::int64_t>(mValueNames->size()) - 1);
+        if (steps == 0.0f || mValueNames->empty())
             return 0.0;
         return static_cast<double>(static_cast<float>(static_cast<std::int64_t>(plainValue)) / steps);
     }
@@ -324,8 +347,8 @@ void VstParam::toString(Steinberg::Vst::ParamValue valueNormalized, Steinberg::V
     if (mIsDiscrete)
     {
         const auto index = static_cast<std::size_t>(plain);
-        if (index < mValueNames.size())
-            CopyToString128(Utf8ToUtf16(mValueNames[index]), string);
+        if (index < mValueNames->size())
+            CopyToString128(Utf8ToUtf16((*mValueNames)[index]), string);
         return;
     }
     const float magnitude = std::fabs(static_cast<float>(plain));
@@ -352,9 +375,9 @@ bool VstParam::fromString(const Steinberg::Vst::TChar* string, Steinberg::Vst::P
     const std::size_t length = Length16(string);
     if (length == 0)
         return false;
-    for (std::size_t index = 0; index < mValueNames.size(); ++index)
+    for (std::size_t index = 0; index < mValueNames->size(); ++index)
     {
-        const std::string& name = mValueNames[index];
+        const std::string& name = (*mValueNames)[index];
         if (name.size() != length)
             continue;
         bool same = true;
@@ -379,7 +402,7 @@ bool VstParam::fromString(const Steinberg::Vst::TChar* string, Steinberg::Vst::P
     if (std::sscanf(ascii.c_str(), "%lld", &number) != 1)
         return false;
     // A negative index names no item.
-    if (number < 0 || number > info.stepCount)
+    if (number < 0 || number > mStepCount)
         return false;
     valueNormalized = toNormalized(static_cast<double>(number));
     return true;

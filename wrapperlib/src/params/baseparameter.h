@@ -3,11 +3,12 @@
 #include "basictools/math/mapping/mappingtools.h"
 #include "wrapperlib/src/params/paramvalue.h"
 
-#include <public.sdk/source/vst/vstparameters.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -58,7 +59,7 @@ public:
     std::uint32_t GetId() const override { return mId; }
     float GetDefaultValue() const override { return mDefaultValue; }
     bool IsDiscrete() const override { return mIsDiscrete; }
-    std::size_t GetNbValueNames() const override { return mValueNames.size(); }
+    std::size_t GetNbValueNames() const override { return mValueNames->size(); }
 
     virtual void NotifyListeners(std::int32_t originCode);
     virtual void AddParamListener(IParamListener* listener) { AddListener(listener); }
@@ -72,7 +73,7 @@ public:
     // Stores the value, applies it to the concrete parameter and notifies.
     void SetValueAndNotify(const ParamValue& value, std::int32_t originCode);
 
-    const std::vector<std::string>& GetValueNames() const { return mValueNames; }
+    const std::vector<std::string>& GetValueNames() const { return *mValueNames; }
     const std::string& GetUnitName() const { return mUnitName; }
     // Registrations, in order (a listener registered twice appears twice).
     std::vector<IParamListener*> GetListeners() const;
@@ -81,7 +82,8 @@ protected:
     std::uint32_t mId;
     std::string mName;
     bool mIsDiscrete;
-    std::vector<std::string> mValueNames;
+    // Shared by every parameter of the process with the same names (never changed).
+    std::shared_ptr<const std::vector<std::string>> mValueNames;
     std::string mUnitName;
     ParamValue mValue;
     float mDefaultValue;
@@ -112,8 +114,10 @@ public:
 // Index of a discrete value for a normalized value: trunc(count * x) within 0..count-1.
 std::int32_t NormalizedToDiscreteIndex(float value, std::int32_t count);
 
-// A host-visible parameter: an SDK parameter for the host and a BaseParameter for the wrapper.
-class VstParam : public Steinberg::Vst::Parameter, public BaseParameter
+// A host-visible parameter: its host description and value for the edit controller, and a
+// BaseParameter for the wrapper. The host's description is made from the name and fields when
+// asked for, so that an instance's thousands of parameters keep no text buffers of their own.
+class VstParam : public BaseParameter
 {
 public:
     VstParam(std::uint32_t id, bool isDiscrete, const std::string& name, const std::string& unitName,
@@ -122,36 +126,44 @@ public:
 
     // The host's current normalized value.
     const ParamValue* GetValue() override;
-    // Origin codes above 1 go through the SDK (clamped, dependents told); 0 and 1 (host side)
-    // store the value clamped to 0..1 without telling anyone.
+    // Origin codes above 1 go through setNormalized (clamped); 0 and 1 (host side) store the
+    // value clamped to 0..1 the same way.
     void SetValue(const ParamValue& value, std::int32_t originCode) override;
     void SetName(const std::string& name) override;
 
-    Steinberg::Vst::ParamValue toPlain(Steinberg::Vst::ParamValue valueNormalized) const override;
-    Steinberg::Vst::ParamValue toNormalized(Steinberg::Vst::ParamValue plainValue) const override;
-    void toString(Steinberg::Vst::ParamValue valueNormalized, Steinberg::Vst::String128 string) const override;
-    bool fromString(const Steinberg::Vst::TChar* string, Steinberg::Vst::ParamValue& valueNormalized) const override;
+    // The host's description: title and short title from the name, units from the unit name
+    // (each at most 127 UTF-16 units). Callers on host threads hold InfoMutex.
+    Steinberg::Vst::ParameterInfo getInfo() const;
+    Steinberg::Vst::ParamValue toPlain(Steinberg::Vst::ParamValue valueNormalized) const;
+    Steinberg::Vst::ParamValue toNormalized(Steinberg::Vst::ParamValue plainValue) const;
+    void toString(Steinberg::Vst::ParamValue valueNormalized, Steinberg::Vst::String128 string) const;
+    bool fromString(const Steinberg::Vst::TChar* string, Steinberg::Vst::ParamValue& valueNormalized) const;
 
     const MappingTools::Mapping& GetMapping() const { return mMapping; }
 
-    // Clamps and stores the value for every thread, then tells the dependents.
-    bool setNormalized(Steinberg::Vst::ParamValue value) override;
+    // Clamps and stores the value for every thread; false when unchanged or not a number.
+    bool setNormalized(Steinberg::Vst::ParamValue value);
+    Steinberg::Vst::ParamValue getNormalized() const { return mNormalized; }
     // The value as last stored, readable from any thread without a lock.
     Steinberg::Vst::ParamValue GetSharedNormalized() const { return mShared.load(std::memory_order_acquire); }
+    // Written under InfoMutex.
+    void SetDefaultNormalized(Steinberg::Vst::ParamValue value) { mDefaultNormalized = value; }
+    std::int32_t GetFlags() const { return mFlags; }
+    void SetFlags(std::int32_t flags) { mFlags = flags; }
     // Held while a parameter's host-visible description (title, flags, default) is written or
     // copied for a host thread.
     static std::mutex& InfoMutex();
 
 private:
-    // title: name in UTF-16, converted once for the title and the short title.
-    VstParam(std::uint32_t id, bool isDiscrete, const std::string& name, const std::u16string& title,
-             const std::string& unitName, float defaultValue, std::int32_t flags,
-             const std::vector<std::string>& valueNames, std::int32_t unitId, const MappingTools::Mapping& mapping);
-
     void Store(Steinberg::Vst::ParamValue value);
 
     MappingTools::Mapping mMapping;
+    Steinberg::Vst::ParamValue mNormalized = 0.0;
+    Steinberg::Vst::ParamValue mDefaultNormalized = 0.0;
     std::atomic<Steinberg::Vst::ParamValue> mShared{0.0};
+    std::int32_t mFlags = 0;
+    std::int32_t mStepCount = 0;
+    std::int32_t mUnitId = 0;
 };
 
 // UTF-8 to UTF-16 (invalid sequences become U+FFFD).

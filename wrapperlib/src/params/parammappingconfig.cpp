@@ -8,9 +8,12 @@
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "wrapperlib/src/params/parammappingmgr.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace Velmora::WrapperLib {
@@ -63,17 +66,19 @@ bool ParamMappingMgr::LoadConfigFile(const std::string& path)
             return false;
         }
     }
+    // Families read before a failure stay, as they were appended.
+    std::vector<MappingFamily> families = *mFamilies;
+    mParsing = &families;
+    bool loaded = false;
     try
     {
         XmlDocument document;
         std::string buffer;
         XmlNode* root = XmlTools::OpenRootNode(path, document, buffer, false);
         if (root == nullptr)
-        {
             VLOG_LOC("parameters", kLogError, " Error on opening mapping XML file : ", path);
-            return false;
-        }
-        return LoadMappedParams(root, std::string());
+        else
+            loaded = LoadMappedParams(root, std::string());
     }
     catch (const std::exception& error)
     {
@@ -83,7 +88,25 @@ bool ParamMappingMgr::LoadConfigFile(const std::string& path)
     {
         VLOG("parameters", kLogError, "[XML] Error on parse mapping file ", path);
     }
-    return false;
+    mParsing = nullptr;
+    mFamilies = ShareFamilies(std::move(families));
+    return loaded;
+}
+
+std::shared_ptr<const std::vector<MappingFamily>> ParamMappingMgr::ShareFamilies(std::vector<MappingFamily>&& families)
+{
+    // Never destroyed: a host may destroy an instance from an exit handler or a static destructor.
+    static std::mutex& mutex = *new std::mutex;
+    static auto& shared = *new std::vector<std::weak_ptr<const std::vector<MappingFamily>>>;
+    const std::lock_guard<std::mutex> lock(mutex);
+    shared.erase(std::remove_if(shared.begin(), shared.end(), [](const auto& s) { return s.expired(); }),
+                 shared.end());
+    for (const auto& weak : shared)
+        if (auto copy = weak.lock(); copy != nullptr && *copy == families)
+            return copy;
+    auto made = std::make_shared<const std::vector<MappingFamily>>(std::move(families));
+    shared.push_back(made);
+    return made;
 }
 
 bool ParamMappingMgr::LoadMappedParams(XmlNode* parent, const std::string& prefix)
@@ -139,8 +162,8 @@ bool ParamMappingMgr::ReadFamily(XmlNode* node, const std::string& name)
         const XmlAttribute* prefix = node->first_attribute(attribute.c_str());
         family.mSlotPrefixes[i] = prefix != nullptr ? std::string(prefix->value(), prefix->value_size()) : std::string();
     }
-    mFamilies.push_back(family);
-    MappingFamily& appended = mFamilies.back();
+    mParsing->push_back(family);
+    MappingFamily& appended = mParsing->back();
     if (hasInstrument)
     {
         appended.mKind = kMappingInstrument;

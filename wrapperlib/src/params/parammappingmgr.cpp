@@ -117,7 +117,7 @@ std::int32_t ParamMappingMgr::NameNumber(const std::string& name)
 
 const MappingFamily* ParamMappingMgr::FindFamily(const std::string& name) const
 {
-    for (const MappingFamily& family : mFamilies)
+    for (const MappingFamily& family : *mFamilies)
         if (family.mFamilyName == name)
             return &family;
     return nullptr;
@@ -270,7 +270,7 @@ void ParamMappingMgr::Init(JuceVelmoraLib::IPresetManager* presetManager)
         if (const MappingFamily* family = FindFamily(prefix))
         {
             MappableInfo info;
-            info.mFamilyIndex = static_cast<std::size_t>(family - mFamilies.data());
+            info.mFamilyIndex = static_cast<std::size_t>(family - mFamilies->data());
             info.mMappingParamPattern = descriptor.mMappingParamName;
             info.mAmountParamPattern = descriptor.mAmountParamName;
             info.mMappingCount = descriptor.mNbMapping;
@@ -386,7 +386,7 @@ bool ParamMappingMgr::LoadSlot(std::int32_t slot, std::int32_t instrumentIndex)
     }
     state.mInstrumentIndex = instrumentIndex;
 
-    if (!mFamilies.empty() && static_cast<std::size_t>(instrumentIndex) < mFamilies.front().mPages.size() &&
+    if (!mFamilies->empty() && static_cast<std::size_t>(instrumentIndex) < mFamilies->front().mPages.size() &&
         instrumentIndex >= 0)
     {
         auto idOrLog = [this, slot](const std::string& name) {
@@ -395,7 +395,7 @@ bool ParamMappingMgr::LoadSlot(std::int32_t slot, std::int32_t instrumentIndex)
                 VLOG("parameters", kLogError, "[Mapping Linked Param] Cannot found parameter ", name);
             return id;
         };
-        for (const MappingDest& dest : mFamilies.front().mPages[static_cast<std::size_t>(instrumentIndex)])
+        for (const MappingDest& dest : mFamilies->front().mPages[static_cast<std::size_t>(instrumentIndex)])
         {
             if (dest.mLinkedParam.empty())
                 continue;

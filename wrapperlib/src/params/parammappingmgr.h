@@ -41,6 +41,8 @@ struct MappingDest
     std::string mLinkedParam2;
     float mLinkedValue2 = 1.0f;
     float mLinkedIfValue2 = -1.0f;
+
+    bool operator==(const MappingDest&) const = default;
 };
 
 // One "param" element of the mapping file: a family of mapping parameters and its pages.
@@ -53,6 +55,8 @@ struct MappingFamily
     std::vector<std::string> mSlotPrefixes = std::vector<std::string>(3);
     bool mAllowEmpty = true;
     std::int32_t mDestSlot = kDestSlotCurrent;
+
+    bool operator==(const MappingFamily&) const = default;
 };
 
 struct MappableInfo
@@ -235,7 +239,7 @@ public:
     // A part action taken while a select button is held: the release then selects no part.
     void MarkPartAction() { mBothButtonsLatch = true; }
     bool HasPartActionMarker() const { return mBothButtonsLatch; }
-    const std::vector<MappingFamily>& GetFamilies() const { return mFamilies; }
+    const std::vector<MappingFamily>& GetFamilies() const { return *mFamilies; }
     const std::vector<std::int32_t>& GetMacroIds() const { return mMacroIds; }
     const std::vector<std::int32_t>& GetMacroNameParamIds() const { return mMacroNameParamIds; }
     const std::vector<std::string>& GetMacroNames() const { return mMacroNames; }
@@ -256,7 +260,9 @@ private:
     bool ReadInstrumentPages(XmlNode* node, MappingFamily& family);
     bool ReadSlotPages(XmlNode* node, MappingFamily& family);
 
-    const MappingFamily& FamilyOf(const MappableInfo& info) const { return mFamilies[info.mFamilyIndex]; }
+    const MappingFamily& FamilyOf(const MappableInfo& info) const { return (*mFamilies)[info.mFamilyIndex]; }
+    // The process's copy equal to families, made from them when there is none.
+    static std::shared_ptr<const std::vector<MappingFamily>> ShareFamilies(std::vector<MappingFamily>&& families);
     const MappingFamily* FindFamily(const std::string& name) const;
     const MappableInfo* FindMappable(std::int32_t id) const;
     bool MatchesMappingParamName(const MappableInfo& info, const std::string& name, std::int32_t slot,
@@ -303,7 +309,12 @@ private:
     IParamManager* mParamManager;
     JuceVelmoraLib::IPresetManager* mPresetManager = nullptr;
     InstrumentParamDescProxy* mDescriptors;
-    std::vector<MappingFamily> mFamilies;
+    // Read from the mapping file and never changed after: instances that read the same file
+    // share one copy.
+    std::shared_ptr<const std::vector<MappingFamily>> mFamilies =
+        std::make_shared<const std::vector<MappingFamily>>();
+    // The families a mapping file's reading appends to (only while it reads).
+    std::vector<MappingFamily>* mParsing = nullptr;
     bool mMapAssignMode = false;
     bool mMacroAssignMode = false;
     std::int32_t mSelectedMappable = -1;

@@ -24,6 +24,11 @@ struct InProcessScope
     ~InProcessScope() { tInProcess = false; }
 };
 
+bool SameInfo(const ParamInfo& a, const ParamInfo& b)
+{
+    return std::memcmp(&a, &b, sizeof(ParamInfo)) == 0; // no padding (checked by the interface)
+}
+
 std::int32_t TruncToInt(float product)
 {
     if (!(product >= static_cast<float>(INT_MIN) && product < static_cast<float>(INT_MAX)))
@@ -138,7 +143,44 @@ std::uint32_t PlugInHandler::GetInterfaceVersion(IProcessor* processor)
 
 // --- handler ---------------------------------------------------------------------------------
 
-PlugInHandler::PlugInHandler(const std::string& name, IProcessorFactory* factory) : mName(name)
+namespace {
+
+// The shared tables are never destroyed: a host may terminate a handler from an exit handler or a
+// static destructor, after the module's statics are gone.
+const std::shared_ptr<const PlugInHandler::ParamTable>& EmptyParamTable()
+{
+    static const auto& empty =
+        *new std::shared_ptr<const PlugInHandler::ParamTable>(std::make_shared<const PlugInHandler::ParamTable>());
+    return empty;
+}
+
+bool SameTable(const PlugInHandler::ParamTable& a, const PlugInHandler::ParamTable& b)
+{
+    return a.mIdsByName == b.mIdsByName &&
+           std::equal(a.mInfos.begin(), a.mInfos.end(), b.mInfos.begin(), b.mInfos.end(),
+                      [](const auto& x, const auto& y) { return x.first == y.first && SameInfo(x.second, y.second); });
+}
+
+} // namespace
+
+std::shared_ptr<const PlugInHandler::ParamTable> PlugInHandler::ShareParamTable(ParamTable&& table)
+{
+    static std::mutex& mutex = *new std::mutex;
+    static auto& tables = *new std::vector<std::weak_ptr<const ParamTable>>;
+    const std::lock_guard<std::mutex> lock(mutex);
+    tables.erase(std::remove_if(tables.begin(), tables.end(), [](const auto& t) { return t.expired(); }),
+                 tables.end());
+    for (const auto& weak : tables)
+        if (auto shared = weak.lock(); shared != nullptr && SameTable(*shared, table))
+            return shared;
+    auto made = std::make_shared<const ParamTable>(std::move(table));
+    tables.push_back(made);
+    return made;
+}
+
+PlugInHandler::PlugInHandler(const std::string& name, IProcessorFactory* factory)
+    : mName(name)
+    , mParams(EmptyParamTable())
 {
     if (factory != nullptr)
         mProcessor = factory->CreateProcessor();
@@ -236,10 +278,10 @@ bool PlugInHandler::initialize(bool firstVersionOnly)
         VLOG("process", kLogError, "Processor init failed");
         return false;
     }
-    mParamIdsByName.clear();
-    mParamInfos.clear();
+    mParams = EmptyParamTable();
     const ProcessorInfo* engineInfo = mProcessor->GetInfo();
     const std::uint32_t count = engineInfo != nullptr ? engineInfo->mParameterNumber : 0;
+    ParamTable table;
     for (std::uint32_t index = 0; index < count; ++index)
     {
         ParamInfo info;
@@ -250,9 +292,10 @@ bool PlugInHandler::initialize(bool firstVersionOnly)
             return false;
         }
         info.mName[sizeof(info.mName) - 1] = '\0';
-        mParamIdsByName[info.mName] = id;
-        mParamInfos[id] = info;
+        table.mIdsByName[info.mName] = id;
+        table.mInfos[id] = info;
     }
+    mParams = ShareParamTable(std::move(table));
     VASSERT("process", count != 0, "ERROR : mProcessor->GetInfo().mParameterNumber empty !");
 
     mProcessorInfo = ProcessorInfo{};
@@ -329,8 +372,7 @@ bool PlugInHandler::terminate()
         mRebufferizer.ReleaseLists();
     if (mProcessor == nullptr || mProcessor->Terminate())
     {
-        mParamInfos.clear();
-        mParamIdsByName.clear();
+        mParams = EmptyParamTable();
         return true;
     }
     return false;
@@ -378,8 +420,8 @@ bool PlugInHandler::GetParameterData(std::uint32_t id, void* buffer, std::uint32
 
 bool PlugInHandler::GetParameterIdByName(const std::string& name, std::uint32_t& outId) const
 {
-    auto it = mParamIdsByName.find(name);
-    if (it == mParamIdsByName.end())
+    auto it = mParams->mIdsByName.find(name);
+    if (it == mParams->mIdsByName.end())
         return false;
     outId = it->second;
     return true;
@@ -421,8 +463,8 @@ float PlugInHandler::ScaleIProcessorValueToParam(const ParamDescriptor& inDesc, 
 {
     if (!inDesc.mIsDiscrete)
         return value;
-    auto it = mParamInfos.find(static_cast<std::uint32_t>(inDesc.mProcessorParamId));
-    if (it == mParamInfos.end())
+    auto it = mParams->mInfos.find(static_cast<std::uint32_t>(inDesc.mProcessorParamId));
+    if (it == mParams->mInfos.end())
     {
         if (log)
             VLOG_LOC("internal", kLogError, "processor param id ", inDesc.mProcessorParamId,
@@ -464,8 +506,8 @@ bool PlugInHandler::CreateParameterPacket(const ParamDescriptor& desc, float val
             VLOG("internal", kLogError, " The Pluginhandler is not initialized ", VLOG_LOCATION_PARTS);
         return false;
     }
-    auto it = mParamInfos.find(packet.mId);
-    if (it == mParamInfos.end())
+    auto it = mParams->mInfos.find(packet.mId);
+    if (it == mParams->mInfos.end())
     {
         if (log)
             VLOG("internal", kLogError, "processor param id ", desc.mProcessorParamId, " not found on audio engine");

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -88,7 +89,14 @@ public:
     bool IsInitialized() const { return mInitialized; }
     const std::string& GetName() const { return mName; }
     IProcessor* GetProcessor() const { return mProcessor; }
-    const std::map<std::uint32_t, ParamInfo>& GetParamInfos() const { return mParamInfos; }
+    // The engine's parameters as it enumerated them. Instances of one engine enumerate the same
+    // table: they share one copy (never changed once made).
+    struct ParamTable
+    {
+        std::map<std::uint32_t, ParamInfo> mInfos;
+        std::map<std::string, std::uint32_t> mIdsByName;
+    };
+    const std::map<std::uint32_t, ParamInfo>& GetParamInfos() const { return mParams->mInfos; }
     const Rebufferizer& GetRebufferizer() const { return mRebufferizer; }
 
 private:
@@ -98,11 +106,13 @@ private:
         int mSeverity = 0;
     };
 
+    // The process's copy equal to table, made from it when there is none.
+    static std::shared_ptr<const ParamTable> ShareParamTable(ParamTable&& table);
+
     IProcessor* mProcessor = nullptr;
     std::mutex mMutex;
     std::string mName;
-    std::map<std::uint32_t, ParamInfo> mParamInfos;
-    std::map<std::string, std::uint32_t> mParamIdsByName;
+    std::shared_ptr<const ParamTable> mParams;
     std::atomic<bool> mInitialized{false}; // read by the audio thread
     ProcessorInfo mProcessorInfo;
     Rebufferizer mRebufferizer;

@@ -46,29 +46,25 @@ Rebufferizer::Rebufferizer()
 bool Rebufferizer::Init(const ProcessorInfo& info)
 {
     mInfo = info;
-    mOutputBlocks.assign(info.mOutputNumber, Block{});
-    mInputBlocks.assign(info.mInputNumber, Block{});
-    mFeedbackBlocks.assign(info.mFeedbackNumber, Block{});
+    mOutputBlocks.Reset(info.mOutputNumber);
+    mInputBlocks.Reset(info.mInputNumber);
+    mFeedbackBlocks.Reset(info.mFeedbackNumber);
 
     mOutputBlockPtrs.clear();
-    for (Block& block : mOutputBlocks)
-        mOutputBlockPtrs.push_back(block.data());
+    for (std::size_t c = 0; c < mOutputBlocks.size(); ++c)
+        mOutputBlockPtrs.push_back(mOutputBlocks[c].data());
     mInputBlockPtrs.clear();
-    for (Block& block : mInputBlocks)
-        mInputBlockPtrs.push_back(block.data());
+    for (std::size_t c = 0; c < mInputBlocks.size(); ++c)
+        mInputBlockPtrs.push_back(mInputBlocks[c].data());
     mFeedbackBlockPtrs.clear();
-    for (Block& block : mFeedbackBlocks)
-        mFeedbackBlockPtrs.push_back(block.data());
+    for (std::size_t c = 0; c < mFeedbackBlocks.size(); ++c)
+        mFeedbackBlockPtrs.push_back(mFeedbackBlocks[c].data());
     mEngineOutputs.assign(std::max<std::uint32_t>(info.mOutputNumber, 2), nullptr);
     mEngineFeedback.assign(info.mFeedbackNumber, nullptr);
 
-    ParameterPacket emptyParam;
-    emptyParam.mId = 0xFFFFFFFFu;
-    Processor::DataPacket emptyData;
-    emptyData.mId = 0xFFFFFFFFu;
-    mMidiList.assign(kPacketListSize, MidiPacket{});
-    mParamList.assign(kPacketListSize, emptyParam);
-    mDataList.assign(kPacketListSize, emptyData);
+    mMidiList.Reset(kPacketListSize);
+    mParamList.Reset(kPacketListSize);
+    mDataList.Reset(kPacketListSize);
 
     mEngineRecord.mInputs = mInputBlockPtrs.empty() ? nullptr : mInputBlockPtrs.data();
     mEngineRecord.mOutputs = mEngineOutputs.empty() ? nullptr : mEngineOutputs.data();
@@ -106,9 +102,9 @@ bool Rebufferizer::SetBlockSize(std::uint32_t samples)
 
 void Rebufferizer::ReleaseLists()
 {
-    std::vector<MidiPacket>().swap(mMidiList);
-    std::vector<ParameterPacket>().swap(mParamList);
-    std::vector<Processor::DataPacket>().swap(mDataList);
+    mMidiList.Reset(0);
+    mParamList.Reset(0);
+    mDataList.Reset(0);
     std::vector<float*>().swap(mEngineOutputs);
     std::vector<float*>().swap(mEngineFeedback);
     std::vector<float*>().swap(mOutputBlockPtrs);

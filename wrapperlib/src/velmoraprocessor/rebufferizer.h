@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/include/halcyonx/processorinterface.h"
+#include "wrapperlib/src/velmoraprocessor/zeropages.h"
 
 #include <array>
 #include <atomic>
@@ -18,7 +19,8 @@ using Processor::ProcessorInfo;
 
 // Runs an engine in its own fixed block size whatever block size the host uses. Audio comes
 // out exactly one engine block late; packets are moved to the engine block that holds their
-// sample. Audio thread only; nothing is allocated after Init.
+// sample. Audio thread only; nothing is allocated after Init. Blocks and packet lists lie in
+// zero pages: only what an engine block writes becomes resident.
 class Rebufferizer
 {
 public:
@@ -101,17 +103,18 @@ private:
     static bool RunEngineBlock(IProcessor_V2* engine, EngineProcessData* record);
 
     ProcessorInfo mInfo;
-    std::vector<Block> mOutputBlocks;
+    ZeroPageArray<Block> mOutputBlocks;
     std::vector<float*> mOutputBlockPtrs;
-    std::vector<Block> mInputBlocks;
+    ZeroPageArray<Block> mInputBlocks;
     std::vector<float*> mInputBlockPtrs;
     EngineProcessData mEngineRecord;
     std::vector<float*> mEngineOutputs;
     std::vector<float*> mEngineFeedback;
-    std::vector<MidiPacket> mMidiList;
-    std::vector<ParameterPacket> mParamList;
-    std::vector<Processor::DataPacket> mDataList;
-    std::vector<Block> mFeedbackBlocks;
+    // Written up to the engine record's counts before the engine reads them.
+    ZeroPageArray<MidiPacket> mMidiList;
+    ZeroPageArray<ParameterPacket> mParamList;
+    ZeroPageArray<Processor::DataPacket> mDataList;
+    ZeroPageArray<Block> mFeedbackBlocks;
     std::vector<float*> mFeedbackBlockPtrs;
     std::uint32_t mFillPosition = 0;
     float mBlockTempo = 0.0f;

@@ -610,7 +610,6 @@ tresult PLUGIN_API BaseController::terminate()
     tresult result = kResultFalse;
     step("SDK", [this, &result] {
         mHostParams.clear();
-        parameters.removeAll();
         result = EditControllerEx1::terminate();
     });
     mInitialised.store(false);
@@ -728,10 +727,7 @@ void BaseController::CreateAndAddAllParameters(std::uint32_t slot, std::int32_t 
         record.mInternalParameters.push_back(std::make_unique<InternalParam>(id, desc));
     }
     if (slot == 0)
-    {
         mHostParams.clear();
-        parameters.removeAll();
-    }
     else
     {
         record.mVstParameters.clear();
@@ -747,10 +743,7 @@ void BaseController::CreateAndAddAllParameters(std::uint32_t slot, std::int32_t 
         auto param = std::make_unique<VstParam>(id, desc.mIsDiscrete, title, desc.mUnitName, def, desc.mVstFlags,
                                                 desc.mDiscreteValues, desc.mVstUnitId, desc.mMapping);
         if (slot == 0)
-        {
-            mHostParams.push_back(param.get());
-            parameters.addParameter(param.release());
-        }
+            mHostParams.push_back(std::move(param));
         else
             record.mVstParameters.push_back(std::move(param));
     }
@@ -936,7 +929,7 @@ BaseParameter* BaseController::FindParam(std::uint32_t id)
         if (InternalParamIds::IsInternalParam(id))
             found = at < record.mInternalParameters.size() ? record.mInternalParameters[at].get() : nullptr;
         else if (slot == 0)
-            found = dynamic_cast<VstParam*>(parameters.getParameter(id));
+            found = HostParam(id);
         else
             found = at < record.mVstParameters.size() ? record.mVstParameters[at].get() : nullptr;
     }
@@ -944,7 +937,7 @@ BaseParameter* BaseController::FindParam(std::uint32_t id)
         VLOG("internal", kLogError, "Error on read parameters \n[LOG] ## inParamId = ", id,
              "\n[LOG] ## InternalParamIds::GetParamIndex(inParamId) = ", InternalParamIds::GetParamIndex(id),
              "\n[LOG] ## mSlots[0].mInternalParameters.size() = ", mSlots[0].mInternalParameters.size(),
-             "\n[LOG] ## parameters.getParameterCount() = ", parameters.getParameterCount());
+             "\n[LOG] ## parameters.getParameterCount() = ", mHostParams.size());
     return found;
 }
 
@@ -1019,7 +1012,7 @@ void BaseController::SetParamDefaultValue(std::uint32_t id, double value)
         if (auto* vst = dynamic_cast<VstParam*>(param))
         {
             const std::lock_guard<std::mutex> lock(VstParam::InfoMutex());
-            vst->getInfo().defaultNormalizedValue = value;
+            vst->SetDefaultNormalized(value);
         }
     }
 }
@@ -1341,7 +1334,8 @@ bool BaseController::SetParamFromX(std::int32_t kind, std::uint32_t id, const Pa
 tresult BaseController::ApplyControllerMove(ParamID id, Vst::ParamValue value)
 {
     const std::uint32_t first = GetFirstMidiCCHelperId();
-    EditControllerEx1::setParamNormalized(id, value);
+    if (VstParam* helper = HostParam(id))
+        helper->setNormalized(value);
     const std::uint32_t channel = (id - first) / 130;
     const std::uint32_t controller = (id - first) % 130;
     VLOG("midi", kLogInfo, "MidiAssignment Parameter: midi cc ", controller, " chan ", channel, " val ", value);
@@ -1406,7 +1400,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(ParamID id, Vst::ParamValu
                     }
                 }
         }
-        Parameter* param = parameters.getParameter(id);
+        VstParam* param = HostParam(id);
         if (param == nullptr)
             return kResultFalse;
         param->setNormalized(value);
@@ -1425,21 +1419,57 @@ tresult PLUGIN_API BaseController::setParamNormalized(ParamID id, Vst::ParamValu
 // changes are read through the parameter's shared value and its description mutex.
 Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(ParamID id)
 {
-    Parameter* param = parameters.getParameter(id);
-    if (const auto* vst = dynamic_cast<const VstParam*>(param))
-        return vst->GetSharedNormalized();
-    PluginMessageThread::Lock lock;
-    return param != nullptr ? param->getNormalized() : 0.0;
+    const VstParam* param = HostParam(id);
+    return param != nullptr ? param->GetSharedNormalized() : 0.0;
 }
 
 tresult PLUGIN_API BaseController::getParameterInfo(int32 paramIndex, ParameterInfo& info)
 {
     if (paramIndex < 0 || static_cast<std::size_t>(paramIndex) >= mHostParams.size())
         return kResultFalse;
-    const VstParam* param = mHostParams[static_cast<std::size_t>(paramIndex)];
+    const VstParam* param = mHostParams[static_cast<std::size_t>(paramIndex)].get();
     const std::lock_guard<std::mutex> lock(VstParam::InfoMutex());
     info = param->getInfo();
     return kResultTrue;
+}
+
+VstParam* BaseController::HostParam(ParamID id) const
+{
+    return id < mHostParams.size() ? mHostParams[id].get() : nullptr;
+}
+
+int32 PLUGIN_API BaseController::getParameterCount()
+{
+    return static_cast<int32>(mHostParams.size());
+}
+
+tresult PLUGIN_API BaseController::getParamStringByValue(ParamID id, Vst::ParamValue valueNormalized,
+                                                         Vst::String128 string)
+{
+    const VstParam* param = HostParam(id);
+    if (param == nullptr)
+        return kResultFalse;
+    param->toString(valueNormalized, string);
+    return kResultTrue;
+}
+
+tresult PLUGIN_API BaseController::getParamValueByString(ParamID id, Vst::TChar* string,
+                                                         Vst::ParamValue& valueNormalized)
+{
+    const VstParam* param = HostParam(id);
+    return param != nullptr && param->fromString(string, valueNormalized) ? kResultTrue : kResultFalse;
+}
+
+Vst::ParamValue PLUGIN_API BaseController::normalizedParamToPlain(ParamID id, Vst::ParamValue valueNormalized)
+{
+    const VstParam* param = HostParam(id);
+    return param != nullptr ? param->toPlain(valueNormalized) : valueNormalized;
+}
+
+Vst::ParamValue PLUGIN_API BaseController::plainParamToNormalized(ParamID id, Vst::ParamValue plainValue)
+{
+    const VstParam* param = HostParam(id);
+    return param != nullptr ? param->toNormalized(plainValue) : plainValue;
 }
 
 tresult PLUGIN_API BaseController::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID& unitId)
@@ -1762,7 +1792,7 @@ void BaseController::ApplyPosted(int kind, int changeKind, std::uint32_t id, con
         // the parameter follows and records.
         if (SetParamFromX(changeKind, id, value) && value.IsFloat() && !InternalParamIds::IsInternalParam(id) &&
             InternalParamIds::GetSlot(id) == 0 && mInitialised.load() && !mApplyingState.load() &&
-            parameters.getParameter(id) != nullptr)
+            HostParam(id) != nullptr)
         {
             beginEdit(id);
             performEdit(id, static_cast<double>(value.GetFloat()));
@@ -1797,11 +1827,10 @@ void BaseController::RefreshSlotParams(std::uint32_t slot)
         if (!mProxy.GetDescriptor(id).HasFlag(kHideOnMono))
             continue;
         if (slot == 0)
-            if (Parameter* param = parameters.getParameter(id))
+            if (VstParam* param = HostParam(id))
             {
                 const std::lock_guard<std::mutex> lock(VstParam::InfoMutex());
-                ParameterInfo& info = param->getInfo();
-                info.flags = (info.flags & ~ParameterInfo::kCanAutomate) | ParameterInfo::kIsReadOnly;
+                param->SetFlags((param->GetFlags() & ~ParameterInfo::kCanAutomate) | ParameterInfo::kIsReadOnly);
             }
     }
     for (auto& param : mSlots[slot].mInternalParameters)
@@ -2033,7 +2062,7 @@ void BaseController::FillStateRecord(JuceVelmoraLib::PresetData& record)
         if (firstHelper != kNoId && id >= firstHelper)
             break;
         const ParamDescriptor& desc = mProxy.GetDescriptor(id);
-        if (IsSavedInState(desc) && !IsStateControl(id) && parameters.getParameter(id) != nullptr)
+        if (IsSavedInState(desc) && !IsStateControl(id) && HostParam(id) != nullptr)
             record.mValues[desc.mName] = static_cast<float>(getParamNormalized(id));
     }
     for (std::uint32_t i = 0; i < mProxy.GetNbInternalParams(0); ++i)

@@ -127,6 +127,16 @@ public:
     Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID id) override;
     Steinberg::tresult PLUGIN_API getParameterInfo(Steinberg::int32 paramIndex,
                                                    Steinberg::Vst::ParameterInfo& info) override;
+    Steinberg::int32 PLUGIN_API getParameterCount() override;
+    Steinberg::tresult PLUGIN_API getParamStringByValue(Steinberg::Vst::ParamID id,
+                                                        Steinberg::Vst::ParamValue valueNormalized,
+                                                        Steinberg::Vst::String128 string) override;
+    Steinberg::tresult PLUGIN_API getParamValueByString(Steinberg::Vst::ParamID id, Steinberg::Vst::TChar* string,
+                                                        Steinberg::Vst::ParamValue& valueNormalized) override;
+    Steinberg::Vst::ParamValue PLUGIN_API normalizedParamToPlain(Steinberg::Vst::ParamID id,
+                                                                 Steinberg::Vst::ParamValue valueNormalized) override;
+    Steinberg::Vst::ParamValue PLUGIN_API plainParamToNormalized(Steinberg::Vst::ParamID id,
+                                                                 Steinberg::Vst::ParamValue plainValue) override;
     Steinberg::tresult PLUGIN_API getUnitByBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
                                                Steinberg::int32 busIndex, Steinberg::int32 channel,
                                                Steinberg::Vst::UnitID& unitId) override;
@@ -342,6 +352,13 @@ public:
     static int sPresetLoadEditCount;
 
 protected:
+    // The host-visible parameters of slot 0, by id (an id of slot 0 is its index). Made at
+    // initialize and dropped at terminate only, so host threads read the list without a lock;
+    // held before every other part so that it goes after them.
+    std::vector<std::unique_ptr<VstParam>> mHostParams;
+    // Null for an id that is not a host parameter.
+    VstParam* HostParam(Steinberg::Vst::ParamID id) const;
+
     class MessageListener;
     class StateSyncTimer;
     void FillStateRecord(JuceVelmoraLib::PresetData& record);
@@ -428,9 +445,6 @@ protected:
     std::vector<std::uint32_t> MappedHostParamsOf(std::uint32_t paramId);
     std::uint32_t mRegistrationCounter = 8;
     std::array<SlotRecord, 3> mSlots;
-    // The host-visible parameters in the container's order, for host threads (the container's
-    // own index lookup copies a counted pointer). Made with the container, dropped with it.
-    std::vector<VstParam*> mHostParams;
     std::unique_ptr<IControllerServices> mServices;
     // The actions' view of the controller, and the actions of each slot (deleted before the
     // parameters they watch).

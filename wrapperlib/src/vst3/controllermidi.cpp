@@ -209,7 +209,7 @@ tresult ControllerMidi::OnIncomingControllerValue(std::uint32_t helperId, std::i
     const std::int32_t browseFilter = mOwner.GetReservedVstId(kBrowseFilter);
     if ((browsePreset != -1 && target == static_cast<std::uint32_t>(browsePreset)) ||
         (browseFilter != -1 && target == static_cast<std::uint32_t>(browseFilter)))
-        if (Vst::Parameter* helper = mOwner.parameters.getParameter(helperId))
+        if (VstParam* helper = mOwner.HostParam(helperId))
             helper->setNormalized(0.5);
 
     BaseParameter* param = mOwner.FindParam(target);

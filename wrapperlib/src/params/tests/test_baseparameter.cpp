@@ -2,7 +2,7 @@
 #include "wrapperlib/src/params/paramdescriptor.h"
 #include "wrapperlib/tests/wrappertestsupport.h"
 
-#include <pluginterfaces/base/smartpointer.h>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 
 using namespace Velmora::WrapperLib;
-using Steinberg::IPtr;
-using Steinberg::owned;
 
 namespace {
 
@@ -30,14 +28,31 @@ std::u16string ToString(const VstParam& param, double normalized)
     return Text(text);
 }
 
-IPtr<VstParam> Discrete(const std::vector<std::string>& names, float def = 0.0f)
+std::unique_ptr<VstParam> Discrete(const std::vector<std::string>& names, float def = 0.0f)
 {
-    return owned(new VstParam(3, true, "Mode", "", def, 1, names, 0, Velmora::MappingTools::Mapping()));
+    return std::make_unique<VstParam>(3, true, "Mode", "", def, 1, names, 0, Velmora::MappingTools::Mapping());
 }
 
-IPtr<VstParam> Continuous(float min, float max, float def = 0.5f)
+std::unique_ptr<VstParam> Continuous(float min, float max, float def = 0.5f)
 {
-    return owned(new VstParam(4, false, "Freq", "Hz", def, 1, {}, 0, Velmora::MappingTools::Mapping(min, max, "linear")));
+    return std::make_unique<VstParam>(4, false, "Freq", "Hz", def, 1, std::vector<std::string>{}, 0, Velmora::MappingTools::Mapping(min, max, "linear"));
+}
+
+// Item lists repeat over parameters and instances: equal lists are one list, whoever made it
+// first may go, and a different list keeps its own items.
+TEST(VstParamTest, EqualItemListsAreOneList)
+{
+    auto first = Discrete({"Saw", "Square"});
+    auto second = Discrete({"Saw", "Square"});
+    const InternalParam internal(7, "Shape", true, {"Saw", "Square"}, "", ParamValue(0.0f), 0.0f);
+    auto other = Discrete({"Saw", "Pulse"});
+    EXPECT_EQ(&first->GetValueNames(), &second->GetValueNames());
+    EXPECT_EQ(&first->GetValueNames(), &internal.GetValueNames());
+    EXPECT_NE(&first->GetValueNames(), &other->GetValueNames());
+    first.reset();
+    EXPECT_EQ(second->GetValueNames(), (std::vector<std::string>{"Saw", "Square"}));
+    EXPECT_EQ(other->GetValueNames(), (std::vector<std::string>{"Saw", "Pulse"}));
+    EXPECT_EQ(ToString(*second, 1.0), u"Square");
 }
 
 struct Recorder : IParamListener
@@ -57,7 +72,7 @@ struct Recorder : IParamListener
 
 TEST(VstParamTest, DiscreteConversions)
 {
-    IPtr<VstParam> param = Discrete({"Off", "On"});
+    std::unique_ptr<VstParam> param = Discrete({"Off", "On"});
     EXPECT_EQ(param->getInfo().stepCount, 1);
     EXPECT_EQ(param->toPlain(0.49), 0.0);
     EXPECT_EQ(param->toPlain(0.5), 1.0);
@@ -87,12 +102,12 @@ TEST(VstParamTest, DiscreteConversions)
     double ignored = 0.0;
     EXPECT_FALSE(param->fromString(nullptr, ignored));
 
-    IPtr<VstParam> single = Discrete({"Only"});
+    std::unique_ptr<VstParam> single = Discrete({"Only"});
     EXPECT_EQ(single->getInfo().stepCount, 0);
     EXPECT_EQ(single->toNormalized(0.0), 0.0);
     EXPECT_EQ(single->toPlain(0.9), 0.0);
 
-    IPtr<VstParam> four = Discrete({"a", "b", "c", "d"});
+    std::unique_ptr<VstParam> four = Discrete({"a", "b", "c", "d"});
     EXPECT_EQ(four->toPlain(0.5), 2.0);
     EXPECT_EQ(NormalizedToDiscreteIndex(-0.1f, 4), 0);
     // Outside the 32-bit range the index is the most negative integer, raised to 0.
@@ -115,7 +130,7 @@ TEST(VstParamTest, ContinuousTexts)
     for (const Case& c : cases)
         EXPECT_EQ(ToString(*Continuous(c.min, c.max), c.normalized), c.text) << c.normalized;
 
-    IPtr<VstParam> freq = Continuous(0, 1000);
+    std::unique_ptr<VstParam> freq = Continuous(0, 1000);
     double normalized = 0.0;
     EXPECT_TRUE(freq->fromString(reinterpret_cast<const Steinberg::Vst::TChar*>(u"250"), normalized));
     EXPECT_NEAR(normalized, 0.25, 1e-6);
@@ -126,7 +141,7 @@ TEST(VstParamTest, ContinuousTexts)
 
 TEST(VstParamTest, ContinuousTextsUnderADecimalCommaLocale)
 {
-    IPtr<VstParam> freq = Continuous(0, 100);
+    std::unique_ptr<VstParam> freq = Continuous(0, 100);
     BtTest::DecimalCommaLocale locale(true);
     BT_REQUIRE_DECIMAL_COMMA(locale);
     EXPECT_EQ(ToString(*freq, 0.125), u"12.5");
@@ -141,7 +156,7 @@ TEST(VstParamTest, ContinuousTextsUnderADecimalCommaLocale)
 
 TEST(VstParamTest, ConstructionClampsTheHostValue)
 {
-    IPtr<VstParam> param = Continuous(0, 1, 1.5f);
+    std::unique_ptr<VstParam> param = Continuous(0, 1, 1.5f);
     EXPECT_EQ(param->getNormalized(), 1.0);
     EXPECT_EQ(param->GetDefaultValue(), 1.5f);
     EXPECT_EQ(param->GetValue()->GetFloat(), 1.0f);
@@ -150,7 +165,7 @@ TEST(VstParamTest, ConstructionClampsTheHostValue)
     EXPECT_EQ(Text(param->getInfo().units), u"Hz");
 
     const std::string longName(200, 'n');
-    IPtr<VstParam> longParam = owned(new VstParam(1, false, longName, "", 0.0f, 1, {}, 0, {}));
+    std::unique_ptr<VstParam> longParam = std::make_unique<VstParam>(1, false, longName, "", 0.0f, 1, std::vector<std::string>{}, 0, Velmora::MappingTools::Mapping());
     EXPECT_EQ(Text(longParam->getInfo().title).size(), 127u);
     EXPECT_EQ(Text(longParam->getInfo().shortTitle).size(), 127u);
     longParam->SetName("Renamed é");
@@ -177,7 +192,7 @@ TEST(VstParamTest, NamesReachTheHostInUtf16)
     for (const auto& c : cases)
     {
         EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16) << c.what;
-        IPtr<VstParam> param = owned(new VstParam(1, false, c.utf8, "", 0.0f, 1, {}, 0, {}));
+        std::unique_ptr<VstParam> param = std::make_unique<VstParam>(1, false, c.utf8, "", 0.0f, 1, std::vector<std::string>{}, 0, Velmora::MappingTools::Mapping());
         EXPECT_EQ(Text(param->getInfo().title), c.utf16) << c.what;
         EXPECT_EQ(Text(param->getInfo().shortTitle), c.utf16) << c.what;
     }
@@ -194,7 +209,7 @@ TEST(VstParamTest, SetValueClampsForEveryOrigin)
     const Case cases[] = {{1.2f, 0, 1.0}, {-0.5f, 1, 0.0}, {1.2f, 2, 1.0}, {0.25f, 0, 0.25}, {0.75f, 7, 0.75}};
     for (const Case& c : cases)
     {
-        IPtr<VstParam> param = Continuous(0, 1, 0.5f);
+        std::unique_ptr<VstParam> param = Continuous(0, 1, 0.5f);
         param->SetValue(ParamValue(c.value), c.origin);
         EXPECT_FLOAT_EQ(static_cast<float>(param->getNormalized()), static_cast<float>(c.stored))
             << c.value << " origin " << c.origin;

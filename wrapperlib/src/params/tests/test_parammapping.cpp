@@ -447,6 +447,31 @@ TEST_F(MappingFileTest, BlocksComposeNames)
     }
 }
 
+// Instances read the same mapping file: they share one copy of its families, a file that reads
+// differently gets its own, and a further file still appends to what a manager has.
+TEST_F(MappingFileTest, ManagersThatReadTheSameFileShareItsFamilies)
+{
+    const std::string first = dir.Path() + "/first.xml";
+    const std::string second = dir.Path() + "/second.xml";
+    WrapperTest::WriteFile(first, "<rootnode><param name=\"Knob\" dest_slot=\"0\"><dest name=\"a\"/></param></rootnode>");
+    WrapperTest::WriteFile(second, "<rootnode><param name=\"Fader\" dest_slot=\"0\"><dest name=\"b\"/></param></rootnode>");
+    ParamMappingMgr one(nullptr, &proxy);
+    ParamMappingMgr two(nullptr, &proxy);
+    ParamMappingMgr other(nullptr, &proxy);
+    ASSERT_TRUE(one.LoadConfigFile(first));
+    ASSERT_TRUE(two.LoadConfigFile(first));
+    ASSERT_TRUE(other.LoadConfigFile(second));
+    EXPECT_EQ(&one.GetFamilies(), &two.GetFamilies());
+    EXPECT_NE(&one.GetFamilies(), &other.GetFamilies());
+    ASSERT_EQ(other.GetFamilies().size(), 1u);
+    EXPECT_EQ(other.GetFamilies()[0].mFamilyName, "Fader");
+    ASSERT_TRUE(two.LoadConfigFile(second));
+    ASSERT_EQ(two.GetFamilies().size(), 2u);
+    EXPECT_EQ(two.GetFamilies()[1].mPages.at(0).at(0).mTargetName, "b");
+    ASSERT_EQ(one.GetFamilies().size(), 1u);
+    EXPECT_EQ(one.GetFamilies()[0].mFamilyName, "Knob");
+}
+
 TEST_F(MappingFileTest, AttributesAndPages)
 {
     ASSERT_TRUE(Load("<rootnode>"

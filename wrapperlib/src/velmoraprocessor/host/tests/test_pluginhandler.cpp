@@ -177,6 +177,25 @@ TEST(PlugInHandler, NamesKeepTheLaterIdAndTerminationStopsProcessing)
     EXPECT_TRUE(engine.handler->initialize(false)); // a later initialisation works again
 }
 
+// Every instance of a process enumerates the same engine: one table serves them all, and one
+// instance's termination leaves the others' table as it was.
+TEST(PlugInHandler, HandlersOfOneEngineShareTheirParameterTable)
+{
+    LoadedEngine first(2);
+    LoadedEngine second(2);
+    ASSERT_TRUE(first.initialized && second.initialized);
+    EXPECT_EQ(&first.handler->GetParamInfos(), &second.handler->GetParamInfos());
+    const std::size_t count = second.handler->GetParamInfos().size();
+    EXPECT_GT(count, 0u);
+    EXPECT_TRUE(first.handler->terminate());
+    EXPECT_TRUE(first.handler->GetParamInfos().empty());
+    EXPECT_EQ(second.handler->GetParamInfos().size(), count);
+    std::uint32_t id = 0;
+    EXPECT_TRUE(second.handler->GetParameterIdByName("Twin", id));
+    EXPECT_EQ(id, 4u);
+    EXPECT_FALSE(first.handler->GetParameterIdByName("Twin", id));
+}
+
 TEST(PlugInHandler, EngineTextsDuringProcessingWaitForTheMessageThread)
 {
     LogSink sink;
