@@ -106,6 +106,22 @@ void ViewComp::DetachOpenGLContext()
     mRootState->mHasContext = false;
 }
 
+void ViewComp::SetAvoidSoftwareOpenGL(bool avoid)
+{
+    mAvoidSoftwareOpenGL = avoid;
+    if (avoid && sSoftwareOpenGL.load() == -1)
+        StartSoftwareRendererQuery();
+}
+
+void ViewComp::PrefetchBackgroundImages()
+{
+    VelmoraImageManager* images = VelmoraImageManager::GetInstance();
+    images->PrefetchImage(GetBackgroundImagePath());
+    for (const ChildEntry& child : GetSmartChildren())
+        if (child.mChild != nullptr && child.mChild->isVisible())
+            images->PrefetchImage(child.mChild->GetBackgroundImagePath());
+}
+
 void ViewComp::InheritRootView()
 {
     if (mHost == nullptr)
@@ -114,7 +130,7 @@ void ViewComp::InheritRootView()
     if (mAvoidSoftwareOpenGL && sSoftwareOpenGL.load() == -1)
     {
         // Known before any context exists: a software rasteriser starts no render thread.
-        const int software = QuerySoftwareRenderer();
+        const int software = TakeSoftwareRendererAnswer();
         if (software != -1)
             sSoftwareOpenGL = software;
         if (software == 1)

@@ -82,7 +82,11 @@ public:
     // With it, a root view whose OpenGL turns out to be a software rasteriser paints with JUCE's
     // own renderer instead, from then on in this process: as fast there, and without the
     // driver's faults when contexts come and go on two threads (an editor opened and closed).
-    void SetAvoidSoftwareOpenGL(bool avoid) { mAvoidSoftwareOpenGL = avoid; }
+    // The driver is asked from here on, beside the GUI's build, while the process does not know.
+    void SetAvoidSoftwareOpenGL(bool avoid);
+    // Starts decoding the background images of the view and of its children (the largest
+    // pictures of the first paint) beside the rest of the editor's opening.
+    void PrefetchBackgroundImages();
     // The user area of the display holding the point (tests replace it).
     static std::function<juce::Rectangle<int>(juce::Point<int>)>& UserAreaProvider();
     static std::function<float(juce::Point<int>)>& DisplayScaleProvider();

@@ -161,6 +161,7 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString /*name*/)
             }
             UpdateNKSParamColors(0);
             mRootView->ResizeBaseView();
+            mRootView->PrefetchBackgroundImages();
             if (HostHasVendorCallbacks())
             {
                 mNKSColorUpdater = std::make_unique<NKSColorUpdaterTimer>(*this);
