@@ -22,7 +22,7 @@ using QueryRenderer = int (*)(Display*, int, int, int, unsigned int*);
 constexpr int kRendererAccelerated = 0x8186; // GLX_RENDERER_ACCELERATED_MESA
 
 std::mutex sQueryMutex;
-// Its destruction waits for the thread.
+// Its destruction waits for the thread (the root views take it before).
 std::future<int> sQuery;
 
 template <typename Function>
@@ -89,6 +89,12 @@ int TakeSoftwareRendererAnswer()
         query = std::move(sQuery);
     }
     return query.valid() ? query.get() : QuerySoftwareRenderer();
+}
+
+bool IsSoftwareRendererQueryPending()
+{
+    const std::lock_guard<std::mutex> lock(sQueryMutex);
+    return sQuery.valid();
 }
 
 } // namespace Velmora::JuceVelmoraLib

@@ -16,5 +16,7 @@ void StartSoftwareRendererQuery();
 // The answer of the started query, waiting for it; asked on the calling thread when none was
 // started.
 int TakeSoftwareRendererAnswer();
+// True while a started query's answer has not been taken.
+bool IsSoftwareRendererQueryPending();
 
 } // namespace Velmora::JuceVelmoraLib

@@ -67,6 +67,13 @@ ViewComp::ViewComp(const std::string& name)
 ViewComp::~ViewComp()
 {
     DetachOpenGLContext();
+    // The driver's loading must not be left running into the process's exit.
+    if (IsSoftwareRendererQueryPending())
+    {
+        const int software = TakeSoftwareRendererAnswer();
+        if (software != -1)
+            sSoftwareOpenGL = software;
+    }
     // The named children go while the render state they point at still exists; other JUCE
     // children (the builder's shared components, a host's toolbar) belong to someone else.
     mChildren.clear();
@@ -106,10 +113,9 @@ void ViewComp::DetachOpenGLContext()
     mRootState->mHasContext = false;
 }
 
-void ViewComp::SetAvoidSoftwareOpenGL(bool avoid)
+void ViewComp::StartRendererQuery()
 {
-    mAvoidSoftwareOpenGL = avoid;
-    if (avoid && sSoftwareOpenGL.load() == -1)
+    if (sSoftwareOpenGL.load() == -1)
         StartSoftwareRendererQuery();
 }
 

@@ -82,8 +82,10 @@ public:
     // With it, a root view whose OpenGL turns out to be a software rasteriser paints with JUCE's
     // own renderer instead, from then on in this process: as fast there, and without the
     // driver's faults when contexts come and go on two threads (an editor opened and closed).
-    // The driver is asked from here on, beside the GUI's build, while the process does not know.
-    void SetAvoidSoftwareOpenGL(bool avoid);
+    void SetAvoidSoftwareOpenGL(bool avoid) { mAvoidSoftwareOpenGL = avoid; }
+    // For an editor about to open: asks the GLX driver on a thread of its own, beside the GUI's
+    // build, while the process does not know the answer (a view that goes waits for it).
+    static void StartRendererQuery();
     // Starts decoding the background images of the view and of its children (the largest
     // pictures of the first paint) beside the rest of the editor's opening.
     void PrefetchBackgroundImages();
