@@ -50,19 +50,6 @@ find_package(ZLIB REQUIRED)
 target_link_libraries(halx_juce_gui PUBLIC PkgConfig::HALX_GTK PkgConfig::HALX_CODECS PNG::PNG JPEG::JPEG ZLIB::ZLIB
   ${CMAKE_DL_LIBS} Threads::Threads)
 set_target_properties(halx_juce_gui PROPERTIES POSITION_INDEPENDENT_CODE ON)
-# JUCE's GIF reader indexes its colour table at -2 when it decodes its own built-in cursors
-# (the dragging hand): that module is left out of the undefined-behaviour checks, which cannot
-# recover, so that a widget using the cursor runs in the sanitizer build.
-if("undefined" IN_LIST HALX_SANITIZE)
-  get_target_property(halx_juce_graphics_sources juce::juce_graphics INTERFACE_SOURCES)
-  foreach(source IN LISTS halx_juce_graphics_sources)
-    if(source MATCHES "juce_graphics[.]cpp$")
-      set_source_files_properties("${source}" TARGET_DIRECTORY halx_juce_gui
-        PROPERTIES COMPILE_OPTIONS "-fno-sanitize=undefined;-fno-sanitize=float-cast-overflow")
-    endif()
-  endforeach()
-endif()
-
 # The JUCE headers (and Boost.Signals2, which the GUI library's components carry) are most of the
 # compile time of every file that includes them: they are precompiled once per tree and reused by
 # every target that links the GUI library (halx_juce_precompiled_headers at the end of the top

@@ -2,9 +2,10 @@
 # Runs every fuzz target for a bounded total time, then exits non-zero on any finding:
 #   - the targets of the AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan), around
 #     our own mutation loop;
-#   - where clang is installed, the targets of fuzz/libfuzzer (the engine state and the updater's
-#     inputs, everything they link instrumented), built in build-libfuzzer and run coverage-guided
-#     by libFuzzer (they run in the GCC build as well).
+#   - where clang is installed, the same targets built by fuzz/libfuzzer with libFuzzer (everything
+#     they link instrumented: the engine, the JUCE modules, the bundle, the updater's manager) in
+#     build-libfuzzer, run coverage-guided by libFuzzer; each ends its run cleanly (its finish hook
+#     runs when libFuzzer exits).
 # Every corpus (seeds and regression inputs beside each target in fuzz/corpus/) runs first.
 #   HALX_FUZZ_TOTAL_SECONDS  fuzzing time shared by all runs of the targets (default 180; 0
 #                            replays the corpora only); start-up and corpus replay come on top
@@ -39,7 +40,9 @@ if [[ -n "$clangxx" && -n "$(command -v "${clangxx/++/}" || true)" ]]; then
   if [[ ! -f "$libfuzzer_build/build.ninja" ]]; then
     CC="${clangxx/++/}" CXX="$clangxx" cmake -S "$root/fuzz/libfuzzer" -B "$libfuzzer_build" -G Ninja
   fi
-  cmake --build "$libfuzzer_build" --parallel "$jobs"
+  # shellcheck disable=SC2046
+  cmake --build "$libfuzzer_build" --parallel "$jobs" --target $(awk '{ n = split($1, p, "/"); print p[n] }' \
+    "$libfuzzer_build/fuzz_targets.txt")
   libfuzzer_list="$libfuzzer_build/fuzz_targets.txt"
 else
   echo "fuzz: no clang; the libFuzzer targets are left out"
@@ -79,7 +82,10 @@ for line in "${libfuzzer_lines[@]}"; do
   mkdir -p "$scratch"
   options=(-seed="$seed" -artifact_prefix="$findings/$name-" -print_final_stats=1 -timeout=20 -rss_limit_mb=4096)
   if [[ "$seconds" -gt 0 ]]; then options+=(-max_total_time="$seconds"); else options+=(-runs=0); fi
-  if ! "$target" "${options[@]}" "$scratch" "$corpus" > "$findings/$name-libfuzzer.log" 2>&1; then
+  # That tree links the sanitizer run time as a shared library, after the C++ library that
+  # libFuzzer brings (which allocates nothing before the run time is up).
+  if ! ASAN_OPTIONS="$ASAN_OPTIONS verify_asan_link_order=0" \
+      "$target" "${options[@]}" "$scratch" "$corpus" > "$findings/$name-libfuzzer.log" 2>&1; then
     echo "fuzz: $name (libFuzzer) found a fault (input in $findings/$name-*):"
     tail -60 "$findings/$name-libfuzzer.log"
     status=1

@@ -5,6 +5,8 @@
 #include "wrapperlib/src/vst3/baseprocessor.h"
 #include "wrapperlib/src/vst3/pluginfactory.h"
 
+#include <base/source/updatehandler.h>
+
 #include <cstring>
 #include <mutex>
 
@@ -57,6 +59,10 @@ IPluginFactory* GetHalxPluginFactory()
         info.flags = PFactoryInfo::kUnicode;
         return info;
     }();
+    // The VST3 SDK makes its update handler (and the lock of its singletons) at the first edit
+    // controller and takes that first use for one thread's: made here, before any instance,
+    // so that hosts may make instances on several threads at once.
+    UpdateHandler::instance();
     gFactory = new WrapperLib::PluginFactory(factoryInfo);
     static const PClassInfo2 processorInfo =
         MakeClassInfo(kProcessorClassId, "Audio Module Class", 1, "Instrument|Synth");

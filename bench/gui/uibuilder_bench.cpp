@@ -4,6 +4,7 @@
 
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
+#include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 
 #include <benchmark/benchmark.h>
@@ -87,9 +88,8 @@ void BM_BuildSiblings(benchmark::State& state)
     const auto count = static_cast<int>(state.range(0));
     const std::string path = (std::filesystem::temp_directory_path() / "halx_uibuilder_bench_siblings.xml").string();
     std::ofstream(path, std::ios::binary)
-        << "<rootnode><components x='0' y='0' w='PW' h='PH'><for src='Q' from='1' to='" + std::to_string(count / 500) +
-               "'><for src='K' from='1' to='500'><component title='S_Q_K' x='PXE\\1000000' y='0' w='1' h='1'/>"
-               "</for></for></components></rootnode>";
+        << "<rootnode><components x='0' y='0' w='PW' h='PH'><for src='K' from='1' to='" + std::to_string(count) +
+               "'><component title='S_K' x='PXE\\1000000' y='0' w='1' h='1'/></for></components></rootnode>";
     for (auto _ : state)
     {
         auto root = std::make_unique<SmartComponent>("root");
@@ -104,7 +104,43 @@ void BM_BuildSiblings(benchmark::State& state)
         benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     std::remove(path.c_str());
 }
-BENCHMARK(BM_BuildSiblings)->Arg(2500)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
+// (A description holds at most UIBuilderContext::kMaxSiblingComponents siblings below one parent.)
+BENCHMARK(BM_BuildSiblings)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The first paint of the largest descriptions the builder accepts: the most siblings below one
+// parent, and the most components in all as groups of the most siblings (painted into an image
+// at 1200 x 780, as an editor's first paint). Building is outside the timing.
+void BM_FirstPaintAtTheBound(benchmark::State& state)
+{
+    EnsureJuce();
+    const int siblings = UIBuilderContext::kMaxSiblingComponents;
+    const int groups = state.range(0) == 0 ? 0 : static_cast<int>(UIBuilderContext::kMaxComponents) / (siblings + 1);
+    const std::string leaves = "<for src='K' from='1' to='" + std::to_string(siblings) +
+                               "'><component title='C_Q_K' x='0' y='0' w='1' h='1'/></for>";
+    const std::string body = groups == 0 ? "<for src='Q' from='1' to='1'>" + leaves + "</for>"
+                                         : "<for src='Q' from='1' to='" + std::to_string(groups) +
+                                               "'><component title='G_Q' x='0' y='0' w='100' h='100'>"
+                                               "<components x='0' y='0' w='100' h='100'>" + leaves +
+                                               "</components></component></for>";
+    const std::string path = (std::filesystem::temp_directory_path() / "halx_uibuilder_bench_paint.xml").string();
+    std::ofstream(path, std::ios::binary) << "<rootnode><components x='0' y='0' w='PW' h='PH'>" + body +
+                                                 "</components></rootnode>";
+    auto root = std::make_unique<SmartComponent>("root");
+    root->setSize(1200, 780);
+    BenchBuilder builder(nullptr, nullptr, root.get(), 0);
+    if (!builder.BuildUI(path, "", false))
+        state.SkipWithError(builder.GetLastError().c_str());
+    for (auto _ : state)
+    {
+        juce::Image image(juce::Image::ARGB, 1200, 780, true);
+        juce::Graphics graphics(image);
+        root->paintEntireComponent(graphics, true);
+        benchmark::DoNotOptimize(image.getPixelAt(0, 0));
+    }
+    state.counters["components"] = static_cast<double>(builder.GetContext().mComponentCount);
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_FirstPaintAtTheBound)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ResolveConstants(benchmark::State& state)
 {

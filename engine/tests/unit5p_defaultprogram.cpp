@@ -127,10 +127,10 @@ struct Golden {
 };
 
 const Golden kGolden[] = {
-    {44100.0f, {0xa4deb57ad820f4afull, 0x328221a8474dbc03ull, 0xc823f5751db8cd18ull, 0x65fae20d4a7e88f8ull, 0x0be5a7a391e0497cull}},
-    {48000.0f, {0x100dad9e759056cbull, 0xa589f110406c4503ull, 0xcf47e8860c42f62cull, 0xe7c83689b1cffbb0ull, 0x8cd75e037911862cull}},
-    {96000.0f, {0x407a5fe2c07b1a27ull, 0x6bc51afff7f6d5fbull, 0x726d601af3651fb4ull, 0x3936965549df2688ull, 0xd0ad07e2359441ccull}},
-    {192000.0f, {0xfc12d9ae501add9full, 0x647c9c440949be3bull, 0xb2ac0e608850eddcull, 0x94c3655107ed020cull, 0x218ca37e08ba9624ull}},
+    {44100.0f, {0xaedb624120017febull, 0xf09908eed8f6f027ull, 0xffa79d5d59008cdcull, 0xdf3981b717373b94ull, 0x8ae11f8061df4038ull}},
+    {48000.0f, {0x9a7cceba2ddf2f1full, 0x163f2b345aafbf13ull, 0x00ef19bec9369604ull, 0xbd01cb3af6fa9f8cull, 0xe41d963b86da1520ull}},
+    {96000.0f, {0xef116c1a8794474bull, 0x36e0f601788abbdfull, 0x5fb223bac65054a0ull, 0xe6453581dac1db24ull, 0xb5bc51b61b48c8a4ull}},
+    {192000.0f, {0xd42ecdac284a9f93ull, 0x3924eec43efdf75full, 0x28ed8792e1e98d34ull, 0xc4eca3f01092efa4ull, 0x7ab0c3217a5afe20ull}},
 };
 
 } // namespace

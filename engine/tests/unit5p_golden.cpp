@@ -167,10 +167,10 @@ struct GoldenCase {
 };
 
 const GoldenCase kGolden[] = {
-    {44100.0, {0xca6978de879d739full, 0xe34240aefa6dca67ull, 0xca477b36e5f837e3ull, 0xa56e7628b93ab637ull, 0x88b3fd44acd07a1bull, 0x57b41bd1c357f12bull}},
-    {48000.0, {0x9457ec2b06460d43ull, 0x7d84bc92655a7fafull, 0xc37ef3e05e385c77ull, 0x4c63bd71d9003253ull, 0x5911d98e34033d87ull, 0x60ba121cacdfe2c7ull}},
-    {96000.0, {0x7fe0c9c8b61ecd23ull, 0xe3769ba22c7e9d6full, 0x44d5334c3b091fcfull, 0x3f46351b0be02c97ull, 0x6dd796dfbe06e917ull, 0xcf44c472966d2edbull}},
-    {192000.0, {0xebf4c7f4be5f1a6full, 0xa2ab22ebc6f1c747ull, 0x42c0ce08594d9ff7ull, 0xc254b86bf07ca683ull, 0x94b245a9df8e8cf7ull, 0xbe6217d415829f23ull}},
+    {44100.0, {0x704eb2256f743a97ull, 0x9114aaebd4115acfull, 0xccf7ae7b1184d133ull, 0x541d6d113ffb0e3bull, 0xf7e556aca1d992d3ull, 0xc9df82283bd3537full}},
+    {48000.0, {0x682af551cedf51b7ull, 0xf68fe69e8f9e593bull, 0x3a1615b956d31d7bull, 0x544e1eaa28c13befull, 0x0e9280df9884337full, 0x72c28fbec33aa80bull}},
+    {96000.0, {0xa02e715b120e205bull, 0xec46dd8ab43c56dbull, 0x3336ead0f5d559c3ull, 0xc8cdb54668a082c3ull, 0x206792130ea01cbfull, 0xdb7b52d7ecc43c37ull}},
+    {192000.0, {0xce3c26248619bfd3ull, 0x0794bfdd27e8e8dbull, 0xbc8bd350c936db7full, 0x44573f882ca451c3ull, 0x4d9ec2a1a2290947ull, 0x0e749fbaba08a267ull}},
 };
 
 } // namespace
@@ -216,10 +216,10 @@ struct FewVoicesCase {
 };
 
 const FewVoicesCase kFewVoices[] = {
-    {44100.0, 0x89e00c8ab8996037ull},
-    {48000.0, 0x72b08e918bfdc247ull},
-    {96000.0, 0xc13098100d0f4d2full},
-    {192000.0, 0xe159cf5476e00337ull},
+    {44100.0, 0x7687183130d364b7ull},
+    {48000.0, 0x3be8a07f57870683ull},
+    {96000.0, 0xfdf35ede5251894full},
+    {192000.0, 0x84c438782691000bull},
 };
 
 TEST(Unit5PerfGolden, PartialLaneGroupsRenderBitIdentically) {

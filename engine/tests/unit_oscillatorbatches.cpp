@@ -270,8 +270,10 @@ TEST(OscillatorBatches, ZeroAmountPitchSourceWithNonFiniteSamples) {
             h[0]->Render();
             h[1]->Render();
             const bool same = std::memcmp(h[0]->Audio(0).Buffer(), h[1]->Audio(0).Buffer(), 32 * sizeof(float)) == 0;
-            if (b <= 3) {
-                EXPECT_TRUE(same) << b;   // the ring delays the saw by one block
+            // The ring delays the saw by one block, but the band-limited step of an edge
+            // reaches back into the half being read: block 3 may already differ.
+            if (b <= 2) {
+                EXPECT_TRUE(same) << b;
             }
             differed = differed || !same;
         }

@@ -160,6 +160,61 @@ TEST(OscillatorRates, OscillatorsInUnisonMeetAtTheSamePhaseAtEveryRate) {
         }
 }
 
+// After a glide, a per-sample wave and a block-pitch wave in unison still meet at the
+// phases they meet at 44.1 kHz: the per-sample waves hold each block's pitch, which puts
+// them ahead by half a block at 44.1 kHz for as far as the pitch moved, and what their
+// start lags behind stays counted in the first pitch (a lead following the pitch as a time
+// shift put a glide from the lowest keys 0.3 to 0.4 cycles off at 96 and 192 kHz). 48 kHz
+// keeps that older lead (its renders stay as they are), 4 samples of the last pitch off.
+TEST(OscillatorRates, OscillatorsInUnisonMeetAtTheSamePhaseAfterAGlideAtEveryRate) {
+    struct Case {
+        const char* name;
+        int perSampleRole, blockRole;
+    };
+    const Case cases[] = {
+        {"per-sample saw, block saw", kRoleSaw, kRoleSaw},
+        {"per-sample pulse, block pulse", kRolePulse, kRolePulse},
+        {"per-sample triangle, block saw", kRoleTriangle, kRoleSaw},
+    };
+    auto correlation = [](const Case& c, int from, int to, float sr) {
+        Harness a(3, OscParams(c.perSampleRole), sr), b(3, OscParams(c.blockRole), sr);
+        ModuleOutput* pitch[2];
+        int k = 0;
+        for (Harness* h : {&a, &b}) {
+            h->Connect(0);
+            pitch[k++] = h->AddControl(0, static_cast<float>(from - 60) / 48.0f, 16384, 0x31);
+            h->As<OscillatorRecord>().sawPhase = 0.3f;   // in place of the clock's random phase
+        }
+        a.AddAudio(0, 0, 0x31);   // an audio-rate pitch source at amount 0
+        const float* u = a.Audio(0).Buffer();
+        const float* v = b.Audio(0).Buffer();
+        // A glide of 50 ms in steps a block apart, then half a second measured after 0.1 s.
+        const double glide = 0.05;
+        const int settle = static_cast<int>(0.15 * sr / 32.0), blocks = static_cast<int>(0.5 * sr / 32.0);
+        double uv = 0.0, uu = 0.0, vv = 0.0;
+        for (int n = 0; n < settle + blocks; ++n) {
+            const double t = std::min(1.0, (n + 1) * 32.0 / sr / glide);
+            for (ModuleOutput* p : pitch)
+                p->value = static_cast<float>((from + t * (to - from) - 60.0) / 48.0);
+            a.Render();
+            b.Render();
+            for (int i = 0; n >= settle && i < 32; ++i) {
+                uv += static_cast<double>(u[i]) * v[i];
+                uu += static_cast<double>(u[i]) * u[i];
+                vv += static_cast<double>(v[i]) * v[i];
+            }
+        }
+        return uv / std::sqrt(uu * vv);
+    };
+    for (const Case& c : cases)
+        for (auto [from, to] : {std::pair{12, 72}, std::pair{36, 84}, std::pair{84, 48}}) {
+            const double at44 = correlation(c, from, to, 44100.0f);
+            for (float sr : {96000.0f, 192000.0f})
+                EXPECT_NEAR(correlation(c, from, to, sr), at44, 0.05)
+                    << c.name << ", keys " << from << " to " << to << ", " << sr;
+        }
+}
+
 // A wave whose pitch jumps by an octave and back, on either path, moves from sample to
 // sample at most as far at any rate as at 44.1 kHz: where a wave runs ahead of its phase,
 // that lead follows the pitch without a step of its own.

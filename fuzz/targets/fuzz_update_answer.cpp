@@ -13,7 +13,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <condition_variable>
 #include <cstdio>
@@ -105,45 +104,10 @@ private:
 
 AnswerServer* gServer = nullptr;
 
-// No redirect may point away from the loopback server: "Location" fields are renamed. The
-// status code stays within what the HTTP library's status type can hold (up to 511): beyond
-// it the library itself has undefined behaviour, a finding reported once and kept out here
-// so that the loop goes on past it.
+// No redirect may point away from the loopback server: "Location" fields are renamed. Every
+// status code goes through as sent (the client reads it as a number).
 std::string Contained(std::string answer)
 {
-    // Every status line: the first, and after an interim answer (1xx, e.g. "100 Continue") the
-    // first after its blank line; the body of a final answer is left as it is. The library takes
-    // the first token as the version, without looking at it, and the next one as the status.
-    std::size_t line = 0;
-    while (line < answer.size())
-    {
-        std::size_t begin = line;
-        while (begin < answer.size() && std::isspace(static_cast<unsigned char>(answer[begin])) != 0)
-            ++begin;
-        while (begin < answer.size() && std::isspace(static_cast<unsigned char>(answer[begin])) == 0)
-            ++begin;
-        while (begin < answer.size() && std::isspace(static_cast<unsigned char>(answer[begin])) != 0)
-            ++begin;
-        std::size_t finish = begin;
-        while (finish < answer.size() && std::isspace(static_cast<unsigned char>(answer[finish])) == 0)
-            ++finish;
-        const std::string token = answer.substr(begin, finish - begin);
-        const bool digits = !token.empty() && token.size() <= 3 &&
-                            std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
-        int status = digits ? std::stoi(token) : 0;
-        if (!digits || status > 511)
-        {
-            answer.replace(begin, finish - begin, "500");
-            status = 500;
-        }
-        if (status < 100 || status > 199)
-            break;
-        const std::size_t crlf = answer.find("\r\n\r\n", begin);
-        const std::size_t lf = answer.find("\n\n", begin);
-        if (crlf == std::string::npos && lf == std::string::npos)
-            break;
-        line = crlf < lf ? crlf + 4 : lf + 2;
-    }
     for (std::size_t i = 0; i + 8 <= answer.size(); ++i)
     {
         bool match = true;

@@ -1,7 +1,8 @@
 #pragma once
 
 // Ardour 7 as a test host: its tools, a throw-away home of its own (user config, cache and the
-// bundle in "~/.vst3"), the bundle scanned into its plug-in cache, and commands run there.
+// bundle in "~/.vst3", the bundle's module folder on its VST2 path), the bundle scanned into its
+// plug-in cache as a VST3 or a VST2 plug-in, and commands run there.
 
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +19,8 @@ inline const std::string kArdourLibs = "/usr/lib/ardour7";
 inline const std::string kLua = "/usr/bin/ardour7-lua";
 inline const std::string kGui = "/usr/bin/ardour";
 inline const std::string kScanner = kArdourLibs + "/ardour-vst3-scanner";
+inline const std::string kVst2Scanner = kArdourLibs + "/ardour-vst-scanner";
+inline const std::string kModuleFolder = std::string(HALX_BUNDLE_DIR) + "/Contents/x86_64-linux";
 
 // The command's exit status as system() gives it; stdout and stderr in output.
 inline int RunCommand(const std::string& command, std::string& output)
@@ -79,7 +82,7 @@ public:
     {
         return "cd '" + mRoot.string() + "' && env HOME='" + Home().string() + "' XDG_CACHE_HOME='" +
                Home().string() + "/cache' XDG_CONFIG_HOME='" + Home().string() + "/config' LD_LIBRARY_PATH='" +
-               kArdourLibs + "' ";
+               kArdourLibs + "' LXVST_PATH='" + kModuleFolder + "' ";
     }
 
     // Writes the bundle into the home's plug-in cache; false (with the scanner's words) when
@@ -89,6 +92,15 @@ public:
         const int status =
             RunCommand(Env() + "timeout 180 '" + kScanner + "' -f '" + BundleLink().string() + "'", output);
         return status == 0 && output.find("Found Plugin: Halx V3") != std::string::npos;
+    }
+
+    // The same through Ardour's VST2 scanner, the module in the bundle (where it finds the engine
+    // and its resources).
+    bool ScanVst2Module(std::string& output) const
+    {
+        const int status = RunCommand(
+            Env() + "timeout 180 '" + kVst2Scanner + "' -f '" + kModuleFolder + "/halcyonx_vst3.so'", output);
+        return status == 0 && output.find("Found Plugin: '3XLH' Halx V3") != std::string::npos;
     }
 
 private:

@@ -423,6 +423,8 @@ inline void TypeText(const std::string& text)
         const unsigned char u = static_cast<unsigned char>(c);
         if (c == ' ')
             PressKey(XK_space);
+        else if (c == '_')
+            PressKey(XK_minus, {XK_Shift_L});
         else if (std::isupper(u) != 0)
             PressKey(static_cast<KeySym>(std::tolower(u)), {XK_Shift_L});
         else

@@ -1,5 +1,6 @@
-// The plug-in's editor in Ardour 7's GUI on the X display: a session made with Ardour's Lua tool
-// holds the plug-in on a MIDI track and marks its editor window open, Ardour opens the session
+// The plug-in's editor in Ardour 7's GUI on the X display, as a VST3 and as a VST2 plug-in: a
+// session made with Ardour's Lua tool holds the plug-in on a MIDI track and marks its editor
+// window open, Ardour opens the session
 // and the window, the editor's own X window shows inside it with the product's art, Ardour's
 // log has no error, and the session still plays a note afterwards. Skipped without Ardour or a
 // display.
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <regex>
@@ -51,7 +53,7 @@ local s = create_session(SESSION_DIR, "halx", 48000)
 assert(s, "no session")
 local tl = s:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1), ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), true, ARDOUR.PluginInfo(), nil, nil, 1, "Synth", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
 local route = tl:front()
-local p = ARDOUR.LuaAPI.new_plugin(s, "Halx V3", ARDOUR.PluginType.VST3, "")
+local p = ARDOUR.LuaAPI.new_plugin(s, "Halx V3", ARDOUR.PluginType.PLUGIN_TYPE, "")
 assert(not p:isnil(), "no plug-in")
 assert(route:add_processor_by_index(p, 0, nil, true) == 0, "not added")
 print("ids " .. route:to_stateful():id():to_s() .. " " .. p:to_stateful():id():to_s())
@@ -244,9 +246,23 @@ private:
     pid_t mPid = -1;
 };
 
-TEST(ArdourEditor, ArdourOpensTheEditorOnAMidiTrackAndTheSessionStillPlays)
+// The plug-in's format in Ardour: its plug-in type in Ardour's Lua and how the bundle is scanned.
+struct Format
 {
-    if (!fs::exists(kGui) || !fs::exists(kLua) || !fs::exists(kScanner))
+    const char* name;
+    const char* pluginType;
+    bool vst2;
+    double defaultVolume; // as Ardour saves it: the plain value of VST3, normalised of VST2
+};
+
+class ArdourEditor : public ::testing::TestWithParam<Format>
+{
+};
+
+TEST_P(ArdourEditor, ArdourOpensTheEditorOnAMidiTrackAndTheSessionStillPlays)
+{
+    const Format& format = GetParam();
+    if (!fs::exists(kGui) || !fs::exists(kLua) || !fs::exists(format.vst2 ? kVst2Scanner : kScanner))
         GTEST_SKIP() << "Ardour 7 is not installed";
 #ifdef HALX_SANITIZED
     GTEST_SKIP() << "Ardour cannot load a module built with sanitizers";
@@ -256,14 +272,16 @@ TEST(ArdourEditor, ArdourOpensTheEditorOnAMidiTrackAndTheSessionStillPlays)
 
     ArdourHome ardour("halx_ardour_editor_");
     std::string output;
-    ASSERT_TRUE(ardour.ScanBundle(output)) << output;
+    ASSERT_TRUE(format.vst2 ? ardour.ScanVst2Module(output) : ardour.ScanBundle(output)) << output;
     fs::create_directories(ardour.ConfigDir());
     std::ofstream(ardour.ConfigDir() / "config") << kUserConfig;
     std::ofstream(ardour.ConfigDir() / ".a7");
 
     const fs::path sessionDir = ardour.Root() / "session";
     const std::string prefix = "SESSION_DIR = '" + sessionDir.string() + "'\n";
-    std::ofstream(ardour.Root() / "create.lua") << prefix << kCreate;
+    std::string create = kCreate;
+    create.replace(create.find("PLUGIN_TYPE"), std::strlen("PLUGIN_TYPE"), format.pluginType);
+    std::ofstream(ardour.Root() / "create.lua") << prefix << create;
     std::ofstream(ardour.Root() / "play.lua") << prefix << kPlay;
     const std::string env = ardour.Env() + "timeout 120 ";
     RunCommand(env + kLua + " create.lua", output);
@@ -318,7 +336,8 @@ TEST(ArdourEditor, ArdourOpensTheEditorOnAMidiTrackAndTheSessionStillPlays)
         EXPECT_GE(view.getHeight(), 550);
         const juce::Image picture = PluginTest::Capture(ScreenBounds(display, *editorWindow));
         ASSERT_TRUE(picture.isValid());
-        PluginTest::SavePng(picture, juce::File(HALX_TEST_OUTPUT_DIR).getChildFile("ardour-editor.png"));
+        PluginTest::SavePng(picture, juce::File(HALX_TEST_OUTPUT_DIR)
+                                         .getChildFile(std::string("ardour-editor-") + format.name + ".png"));
         EXPECT_GT(PluginTest::DistinctColours(PluginTest::Capture(view)), 40) << "the editor shows its controls";
 
         // The master volume knob (its place in the description's units, those of 2400 wide)
@@ -326,6 +345,24 @@ TEST(ArdourEditor, ArdourOpensTheEditorOnAMidiTrackAndTheSessionStillPlays)
         // window.
         const float scale = static_cast<float>(view.getWidth()) / 2400.0f;
         const juce::Point<int> knob = view.getPosition() + (juce::Point<float>(2194.0f + 56.0f, 192.0f + 56.0f) * scale).toInt();
+        // The pointer over the knob: the read-out between the tabs and LEARN shows its value.
+        const juce::Rectangle<int> readOut =
+            (juce::Rectangle<float>(1836.0f, 30.0f, 270.0f, 48.0f) * scale).toNearestInt() + view.getPosition();
+        const auto lit = [&] {
+            const juce::Image image = PluginTest::Capture(readOut);
+            int count = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    count += image.getPixelAt(x, y).getBrightness() > 0.6f;
+            return count;
+        };
+        const int idle = lit();
+        XTestFakeMotionEvent(display, -1, knob.x, knob.y, CurrentTime);
+        XFlush(display);
+        Pause(800);
+        EXPECT_GT(lit(), idle + 20) << "the read-out shows nothing over the Volume knob";
+        PluginTest::SavePng(PluginTest::Capture(ScreenBounds(display, *editorWindow)),
+                            juce::File(HALX_TEST_OUTPUT_DIR).getChildFile("ardour-editor-readout.png"));
         DragOn(display, knob, knob - juce::Point<int>(0, 120));
         const std::string unsaved = ReadFile(sessionFile);
         for (Window top : Children(display, DefaultRootWindow(display)))
@@ -351,12 +388,13 @@ TEST(ArdourEditor, ArdourOpensTheEditorOnAMidiTrackAndTheSessionStillPlays)
         gui.Stop();
     }
 
-    // The reopened session holds the value dragged in the editor (the default is 50).
+    // The reopened session holds the value dragged in the editor, above the default.
     std::ofstream(ardour.Root() / "volume.lua") << prefix << kReadVolume;
     RunCommand(env + kLua + " volume.lua", output);
     ASSERT_FALSE(Field(output, "volume", 0).empty()) << output;
     RecordProperty("saved_volume", Field(output, "volume", 0));
-    EXPECT_GT(std::stod(Field(output, "volume", 0)), 55.0) << "the dragged volume is not in the saved session:\n" << output;
+    EXPECT_GT(std::stod(Field(output, "volume", 0)), format.defaultVolume * 1.1)
+        << "the dragged volume is not in the saved session:\n" << output;
 
     // Ardour's own complaints carry "[ERROR]"; a plug-in it cannot load shows as missing.
     const std::string ardourLog = ReadFile(log);
@@ -368,5 +406,9 @@ TEST(ArdourEditor, ArdourOpensTheEditorOnAMidiTrackAndTheSessionStillPlays)
     EXPECT_LT(std::stod(Field(output, "before", 0)), 1e-3) << output;
     EXPECT_GT(std::stod(Field(output, "during", 0)), 0.05) << "the session still sounds:\n" << output;
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, ArdourEditor,
+                         ::testing::Values(Format{"vst3", "VST3", false, 50.0}, Format{"vst2", "LXVST", true, 0.5}),
+                         [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -292,44 +292,54 @@ TEST_F(ComponentControls, EngineLoadingSequenceAndASlotChoiceWithoutEngineValues
     EXPECT_GT(c.Play(), kLoud);
 }
 
-TEST_F(ComponentControls, StateSynchronisationWaitsForTheControllerThenForAtMostTheTimeOut)
+// The engines play a restored state at once; the hand-shake beside it ends when the controller
+// reports its state done, or after at most the time-out when it never does.
+TEST_F(ComponentControls, StateSynchronisationEndsWithTheControllerOrAfterTheTimeOut)
 {
     Component c(sBundle->mModule);
     const std::uint32_t sync = (*sIds)("StateSynchronisation");
     EXPECT_GT(c.Play(), kLoud);
     const std::string state = c.GetState();
-    // The controller answers: the engines play once it reports its state done.
+    const auto reports = [&] {
+        std::size_t count = 0;
+        for (float v : c.mController->FloatsFor(sync))
+            count += v == 0.4f ? 1 : 0;
+        return count;
+    };
+    // Seconds until the component stops reporting its state (a quiet 150 ms), -1 past 5 s.
+    const auto reportsEnd = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        {
+            const std::size_t before = reports();
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            if (reports() == before)
+                return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        return -1.0;
+    };
+    // The controller answers.
     EXPECT_EQ(c.SetState(state), kResultOk);
-    EXPECT_EQ(c.Play(), 0.0f);
+    EXPECT_GT(c.Play(), kLoud) << "the state plays before the controller's answer";
     EXPECT_TRUE(c.WaitFor(sync, 0.4f)) << "the timer reports the processor's state to the controller";
     EXPECT_EQ(c.Send(sync, 0.1f), kResultOk);
-    EXPECT_EQ(c.Play(), 0.0f);
-    EXPECT_EQ(c.Send(sync, 0.2f), kResultOk);
     EXPECT_GT(c.Play(), kLoud);
-    // The controller never answers: the wait ends after the time-out.
+    EXPECT_EQ(c.Send(sync, 0.2f), kResultOk);
+    EXPECT_GE(reportsEnd(), 0.0) << "the controller's answer ends the hand-shake";
+    EXPECT_GT(c.Play(), kLoud);
+    // The controller never answers: the hand-shake ends after the time-out.
     EXPECT_EQ(c.SetState(state), kResultOk);
-    EXPECT_EQ(c.Play(), 0.0f);
-    const auto start = std::chrono::steady_clock::now();
-    float peak = 0.0f;
-    while (peak <= kLoud && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        peak = c.Play(1);
-    }
-    EXPECT_GT(peak, kLoud);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_GT(c.Play(), kLoud);
+    EXPECT_TRUE(c.WaitFor(sync, 0.4f));
+    double ended = reportsEnd();
+    EXPECT_GE(ended, 0.0);
+    EXPECT_LT(ended, 3.0);
     // A controller that announces its own state and never finishes: the same bound.
     EXPECT_EQ(c.Send(sync, 0.1f), kResultOk);
-    EXPECT_EQ(c.Play(), 0.0f);
-    const auto announced = std::chrono::steady_clock::now();
-    peak = 0.0f;
-    while (peak <= kLoud && std::chrono::steady_clock::now() - announced < std::chrono::seconds(5))
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        peak = c.Play(1);
-    }
-    EXPECT_GT(peak, kLoud);
-    EXPECT_LT(std::chrono::steady_clock::now() - announced, std::chrono::seconds(3));
+    EXPECT_GT(c.Play(), kLoud);
+    ended = reportsEnd();
+    EXPECT_GE(ended, 0.0);
+    EXPECT_LT(ended, 3.0);
 }
 
 // A second initialize after blocks were played builds the component again on the init preset:

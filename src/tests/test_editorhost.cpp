@@ -162,6 +162,23 @@ public:
         if (!page.empty())
             mBuild.ShowOnly(page);
     }
+    // The "Mod" tab of the effect slot whose modulation view holds the component (null when no
+    // such view holds it), and that view shown in this tree as the tab shows it in the editor.
+    SmartComponent* ModTabOf(const SmartComponent& component) const
+    {
+        for (const juce::Component* c = &component; c != nullptr; c = c->getParentComponent())
+            if (c->getName().endsWith("ModView"))
+                return mBuild.mBuilder->FindComponent(c->getName().dropLastCharacters(4).toStdString() + "Tab");
+        return nullptr;
+    }
+    void ShowModView(const SmartComponent& tab)
+    {
+        const std::string slot = tab.getName().dropLastCharacters(6).toStdString();
+        if (SmartComponent* view = mBuild.mBuilder->FindComponent(slot + "ModView"))
+            view->setVisible(true);
+        if (SmartComponent* screen = mBuild.mBuilder->FindComponent(slot + "ScreenView"))
+            screen->setVisible(false);
+    }
     std::uint32_t Id(const std::string& name) const { return mBuild.mParams.Id(name); }
     const Velmora::WrapperLib::ParamDescriptor& Descriptor(std::uint32_t id) { return mBuild.mParams.mProxy.GetDescriptor(id); }
     // The value the host gave, copied in (what this tree shows then follows the bundle's).
@@ -573,6 +590,60 @@ TEST_F(EditorHost, AKnobDraggedWithThePointerReachesTheHostAndTheSound)
     EXPECT_GT(loud, quiet * 1.8) << "the dragged volume is not heard (" << quiet << " -> " << loud << ")";
 }
 
+// The value read-out between the tabs and LEARN: the pointer over a knob writes its value there,
+// a drag changes it, on the synth page and on the effects page.
+TEST_F(EditorHost, TheReadOutShowsTheValueOfTheKnobUnderThePointer)
+{
+    SetGuiSize(1);
+    auto instance = Create();
+    ASSERT_NE(instance, nullptr);
+    EditorWindow window(*instance);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(PumpUntil([&] { return window.Editor()->getWidth() == kSizes[1].width; }));
+    Pump(300);
+    const juce::Point<int> origin = window.ScreenBounds().getPosition();
+    const juce::Rectangle<int> readOut = Scaled({1836, 30, 270, 48}, kSizes[1].width) + origin;
+    // Light text on the read-out's dark field.
+    const auto lit = [&] {
+        const juce::Image image = Capture(readOut);
+        int count = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                count += image.getPixelAt(x, y).getBrightness() > 0.6f;
+        return count;
+    };
+    PointerMove(origin + juce::Point<int>(600, 740));
+    Pump(200);
+    const int idle = lit();
+
+    const juce::Rectangle<int> volume = Scaled(kVolumeKnob, kSizes[1].width) + origin;
+    PointerMove(volume.getCentre());
+    EXPECT_TRUE(PumpUntil([&] { return lit() > idle + 20; }, 2000)) << "nothing shows over the Volume knob";
+    const juce::Image over = Capture(readOut);
+    EXPECT_TRUE(SavePng(Capture(window.ScreenBounds()), Output("editor-readout-volume.png")));
+    Drag(volume.getCentre(), volume.getCentre() - juce::Point<int>(0, 60));
+    EXPECT_TRUE(AreaChangesFrom(over, readOut)) << "the read-out does not follow the drag";
+
+    // The effects page: a slot's dry/wet knob.
+    Click(origin + Scaled({1462 + 88, 24 + 26, 1, 1}, kSizes[1].width).getPosition());
+    Pump(400);
+    const juce::Rectangle<int> dryWet = Scaled({20 + 320, 112 + 100, 80, 80}, kSizes[1].width) + origin;
+    const juce::Image before = Capture(readOut);
+    PointerMove(dryWet.getCentre());
+    EXPECT_TRUE(AreaChangesFrom(before, readOut)) << "nothing new shows over the slot's dry/wet knob";
+    EXPECT_GT(lit(), idle + 20);
+    EXPECT_TRUE(SavePng(Capture(window.ScreenBounds()), Output("editor-readout-fx.png")));
+    // A long name keeps its value in the field: the text's right end stands inside the field,
+    // not cut at its edge.
+    const juce::Image longName = Capture(readOut);
+    int rightmost = 0;
+    for (int y = 0; y < longName.getHeight(); ++y)
+        for (int x = 0; x < longName.getWidth(); ++x)
+            if (longName.getPixelAt(x, y).getBrightness() > 0.6f)
+                rightmost = std::max(rightmost, x);
+    EXPECT_LT(rightmost, longName.getWidth() - 3) << "the text runs past the field";
+}
+
 TEST_F(EditorHost, APresetRestoredByTheHostRepaintsItsControls)
 {
     const fs::path record = fs::path(HALX_BUNDLE_DIR) / "Contents/Resources/presets/Halx V3/Factory/Pads/Warm Strings";
@@ -787,6 +858,14 @@ TEST_P(EditorHostWalk, EveryControlOfTheDescriptionEditsItsParameterAndFollowsTh
             }
             description.ShowOnly(control.page);
             shownPage = control.page;
+        }
+        // A program effect slot's modulation amounts and sources: its "Mod" tab shows them.
+        if (SmartComponent* modTab = description.ModTabOf(*control.component);
+            modTab != nullptr && !description.Shown(*control.component) && description.Shown(*modTab))
+        {
+            Click(origin + description.Area(*modTab).getCentre());
+            Pump(300);
+            description.ShowModView(*modTab);
         }
         if (!description.Shown(*control.component))
         {

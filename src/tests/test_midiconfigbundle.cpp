@@ -122,9 +122,14 @@ TEST(MidiConfigBundle, AFreshInstanceAnswersTheDefaultControllers)
 
     // Controller 71 (the filter resonance), with the cutoff half open: the sound at full
     // resonance differs from none.
+    // Each measure strikes the note again: the init sound decays while it is held.
+    const auto struck = [](juce::MidiBuffer midi) {
+        midi.addEvents(Hosted::Note(), 0, -1, 1);
+        return midi;
+    };
     host.Render(30, Hosted::Controller(74, 64));
-    const Hosted::Sound plain = host.Render(30, Hosted::Controller(71, 0));
-    const Hosted::Sound resonant = host.Render(30, Hosted::Controller(71, 127));
+    const Hosted::Sound plain = host.Render(30, struck(Hosted::Controller(71, 0)));
+    const Hosted::Sound resonant = host.Render(30, struck(Hosted::Controller(71, 127)));
     EXPECT_GT(std::abs(resonant.brightness - plain.brightness), 0.1f * plain.brightness)
         << plain.brightness << " " << resonant.brightness;
     EXPECT_GT(resonant.peak, kLoud);

@@ -310,8 +310,10 @@ TEST_F(MidiLearn, MappingAnswersHelpersReservedControllersAndTheChannelFilter)
         {0, 15, 7, {kResultOk, F + 15 * 130 + 7}},
         {0, 0, 128, {kResultOk, Id("VST3_AfterTouch")}}, // the product's reserved controllers
         {0, 15, 129, {kResultOk, Id("VST3_PitchBend")}},
-        {1, 0, 128, {kResultOk, F + 128}}, // another bus: the helpers, 128 and 129 included
-        {1, 15, 129, {kResultOk, F + 15 * 130 + 129}},
+        {1, 0, 128, {kResultFalse, 0xDEADu}}, // only the component's one event input has controllers
+        {1, 15, 7, {kResultFalse, 0xDEADu}},
+        {-1, 0, 7, {kResultFalse, 0xDEADu}},
+        {1000, 0, 1, {kResultFalse, 0xDEADu}},
         {0, 0, 1, {kResultOk, modWheel}},
         {0, 0, 130, {kResultFalse, 0xDEADu}},
         {1, 16, 7, {kResultFalse, 0xDEADu}},

@@ -387,11 +387,11 @@ TEST_F(MidiLearnGui, ALearnedControllerShowsInTheOverlayAndTheDialogAndTheAudioS
     EXPECT_EQ(c->GetVstValue(static_cast<std::uint32_t>(volume)), volumeBefore);
     OnMessageThread([&] {
         EXPECT_TRUE(Learn(mVolume).mSelected);
-        // The selection frame lies under the tint.
+        // The selection frame, a light line, lies under the tint.
         const juce::Colour frame = PixelOf(*mVolume, 1, 25);
         EXPECT_EQ(frame.getAlpha(), 0xFF);
-        EXPECT_NEAR(frame.getRed(), 0x45, 3);
-        EXPECT_NEAR(frame.getBlue(), 0x71, 3);
+        EXPECT_NEAR(frame.getRed(), 0xC4, 3);
+        EXPECT_NEAR(frame.getBlue(), 0xF0, 3);
         mView->OpenMidiAssignDialog(volume, mVolume);
         EXPECT_TRUE(mDialog->isVisible());
         EXPECT_EQ(mDialog->getPosition(), juce::Point<int>(500 - 330, 300 - 140));

@@ -6,7 +6,7 @@
 // of the steps are saved in the build folder.
 #include "src/tests/editortesthost.h"
 
-#include "jucevelmoralib/src/preset/presetdata.h"
+#include "src/tests/hoststate.h"
 
 #include <gtest/gtest.h>
 
@@ -174,31 +174,6 @@ bool PlayUntil(juce::AudioPluginInstance& instance, const std::function<bool()>&
         return condition();
     },
                      timeoutMs);
-}
-
-// One half of the instance's state as a host saves it: the audio component's ("IComponent") or
-// the edit controller's ("IEditController") record of the preset and its values.
-Velmora::JuceVelmoraLib::PresetData StateOf(juce::AudioPluginInstance& instance, const char* half = "IEditController")
-{
-    Velmora::JuceVelmoraLib::PresetData record;
-    juce::MemoryBlock current;
-    instance.getStateInformation(current);
-    auto xml = juce::AudioProcessor::getXmlFromBinary(current.getData(), static_cast<int>(current.getSize()));
-    juce::XmlElement* child = xml != nullptr ? xml->getChildByName(half) : nullptr;
-    if (child == nullptr)
-        return record;
-    juce::MemoryBlock bytes;
-    bytes.fromBase64Encoding(child->getAllSubText());
-    std::istringstream text(std::string(static_cast<const char*>(bytes.getData()), bytes.getSize()));
-    try
-    {
-        Velmora::JuceVelmoraLib::PresetData::LoadFromStream(record, text);
-    }
-    catch (const std::exception&)
-    {
-        return {};
-    }
-    return record;
 }
 
 std::string StatePresetName(juce::AudioPluginInstance& instance)

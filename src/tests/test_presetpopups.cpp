@@ -87,28 +87,6 @@ bool ShowsButton(const juce::Image& picture, juce::Point<int> centre)
     return other > area.getWidth() * 2;
 }
 
-// A path typed on the keyboard: letters, digits and the characters of file names.
-void TypePath(const std::string& text)
-{
-    for (const char c : text)
-    {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '/')
-            PressKey(XK_slash);
-        else if (c == '.')
-            PressKey(XK_period);
-        else if (c == '-')
-            PressKey(XK_minus);
-        else if (c == '_')
-            PressKey(XK_minus, {XK_Shift_L});
-        else if (std::isupper(u) != 0)
-            PressKey(static_cast<KeySym>(std::tolower(u)), {XK_Shift_L});
-        else
-            PressKey(static_cast<KeySym>(u));
-    }
-    Pump(50);
-}
-
 class PresetPopups : public ::testing::Test
 {
 protected:
@@ -183,7 +161,7 @@ protected:
         Picture(picture);
         Click(ScreenArea().getCentre() + juce::Point<int>(25, 188));
         PressKey(XK_a, {XK_Control_L});
-        TypePath(file);
+        TypeText(file);
         PressKey(XK_Return);
         Pump(300);
         PressKey(XK_Return);
@@ -310,7 +288,7 @@ TEST_F(PresetPopups, DeletingAUserPresetAsksWithOkAndCancel)
     Click(mOrigin + At(1646 + 88, 24 + 26));
     Pump(400);
     Click(mOrigin + At(20 + 500 + 350, 112 + 24 + 32));
-    TypePath("Calm");
+    TypeText("Calm");
     Pump(800);
     DoubleClick(mOrigin + At(20 + 500 + 300, 112 + 230 + 26));
     Pump(1500);

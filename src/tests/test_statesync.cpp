@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <deque>
+#include <iostream>
 #include <thread>
 
 namespace {
@@ -148,7 +149,7 @@ std::uint32_t ParamId(const std::string& name)
 class Instance
 {
 public:
-    Instance()
+    explicit Instance(Vst::ProcessModes mode = Vst::kRealtime, bool primed = true)
     {
         mModule = dlopen(kModule.c_str(), RTLD_NOW | RTLD_LOCAL);
         EXPECT_NE(mModule, nullptr) << dlerror();
@@ -167,13 +168,15 @@ public:
         mToComponent = new Relay(mComponentPoint);
         mComponentPoint->connect(mToController);
         mControllerPoint->connect(mToComponent);
-        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, 48000.0};
+        Vst::ProcessSetup setup{mode, Vst::kSample32, 512, 48000.0};
+        mBlock.mData.processMode = mode;
         EXPECT_EQ(mProcessor->setupProcessing(setup), kResultOk);
         mComponent->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
         mComponent->activateBus(Vst::kEvent, Vst::kInput, 0, true);
         mComponent->setActive(true);
         mProcessor->setProcessing(true);
-        mProcessor->process(mBlock.mData);
+        if (primed)
+            mProcessor->process(mBlock.mData);
     }
     ~Instance()
     {
@@ -211,17 +214,19 @@ public:
         }
         return peak;
     }
-    // Plays until it sounds; false when it stays silent for the bound.
-    bool PlaysWithin(std::chrono::milliseconds bound)
+    // True once the component has stopped reporting its state for a while (its wait ended);
+    // false when it still reports at the bound.
+    bool ReportsEndWithin(std::uint32_t sync, std::chrono::milliseconds bound)
     {
         const auto until = std::chrono::steady_clock::now() + bound;
-        while (Play(1) <= kLoud)
+        while (std::chrono::steady_clock::now() < until)
         {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            mToController->Clear();
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            if (mToController->Count(sync, 0.4f) == 0)
+                return true;
         }
-        return true;
+        return false;
     }
 
     template <class Part>
@@ -274,9 +279,11 @@ class StateSync : public ::testing::TestWithParam<Order>
 {
 };
 
-// Whatever the order, the instance stays silent while the controller's state is pending and
-// plays as soon as the controller confirms the component's report; never by time-out alone.
-TEST_P(StateSync, TheControllersConfirmationEndsTheWait)
+// Whatever the order, the instance plays the restored state from the next blocks on, and the
+// hand-shake runs beside it: the controller announces its state, the component reports its own,
+// the controller confirms, and the component's reports end (never by time-out alone once the
+// controller has its state).
+TEST_P(StateSync, TheRestoredStatePlaysWhileTheHandShakeRuns)
 {
     const std::uint32_t sync = ParamId("StateSynchronisation");
     Instance source;
@@ -290,7 +297,7 @@ TEST_P(StateSync, TheControllersConfirmationEndsTheWait)
     if (order != Order::ControllerOnly)
     {
         ASSERT_EQ(Instance::Restore(target.mComponent, componentState), kResultOk);
-        EXPECT_EQ(target.Play(), 0.0f) << "the component waits for the controller";
+        EXPECT_GT(target.Play(), Instance::kLoud) << "the component plays its state at once";
     }
     if (order == Order::ControllerAfterTimeOut || order == Order::EarlyReportIgnored)
     {
@@ -298,23 +305,28 @@ TEST_P(StateSync, TheControllersConfirmationEndsTheWait)
         // The controller has nothing to confirm yet.
         target.mToController->Release();
         if (order == Order::ControllerAfterTimeOut)
-            ASSERT_TRUE(target.PlaysWithin(kBound)) << "the component stops waiting on its own";
+        {
+            ASSERT_TRUE(target.ReportsEndWithin(sync, kBound)) << "the component stops waiting on its own";
+        }
         else
-            EXPECT_EQ(target.Play(), 0.0f);
+        {
+            EXPECT_EQ(target.mToComponent->Count(sync, 0.2f), 0) << "an early report is not confirmed";
+        }
+        EXPECT_GT(target.Play(), Instance::kLoud);
         target.mToController->Hold();
     }
     target.mToController->Clear();
     target.mToComponent->Clear();
     ASSERT_EQ(Instance::Restore(target.mController, controllerState), kResultOk);
     EXPECT_GE(target.mToComponent->Count(sync, 0.1f), 1) << "the controller announces its state";
-    EXPECT_EQ(target.Play(), 0.0f) << "the controller's state is not confirmed yet";
+    EXPECT_GT(target.Play(), Instance::kLoud) << "the controller's pending state silences nothing";
     ASSERT_TRUE(target.mToController->WaitFor(sync, 0.4f, kBound))
         << "the component reports its own state as done while the controller's is pending";
     EXPECT_EQ(target.mToComponent->Count(sync, 0.2f), 0);
-    EXPECT_EQ(target.Play(), 0.0f);
     target.mToController->Release();
     EXPECT_GE(target.mToComponent->Count(sync, 0.2f), 1) << "the controller confirms at once";
-    EXPECT_GT(target.Play(), Instance::kLoud) << "the confirmation ends the component's wait";
+    EXPECT_TRUE(target.ReportsEndWithin(sync, kBound)) << "the confirmation ends the component's wait";
+    EXPECT_GT(target.Play(), Instance::kLoud);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, StateSync,
@@ -334,5 +346,74 @@ INSTANTIATE_TEST_SUITE_P(Orders, StateSync,
                              }
                              return "Unknown";
                          });
+
+
+// A host that bounces a project right after opening it (offline export, freeze, a command-line
+// renderer) restores the states and renders at once, faster than real time, while the message
+// thread has not answered yet (the component's reports are held back): the render sounds from
+// its first chord on, in either processing mode, with the controller's chunk or without it (JUCE's
+// host gives the controller only the component's state when its own chunk is absent).
+TEST(StateSyncBounce, ARenderRightAfterARestoreSoundsFromTheFirstChord)
+{
+    Instance source;
+    const std::string componentState = Instance::StateOf(source.mComponent);
+    const std::string controllerState = Instance::StateOf(source.mController);
+    const struct Case
+    {
+        const char* name;
+        Vst::ProcessModes mode;
+        bool controllerChunk;
+        bool primed; // the instance has processed a block before the restore
+    } cases[] = {{"offline, both chunks", Vst::kOffline, true, true},
+                 {"offline, both chunks, nothing processed before", Vst::kOffline, true, false},
+                 {"offline, the component's chunk alone", Vst::kOffline, false, true},
+                 {"real time, both chunks", Vst::kRealtime, true, true},
+                 {"real time, the component's chunk alone", Vst::kRealtime, false, false}};
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        Instance target(k.mode, k.primed);
+        target.mToController->Hold();
+        ASSERT_EQ(Instance::Restore(target.mComponent, componentState), kResultOk);
+        auto* stream = new ByteStream(componentState);
+        EXPECT_EQ(target.mController->setComponentState(stream), kResultOk);
+        stream->release();
+        if (k.controllerChunk)
+        {
+            ASSERT_EQ(Instance::Restore(target.mController, controllerState), kResultOk);
+        }
+        // 10 s of three-note chords, a new one every half second.
+        constexpr int kBlocks = 48000 * 10 / 512;
+        constexpr int kChordBlocks = 24000 / 512;
+        int silent = 0;
+        int firstSound = -1;
+        std::int16_t root = 0;
+        for (int b = 0; b < kBlocks; ++b)
+        {
+            Block& block = target.mBlock;
+            if (b % kChordBlocks == 0)
+            {
+                if (root != 0)
+                    for (std::int16_t step : {0, 4, 7})
+                        block.mEvents.Note(false, 0, static_cast<std::int16_t>(root + step));
+                root = root == 48 ? 53 : 48;
+                for (std::int16_t step : {0, 4, 7})
+                    block.mEvents.Note(true, 0, static_cast<std::int16_t>(root + step), 0.9f);
+            }
+            ASSERT_EQ(target.mProcessor->process(block.mData), kResultOk);
+            block.mEvents.mEvents.clear();
+            if (block.Peak() <= Instance::kLoud)
+                ++silent;
+            else if (firstSound < 0)
+                firstSound = b;
+        }
+        std::cout << k.name << ": " << silent << " of " << kBlocks << " blocks silent, first sound in block "
+                  << firstSound << "\n";
+        EXPECT_GE(firstSound, 0);
+        EXPECT_LE(firstSound, 1) << "the first chord sounds";
+        EXPECT_LE(silent, 1);
+        target.mToController->Drop();
+    }
+}
 
 } // namespace

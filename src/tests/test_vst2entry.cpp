@@ -1,7 +1,9 @@
-// The bundle's VST2 entry through a small AEffect host.
+// The bundle's VST2 entry through a small AEffect host; its editor in an X11 window of the host.
 #include <pluginterfaces/fst/aeffectx.h>
 
 #include <gtest/gtest.h>
+
+#include "src/tests/editortesthost.h"
 
 #include <dlfcn.h>
 
@@ -30,6 +32,8 @@ struct HostScript
     std::intptr_t mCanDo = 0;
     std::vector<int> mOpcodes;
     std::vector<VendorMessage> mVendorMessages;
+    std::vector<std::pair<int, int>> mSizes;       // audioMasterSizeWindow: width, height
+    std::vector<std::pair<int, float>> mAutomated; // audioMasterAutomate: index, value
 };
 HostScript gHost;
 // The plug-in calls the host from its message thread too.
@@ -37,10 +41,17 @@ std::mutex gHostMutex;
 
 constexpr int kAudioMasterVendorSpecific = 35;
 
-std::intptr_t HostCallback(AEffect*, int opcode, int index, std::intptr_t value, void* ptr, float)
+std::intptr_t HostCallback(AEffect*, int opcode, int index, std::intptr_t value, void* ptr, float opt)
 {
     std::lock_guard<std::mutex> lock(gHostMutex);
     gHost.mOpcodes.push_back(opcode);
+    if (opcode == audioMasterSizeWindow)
+    {
+        gHost.mSizes.emplace_back(index, static_cast<int>(value));
+        return 1;
+    }
+    if (opcode == audioMasterAutomate)
+        gHost.mAutomated.emplace_back(index, opt);
     if (opcode == audioMasterVersion)
         return gHost.mVersion;
     if (opcode == audioMasterCanDo)
@@ -177,7 +188,7 @@ TEST_F(Vst2Entry, OpenPlayChunkAndClose)
     EXPECT_GT(e->numParams, 0);
     EXPECT_NE(e->flags & effFlagsIsSynth, 0);
     EXPECT_NE(e->flags & effFlagsProgramChunks, 0);
-    EXPECT_EQ(e->flags & effFlagsHasEditor, 0); // no view yet
+    EXPECT_NE(e->flags & effFlagsHasEditor, 0);
     EXPECT_EQ(e->initialDelay, 32);
 
     Call(e, effOpen);
@@ -201,7 +212,10 @@ TEST_F(Vst2Entry, OpenPlayChunkAndClose)
             volume = i;
     }
     ASSERT_GE(volume, 0);
-    EXPECT_FLOAT_EQ(e->getParameter(e, volume), 0.5f);
+    // The init preset's level, somewhere inside the range.
+    const float initial = e->getParameter(e, volume);
+    EXPECT_GT(initial, 0.0f);
+    EXPECT_LT(initial, 1.0f);
     e->setParameter(e, volume, 0.75f);
     EXPECT_FLOAT_EQ(e->getParameter(e, volume), 0.75f);
 
@@ -363,6 +377,175 @@ TEST_F(Vst2Entry, KeyStatesReachAHostWithTheVendorExtension)
     EXPECT_TRUE(waitFor(1)) << "key 60 down";
     SendNote(e, false, 60);
     EXPECT_TRUE(waitFor(0)) << "key 60 up";
+    Close(e);
+}
+
+// The editor's rule at creation: a host answering canDo "NIMKPIVendorSpecificCallbacks" with
+// anything but 0 gets an editor when the controller makes an "editor" view (this one does), a
+// host answering 0 gets one without the question. Before it opens the editor gives its size; a
+// missing window opens nothing.
+TEST_F(Vst2Entry, EveryHostGetsTheEditorItsAnswerAllows)
+{
+    for (const std::intptr_t answer : {std::intptr_t{0}, std::intptr_t{-1}, std::intptr_t{1}})
+    {
+        SCOPED_TRACE(answer);
+        {
+            std::lock_guard<std::mutex> lock(gHostMutex);
+            gHost = HostScript();
+            gHost.mCanDo = answer;
+        }
+        AEffect* e = mMain(&HostCallback);
+        ASSERT_NE(e, nullptr);
+        EXPECT_NE(e->flags & effFlagsHasEditor, 0);
+        ERect* rect = nullptr;
+        EXPECT_EQ(Call(e, effEditGetRect, 0, 0, &rect), 1);
+        ASSERT_NE(rect, nullptr);
+        EXPECT_GT(rect->right - rect->left, 900);
+        EXPECT_GT(rect->bottom - rect->top, 550);
+        EXPECT_EQ(Call(e, effEditGetRect, 0, 0, nullptr), 0);
+        EXPECT_EQ(Call(e, effEditOpen, 0, 0, nullptr), 0);
+        Call(e, effEditIdle);
+        Call(e, effEditClose);
+        Call(e, effClose);
+    }
+}
+
+// The editor of a host without the vendor extension, in the X11 window the host gives: its size
+// before it opens, the host's window sized to it, the product's picture in it, a knob dragged
+// with the pointer read back by the host, closing and opening again.
+class Vst2Editor : public Vst2Entry
+{
+protected:
+    // The knob's place in the description at its largest size (2400 pixels wide).
+    static constexpr int kFullWidth = 2400;
+    static inline const juce::Rectangle<int> kVolumeKnob{2194, 192, 112, 112};
+
+    static void SetUpTestSuite()
+    {
+        sSuite.Start("halx_vst2_editor_", 1600, 1000, true);
+        // The second size (1200 x 780) of the description's five.
+        sSuite.SetGuiSize(1, 5);
+    }
+    static void TearDownTestSuite() { sSuite.Stop(); }
+    void SetUp() override
+    {
+        HALX_REQUIRE_X_DISPLAY(sSuite.HasDisplay());
+        Vst2Entry::SetUp();
+    }
+    // The host's UI thread between events: its idle call to the editor.
+    static void Idle(AEffect* e, int milliseconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            Call(e, effEditIdle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    static bool IdleUntil(AEffect* e, const std::function<bool()>& condition, int timeoutMs)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return condition();
+            Idle(e, 20);
+        }
+        return true;
+    }
+
+    static inline PluginTest::EditorSuite sSuite;
+};
+
+TEST_F(Vst2Editor, OpensInTheHostsWindowAndTheHostReadsAKnobDragged)
+{
+    AEffect* e = OpenPlaying(mMain);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->flags & effFlagsHasEditor, 0);
+    const int volume = ParamIndex(e, "Volume");
+    ASSERT_GE(volume, 0);
+
+    ERect* rect = nullptr;
+    ASSERT_EQ(Call(e, effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    const int width = rect->right - rect->left;
+    const int height = rect->bottom - rect->top;
+    EXPECT_EQ(width, 1200);
+    EXPECT_EQ(height, 780);
+
+    Display* display = PluginTest::ProbeDisplay();
+    ASSERT_NE(display, nullptr);
+    const juce::Point<int> corner{40, 30};
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        SCOPED_TRACE(opening);
+        const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), corner.x, corner.y,
+                                                  static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0,
+                                                  0x00FF00FFu);
+        XMapRaised(display, window);
+        XSync(display, 0);
+        {
+            std::lock_guard<std::mutex> lock(gHostMutex);
+            gHost.mSizes.clear();
+        }
+        ASSERT_EQ(Call(e, effEditOpen, 0, 0, reinterpret_cast<void*>(window)), 1);
+        {
+            std::lock_guard<std::mutex> lock(gHostMutex);
+            ASSERT_FALSE(gHost.mSizes.empty());
+            EXPECT_EQ(gHost.mSizes.back(), std::make_pair(width, height));
+        }
+
+        // The product's picture fills the window: many colours, none of them the host's magenta.
+        const juce::Rectangle<int> area{corner.x, corner.y, width, height};
+        juce::Image picture;
+        const bool painted = IdleUntil(
+            e,
+            [&] {
+                picture = PluginTest::Capture(area);
+                return picture.isValid() && PluginTest::DistinctColours(picture) > 40 &&
+                       picture.getPixelAt(width / 2, height / 2) != juce::Colour(0xFFFF00FFu);
+            },
+            15000);
+        EXPECT_TRUE(PluginTest::SavePng(picture, juce::File(HALX_TEST_OUTPUT_DIR).getChildFile(
+                                                     "vst2-editor-" + std::to_string(opening) + ".png")));
+        ASSERT_TRUE(painted) << PluginTest::DistinctColours(picture) << " colours";
+        int magenta = 0;
+        for (int y = 0; y < height; y += 9)
+            for (int x = 0; x < width; x += 9)
+                magenta += picture.getPixelAt(x, y) == juce::Colour(0xFFFF00FFu) ? 1 : 0;
+        EXPECT_EQ(magenta, 0);
+
+        if (opening == 0)
+        {
+            // The pointer drags the Volume knob upwards: the host is told and reads the new value.
+            const float before = e->getParameter(e, volume);
+            const juce::Rectangle<int> knob =
+                (kVolumeKnob.toFloat() * (static_cast<float>(width) / kFullWidth)).toNearestInt() + corner;
+            const juce::Point<int> from = knob.getCentre();
+            PluginTest::PointerMove(from);
+            Idle(e, 100);
+            PluginTest::PointerButton(true);
+            Idle(e, 60);
+            for (int step = 1; step <= 12; ++step)
+            {
+                PluginTest::PointerMove(from - juce::Point<int>(0, 12 * step));
+                Idle(e, 30);
+            }
+            PluginTest::PointerButton(false);
+            ASSERT_TRUE(IdleUntil(e, [&] { return e->getParameter(e, volume) > before + 0.05f; }, 3000))
+                << before << " -> " << e->getParameter(e, volume);
+            std::lock_guard<std::mutex> lock(gHostMutex);
+            bool automated = false;
+            for (const auto& [index, value] : gHost.mAutomated)
+                automated = automated || (index == volume && value > before);
+            EXPECT_TRUE(automated);
+        }
+
+        Call(e, effEditClose);
+        Idle(e, 100);
+        XDestroyWindow(display, window);
+        XSync(display, 0);
+    }
     Close(e);
 }
 

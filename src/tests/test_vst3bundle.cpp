@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <limits>
+#include <map>
 #include <thread>
 
 namespace {
@@ -359,8 +361,6 @@ TEST_F(Vst3Bundle, RestoredValuesOutOfRangeAreClampedToTheParametersRange)
         edited.back()->prepareToPlay(48000.0, 512);
         reference.back()->prepareToPlay(48000.0, 512);
     }
-    // The components play once they stop waiting for their controllers' state.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1700));
     for (std::size_t i = 0; i < edited.size(); ++i)
     {
         SCOPED_TRACE(cases[i].restored);
@@ -369,6 +369,117 @@ TEST_F(Vst3Bundle, RestoredValuesOutOfRangeAreClampedToTheParametersRange)
         EXPECT_NEAR(played, expected, 0.1f * expected + 1e-6f);
         EXPECT_LT(played, 2.0f);
     }
+}
+
+// The saved value of a parameter in a state chunk (NaN when the chunk has none).
+float SavedValue(const std::string& state, const std::string& name)
+{
+    const std::string key = " " + std::to_string(name.size()) + " " + name + " ";
+    const std::size_t at = state.find(key);
+    if (at == std::string::npos)
+        return std::nanf("");
+    return std::strtof(state.c_str() + at + key.size(), nullptr);
+}
+
+// Values a host automates out of range are kept to the parameter's range, as restored ones are,
+// and one that is not a number leaves the value as it was: what plays is what is saved.
+TEST_F(Vst3Bundle, HostValuesOutOfRangeAreClampedToTheParametersRange)
+{
+    auto instance = Create(48000.0, 512);
+    ASSERT_NE(instance, nullptr);
+    instance->prepareToPlay(48000.0, 512);
+    std::map<std::string, Vst::ParamID> ids;
+    for (auto* parameter : instance->getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
+            ids[parameter->getName(64).toStdString()] =
+                static_cast<Vst::ParamID>(hosted->getParameterID().getIntValue());
+    ASSERT_TRUE(ids.count("Volume") == 1 && ids.count("Arp Rate") == 1);
+    Vst::IAudioProcessor* processor = Processor(*instance);
+    ASSERT_NE(processor, nullptr);
+    Block block(512);
+    ASSERT_EQ(processor->process(block.mData), kResultOk);
+    const auto send = [&](const std::vector<std::pair<Vst::ParamID, double>>& values) {
+        block.mChanges.mQueues.clear();
+        for (const auto& [id, value] : values)
+        {
+            Steinberg::int32 index = 0;
+            block.mChanges.addParameterData(id, index)->addPoint(0, value, index);
+        }
+        EXPECT_EQ(processor->process(block.mData), kResultOk);
+        block.mChanges.mQueues.clear();
+    };
+    // The saved values follow the played ones on the message thread: a value of the arpeggiator's
+    // rate sent after the case marks when the case's value is in.
+    float mark = 0.1f;
+    const auto savedVolumeAfter = [&](double volume) {
+        send({{ids["Volume"], volume}});
+        mark = mark > 0.8f ? 0.1f : mark + 0.1f;
+        send({{ids["Arp Rate"], mark}});
+        const auto start = std::chrono::steady_clock::now();
+        std::string state = GetState(*instance);
+        while (std::fabs(SavedValue(state, "ArpRate") - mark) > 1e-6f &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            state = GetState(*instance);
+        }
+        EXPECT_NEAR(SavedValue(state, "ArpRate"), mark, 1e-6f);
+        return SavedValue(state, "Volume");
+    };
+    // One note after the values have settled, and its release.
+    const auto peakOfANote = [&] {
+        const auto render = [&](int blocks) {
+            float peak = 0.0f;
+            for (int n = 0; n < blocks; ++n)
+            {
+                EXPECT_EQ(processor->process(block.mData), kResultOk);
+                block.mEvents.mEvents.clear();
+                peak = std::max(peak, block.Peak());
+            }
+            return peak;
+        };
+        render(10);
+        block.mEvents.Note(true, 0, 60, 0.9f);
+        const float peak = render(20);
+        block.mEvents.Note(false, 0, 60);
+        render(60);
+        return peak;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct Case
+    {
+        const char* name;
+        double sent;
+        float saved; // also the value in range that must sound the same
+    } cases[] = {{"above the range", 2.0, 1.0f},      {"below the range", -1.0, 0.0f},
+                 {"infinite", inf, 1.0f},             {"minus infinite", -inf, 0.0f},
+                 {"too large for a float", 1e300, 1.0f}, {"not a number", std::nan(""), 0.25f}};
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        ASSERT_NEAR(savedVolumeAfter(0.25), 0.25f, 1e-6f);
+        EXPECT_EQ(savedVolumeAfter(k.sent), k.saved);
+        const float played = peakOfANote();
+        send({{ids["Volume"], k.saved}});
+        const float expected = peakOfANote();
+        // Within 3 dB (notes differ a little from one to the next); 12 dB louder before.
+        EXPECT_LT(played, 1.41f * expected + 1e-4f);
+        EXPECT_GT(played, expected / 1.41f - 1e-4f);
+    }
+    // Every host parameter at once: nothing saved is infinite or not a number.
+    for (const double value : {inf, -inf, std::nan(""), 1e300})
+    {
+        std::vector<std::pair<Vst::ParamID, double>> all;
+        for (const auto& [name, id] : ids)
+            all.emplace_back(id, value);
+        send(all);
+        peakOfANote();
+    }
+    savedVolumeAfter(0.5);
+    const std::string state = GetState(*instance);
+    for (const char* token : {" inf ", " -inf ", " nan ", " -nan "})
+        EXPECT_EQ(state.find(token), std::string::npos) << token;
+    instance->releaseResources();
 }
 
 // A host that writes an effect's type and its values in one block, values first (by index):
@@ -457,34 +568,23 @@ TEST_F(Vst3Bundle, DamagedChunkIsRefusedAndTheInstanceKeepsPlaying)
     EXPECT_GT(Peak(out, 0, out.size()), 0.01f);
 }
 
-// A restored project plays again as soon as the audio component and the edit controller have
-// both taken the state: well before the component would stop waiting on its own.
-TEST_F(Vst3Bundle, RestoredStatePlaysOnceBothSidesHaveIt)
+// A restored project plays from the first blocks rendered after it, however fast the host
+// renders: nobody waits for the message thread's hand-shake between the two halves.
+TEST_F(Vst3Bundle, RestoredStatePlaysFromTheFirstBlocks)
 {
     auto source = Create(48000.0, 512);
     auto target = Create(48000.0, 512);
     ASSERT_TRUE(source && target);
     juce::MemoryBlock state;
     source->getStateInformation(state);
+    target->setNonRealtime(true);
     target->prepareToPlay(48000.0, 512);
     Render(*target, 8, 512);
     target->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-    const auto start = std::chrono::steady_clock::now();
-    float peak = 0.0f;
-    int note = 60;
-    while (peak <= 0.01f && std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
-    {
-        juce::MidiBuffer midi;
-        midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
-        note = note == 60 ? 62 : 60;
-        midi.addEvent(juce::MidiMessage::noteOn(1, note, 0.9f), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const std::vector<float> out = Render(*target, 4, 512, midi);
-        peak = Peak(out, 0, out.size());
-    }
-    EXPECT_GT(peak, 0.01f);
-    // Before the component's own 1.5 s time-out (with room for a loaded machine).
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.9f), 0);
+    const std::vector<float> out = Render(*target, 4, 512, midi);
+    EXPECT_GT(Peak(out, 0, out.size()), 0.01f);
 }
 
 // A value set in one instance comes back in a second one from the saved project: the edit

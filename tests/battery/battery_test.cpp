@@ -574,4 +574,36 @@ TEST_F(PluginBattery, EditorAbsenceHandled)
     EXPECT_GT(Peak(out, 0, 6000), kSounds);
 }
 
+// "Osc 2 Sync" as a host sets it (the upper part's): oscillator 2 alone, its rectangle, a held C4. Synced, it
+// keeps its level within 3 dB (setting sync turned on the low-frequency mode: 15 Hz, and the
+// rectangle fell from -17 to -120 dBFS).
+TEST_F(PluginBattery, OscillatorTwoSyncedKeepsItsLevel)
+{
+    auto rms = [](bool sync) {
+        Instance instance;
+        EXPECT_TRUE(instance.Valid());
+        std::map<std::string, Vst::ParamID> byName;
+        for (auto* parameter : instance.Plugin().getParameters())
+            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
+                byName[parameter->getName(100).toStdString()] =
+                    static_cast<Vst::ParamID>(hosted->getParameterID().getLargeIntValue());
+        for (const char* name : {"Upper Osc Mix", "Upper Osc 2 Wave", "Upper Osc 2 Sync"})
+            EXPECT_EQ(byName.count(name), 1u) << name;
+
+        const std::vector<Point> points = {{0, byName["Upper Osc Mix"], 1.0},
+                                           {0, byName["Upper Osc 2 Wave"], 2.0 / 3.0},
+                                           {0, byName["Upper Osc 2 Sync"], sync ? 1.0 : 0.0}};
+        Findings f;
+        const auto out = Render(instance, 48000, Fixed(480), Chord(4800, 43200, {60}), points, f);
+        ExpectClean(f, sync ? "synced" : "unsynced");
+        double energy = 0.0;
+        for (std::size_t i = 2 * 24000; i < out.size(); ++i)
+            energy += static_cast<double>(out[i]) * out[i];
+        return 10.0 * std::log10(energy / static_cast<double>(out.size() - 2 * 24000) + 1e-30);
+    };
+    const double unsynced = rms(false), synced = rms(true);
+    EXPECT_GT(unsynced, -40.0);
+    EXPECT_NEAR(synced, unsynced, 3.0);
+}
+
 } // namespace

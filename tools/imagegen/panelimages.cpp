@@ -1,6 +1,8 @@
 // The product panel's images, below a resources folder, for each resolution path P of
 // halcyonx_vst3_gui.xml ("85%" to "200%"; the description's units are those of 200%):
 //   bitmap/halx/P/knobL_64<n>.png, knobS_64<n>.png, n = 1..64: the big and the small knob
+//   bitmap/halx/P/knobLBipolar_64<n>.png, knobSBipolar_64<n>.png: the same with the arc drawn
+//   from the centre, for values either side of a centre
 //   bitmap/halx/P/switch{On,Off,HoverOn,HoverOff}.png: the two-state switch
 //   bitmap/halx/P/tab{On,Off,HoverOn,HoverOff}.png: the page and section tabs
 //   bitmap/halx/P/pad{On,Off,HoverOn,HoverOff}.png: the step sequencer's glide and accent pads
@@ -9,6 +11,7 @@
 #include "panelimages.h"
 #include "pngwriter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ImageGen {
@@ -40,9 +43,9 @@ int Px(float units, const Resolution& r)
     return std::max(1, static_cast<int>(std::lround(units * r.mScale)));
 }
 
-// One knob style: a track ring with the value arc from 7 to 5 o'clock around a shaded cap with
-// a pointer; the corners stay transparent.
-juce::Image Knob(int n, int frame)
+// One knob style: a track ring with the value arc from 7 to 5 o'clock (from 12 o'clock when
+// bipolar) around a shaded cap with a pointer; the corners stay transparent.
+juce::Image Knob(int n, int frame, bool bipolar)
 {
     juce::Image image(juce::Image::ARGB, n, n, true);
     juce::Graphics g(image);
@@ -59,10 +62,13 @@ juce::Image Knob(int n, int frame)
     track.addCentredArc(c, c, ring, ring, 0.0f, start, start + sweep, true);
     g.setColour(kTrack);
     g.strokePath(track, juce::PathStrokeType(line, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    if (frame > 1)
+    // The two middle frames of a bipolar strip stand for the centre: no arc.
+    const float from = bipolar ? start + 0.5f * sweep : start;
+    const float centreFrames = 1.0f / static_cast<float>(kPanelKnobFrames - 1);
+    if (bipolar ? std::abs(t - 0.5f) > centreFrames : frame > 1)
     {
         juce::Path arc;
-        arc.addCentredArc(c, c, ring, ring, 0.0f, start, end, true);
+        arc.addCentredArc(c, c, ring, ring, 0.0f, std::min(from, end), std::max(from, end), true);
         g.setColour(kAccent);
         g.strokePath(arc, juce::PathStrokeType(line, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
@@ -162,8 +168,10 @@ bool DrawPanelImages(const juce::File& root)
         for (int frame = 1; frame <= kPanelKnobFrames; ++frame)
         {
             const juce::String n = juce::String(kPanelKnobFrames) + juce::String(frame) + ".png";
-            ok &= WritePng(folder.getChildFile("knobL_" + n), Knob(Px(kKnobBig, r), frame));
-            ok &= WritePng(folder.getChildFile("knobS_" + n), Knob(Px(kKnobSmall, r), frame));
+            ok &= WritePng(folder.getChildFile("knobL_" + n), Knob(Px(kKnobBig, r), frame, false));
+            ok &= WritePng(folder.getChildFile("knobS_" + n), Knob(Px(kKnobSmall, r), frame, false));
+            ok &= WritePng(folder.getChildFile("knobLBipolar_" + n), Knob(Px(kKnobBig, r), frame, true));
+            ok &= WritePng(folder.getChildFile("knobSBipolar_" + n), Knob(Px(kKnobSmall, r), frame, true));
         }
         for (const bool on : {true, false})
             for (const bool hover : {false, true})

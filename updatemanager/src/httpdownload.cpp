@@ -67,6 +67,25 @@ std::string RequestTarget(const Poco::URI& uri)
     return encoded;
 }
 
+// The answer's status code as the number the server sent. The library keeps it in its status
+// enumeration, which has no value above 511 (servers send 520 to 527 and other codes of their
+// own): the number is read back from the status line the library writes.
+int StatusCode(const Poco::Net::HTTPResponse& response)
+{
+    std::ostringstream head;
+    response.write(head);
+    const std::string text = head.str();
+    const size_t space = text.find(' ');
+    if (space == std::string::npos)
+        return 0;
+    char* end = nullptr;
+    const long code = std::strtol(text.c_str() + space + 1, &end, 10);
+    if (end == text.c_str() + space + 1 || code < std::numeric_limits<int>::min() ||
+        code > std::numeric_limits<int>::max())
+        return 0;
+    return static_cast<int>(code);
+}
+
 bool IsRedirect(int code)
 {
     return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
@@ -225,7 +244,7 @@ void HttpDownload::SendRequest(const std::string& url, const Headers& headers)
             mSession->sendRequest(request);
             Poco::Net::HTTPResponse response;
             std::istream& body = mSession->receiveResponse(response);
-            mResponseCode = static_cast<int>(response.getStatus());
+            mResponseCode = StatusCode(response);
 
             if (IsRedirect(mResponseCode) && response.has("Location"))
             {
@@ -297,7 +316,7 @@ void HttpDownload::ReadResponseHead(const Poco::Net::HTTPResponse& response)
         log->Log(kCategory, kLogDebug, "Response Header: " + HideUserInfo(head.str()));
     }
 
-    const int code = static_cast<int>(response.getStatus());
+    const int code = mResponseCode;
     mReadToEnd = !response.hasContentLength();
     mContentLength.store(response.getContentLength64());
     mOk = IsAccepted(code);

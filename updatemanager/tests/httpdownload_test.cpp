@@ -366,6 +366,30 @@ TEST_F(HttpDownloadTest, StatusOutsideTheAcceptedSetIsRefusedQuietly)
     EXPECT_TRUE(capture.Lines().empty());
 }
 
+// Codes past the HTTP library's status enumeration (511): the ones real servers send in front of
+// an unreachable origin, and the largest three digits allow.
+TEST_F(HttpDownloadTest, StatusCodesAboveTheLibrarysOwnAreReadAsNumbers)
+{
+    for (const int code : {520, 523, 527, 999})
+    {
+        SCOPED_TRACE(code);
+        LogCapture capture({"web"}, kLogError);
+        Route route = Body(R"({"resources":[]})");
+        route.mStatus = code;
+        mServer.SetRoute("/api/origin-down", route);
+
+        mTransfer.SendRequest(Url("/api/origin-down"), {});
+        EXPECT_EQ(mTransfer.GetResponseCode(), code);
+        EXPECT_FALSE(mTransfer.IsOk());
+        EXPECT_EQ(mTransfer.GetStatus(), kHttpNone);
+
+        boost::property_tree::ptree tree;
+        EXPECT_FALSE(mTransfer.GetJson(Url("/api/origin-down"), tree, {}));
+        EXPECT_EQ(mTransfer.GetResponseCode(), code);
+        EXPECT_TRUE(capture.Lines().empty());
+    }
+}
+
 TEST_F(HttpDownloadTest, ExtraHeadersAreSentAndCredentialsNeverLogged)
 {
     LogCapture capture({"web"}, kLogDebug);

@@ -134,6 +134,8 @@ void ClearRing(OscillatorRing& ring) {
         s = 0.0f;
 }
 
+void SetSoften(OscillatorRecord& r, float sr);
+
 void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context) {
     auto* r = static_cast<OscillatorRecord*>(record);
     InitAudioOutputs(r->outputs, 5, context);
@@ -141,6 +143,9 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     ClearRing(r->ringB);
     ClearRing(r->ringC);
     r->firstBlock = 1;
+    r->bandLimitedPulseSeeded = 0;
+    r->softenedA[0] = r->softenedA[1] = 0.0f;
+    r->softenedB[0] = r->softenedB[1] = 0.0f;
     r->widthAmount = std::numeric_limits<float>::quiet_NaN();   // nothing looked up yet
     r->ratioOfBits = 0xFFFFFFFFu;   // a NaN no pitch sum carries
     r->ratio = SemitoneRatio(std::numeric_limits<float>::quiet_NaN());
@@ -179,8 +184,8 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     r->syncedSineGain = 0.004 * (44100.0 / static_cast<double>(sr));
     // The waves reach the output behind their phase by a count of samples: the block-pitch
     // saw, pulse and triangle by 2.7 (the ring's 32 less the band-limited step's 29.3 ahead
-    // of its edge), the per-sample ones by 31.5 (the ring's 32 less the parabola's half
-    // sample), the sines by none. Each runs ahead of the block-pitch waves by what its lag
+    // of its edge), the per-sample ones by 31.5 (started that much behind their phase, where
+    // the differentiated parabolas they replace were heard), the sines by none. Each runs ahead of the block-pitch waves by what its lag
     // behind them takes at 44.1 kHz beyond its lag at the running rate, so the waves meet
     // at the phases they meet at 44.1 kHz.
     const float beyond = sr / 44100.0f - 1.0f;
@@ -190,8 +195,15 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     // phase would, at most over the lead's length (no step in the phase).
     r->sineLeadRate = std::min(1.0f, 1.0f / std::max(std::fabs(r->sineLead), 1e-6f));
     r->parabolicLeadRate = std::min(1.0f, 2.0f / std::max(std::fabs(r->parabolicLead), 1e-6f));
+    // The per-sample waves hold their pitch over each block, where the block-pitch waves move
+    // to it: as the pitch moves they run ahead by half a block at 44.1 kHz. From 88.2 kHz on
+    // that lead is counted in time and follows the pitch, and their start's lag does not.
+    // Below, the start's lag follows the pitch as it always has (48 kHz renders as before; a
+    // glide ends 4 samples of its last pitch off there).
+    r->parabolicFollow = sr >= 88200.0f ? 16.0f * beyond : 0.5f * r->parabolicLead;
     r->postA = std::pow(150.0f, -2400.0f / sr);
     r->postB = std::pow(250.0f, -4000.0f / sr);
+    SetSoften(*r, sr);
     r->syncSource = nullptr;
     r->factorCount = -1;
     for (int k = 0; k < 2; ++k) {
@@ -225,15 +237,14 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
         r->sineRamp = 0.0f;
         r->sineRampIncrement = 0.0f;
         r->parabolicSawPhase = 0.01187f;
-        r->parabolicSawPrevious = 0.953f;
         r->parabolicPulsePhase = 0.01187f;
-        r->parabolicPulsePrevious = 0.953f;
-        r->parabolicPulseSecondPrevious = 0.953f;
         r->sineLeadPhase = kNoLeadYet;
         r->parabolicSawLeadPhase = kNoLeadYet;
         r->parabolicPulseLeadPhase = kNoLeadYet;
         r->parabolicSawRun = kNoLeadYet;
         r->parabolicPulseRun = kNoLeadYet;
+        r->bandLimitedPulsePhase = 0.01187f;
+        r->bandLimitedPulseSecond = 0.0f;
         r->marker = kOscillatorMarker;
     }
 }
@@ -366,6 +377,238 @@ void SyncedSawPerSample(OscillatorRecord& r, const Block& b) {
     r.sawPhase = phase;
 }
 
+// The per-sample path's waves have always had the top end of a wave averaged over each
+// sample: at 44.1 kHz -0.5 dB at 8 kHz, -1.15 dB at 12.5 kHz, -1.6 dB at 16 kHz. The
+// band-limited waves keep it with a symmetric three-tap filter, run over the half of the
+// ring that the block reads (final once the block's steps are in, and so are the two
+// samples after it). Counted in samples, that top end would open up with the rate: from
+// 88.2 kHz on the side taps weigh more, so that the filter falls as far at 12.5 kHz (within
+// 0.3 dB of it up to 16 kHz), and from 132 kHz on they lie two samples apart.
+constexpr float kSoftenSide = 0.05f;
+
+void SetSoften(OscillatorRecord& r, float sr) {
+    r.softenSide = kSoftenSide;
+    r.softenSpacing = 1;
+    if (!(sr >= 88200.0f))
+        return;
+    r.softenSpacing = sr >= 132000.0f ? 2 : 1;
+    constexpr double kTwoPiD = 2.0 * 3.14159265358979323846;
+    const double at44 = 2.0 * kSoftenSide * (1.0 - std::cos(kTwoPiD * 12500.0 / 44100.0));
+    const double here = 2.0 * (1.0 - std::cos(kTwoPiD * 12500.0 * r.softenSpacing / sr));
+    r.softenSide = static_cast<float>(at44 / here);
+}
+
+HALX_LANE_KERNEL void Soften(OscillatorRing& ring, float state[2], float side, std::int32_t spacing) {
+    float* __restrict samples = ring.samples;
+    const std::uint32_t read = ring.read;
+    const float centre = 1.0f - 2.0f * side;
+    float t[kBlockSamples + 4];   // two before the half, the half, two after it
+    t[0] = state[0];
+    t[1] = state[1];
+    t[kBlockSamples + 2] = samples[(read + kBlockSamples) & 63u];
+    t[kBlockSamples + 3] = samples[(read + kBlockSamples + 1u) & 63u];
+    if ((read & 31u) == 0u) {   // the usual case: the half in one piece
+        float* __restrict half = samples + read;
+        std::memcpy(t + 2, half, sizeof(float) * kBlockSamples);
+        const int d = spacing == 2 ? 2 : 1;
+        for (int i = 0; i < kBlockSamples; ++i)
+            half[i] = side * (t[i + 2 - d] + t[i + 2 + d]) + centre * t[i + 2];
+    } else {
+        for (std::uint32_t i = 0; i < kBlockSamples; ++i)
+            t[i + 2] = samples[(read + i) & 63u];
+        const std::uint32_t d = spacing == 2 ? 2u : 1u;
+        for (std::uint32_t i = 0; i < kBlockSamples; ++i)
+            samples[(read + i) & 63u] = side * (t[i + 2 - d] + t[i + 2 + d]) + centre * t[i + 2];
+    }
+    state[0] = t[kBlockSamples];
+    state[1] = t[kBlockSamples + 1];
+}
+
+// The per-sample path's saw and pulse are heard where its differentiated parabolas were:
+// a band-limited wave runs 28.27 samples ahead of its phase (its steps lead the naive
+// wrap), the parabolas half a sample behind theirs. A new wave starts that far back.
+constexpr float kParabolaBehind = 28.27f + 0.5f;
+
+// The leads of the per-sample waves away from 44.1 kHz. A new wave holds silent at its
+// start until its phase has run as far as `lead` samples of its pitch (parabolicLead, in
+// samples here), as a later start would; the waves then start behind their phase by a
+// count of samples of their first pitch, which stays as it is when the pitch moves, as at
+// 44.1 kHz. What moves with the pitch is the lead of the held pitch (`follow`, parabolicFollow):
+// the heard phase runs that many samples of its pitch ahead, the lead following it by
+// `rate` a sample (no step in the phase). Where `follow` is `lead` (below 88.2 kHz) the
+// start's lag follows the pitch instead. One step of the heard phase for a phase step `inc`
+// (cycles); `sounding` tells whether the wave is heard yet.
+struct PerSampleLead {
+    float lead, follow, rate;   // samples (lead not above 0); share of the way per sample
+    float o, run;               // the follow lead now (cycles); cycles run while held (kNoLeadYet: heard)
+    float Step(float inc, bool& sounding) {
+        if (lead == 0.0f && follow == 0.0f) {
+            sounding = true;
+            return inc;
+        }
+        const float before = o;
+        o += rate * (follow * inc - o);
+        if (run != kNoLeadYet) {
+            run += inc;
+            if (run + (follow == lead ? o : lead * inc) < 0.0f) {
+                sounding = false;
+                return 0.0f;
+            }
+            run = kNoLeadYet;
+        }
+        sounding = true;
+        return inc + (o - before);
+    }
+};
+
+// A wave that began in this block at sample `first` after silence: the steps of its first
+// edges would reach back into that silence, which stays silent (from the read half on).
+void ClearBeforeStart(OscillatorRing& ring, std::uint32_t blockWrite, int first) {
+    if (first < 0)
+        return;
+    for (std::uint32_t k = blockWrite - 32u; k != blockWrite + static_cast<std::uint32_t>(first); ++k)
+        ring.samples[k & 63u] = 0.0f;
+}
+
+// The per-sample path's saw without sync: the block path's saw with a frequency per
+// sample, its steps band-limited as there, stored negated so that it falls between edges
+// as the per-sample saw always has.
+void BandLimitedSawPerSample(OscillatorRecord& r, const Block& b) {
+    OscillatorRing& ring = r.ringA;
+    const float sr = b.sr;
+    const float offset = r.sawOffset;
+    float phase = r.sawPhase;
+    PerSampleLead lead{0.5f * r.parabolicLead, r.parabolicFollow, r.parabolicLeadRate, r.parabolicSawLeadPhase,
+                       r.parabolicSawRun};
+    bool starting = lead.run != kNoLeadYet;
+    if (lead.o == kNoLeadYet) {
+        const float inc = b.f[0] / sr;
+        lead.o = lead.follow * inc;
+        lead.run = lead.lead * inc < 0.0f ? 0.0f : kNoLeadYet;
+        phase = 0.5f - r.parabolicSawPhase + kParabolaBehind * inc;
+        phase -= std::floor(phase + 0.5f);
+        starting = true;
+    }
+    const std::uint32_t blockWrite = ring.write;
+    int first = -1;
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const float fi = b.f[i];
+        bool sounding;
+        const float step = lead.Step(fi / sr, sounding);
+        if (!sounding) {
+            ring.samples[ring.write] = 0.0f;
+            ring.write = (ring.write + 1) & 63u;
+            starting = true;
+            continue;
+        }
+        if (starting) {
+            first = i;
+            starting = false;
+        }
+        phase -= step;
+        ring.samples[ring.write] = fi * offset - phase;
+        ring.write = (ring.write + 1) & 63u;
+        if (phase < -0.5f) {
+            const float x = (-0.5f - phase) * (64.0f * sr / fi);
+            phase += 1.0f;
+            InsertStep(ring, std::min(x, 64.0f), -1.0f);
+        }
+    }
+    r.sawPhase = phase;
+    r.parabolicSawLeadPhase = lead.o;
+    r.parabolicSawRun = lead.run;
+    ClearBeforeStart(ring, blockWrite, first);
+    Soften(ring, r.softenedA, r.softenSide, r.softenSpacing);
+}
+
+// The per-sample path's pulse without sync (and the triangle's source): 0.9 times the
+// difference of two band-limited saws, the second ahead of the first by the width, which
+// steps from the last block's width to the smoothed one. Phases rise from 0 to 1.
+void BandLimitedPulsePerSample(OscillatorRecord& r, const Block& b) {
+    OscillatorRing& ring = r.ringB;
+    const float sr = b.sr;
+    const float w0 = r.previousBlockWidth;
+    const float w1 = r.widthSmoothed;
+    // A block's width moves from the last block's to this one's once the wave sounds; a
+    // note's first move takes as long as a block at 44.1 kHz (several blocks at higher rates).
+    const float span = r.widthOpening > 32.0f ? r.widthOpening : 32.0f;
+    const float step = (w1 - w0) / span;
+    int moved = 0;
+    float a = r.bandLimitedPulsePhase;
+    float c = r.bandLimitedPulseSecond;
+    PerSampleLead lead{0.5f * r.parabolicLead, r.parabolicFollow, r.parabolicLeadRate, r.parabolicPulseLeadPhase,
+                       r.parabolicPulseRun};
+    bool starting = lead.run != kNoLeadYet;
+    if (lead.o == kNoLeadYet) {
+        const float inc = b.f[0] / sr;
+        lead.o = lead.follow * inc;
+        lead.run = lead.lead * inc < 0.0f ? 0.0f : kNoLeadYet;
+        a = Frac(r.parabolicPulsePhase - kParabolaBehind * inc);
+        starting = true;
+    }
+    const std::uint32_t blockWrite = ring.write;
+    int first = -1;
+    if (r.bandLimitedPulseSeeded == 0) {
+        c = Frac(a + w0);
+        r.bandLimitedPulseSeeded = 1;
+    }
+    float width = w0;
+    for (int i = 0; i < kBlockSamples; ++i) {
+        bool sounding;
+        const float inc = lead.Step(b.f[i] / sr, sounding);
+        if (!sounding) {
+            c = Frac(a + width);
+            ring.samples[ring.write] = 0.0f;
+            ring.write = (ring.write + 1) & 63u;
+            starting = true;
+            continue;
+        }
+        if (starting) {
+            first = i;
+            starting = false;
+        }
+        width += step;
+        ++moved;
+        a += inc;
+        c += inc + step;
+        ring.samples[ring.write] = 0.9f * (a - c);
+        ring.write = (ring.write + 1) & 63u;
+        if (c >= 1.0f) {
+            const float rate = inc + step;
+            const float x = rate > 0.0f ? (c - 1.0f) * (64.0f / rate) : 0.0f;
+            c -= 1.0f;
+            InsertStep(ring, std::min(x, 64.0f), 0.9f);
+        } else if (c < 0.0f) {
+            c += 1.0f;
+            InsertStep(ring, 0.0f, -0.9f);
+        }
+        if (a >= 1.0f) {
+            const float x = inc > 0.0f ? (a - 1.0f) * (64.0f / inc) : 0.0f;
+            a -= 1.0f;
+            InsertStep(ring, std::min(x, 64.0f), -0.9f);
+            // Rounding must not move the second saw off the width: placed again where that
+            // crosses no wrap.
+            const float placed = Frac(a + width);
+            if (std::fabs(placed - c) < 0.25f)
+                c = placed;
+        }
+    }
+    const float left = span - static_cast<float>(moved);
+    if (left > 0.0f) {
+        r.previousBlockWidth = width;
+        r.widthOpening = left;
+    } else {
+        r.previousBlockWidth = w1;
+        r.widthOpening = 0.0f;
+    }
+    r.bandLimitedPulsePhase = a;
+    r.bandLimitedPulseSecond = c;
+    r.parabolicPulseLeadPhase = lead.o;
+    r.parabolicPulseRun = lead.run;
+    ClearBeforeStart(ring, blockWrite, first);
+    Soften(ring, r.softenedB, r.softenSide, r.softenSpacing);
+}
+
 // Counter pulse of the block-pitch paths. withSync: the sync variant (excess folded by 64).
 void CounterPulse(OscillatorRecord& r, const Block& b, bool withSync) {
     OscillatorRing& ring = r.ringB;
@@ -469,148 +712,6 @@ void SyncedPulsePerSample(OscillatorRecord& r, const Block& b) {
     r.pulseCounter = counter;
 }
 
-// The phase runs alone in the serial loop; the divisions before it and the samples after
-// it run in vectors.
-HALX_LANE_KERNEL void ParabolicSawBody(OscillatorRecord& r, const Block& b) {
-    OscillatorRing& ring = r.ringA;
-    const float* __restrict f = b.f;
-    const float twoSr = 2.0f * b.sr;
-    const float scale = 0.125f * b.sr;
-    float inc[kBlockSamples], den[kBlockSamples], q[kBlockSamples + 1], out[kBlockSamples];
-    for (int i = 0; i < kBlockSamples; ++i) {
-        inc[i] = f[i] / twoSr;
-        den[i] = (1.0f - inc[i]) * f[i];
-    }
-    float p = r.parabolicSawPhase;
-    q[0] = r.parabolicSawPrevious;
-    const float lead = r.parabolicLead;
-    if (lead == 0.0f) {
-#pragma GCC unroll 8
-        for (int i = 0; i < kBlockSamples; ++i) {
-            const float p1 = Frac(p + inc[i]);
-            const float p2 = Frac(p1 + inc[i]);
-            const float d = 2.0f * p2 - 1.0f;
-            q[i + 1] = d * d;
-            p = p2;
-        }
-    } else {
-        const float a = r.parabolicLeadRate;
-        float o = r.parabolicSawLeadPhase;
-        float run = r.parabolicSawRun;
-        if (o == kNoLeadYet) {
-            // A new wave starts from its led phase. One led behind its phase (above 44.1 kHz)
-            // holds, silent, until its led phase reaches the start, as a later start would.
-            o = lead * inc[0];
-            run = o < 0.0f ? 0.0f : kNoLeadYet;
-            const float d = 2.0f * (o < 0.0f ? p : Frac(p + o)) - 1.0f;
-            q[0] = d * d;
-        }
-        for (int i = 0; i < kBlockSamples; ++i) {
-            const float p1 = Frac(p + inc[i]);
-            const float p2 = Frac(p1 + inc[i]);
-            o += a * (lead * inc[i] - o);
-            run += 2.0f * inc[i];
-            const float d = 2.0f * Frac(p2 + o) - 1.0f;
-            q[i + 1] = run + o < 0.0f ? q[i] : d * d;
-            p = p2;
-        }
-        r.parabolicSawLeadPhase = o;
-        r.parabolicSawRun = run + o < 0.0f ? run : kNoLeadYet;
-    }
-    r.parabolicSawPhase = p;
-    r.parabolicSawPrevious = q[kBlockSamples];
-    for (int i = 0; i < kBlockSamples; ++i)
-        out[i] = scale * (q[i + 1] - q[i]) / den[i];
-    const std::uint32_t write0 = ring.write;
-    if ((write0 & 31u) == 0u) {
-        std::memcpy(ring.samples + write0, out, sizeof out);
-    } else {
-        for (int i = 0; i < kBlockSamples; ++i)
-            ring.samples[(write0 + static_cast<std::uint32_t>(i)) & 63u] = out[i];
-    }
-    ring.write = (write0 + 32u) & 63u;
-}
-
-void ParabolicSaw(OscillatorRecord& r, const Block& b) { ParabolicSawBody(r, b); }
-
-// The same with the rounding instructions of AVX machines (std::floor in one instruction):
-// for a lone voice, cheaper than lanes.
-__attribute__((target("avx"))) void ParabolicSawAvx(OscillatorRecord& r, const Block& b) { ParabolicSawBody(r, b); }
-
-void ParabolicPulse(OscillatorRecord& r, const Block& b) {
-    OscillatorRing& ring = r.ringB;
-    const float w0 = r.previousBlockWidth;
-    const float w1 = r.widthSmoothed;
-    // A block's width moves from the last block's to this one's; a note's first move takes
-    // as long as a block at 44.1 kHz (several blocks at higher rates).
-    const float span = r.widthOpening > 32.0f ? r.widthOpening : 32.0f;
-    const float step = (w1 - w0) / span;
-    float p = r.parabolicPulsePhase;
-    float prevP = r.parabolicPulsePrevious;
-    float prevR = r.parabolicPulseSecondPrevious;
-    const float lead = r.parabolicLead;
-    const float a = r.parabolicLeadRate;
-    float o = r.parabolicPulseLeadPhase;
-    float run = r.parabolicPulseRun;
-    if (o == kNoLeadYet) {
-        o = lead * (b.f[0] / (2.0f * b.sr));
-        if (o < 0.0f) {
-            // Led behind its phase: it holds at its start, as the saw's does.
-            run = 0.0f;
-        } else if (lead != 0.0f) {
-            const float d = 2.0f * Frac(p + o) - 1.0f;
-            prevP = d * d;
-        }
-    }
-    if (r.firstBlock != 0) {
-        const float ph = Frac(w0 + p + b.f[0] / (2.0f * b.sr) + (run == 0.0f ? 0.0f : o));
-        const float d = 2.0f * ph - 1.0f;
-        prevR = d * d;
-    }
-    // The width moves only once the wave sounds.
-    float width = w0;
-    int moved = 0;
-    for (int i = 0; i < kBlockSamples; ++i) {
-        const float f = b.f[i];
-        const float inc = f / (2.0f * b.sr);
-        const float g = 0.1125f * b.sr / ((1.0f - inc) * f);
-        const float p1 = Frac(p + inc);
-        const float r2 = Frac(p1 + width + inc);
-        const float p2 = Frac(p1 + inc);
-        const float r3 = Frac(r2 + inc);
-        if (lead != 0.0f)
-            o += a * (lead * inc - o);
-        run += 2.0f * inc;
-        const bool holding = run + o < 0.0f;
-        if (!holding) {
-            width += step;
-            ++moved;
-        }
-        const float dp = 2.0f * (lead == 0.0f ? p2 : Frac(p2 + o)) - 1.0f;
-        const float dr = 2.0f * (lead == 0.0f ? r3 : Frac(r3 + o)) - 1.0f;
-        const float P2 = holding ? prevP : dp * dp;
-        const float R3 = holding ? prevR : dr * dr;
-        ring.samples[ring.write] = g * ((P2 - prevP) - (R3 - prevR));
-        ring.write = (ring.write + 1) & 63u;
-        p = p2;
-        prevP = P2;
-        prevR = R3;
-    }
-    const float left = span - static_cast<float>(moved);
-    if (left > 0.0f) {
-        r.previousBlockWidth = width;
-        r.widthOpening = left;
-    } else {
-        r.previousBlockWidth = w1;
-        r.widthOpening = 0.0f;
-    }
-    r.parabolicPulsePhase = p;
-    r.parabolicPulseLeadPhase = o;
-    r.parabolicPulseRun = run + o < 0.0f ? run : kNoLeadYet;
-    r.parabolicPulsePrevious = prevP;
-    r.parabolicPulseSecondPrevious = prevR;
-}
-
 // The block-pitch sine's set-up: the recursion's coefficient c, its two last values and the
 // ramp's share k; returns the phase step.
 struct SineStart {
@@ -669,17 +770,22 @@ void RecursiveSine(OscillatorRecord& r, const Block& b) {
 void SyncedSine(OscillatorRecord& r, const Block& b) {
     static constexpr double kChainA[4] = {0.0457281, 0.332501, 0.663202, 0.933856};
     static constexpr double kChainB[3] = {0.168088, 0.504486, 0.803781};
+    constexpr double kMiddleC = 261.6255653005986;
     const double wh = static_cast<double>(b.F) * 6.28318 / (2.0 * static_cast<double>(b.sr));
     double phase = r.sinePhase;
+    // The integral of the sine falls by 6 dB an octave: its gain rises with the frequency, so
+    // the synced sine is as loud as the unsynced one at every pitch (as at middle C before).
+    // The sum holds the scaled integral, so a change of pitch changes its slope, not its value.
+    const double gain = r.syncedSineGain * (static_cast<double>(b.F) / kMiddleC);
     double acc = r.syncedSineAccumulator;
     for (int i = 0; i < kBlockSamples; ++i) {
         const float s = b.sync[i];
         for (int h = 0; h < 2; ++h) {
             if (s != 0.0f && ((h == 0 && s < 32.0f) || (h == 1 && s >= 32.0f)))
                 phase = 0.0;
-            r.syncedSineRing[r.syncedSineWrite] = static_cast<float>(r.syncedSineGain * acc);
+            r.syncedSineRing[r.syncedSineWrite] = static_cast<float>(acc);
             r.syncedSineWrite = (r.syncedSineWrite + 1) & 127u;
-            acc += std::sin(phase);
+            acc += gain * std::sin(phase);
             phase += wh;
         }
     }
@@ -934,146 +1040,6 @@ HALX_LANE_KERNEL typename L::F XorLanes(const typename L::F& a, const typename L
         return _mm_xor_ps(a, b);
 }
 
-// ParabolicSaw of kWidth x Q voices; lanes past `count` repeat the first voice and are dropped.
-// kSync: the voices' per-sample sync streams (SyncStream into output 4) as well, from the
-// same frequency lanes.
-template <class L, int Q, bool kSync>
-HALX_LANE_KERNEL void ParabolicSawLanes(OscillatorJob* const* jobs, int count) {
-    using F = typename L::F;
-    constexpr int W = L::kWidth;
-    constexpr int N = W * Q;
-    alignas(32) float fT[kBlockSamples][N], outT[kBlockSamples][N];
-    alignas(32) float p0[N], qPrev[N], sph[N], lp[N], rn[N];
-    const float* fs[N];
-    // The sync streams are mostly zeros: cleared, then each wrap written where it falls.
-    float* syncOut[N] = {};
-    for (int l = 0; l < N; ++l) {
-        const OscillatorJob& j = *jobs[l < count ? l : 0];
-        p0[l] = j.r->parabolicSawPhase;
-        qPrev[l] = j.r->parabolicSawPrevious;
-        lp[l] = j.r->parabolicSawLeadPhase;
-        rn[l] = j.r->parabolicSawRun;
-        if (lp[l] == kNoLeadYet) {
-            // As in ParabolicSawBody: a wave led behind its phase holds at its start.
-            lp[l] = j.r->parabolicLead * (j.f[0] / (2.0f * j.sr));
-            rn[l] = lp[l] < 0.0f ? 0.0f : kNoLeadYet;
-            if (j.r->parabolicLead != 0.0f) {
-                const float d = 2.0f * (lp[l] < 0.0f ? p0[l] : Frac(p0[l] + lp[l])) - 1.0f;
-                qPrev[l] = d * d;
-            }
-        }
-        sph[l] = j.r->syncPhase;
-        fs[l] = j.f;
-        if (kSync && l < count) {
-            syncOut[l] = j.out[4];
-            ClearBlock(syncOut[l]);
-        }
-    }
-    ToLanes(fs, N, &fT[0][0]);
-    const float sr = jobs[0]->sr;
-    const float twoSr = 2.0f * sr;
-    const float scale = 0.125f * sr;
-    const F vsr = F{} + sr;
-    const F half = F{} - 0.5f;
-    F p[Q], q0[Q], sp[Q], o[Q], rq[Q];
-    for (int q = 0; q < Q; ++q) {
-        o[q] = LoadLanes<F>(lp + W * q);
-        rq[q] = LoadLanes<F>(rn + W * q);
-        p[q] = LoadLanes<F>(p0 + W * q);
-        q0[q] = LoadLanes<F>(qPrev + W * q);
-        sp[q] = LoadLanes<F>(sph + W * q);
-    }
-    // The lead is the same for every lane (one rate); none at 44.1 kHz.
-    const float lead = jobs[0]->r->parabolicLead;
-    const float a = jobs[0]->r->parabolicLeadRate;
-    auto run = [&](auto led) __attribute__((always_inline)) {
-        for (int i = 0; i < kBlockSamples; ++i) {
-#pragma GCC unroll 8
-            for (int q = 0; q < Q; ++q) {
-                const F f = LoadLanes<F>(&fT[i][W * q]);
-                const F inc = f / twoSr;
-                const F p1 = FracLanes<L>(p[q] + inc);
-                const F p2 = FracLanes<L>(p1 + inc);
-                F q2;
-                if constexpr (decltype(led)::value) {
-                    o[q] = o[q] + a * (lead * inc - o[q]);
-                    rq[q] = rq[q] + 2.0f * inc;
-                    const F d = 2.0f * FracLanes<L>(p2 + o[q]) - 1.0f;
-                    q2 = SelectLanes<L>(LessLanes<L>(rq[q] + o[q], F{}), q0[q], d * d);
-                } else {
-                    const F d = 2.0f * p2 - 1.0f;
-                    q2 = d * d;
-                }
-                StoreLanes(&outT[i][W * q], scale * (q2 - q0[q]) / ((1.0f - inc) * f));
-                p[q] = p2;
-                q0[q] = q2;
-                if constexpr (kSync) {
-                    sp[q] = sp[q] - f / vsr;
-                    const int wrapped = LaneBits<L>(LessLanes<L>(sp[q], half));
-                    if (wrapped != 0) {
-                        float* ph = sph + W * q;
-                        StoreLanes(ph, sp[q]);
-                        for (int bits = wrapped; bits != 0; bits &= bits - 1) {
-                            const int l = __builtin_ctz(static_cast<unsigned>(bits));
-                            const float before = ph[l];
-                            ph[l] += 1.0f;
-                            if (W * q + l < count)
-                                syncOut[W * q + l][i] = SyncOffset((-0.5f - before) * jobs[W * q + l]->r->period64);
-                        }
-                        sp[q] = LoadLanes<F>(ph);
-                    }
-                }
-            }
-        }
-    };
-    if (lead == 0.0f)
-        run(std::false_type{});
-    else
-        run(std::true_type{});
-    if constexpr (kSync) {
-        for (int q = 0; q < Q; ++q)
-            StoreLanes(sph + W * q, sp[q]);
-        const int n = std::min(count, N);
-        for (int l = 0; l < n; ++l)
-            jobs[l]->r->syncPhase = sph[l];
-    }
-    for (int q = 0; q < Q; ++q) {
-        StoreLanes(p0 + W * q, p[q]);
-        StoreLanes(qPrev + W * q, q0[q]);
-        StoreLanes(lp + W * q, o[q]);
-        StoreLanes(rn + W * q, rq[q]);
-    }
-    // Rings written from a block boundary (the usual case) take their block four voices at a time.
-    const int n = std::min(count, N);
-    float* blocks[N] = {};
-    bool whole = true;
-    for (int l = 0; l < n; ++l) {
-        OscillatorRing& ring = jobs[l]->r->ringA;
-        whole = whole && (ring.write & 31u) == 0u;
-        blocks[l] = ring.samples + (ring.write & 32u);
-    }
-    if (whole)
-        FromLanes(&outT[0][0], N, blocks, n);
-    for (int l = 0; l < n; ++l) {
-        OscillatorRecord& r = *jobs[l]->r;
-        OscillatorRing& ring = r.ringA;
-        if (whole) {
-            ring.write = (ring.write + 32u) & 63u;
-        } else {
-            for (int i = 0; i < kBlockSamples; ++i) {
-                ring.samples[ring.write] = outT[i][l];
-                ring.write = (ring.write + 1) & 63u;
-            }
-        }
-        r.parabolicSawPhase = p0[l];
-        r.parabolicSawPrevious = qPrev[l];
-        if (lead != 0.0f) {
-            r.parabolicSawLeadPhase = lp[l];
-            r.parabolicSawRun = rn[l] + lp[l] < 0.0f ? rn[l] : kNoLeadYet;
-        }
-    }
-}
-
 // The per-sample path's post filter of kWidth voices (output 0 in place); lanes past
 // `count` repeat the first voice and are dropped.
 template <class L>
@@ -1115,46 +1081,6 @@ HALX_LANE_KERNEL void PostFilterLanes(OscillatorJob* const* jobs, int count) {
         r.postState2 = s2[l];
     }
     FromLanes(&xT[0][0], N, outs, std::min(count, N));
-}
-
-template <int Q, bool kSync>
-void ParabolicSawLanesSse2(OscillatorJob* const* jobs, int count) {
-    ParabolicSawLanes<LanesSse2, Q, kSync>(jobs, count);
-}
-
-template <int Q, bool kSync>
-__attribute__((target("avx"))) void ParabolicSawLanesAvx(OscillatorJob* const* jobs, int count) {
-    ParabolicSawLanes<LanesAvx, Q, kSync>(jobs, count);
-}
-
-template <bool kSync>
-__attribute__((target("avx"))) void ParabolicSawLanesAvxQuad(OscillatorJob* const* jobs, int count) {
-    ParabolicSawLanes<LanesAvxQuad, 1, kSync>(jobs, count);
-}
-
-// The parabolic saws of `count` voices from jobs (at most 16), with their sync streams where
-// `sync`; returns the voices taken.
-int RunParabolicSaws(OscillatorJob* const* jobs, int count, bool avx, bool sync) {
-    using Kernel = void (*)(OscillatorJob* const*, int);
-    struct Choice {
-        Kernel plain, synced;
-        int take;
-    };
-    Choice c;
-    if (avx && count > 8)
-        c = {ParabolicSawLanesAvx<2, false>, ParabolicSawLanesAvx<2, true>, 16};
-    else if (avx && count > 4)
-        c = {ParabolicSawLanesAvx<1, false>, ParabolicSawLanesAvx<1, true>, 8};
-    else if (avx)
-        c = {ParabolicSawLanesAvxQuad<false>, ParabolicSawLanesAvxQuad<true>, 4};
-    else if (count > 8)
-        c = {ParabolicSawLanesSse2<4, false>, ParabolicSawLanesSse2<4, true>, 16};
-    else if (count > 4)
-        c = {ParabolicSawLanesSse2<2, false>, ParabolicSawLanesSse2<2, true>, 8};
-    else
-        c = {ParabolicSawLanesSse2<1, false>, ParabolicSawLanesSse2<1, true>, 4};
-    (sync ? c.synced : c.plain)(jobs, std::min(count, c.take));
-    return c.take;
 }
 
 void PostFilterLanesSse2(OscillatorJob* const* jobs, int count) { PostFilterLanes<LanesSse2>(jobs, count); }
@@ -1249,6 +1175,205 @@ HALX_LANE_KERNEL void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
     }
 }
 
+// InsertStep with the taps worked out kWidth at a time (element-wise, so the same sums), for
+// callers compiled for the lanes' instructions.
+template <class L>
+HALX_LANE_KERNEL void InsertStepLanes(OscillatorRing& ring, float x, float amplitude) {
+    using F = typename L::F;
+    constexpr int W = L::kWidth;
+    if (!(x >= 0.0f))
+        x = 0.0f;
+    if (x > 128.0f)
+        x = 128.0f;
+    const int xi = static_cast<int>(x);
+    const float frac = x - static_cast<float>(xi);
+    const float* a = kStepRows.rows[xi];
+    const float* b = kStepRows.rows[xi + 1];
+    alignas(32) float taps[32];
+    const F vf = F{} + frac, va = F{} + amplitude;
+    for (int k = 0; k < 32; k += W) {
+        const F ak = LoadAny<F>(a + k);
+        StoreAny(taps + k, va * (ak + vf * (LoadAny<F>(b + k) - ak)));
+    }
+    const int start = static_cast<int>((ring.write - 31u) & 63u);
+    const int run = std::min(31, 64 - start);
+    AddTaps<L>(ring.samples + start, taps, run);
+    AddTaps<L>(ring.samples, taps + run, 31 - run);
+}
+
+// BandLimitedSawPerSample of kWidth x Q voices that already sound (their lead on its way,
+// none held at its start); lanes past `count` repeat the first voice and are dropped.
+// kSync: the voices' sync streams (SyncStream into output 4) as well, from the same
+// frequency lanes.
+template <class L, int Q, bool kSync>
+HALX_LANE_KERNEL void BandLimitedSawLanes(OscillatorJob* const* jobs, int count) {
+    using F = typename L::F;
+    constexpr int W = L::kWidth;
+    constexpr int N = W * Q;
+    OscillatorRecord* rec[N];
+    alignas(32) float ph[N], lo[N], sph[N], fT[kBlockSamples][N];
+    const float* fs[N];
+    float* syncOut[N] = {};
+    for (int l = 0; l < N; ++l) {
+        const OscillatorJob& j = *jobs[l < count ? l : 0];
+        rec[l] = j.r;
+        ph[l] = j.r->sawPhase;
+        lo[l] = j.r->parabolicSawLeadPhase;
+        sph[l] = j.r->syncPhase;
+        fs[l] = j.f;
+        if (kSync && l < count) {
+            syncOut[l] = j.out[4];
+            ClearBlock(syncOut[l]);
+        }
+    }
+    ToLanes(fs, N, &fT[0][0]);
+    const float sr = jobs[0]->sr;
+    const F vsr = F{} + sr;
+    const F k = F{} + rec[0]->sawOffset;   // the voices share one rate
+    const float followSamples = rec[0]->parabolicFollow;
+    const F follow = F{} + followSamples;
+    const F rate = F{} + rec[0]->parabolicLeadRate;
+    const F half = F{} - 0.5f;
+    F phase[Q], o[Q], sp[Q];
+    for (int q = 0; q < Q; ++q) {
+        phase[q] = LoadLanes<F>(ph + W * q);
+        o[q] = LoadLanes<F>(lo + W * q);
+        sp[q] = LoadLanes<F>(sph + W * q);
+    }
+    struct PendingStep {
+        float x;
+        std::uint32_t write;
+    };
+    const int n = std::min(count, N);
+    alignas(32) float valT[kBlockSamples][N];
+    PendingStep pending[N][kBlockSamples];
+    int npending[N] = {};
+    std::uint32_t write0[N];
+    for (int l = 0; l < N; ++l)
+        write0[l] = rec[l]->ringA.write;
+    auto run = [&](auto led) __attribute__((always_inline)) {
+        for (int i = 0; i < kBlockSamples; ++i) {
+#pragma GCC unroll 4
+            for (int q = 0; q < Q; ++q) {
+                const F fi = LoadLanes<F>(&fT[i][W * q]);
+                F inc = fi / vsr;
+                if constexpr (kSync) {
+                    sp[q] = sp[q] - inc;
+                    const int synced = LaneBits<L>(LessLanes<L>(sp[q], half));
+                    if (synced != 0) {
+                        float* s = sph + W * q;
+                        StoreLanes(s, sp[q]);
+                        for (int bits = synced; bits != 0; bits &= bits - 1) {
+                            const int l = __builtin_ctz(static_cast<unsigned>(bits));
+                            const float before = s[l];
+                            s[l] += 1.0f;
+                            if (W * q + l < count)
+                                syncOut[W * q + l][i] = SyncOffset((-0.5f - before) * rec[W * q + l]->period64);
+                        }
+                        sp[q] = LoadLanes<F>(s);
+                    }
+                }
+                if constexpr (decltype(led)::value) {
+                    const F before = o[q];
+                    o[q] = o[q] + rate * (follow * inc - o[q]);
+                    inc = inc + (o[q] - before);
+                }
+                phase[q] = phase[q] - inc;
+                StoreLanes(&valT[i][W * q], fi * k - phase[q]);
+                const int wrapped = LaneBits<L>(LessLanes<L>(phase[q], half));
+                if (wrapped != 0) {
+                    float* p = ph + W * q;
+                    StoreLanes(p, phase[q]);
+                    for (int bits = wrapped; bits != 0; bits &= bits - 1) {
+                        const int l = __builtin_ctz(static_cast<unsigned>(bits));
+                        const int v = W * q + l;
+                        const float x = (-0.5f - p[l]) * (64.0f * sr / fT[i][v]);
+                        p[l] += 1.0f;
+                        if (v < count)
+                            pending[v][npending[v]++] = {std::min(x, 64.0f),
+                                                         (write0[v] + static_cast<std::uint32_t>(i) + 1u) & 63u};
+                    }
+                    phase[q] = LoadLanes<F>(p);
+                }
+            }
+        }
+    };
+    if (followSamples == 0.0f)
+        run(std::false_type{});
+    else
+        run(std::true_type{});
+    for (int q = 0; q < Q; ++q) {
+        StoreLanes(ph + W * q, phase[q]);
+        StoreLanes(lo + W * q, o[q]);
+        StoreLanes(sph + W * q, sp[q]);
+    }
+    bool whole = true;
+    float* blocks[N] = {};
+    for (int l = 0; l < n; ++l) {
+        whole = whole && (write0[l] & 31u) == 0u;
+        blocks[l] = rec[l]->ringA.samples + write0[l];
+    }
+    if (whole)
+        FromLanes(&valT[0][0], N, blocks, n);
+    for (int l = 0; l < n; ++l) {
+        OscillatorRecord& r = *rec[l];
+        OscillatorRing& ring = r.ringA;
+        if (!whole)
+            for (int i = 0; i < kBlockSamples; ++i)
+                ring.samples[(write0[l] + static_cast<std::uint32_t>(i)) & 63u] = valT[i][l];
+        for (int e = 0; e < npending[l]; ++e) {
+            ring.write = pending[l][e].write;
+            InsertStepLanes<L>(ring, pending[l][e].x, -1.0f);
+        }
+        ring.write = (write0[l] + 32u) & 63u;
+        r.sawPhase = ph[l];
+        r.parabolicSawLeadPhase = lo[l];
+        if (kSync)
+            r.syncPhase = sph[l];
+        Soften(ring, r.softenedA, r.softenSide, r.softenSpacing);
+    }
+}
+
+template <int Q, bool kSync>
+void BandLimitedSawLanesSse2(OscillatorJob* const* jobs, int count) {
+    BandLimitedSawLanes<LanesSse2, Q, kSync>(jobs, count);
+}
+
+template <int Q, bool kSync>
+__attribute__((target("avx"))) void BandLimitedSawLanesAvx(OscillatorJob* const* jobs, int count) {
+    BandLimitedSawLanes<LanesAvx, Q, kSync>(jobs, count);
+}
+
+template <bool kSync>
+__attribute__((target("avx"))) void BandLimitedSawLanesAvxQuad(OscillatorJob* const* jobs, int count) {
+    BandLimitedSawLanes<LanesAvxQuad, 1, kSync>(jobs, count);
+}
+
+// The sounding per-sample saws of `count` voices from jobs (at most 16), with their sync
+// streams where `sync`; returns the voices taken.
+int RunBandLimitedSaws(OscillatorJob* const* jobs, int count, bool avx, bool sync) {
+    using Kernel = void (*)(OscillatorJob* const*, int);
+    struct Choice {
+        Kernel plain, synced;
+        int take;
+    };
+    Choice c;
+    if (avx && count > 8)
+        c = {BandLimitedSawLanesAvx<2, false>, BandLimitedSawLanesAvx<2, true>, 16};
+    else if (avx && count > 4)
+        c = {BandLimitedSawLanesAvx<1, false>, BandLimitedSawLanesAvx<1, true>, 8};
+    else if (avx)
+        c = {BandLimitedSawLanesAvxQuad<false>, BandLimitedSawLanesAvxQuad<true>, 4};
+    else if (count > 8)
+        c = {BandLimitedSawLanesSse2<4, false>, BandLimitedSawLanesSse2<4, true>, 16};
+    else if (count > 4)
+        c = {BandLimitedSawLanesSse2<2, false>, BandLimitedSawLanesSse2<2, true>, 8};
+    else
+        c = {BandLimitedSawLanesSse2<1, false>, BandLimitedSawLanesSse2<1, true>, 4};
+    (sync ? c.synced : c.plain)(jobs, std::min(count, c.take));
+    return c.take;
+}
+
 void NaiveSawLanesSse2(OscillatorJob* const* jobs, int count) { NaiveSawLanes<LanesSse2>(jobs, count); }
 
 __attribute__((target("avx"))) void NaiveSawLanesAvx(OscillatorJob* const* jobs, int count) {
@@ -1311,188 +1436,6 @@ __attribute__((target("avx"))) void SyncStreamLanesAvx(OscillatorJob* const* job
 
 __attribute__((target("avx"))) void SyncStreamLanesAvxQuad(OscillatorJob* const* jobs, int count) {
     SyncStreamLanes<LanesAvxQuad>(jobs, count);
-}
-
-// ParabolicPulse of kWidth x Q voices (ring B); lanes past `count` repeat the first voice and
-// are dropped. The set-up before the loop and the closing state after it are the scalar code's.
-template <class L, int Q>
-HALX_LANE_KERNEL void ParabolicPulseLanes(OscillatorJob* const* jobs, int count) {
-    using F = typename L::F;
-    constexpr int W = L::kWidth;
-    constexpr int N = W * Q;
-    alignas(32) float fT[kBlockSamples][N], outT[kBlockSamples][N];
-    alignas(32) float ps[N], pPs[N], pRs[N], os[N], runs[N], widths[N], steps[N], moves[N];
-    const float* fs[N];
-    for (int l = 0; l < N; ++l) {
-        const OscillatorJob& j = *jobs[l < count ? l : 0];
-        const OscillatorRecord& r = *j.r;
-        const float* f = j.f;
-        const float w0 = r.previousBlockWidth;
-        const float span = r.widthOpening > 32.0f ? r.widthOpening : 32.0f;
-        float p = r.parabolicPulsePhase;
-        float prevP = r.parabolicPulsePrevious;
-        float prevR = r.parabolicPulseSecondPrevious;
-        float o = r.parabolicPulseLeadPhase;
-        float run = r.parabolicPulseRun;
-        if (o == kNoLeadYet) {
-            o = r.parabolicLead * (f[0] / (2.0f * j.sr));
-            if (o < 0.0f) {
-                run = 0.0f;
-            } else if (r.parabolicLead != 0.0f) {
-                const float d = 2.0f * Frac(p + o) - 1.0f;
-                prevP = d * d;
-            }
-        }
-        if (r.firstBlock != 0) {
-            const float ph = Frac(w0 + p + f[0] / (2.0f * j.sr) + (run == 0.0f ? 0.0f : o));
-            const float d = 2.0f * ph - 1.0f;
-            prevR = d * d;
-        }
-        ps[l] = p;
-        pPs[l] = prevP;
-        pRs[l] = prevR;
-        os[l] = o;
-        runs[l] = run;
-        widths[l] = w0;
-        steps[l] = (r.widthSmoothed - w0) / span;
-        moves[l] = 0.0f;
-        fs[l] = f;
-    }
-    ToLanes(fs, N, &fT[0][0]);
-    const float sr = jobs[0]->sr;
-    const float twoSr = 2.0f * sr;
-    const float gain = 0.1125f * sr;
-    // The lead is the same for every lane (one rate); none at 44.1 kHz.
-    const float lead = jobs[0]->r->parabolicLead;
-    const float a = jobs[0]->r->parabolicLeadRate;
-    F p[Q], pP[Q], pR[Q], o[Q], rq[Q], width[Q], step[Q], moved[Q];
-    for (int q = 0; q < Q; ++q) {
-        p[q] = LoadLanes<F>(ps + W * q);
-        pP[q] = LoadLanes<F>(pPs + W * q);
-        pR[q] = LoadLanes<F>(pRs + W * q);
-        o[q] = LoadLanes<F>(os + W * q);
-        rq[q] = LoadLanes<F>(runs + W * q);
-        width[q] = LoadLanes<F>(widths + W * q);
-        step[q] = LoadLanes<F>(steps + W * q);
-        moved[q] = LoadLanes<F>(moves + W * q);
-    }
-    auto body = [&](auto led) __attribute__((always_inline)) {
-        for (int i = 0; i < kBlockSamples; ++i) {
-#pragma GCC unroll 8
-            for (int q = 0; q < Q; ++q) {
-                const F f = LoadLanes<F>(&fT[i][W * q]);
-                const F inc = f / twoSr;
-                const F g = gain / ((1.0f - inc) * f);
-                const F p1 = FracLanes<L>(p[q] + inc);
-                const F r2 = FracLanes<L>(p1 + width[q] + inc);
-                const F p2 = FracLanes<L>(p1 + inc);
-                const F r3 = FracLanes<L>(r2 + inc);
-                F dp, dr;
-                if constexpr (decltype(led)::value) {
-                    o[q] = o[q] + a * (lead * inc - o[q]);
-                    dp = 2.0f * FracLanes<L>(p2 + o[q]) - 1.0f;
-                    dr = 2.0f * FracLanes<L>(r3 + o[q]) - 1.0f;
-                } else {
-                    dp = 2.0f * p2 - 1.0f;
-                    dr = 2.0f * r3 - 1.0f;
-                }
-                rq[q] = rq[q] + 2.0f * inc;
-                const F holding = LessLanes<L>(rq[q] + o[q], F{});
-                width[q] = SelectLanes<L>(holding, width[q], width[q] + step[q]);
-                moved[q] = SelectLanes<L>(holding, moved[q], moved[q] + 1.0f);
-                const F P2 = SelectLanes<L>(holding, pP[q], dp * dp);
-                const F R3 = SelectLanes<L>(holding, pR[q], dr * dr);
-                StoreLanes(&outT[i][W * q], g * ((P2 - pP[q]) - (R3 - pR[q])));
-                p[q] = p2;
-                pP[q] = P2;
-                pR[q] = R3;
-            }
-        }
-    };
-    if (lead == 0.0f)
-        body(std::false_type{});
-    else
-        body(std::true_type{});
-    for (int q = 0; q < Q; ++q) {
-        StoreLanes(ps + W * q, p[q]);
-        StoreLanes(pPs + W * q, pP[q]);
-        StoreLanes(pRs + W * q, pR[q]);
-        StoreLanes(os + W * q, o[q]);
-        StoreLanes(runs + W * q, rq[q]);
-        StoreLanes(widths + W * q, width[q]);
-        StoreLanes(moves + W * q, moved[q]);
-    }
-    const int n = std::min(count, N);
-    float* blocks[N] = {};
-    bool whole = true;
-    for (int l = 0; l < n; ++l) {
-        OscillatorRing& ring = jobs[l]->r->ringB;
-        whole = whole && (ring.write & 31u) == 0u;
-        blocks[l] = ring.samples + (ring.write & 32u);
-    }
-    if (whole)
-        FromLanes(&outT[0][0], N, blocks, n);
-    for (int l = 0; l < n; ++l) {
-        OscillatorRecord& r = *jobs[l]->r;
-        OscillatorRing& ring = r.ringB;
-        if (whole) {
-            ring.write = (ring.write + 32u) & 63u;
-        } else {
-            for (int i = 0; i < kBlockSamples; ++i) {
-                ring.samples[ring.write] = outT[i][l];
-                ring.write = (ring.write + 1) & 63u;
-            }
-        }
-        const float span = r.widthOpening > 32.0f ? r.widthOpening : 32.0f;
-        const float left = span - moves[l];
-        if (left > 0.0f) {
-            r.previousBlockWidth = widths[l];
-            r.widthOpening = left;
-        } else {
-            r.previousBlockWidth = r.widthSmoothed;
-            r.widthOpening = 0.0f;
-        }
-        r.parabolicPulsePhase = ps[l];
-        r.parabolicPulseLeadPhase = os[l];
-        r.parabolicPulseRun = runs[l] + os[l] < 0.0f ? runs[l] : kNoLeadYet;
-        r.parabolicPulsePrevious = pPs[l];
-        r.parabolicPulseSecondPrevious = pRs[l];
-    }
-}
-
-template <int Q>
-void ParabolicPulseLanesSse2(OscillatorJob* const* jobs, int count) {
-    ParabolicPulseLanes<LanesSse2, Q>(jobs, count);
-}
-
-template <int Q>
-__attribute__((target("avx"))) void ParabolicPulseLanesAvx(OscillatorJob* const* jobs, int count) {
-    ParabolicPulseLanes<LanesAvx, Q>(jobs, count);
-}
-
-__attribute__((target("avx"))) void ParabolicPulseLanesAvxQuad(OscillatorJob* const* jobs, int count) {
-    ParabolicPulseLanes<LanesAvxQuad, 1>(jobs, count);
-}
-
-// The parabolic pulses of `count` voices from jobs (at most 16); returns the voices taken.
-int RunParabolicPulses(OscillatorJob* const* jobs, int count, bool avx) {
-    using Kernel = void (*)(OscillatorJob* const*, int);
-    Kernel k;
-    int take;
-    if (avx && count > 8)
-        k = ParabolicPulseLanesAvx<2>, take = 16;
-    else if (avx && count > 4)
-        k = ParabolicPulseLanesAvx<1>, take = 8;
-    else if (avx)
-        k = ParabolicPulseLanesAvxQuad, take = 4;
-    else if (count > 8)
-        k = ParabolicPulseLanesSse2<4>, take = 16;
-    else if (count > 4)
-        k = ParabolicPulseLanesSse2<2>, take = 8;
-    else
-        k = ParabolicPulseLanesSse2<1>, take = 4;
-    k(jobs, std::min(count, take));
-    return take;
 }
 
 // |x| lane by lane.
@@ -2023,8 +1966,7 @@ void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput
 
 // The voices' jobs, and the saws that run in lanes (sawDone[v]: job v's saw is among them).
 struct PreparedVoices {
-    int n = 0, np = 0, nn = 0;
-    OscillatorJob* parabolic[kNumOscillatorBatch];
+    int n = 0, nn = 0;
     OscillatorJob* naive[kNumOscillatorBatch];
     bool sawDone[kNumOscillatorBatch] = {};
 };
@@ -2160,7 +2102,7 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
             skip[v] = records[v] == nullptr;
         sumAcross(connections, factors, sources, skip, batch, layout, gathered, mixed, lastOther);
     }
-    int n = 0, np = 0, nn = 0;
+    int n = 0, nn = 0;
     // Voice v's set-up (its sums gathered where given): inlined in two loops, so the one
     // with the gathered sums carries no gathering of its own.
     auto prepare = [&](int v, const float* sums, std::uint32_t mixedBits, int pitchFrom) __attribute__((always_inline)) {
@@ -2171,9 +2113,9 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
         OscillatorJob& j = jobs[n];
         PrepareBody(records[v], connections, sources[v], counts, j, factors, layout, external, sums, mixedBits,
                     pitchFrom);
-        // A lone voice's naive saw is cheaper without lanes.
-        if (j.Saw() && !j.syncOn && (j.perSample || count > 1)) {
-            (j.perSample ? p.parabolic[np++] : p.naive[nn++]) = &j;
+        // A lone voice's naive saw is cheaper without lanes; the per-sample saw runs alone.
+        if (j.Saw() && !j.syncOn && !j.perSample && count > 1) {
+            p.naive[nn++] = &j;
             p.sawDone[n] = true;
         }
         ++n;
@@ -2186,12 +2128,11 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
         if (records[v] != nullptr)
             prepare(v, nullptr, 0u, 0);
     p.n = n;
-    p.np = np;
     p.nn = nn;
 }
 
-// Step 12: the generators; the saw's, the parabolic pulse's and the sync stream only when the
-// caller has not run them.
+// Step 12: the generators; the saw's, the per-sample pulse's and the sync stream only when
+// the caller has not run them.
 void Generate(OscillatorJob& j, bool sawDone, bool syncDone = false, bool pulseDone = false, bool sineDone = false) {
     OscillatorRecord* r = j.r;
     const float sr = j.sr;
@@ -2211,7 +2152,7 @@ void Generate(OscillatorJob& j, bool sawDone, bool syncDone = false, bool pulseD
         } else if (!perSample) {
             syncOn ? SyncedSawBlock(*r, b) : NaiveSaw(*r, b);
         } else {
-            syncOn ? SyncedSawPerSample(*r, b) : ParabolicSaw(*r, b);
+            syncOn ? SyncedSawPerSample(*r, b) : BandLimitedSawPerSample(*r, b);
         }
     }
     if (pulse) {
@@ -2221,7 +2162,7 @@ void Generate(OscillatorJob& j, bool sawDone, bool syncDone = false, bool pulseD
         else if (syncOn)
             SyncedPulsePerSample(*r, b);
         else if (!pulseDone)
-            ParabolicPulse(*r, b);
+            BandLimitedPulsePerSample(*r, b);
     }
     // The block-pitch triangle integrates its own fixed square (ring C).
     j.triangleFromC = !perSample && !syncOn;
@@ -2241,7 +2182,7 @@ void Generate(OscillatorJob& j, bool sawDone, bool syncDone = false, bool pulseD
     if (triangle && perSample && !syncOn) {
         ranB = true;
         if (!pulseDone)
-            ParabolicPulse(*r, b);
+            BandLimitedPulsePerSample(*r, b);
     }
     if (float* s = j.out[4]; s != nullptr && !syncDone)
         SyncStream(*r, b, perSample, s);
@@ -2462,7 +2403,7 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
             P.role4 = value;
         if (parameter >= 12 && parameter <= 16)
             UpdateRoles(P);
-        else
+        else if (parameter == 17)
             P.lowFrequency = value;
         *display = static_cast<float>(value);
         *kind = parameter == 16 ? 8 : 11;
@@ -2524,27 +2465,34 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
     PreparedVoices prepared;
     PrepareVoicesBody(records, sources, count, connections, counts, shared, jobs, prepared,
                       avx ? SumAcrossLanesAvx : SumAcrossLanesSse2);
-    const int n = prepared.n, np = prepared.np, nn = prepared.nn;
-    OscillatorJob* const* parabolic = prepared.parabolic;
+    const int n = prepared.n, nn = prepared.nn;
     OscillatorJob* const* naive = prepared.naive;
-    const bool* sawDone = prepared.sawDone;
-    // A lone voice's parabolic saw runs without lanes. A group of several voices that all
-    // carry a sync stream gets the streams from the saw's lanes.
-    bool streamDone[kNumOscillatorBatch] = {};
-    if (avx && n == 1 && np == 1) {
-        const OscillatorJob& j = *parabolic[0];
-        ParabolicSawAvx(*j.r, Block{j.sr, j.F, j.f, j.sync});
+    // The per-sample saws of voices that sound (not held at their start) in lanes; the rest
+    // in Generate. Their sync streams run in lanes below.
+    bool sawDone[kNumOscillatorBatch];
+    std::copy(prepared.sawDone, prepared.sawDone + kNumOscillatorBatch, sawDone);
+    OscillatorJob* sounding[kNumOscillatorBatch];
+    int nsounding = 0;
+    for (int v = 0; n > 1 && v < n; ++v) {
+        OscillatorJob& j = jobs[v];
+        if (j.Saw() && j.perSample && !j.syncOn && j.r->parabolicSawLeadPhase != kNoLeadYet &&
+            j.r->parabolicSawRun == kNoLeadYet) {
+            sounding[nsounding++] = &j;
+            sawDone[v] = true;
+        }
     }
-    for (int done = avx && n == 1 ? np : 0; done < np;) {
-        const int left = np - done;
-        const int group = std::min(left, left > 8 ? 16 : left > 4 ? 8 : 4);   // as RunParabolicSaws takes them
-        bool sync = n > 1;
+    // A group whose voices all carry a sync stream gets the streams from the saw's lanes.
+    bool streamDone[kNumOscillatorBatch] = {};
+    for (int done = 0; done < nsounding;) {
+        const int left = nsounding - done;
+        const int group = std::min(left, left > 8 ? 16 : left > 4 ? 8 : 4);   // as RunBandLimitedSaws takes them
+        bool sync = true;
         for (int k = 0; k < group && sync; ++k)
-            sync = parabolic[done + k]->out[4] != nullptr;
+            sync = sounding[done + k]->out[4] != nullptr;
         if (sync)
             for (int k = 0; k < group; ++k)
-                streamDone[parabolic[done + k] - jobs] = true;
-        done += RunParabolicSaws(parabolic + done, left, avx, sync);
+                streamDone[sounding[done + k] - jobs] = true;
+        done += RunBandLimitedSaws(sounding + done, left, avx, sync);
     }
     for (int done = 0; done < nn;) {
         const int left = nn - done;
@@ -2569,20 +2517,8 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
     }
     for (int done = 0; done < nsine; done += 4)
         (avx ? RecursiveSineLanesAvxQuad : RecursiveSineLanesSse2)(sines + done, std::min(4, nsine - done));
-    // The per-sample path's parabolic pulses (of its pulse or its triangle, once a block) in
-    // lanes; a voice that runs it twice (pulse and triangle) keeps its own.
-    OscillatorJob* pulses[kNumOscillatorBatch];
-    bool pulseDone[kNumOscillatorBatch] = {};
-    int npulse = 0;
-    for (int v = 0; v < n; ++v) {
-        const OscillatorJob& j = jobs[v];
-        if (j.perSample && !j.syncOn && j.Pulse() != j.Triangle()) {
-            pulses[npulse++] = &jobs[v];
-            pulseDone[v] = true;
-        }
-    }
-    for (int done = 0; done < npulse;)
-        done += RunParabolicPulses(pulses + done, npulse - done, avx);
+    // The per-sample pulses run in Generate, voice by voice.
+    const bool pulseDone[kNumOscillatorBatch] = {};
     // Every voice's generators, then the per-sample sync streams in lanes, then the
     // output stages: a voice's own order is kept and no voice reads another's state.
     OscillatorJob* synced[kNumOscillatorBatch];

@@ -79,11 +79,10 @@ struct OscillatorRecord : ModuleRecord {
     float previousBlockWidth;
     float widthOpening;   // samples left of a note's first width move (0: none)
 
+    // Where a new per-sample saw and pulse start (the phases their differentiated
+    // parabolas started from; kept by a reused record).
     float parabolicSawPhase;
-    float parabolicSawPrevious;
     float parabolicPulsePhase;
-    float parabolicPulsePrevious;
-    float parabolicPulseSecondPrevious;
 
     float sinePhase;
     float sineTwoCos;
@@ -114,15 +113,16 @@ struct OscillatorRecord : ModuleRecord {
     float triangleStep;   // integrator gain per hertz and sample: 0.0023076923 at 44.1 kHz, x 44100 / sr
     float sawOffset;      // the naive saw's offset per hertz: 0.000641091 at 44.1 kHz, x 44100 / sr
     float syncedSawOffset;      // the synced saws' offset per hertz: 0 at 44.1 kHz
-    double syncedSineGain;      // the synced sine's integrator gain: 0.004 at 44.1 kHz, x 44100 / sr
+    double syncedSineGain;      // the synced sine's integrator gain at middle C: 0.004 at 44.1 kHz, x 44100 / sr
     float sineLead;             // samples the sines run ahead of the block-pitch waves: 2.7 x (sr / 44100 - 1)
-    float parabolicLead;        // half-sample phase steps added to the parabolic saw's and pulse's: -57.6 x (sr / 44100 - 1)
+    float parabolicLead;        // half-sample phase steps added to the per-sample saw's and pulse's: -57.6 x (sr / 44100 - 1)
     float sineLeadRate;         // the share of its way to a new lead that a lead phase goes in a sample
     float parabolicLeadRate;
+    float parabolicFollow;      // samples of the pitch the per-sample saw and pulse lead by as it moves: 16 x (sr / 44100 - 1) from 88.2 kHz on, below half parabolicLead
     float sineLeadPhase;        // the leads now (radians; cycles), following their targets
     float parabolicSawLeadPhase;
     float parabolicPulseLeadPhase;
-    // Cycles a parabolic wave's phase has run while it holds at its start behind its led
+    // Cycles a per-sample wave's phase has run while it holds at its start behind its led
     // phase; kNoLeadYet once it sounds.
     float parabolicSawRun;
     float parabolicPulseRun;
@@ -141,6 +141,18 @@ struct OscillatorRecord : ModuleRecord {
     const ModuleOutput* keptSources[3];
     std::uint32_t keptSourceWords[3];
     const float* keptSourceBuffers[3];
+
+    // The per-sample path's band-limited pulse: its two saws' phases (0..1, rising) and
+    // whether the second has been placed at the first plus the width.
+    float bandLimitedPulsePhase;
+    float bandLimitedPulseSecond;
+    std::int32_t bandLimitedPulseSeeded;
+    // The per-sample path's top-end filter: its side taps' weight and their distance in
+    // samples, and the last two samples of rings A and B before it.
+    float softenSide;
+    std::int32_t softenSpacing;
+    float softenedA[2];
+    float softenedB[2];
 
     const float* syncSource;
     float sineBuffer[kBlockSamples];

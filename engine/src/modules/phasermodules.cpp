@@ -4,6 +4,7 @@
 #include "engine/src/kernel/kernelcontext.h"
 #include "engine/src/kernel/moduletypes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace halcyonx {
@@ -286,11 +287,17 @@ void StereoRender(ModuleRecord* record, const ConnectionRecord* records, ModuleO
     const double m = p.bypass != 0 ? 0.0 : p.mix;
     const double L = p.bypass != 0 ? 1.0 : p.level;
     const double k = p.crossFeed;
+    // The six stages pass every frequency at unit gain, so a feedback of 1 rings for ever
+    // and a sweep pumps it up without bound; just below 1 every tail dies away.
+    constexpr double kMaxFeedback = 0.999;
+    double feedback[2];
+    for (int side = 0; side < 2; ++side)
+        feedback[side] = std::clamp(static_cast<double>(p.side[side].feedback), -kMaxFeedback, kMaxFeedback);
     for (int i = 0; i < kBlockSamples; ++i) {
         double x[2];
         for (int side = 0; side < 2; ++side) {
             x[side] = gain[side] * (in[side] != nullptr ? in[side][i] : 0.0f);
-            RunChain(r->chain[side], ka[side], p.side[side].feedback, x[side]);
+            RunChain(r->chain[side], ka[side], feedback[side], x[side]);
         }
         const double yL = Flush(r->chain[0].output);
         const double yR = r->chain[1].output;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace halcyonx {
 
@@ -19,6 +20,7 @@ constexpr float kTimeCurve[11] = {200.0f,   400.0f,   800.0f,   1600.0f,  3200.0
                                   12800.0f, 17000.0f, 22050.0f, 44100.0f, 88200.0f};
 constexpr float kParameter15Curve[11] = {0.01f, 0.01f, 0.01f, 0.01f, 0.5f, 0.76f, 0.99f, 1.01f, 1.03f, 1.0f, 1.0f};
 constexpr std::uint32_t kLength = kStereoDelayLineLength;
+constexpr double kWetCeiling = 0.5;   // -6 dBFS
 
 std::uint32_t Behind(std::uint32_t write, std::uint32_t delay) {
     return write >= delay ? write - delay : write + kLength - delay;
@@ -40,9 +42,12 @@ void Create(ModuleRecord* record, ModuleParameterBlock* block, KernelContext* co
         r->band[k] = 0.0;
         r->low[k] = 0.0;
         r->crossValue[k] = 0.0;
+        r->ceilingGain[k] = 1.0;
         r->smoothedTime[k] = 0.0;
     }
     r->mix = 0.0f;
+    r->peakCoefficient = -1.0f;
+    r->dampingPeak = 1.0;
     if (block != nullptr && context != nullptr)
         StereoDelayTargetTimes(block->As<StereoDelayParameters>(), context->sampleRate, context->tempo,
                                r->smoothedTime);
@@ -109,6 +114,20 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
 
     // The glide of the times takes as long at every rate.
     const double glide = 0.0001 / fx::RateFactor(ctx.sampleRate);
+    // Feedback and cross-feedback together can exceed a loop gain of 1; the saturator then
+    // holds the echoes near 3 (4.5 with the cross value), far above full scale. Where the
+    // loop may not decay, what goes back into a line is kept below the level at which the
+    // wet share would leave at -6 dBFS (the interpolating tap adds up to 3 dB on a
+    // saturated tone): the gain drops at once where it would pass and returns to 1 within
+    // about a quarter of a second. A loop that decays is left untouched.
+    if (g != r->peakCoefficient) {
+        r->peakCoefficient = g;
+        r->dampingPeak = StereoDelayDampingPeak(g);
+    }
+    const double wetScale = static_cast<double>(m) * L;
+    const bool sustains = StereoDelayLoopBound(r->dampingPeak, fb, cross) >= 1.0;
+    const double ceiling = sustains && wetScale > 0.0 ? kWetCeiling / wetScale : 0.0;
+    const double recovery = 0.0001 / fx::RateFactor(ctx.sampleRate);
     for (int i = 0; i < kBlockSamples; ++i) {
         double x[2];
         float d[2];
@@ -145,7 +164,17 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
 
             const double y = 3.0 * SoftSaturate(0.3 * o);
             r->crossValue[k] = cross[k] * y;
-            st.Write(r->lines[k], Flush(Flush(r->crossValue[1 - k]) + y));
+            double w = Flush(Flush(r->crossValue[1 - k]) + y);
+            double& limit = r->ceilingGain[k];
+            if (ceiling > 0.0) {
+                if (std::fabs(w) * limit > ceiling)
+                    limit = ceiling / std::fabs(w);
+                else if (limit < 1.0)
+                    limit = 1.0 - limit < 1e-9 ? 1.0 : limit + (1.0 - limit) * recovery;
+                if (limit != 1.0)
+                    w *= limit;
+            }
+            st.Write(r->lines[k], w);
         }
         if (users0 && out0 != nullptr)
             out0[i] = static_cast<float>(((1.0f - m) * x[1] + m * t[1]) * L);
@@ -242,6 +271,42 @@ float StereoDelayDampingCoefficient(float cutoffHz, float sampleRate)
 {
     const float twiceRate = sampleRate > 0.0f ? 2.0f * sampleRate : 88200.0f;
     return static_cast<float>(2.0 * std::sin(kPi * std::min(cutoffHz / twiceRate, 0.25f)));
+}
+
+double StereoDelayDampingPeak(float g) {
+    // Per sample s' = A s + B u, o = C s + D u over the state (band, low), where one pass is
+    // P = [[1 - g k - g^2, -g], [g, 1]], A = P^2, B = (P + I)(g, 0) and the output averages
+    // the low values of both passes.
+    const double gd = g;
+    const double kd = std::min(2.0f / g - g / 2.0f, 1.0f);
+    const double p00 = 1.0 - gd * kd - gd * gd, p01 = -gd, p10 = gd, p11 = 1.0;
+    const double a00 = p00 * p00 + p01 * p10, a01 = p00 * p01 + p01 * p11;
+    const double a10 = p10 * p00 + p11 * p10, a11 = p10 * p01 + p11 * p11;
+    const double b0 = (p00 + 1.0) * gd, b1 = p10 * gd;
+    const double c0 = 0.5 * (gd * (1.0 + p00) + p10), c1 = 0.5 * (gd * p01 + 1.0 + p11);
+    const double d = 0.5 * gd * gd;
+    double peak = 0.0;
+    constexpr int kPoints = 512;
+    for (int n = 0; n <= kPoints; ++n) {
+        const std::complex<double> z = std::polar(1.0, kPi * n / kPoints);
+        // (zI - A)^-1 B by Cramer's rule.
+        const std::complex<double> m00 = z - a00, m11 = z - a11;
+        const std::complex<double> det = m00 * m11 - a01 * a10;
+        const std::complex<double> x0 = (m11 * b0 + a01 * b1) / det;
+        const std::complex<double> x1 = (a10 * b0 + m00 * b1) / det;
+        peak = std::max(peak, std::abs(c0 * x0 + c1 * x1 + d));
+    }
+    return peak;
+}
+
+double StereoDelayLoopBound(double dampingPeak, const double feedback[2], const double cross[2]) {
+    // The saturator's gain is at most 0.9. Line k takes side k's output and side (1 - k)'s
+    // cross value: the bound is the spectral radius of 0.9 peak diag(|fb|) [[1, |c1|], [|c0|, 1]].
+    const double a = std::fabs(feedback[0]), d = std::fabs(feedback[1]);
+    const double b = a * std::fabs(cross[1]), c = d * std::fabs(cross[0]);
+    const double half = 0.5 * (a - d);
+    const double radius = 0.5 * (a + d) + std::sqrt(half * half + b * c);
+    return 0.9 * dampingPeak * radius;
 }
 
 double StereoDelayMaxTime(float sampleRate) {

@@ -42,6 +42,9 @@ struct StereoDelayRecord : ModuleRecord {
     double low[2];
     double smoothedTime[2];
     double crossValue[2];
+    double ceilingGain[2];   // 1 unless the recirculation reached the ceiling
+    float peakCoefficient;   // the damping coefficient that `dampingPeak` belongs to
+    double dampingPeak;      // the damping filter's largest gain over frequency
     float mix;
 };
 
@@ -52,5 +55,13 @@ void StereoDelayTargetTimes(const StereoDelayParameters& p, float sampleRate, fl
 // Frequency coefficient of the feedback damping filter, which runs at twice the sample rate;
 // at 44.1 kHz this is 2 sin(pi min(fc / 88200, 0.25)).
 float StereoDelayDampingCoefficient(float cutoffHz, float sampleRate);
+
+// The largest gain over frequency of the damping filter with coefficient g (run twice a
+// sample, the two low-pass values averaged).
+double StereoDelayDampingPeak(float g);
+
+// An upper bound of the loop gain of both sides together for small signals: below 1 every
+// echo dies away.
+double StereoDelayLoopBound(double dampingPeak, const double feedback[2], const double cross[2]);
 
 } // namespace halcyonx

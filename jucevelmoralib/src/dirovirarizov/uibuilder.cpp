@@ -252,6 +252,7 @@ bool UIBuilder::BuildUI(const std::string& guiFile, const std::string& instrumen
     mContext.mExpansionDepth = 0;
     mContext.mExpansionCount = 0;
     mContext.mBuildSteps = 0;
+    mContext.mComponentCount = 0;
     mContext.mMaxBuildSteps =
         mContext.mExternalDescription ? UIBuilderContext::kMaxExternalBuildSteps : UIBuilderContext::kMaxBuildSteps;
     bool ok = true;
@@ -1358,6 +1359,18 @@ void UIBuilder::AddComponent(SmartComponent* parent, SmartComponent* component, 
     {
         delete component;
         VTHROW("No parent component for " + Name(element));
+    }
+    if (parent->getNumChildComponents() >= UIBuilderContext::kMaxSiblingComponents)
+    {
+        delete component;
+        VTHROW("The GUI description puts more than " + std::to_string(UIBuilderContext::kMaxSiblingComponents) +
+               " components in " + parent->GetName());
+    }
+    if (++mContext.mComponentCount > UIBuilderContext::kMaxComponents)
+    {
+        delete component;
+        VTHROW("The GUI description builds more than " + std::to_string(UIBuilderContext::kMaxComponents) +
+               " components");
     }
     parent->addAndMakeVisible(component);
     component->InheritRootView();

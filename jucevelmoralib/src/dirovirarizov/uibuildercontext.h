@@ -107,8 +107,13 @@ struct UIBuilderContext
     // counts one step. The builder sets the bound by where the description comes from.
     long long mMaxBuildSteps = kMaxBuildSteps;
     long long mBuildSteps = 0;
+    // The components one build makes: the first paint of a window visits every one of them and,
+    // for each, every later sibling, so both the total and the siblings of one parent are bound.
+    long long mComponentCount = 0;
 
     static constexpr int kMaxNestingDepth = 100;
+    static constexpr long long kMaxComponents = 10000;
+    static constexpr int kMaxSiblingComponents = 1000;
     static constexpr long long kMaxBuildSteps = 200000;
     static constexpr long long kMaxExternalBuildSteps = 25000;
 };

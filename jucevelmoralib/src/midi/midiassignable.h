@@ -10,6 +10,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,7 +22,18 @@ class MidiAssignable
 public:
     static constexpr juce::uint8 kHalfAlpha = 0x7F;
     static constexpr juce::uint8 kMappableAlpha = 0xD9;
-    static constexpr int kLabelHeight = 15;
+    // The label (light text on a dark band over the tinted widget) and the selection frame grow
+    // with the widget, so that they stay readable from the smallest GUI size to the largest.
+    static constexpr float kMinLabelFontHeight = 11.0f;
+    static constexpr float kMaxLabelFontHeight = 18.0f;
+    static constexpr float kLabelFontRatio = 0.22f; // of the widget's height
+    static int LabelFontHeight(int ownerHeight)
+    {
+        return static_cast<int>(std::clamp(kLabelFontRatio * static_cast<float>(ownerHeight), kMinLabelFontHeight,
+                                           kMaxLabelFontHeight));
+    }
+    static int LabelHeight(int ownerHeight) { return LabelFontHeight(ownerHeight) * 4 / 3 + 1; }
+    static int FrameThickness(int width, int height) { return std::max(2, std::min(width, height) / 25); }
 
     MidiAssignable() = default;
     MidiAssignable(MidiAssignable&&) = default;
@@ -38,8 +50,9 @@ public:
         if (mMidiAssignable && mCCLabel == nullptr)
         {
             mCCLabel = std::make_unique<SmartComponent>("MidiCCLabel");
-            mCCLabel->SetFont(mCCLabel->GetFont().withHeight(10.0f));
-            mCCLabel->SetTextColour(juce::Colours::black);
+            mCCLabel->SetFont(mCCLabel->GetFont().boldened());
+            mCCLabel->SetTextColour(juce::Colours::white);
+            mCCLabel->SetJustification(juce::Justification::centred);
             mCCLabel->setInterceptsMouseClicks(false, false);
             mOwner->addChildComponent(mCCLabel.get());
             mCCLabel->toFront(false);
@@ -84,6 +97,9 @@ public:
                                       : std::to_string(controller) + "[" + std::to_string(channel + 1) + "]";
         if (mCCLabel != nullptr)
         {
+            // A dark band under an assignment's text only.
+            mCCLabel->SetBackgroundColour(mLabelText.empty() ? juce::Colours::transparentBlack
+                                                             : juce::Colours::black.withAlpha(static_cast<juce::uint8>(0xB0)));
             mCCLabel->SetText(mLabelText);
             mCCLabel->repaint();
         }
@@ -117,8 +133,9 @@ public:
             return false;
         if (mSelected)
         {
-            graphics.setColour(juce::Colours::black);
-            graphics.drawRect(1, 1, mOwner->getWidth() - 2, mOwner->getHeight() - 2, 2);
+            graphics.setColour(juce::Colours::white);
+            graphics.drawRect(0, 0, mOwner->getWidth(), mOwner->getHeight(),
+                              FrameThickness(mOwner->getWidth(), mOwner->getHeight()));
         }
         graphics.setColour(GetOverlayColour());
         return true;
@@ -150,7 +167,7 @@ private:
     class LabelFollower : public juce::ComponentListener
     {
     public:
-        LabelFollower(juce::Component& owner, juce::Component& label)
+        LabelFollower(juce::Component& owner, SmartComponent& label)
             : mOwner(&owner)
             , mLabel(label)
         {
@@ -169,13 +186,16 @@ private:
         }
         void Place()
         {
-            if (mOwner != nullptr)
-                mLabel.setBounds(0, mOwner->getHeight() - kLabelHeight, mOwner->getWidth(), kLabelHeight);
+            if (mOwner == nullptr)
+                return;
+            const int height = LabelHeight(mOwner->getHeight());
+            mLabel.SetFont(mLabel.GetFont().withHeight(static_cast<float>(LabelFontHeight(mOwner->getHeight()))));
+            mLabel.setBounds(0, mOwner->getHeight() - height, mOwner->getWidth(), height);
         }
 
     private:
         juce::Component::SafePointer<juce::Component> mOwner;
-        juce::Component& mLabel;
+        SmartComponent& mLabel;
     };
     // Destroyed before the label it moves.
     std::unique_ptr<LabelFollower> mLabelFollower;

@@ -69,7 +69,7 @@ void BrowserCombobox::UpdateAfterChildrenLoading()
             if (mTextBox == nullptr)
                 throw std::runtime_error("TextBox is nullptr");
             mTextBox->SetInputRestrictions(0, kBrowserNameCharacters);
-            mTextBox->GetTextEditor().setWantsKeyboardFocus(false);
+            mTextBox->setWantsKeyboardFocus(false);
             mTextBox->setEnabled(true);
             mTextBox->AddSmartComponentListener(this);
         }

@@ -572,6 +572,11 @@ void BrowserToolbarPreset::OnCurrentPresetChanged()
     });
 }
 
+void BrowserToolbarPreset::OnPresetLoadRequested(const PresetDataId& id, int slot, int index)
+{
+    Safely("BrowserToolbarPreset::OnPresetLoadRequested", [&] { OnPresetDataChanged(id, slot, index); });
+}
+
 void BrowserToolbarPreset::OnPresetLoaded()
 {
     const PresetDataId id = GetToolbarPresetId();

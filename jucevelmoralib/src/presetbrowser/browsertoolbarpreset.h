@@ -86,6 +86,8 @@ public:
 
     void onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event) override;
     void OnCurrentPresetChanged() override;
+    // A load request is also what an edit of the sound posts: the name takes the edit mark.
+    void OnPresetLoadRequested(const PresetDataId& id, int slot, int index) override;
     bool PopupSaveOk(const PresetDataId& id) override;
     void OnSavePopupClosed() override;
     void ShowLoadResult(int code) override { OnPresetLoadResult(code); }

@@ -154,7 +154,9 @@ void EditableButton::StartEditing()
         mEditor->setEnabled(true);
     mEditor->setBounds(EditorBounds());
     mEditor->setVisible(true);
-    mEditor->GetTextEditor().setText(juce::String::fromUTF8(GetText().c_str()), false);
+    const std::string& text = GetText();
+    mEditor->GetTextEditor().setText(
+        !mPromptText.empty() && text == mPromptText ? juce::String() : juce::String::fromUTF8(text.c_str()), false);
     mEditor->ApplyEditingLook(true);
     if (mEditor->isShowing())
         mEditor->GetTextEditor().grabKeyboardFocus();

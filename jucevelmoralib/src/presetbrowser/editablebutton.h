@@ -49,6 +49,10 @@ public:
     int GetMaxInputLength() const { return mMaxInputLength; }
     const std::string& GetAllowedCharacters() const { return mAllowedCharacters; }
 
+    // A label that only asks for a text (a column's new-item entry): while the button shows it,
+    // the editor opens empty instead of with the label.
+    void SetPromptText(const std::string& text) { mPromptText = text; }
+
     void StartEditing();
     void EndEditing();
     bool IsEditing() const;
@@ -97,6 +101,7 @@ private:
     bool mDragStarted = false;
     bool mDraggable = false;
     bool mRespectTextDisplay = false;
+    std::string mPromptText;
     std::string mDragDescription;
 };
 

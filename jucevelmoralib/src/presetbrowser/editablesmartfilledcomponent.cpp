@@ -33,6 +33,8 @@ void EditableSmartFilledComponent::onSmartComponentStateChanged(SmartComponent* 
             return;
         }
         const std::string text = item->GetText();
+        // Editing is over: the entry is as wide as its text again, not as the editor was.
+        item->setSize(0, item->getHeight());
         if (text == GetNewItemText())
         {
             UpdateLayout();

@@ -11,7 +11,9 @@
 #include "jucevelmoralib/src/presetbrowser/presetbrowserresultlist.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowserresultlistheader.h"
 #include "jucevelmoralib/src/widgets/button.h"
+#include "jucevelmoralib/src/widgets/textbox.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Velmora::JuceVelmoraLib {
@@ -228,7 +230,15 @@ void PlaylistComponent::CheckIndexesContiguous()
 void PlaylistComponent::visibilityChanged()
 {
     SmartComponent::visibilityChanged();
-    Guarded("PlaylistComponent::visibilityChanged", [&] { CheckIndexesContiguous(); });
+    Guarded("PlaylistComponent::visibilityChanged", [&] {
+        // Opened or folded by the GUI (its own flag, not its parent's): the controller's
+        // refreshes keep it so.
+        PlaylistsController& playlists = mBrowserController->GetPlaylistsColumn();
+        if (isVisible() != mOwnVisible && playlists.GetView() == this)
+            playlists.NoteShown(isVisible());
+        mOwnVisible = isVisible();
+        CheckIndexesContiguous();
+    });
 }
 
 void PlaylistComponent::PlaceParts()
@@ -244,7 +254,12 @@ void PlaylistComponent::PlaceParts()
         parts.deleteButton->setBounds(w - h, 0, h, h);
         parts.editButton->setBounds(w - 2 * h, 0, h, h);
         if (parts.badge != nullptr)
+        {
             parts.badge->setBounds(w - 4 * h, 0, 2 * h, h);
+            // Texts are drawn at the GUI's scale: the height is given before it.
+            const float scale = std::max(parts.badge->GetScale(), 0.01f);
+            parts.badge->SetFont(parts.badge->GetFont().withHeight(static_cast<float>(h) * 0.55f / scale));
+        }
         for (Button* button : {parts.deleteButton.get(), parts.editButton.get()})
             button->UpdateIconLayout();
     }
@@ -312,6 +327,12 @@ void PlaylistComponent::onSmartComponentClicked(SmartComponent* component, const
                 item->SetEditable(true);
                 item->SetInputRestrictions(FilterItem::kMaxTextLength, FilterNameCharacters());
                 item->StartEditing();
+                // The name is edited, not the label with its number.
+                if (TextBox* editor = item->GetEditor())
+                {
+                    editor->GetTextEditor().setText(juce::String::fromUTF8(mPlaylists[i].name.c_str()), false);
+                    editor->GetTextEditor().selectAll();
+                }
                 return;
             }
         }
@@ -339,7 +360,7 @@ void PlaylistComponent::onSmartComponentTextValidated(SmartComponent* component,
         const PlaylistSummary& playlist = mPlaylists[static_cast<size_t>(index)];
         const std::string name = GetItem(static_cast<size_t>(index))->GetText();
         GetItem(static_cast<size_t>(index))->SetEditable(false);
-        if (name == FormatPlaylistLabel(playlist))
+        if (name == FormatPlaylistLabel(playlist) || name == playlist.name)
             return;
         VLOG("gui", kLogError, "Update Playlist ", name, " in index ", playlist.idx);
         mPendingRenameName = name;

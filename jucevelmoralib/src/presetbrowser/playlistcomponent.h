@@ -115,6 +115,7 @@ private:
     std::vector<bool> mFlashTargets;
     std::unique_ptr<SmartComponent> mDraggingLine;
     MessagePopup* mPlaylistPopup = nullptr;
+    bool mOwnVisible = true; // the column's own visibility at its last change
     std::vector<ItemParts> mParts; // one per item of the pool; destroyed before the items
     DirovirarizOV::SignalInt mSignalShowOrHideRenumber;
 };

@@ -77,7 +77,9 @@ const XmlAttribute* RequiredAttribute(const XmlNode* node, const char* name)
 
 PlaylistFileLocation& PlaylistFilePaths()
 {
-    static PlaylistFileLocation location;
+    // Never destroyed: a browser destroyed from a host's exit handler or static destructor
+    // still saves its playlists.
+    static PlaylistFileLocation& location = *new PlaylistFileLocation;
     return location;
 }
 

@@ -303,6 +303,9 @@ public:
     void ConcatenatePlaylistItems();
     void ResetPlaylistIndexes();
     void MovePlaylistEntry(std::int32_t target, std::int32_t source, bool swap);
+    // Writes the playlist file from the database (not while the full update runs): the common
+    // ending of the playlist changes and of the edits that move or remove a preset.
+    void SavePlaylists();
     void ClearPlaylistEntries(const std::vector<std::int32_t>& rows);
     // Selected playlist position and entry position (-1 for none).
     void SelectPlaylist(std::int32_t position) { mPlaylistsColumn.SelectPlaylist(position); }
@@ -433,8 +436,6 @@ protected:
 private:
     std::string InstrumentClause() const;
     void WaitForTakeIn();
-    // Common ending of the playlist changes.
-    void SavePlaylists();
     std::string PlaylistKey(std::int32_t position);
     void SelectRow(std::int32_t row);
     void ConfigureColumns();

@@ -33,6 +33,8 @@ PresetBrowserController* ControllerOf(IPresetManager* manager)
     return &manager->GetPresetBrowserController();
 }
 
+} // namespace
+
 // A descendant by name; a zoomable view holds its attached component outside its named
 // children, so the component tree is walked as well.
 SmartComponent* FindDescendant(SmartComponent& root, const std::string& name)
@@ -54,8 +56,6 @@ SmartComponent* FindDescendant(SmartComponent& root, const std::string& name)
     }
     return nullptr;
 }
-
-} // namespace
 
 PresetBrowser::PresetBrowser(const std::string& name, IPresetManager* manager, std::int32_t guiSlot)
     : SmartComponent(name)
@@ -227,6 +227,9 @@ void PresetBrowser::OnComponentClicked(SmartComponent* component)
         SetTextQuietly(mSearchBar, "");
         Controller().SetSearchText("");
         Controller().filterResultList(true, true);
+        // The whole list again, from its top (as when every filter is cleared).
+        if (mResultList != nullptr)
+            mResultList->ScrollToRow(0, 3 * mResultList->GetRowHeight(), ResultList::kUnlimited);
     }
 }
 
@@ -376,10 +379,15 @@ void PresetBrowser::SelectCurrentPreset(bool firstSlot)
 
 void PresetBrowser::SetSelectedRow(std::int32_t row)
 {
+    const std::vector<int> selection = row >= 0 ? std::vector<int>{row} : std::vector<int>{};
+    const bool changed = mResultList != nullptr && mResultList->GetSelection() != selection;
     if (mResultList != nullptr)
-        mResultList->SetSelectedRows(row >= 0 ? std::vector<int>{row} : std::vector<int>{});
+        mResultList->SetSelectedRows(selection);
     if (mHeader != nullptr)
         mHeader->SetResultCount(static_cast<int>(Controller().GetResultRows().size()));
+    // What shows the selection (the information panel) follows it.
+    if (changed)
+        EmitRowsChanged();
 }
 
 // ---- the controller's screen face ---------------------------------------------------------

@@ -28,6 +28,10 @@ namespace DirovirarizOV {
 struct UIBuilderContext;
 }
 
+// A descendant by name; a zoomable view holds its attached component outside its named
+// children, so the component tree is walked as well. Null when there is none.
+SmartComponent* FindDescendant(SmartComponent& root, const std::string& name);
+
 class PresetBrowser : public SmartComponent,
                       public DirovirarizOV::ISmartComponentListener,
                       public PresetBrowserScreen

@@ -155,7 +155,7 @@ void PresetBrowserResultListHeader::SetResultCount(int shown)
 {
     if (mPlaylistView)
         return;
-    mInfoText = std::to_string(shown) + " preset" + (shown > 1 ? "s" : "");
+    mInfoText = std::to_string(shown) + " preset" + (shown != 1 ? "s" : "");
     repaint();
 }
 

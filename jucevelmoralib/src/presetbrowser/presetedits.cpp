@@ -304,8 +304,15 @@ bool PresetBrowserController::updatePreset(const PresetInfoEditData& info, std::
     }
     if (mSoundDesignMode)
         preset.mId.mIsFactory = true;
-    const bool isCurrent = !mModel->mCurrentPresetPath.empty()
-        && fs::weakly_canonical(mModel->mCurrentPresetPath, error).generic_string() == path;
+    const auto canonicalOf = [&](const std::string& file) {
+        return file.empty() ? std::string() : fs::weakly_canonical(file, error).generic_string();
+    };
+    bool isCurrent = canonicalOf(mModel->mCurrentPresetPath) == path;
+    // The model's path is not kept on every road to the current preset (a Save As): the
+    // manager's current preset tells as well, else the next save writes its old information.
+    if (!isCurrent && mBrowser != nullptr)
+        if (IPresetManager* manager = mBrowser->GetPresetManager())
+            isCurrent = canonicalOf(GetPresetFilePath(manager->mState.mPreset.mId)) == path;
 
     PresetDataId& id = preset.mId;
     if (!info.name.empty())

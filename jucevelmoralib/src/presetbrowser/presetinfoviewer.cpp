@@ -86,7 +86,7 @@ PresetBrowserController& PresetInfoViewer::Controller()
 
 void PresetInfoViewer::UpdateAfterChildrenLoading()
 {
-    mCharacteristics = dynamic_cast<SmartFilledComponent*>(FindSmartChild("preset_viewer_characteristics", true, 1));
+    mCharacteristics = dynamic_cast<SmartFilledComponent*>(FindDescendant(*this, "preset_viewer_characteristics"));
     if (mCharacteristics == nullptr)
         throw std::runtime_error("Mandatory component preset_viewer_characteristics for the characteristics not found");
     const auto editor = [this](const char* name, int length, const std::string& characters) {
@@ -94,7 +94,7 @@ void PresetInfoViewer::UpdateAfterChildrenLoading()
         if (box == nullptr)
             throw std::runtime_error(std::string("Mandatory component ") + name + " not found");
         box->SetInputRestrictions(length, characters);
-        box->GetTextEditor().setWantsKeyboardFocus(false);
+        box->setWantsKeyboardFocus(false);
         box->setEnabled(true);
         box->SetEditable(true);
         box->AddSmartComponentListener(this);
@@ -230,6 +230,16 @@ void PresetInfoViewer::RefreshFromSelection()
     if (MayEdit() && !mEditMode)
         mEditMode = true;
     RefreshEditState();
+    UpdateCommentsVisibility();
+}
+
+void PresetInfoViewer::UpdateCommentsVisibility()
+{
+    if (mCommentsEditor == nullptr || mManager->IsSoundDesignMode())
+        return;
+    if (juce::Component* parent = mCommentsEditor->getParentComponent(); parent != nullptr && parent != this)
+        parent->setVisible(Controller().IsSoundDesignMode() || mEditor.Data().factoryContent == 0
+                           || !mManager->mState.mPreset.mId.mComment.empty());
 }
 
 void PresetInfoViewer::FillFields(const PresetInfoEditData& record)
@@ -465,6 +475,10 @@ bool PresetInfoViewer::ApplyEdits()
         FillFields(record);
         return false;
     }
+    // A rename (or a move to another bank) of one preset: the selection is not loaded while the
+    // list follows, and whatever shows the preset hears of its new name.
+    if (!nameMixed && (edited.name != ownName || (!edited.packName.empty() && edited.packName != ownPack)))
+        mManager->mInfoEditFlag = true;
     const bool applyComment = !edited.comment.empty() || record.keys.size() == 1;
     const bool applyCharacteristics = WriteCharacteristics();
     bool written = true;
@@ -482,6 +496,7 @@ bool PresetInfoViewer::ApplyEdits()
         FillFields(record);
     controller.RemoveUnusedPacksAndTypes(true);
     controller.UpdateSmartFilledControllers(false);
+    controller.SavePlaylists();
     if (nameMixed || !mManager->mInfoEditFlag)
         controller.filterResultList(true, true);
     else
@@ -504,13 +519,19 @@ bool PresetInfoViewer::ApplyEdits()
 
 void PresetInfoViewer::SavePreset(int flag)
 {
+    // Only a press asks: the button's release (0) is no request.
+    if (flag == 0)
+        return;
     if (mNewMulti)
     {
+        if (mSaveButton != nullptr)
+            mSaveButton->SetState(false);
         mSignalSaveAs();
         return;
     }
-    if (flag == 0)
-        return;
+    // The button that asked is released (its release asks nothing).
+    if (mSaveButton != nullptr)
+        mSaveButton->SetState(false);
     if (!mEditMode || ApplyEdits())
         mSignalSave();
     std::string name = mNameEditor != nullptr ? WithoutTrailingStar(mNameEditor->GetEditorText()) : std::string();
@@ -525,6 +546,8 @@ void PresetInfoViewer::DeletePresets(int flag)
 {
     if (!Controller().IsBrowserAttached() || flag == 0)
         return;
+    if (mDeleteButton != nullptr)
+        mDeleteButton->SetState(false);
     if (mEditMode)
     {
         FillFields(mEditor.Data());
@@ -556,6 +579,7 @@ void PresetInfoViewer::ConfirmDelete()
     if (controller.GetMultiMode() != 0)
         controller.SetMultiMode(0);
     controller.UpdateSmartFilledControllers(false);
+    controller.SavePlaylists();
     controller.filterResultList(true, false);
     if (PresetBrowserScreen* browser = controller.GetBrowser())
         browser->SetSelectedRow(0);
@@ -654,11 +678,9 @@ void PresetInfoViewer::OnCurrentPresetChanged()
         const PresetDataId& current = mManager->mState.mPreset.mId;
         if (current.mName == "New Multi" && current.mInstrumentIndex == kSonariumInstrumentIndex)
             PrepareNewMulti();
-        if (mCommentsEditor == nullptr || mManager->IsSoundDesignMode())
-            return;
-        if (juce::Component* parent = mCommentsEditor->getParentComponent(); parent != nullptr && parent != this)
-            parent->setVisible(Controller().IsSoundDesignMode() || mEditor.Data().factoryContent == 0
-                               || !mManager->mState.mPreset.mId.mComment.empty());
+        else
+            UpdateInfo(); // the record of what is shown now, not of the previous selection
+        UpdateCommentsVisibility();
     });
 }
 

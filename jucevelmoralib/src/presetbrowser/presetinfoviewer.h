@@ -89,6 +89,8 @@ private:
     // Writes the toggled characteristics to the selected presets; false when nothing is to write.
     bool WriteCharacteristics();
     void LoadCharacteristicKeys();
+    // The comments show for what may be edited, and for a current preset that has a comment.
+    void UpdateCommentsVisibility();
     // A name typed into the new-item entry is added marked.
     void MarkAddedItems();
     void componentChildrenChanged(juce::Component& component) override;

@@ -189,6 +189,7 @@ void SmartFilledComponent::SetItemText(size_t index, const std::string& text)
         throw std::out_of_range(kOutOfRange);
     FilterItem& item = *mItems[index];
     item.SetText(text);
+    item.SetPromptText(GetNewItemText());
     item.SetEditable(text == GetNewItemText());
     item.SetIconText("");
     item.SetJustification(GetJustification());

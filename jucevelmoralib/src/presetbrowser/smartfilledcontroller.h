@@ -65,6 +65,8 @@ public:
     void SetEnabled(bool enabled) { mEnabled = enabled; }
     virtual bool IsShown() const { return mShown; }
     virtual void SetShown(bool shown);
+    // The column was shown or hidden by the GUI itself (an open button): the flag follows it.
+    void NoteShown(bool shown) { mShown = shown; }
     // Deletes the user bank of that name (never "Factory" nor a factory bank).
     virtual void DeleteItem(const std::string& name);
     virtual std::vector<std::string> GetSelectedItems() const;

@@ -103,6 +103,16 @@ bool ReadPackProperties(const fs::path& file, StorePackInfo& pack, std::string& 
     return false;
 }
 
+fs::path LocalPackSource::PacksFolder(const fs::path& folder)
+{
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+        if (LeadingInteger(entry.path().filename().string()) > 0)
+            return folder;
+    const fs::path source = folder / "source";
+    return fs::is_directory(source, error) ? source : folder;
+}
+
 bool LocalPackSource::RequestPackDownload(std::int32_t productId, const std::string& destination)
 {
     std::error_code error;

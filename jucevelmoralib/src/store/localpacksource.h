@@ -23,7 +23,10 @@ bool ReadPackProperties(const std::filesystem::path& file, StorePackInfo& pack, 
 class LocalPackSource
 {
 public:
-    explicit LocalPackSource(std::filesystem::path folder) : mFolder(std::move(folder)) {}
+    // The folder of the packs, or a folder whose "source" sub-folder holds them (the layout
+    // that halx_make_test_pack writes).
+    explicit LocalPackSource(const std::filesystem::path& folder) : mFolder(PacksFolder(folder)) {}
+    static std::filesystem::path PacksFolder(const std::filesystem::path& folder);
 
     // False while unreachable or for an unknown product.
     bool RequestPackDownload(std::int32_t productId, const std::string& destination);

@@ -14,11 +14,28 @@ namespace Velmora::JuceVelmoraLib {
 
 using namespace DirovirarizOV;
 
+namespace {
+
+// The notification's text: one line, narrowed and then made smaller as far as a long name and
+// its value need to fit the field, never cut.
+class OneLineText : public SmartComponent
+{
+public:
+    explicit OneLineText(const std::string& name)
+        : SmartComponent(name)
+    {
+        mFitted = true;
+        mFittedMaxLines = 1;
+    }
+};
+
+} // namespace
+
 MessageManager::MessageManager(const std::string& name)
     : SmartComponent(name)
     , DirovirarizOV::ISmartComponentListener(name)
     , mWindow(std::make_unique<ATopLevelComponent>(name + "_TopLevel", true, false, false, false, true))
-    , mNotification(std::make_unique<SmartComponent>(name + "_Notif"))
+    , mNotification(std::make_unique<OneLineText>(name + "_Notif"))
 {
     setInterceptsMouseClicks(false, true);
 }
@@ -33,17 +50,24 @@ MessageManager::~MessageManager()
 std::unique_ptr<SmartComponent> MessageManager::Create(const XmlNode* node, const std::string& name,
                                                        UIBuilderContext& context)
 {
+    std::unique_ptr<MessageManager> manager;
     if (node != nullptr && node->first_attribute("multiple_params") != nullptr)
     {
         const ParametersAttributes parameters = GetParametersAttributes(node, name, context);
-        auto manager = std::make_unique<MessageManagerControlled>(name, context.mParamControllerGenerator,
-                                                                  parameters.ids.empty()
-                                                                      ? std::vector<std::uint32_t>{static_cast<std::uint32_t>(parameters.id)}
-                                                                      : parameters.ids);
-        ApplyParametersAttributes(node, name, context, parameters, manager.get(), false);
-        return manager;
+        auto controlled = std::make_unique<MessageManagerControlled>(name, context.mParamControllerGenerator,
+                                                                     parameters.ids.empty()
+                                                                         ? std::vector<std::uint32_t>{static_cast<std::uint32_t>(parameters.id)}
+                                                                         : parameters.ids);
+        ApplyParametersAttributes(node, name, context, parameters, controlled.get(), false);
+        manager = std::move(controlled);
     }
-    return std::make_unique<MessageManager>(name);
+    else
+        manager = std::make_unique<MessageManager>(name);
+    // Its place, size, colours and font (when the element places it): the notification takes
+    // its rectangle and colours.
+    if (node != nullptr && node->first_attribute("x") != nullptr)
+        SmartComponent::GetSmartComponentAttribute(node, manager.get(), &context);
+    return manager;
 }
 
 bool MessageManager::GetSlotLazily(const std::string& name)
@@ -105,7 +129,17 @@ void MessageManager::UpdateAfterChildrenLoading()
 void MessageManager::ApplyNotificationFontHeight()
 {
     const float c = mParent != nullptr ? static_cast<float>(mParent->getWidth()) * mFontRatio : 0.0f;
-    mNotification->SetFont(GetFont().withHeight(std::clamp(c, 0.1f, 10000.0f)));
+    mNotification->SetFont(FontToFit(GetFont().withHeight(std::clamp(c, 0.1f, 10000.0f))));
+}
+
+juce::Font MessageManager::FontToFit(juce::Font font) const
+{
+    // A long name and its value: smaller, down to half the height, rather than cut.
+    const float room = static_cast<float>(mNotification->getWidth()) * 0.96f;
+    const float width = font.getStringWidthFloat(ToJuceString(mNotification->GetText()));
+    if (room > 0.0f && width > room)
+        font.setHeight(std::clamp(font.getHeight() * room / width, font.getHeight() * 0.5f, 10000.0f));
+    return font;
 }
 
 void MessageManager::SetText(const std::string& text)
@@ -120,7 +154,6 @@ void MessageManager::SetText(const std::string& text)
     mNotification->SetText(text);
     const float b = GetFont().getHeight();
     const float c = mParent != nullptr ? static_cast<float>(mParent->getWidth()) * mFontRatio : 0.0f;
-    mNotification->SetFont(GetFont().withHeight(std::clamp(c, 0.1f, 10000.0f)));
     if (b > 0.0f)
     {
         const float k = c / b;
@@ -129,6 +162,7 @@ void MessageManager::SetText(const std::string& text)
                                  static_cast<int>(static_cast<float>(getWidth()) * k),
                                  static_cast<int>(static_cast<float>(getHeight()) * k));
     }
+    mNotification->SetFont(FontToFit(GetFont().withHeight(std::clamp(c, 0.1f, 10000.0f))));
     mNotification->repaint();
 }
 

@@ -51,6 +51,8 @@ protected:
     // Shows the text in the notification (when the parent is known).
     void ShowText(const std::string& text);
     void ApplyNotificationFontHeight();
+    // The font, made smaller when the notification's text would not fit its width.
+    juce::Font FontToFit(juce::Font font) const;
 
     float mFontRatio = 0.0f;
     std::unique_ptr<ATopLevelComponent> mWindow;

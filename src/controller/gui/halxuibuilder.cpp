@@ -1,11 +1,15 @@
 #include "src/controller/gui/halxuibuilder.h"
 
 #include "basictools/xmltools.h"
+#include "jucevelmoralib/src/dirovirarizov/rootviews.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 #include "jucevelmoralib/src/preset/ipresetmanager.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 #include "src/controller/gui/nebuloscreen.h"
 #include "src/controller/gui/stepslider.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace Velmora::Halx {
 
@@ -42,6 +46,28 @@ JuceVelmoraLib::SmartComponent* HalxUIBuilder::CreateCustomComponent(XmlNode* el
     if (nebulo)
         return NebuloScreen::Create(element, resolved, mContext).release();
     return StepSlider::Create(element, resolved, GetMidiAssignmentManager(), mContext).release();
+}
+
+std::string HalxUIBuilder::ResolutionThatFits(const std::string& name) const
+{
+    using JuceVelmoraLib::ViewComp;
+    const auto* view = dynamic_cast<const ViewComp*>(mContext.mRootComponent);
+    const std::vector<JuceVelmoraLib::DirovirarizOV::UIResolution>& list = mContext.mResolutions;
+    const auto named = std::find_if(list.begin(), list.end(), [&](const auto& entry) { return entry.name == name; });
+    if (view == nullptr || named == list.end())
+        return name;
+    const juce::Rectangle<int> area = ViewComp::UserAreaProvider()(view->getScreenPosition());
+    const int width = area.getWidth();
+    const int height = area.getHeight() - 2 * ViewComp::kPaddedBorderSize - ViewComp::kCaptionButtonSize;
+    for (auto entry = std::make_reverse_iterator(named + 1); entry != list.rend(); ++entry)
+        if (entry->width <= width && entry->height <= height)
+            return entry->name;
+    return list.front().name;
+}
+
+void HalxUIBuilder::SetResolution(const std::string& name)
+{
+    JucedUIBuilder::SetResolution(ResolutionThatFits(name));
 }
 
 } // namespace Velmora::Halx

@@ -25,6 +25,13 @@ public:
     // The product widget of the element's tag, named by its resolved "title" (required); any
     // other tag goes to the wrapper's widgets, and null when they do not know it either.
     JuceVelmoraLib::SmartComponent* CreateCustomComponent(XmlNode* element, const std::string& name) override;
+
+    // In an editor's view, the resolution of that name when it fits the user area of the screen
+    // the view is on (less a window's frame), else the largest smaller one that fits (the
+    // smallest when none does): a saved, picked or automated size never puts the editor's
+    // controls off the screen.
+    void SetResolution(const std::string& name) override;
+    std::string ResolutionThatFits(const std::string& name) const;
 };
 
 } // namespace Velmora::Halx

@@ -187,12 +187,14 @@ void NebuloScreen::Paint(juce::Graphics& graphics)
         float tx;
         float angle;
     };
+    // The baseline sits clear of the axis line: its half thickness, the font's descent and a gap.
+    const float lift = 2.0f + font.getDescent() + 0.15f * font.getHeight();
     for (const Label& label : {Label{"lfo 1 +", r - q, a}, Label{"lfo 2 +", r - q, a - kHalfPi}, Label{"-", -r, a},
                                Label{"-", -r, a - kHalfPi}})
     {
         const juce::Graphics::ScopedSaveState saved(graphics);
         graphics.addTransform(
-            juce::AffineTransform::translation(label.tx, -2.0f).rotated(label.angle).translated(cx, cy + 2.0f));
+            juce::AffineTransform::translation(label.tx, -lift).rotated(label.angle).translated(cx, cy + 2.0f));
         graphics.drawSingleLineText(label.text, 0, 0);
     }
 

@@ -100,6 +100,15 @@ public:
         }
         if (route.mStatus != 0)
         {
+            if (route.mStatus > HTTPResponse::HTTP_NETWORK_AUTHENTICATION_REQUIRED)
+            {
+                // A code past the library's status enumeration goes out through its text form.
+                response.setStatus(std::to_string(route.mStatus));
+                response.setReason("Unknown Error");
+                response.setContentLength64(static_cast<int64_t>(route.mBody.size()));
+                response.send() << route.mBody;
+                return;
+            }
             SendText(response, static_cast<HTTPResponse::HTTPStatus>(route.mStatus), route.mBody);
             return;
         }

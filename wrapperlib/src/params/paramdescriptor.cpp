@@ -1,5 +1,7 @@
 #include "wrapperlib/src/params/paramdescriptor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace Velmora::WrapperLib {
@@ -30,6 +32,16 @@ ParamDescriptor& ParamDescriptor::operator=(ParamDescriptor&& other) noexcept
     if (this != &other)
         MoveFrom(other);
     return *this;
+}
+
+float ParamDescriptor::ClampToRange(float value, bool internal) const
+{
+    if (std::isnan(value))
+        return value;
+    const float fallback = internal && mData.IsFloat() ? mData.GetFloat() : 0.0f;
+    const float low = std::min(0.0f, fallback);
+    const float high = std::max(1.0f, fallback);
+    return std::clamp(value, low, high);
 }
 
 void ParamDescriptor::MoveFrom(ParamDescriptor& other)

@@ -73,6 +73,9 @@ public:
     ~ParamDescriptor() = default;
 
     bool HasFlag(ParamFlag flag) const { return mFlags.test(flag); }
+    // A value kept to the parameter's range: 0 to 1 for a host parameter; an internal one also
+    // takes its default when that lies outside. Not a number comes back as it is.
+    float ClampToRange(float value, bool internal) const;
 
     bool mMidiAssignable = true;
     bool mMappable = false;

@@ -149,21 +149,38 @@ std::uint32_t InstrumentParamDesc::GetFirstMIDICCHelperVstIndex() const
 
 InstrumentParamDescArray::~InstrumentParamDescArray()
 {
-    for (InstrumentParamDesc* description : mDescriptions)
-        delete description;
+    for (std::size_t i = 0; i < Size(); ++i)
+        delete mDescriptions[i];
 }
 
-void InstrumentParamDescArray::Resize(std::size_t count)
+bool InstrumentParamDescArray::Resize(std::size_t count)
 {
-    while (mDescriptions.size() < count)
-        mDescriptions.push_back(new InstrumentParamDesc());
+    if (count > kCapacity)
+    {
+        VLOG_LOC("internal", kLogError, "no room for ", count, " instrument descriptions (", kCapacity, " at most)");
+        return false;
+    }
+    const std::lock_guard<std::mutex> lock(mGrowMutex);
+    for (std::size_t size = Size(); size < count; ++size)
+    {
+        mDescriptions[size] = new InstrumentParamDesc();
+        mSize.store(size + 1, std::memory_order_release);
+    }
+    return true;
 }
 
 InstrumentParamDesc* InstrumentParamDescArray::GetInstrumentParamDesc(std::size_t index)
 {
-    if (index == 0 || index >= mDescriptions.size())
+    if (index == 0 || index >= Size())
         return nullptr;
     return mDescriptions[index];
+}
+
+InstrumentParamDesc& InstrumentParamDescArray::At(std::size_t index)
+{
+    if (index >= Size())
+        throw std::out_of_range("instrument description index out of range");
+    return *mDescriptions[index];
 }
 
 // --- InstrumentParamDescProxy --------------------------------------------------------------

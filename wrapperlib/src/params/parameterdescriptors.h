@@ -4,8 +4,11 @@
 #include "wrapperlib/src/params/internalparamvalues.h"
 #include "wrapperlib/src/params/paramdescriptor.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,20 +62,28 @@ class InstrumentParamDescArray : public CSingleton<InstrumentParamDescArray>
     friend class CSingleton<InstrumentParamDescArray>;
 
 public:
+    // Room for every instrument of the catalogue.
+    static constexpr std::size_t kCapacity = 64;
+
     ~InstrumentParamDescArray() override;
 
-    // Appends empty descriptions up to count; never shrinks.
-    void Resize(std::size_t count);
+    // Appends empty descriptions up to count; never shrinks. Instances are made on any thread:
+    // growing is serialised, and readers on other threads (the audio thread among them) take no
+    // lock. False, with nothing added, past kCapacity.
+    bool Resize(std::size_t count);
     // Null for index 0 and past the end.
     InstrumentParamDesc* GetInstrumentParamDesc(std::size_t index);
-    std::size_t Size() const { return mDescriptions.size(); }
+    std::size_t Size() const { return mSize.load(std::memory_order_acquire); }
     // Checked access (std::out_of_range past the end).
-    InstrumentParamDesc& At(std::size_t index) { return *mDescriptions.at(index); }
-
-    std::vector<InstrumentParamDesc*> mDescriptions;
+    InstrumentParamDesc& At(std::size_t index);
 
 private:
     InstrumentParamDescArray() = default;
+
+    std::mutex mGrowMutex;
+    // Entries below mSize are set before mSize is raised and never change after.
+    std::array<InstrumentParamDesc*, kCapacity> mDescriptions{};
+    std::atomic<std::size_t> mSize{0};
 };
 
 // An owner's view of the descriptions: which instrument sits in each of the three GUI slots,

@@ -85,6 +85,7 @@ public:
     PresetParamWrapper& GetParamWrapper() { return *mWrapper; }
     IPresetManagerHost* GetHost() const { return mHost; }
     void SetContentService(IContentService* service) { mContentService = service; }
+    IContentService* GetContentService() const { return mContentService; }
 
     bool StartContentDownload(std::int32_t productId, const std::string& destination) override;
     bool StartContentSynchronisation() override;

@@ -144,8 +144,8 @@ std::int32_t ContentLoader::ReadContent(void* argument)
     mHostName = argument != nullptr ? *static_cast<const std::string*>(argument) : std::string();
 
     InstrumentParamDescArray* array = InstrumentParamDescArray::GetInstance();
-    if (array->Size() < static_cast<std::size_t>(mInstrumentIndex) + 1)
-        array->Resize(static_cast<std::size_t>(mInstrumentIndex) + 1);
+    if (!array->Resize(static_cast<std::size_t>(mInstrumentIndex) + 1))
+        return kReadFailed;
 
     if (mPath.empty())
     {

@@ -217,8 +217,10 @@ void ProcessDataManager::SetActive(bool active)
 
 void ProcessDataManager::Wake()
 {
-    if (!isTimerRunning())
-        startTimer(20);
+    // From any thread: JUCE starts and stops timers under its timer lock, and the flag keeps a
+    // wake that comes while the callback decides to stop.
+    mWakeRequested.store(true);
+    startTimer(20);
 }
 
 ProcessDataManager::~ProcessDataManager()
@@ -831,10 +833,18 @@ void ProcessDataManager::ReadHostParameters(Steinberg::Vst::ProcessData& host, E
                     engineOffset = offset;
                 else
                     continue;
+                // What plays is what is saved: a host value is kept to the parameter's range, and
+                // one that is not a number leaves the current value.
+                if (std::isnan(value))
+                    continue;
                 float x = static_cast<float>(value);
                 // The assignment's whole rule on the raw value: range, relative and legacy-relative
                 // steps from the current value, take-over (nothing to apply while it waits).
-                if (helper && !assignments->ComputeParamValue(place, static_cast<float>(value), GetAudioValue(effective), x))
+                if (helper && !assignments->ComputeParamValue(place, static_cast<float>(std::clamp(value, 0.0, 1.0)),
+                                                              GetAudioValue(effective), x))
+                    continue;
+                x = desc.ClampToRange(x, InternalParamIds::IsInternalParam(effective));
+                if (std::isnan(x))
                     continue;
                 AddParameterPacketOnAudioEngineQueue(record, manager, effective, x, engineOffset, false);
 
@@ -1257,7 +1267,7 @@ void ProcessDataManager::timerCallback()
             return;
         bool drain = true;
         // Inactive, the timer stops once nothing is owed any more: no sync waits, no outputs.
-        bool owed = mActive.load();
+        bool owed = mWakeRequested.exchange(false) || mActive.load();
         if (mIsSetUp && mProcessor->IsControllerConnected())
         {
             const std::uint32_t syncId = mProcessor->GetSlotControlId(0, kSlotControlStateSynchronisation);
@@ -1341,7 +1351,11 @@ void ProcessDataManager::timerCallback()
             }
         }
         if (!owed)
+        {
             stopTimer();
+            if (mWakeRequested.load())
+                startTimer(20);
+        }
     }
     catch (...)
     {

@@ -217,6 +217,7 @@ private:
     PlugInsManager* mPlugInsManager = nullptr;
     std::array<std::unique_ptr<SlotSet>, kNbSlots> mPool;
     std::atomic<bool> mActive{false};
+    std::atomic<bool> mWakeRequested{false};
     std::array<std::atomic<bool>, kNbSlots> mOutputBlocked{};
     std::vector<ParamMappingMgr::IdValue> mBaseValuesScratch;
     std::vector<ParamMappingMgr::IdValue> mMappedScratch;

@@ -119,7 +119,8 @@ private:
     std::set<std::string> mLogged;
 };
 
-std::vector<BaseController*> gLiveControllers;
+// Never destroyed: a host may destroy a controller from an exit handler or a static destructor.
+std::vector<BaseController*>& gLiveControllers = *new std::vector<BaseController*>;
 JuceVelmoraLib::ALookAndFeel* gLookAndFeel = nullptr; // the library's singleton while a controller runs
 
 bool CanOpen(const std::string& path)
@@ -1539,9 +1540,28 @@ void BaseController::DetachAllPlugFrames()
     }
 }
 
-tresult PLUGIN_API BaseController::setComponentState(IBStream* /*state*/)
+tresult PLUGIN_API BaseController::setComponentState(IBStream* state)
 {
-    return kResultOk;
+    // The values come from the audio component itself; the chunk is only checked to be one.
+    if (state == nullptr)
+        return kResultFalse;
+    try
+    {
+        std::string bytes;
+        if (!ReadStateChunk(state, bytes, "component state given to the controller") || bytes.empty())
+            return kResultFalse;
+        JuceVelmoraLib::PresetData record;
+        std::string error;
+        if (ReadPresetDataFromBytes(bytes, record, error))
+            return kResultOk;
+        VLOG("state", kLogError, "component state given to the controller refused (", bytes.size(), " bytes): ", error);
+    }
+    catch (...)
+    {
+        VLOG("state", kLogError, "assert fail  => false\nat file : ", LogDetail::FileBaseName(__FILE__), " +",
+             __LINE__, "\n");
+    }
+    return kResultFalse;
 }
 
 // --- the link with the audio component ------------------------------------------------------
@@ -2172,44 +2192,21 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
     try
     {
         std::string bytes;
-        char buffer[65536];
-        for (;;)
-        {
-            // A stream may answer a short last read with a failure: what it delivered counts.
-            int32 read = 0;
-            const tresult result = state->read(buffer, sizeof(buffer), &read);
-            if (read > static_cast<int32>(sizeof(buffer)))
-            {
-                VLOG("state", kLogError, "controller state refused: the stream reported more bytes than asked for");
-                return kResultFalse;
-            }
-            if (read > 0)
-                bytes.append(buffer, static_cast<std::size_t>(read));
-            if (bytes.size() > BaseProcessor::kMaxStateChunkSize)
-            {
-                VLOG("state", kLogError, "controller state refused: larger than ", BaseProcessor::kMaxStateChunkSize,
-                     " bytes; the previous state is kept");
-                return kResultFalse;
-            }
-            if (result != kResultOk || read <= 0)
-                break;
-        }
+        if (!ReadStateChunk(state, bytes, "controller state"))
+            return kResultFalse;
         if (bytes.empty())
         {
+            // Nothing to restore is not a restored state.
             VLOG_LOC("state", kLogNotice, " [ Velmora::WrapperLib::BaseController::setState ] Size null");
-            return kResultOk;
+            return kResultFalse;
         }
         // Read into a scratch record: a damaged chunk leaves everything as it was.
         JuceVelmoraLib::PresetData record;
-        try
+        std::string error;
+        if (!ReadPresetDataFromBytes(bytes, record, error))
         {
-            std::istringstream text(bytes);
-            JuceVelmoraLib::PresetData::LoadFromStream(record, text);
-        }
-        catch (const std::exception& error)
-        {
-            VLOG("state", kLogError, "controller state refused: damaged or truncated (", bytes.size(),
-                 " bytes): ", error.what(), "; the previous state is kept");
+            VLOG("state", kLogError, "controller state refused: damaged or truncated (", bytes.size(), " bytes): ",
+                 error, "; the previous state is kept");
             return kResultFalse;
         }
         JuceVelmoraLib::PresetData::RefreshAllSlots(record);

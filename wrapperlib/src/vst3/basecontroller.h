@@ -389,8 +389,8 @@ protected:
     virtual void CreateUnitsAndProgramList();
     IControllerServices& Services();
 
+    // Also JUCE's initialisation, counted under one lock: instances are made on any thread.
     PluginMessageThread::User mMessageThreadUser;
-    juce::ScopedJuceInitialiser_GUI mJuceInitialiser;
     ControllerMidi mMidiConfig{*this};
     InstrumentParamDescProxy mProxy;
     std::array<std::array<std::int32_t, kNbCommonControlParams>, 3> mCommonIds{};

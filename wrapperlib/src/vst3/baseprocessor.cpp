@@ -550,7 +550,9 @@ void BaseProcessor::ProcessEngines(ProcessData& data)
     // Paired with the message thread's flag-then-wait: either it sees this block in progress
     // or this block sees its flag (both sides sequentially consistent).
     mIsProcessing.store(true, std::memory_order_seq_cst);
-    const bool allowed = !mIsStateLoading.load(std::memory_order_seq_cst) &&
+    // A restored state plays from the first block after it was applied, whatever the state of
+    // the hand-shake with the controller (an offline bounce does not wait for the message thread).
+    const bool allowed = !mIsApplyingState.load(std::memory_order_seq_cst) &&
                          mNbEnginesToLoad.load(std::memory_order_seq_cst) == 0 &&
                          mInitialised.load(std::memory_order_seq_cst);
     bool done = false;

@@ -187,13 +187,17 @@ protected:
         BaseProcessor& mOwner;
     };
 
+    // Also JUCE's initialisation, counted under one lock: instances are made on any thread.
     PluginMessageThread::User mMessageThreadUser;
-    juce::ScopedJuceInitialiser_GUI mJuceInitialiser;
 
     std::vector<std::vector<float>> mVstValues;
     std::vector<InternalParamValues> mInternalValues;
     std::atomic<bool> mIsProcessing{false};
+    // The state hand-shake with the controller is pending: values for the controller are held
+    // back (the engines play meanwhile).
     std::atomic<bool> mIsStateLoading{false};
+    // A state or preset is being applied: the engines are not rendered.
+    std::atomic<bool> mIsApplyingState{false};
     std::atomic<bool> mIsPresetLoading{false};
     std::atomic<bool> mIsVstPresetLoading{false};
     std::atomic<bool> mHasProcessed{false};
@@ -228,5 +232,11 @@ protected:
 std::string GetHostApplicationName(Steinberg::FUnknown* context);
 // Writes / reads a preset record as the text archive; false (logged) on a failure.
 bool WritePresetDataToStream(Steinberg::IBStream* stream, const JuceVelmoraLib::PresetData& record);
+// Reads what is left of a host's stream; false (logged under the chunk's name) when the stream
+// reports more than it was asked for or holds more than kMaxStateChunkSize bytes.
+bool ReadStateChunk(Steinberg::IBStream* stream, std::string& bytes, const char* name);
+// The preset record of a state chunk; false, with the reason, unless the bytes hold one whole
+// record and nothing but blanks after it.
+bool ReadPresetDataFromBytes(const std::string& bytes, JuceVelmoraLib::PresetData& record, std::string& error);
 
 } // namespace Velmora::WrapperLib

@@ -11,6 +11,7 @@
 #include "wrapperlib/src/vst3/iparammanager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <sstream>
 
@@ -54,9 +55,7 @@ void WriteStateDebugDump(const PresetData& record, const std::string& name)
 float RestoredValue(const ParamDescriptor& desc, bool internal, float value)
 {
     const float fallback = desc.mData.IsFloat() ? desc.mData.GetFloat() : 0.0f;
-    const float low = internal ? std::min(0.0f, fallback) : 0.0f;
-    const float high = internal ? std::max(1.0f, fallback) : 1.0f;
-    return std::clamp(std::isnan(value) ? fallback : value, low, high);
+    return desc.ClampToRange(std::isnan(value) ? fallback : value, internal);
 }
 
 } // namespace
@@ -74,6 +73,57 @@ bool WritePresetDataToStream(IBStream* stream, const PresetData& record)
         return false;
     }
     return true;
+}
+
+bool ReadStateChunk(IBStream* stream, std::string& bytes, const char* name)
+{
+    bytes.clear();
+    char buffer[65536];
+    for (;;)
+    {
+        // A stream may answer a short last read with a failure: what it delivered counts.
+        int32 read = 0;
+        const tresult result = stream->read(buffer, sizeof(buffer), &read);
+        if (read > static_cast<int32>(sizeof(buffer)))
+        {
+            VLOG("state", kLogError, name, " refused: the stream reported more bytes than asked for");
+            return false;
+        }
+        if (read > 0)
+            bytes.append(buffer, static_cast<std::size_t>(read));
+        if (bytes.size() > BaseProcessor::kMaxStateChunkSize)
+        {
+            VLOG("state", kLogError, name, " refused: larger than ", BaseProcessor::kMaxStateChunkSize,
+                 " bytes; the previous state is kept");
+            return false;
+        }
+        if (result != kResultOk || read <= 0)
+            return true;
+    }
+}
+
+bool ReadPresetDataFromBytes(const std::string& bytes, PresetData& record, std::string& error)
+{
+    try
+    {
+        std::istringstream text(bytes);
+        PresetData::LoadFromStream(record, text);
+        // A record that lacks a value reads the next token as that value and ends early: only
+        // blanks may follow a whole record.
+        std::streambuf* rest = text.rdbuf();
+        for (int c = rest->sgetc(); c != std::char_traits<char>::eof(); c = rest->snextc())
+            if (!std::isspace(c))
+            {
+                error = "text after the record";
+                return false;
+            }
+        return true;
+    }
+    catch (const std::exception& failure)
+    {
+        error = failure.what();
+        return false;
+    }
 }
 
 bool BaseProcessor::IsControl(std::uint32_t id) const
@@ -194,31 +244,9 @@ tresult PLUGIN_API BaseProcessor::setState(IBStream* state)
             VLOG_LOC("state", kLogNotice, "Empty state");
             return kResultOk;
         }
-        int64 start = 0;
-        state->tell(&start);
         std::string bytes;
-        char buffer[65536];
-        for (;;)
-        {
-            // A stream may answer a short last read with a failure: what it delivered counts.
-            int32 read = 0;
-            const tresult result = state->read(buffer, sizeof(buffer), &read);
-            if (read > static_cast<int32>(sizeof(buffer)))
-            {
-                VLOG("state", kLogError, "state chunk refused: the stream reported more bytes than asked for");
-                return kResultFalse;
-            }
-            if (read > 0)
-                bytes.append(buffer, static_cast<std::size_t>(read));
-            if (bytes.size() > kMaxStateChunkSize)
-            {
-                VLOG("state", kLogError, "state chunk refused: larger than ", kMaxStateChunkSize,
-                     " bytes; the previous state is kept");
-                return kResultFalse;
-            }
-            if (result != kResultOk || read <= 0)
-                break;
-        }
+        if (!ReadStateChunk(state, bytes, "state chunk"))
+            return kResultFalse;
         if (bytes.empty())
         {
             VLOG_LOC("state", kLogNotice, "Size null");
@@ -226,15 +254,11 @@ tresult PLUGIN_API BaseProcessor::setState(IBStream* state)
         }
         // Read into a scratch record: a damaged chunk leaves everything as it was.
         PresetData record;
-        try
+        std::string error;
+        if (!ReadPresetDataFromBytes(bytes, record, error))
         {
-            std::istringstream text(bytes);
-            PresetData::LoadFromStream(record, text);
-        }
-        catch (const std::exception& error)
-        {
-            VLOG("state", kLogError, "state chunk refused: damaged or truncated (", bytes.size(), " bytes): ",
-                 error.what(), "; the previous state is kept");
+            VLOG("state", kLogError, "state chunk refused: damaged or truncated (", bytes.size(), " bytes): ", error,
+                 "; the previous state is kept");
             return kResultFalse;
         }
         PresetData::RefreshAllSlots(record);
@@ -250,8 +274,8 @@ tresult PLUGIN_API BaseProcessor::setState(IBStream* state)
         mStateSyncStatus.store(3);
         const tresult applied = setStateFromPresetData(mCachedState, false);
         mStateSyncStatus.store(4);
-        // The controller reports its own state; without one, or without an answer in time,
-        // the engines play again.
+        // The engines play the state from the next block; the controller reports its own
+        // state, and without one, or without an answer in time, the hand-shake ends.
         if (getPeer() == nullptr)
             EndStateSyncWait("no controller connected");
         else
@@ -332,6 +356,13 @@ tresult BaseProcessor::setStateFromPresetData(const PresetData& record, bool cle
     // The forwarding timer reports the load to the controller, active or not.
     if (mProcessDataManager != nullptr)
         mProcessDataManager->Wake();
+    // The engines rest while the record goes in, and only then (on every way out).
+    struct ApplyingState
+    {
+        explicit ApplyingState(std::atomic<bool>& flag) : mFlag(flag) { mFlag.store(true, std::memory_order_seq_cst); }
+        ~ApplyingState() { mFlag.store(false, std::memory_order_seq_cst); }
+        std::atomic<bool>& mFlag;
+    } applying(mIsApplyingState);
     bool failed = false;
     if (mPlugInsManager != nullptr && mPlugInsManager->GetNbSlots() > 1)
     {

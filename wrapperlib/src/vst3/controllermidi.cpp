@@ -116,6 +116,9 @@ tresult ControllerMidi::GetMidiControllerAssignment(int32 busIndex, int16 channe
                                                     Vst::ParamID& outId)
 {
     VLOG("midi", kLogInfo, "BaseController::getMidiControllerAssignment : Move a midi controller");
+    // The audio component has one event input: "Midi In".
+    if (busIndex != 0)
+        return kResultFalse;
     if (!mAnswersReady.load(std::memory_order_acquire))
     {
         PluginMessageThread::Lock lock;
@@ -133,14 +136,6 @@ tresult ControllerMidi::GetMidiControllerAssignment(int32 busIndex, int16 channe
         return kResultFalse;
     const std::size_t place = static_cast<std::size_t>(channel) * kNbControllersPerChannel +
                               static_cast<std::size_t>(controller);
-    if (busIndex != 0)
-    {
-        const std::uint32_t first = mFirstHelper.load(std::memory_order_acquire);
-        if (first == BaseController::kNoId)
-            return kResultFalse;
-        outId = first + static_cast<std::uint32_t>(place);
-        return kResultOk;
-    }
     const std::uint64_t answer = mAnswers[place].load(std::memory_order_acquire);
     if ((answer & kAnswerOk) == 0)
         return kResultFalse;
@@ -150,7 +145,6 @@ tresult ControllerMidi::GetMidiControllerAssignment(int32 busIndex, int16 channe
 
 void ControllerMidi::RefreshMappingAnswers()
 {
-    mFirstHelper.store(mOwner.GetFirstMidiCCHelperId(), std::memory_order_release);
     mChannelSelection.store(mOwner.FindParam(kMidiChannelId) != nullptr
                                 ? SelectionOf(static_cast<std::int32_t>(kMidiChannelId))
                                 : 0,

@@ -142,7 +142,6 @@ private:
     BaseController& mOwner;
     std::array<std::atomic<std::uint64_t>, JuceVelmoraLib::MidiAssignmentConfig::kNbAssignableControllers> mAnswers{};
     std::atomic<std::int32_t> mChannelSelection{0}; // 0 = every channel
-    std::atomic<std::uint32_t> mFirstHelper{0xFFFFFFFFu};
     std::atomic<bool> mAnswersReady{false};
     HardwareKeyboard::SplitLearnRecord mSplit;
     HardwareKeyboard::KeyColours mKeyColours{};

@@ -6,6 +6,7 @@
 #include "wrapperlib/src/actions/samplesmanager.h"
 #include "wrapperlib/src/gui/jucedviewcomp.h"
 #include "wrapperlib/src/presets/presetmanager.h"
+#include "wrapperlib/src/presets/storebrowser.h"
 #include "wrapperlib/src/vst3/basecontroller.h"
 
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
@@ -105,6 +106,10 @@ void BaseController::ReloadStorePacks()
             store->GetDatabase().execute("DELETE FROM `Purchasable_Packs` WHERE instrument_id = ?",
                                          {std::int64_t{JuceVelmoraLib::GetProductInstrumentIndex()}});
             store->LoadTestPack();
+            // A local pack source offers its own packs.
+            if (auto* local = dynamic_cast<LocalContentService*>(manager->GetContentService()))
+                for (const JuceVelmoraLib::StorePackInfo& pack : local->GetSource().GetCatalogue())
+                    store->InsertPackRow(pack);
             for (const StoreProductRecord& product : mStoreProducts)
                 if (product.type == "PresetPack")
                     store->InsertPackRow(MakeStorePackInfo(product));

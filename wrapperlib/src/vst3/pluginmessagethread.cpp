@@ -247,9 +247,14 @@ struct AttachedLoop
 
 std::mutex gMutex;
 int gUsers = 0;
-std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gInitialiser;
-std::unique_ptr<DispatchThread> gThread;
-std::vector<AttachedLoop> gLoops; // in attachment order; the first one dispatches
+// Never destroyed: hosts tear instances down from exit handlers and static destructors, before
+// or after these would go. JUCE is shut down by the last user's release alone, never at exit
+// (its own statics may be gone by then).
+using JuceInitialiser = std::unique_ptr<juce::ScopedJuceInitialiser_GUI>;
+JuceInitialiser& gInitialiser = *new JuceInitialiser;
+std::unique_ptr<DispatchThread>& gThread = *new std::unique_ptr<DispatchThread>;
+// In attachment order; the first one dispatches.
+std::vector<AttachedLoop>& gLoops = *new std::vector<AttachedLoop>;
 HostLoopHandler* gHandler = nullptr;
 std::atomic<bool> gDispatching{false};
 std::atomic<bool> gOwnThreadRunning{false};

@@ -528,9 +528,20 @@ bool Vst2Wrapper::init(IPluginFactory* factory, const char* processorCid)
             mController->setComponentState(state);
         }
         state->release();
-        // No editor flag: the wrapper does not carry the editor opcodes yet, and a flag without
-        // them would leave the host an empty window.
-        mHasEditor = false;
+        // The editor: a host with the vendor extension gets one only when the controller makes an
+        // "editor" view (asked here and released at once); any other host always gets one.
+        bool editor = true;
+        if (mHost != nullptr &&
+            mHost(&mEffect, audioMasterCanDo, 0, 0, const_cast<char*>("NIMKPIVendorSpecificCallbacks"), 0.0f) != 0)
+        {
+            IPlugView* view = mController->createView(ViewType::kEditor);
+            editor = view != nullptr;
+            if (view != nullptr)
+                view->release();
+        }
+        if (editor)
+            mEditor = std::make_unique<Vst2EditorWrapper>(&mEffect, mHost, mController);
+        mHasEditor = editor;
         const int32 count = mController->getParameterCount();
         mParamIds.resize(static_cast<std::size_t>(std::max(0, count)));
         mParamValues = std::make_unique<std::atomic<float>[]>(mParamIds.size());
@@ -574,6 +585,8 @@ bool Vst2Wrapper::init(IPluginFactory* factory, const char* processorCid)
 
 void Vst2Wrapper::terminate()
 {
+    // The editor's view goes before the controller that made it.
+    mEditor.reset();
     if (mActive)
         suspend();
     if (mControllerFeed != nullptr)
@@ -730,6 +743,18 @@ std::intptr_t Vst2Wrapper::dispatcher(int opcode, int index, std::intptr_t value
                    ? 1
                    : 0;
     }
+    case effEditGetRect:
+        return mEditor != nullptr && mEditor->GetRect(static_cast<ERect**>(ptr)) ? 1 : 0;
+    case effEditOpen:
+        return mEditor != nullptr && mEditor->Open(ptr) ? 1 : 0;
+    case effEditClose:
+        if (mEditor != nullptr)
+            mEditor->Close();
+        return 0;
+    case effEditIdle:
+        if (mEditor != nullptr)
+            mEditor->Idle();
+        return 0;
     case effGetChunk:
         return getChunk(static_cast<void**>(ptr));
     case effSetChunk:

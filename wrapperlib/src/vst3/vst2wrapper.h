@@ -1,6 +1,7 @@
 #pragma once
 
 #include "wrapperlib/src/vst3/nkshostnotifier.h"
+#include "wrapperlib/src/vst3/vst2editorwrapper.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #pragma GCC diagnostic push
@@ -105,6 +106,7 @@ private:
     };
     boost::lockfree::queue<MappedChange, boost::lockfree::capacity<kMaxParamChanges>> mToController;
     std::unique_ptr<ControllerFeed> mControllerFeed;
+    std::unique_ptr<Vst2EditorWrapper> mEditor;
     std::vector<char> mChunk;
     double mSampleRate = 44100.0;
     std::int32_t mBlockSize = 1024;

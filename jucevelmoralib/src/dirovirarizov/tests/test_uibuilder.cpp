@@ -14,6 +14,7 @@
 #include "jucevelmoralib/src/velmoraimagemanager.h"
 #include "jucevelmoralib/src/widgets/tooltip.h"
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -899,9 +900,10 @@ TEST_F(UIBuilderTest, TheWorkOfADescriptionIsBounded)
     // 210 bytes: two nested loops of 15,000 passes each stay within the per-loop limit.
     WriteFile(Gui("work/nested.xml"), "<rootnode><components x='0' y='0' w='PW' h='PH'><for src='Q' from='1' to='15000'>"
                                       "<for src='K' from='1' to='15000'/></for></components></rootnode>");
+    // A component beside each inner loop: the steps run out long before the components.
     WriteFile(Gui("work/filled.xml"), "<rootnode><components x='0' y='0' w='PW' h='PH'><for src='Q' from='1' to='15000'>"
-                                      "<for src='K' from='1' to='15000'><component title='C_Q_K' x='0' y='0' w='1' "
-                                      "h='1'/></for></for></components></rootnode>");
+                                      "<component title='C_Q' x='0' y='0' w='1' h='1'/><for src='K' from='1' "
+                                      "to='15000'/></for></components></rootnode>");
     WriteFile(Gui("work/two.xml"), "<rootnode><components x='0' y='0' w='PW' h='PH'><for src='Q' from='1' to='15000'/>"
                                    "<for src='K' from='1' to='15000'/></components></rootnode>");
     struct Case
@@ -937,6 +939,62 @@ TEST_F(UIBuilderTest, TheWorkOfADescriptionIsBounded)
         // The build stopped at the bound: one step past it, never more components than steps.
         EXPECT_EQ(builder.GetContext().mBuildSteps, c.bound + 1) << what;
         EXPECT_LE(static_cast<long long>(root.GetSmartChildren().size()), c.bound) << what;
+    }
+}
+
+// The components one description builds: the first paint visits each and, for each, its later
+// siblings. 40,000 small siblings (within the work bound) stalled the first paint for 20 s.
+TEST_F(UIBuilderTest, TheComponentsOfADescriptionAreBounded)
+{
+    const auto flat = [](int count) {
+        return "<for src='K' from='1' to='" + std::to_string(count) +
+               "'><component title='C_K' x='0' y='0' w='1' h='1'/></for>";
+    };
+    const auto grouped = [](int groups, int count) {
+        return "<for src='Q' from='1' to='" + std::to_string(groups) +
+               "'><component title='G_Q' x='0' y='0' w='100' h='100'><components x='0' y='0' w='100' h='100'>"
+               "<for src='K' from='1' to='" + std::to_string(count) +
+               "'><component title='C_Q_K' x='0' y='0' w='1' h='1'/></for></components></component></for>";
+    };
+    const int siblings = UIBuilderContext::kMaxSiblingComponents;
+    const int groups = static_cast<int>(UIBuilderContext::kMaxComponents) / (siblings + 1);
+    struct Case
+    {
+        const char* what;
+        std::string body;  // inside the root's <components>
+        std::string error; // empty: the build succeeds
+    };
+    const std::vector<Case> cases = {
+        {"siblings at the bound", flat(siblings), ""},
+        {"one sibling more", flat(siblings + 1),
+         "The GUI description puts more than " + std::to_string(siblings) + " components in "},
+        {"40,000 siblings from two loops",
+         flat(20000) + "<for src='K' from='1' to='20000'><component title='D_K' x='0' y='0' w='1' h='1'/></for>",
+         "The GUI description puts more than " + std::to_string(siblings)},
+        {"groups of full siblings within the total", grouped(groups, siblings), ""},
+        {"one group more", grouped(groups + 1, siblings),
+         "The GUI description builds more than " + std::to_string(UIBuilderContext::kMaxComponents) + " components"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteFile(Gui("count/a.xml"), "<rootnode><components x='0' y='0' w='PW' h='PH'>" + c.body +
+                                          "</components></rootnode>");
+        SmartComponent root("root");
+        root.setSize(1200, 780);
+        TestBuilder builder(&root, 0);
+        const bool built = builder.BuildUI(Gui("count/a.xml"), "", false);
+        EXPECT_LE(builder.GetContext().mComponentCount, UIBuilderContext::kMaxComponents + 1);
+        if (c.error.empty())
+        {
+            EXPECT_TRUE(built) << builder.GetLastError();
+            // What the bound allows paints (its time is measured by the builder's benchmark).
+            const juce::Image image = GuiTest::PaintToImage(root);
+            EXPECT_EQ(image.getWidth(), 1200);
+            continue;
+        }
+        EXPECT_FALSE(built);
+        EXPECT_THAT(builder.GetLastError(), HasSubstr(c.error));
     }
 }
 
@@ -1166,3 +1224,4 @@ TEST_F(UIBuilderTest, FractionalAttributesReadTheSameUnderADecimalCommaLocale)
     EXPECT_EQ(inDe.boundsB2, inC.boundsB2);
     EXPECT_EQ(inDe.failure, inC.failure);
 }
+

@@ -62,11 +62,20 @@ TEST_F(AssignableTest, AnAssignableParameterGetsOneHiddenLabelThatFollowsItsPara
     EXPECT_EQ(label->getParentComponent(), &view);
     EXPECT_EQ(view.getChildren().getLast(), label) << "topmost";
     EXPECT_FALSE(label->isVisible()) << "shown only while MIDI learn is on";
+    // Light text on a dark band, its font growing with the widget between 11 and 18 pixels.
     EXPECT_EQ(label->getBounds(), juce::Rectangle<int>(0, 35, 60, 15));
+    EXPECT_FLOAT_EQ(label->GetFont().getHeight(), 11.0f);
     view.setSize(80, 40);
     EXPECT_EQ(label->getBounds(), juce::Rectangle<int>(0, 25, 80, 15)) << "it keeps to the bottom edge";
-    EXPECT_FLOAT_EQ(label->GetFont().getHeight(), 10.0f);
-    EXPECT_EQ(label->GetTextColour(), juce::Colours::black);
+    view.setSize(80, 80);
+    EXPECT_EQ(label->getBounds(), juce::Rectangle<int>(0, 57, 80, 23)) << "a widget at 200 %";
+    EXPECT_FLOAT_EQ(label->GetFont().getHeight(), 17.0f);
+    view.setSize(120, 200);
+    EXPECT_FLOAT_EQ(label->GetFont().getHeight(), 18.0f);
+    view.setSize(60, 50);
+    EXPECT_EQ(label->GetTextColour(), juce::Colours::white);
+    EXPECT_GT(label->GetBackgroundColour().getAlpha(), 0x80) << "a band under the assignment";
+    EXPECT_LT(label->GetBackgroundColour().getBrightness(), 0.2f);
     bool self = true, children = true;
     label->getInterceptsMouseClicks(self, children);
     EXPECT_FALSE(self);
@@ -85,6 +94,7 @@ TEST_F(AssignableTest, AnAssignableParameterGetsOneHiddenLabelThatFollowsItsPara
 
     learn.UpdateCCLabel(-1, -1);
     EXPECT_EQ(label->GetText(), "");
+    EXPECT_TRUE(label->GetBackgroundColour().isTransparent()) << "no band without an assignment";
 }
 
 TEST_F(AssignableTest, ANotAssignableParameterHasNoLabelAndOnlyItsMappingTint)
@@ -177,9 +187,10 @@ TEST_F(AssignableTest, PaintOverlayFramesTheSelectionAndLeavesTheColourForTheWid
         ASSERT_TRUE(learn.PaintOverlay(graphics));
         graphics.fillRect(10, 10, 10, 10); // what the widget does with the colour
     }
-    EXPECT_EQ(image.getPixelAt(1, 1), juce::Colours::black);
-    EXPECT_EQ(image.getPixelAt(2, 25), juce::Colours::black);
-    EXPECT_EQ(image.getPixelAt(3, 25).getAlpha(), 0) << "a frame of two pixels";
+    // A light frame of two pixels on the widget's edge, readable on a dark panel.
+    EXPECT_EQ(image.getPixelAt(0, 0), juce::Colours::white);
+    EXPECT_EQ(image.getPixelAt(1, 25), juce::Colours::white);
+    EXPECT_EQ(image.getPixelAt(2, 25).getAlpha(), 0) << "a frame of two pixels";
     const juce::Colour tint = image.getPixelAt(15, 15);
     EXPECT_NEAR(tint.getAlpha(), 0x7F, 1);
     EXPECT_NEAR(tint.getRed(), 255, 2) << "assigned: red";

@@ -86,7 +86,7 @@ TEST_F(PanelTest, TypingNarrowsTheListOnlyAfterThePause)
     for (const std::string& name : RowNames())
         EXPECT_THAT(juce::String(name).toLowerCase().toStdString(),
                     HasSubstr(juce::String(word).toLowerCase().toStdString()));
-    EXPECT_EQ(Header()->GetInfoText(), std::to_string(expected) + (expected > 1 ? " presets" : " preset"));
+    EXPECT_EQ(Header()->GetInfoText(), std::to_string(expected) + (expected != 1 ? " presets" : " preset"));
 
     // The clear button empties the field and lists everything again, with no search fired.
     SmartComponent* clear = mBuilder->FindComponent("clear_searchbar_button");

@@ -243,7 +243,7 @@ TEST_F(ListTest, AListWithoutWidthTakesClicksDragsAndDrops)
 TEST(HeaderTexts, CountTextAndSecondColumnOptions)
 {
     PresetBrowserResultListHeader header("PRL Header", Style(), kHalxInstrumentIndex);
-    const std::pair<int, const char*> counts[] = {{0, "0 preset"}, {1, "1 preset"}, {2, "2 presets"}, {52, "52 presets"}};
+    const std::pair<int, const char*> counts[] = {{0, "0 presets"}, {1, "1 preset"}, {2, "2 presets"}, {52, "52 presets"}};
     for (const auto& [count, text] : counts)
     {
         header.SetResultCount(count);

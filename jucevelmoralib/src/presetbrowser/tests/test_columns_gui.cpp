@@ -194,9 +194,11 @@ TEST_F(FilterColumnsTest, EditableEntryAddsTypedNamesAndIgnoresPlainClicks)
     EXPECT_EQ(entry.getWidth(), 150) << "the entry widens while edited";
     Type(entry, "");
     EXPECT_EQ(entry.GetText(), SmartFilledComponent::kNewItemText);
+    EXPECT_LT(entry.getWidth(), 150) << "the entry keeps the editor's width past its text";
     Click(entry);
     Type(entry, "Dark");
     EXPECT_EQ(Texts(*column), (std::vector<std::string>{"Warm", "Dark", SmartFilledComponent::kNewItemText}));
+    EXPECT_LT(column->GetItem(2)->getWidth(), 150) << "the entry keeps the editor's width past its text";
 
     // The stand-alone item.
     auto* solo = Find<FilterItem>("Solo");

@@ -118,3 +118,24 @@ TEST(StoreCatalogue, TheTestPackIsReadFromItsPropertiesFile)
         }
     }
 }
+
+// The folder that halx_make_test_pack writes keeps its packs in "source": a source over that
+// folder, or over "source" itself, offers the same packs; a folder with packs of its own keeps
+// them even beside a "source" folder.
+TEST(StoreCatalogue, ALocalSourceFindsThePacksOfTheTestPackFolder)
+{
+    const auto names = [](const LocalPackSource& source) {
+        std::vector<std::string> found;
+        for (const StorePackInfo& pack : source.GetCatalogue())
+            found.push_back(pack.name);
+        return found;
+    };
+    const std::vector<std::string> expected = {"Night Pads", "Bright Keys"};
+    EXPECT_EQ(names(LocalPackSource(HALX_STORE_FIXTURE)), expected);
+    EXPECT_EQ(names(LocalPackSource(std::string(HALX_STORE_FIXTURE) + "/source")), expected);
+    TempDir own;
+    fs::copy(std::string(HALX_STORE_FIXTURE) + "/source/2002", own / "2002", fs::copy_options::recursive);
+    fs::create_directories(own / "source");
+    EXPECT_EQ(names(LocalPackSource(own.Path())), std::vector<std::string>{"Bright Keys"});
+    EXPECT_TRUE(names(LocalPackSource(own / "missing")).empty());
+}

@@ -76,6 +76,7 @@ std::unique_ptr<SmartComponent> ADSREnvelope::Create(const XmlNode* node, const 
     editor->mUsingRates = flag("using-rates", false);
     editor->mLinearTime = flag("linear-time", true);
     editor->mDrawGlow = flag("draw-glow", true);
+    editor->mInsetPoints = flag("inset-points", false);
     if (const XmlAttribute* a = GetNodeAttribute("default-color", node, style))
         editor->mDefaultColour = AColour::GetColourFromAttribute(a, context);
     if (const XmlAttribute* a = GetNodeAttribute("hl-color", node, style))
@@ -130,7 +131,7 @@ ADSREnvelope::~ADSREnvelope()
 
 float ADSREnvelope::SegmentWidth() const
 {
-    return (static_cast<float>(getWidth()) - mSustainWidth) / static_cast<float>(SegmentCount());
+    return (static_cast<float>(InnerWidth()) - mSustainWidth) / static_cast<float>(SegmentCount());
 }
 
 void ADSREnvelope::EndGestures()
@@ -191,7 +192,7 @@ bool ADSREnvelope::ComputeRolePosition(int role)
     case kPeak:
     case kInitialPeak:
     case kReleaseLevel:
-        position = v * (static_cast<float>(getHeight()) - static_cast<float>(mPoints[0]->getHeight()) * 0.5f);
+        position = v * (static_cast<float>(InnerHeight()) - static_cast<float>(mPoints[0]->getHeight()) * 0.5f);
         break;
     case kAttack:
     case kDecay:
@@ -205,7 +206,7 @@ bool ADSREnvelope::ComputeRolePosition(int role)
             t = Map(role, v);
         const float l = mLinearTime ? Map(role, 1.0f) : 1.0f;
         position = l != 0.0f ? t / (l * static_cast<float>(SegmentCount())) *
-                                   (static_cast<float>(getWidth()) - mSustainWidth)
+                                   (static_cast<float>(InnerWidth()) - mSustainWidth)
                              : 0.0f;
         break;
     }
@@ -242,12 +243,12 @@ void ADSREnvelope::AfterPoint(int point, int previous, float distance)
     // A huge distance (a time far past the view's range) stays a representable pixel.
     float x = static_cast<float>(CentreX(previous)) + distance;
     x = std::isfinite(x) ? std::clamp(x, -1.0e6f, 1.0e6f) : 0.0f;
-    mPoints[static_cast<size_t>(point)]->SetRelativeX(static_cast<int>(x));
+    mPoints[static_cast<size_t>(point)]->SetRelativeX(static_cast<int>(x) + mInset);
 }
 
 void ADSREnvelope::PlaceRole(int role)
 {
-    const int h = getHeight();
+    const int h = InnerHeight() + mInset;
     auto pos = [&](int r) { return mPositions[static_cast<size_t>(r)]; };
     switch (role)
     {
@@ -255,7 +256,7 @@ void ADSREnvelope::PlaceRole(int role)
         mPoints[3]->SetRelativeY(h - static_cast<int>(pos(kSustain)));
         break;
     case kDelay:
-        mPoints[1]->SetRelativeX(static_cast<int>(pos(kDelay)));
+        mPoints[1]->SetRelativeX(static_cast<int>(pos(kDelay)) + mInset);
         [[fallthrough]];
     case kAttack:
         AfterPoint(2, 1, pos(kAttack));
@@ -361,12 +362,13 @@ void ADSREnvelope::PointPressed(DraggablePoint*, int index, const juce::Point<in
     mAnchorX = static_cast<float>(CentreX(index - 1));
 }
 
-void ADSREnvelope::PointDragged(DraggablePoint*, int i, const juce::Point<int>& position, const juce::MouseEvent& e)
+void ADSREnvelope::PointDragged(DraggablePoint*, int i, const juce::Point<int>& wanted, const juce::MouseEvent& e)
 {
     if (i < 1 || i > 4)
         return;
+    const juce::Point<int> position = wanted - juce::Point<int>(mInset, mInset);
     const bool shift = mShiftDragEnabled && e.mods.isShiftDown();
-    const int width = getWidth();
+    const int width = InnerWidth();
     const float seg = SegmentWidth();
     int x = position.x;
     const int upper = (shift && i <= 3) ? CentreX(i + 1) : width;
@@ -396,8 +398,8 @@ void ADSREnvelope::PointDragged(DraggablePoint*, int i, const juce::Point<int>& 
         tf = 1.0f - tf;
         nf = 1.0f - nf;
     }
-    const float levelRange = static_cast<float>(getHeight()) - static_cast<float>(mPoints[static_cast<size_t>(i)]->getHeight()) * 0.5f;
-    const float lf = levelRange > 0.0f ? std::clamp((static_cast<float>(getHeight() - position.y)) / levelRange, 0.0f, 1.0f) : 0.0f;
+    const float levelRange = static_cast<float>(InnerHeight()) - static_cast<float>(mPoints[static_cast<size_t>(i)]->getHeight()) * 0.5f;
+    const float lf = levelRange > 0.0f ? std::clamp((static_cast<float>(InnerHeight() - position.y)) / levelRange, 0.0f, 1.0f) : 0.0f;
 
     const int time = kTime[i];
     const int next = kNext[i];
@@ -411,7 +413,7 @@ void ADSREnvelope::PointDragged(DraggablePoint*, int i, const juce::Point<int>& 
             ComputeRolePosition(next);
             ComputeRolePosition(time);
             if (i == 1)
-                mPoints[1]->SetRelativeX(static_cast<int>(mPositions[kDelay]));
+                mPoints[1]->SetRelativeX(static_cast<int>(mPositions[kDelay]) + mInset);
             else
                 AfterPoint(i, i - 1, mPositions[static_cast<size_t>(time)]);
             repaint();
@@ -459,25 +461,30 @@ void ADSREnvelope::UpdateAfterChildrenLoading()
 void ADSREnvelope::resizedChildren()
 {
     SmartComponent::resizedChildren();
-    mSustainWidth = mSustainStyle == kSustainLine
-                        ? static_cast<float>(getWidth()) * mSustainSize / static_cast<float>(SegmentCount())
-                        : 0.0f;
     const float s = static_cast<float>(getHeight()) / static_cast<float>(std::max(mReferenceHeight, 1)) * kMaxPointSide;
     if (s > kMaxPointSide)
         return;
     for (auto& point : mPoints)
         point->setBounds(point->getX(), point->getY(), static_cast<int>(s), static_cast<int>(s));
+    // Half a hovered point and its outline.
+    mInset = mInsetPoints ? static_cast<int>(std::ceil(0.5f * DraggablePoint::kHoverRatio * s + 2.0f *
+                                                                                      mPoints[1]->GetPointScale()))
+                          : 0;
+    mInset = std::clamp(mInset, 0, std::min(getWidth(), getHeight()) / 4);
+    mSustainWidth = mSustainStyle == kSustainLine
+                        ? static_cast<float>(InnerWidth()) * mSustainSize / static_cast<float>(SegmentCount())
+                        : 0.0f;
     for (int role = 0; role < kRoleCount; ++role)
     {
         if (mRoleIds[static_cast<size_t>(role)] >= 0)
             ComputeRolePosition(role);
         else
             mPositions[static_cast<size_t>(role)] =
-                role == kPeak ? static_cast<float>(getHeight()) - static_cast<float>(mPoints[0]->getHeight()) * 0.5f
+                role == kPeak ? static_cast<float>(InnerHeight()) - static_cast<float>(mPoints[0]->getHeight()) * 0.5f
                               : 0.0f;
         PlaceRole(role);
     }
-    mPoints[0]->SetRelativePosition(0, CentreY(0));
+    mPoints[0]->SetRelativePosition(mInset, CentreY(0) + mInset);
     repaint();
 }
 
@@ -527,13 +534,16 @@ void ADSREnvelope::Paint(juce::Graphics& g)
     const float f = static_cast<float>(getHeight()) / static_cast<float>(std::max(mReferenceHeight, 1));
     if (!GetBackgroundColour().isTransparent())
         g.fillAll(GetBackgroundColour());
+    // The path is built in the inset frame; its fill reaches down to the editor's bottom edge.
+    g.addTransform(juce::AffineTransform::translation(static_cast<float>(mInset), static_cast<float>(mInset)));
+    const float bottom = static_cast<float>(InnerHeight() + mInset);
     const juce::Colour line = LineColour();
     const juce::Path path = BuildPath();
     if (mStatus >= 1)
     {
         juce::Path fill(path);
-        fill.lineTo(static_cast<float>(CentreX(4)), static_cast<float>(getHeight()));
-        fill.lineTo(0.0f, static_cast<float>(getHeight()));
+        fill.lineTo(static_cast<float>(CentreX(4)), bottom);
+        fill.lineTo(0.0f, bottom);
         fill.closeSubPath();
         const juce::Colour base = mStatus == 2 ? mHighlightColour : GetForegroundColour();
         g.setColour(base.withAlpha(static_cast<juce::uint8>(mStatus == 3 ? 25 : 51)));

@@ -9,6 +9,7 @@
 #include "jucevelmoralib/src/dirovirarizov/iviewcontrolled.h"
 #include "jucevelmoralib/src/widgets/points/draggablepoint.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <memory>
@@ -100,8 +101,11 @@ private:
     float FractionToValue(int role, float fraction);
     void Write(int role, float value, bool notify);
     juce::Colour LineColour() const;
-    int CentreX(int i) const { return mPoints[static_cast<size_t>(i)]->GetCentre().x; }
-    int CentreY(int i) const { return mPoints[static_cast<size_t>(i)]->GetCentre().y; }
+    // Point centres and the drawing area in the envelope's own frame: the editor less the inset.
+    int CentreX(int i) const { return mPoints[static_cast<size_t>(i)]->GetCentre().x - mInset; }
+    int CentreY(int i) const { return mPoints[static_cast<size_t>(i)]->GetCentre().y - mInset; }
+    int InnerWidth() const { return std::max(getWidth() - 2 * mInset, 0); }
+    int InnerHeight() const { return std::max(getHeight() - 2 * mInset, 0); }
     void AfterPoint(int point, int previous, float distance);
     void EndGestures();
 
@@ -127,6 +131,10 @@ private:
     int mSustainStyle = kSustainNone;
     float mSustainSize = 1.0f;
     float mSustainWidth = 0.0f;
+    // "inset-points": the points' centres keep a hovered point's half size inside every edge, so
+    // that no point is drawn cut by the editor's bounds; mInset is that margin in pixels.
+    bool mInsetPoints = false;
+    int mInset = 0;
     bool mShiftDragEnabled = false;
     int mDragX = 0;
     int mDraggedIndex = -1;

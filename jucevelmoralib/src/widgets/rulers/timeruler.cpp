@@ -4,6 +4,7 @@
 #include "basictools/expr/arithmeticexpression.h"
 #include "basictools/numbertools.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
+#include "jucevelmoralib/src/widgets/cursors/draghandcursor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +32,7 @@ TimeRuler::TimeRuler(const std::string& name, float maxTime, int rulerHeight, fl
     , mRulerHeight(rulerHeight)
     , mDefaultZoom(std::max(defaultZoom, 1.0f))
 {
-    setMouseCursor(juce::MouseCursor::DraggingHandCursor);
+    setMouseCursor(MakeDraggingHandCursor());
     RegisterSignalDoubleDouble("ZoomChanged", &mSignalZoomChanged);
     RegisterSignal("AutoZoomReset", &mSignalAutoZoomReset);
     RegisterSlotDouble("AutoZoom", [this](double fraction) {

@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/dirovirarizov/parameteredit.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
+#include "jucevelmoralib/src/widgets/cursors/draghandcursor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -411,8 +412,15 @@ void KeyboardSelector::HandleZoneMouse(const juce::MouseEvent& event, bool dragg
     }
     static const juce::MouseCursor::StandardCursorType cursors[] = {
         juce::MouseCursor::RightEdgeResizeCursor, juce::MouseCursor::LeftEdgeResizeCursor,
-        juce::MouseCursor::DraggingHandCursor, juce::MouseCursor::UpDownLeftRightResizeCursor};
-    setMouseCursor(cursors[mTarget]);
+        juce::MouseCursor::NormalCursor, juce::MouseCursor::UpDownLeftRightResizeCursor};
+    if (mTarget == kRoot)
+    {
+        if (mRootCursor == juce::MouseCursor())
+            mRootCursor = MakeDraggingHandCursor();
+        setMouseCursor(mRootCursor);
+    }
+    else
+        setMouseCursor(cursors[mTarget]);
     const bool button = event.mods.isAnyMouseButtonDown();
     if (mTarget != kZoneMove)
     {

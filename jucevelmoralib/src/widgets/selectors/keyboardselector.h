@@ -128,6 +128,7 @@ private:
     std::uint8_t mMoveOrigin = 0;
     std::bitset<128> mPressed;
     std::uint8_t mHeldKey = kNoKey;
+    juce::MouseCursor mRootCursor; // the dragging hand over the root marker
     std::array<juce::Rectangle<int>, 128> mKeys{};
     juce::Rectangle<int> mRootMarker;
     std::uint32_t mNotePressedId = 0;

@@ -153,6 +153,11 @@ void RangeSelector::InitAfterAllGUILoaded(SmartComponent*)
     mReferenceWidth = getWidth();
 }
 
+float RangeSelector::SizeRatio() const
+{
+    return mReferenceWidth > 0 ? static_cast<float>(getWidth()) / static_cast<float>(mReferenceWidth) : 1.0f;
+}
+
 void RangeSelector::resizedChildren()
 {
     SmartComponent::resizedChildren();
@@ -166,7 +171,7 @@ void RangeSelector::mouseDown(const juce::MouseEvent& e)
     mDragging = false;
     const std::pair<std::uint32_t, float> markers[] = {{mStartId, ShownStart()}, {mStopId, ShownStop()}};
     for (const auto& [id, value] : markers)
-        if (std::abs(event.position.x - MarkerX(value)) < mGrabTolerance && event.position.y <= 10.0f)
+        if (std::abs(event.position.x - MarkerX(value)) < mGrabTolerance && event.position.y <= 10.0f * SizeRatio())
         {
             mActiveId = id;
             mDragging = true;
@@ -244,9 +249,10 @@ void RangeSelector::PaintOverChildren(juce::Graphics& g)
         }
         else
         {
+            const float k = SizeRatio();
             juce::Path triangle;
-            triangle.addTriangle(static_cast<float>(x - 7), 0.0f, static_cast<float>(x + 7), 0.0f,
-                                 static_cast<float>(x), 10.0f);
+            triangle.addTriangle(static_cast<float>(x) - 7.0f * k, 0.0f, static_cast<float>(x) + 7.0f * k, 0.0f,
+                                 static_cast<float>(x), 10.0f * k);
             g.setColour(mSelectorColour);
             g.fillPath(triangle);
             g.drawVerticalLine(x, 0.0f, static_cast<float>(getHeight()));

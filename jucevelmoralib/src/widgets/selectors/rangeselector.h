@@ -47,6 +47,8 @@ public:
     float ShownStart();
     float ShownStop();
     float MarkerX(float value) const;
+    // The width over the width when the GUI was loaded: the markers and their grab band follow it.
+    float SizeRatio() const;
     float GetGrabTolerance() const { return mGrabTolerance; }
     bool IsDragging() const { return mDragging; }
     std::uint32_t GetActiveParamId() const { return mActiveId; }

@@ -70,7 +70,7 @@ TEST_F(ProductBrowserTest, ResultListFollowsTheGuiSize)
     panel->setVisible(true);
     // The description's line height, in units of the largest size.
     constexpr float kLineHeight = 52.0f;
-    for (const char* size : {"200%", "100%", "125%", "200%"})
+    for (const char* size : {"200%", "100%", "125%", "85%", "200%"})
     {
         SCOPED_TRACE(size);
         mBuild.mBuilder->SetResolution(size);
@@ -78,6 +78,7 @@ TEST_F(ProductBrowserTest, ResultListFollowsTheGuiSize)
         EXPECT_LE(list->getWidth(), viewport->getWidth());
         EXPECT_GE(list->getWidth(), viewport->getWidth() - 40 * scale);
         EXPECT_NEAR(list->GetRowHeight(), kLineHeight * scale, 1.5f);
+        EXPECT_FALSE(viewport->GetViewport().getHorizontalScrollBar().isVisible()) << "a scrollbar under the list";
         // The type column lies inside the visible part of the list and has its text.
         const ResultListColumn& type = list->GetColumns().at(1);
         EXPECT_LT(type.textX + type.textWidth, viewport->getWidth());
@@ -186,7 +187,10 @@ TEST_F(ProductBrowserTest, TheInformationPanelMarksTheSelectedPresetsCharacteris
     EXPECT_EQ(marked(), own);
     ASSERT_GT(column->GetVisibleCount(), own.size() + 1);
     EXPECT_EQ(column->GetItem(column->GetVisibleCount() - 1)->GetText(), SmartFilledComponent::kNewItemText);
-    EXPECT_LE(column->getBottom(), info->GetSaveButton()->getY()) << "the items stay above the buttons";
+    const juce::Component* area = mBuild.mBuilder->FindComponent("Preset Characteristics Viewport");
+    ASSERT_NE(area, nullptr);
+    EXPECT_LE(info->getLocalArea(area, area->getLocalBounds()).getBottom(), info->GetSaveButton()->getY())
+        << "the items stay above the buttons";
     juce::Image image = GuiTest::PaintToImage(*info);
     WidgetTest::SaveReference(image, "gui-presets-info-characteristics.png");
 }

@@ -6,6 +6,7 @@
 #include "basictools/tests/testutil.h"
 
 #include "jucevelmoralib/src/dirovirarizov/iviewcontrolled.h"
+#include "jucevelmoralib/src/dirovirarizov/rootviews.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/velmoraimagemanager.h"
 #include "jucevelmoralib/src/dialogs/messagepopup.h"
@@ -15,6 +16,7 @@
 #include "jucevelmoralib/src/widgets/eq/band.h"
 #include "jucevelmoralib/src/widgets/eq/multibandeq.h"
 #include "jucevelmoralib/src/widgets/lfo/lfoshapescreen.h"
+#include "jucevelmoralib/src/midi/midiassignable.h"
 #include "jucevelmoralib/src/widgets/messagemanager.h"
 #include "jucevelmoralib/src/widgets/tooltip.h"
 #include "jucevelmoralib/src/widgets/points/draggablepoint.h"
@@ -174,6 +176,11 @@ TEST_F(ProductGuiDescriptionTest, EveryPageBuildsAndBindsParametersOfTheContents
                              Section{"Nebulo", "kParameterNebuloXUpper"}, Section{"Nebulo", "PROG1_NXRot3D"},
                              Section{"Sequencer", "PROG1_SeqLen"}, Section{"Sequencer", "PROG1_Seq32"},
                              Section{"Sequencer", "PROG1_SeqG32"}, Section{"Sequencer", "PROG1_SeqA32"},
+                             Section{"Sequencer", "PROG1_SeqTg1"}, Section{"Sequencer", "PROG1_SeqTg32"},
+                             Section{"Sequencer", "PROG1_SeqQ"}, Section{"ProgramFx", "PROG1_Ef1Md1"},
+                             Section{"ProgramFx", "PROG1_Ef2Md10"},
+                             Section{"ProgramFx", "PROG1_Ef1ChorusFlangerModSource10"},
+                             Section{"ProgramFx", "PROG1_Ef2RingModModSource8"},
                              Section{"ProgramFx", "PROG1_Ef2ParamEqByPass"}, Section{"MasterFx", "FX2Rbp"},
                              Section{"MasterFx", "FX1Dlink"},
                              Section{"Arpeggiator", "ArpegMod"}, Section{"Voice", "PolyMod"},
@@ -561,6 +568,275 @@ TEST_F(ProductGuiDescriptionTest, EveryControlEditsItsParameterAndFollowsTheHost
     EXPECT_EQ(edited, static_cast<int>(controls.size()));
 }
 
+// The bar and beat ruler over the step row: seen through a window the width of the steps, its
+// tick for a step stands where that step begins, at the small, the middle and the largest size.
+TEST_F(ProductGuiDescriptionTest, TheBarRulerMarksLineUpWithTheStepsAtEverySize)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    ShowOnly("PageSeq");
+    SmartComponent* ruler = mBuilder->FindComponent("SeqRuler");
+    SmartComponent* steps = mBuilder->FindComponent("SeqSteps");
+    ASSERT_NE(ruler, nullptr);
+    ASSERT_NE(steps, nullptr);
+    ASSERT_NE(ruler->getParentComponent(), nullptr);
+    EXPECT_EQ(ruler->getParentComponent()->getWidth(), steps->getWidth()) << "the window spans the steps";
+    for (const char* size : {"85%", "100%", "200%"})
+    {
+        SCOPED_TRACE(size);
+        mBuilder->SetResolution(size);
+        const float scale = mBuilder->Scale();
+        const int width = mRoot->getWidth();
+        const int height = mRoot->getHeight();
+        mRoot->setSize(2400, 1560);
+        const juce::Image image = PaintRoot(width, height, scale);
+        std::string name = size;
+        name.pop_back();
+        WidgetTest::SaveReference(image, "gui-seq-ruler-" + name + ".png");
+        const int band = mRoot->getLocalPoint(ruler, juce::Point<int>(0, 0)).y;
+        for (const int step : {1, 5, 9, 13, 17, 25, 29})
+        {
+            SmartComponent* fader = mBuilder->FindComponent("Seq" + std::to_string(step));
+            ASSERT_NE(fader, nullptr);
+            // A step's cell begins 2 units left of its slider.
+            const int stepX = mRoot->getLocalPoint(fader, juce::Point<int>(-2, 0)).x;
+            const int tickX =
+                mRoot->getLocalPoint(ruler, juce::Point<int>(ruler->getWidth() * (step - 1) / 32, 0)).x;
+            EXPECT_EQ(tickX, stepX) << "step " << step;
+            // The painted tick: a light mark on the dark section within a pixel of the step's start.
+            const int px = static_cast<int>(static_cast<float>(stepX) * scale);
+            const int py = static_cast<int>(static_cast<float>(band + 3) * scale);
+            int brightest = 0;
+            for (int x = px - 1; x <= px + 1; ++x)
+                brightest = std::max(brightest, static_cast<int>(juce::Colour(GuiTest::Pixel(image, x, py)).getRed()));
+            EXPECT_GT(brightest, 0x48) << "no tick over step " << step << " at x " << px;
+            // Half a step to the left there is none.
+            const int left = static_cast<int>((static_cast<float>(stepX) - 20.0f) * scale);
+            EXPECT_LT(juce::Colour(GuiTest::Pixel(image, left, py)).getRed(), 0x40) << "step " << step;
+        }
+    }
+}
+
+// In MIDI learn the assignment label on a tinted knob is light text on a dark band, and the
+// selection frame a light line on the dark panel, at the smallest size and the largest.
+TEST_F(ProductGuiDescriptionTest, InLearnModeTheAssignmentsAndTheSelectionAreReadable)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    ShowOnly("PageSynth");
+    auto* cutoff = dynamic_cast<IViewControlled*>(mBuilder->FindComponent("LpfCut"));
+    auto* resonance = dynamic_cast<IViewControlled*>(mBuilder->FindComponent("LpfRes"));
+    ASSERT_NE(cutoff, nullptr);
+    ASSERT_NE(resonance, nullptr);
+    mParams.Set("MIDI Assign", 1.0f);
+    MidiAssignable& assigned = cutoff->GetEntries().front().mMidiAssignable;
+    assigned.UpdateCCLabel(74, 0);
+    MidiAssignable& selected = resonance->GetEntries().front().mMidiAssignable;
+    selected.SetSelected(true);
+    ASSERT_NE(assigned.mCCLabel, nullptr);
+    for (const char* size : {"85%", "200%"})
+    {
+        SCOPED_TRACE(size);
+        mBuilder->SetResolution(size);
+        // As in the editor: the root at the size's pixels, its children laid out to it.
+        const float scale = 1.0f;
+        const juce::Image image = PaintRoot(mRoot->getWidth(), mRoot->getHeight(), scale);
+        std::string name = size;
+        name.pop_back();
+        WidgetTest::SaveReference(image, "gui-learn-" + name + ".png");
+        SmartComponent* knob = mBuilder->FindComponent("LpfCut");
+        const juce::Rectangle<int> label =
+            mRoot->getLocalArea(assigned.mCCLabel.get(), assigned.mCCLabel->getLocalBounds());
+        EXPECT_TRUE(assigned.mCCLabel->isVisible());
+        EXPECT_EQ(assigned.mCCLabel->GetText(), "74[1]");
+        // At least 9 pixels of text height on the screen, and light text on a dark band.
+        EXPECT_GE(assigned.mCCLabel->GetFont().getHeight() * scale, 9.0f);
+        int light = 0, dark = 0;
+        const juce::Rectangle<int> shown = (label.toFloat() * scale).toNearestInt();
+        for (int y = shown.getY(); y < shown.getBottom(); ++y)
+            for (int x = shown.getX(); x < shown.getRight(); ++x)
+            {
+                const juce::Colour c(GuiTest::Pixel(image, x, y));
+                light += c.getBrightness() > 0.8f;
+                dark += c.getBrightness() < 0.35f;
+            }
+        EXPECT_GT(light, 12) << "the label's text";
+        EXPECT_GT(dark, light) << "its band";
+        EXPECT_TRUE(mRoot->getLocalArea(knob, knob->getLocalBounds()).contains(label)) << "on its knob";
+        // The selection frame: light pixels along the selected knob's left edge.
+        SmartComponent* res = mBuilder->FindComponent("LpfRes");
+        const juce::Rectangle<int> frame = mRoot->getLocalArea(res, res->getLocalBounds());
+        const int fx = static_cast<int>(static_cast<float>(frame.getX()) * scale);
+        int edge = 0;
+        for (int y = static_cast<int>(static_cast<float>(frame.getY()) * scale);
+             y < static_cast<int>(static_cast<float>(frame.getBottom()) * scale); ++y)
+            edge += juce::Colour(GuiTest::Pixel(image, fx, y)).getBrightness() > 0.7f;
+        EXPECT_GT(edge, frame.getHeight() * 3 / 4) << "the selection frame";
+    }
+    mParams.Set("MIDI Assign", 0.0f);
+}
+
+// In an editor's view the GUI size asked for (saved, picked from the menu or set by the host)
+// is taken when it fits the screen the view is on, else the largest smaller one that does: at
+// 200 % on a 1920 x 1080 screen the keyboard and the toolbar's right end stay on the screen.
+TEST_F(ProductGuiDescriptionTest, AnEditorTakesOnlyAGuiSizeThatFitsItsScreen)
+{
+    auto& provider = ViewComp::UserAreaProvider();
+    const auto saved = provider;
+    juce::Rectangle<int> screen(0, 0, 1920, 1080);
+    provider = [&](juce::Point<int>) { return screen; };
+    mBuilder.reset();
+    mRoot = std::make_unique<ViewComp>("root");
+    mRoot->setSize(2400, 1560);
+    mBuilder = std::make_unique<ProductBuilder>(mParams, mBuild.mMapping, mRoot.get());
+    mBuilder->SetBuildFlags(UIBuilder::kBuildFlagStrictParamIds | UIBuilder::kBuildFlagNoPresetBrowser);
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    struct Case
+    {
+        int screenW, screenH;
+        const char* asked;
+        const char* taken;
+    };
+    for (const Case& c : {Case{1920, 1080, "200%", "125%"}, Case{1920, 1080, "150%", "125%"},
+                          Case{1920, 1080, "100%", "100%"}, Case{1920, 1080, "85%", "85%"},
+                          Case{2560, 1440, "200%", "150%"}, Case{3840, 2160, "200%", "200%"},
+                          Case{1366, 768, "125%", "85%"}})
+    {
+        SCOPED_TRACE(std::string(c.asked) + " on " + std::to_string(c.screenW) + "x" + std::to_string(c.screenH));
+        screen = {0, 0, c.screenW, c.screenH};
+        mBuilder->SetResolution(c.asked);
+        EXPECT_EQ(mBuilder->GetContext().mCurrentResolution, c.taken);
+        const std::vector<UIResolution> list = mBuilder->GetResolutions();
+        const auto taken = std::find_if(list.begin(), list.end(), [&](const UIResolution& r) { return r.name == c.taken; });
+        ASSERT_NE(taken, list.end());
+        EXPECT_EQ(mRoot->getWidth(), taken->width);
+        EXPECT_EQ(mRoot->getHeight(), taken->height) << "the keyboard at the bottom stays on the screen";
+    }
+    // A screen that holds none: the smallest.
+    screen = {0, 0, 800, 600};
+    mBuilder->SetResolution("100%");
+    EXPECT_EQ(mBuilder->GetContext().mCurrentResolution, "85%");
+    mBuilder.reset();
+    mRoot.reset();
+    provider = saved;
+}
+
+// A knob whose values lie either side of a centre (the bend, the oscillator mix, the balance,
+// the fine tune) draws its arc from the centre: none at the centre, to the right above it, to
+// the left below it.
+TEST_F(ProductGuiDescriptionTest, BipolarKnobsDrawTheirArcFromTheCentre)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    for (const auto& [name, parameter] :
+         {std::pair<const char*, const char*>{"PitchBend", "VST3_PitchBend"}, {"OscMix", "PROG1_OscMix"},
+          {"Balance", "Balance"}, {"Osc2FiT", "PROG1_Osc2FiT"}})
+    {
+        SCOPED_TRACE(name);
+        SmartComponent* knob = mBuilder->FindComponent(name);
+        ASSERT_NE(knob, nullptr);
+        // Accent pixels of the arc left and right of the knob's centre column.
+        const auto arc = [&](float value) {
+            mParams.Set(parameter, value);
+            const juce::Image image = Painted(*knob);
+            std::pair<int, int> count{0, 0};
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                {
+                    const juce::Colour c = image.getPixelAt(x, y);
+                    if (c.getAlpha() <= 0xC0 || c.getBlue() <= 0xD0 || c.getRed() >= 0x90)
+                        continue;
+                    // Off the centre column, where the arc begins.
+                    if (x < image.getWidth() * 2 / 5)
+                        ++count.first;
+                    else if (x > image.getWidth() * 3 / 5)
+                        ++count.second;
+                }
+            return count;
+        };
+        const auto centre = arc(0.5f);
+        EXPECT_LT(centre.first + centre.second, 8) << "an arc at the centre";
+        const auto up = arc(0.85f);
+        EXPECT_GT(up.second, 30);
+        EXPECT_LT(up.first, 8) << "the arc starts at the centre, not at the minimum";
+        const auto down = arc(0.15f);
+        EXPECT_GT(down.first, 30);
+        EXPECT_LT(down.second, 8);
+        mParams.Set(parameter, 0.5f);
+    }
+}
+
+// The value read-out between the tabs and LEARN: on every page, the pointer over a control
+// shows that control's parameter and its value with its unit, and a drag shows the value as it
+// changes.
+TEST_F(ProductGuiDescriptionTest, TheReadOutShowsTheValueOfTheControlUnderThePointerOnEveryPage)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    auto* readOut = dynamic_cast<MessageManager*>(mBuilder->FindComponent("Message Manager"));
+    ASSERT_NE(readOut, nullptr);
+    SmartComponent* notification = readOut->GetNotification();
+    ASSERT_NE(notification, nullptr);
+    // Between the PRESETS tab and LEARN, where the description places it.
+    const juce::Rectangle<int> field = readOut->getBounds();
+    EXPECT_EQ(field, juce::Rectangle<int>(1836, 30, 270, 48));
+    EXPECT_GE(field.getX(), mBuilder->FindComponent("TabBrowser")->getRight());
+    EXPECT_LE(field.getRight(), mBuilder->FindComponent("MidiLearn")->getX());
+    const auto hover = [&](const char* name) {
+        SmartComponent* control = mBuilder->FindComponent(name);
+        EXPECT_NE(control, nullptr) << name;
+        if (control == nullptr)
+            return std::string();
+        const juce::Point<float> centre = control->getLocalBounds().getCentre().toFloat();
+        control->mouseEnter(WidgetTest::MouseAt(*control, centre.x, centre.y));
+        control->mouseMove(WidgetTest::MouseAt(*control, centre.x, centre.y));
+        const std::string shown = notification->isVisible() ? notification->GetText() : std::string();
+        EXPECT_EQ(notification->getBounds(), field) << name << ": the value shows over the read-out's field";
+        control->mouseExit(WidgetTest::MouseAt(*control, centre.x, centre.y));
+        return shown;
+    };
+    mParams.Set("PROG1_LpfCut", 0.5f);
+    struct Case
+    {
+        const char* page;
+        const char* control;
+        const char* shows; // a part of the text
+    };
+    for (const Case& c : {Case{"PageSynth", "LpfCut", "Hz"}, Case{"PageSynth", "Env1Att", "ms"},
+                          Case{"PageSynth", "OscMix", "%"}, Case{"PageSynth", "Osc1Wav", ": "},
+                          Case{"PageSynth", "Osc2Syn", ": "}, Case{"PageMod", "NebRat1", ": "},
+                          Case{"PageSeq", "SeqAccL", "%"}, Case{"PageSeq", "SeqQ", "Quantize"},
+                          Case{"PageSeq", "SeqTg7", "Trigger"}, Case{"PageFx", "Ef1Pr1", "%"},
+                          Case{"PageFx", "Ef1Md3", "Mod 3"}, Case{"PageFx", "FX1P1", ": "},
+                          Case{"Wheels", "PitchBend", "%"}})
+    {
+        SCOPED_TRACE(c.control);
+        ShowOnly(c.page);
+        const std::string shown = hover(c.control);
+        const std::size_t colon = shown.find(": ");
+        ASSERT_NE(colon, std::string::npos) << "name: value, not \"" << shown << "\"";
+        EXPECT_GT(colon, 0u) << shown;
+        EXPECT_GT(shown.size(), colon + 2) << "a value after the name";
+        EXPECT_NE(shown.find(c.shows), std::string::npos) << shown;
+    }
+    const std::string cutoff = (ShowOnly("PageSynth"), hover("LpfCut"));
+    EXPECT_NE(cutoff.find("Cutoff"), std::string::npos) << cutoff;
+
+    // While a knob is dragged the read-out follows its value.
+    SmartComponent* knob = mBuilder->FindComponent("LpfCut");
+    const juce::Point<float> centre = knob->getLocalBounds().getCentre().toFloat();
+    knob->mouseEnter(WidgetTest::MouseAt(*knob, centre.x, centre.y));
+    knob->mouseDown(WidgetTest::MouseAt(*knob, centre.x, centre.y));
+    const std::string before = notification->GetText();
+    for (int step = 1; step <= 4; ++step)
+    {
+        const juce::Point<float> to = centre + juce::Point<float>(0.0f, -12.0f * static_cast<float>(step));
+        knob->mouseDrag(WidgetTest::MouseFrom(*knob, centre, to));
+    }
+    if (auto* manager = mBuilder->GetParamTooltipManager())
+        manager->timerCallback();
+    EXPECT_TRUE(notification->isVisible());
+    EXPECT_NE(notification->GetText(), before) << "the value while dragging";
+    knob->mouseUp(WidgetTest::MouseAt(*knob, centre.x, centre.y));
+    knob->mouseExit(WidgetTest::MouseAt(*knob, centre.x, centre.y));
+}
+
 // A control naming a parameter the contents file lacks fails the build, whichever kind of
 // control it is and wherever it stands (never a control bound to the first parameter).
 TEST_F(ProductGuiDescriptionTest, AControlOfAParameterTheContentsFileLacksIsABuildError)
@@ -851,6 +1127,90 @@ TEST_F(ProductGuiDescriptionTest, EachEffectSlotShowsTheScreenOfItsType)
         const std::uint32_t id = mParams.Id(name);
         EXPECT_TRUE(std::any_of(mParams.mSets.begin(), mParams.mSets.end(), [&](const auto& set) { return set.id == id; }))
             << name << " changed without telling the host";
+    }
+}
+
+// Each program slot's "Mod" tab shows, over its screen, the source of each of its ten
+// parameters' modulation (the sources of the type the slot holds) and the amount; "Screen" shows
+// the type's screen again.
+TEST_F(ProductGuiDescriptionTest, EachEffectSlotsModTabShowsTheSourcesOfItsTypeAndTheAmounts)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    ShowOnly("PageFx");
+    const auto click = [&](const std::string& name) {
+        auto* button = dynamic_cast<Button*>(mBuilder->FindComponent(name));
+        ASSERT_NE(button, nullptr) << name;
+        const juce::Point<float> centre = button->getLocalBounds().getCentre().toFloat();
+        button->SetForcedHover(true);
+        button->mouseDown(WidgetTest::MouseAt(*button, centre.x, centre.y));
+        button->mouseUp(WidgetTest::MouseAt(*button, centre.x, centre.y));
+        button->SetForcedHover(false);
+    };
+    // Visible up to the root (the root is on no desktop here).
+    const auto shown = [&](const std::string& name) {
+        const juce::Component* component = mBuilder->FindComponent(name);
+        for (; component != nullptr && component != mRoot.get(); component = component->getParentComponent())
+            if (!component->isVisible())
+                return false;
+        return component != nullptr;
+    };
+    const auto boundTo = [&](const std::string& name) {
+        auto* view = dynamic_cast<IViewControlled*>(mBuilder->FindComponent(name));
+        return view != nullptr && !view->GetEntries().empty() ? NameOf(view->GetEntries().front().mParamId)
+                                                              : std::string();
+    };
+    struct Type
+    {
+        const char* panel;
+        const char* key;
+        int sources;
+    };
+    const Type types[] = {{"Off", "", 0},         {"Chorus", "ChorusFlanger", 10}, {"Dist", "Distortion", 10},
+                          {"Eq", "ParamEq", 10},  {"Phaser", "Phaser", 10},        {"Ring", "RingMod", 8}};
+    for (const std::string slot : {"Ef1", "Ef2"})
+    {
+        SCOPED_TRACE(slot);
+        SmartComponent* modView = mBuilder->FindComponent(slot + "ModView");
+        ASSERT_NE(modView, nullptr);
+        EXPECT_FALSE(modView->isVisible()) << "the screen first";
+        click(slot + "ModTab");
+        EXPECT_TRUE(modView->isVisible());
+        for (int i = 1; i <= 10; ++i)
+            EXPECT_EQ(boundTo(slot + "Md" + std::to_string(i)), "PROG1_" + slot + "Md" + std::to_string(i));
+        for (std::size_t k = 0; k < std::size(types); ++k)
+        {
+            mParams.Set("PROG1_" + slot + "Typ", static_cast<float>(k) / 5.0f);
+            for (std::size_t other = 0; other < std::size(types); ++other)
+            {
+                SmartComponent* panel = mBuilder->FindComponent(slot + "ModSrc" + types[other].panel);
+                ASSERT_NE(panel, nullptr) << types[other].panel;
+                EXPECT_EQ(panel->isVisible(), other == k) << types[k].panel << " shows " << types[other].panel;
+            }
+            for (int i = 1; i <= types[k].sources; ++i)
+            {
+                const std::string source = slot + types[k].key + "ModSource" + std::to_string(i);
+                EXPECT_EQ(boundTo(source), "PROG1_" + source);
+                EXPECT_TRUE(shown(source)) << source;
+            }
+        }
+        // A source picked from its menu is the slot's parameter.
+        mParams.Set("PROG1_" + slot + "Typ", 1.0f / 5.0f);
+        auto* menu = dynamic_cast<Combobox*>(mBuilder->FindComponent(slot + "ChorusFlangerModSource4"));
+        ASSERT_NE(menu, nullptr);
+        menu->SetMenuRunner([](juce::PopupMenu& popup, const juce::PopupMenu::Options&) { return NextItemOf(popup); });
+        const float was = mParams.Value("PROG1_" + slot + "ChorusFlangerModSource4");
+        const juce::Point<float> centre = menu->getLocalBounds().getCentre().toFloat();
+        menu->mouseDown(WidgetTest::MouseAt(*menu, centre.x, centre.y));
+        menu->mouseUp(WidgetTest::MouseAt(*menu, centre.x, centre.y));
+        EXPECT_NE(mParams.Value("PROG1_" + slot + "ChorusFlangerModSource4"), was);
+    }
+    WidgetTest::SaveReference(PaintRoot(1200, 780, 0.5f), "gui-fx-mod-100.png");
+    WidgetTest::SaveReference(PaintRoot(1020, 663, 0.425f), "gui-fx-mod-85.png");
+    for (const std::string slot : {"Ef1", "Ef2"})
+    {
+        click(slot + "ScreenTab");
+        EXPECT_FALSE(mBuilder->FindComponent(slot + "ModView")->isVisible()) << slot;
+        EXPECT_TRUE(shown(slot + "Chorus")) << slot;
     }
 }
 

@@ -241,6 +241,16 @@ TEST_F(ProductGuiTest, NebuloPaintsQuartersAxesAndTrail)
     ExpectColourAt(upright, 120, 30, kAxis, "vertical axis");
     ExpectColourAt(upright, 200, 100, kAxis, "horizontal axis");
     EXPECT_EQ(GuiTest::Pixel(upright, 165, 55), kBackground) << "no diagonal";
+    // "lfo 1 +" along the horizontal axis, from r - q = 56 right of the centre: clear of the line.
+    const auto marked = [&](int top, int bottom) {
+        int count = 0;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = 178; x <= 210; ++x)
+                count += GuiTest::Pixel(upright, x, y) != kBackground;
+        return count;
+    };
+    EXPECT_EQ(marked(96, 98), 0) << "the label's text touches the axis line";
+    EXPECT_GT(marked(80, 94), 5) << "the label above the line";
 
     // An eighth turn and a few moves: the axes run diagonally, the dot sits on the newest point.
     const float h = std::sqrt(0.5f);

@@ -9,6 +9,7 @@
 #include "wrapperlib/src/velmoraprocessor/controllermessages.h"
 #include "wrapperlib/src/midi/outputhwdisplay.h"
 #include "wrapperlib/src/vst3/basecontroller.h"
+#include "wrapperlib/src/vst3/baseprocessor.h"
 #include "wrapperlib/src/vst3/tests/statestreams.h"
 #include "wrapperlib/tests/wrappertestsupport.h"
 
@@ -914,15 +915,61 @@ TEST(ControllerState, DamagedCutOrUnwritableChunksAreReportedAndChangeNothing)
         EXPECT_EQ(c.GetStateSyncStep(), 0);
     }
     EXPECT_TRUE(SyncStatuses(l, sync).empty()) << "the audio component is not held back";
-    // No stream or an empty one: nothing to restore.
+    // No stream: nothing to restore.
     EXPECT_EQ(c.setState(nullptr), kResultOk);
-    EXPECT_EQ(RestoreController(c, ""), kResultOk);
     EXPECT_NEAR(c.getParamNormalized(level), 0.3, 1e-6);
 
     auto* shortStream = new ShortStream();
     EXPECT_EQ(c.getState(shortStream), kResultFalse) << "a short write is a failure";
     shortStream->release();
     EXPECT_EQ(c.getState(nullptr), kResultFalse);
+}
+
+// The controller's chunk and the component's chunk it is given answer a failure when nothing
+// valid was read: no bytes, junk, a record whose last value is missing (its reader would take the
+// next field for it and stop early), more than a chunk may hold. Nothing changes meanwhile.
+TEST(ControllerState, NothingValidReadIsAFailure)
+{
+    Linked l("statenothing");
+    TestController& c = l.controller;
+    const std::uint32_t level = IdOf(c, "Level");
+    OnMessageThread([&] { c.SetParamFromX(3, level, ParamValue(0.3f)); });
+    JuceVelmoraLib::PresetData record;
+    record.mValues["Level"] = 0.6f;
+    record.mStrings["__STATE__RESERVED__MODIFIED"] = "0";
+    std::ostringstream text;
+    JuceVelmoraLib::PresetData::SaveToStream(text, record);
+    const std::string whole = text.str();
+    std::string missing = whole;
+    const std::size_t value = missing.find(" 5 Level ") + 9;
+    missing.erase(value, missing.find(' ', value) + 1 - value);
+    std::string junk(1 << 20, '\0');
+    std::uint32_t seed = 77;
+    for (char& byte : junk)
+        byte = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+    const struct Case
+    {
+        const char* name;
+        std::string chunk;
+        tresult result;
+    } cases[] = {{"no bytes", "", kResultFalse},
+                 {"junk", junk, kResultFalse},
+                 {"the last value missing", missing, kResultFalse},
+                 {"more than a chunk holds", std::string(BaseProcessor::kMaxStateChunkSize + 1, ' '), kResultFalse},
+                 {"a whole record", whole, kResultOk}};
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        PluginTest::ByteStream component(k.chunk);
+        EXPECT_EQ(c.setComponentState(&component), k.result);
+        if (k.result == kResultFalse)
+        {
+            EXPECT_EQ(RestoreController(c, k.chunk), kResultFalse);
+            EXPECT_FALSE(c.IsApplyingState());
+        }
+        EXPECT_NEAR(c.getParamNormalized(level), 0.3, 1e-6);
+    }
+    EXPECT_EQ(c.setComponentState(nullptr), kResultFalse);
 }
 
 TEST(ControllerState, OnlyTheExactModifiedMarkSetsTheModifiedFlag)

@@ -54,4 +54,39 @@ TEST(ProcessorState, ChunksFromStreamsThatReadOddly)
     }
 }
 
+// A chunk is one whole record: one whose last value is missing (its reader would take the
+// next field for that value and stop early) or with anything but blanks after it is refused,
+// and the cached state stays as it was.
+TEST(ProcessorState, OnlyAWholeRecordIsTaken)
+{
+    PresetData saved;
+    saved.mValues["Level"] = 0.75f;
+    saved.mStrings["Name"] = "Pad";
+    std::ostringstream text;
+    PresetData::SaveToStream(text, saved);
+    const std::string whole = text.str();
+    std::string missing = whole;
+    const std::size_t value = missing.find(" 5 Level ") + 9;
+    missing.erase(value, missing.find(' ', value) + 1 - value);
+    const struct Case
+    {
+        const char* name;
+        std::string chunk;
+        tresult result;
+    } cases[] = {{"a whole record", whole, kResultOk},
+                 {"a whole record and blanks", whole + " \n\n", kResultOk},
+                 {"the last value missing", missing, kResultFalse},
+                 {"text after the record", whole + "5 Level 0.5\n", kResultFalse}};
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        auto* processor = new BaseProcessor();
+        auto* stream = new PluginTest::ByteStream(k.chunk);
+        EXPECT_EQ(processor->setState(stream), k.result);
+        stream->release();
+        EXPECT_EQ(processor->mHasCachedState, k.result == kResultOk);
+        processor->release();
+    }
+}
+
 } // namespace

@@ -126,6 +126,41 @@ TEST_F(ADSRTest, SegmentsTakeAThirdOrAQuarterAndSustainSetsTheLevel)
     EXPECT_FLOAT_EQ(rates->GetRolePosition(ADSREnvelope::kAttack), 0.0f) << "a rate of 1 is a zero-length segment";
 }
 
+// With "inset-points", the points at the ends of their travel (no attack, the top, a release to
+// the bottom) keep a hovered point's whole disc inside the editor, and the segments keep their
+// share of the width left between the insets; a drag reads back through the same frame.
+TEST_F(ADSRTest, InsetPointsStayWholeInsideTheEditor)
+{
+    auto editor = Make("inset-points='1'");
+    const int inset = editor->GetEnvelopePoint(0)->GetCentre().x;
+    const float hovered = DraggablePoint::kHoverRatio * static_cast<float>(editor->GetEnvelopePoint(2)->getWidth());
+    EXPECT_GE(static_cast<float>(inset), hovered / 2.0f) << "the start point's centre";
+    mParams.SetFromHost(0, 0.0f); // no attack: the peak at the start
+    mParams.SetFromHost(2, 0.0f); // sustain on the floor
+    mParams.SetFromHost(3, 1.0f); // the longest release
+    for (int i = 1; i <= 4; ++i)
+    {
+        const juce::Point<int> centre = editor->GetEnvelopePoint(i)->GetCentre();
+        const juce::Rectangle<float> disc = juce::Rectangle<float>(hovered, hovered).withCentre(centre.toFloat());
+        EXPECT_TRUE(editor->getLocalBounds().toFloat().contains(disc)) << "point " << i << " at " << centre.toString();
+    }
+    EXPECT_EQ(editor->GetEnvelopePoint(3)->GetCentre().y, 128 - inset) << "the floor, an inset above the edge";
+    // A decay of 0.5: half of a third of what the insets leave.
+    mParams.SetFromHost(1, 0.5f);
+    EXPECT_EQ(editor->GetEnvelopePoint(3)->GetCentre().x - editor->GetEnvelopePoint(2)->GetCentre().x,
+              (300 - 2 * inset) / 6);
+    const juce::Image image = PaintEditor(*editor);
+    WidgetTest::SaveReference(image, "adsr_inset.png");
+    // Dragging the sustain point to the bottom edge writes a sustain of 0.
+    DraggablePoint* sustain = editor->GetEnvelopePoint(3);
+    mParams.SetFromHost(2, 0.5f);
+    const juce::Point<float> from = sustain->getLocalBounds().getCentre().toFloat();
+    sustain->mouseDown(Event(*sustain, from, from));
+    sustain->mouseDrag(Event(*sustain, from, from + juce::Point<float>(0.0f, 200.0f)));
+    sustain->mouseUp(Event(*sustain, from, from + juce::Point<float>(0.0f, 200.0f)));
+    EXPECT_FLOAT_EQ(mParams.values[2], 0.0f);
+}
+
 TEST_F(ADSRTest, StatusSlotPicksTheEditorByIndexAndStatusesGateTheMouse)
 {
     auto editor = Make("index='3'");

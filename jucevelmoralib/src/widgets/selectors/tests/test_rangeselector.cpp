@@ -58,9 +58,22 @@ TEST_F(RangeSelectorTest, MarkersShadingAndGrabbing)
         EXPECT_NE(GuiTest::Pixel(image, 600 * scale, 60 * scale), 0xFFF0F0F0u);
         EXPECT_EQ(GuiTest::Pixel(image, 175 * scale, 60 * scale), 0xFFFF0000u);
         EXPECT_EQ(GuiTest::Pixel(image, static_cast<int>(selector->MarkerX(0.75f)), 60 * scale), 0xFFFF0000u);
+        // The triangle grows with the GUI: 14 wide and 10 high at the loaded size, twice that at
+        // twice the size.
+        const int start = static_cast<int>(selector->MarkerX(selector->ShownStart()));
+        EXPECT_EQ(GuiTest::Pixel(image, start + 4 * scale, 1), 0xFFFF0000u);
+        EXPECT_EQ(GuiTest::Pixel(image, start, 8 * scale), 0xFFFF0000u);
+        EXPECT_NE(GuiTest::Pixel(image, start + 9 * scale, 1), 0xFFFF0000u);
     }
     selector->setSize(1402, 200);
     EXPECT_FLOAT_EQ(selector->GetGrabTolerance(), 20.0f);
+    // So does the band a press grabs a marker in.
+    selector->mouseDown(WidgetTest::MouseAt(*selector, 352, 20));
+    EXPECT_TRUE(selector->IsDragging()) << "20 pixels down at twice the size";
+    selector->mouseUp(WidgetTest::MouseAt(*selector, 352, 20));
+    selector->mouseDown(WidgetTest::MouseAt(*selector, 352, 21));
+    EXPECT_FALSE(selector->IsDragging());
+    selector->mouseUp(WidgetTest::MouseAt(*selector, 352, 21));
     selector->setSize(701, 100);
 
     // A press below the marker band goes to the keyboard; at y = 10 it grabs.

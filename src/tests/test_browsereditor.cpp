@@ -1,0 +1,419 @@
+// The preset browser in the bundle's editor, in JUCE's VST3 host under Xvfb, driven with the X
+// pointer and keyboard as a musician uses it: the playlist column (create, rename, fill by
+// dragging presets, select, delete, export and import), the information panel, the search bar
+// and the result list. Pictures of the steps are saved in the build folder.
+#include "src/tests/editortesthost.h"
+
+#include "src/tests/hoststate.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace PluginTest;
+namespace fs = std::filesystem;
+
+// The editor opens at 100 %: the description's units (those of 200 %) are halved.
+constexpr int kGuiSizeIndex = 1;
+constexpr int kWidth = 1200, kHeight = 780;
+
+juce::Point<int> At(int x, int y)
+{
+    return {x * kWidth / 2400, y * kHeight / 1560};
+}
+
+// Places in the description's units (the centres of the controls). The browser page is at
+// (20, 112); its filter columns at (40, 110) in it.
+const juce::Point<int> kTabBrowser = At(1646 + 88, 24 + 26);
+const juce::Point<int> kPlaylistsOpen = At(20 + 40 + 356 + 24, 112 + 110 + 772 + 18);
+// Playlist item k (items 38 high, 3 apart, from (16, 808) in the columns).
+juce::Point<int> PlaylistItem(int k, int x = 150)
+{
+    return At(20 + 40 + 16 + x, 112 + 110 + 808 + 41 * k + 19);
+}
+const juce::Point<int> kTabSynth = At(910 + 88, 24 + 26);
+const juce::Point<int> kSettingsButton = At(310 + 514 + 35, 26 + 4 + 20);
+// The toolbar's preset name.
+const juce::Rectangle<int> kPresetName{205, 16, 132, 18};
+// Page (20, 112), filter section (1032, 0), knob (48, 90) of 112.
+const juce::Point<int> kCutoffKnob = At(20 + 1032 + 48 + 56, 112 + 90 + 56);
+// The search field and its clear button.
+const juce::Point<int> kSearchBar = At(20 + 500 + 350, 112 + 24 + 32);
+const juce::Point<int> kClearSearch = At(20 + 1210 + 32, 112 + 24 + 32);
+// The information panel at (1500, 110) in the page: its fields (760 wide from x 30) and Save.
+juce::Point<int> InfoField(int y, int h)
+{
+    return At(20 + 1500 + 30 + 380, 112 + 110 + y + h / 2);
+}
+const juce::Point<int> kInfoName = InfoField(100, 64);
+const juce::Point<int> kInfoDesigner = InfoField(210, 64);
+const juce::Point<int> kInfoType = At(20 + 1500 + 30 + 348, 112 + 110 + 320 + 32);
+const juce::Point<int> kInfoBank = At(20 + 1500 + 30 + 348, 112 + 110 + 430 + 32);
+const juce::Point<int> kInfoComments = InfoField(512 + 30, 90);
+const juce::Point<int> kInfoSave = At(20 + 1500 + 30 + 185, 112 + 110 + 836 + 32);
+// The save dialog's box at (700, 360): the name field and the Save button.
+const juce::Point<int> kSaveName = At(700 + 40 + 460, 360 + 102 + 28);
+const juce::Point<int> kSaveOk = At(700 + 780 + 90, 360 + 590 + 26);
+// The message box's first button.
+const juce::Point<int> kPopupOk = At(760 + 284 + 88, 540 + 280 + 26);
+// Result list rows of 52 from (500, 230) in the page.
+juce::Point<int> ResultRow(int row)
+{
+    return At(20 + 500 + 300, 112 + 230 + 52 * row + 26);
+}
+
+juce::File Output(const std::string& name)
+{
+    return juce::File(juce::String(HALX_TEST_OUTPUT_DIR)).getChildFile(name);
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class BrowserEditor : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        sSuite.Start("halx-browser-", kWidth + 40, kHeight + 40, true);
+        if (!sSuite.DataFolder().empty())
+            sSuite.SetGuiSize(kGuiSizeIndex, 5);
+    }
+    static void TearDownTestSuite() { sSuite.Stop(); }
+    void SetUp() override
+    {
+        HALX_REQUIRE_X_DISPLAY(sSuite.HasDisplay());
+        ASSERT_FALSE(sSuite.DataFolder().empty());
+        juce::String error;
+        mInstance = LoadBundle(48000.0, 512, &error);
+        ASSERT_NE(mInstance, nullptr) << error;
+        mInstance->enableAllBuses();
+        mInstance->prepareToPlay(48000.0, 512);
+        mWindow = std::make_unique<EditorWindow>(*mInstance);
+        ASSERT_TRUE(*mWindow);
+        ASSERT_TRUE(PumpUntil([&] { return mWindow->Editor()->getWidth() == kWidth; }));
+        mOrigin = mWindow->ScreenBounds().getPosition();
+        // The list fills once the instance's first scan of the presets has ended.
+        ASSERT_TRUE(PumpUntil([&] { return !StateOf(*mInstance).mId.mName.empty(); }, 20000));
+        Pump(500);
+        ClickAt(kTabBrowser);
+        Pump(1000);
+    }
+    void TearDown() override
+    {
+        mWindow.reset();
+        mInstance.reset();
+    }
+
+    juce::Image Picture(const std::string& name)
+    {
+        const juce::Image image = Capture(mWindow->ScreenBounds());
+        EXPECT_TRUE(SavePng(image, Output("browser-" + name + ".png"))) << name;
+        return image;
+    }
+    void ClickAt(juce::Point<int> at) { Click(mOrigin + at); }
+    // A click in a field, its text selected and replaced by what is typed.
+    void Retype(juce::Point<int> field, const std::string& text)
+    {
+        ClickAt(field);
+        PressKey(XK_a, {XK_Control_L});
+        TypeText(text);
+    }
+    std::string LoadedName() { return StateOf(*mInstance).mId.mName; }
+
+    static std::string PlaylistFile()
+    {
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(sSuite.DataFolder(), error), end; !error && it != end; it.increment(error))
+            if (it->path().filename() == "plugin.playlist.xml")
+                return ReadText(it->path());
+        return {};
+    }
+    static fs::path UserPreset(const std::string& name)
+    {
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(sSuite.DataFolder() / "Velmora/Presets", error), end;
+             !error && it != end; it.increment(error))
+            if (it->is_regular_file() && it->path().filename() == name && it->path().string().find("/User") != std::string::npos)
+                return it->path();
+        return {};
+    }
+    static bool FileHas(const std::string& text, const std::string& part)
+    {
+        return text.find(part) != std::string::npos;
+    }
+    // Saves the current sound as a user preset through the toolbar's menu and dialog.
+    void SaveAs(const std::string& name)
+    {
+        ClickAt(kSettingsButton);
+        Pump(300);
+        PressKey(XK_Down); // "Save" is off for a factory preset: the first item is "Save As..."
+        PressKey(XK_Return);
+        Pump(400);
+        Retype(kSaveName, name);
+        Picture("save-dialog");
+        ClickAt(kSaveOk);
+        ASSERT_TRUE(PumpUntil([&] { return !UserPreset(name).empty() && LoadedName() == name; }, 5000)) << name;
+        Pump(500);
+    }
+
+    static inline EditorSuite sSuite;
+    std::unique_ptr<juce::AudioPluginInstance> mInstance;
+    std::unique_ptr<EditorWindow> mWindow;
+    juce::Point<int> mOrigin;
+};
+
+// The "+" opens the playlist column; "+ New playlist" takes a typed name; the edit button
+// renames; a preset dragged from the list fills the playlist; a click on the playlist shows it
+// in the list (its row loads its preset); the delete button asks and deletes. The playlist file
+// follows every step.
+TEST_F(BrowserEditor, PlaylistsAreMadeRenamedFilledSelectedAndDeleted)
+{
+    Picture("playlists-0-page");
+    ClickAt(kPlaylistsOpen);
+    Pump(300);
+    Picture("playlists-1-open");
+    ClickAt(PlaylistItem(0));
+    Pump(300);
+    TypeText("Drums");
+    PressKey(XK_Return);
+    ASSERT_TRUE(PumpUntil([] { return FileHas(PlaylistFile(), "<playlist idx=\"0\" name=\"Drums\""); }, 2000))
+        << PlaylistFile();
+    Picture("playlists-2-created");
+
+    // The edit button shows while the pointer is over the item.
+    PointerMove(mOrigin + PlaylistItem(0));
+    Pump(200);
+    ClickAt(PlaylistItem(0, 388 - 57));
+    Pump(300);
+    TypeText("Bass");
+    PressKey(XK_Return);
+    ASSERT_TRUE(PumpUntil([] { return FileHas(PlaylistFile(), "<playlist idx=\"0\" name=\"Bass\""); }, 2000))
+        << PlaylistFile();
+    Picture("playlists-3-renamed");
+
+    // Row 2 of the list dragged onto the playlist.
+    Drag(mOrigin + ResultRow(2), mOrigin + PlaylistItem(0), 20);
+    ASSERT_TRUE(PumpUntil([] { return FileHas(PlaylistFile(), "<item idx=\"0\" path=\""); }, 2000)) << PlaylistFile();
+    const std::string file = PlaylistFile();
+    const size_t at = file.find("path=\"") + 6;
+    const std::string path = file.substr(at, file.find('"', at) - at);
+    const std::string dragged = path.substr(path.find_last_of('/') + 1);
+    Picture("playlists-4-filled");
+
+    // Selected, the list shows the playlist: its first row holds the dragged preset.
+    ClickAt(PlaylistItem(0));
+    Pump(800);
+    Picture("playlists-5-selected");
+    DoubleClick(mOrigin + ResultRow(0));
+    EXPECT_TRUE(PumpUntil([&] { return LoadedName() == dragged; }, 5000)) << LoadedName() << " instead of " << dragged;
+    // Clicked again, the playlist is deselected and the list shows every preset.
+    ClickAt(PlaylistItem(0));
+    Pump(800);
+    DoubleClick(mOrigin + ResultRow(1));
+    EXPECT_TRUE(PumpUntil([&] { return LoadedName() != dragged; }, 5000)) << "the list still shows the playlist";
+
+    PointerMove(mOrigin + PlaylistItem(0));
+    Pump(200);
+    ClickAt(PlaylistItem(0, 388 - 19));
+    Pump(500);
+    Picture("playlists-6-delete-asked");
+    ClickAt(kPopupOk);
+    EXPECT_TRUE(PumpUntil([] { return !FileHas(PlaylistFile(), "<playlist"); }, 2000)) << PlaylistFile();
+    Picture("playlists-7-deleted");
+}
+
+// After Save As the information panel shows the new user preset: its name, designer, type, bank
+// and comments take typing and are saved into the preset; the playlist that holds it follows its
+// new name. The search bar's "x" clears the search.
+TEST_F(BrowserEditor, TheInformationPanelShowsTheSavedPresetAndSavesWhatIsTyped)
+{
+    SaveAs("Take One");
+    Picture("info-1-saved-as");
+    // Only the new preset matches the search; it goes into a new playlist.
+    ClickAt(kSearchBar);
+    TypeText("Take");
+    Pump(800);
+    ClickAt(kPlaylistsOpen);
+    Pump(200);
+    ClickAt(PlaylistItem(0));
+    TypeText("Mine");
+    PressKey(XK_Return);
+    Pump(300);
+    Drag(mOrigin + ResultRow(0), mOrigin + PlaylistItem(0), 20);
+    ASSERT_TRUE(PumpUntil([] { return FileHas(PlaylistFile(), "Take One"); }, 2000)) << PlaylistFile();
+
+    // The designer of the saved preset (a factory preset's is read only).
+    Retype(kInfoDesigner, "Somebody");
+    PressKey(XK_Return);
+    EXPECT_TRUE(PumpUntil([] { return FileHas(ReadText(UserPreset("Take One")), "Somebody"); }, 3000))
+        << "the designer typed is not saved";
+    Retype(kInfoType, "Drone");
+    PressKey(XK_Return);
+    EXPECT_TRUE(PumpUntil([] { return FileHas(ReadText(UserPreset("Take One")), "Drone"); }, 3000))
+        << "the type typed is not saved";
+    Retype(kInfoBank, "Sketches");
+    PressKey(XK_Return);
+    EXPECT_TRUE(PumpUntil([] { return UserPreset("Take One").parent_path().filename() == "Sketches"; }, 3000))
+        << "the bank typed is not saved: " << UserPreset("Take One");
+    Retype(kInfoComments, "Wide and warm");
+    ClickAt(kInfoSave);
+    EXPECT_TRUE(PumpUntil([] { return FileHas(ReadText(UserPreset("Take One")), "Wide and warm"); }, 3000))
+        << "the comment typed is not saved: " << ReadText(UserPreset("Take One"));
+    Picture("info-2-edited");
+    const juce::Image toolbarBefore = Capture(kPresetName + mOrigin);
+    Retype(kInfoName, "Take Two");
+    PressKey(XK_Return);
+    EXPECT_TRUE(PumpUntil([] { return !UserPreset("Take Two").empty() && UserPreset("Take One").empty(); }, 3000))
+        << "the name typed is not saved";
+    EXPECT_TRUE(PumpUntil([] { return FileHas(PlaylistFile(), "Take Two"); }, 2000))
+        << "the playlist file keeps the old path: " << PlaylistFile();
+    EXPECT_TRUE(FileHas(ReadText(UserPreset("Take Two")), "Wide and warm")) << "the rename lost the comment";
+    EXPECT_EQ(LoadedName(), "Take Two") << "the loaded preset keeps its old name";
+    EXPECT_FALSE(ChangedArea(toolbarBefore, Capture(kPresetName + mOrigin)).isEmpty()) << "the toolbar shows the old name";
+    Picture("info-3-renamed");
+
+    // The "x" clears the search and shows the list from its top; what is typed next is a new search.
+    ClickAt(kClearSearch);
+    Pump(500);
+    Picture("info-4-cleared");
+    DoubleClick(mOrigin + ResultRow(0));
+    EXPECT_TRUE(PumpUntil([&] { return LoadedName() == "Soft Electric"; }, 5000))
+        << "the first row shown is not the list's first: " << LoadedName();
+    ClickAt(kSearchBar);
+    TypeText("Warm");
+    Pump(800);
+    DoubleClick(mOrigin + ResultRow(0));
+    EXPECT_TRUE(PumpUntil([&] { return LoadedName() == "Warm Strings"; }, 5000)) << LoadedName();
+}
+
+// The playlists go out through the menu's "Export All Playlists" and come back through
+// "Import...": the exported playlist, renamed meanwhile, is back beside it with its preset.
+TEST_F(BrowserEditor, ThePlaylistsAreExportedAndImportedThroughTheMenu)
+{
+    ClickAt(kPlaylistsOpen);
+    Pump(300);
+    ClickAt(PlaylistItem(0));
+    TypeText("Drums");
+    PressKey(XK_Return);
+    Pump(300);
+    Drag(mOrigin + ResultRow(2), mOrigin + PlaylistItem(0), 20);
+    ASSERT_TRUE(PumpUntil([] { return FileHas(PlaylistFile(), "<item idx=\"0\""); }, 2000)) << PlaylistFile();
+
+    // "Export" is the third item of the menu ("Save" is off for a factory preset), "Export All
+    // Playlists" the second of its submenu. The file chooser's name field: a path, then Return
+    // (to its folder) and Return (save).
+    const std::string bundle = (sSuite.DataFolder().parent_path() / "home" / "lists.playlist").string();
+    const auto choose = [&](const std::string& path) {
+        Pump(1000);
+        Click(ScreenArea().getCentre() + juce::Point<int>(24, 188));
+        PressKey(XK_a, {XK_Control_L});
+        TypeText(path);
+        PressKey(XK_Return);
+        Pump(500);
+        PressKey(XK_Return);
+    };
+    ClickAt(kSettingsButton);
+    Pump(300);
+    for (int i = 0; i < 3; ++i)
+        PressKey(XK_Down);
+    PressKey(XK_Right);
+    Pump(200);
+    PressKey(XK_Down);
+    Picture("io-1-export-menu");
+    PressKey(XK_Return);
+    choose(bundle);
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(bundle); }, 5000)) << "nothing exported to " << bundle;
+    Pump(500);
+
+    PointerMove(mOrigin + PlaylistItem(0));
+    Pump(200);
+    ClickAt(PlaylistItem(0, 388 - 57));
+    Pump(300);
+    TypeText("Keys");
+    PressKey(XK_Return);
+    ASSERT_TRUE(PumpUntil([] { return FileHas(PlaylistFile(), "name=\"Keys\""); }, 2000)) << PlaylistFile();
+
+    ClickAt(kSettingsButton);
+    Pump(300);
+    PressKey(XK_Down);
+    PressKey(XK_Down);
+    PressKey(XK_Return);
+    choose(bundle);
+    EXPECT_TRUE(PumpUntil([] { return FileHas(PlaylistFile(), "name=\"Drums\""); }, 5000))
+        << "the exported playlist is not imported: " << PlaylistFile();
+    const std::string file = PlaylistFile();
+    const size_t drums = file.find("name=\"Drums\"");
+    EXPECT_NE(file.find("<item idx=\"0\"", drums), std::string::npos) << "the imported playlist is empty: " << file;
+    EXPECT_TRUE(FileHas(file, "name=\"Keys\"")) << file;
+    Picture("io-2-imported");
+}
+
+// Turning a knob marks the preset's name in the toolbar at once.
+TEST_F(BrowserEditor, TheToolbarMarksTheModifiedPresetWhileAKnobTurns)
+{
+    ClickAt(kTabSynth);
+    Pump(500);
+    const juce::Rectangle<int> name = kPresetName + mOrigin;
+    const juce::Image before = Capture(name);
+    Drag(mOrigin + kCutoffKnob, mOrigin + kCutoffKnob + juce::Point<int>(0, -60));
+    Pump(500);
+    const juce::Image after = Capture(name);
+    Picture("modified-knob");
+    EXPECT_FALSE(ChangedArea(before, after).isEmpty()) << "the preset name shows no edit mark";
+}
+
+// At the smallest GUI size (85 %) the result list has no horizontal scrollbar over its last row:
+// the row of pixels just above the list's bottom edge is the list's, not a bar across it.
+class BrowserEditorSmall : public ::testing::Test
+{
+protected:
+    static constexpr int kSmallWidth = 1020, kSmallHeight = 663;
+    static void SetUpTestSuite()
+    {
+        sSmall.Start("halx-browser-small-", kSmallWidth + 40, kSmallHeight + 40, true);
+        if (!sSmall.DataFolder().empty())
+            sSmall.SetGuiSize(0, 5);
+    }
+    static void TearDownTestSuite() { sSmall.Stop(); }
+    static juce::Point<int> Small(int x, int y) { return {x * kSmallWidth / 2400, y * kSmallHeight / 1560}; }
+    static inline EditorSuite sSmall;
+};
+
+TEST_F(BrowserEditorSmall, TheResultListHasNoHorizontalScrollbarAtTheSmallestSize)
+{
+    HALX_REQUIRE_X_DISPLAY(sSmall.HasDisplay());
+    juce::String error;
+    auto instance = LoadBundle(48000.0, 512, &error);
+    ASSERT_NE(instance, nullptr) << error;
+    instance->enableAllBuses();
+    instance->prepareToPlay(48000.0, 512);
+    EditorWindow window(*instance);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(PumpUntil([&] { return window.Editor()->getWidth() == kSmallWidth; }));
+    const juce::Point<int> origin = window.ScreenBounds().getPosition();
+    Pump(1500);
+    Click(origin + Small(1646 + 88, 24 + 26));
+    Pump(1000);
+    // The list's view at (500, 230) of the page at (20, 112), 980 x 790.
+    const juce::Rectangle<int> view(Small(20 + 500, 112 + 230), Small(20 + 500 + 980, 112 + 230 + 790));
+    const juce::Image image = Capture(window.ScreenBounds());
+    EXPECT_TRUE(SavePng(image, Output("browser-85.png")));
+    const juce::Colour background(image.getPixelAt(view.getX() + 4, view.getY() + 4));
+    int bright = 0;
+    const int y = view.getBottom() - 4;
+    for (int x = view.getX() + 4; x < view.getRight() - 30; ++x)
+        bright += std::abs(image.getPixelAt(x, y).getBrightness() - background.getBrightness()) > 0.15f ? 1 : 0;
+    EXPECT_LT(bright, (view.getWidth() - 34) / 2) << "a bar lies across the bottom of the list";
+}
+
+} // namespace
