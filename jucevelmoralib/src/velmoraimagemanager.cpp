@@ -281,6 +281,17 @@ void VelmoraImageManager::PrefetchImage(const std::string& name)
     }
 }
 
+void VelmoraImageManager::FinishPrefetches()
+{
+    for (auto& [path, prefetch] : mPrefetches)
+    {
+        const juce::Image image = prefetch.get();
+        if (image.isValid())
+            juce::ImageCache::addImageToCache(image, juce::File(ToJuceString(path)).hashCode64());
+    }
+    mPrefetches.clear();
+}
+
 VelmoraImageManager::NamedImage* VelmoraImageManager::FindEntry(const std::string& name)
 {
     for (NamedImage& entry : mNamedImages)

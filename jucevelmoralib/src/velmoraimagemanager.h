@@ -76,6 +76,8 @@ public:
     // Starts decoding the file of the name (placeholders as now) on a thread of its own, for a
     // large picture the first paint needs; LoadImageFromFile of that file then takes it.
     void PrefetchImage(const std::string& name);
+    // Waits for the decodes under way; their pictures wait in JUCE's image cache.
+    void FinishPrefetches();
     // Loads the image of the name into the entry of that exact name (appended when new).
     void ReloadImage(const std::string& name);
     // The holder of the entry of that exact name, or null.

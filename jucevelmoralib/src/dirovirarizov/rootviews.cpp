@@ -67,13 +67,11 @@ ViewComp::ViewComp(const std::string& name)
 ViewComp::~ViewComp()
 {
     DetachOpenGLContext();
-    // The driver's loading must not be left running into the process's exit.
-    if (IsSoftwareRendererQueryPending())
-    {
-        const int software = TakeSoftwareRendererAnswer();
-        if (software != -1)
-            sSoftwareOpenGL = software;
-    }
+    // Neither the driver's loading nor a decode may be left running into the module's unloading
+    // or the process's exit.
+    FinishRendererQuery();
+    if (VelmoraImageManager::HasInstance())
+        VelmoraImageManager::GetInstance()->FinishPrefetches();
     // The named children go while the render state they point at still exists; other JUCE
     // children (the builder's shared components, a host's toolbar) belong to someone else.
     mChildren.clear();
@@ -119,6 +117,15 @@ void ViewComp::StartRendererQuery()
         StartSoftwareRendererQuery();
 }
 
+void ViewComp::FinishRendererQuery()
+{
+    if (!IsSoftwareRendererQueryPending())
+        return;
+    const int software = TakeSoftwareRendererAnswer();
+    if (software != -1)
+        sSoftwareOpenGL = software;
+}
+
 void ViewComp::PrefetchBackgroundImages()
 {
     VelmoraImageManager* images = VelmoraImageManager::GetInstance();
@@ -141,6 +148,11 @@ void ViewComp::InheritRootView()
             sSoftwareOpenGL = software;
         if (software == 1)
             VLOG("gui", kLogWarning, "OpenGL is a software rasteriser: the editor paints without it");
+    }
+    else
+    {
+        // The driver is not loaded on two threads at once.
+        FinishRendererQuery();
     }
     if (mAvoidSoftwareOpenGL && sSoftwareOpenGL.load() == 1)
         return;

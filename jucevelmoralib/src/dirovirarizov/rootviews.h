@@ -86,6 +86,8 @@ public:
     // For an editor about to open: asks the GLX driver on a thread of its own, beside the GUI's
     // build, while the process does not know the answer (a view that goes waits for it).
     static void StartRendererQuery();
+    // Waits for a started query and keeps its answer (nothing when none is under way).
+    static void FinishRendererQuery();
     // Starts decoding the background images of the view and of its children (the largest
     // pictures of the first paint) beside the rest of the editor's opening.
     void PrefetchBackgroundImages();

@@ -192,6 +192,9 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString /*name*/)
     {
         VLOG("internal", kLogError, "non std exception caught when creating view");
     }
+    // No root view will take the driver's answer.
+    if (mPlugView == nullptr)
+        JuceVelmoraLib::ViewComp::FinishRendererQuery();
     return mPlugView;
 }
 
