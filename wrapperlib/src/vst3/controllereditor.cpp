@@ -160,7 +160,9 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString /*name*/)
                                                        Platform::kThemeCaptionButtonHeight,
                                                    scale);
             }
-            UpdateNKSParamColors(0);
+            // What the host shows beside each parameter: the widgets already show their values.
+            if (HostHasVendorCallbacks())
+                UpdateNKSParamColors(0);
             mRootView->ResizeBaseView();
             mRootView->PrefetchBackgroundImages();
             if (HostHasVendorCallbacks())
