@@ -103,6 +103,8 @@ void BM_OpenToFirstPaint(benchmark::State& state)
             state.SkipWithError("no editor");
             return;
         }
+        // The part of it until the host's window holds the view (the GUI built, not painted).
+        const double windowMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         // Pumped in short steps: the paint is seen within about a millisecond of its end.
         bool painted = false;
         while (!(painted = DistinctColoursOnScreen(window.ScreenBounds(), 29) > 8) &&
@@ -116,6 +118,7 @@ void BM_OpenToFirstPaint(benchmark::State& state)
             return;
         }
         state.counters[open == 0 ? "first_open_ms" : "second_open_ms"] = ms;
+        state.counters[open == 0 ? "first_window_ms" : "second_window_ms"] = windowMs;
         if (open == 0)
         {
             Pump(1000);

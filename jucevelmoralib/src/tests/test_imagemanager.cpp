@@ -120,6 +120,16 @@ TEST_F(ImageManagerTest, PrefetchedImagesServeTheLoadOfTheirOwnFile)
     const juce::Image switched = images->GetImage(panel);
     EXPECT_EQ(switched.getWidth(), 16);
     EXPECT_EQ(First(switched), 0xFF0000FFu);
+    // A root view that goes waits for the decodes still under way; their pictures stay at hand
+    // for the next load, the file no longer read.
+    Png("100/late.png", juce::Colours::green, 8, 8);
+    const std::string late = mRes + "100/late.png";
+    images->PrefetchImage(late);
+    images->FinishPrefetches();
+    fs::remove(late);
+    const juce::Image kept = images->GetImage(late);
+    ASSERT_TRUE(kept.isValid());
+    EXPECT_EQ(First(kept), 0xFF008000u);
     images->PrefetchImage(""); // nothing to do
     images->PrefetchImage(mRes + "none.png");
     EXPECT_FALSE(images->GetImage(mRes + "none.png").isValid());
