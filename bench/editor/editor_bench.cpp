@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 
 namespace {
@@ -53,6 +54,28 @@ std::map<std::string, int> ThreadNames()
     return names;
 }
 
+// DistinctColours(Capture(area), step) without the copy of every pixel into an image, which costs
+// more than the paint it waits for (about 25 ms for the whole editor).
+int DistinctColoursOnScreen(juce::Rectangle<int> area, int step)
+{
+    Display* display = ProbeDisplay();
+    area = area.getIntersection(ScreenArea());
+    if (display == nullptr || area.isEmpty())
+        return 0;
+    XSync(display, 0);
+    XImage* pixels = XGetImage(display, DefaultRootWindow(display), area.getX(), area.getY(),
+                               static_cast<unsigned>(area.getWidth()), static_cast<unsigned>(area.getHeight()),
+                               AllPlanes, ZPixmap);
+    if (pixels == nullptr)
+        return 0;
+    std::set<unsigned long> colours;
+    for (int y = 0; y < area.getHeight(); y += step)
+        for (int x = 0; x < area.getWidth(); x += step)
+            colours.insert(XGetPixel(pixels, x, y) & 0xffffffUL);
+    XDestroyImage(pixels);
+    return static_cast<int>(colours.size());
+}
+
 int ThreadCount()
 {
     int count = 0;
@@ -80,7 +103,13 @@ void BM_OpenToFirstPaint(benchmark::State& state)
             state.SkipWithError("no editor");
             return;
         }
-        const bool painted = PumpUntil([&] { return DistinctColours(Capture(window.ScreenBounds()), 29) > 8; }, 5000);
+        // The part of it until the host's window holds the view (the GUI built, not painted).
+        const double windowMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        // Pumped in short steps: the paint is seen within about a millisecond of its end.
+        bool painted = false;
+        while (!(painted = DistinctColoursOnScreen(window.ScreenBounds(), 29) > 8) &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+            Pump(1);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         if (!painted)
@@ -89,6 +118,7 @@ void BM_OpenToFirstPaint(benchmark::State& state)
             return;
         }
         state.counters[open == 0 ? "first_open_ms" : "second_open_ms"] = ms;
+        state.counters[open == 0 ? "first_window_ms" : "second_window_ms"] = windowMs;
         if (open == 0)
         {
             Pump(1000);

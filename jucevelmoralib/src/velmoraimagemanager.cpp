@@ -10,6 +10,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -245,10 +246,50 @@ juce::Image VelmoraImageManager::LoadImageFromFile(const std::string& name)
     if (path.empty())
         return {};
     const auto start = std::chrono::steady_clock::now();
-    juce::Image image = juce::ImageCache::getFromFile(juce::File(ToJuceString(path)));
+    const juce::File file(ToJuceString(path));
+    juce::Image image;
+    if (const auto prefetch = mPrefetches.find(path); prefetch != mPrefetches.end())
+    {
+        image = prefetch->second.get();
+        mPrefetches.erase(prefetch);
+        if (image.isValid())
+            juce::ImageCache::addImageToCache(image, file.hashCode64());
+    }
+    if (!image.isValid())
+        image = juce::ImageCache::getFromFile(file);
     const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     mTotalLoadTimeUs += static_cast<std::int32_t>(elapsed.count());
     return image;
+}
+
+void VelmoraImageManager::PrefetchImage(const std::string& name)
+{
+    if (name.empty() || FindNamedImage(name) != nullptr)
+        return;
+    const std::string path = GetImageFullPath(name);
+    const juce::File file(ToJuceString(path));
+    if (mPrefetches.count(path) != 0 || !IsFile(path) || juce::ImageCache::getFromHashCode(file.hashCode64()).isValid())
+        return;
+    // The decoder needs no message thread; the cache is filled when the image is taken. Without
+    // a thread the first paint decodes it.
+    try
+    {
+        mPrefetches.emplace(path, std::async(std::launch::async, [file] { return juce::ImageFileFormat::loadFrom(file); }));
+    }
+    catch (const std::system_error&)
+    {
+    }
+}
+
+void VelmoraImageManager::FinishPrefetches()
+{
+    for (auto& [path, prefetch] : mPrefetches)
+    {
+        const juce::Image image = prefetch.get();
+        if (image.isValid())
+            juce::ImageCache::addImageToCache(image, juce::File(ToJuceString(path)).hashCode64());
+    }
+    mPrefetches.clear();
 }
 
 VelmoraImageManager::NamedImage* VelmoraImageManager::FindEntry(const std::string& name)
@@ -425,6 +466,7 @@ void VelmoraImageManager::ClearNamedImagesAndStrips()
 {
     mNamedImages.clear();
     mStrips.clear();
+    mPrefetches.clear();
 }
 
 void VelmoraImageManager::EnableCaseCheck(bool enabled)

@@ -15,6 +15,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,6 +73,11 @@ public:
     bool FindImagePath(const std::string& name, std::string& fullName, bool numbered, int warn);
 
     juce::Image LoadImageFromFile(const std::string& name);
+    // Starts decoding the file of the name (placeholders as now) on a thread of its own, for a
+    // large picture the first paint needs; LoadImageFromFile of that file then takes it.
+    void PrefetchImage(const std::string& name);
+    // Waits for the decodes under way; their pictures wait in JUCE's image cache.
+    void FinishPrefetches();
     // Loads the image of the name into the entry of that exact name (appended when new).
     void ReloadImage(const std::string& name);
     // The holder of the entry of that exact name, or null.
@@ -136,6 +142,8 @@ private:
     std::string mSize;
     bool mCaseCheckEnabled = false;
     std::unordered_set<std::string> mVerifiedPaths;
+    // Decodes under way, by full path (their destruction waits for them).
+    std::map<std::string, std::future<juce::Image>> mPrefetches;
 };
 
 } // namespace Velmora::JuceVelmoraLib

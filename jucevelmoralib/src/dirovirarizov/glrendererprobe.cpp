@@ -3,6 +3,9 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <future>
+#include <mutex>
+#include <system_error>
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -17,6 +20,10 @@ using GetProcAddress = void* (*)(const unsigned char*);
 using QueryExtensions = const char* (*)(Display*, int);
 using QueryRenderer = int (*)(Display*, int, int, int, unsigned int*);
 constexpr int kRendererAccelerated = 0x8186; // GLX_RENDERER_ACCELERATED_MESA
+
+std::mutex sQueryMutex;
+// Its destruction waits for the thread (the root views take it before).
+std::future<int> sQuery;
 
 template <typename Function>
 Function Bind(void* library, const char* name)
@@ -57,6 +64,37 @@ int QuerySoftwareRenderer()
     if (x11 != nullptr)
         dlclose(x11);
     return result;
+}
+
+void StartSoftwareRendererQuery()
+{
+    const std::lock_guard<std::mutex> lock(sQueryMutex);
+    if (sQuery.valid())
+        return;
+    try
+    {
+        sQuery = std::async(std::launch::async, QuerySoftwareRenderer);
+    }
+    catch (const std::system_error&)
+    {
+        // Asked on the message thread when the answer is taken.
+    }
+}
+
+int TakeSoftwareRendererAnswer()
+{
+    std::future<int> query;
+    {
+        const std::lock_guard<std::mutex> lock(sQueryMutex);
+        query = std::move(sQuery);
+    }
+    return query.valid() ? query.get() : QuerySoftwareRenderer();
+}
+
+bool IsSoftwareRendererQueryPending()
+{
+    const std::lock_guard<std::mutex> lock(sQueryMutex);
+    return sQuery.valid();
 }
 
 } // namespace Velmora::JuceVelmoraLib

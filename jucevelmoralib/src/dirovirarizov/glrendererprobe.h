@@ -10,4 +10,13 @@ namespace Velmora::JuceVelmoraLib {
 // of its own: no driver thread outlives the call.
 int QuerySoftwareRenderer();
 
+// Starts QuerySoftwareRenderer on a thread of its own (loading the driver takes a while) unless
+// a started query has not been taken yet.
+void StartSoftwareRendererQuery();
+// The answer of the started query, waiting for it; asked on the calling thread when none was
+// started.
+int TakeSoftwareRendererAnswer();
+// True while a started query's answer has not been taken.
+bool IsSoftwareRendererQueryPending();
+
 } // namespace Velmora::JuceVelmoraLib

@@ -67,6 +67,11 @@ ViewComp::ViewComp(const std::string& name)
 ViewComp::~ViewComp()
 {
     DetachOpenGLContext();
+    // Neither the driver's loading nor a decode may be left running into the module's unloading
+    // or the process's exit.
+    FinishRendererQuery();
+    if (VelmoraImageManager::HasInstance())
+        VelmoraImageManager::GetInstance()->FinishPrefetches();
     // The named children go while the render state they point at still exists; other JUCE
     // children (the builder's shared components, a host's toolbar) belong to someone else.
     mChildren.clear();
@@ -106,6 +111,30 @@ void ViewComp::DetachOpenGLContext()
     mRootState->mHasContext = false;
 }
 
+void ViewComp::StartRendererQuery()
+{
+    if (sSoftwareOpenGL.load() == -1)
+        StartSoftwareRendererQuery();
+}
+
+void ViewComp::FinishRendererQuery()
+{
+    if (!IsSoftwareRendererQueryPending())
+        return;
+    const int software = TakeSoftwareRendererAnswer();
+    if (software != -1)
+        sSoftwareOpenGL = software;
+}
+
+void ViewComp::PrefetchBackgroundImages()
+{
+    VelmoraImageManager* images = VelmoraImageManager::GetInstance();
+    images->PrefetchImage(GetBackgroundImagePath());
+    for (const ChildEntry& child : GetSmartChildren())
+        if (child.mChild != nullptr && child.mChild->isVisible())
+            images->PrefetchImage(child.mChild->GetBackgroundImagePath());
+}
+
 void ViewComp::InheritRootView()
 {
     if (mHost == nullptr)
@@ -114,11 +143,16 @@ void ViewComp::InheritRootView()
     if (mAvoidSoftwareOpenGL && sSoftwareOpenGL.load() == -1)
     {
         // Known before any context exists: a software rasteriser starts no render thread.
-        const int software = QuerySoftwareRenderer();
+        const int software = TakeSoftwareRendererAnswer();
         if (software != -1)
             sSoftwareOpenGL = software;
         if (software == 1)
             VLOG("gui", kLogWarning, "OpenGL is a software rasteriser: the editor paints without it");
+    }
+    else
+    {
+        // The driver is not loaded on two threads at once.
+        FinishRendererQuery();
     }
     if (mAvoidSoftwareOpenGL && sSoftwareOpenGL.load() == 1)
         return;

@@ -96,6 +96,45 @@ TEST_F(ImageManagerTest, HandlesOutliveReloadsClearsAndTheCacheItself)
     EXPECT_EQ(First(*handle), 0xFF00FF00u);
 }
 
+// A decode started ahead is taken by the load of its file, and only by it: a size switch in
+// between loads the picture of the new size.
+TEST_F(ImageManagerTest, PrefetchedImagesServeTheLoadOfTheirOwnFile)
+{
+    Png("100/bg.png", juce::Colours::red, 8, 8);
+    Png("200/bg.png", juce::Colours::blue, 16, 16);
+    const std::string name = mRes + "__SIZE__/bg.png";
+    images->SetSize("100");
+    images->PrefetchImage(name);
+    const juce::Image taken = images->GetImage(name);
+    ASSERT_TRUE(taken.isValid());
+    EXPECT_EQ(taken.getWidth(), 8);
+    EXPECT_EQ(First(taken), 0xFFFF0000u);
+    // The cache holds the taken picture itself: no second decode of the file.
+    EXPECT_TRUE(juce::ImageCache::getFromFile(juce::File(mRes + "100/bg.png")) == taken);
+
+    Png("100/panel.png", juce::Colours::red, 8, 8);
+    Png("200/panel.png", juce::Colours::blue, 16, 16);
+    const std::string panel = mRes + "__SIZE__/panel.png";
+    images->PrefetchImage(panel); // the 100 % picture, decoded ahead
+    images->SetSize("200");
+    const juce::Image switched = images->GetImage(panel);
+    EXPECT_EQ(switched.getWidth(), 16);
+    EXPECT_EQ(First(switched), 0xFF0000FFu);
+    // A root view that goes waits for the decodes still under way; their pictures stay at hand
+    // for the next load, the file no longer read.
+    Png("100/late.png", juce::Colours::green, 8, 8);
+    const std::string late = mRes + "100/late.png";
+    images->PrefetchImage(late);
+    images->FinishPrefetches();
+    fs::remove(late);
+    const juce::Image kept = images->GetImage(late);
+    ASSERT_TRUE(kept.isValid());
+    EXPECT_EQ(First(kept), 0xFF008000u);
+    images->PrefetchImage(""); // nothing to do
+    images->PrefetchImage(mRes + "none.png");
+    EXPECT_FALSE(images->GetImage(mRes + "none.png").isValid());
+}
+
 TEST_F(ImageManagerTest, FoundNamesKeepTheirPlaceholdersAndFollowTheSkin)
 {
     Png("dark/knob.png", juce::Colours::red);

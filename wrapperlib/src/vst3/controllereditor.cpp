@@ -123,6 +123,7 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString /*name*/)
     {
         VLOG_IN("init", kLogDebug, " [ Velmora::WrapperLib::BaseController::createView ] ");
         CTiming timing("Create View", kLogNotice, true);
+        JuceVelmoraLib::ViewComp::StartRendererQuery();
         bool guiLoaded = true;
         if (mRootView == nullptr || mSlots[0].mUIBuilder == nullptr)
             guiLoaded = LoadGuiXml(false);
@@ -159,8 +160,11 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString /*name*/)
                                                        Platform::kThemeCaptionButtonHeight,
                                                    scale);
             }
-            UpdateNKSParamColors(0);
+            // What the host shows beside each parameter: the widgets already show their values.
+            if (HostHasVendorCallbacks())
+                UpdateNKSParamColors(0);
             mRootView->ResizeBaseView();
+            mRootView->PrefetchBackgroundImages();
             if (HostHasVendorCallbacks())
             {
                 mNKSColorUpdater = std::make_unique<NKSColorUpdaterTimer>(*this);
@@ -190,6 +194,9 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString /*name*/)
     {
         VLOG("internal", kLogError, "non std exception caught when creating view");
     }
+    // No root view will take the driver's answer.
+    if (mPlugView == nullptr)
+        JuceVelmoraLib::ViewComp::FinishRendererQuery();
     return mPlugView;
 }
 
