@@ -39,6 +39,13 @@ constexpr int kNumWindows = 3;
 // Third-octave bands with centres 25 Hz x 2^(b/3), the last at 16 kHz.
 constexpr int kThirds = 29;
 double ThirdCentre(int b) { return 25.0 * std::exp2(b / 3.0); }
+// Presets whose third-octave bands are checked against 48 kHz at 96 and 192 kHz, from the
+// band at 160 Hz (the chord's lowest partial, above the leakage of the note starts) to
+// 16 kHz, down to 1e-9 of the energy: their top end lies that far down behind low cutoffs.
+// Both play triangles, whose blended saw met the integrated square at another phase above
+// 48 kHz (up to +2.7 dB at 5 to 8 kHz).
+const std::string kTopEndPresets[] = {"Plucks/Harp Drops", "Keys/Chime Keys"};
+constexpr int kFirstChordThird = 8;
 
 std::int64_t CountingTicks(void* user) {
     auto* t = static_cast<std::int64_t*>(user);
@@ -230,7 +237,8 @@ Measure RenderChord(const Preset& preset, double sr) {
 // meet at other phases, so 2 dB tells those from the faults this guards against, which
 // moved the bands by 5 to 20 dB (a triangle growing with the rate, offsets of the saws,
 // noise thinning out); the top octave is left out, where the 44.1 kHz render's band limit
-// already darkens the sound.
+// already darkens the sound. The presets of kTopEndPresets keep their third-octave bands
+// within 1.5 dB of 48 kHz at 96 and 192 kHz.
 TEST(PresetRates, EveryFactoryPresetSoundsAlikeAtEveryRate) {
     const bool print = std::getenv("HALX_PRINT_RATES") != nullptr;
     const std::vector<Preset> presets = FactoryPresets();
@@ -261,6 +269,14 @@ TEST(PresetRates, EveryFactoryPresetSoundsAlikeAtEveryRate) {
         }
         const double loudest = *std::max_element(m[0].level, m[0].level + kNumWindows);
         ASSERT_GT(loudest, -60.0) << "the chord sounds";
+        if (std::find(std::begin(kTopEndPresets), std::end(kTopEndPresets), preset.name) != std::end(kTopEndPresets)) {
+            for (int r = 2; r < 4; ++r)
+                for (int b = kFirstChordThird; b < kThirds; ++b)
+                    if (m[1].third[b] > -90.0) {
+                        EXPECT_NEAR(m[r].third[b], m[1].third[b], 1.5)
+                            << "third-octave band at " << ThirdCentre(b) << " Hz at " << kRates[r] << " Hz";
+                    }
+        }
         for (int r = 1; r < 4; ++r) {
             for (int w = 0; w < kNumWindows; ++w)
                 if (m[0].level[w] > loudest - 30.0) {

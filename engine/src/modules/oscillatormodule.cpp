@@ -157,6 +157,7 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     r->triangleLowpass = 0.0f;
     r->auxPhase = 0.0f;
     r->auxIncrement = 0.0f;
+    r->auxLeadPhase = 0.0f;
     r->postState1 = 0.0f;
     r->postState2 = 0.0f;
     for (float& s : r->syncedSineRing)
@@ -195,6 +196,12 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     // phase would, at most over the lead's length (no step in the phase).
     r->sineLeadRate = std::min(1.0f, 1.0f / std::max(std::fabs(r->sineLead), 1e-6f));
     r->parabolicLeadRate = std::min(1.0f, 2.0f / std::max(std::fabs(r->parabolicLead), 1e-6f));
+    // The triangle's blended saw has no ring behind it, as the sines: it runs ahead by the
+    // lag of the integrated square (the block-pitch lag of 2.7 less the integrator's half
+    // sample) beyond 44.1 kHz, so that the two meet at the phase they meet at 44.1 kHz.
+    // From 88.2 kHz on (48 kHz renders as before).
+    r->auxLead = sr >= 88200.0f ? 2.2f * beyond : 0.0f;
+    r->auxLeadRate = std::min(1.0f, 1.0f / std::max(r->auxLead, 1e-6f));
     // The per-sample waves hold their pitch over each block, where the block-pitch waves move
     // to it: as the pitch moves they run ahead by half a block at 44.1 kHz. From 88.2 kHz on
     // that lead is counted in time and follows the pitch, and their start's lag does not.
@@ -1483,7 +1490,7 @@ HALX_LANE_KERNEL void TriangleStageLanes(OscillatorJob* const* jobs, float* cons
     constexpr int W = L::kWidth;
     constexpr int N = W * Q;
     alignas(32) float fT[kBlockSamples][N], xT[kBlockSamples][N];
-    alignas(32) float aux[N], auxInc[N], integ[N], lps[N], a0[N], a0c[N], steps[N];
+    alignas(32) float aux[N], auxInc[N], integ[N], lps[N], a0[N], a0c[N], steps[N], leads[N];
     alignas(32) float rings[N][kBlockSamples];
     const float* fs[N];
     const float* xs[N];
@@ -1506,11 +1513,12 @@ HALX_LANE_KERNEL void TriangleStageLanes(OscillatorJob* const* jobs, float* cons
         a0[l] = r.a0;
         a0c[l] = r.a0Complement;
         steps[l] = r.triangleStep;
+        leads[l] = r.auxLeadPhase;
     }
     ToLanes(fs, N, &fT[0][0]);
     ToLanes(xs, N, &xT[0][0]);
     const float sr = jobs[0]->sr;
-    F ax[Q], ai[Q], it[Q], lp[Q], ka[Q], kc[Q], ks[Q];
+    F ax[Q], ai[Q], it[Q], lp[Q], ka[Q], kc[Q], ks[Q], ld[Q];
     for (int q = 0; q < Q; ++q) {
         ax[q] = LoadLanes<F>(aux + W * q);
         ai[q] = LoadLanes<F>(auxInc + W * q);
@@ -1519,7 +1527,10 @@ HALX_LANE_KERNEL void TriangleStageLanes(OscillatorJob* const* jobs, float* cons
         ka[q] = LoadLanes<F>(a0 + W * q);
         kc[q] = LoadLanes<F>(a0c + W * q);
         ks[q] = LoadLanes<F>(steps + W * q);
+        ld[q] = LoadLanes<F>(leads + W * q);
     }
+    const OscillatorRecord& first = *jobs[0]->r;
+    const float auxLead = first.auxLead, auxLeadRate = first.auxLeadRate;
     const F half = F{} - 0.5f;
     for (int i = 0; i < kBlockSamples; ++i) {
 #pragma GCC unroll 8
@@ -1538,7 +1549,13 @@ HALX_LANE_KERNEL void TriangleStageLanes(OscillatorJob* const* jobs, float* cons
             const F share = LaneBits<L>(far) == (1 << W) - 1
                                 ? SelectLanes<L>(LessLanes<L>(d, F{}), F{} + 1.0f, F{})
                                 : 0.5f - 0.5f * SoftSaturate5Lanes<L>(d);
-            StoreLanes(&xT[i][W * q], share * ax[q] * 0.03f + (it[q] - lp[q]) * 0.05f);
+            F saw = ax[q];
+            if (auxLead != 0.0f) {
+                ld[q] = ld[q] + auxLeadRate * (fi * (auxLead / sr) - ld[q]);
+                saw = saw - ld[q];
+                saw = SelectLanes<L>(LessLanes<L>(saw, half), saw + 1.0f, saw);
+            }
+            StoreLanes(&xT[i][W * q], share * saw * 0.03f + (it[q] - lp[q]) * 0.05f);
         }
     }
     for (int q = 0; q < Q; ++q) {
@@ -1546,6 +1563,7 @@ HALX_LANE_KERNEL void TriangleStageLanes(OscillatorJob* const* jobs, float* cons
         StoreLanes(auxInc + W * q, ai[q]);
         StoreLanes(integ + W * q, it[q]);
         StoreLanes(lps + W * q, lp[q]);
+        StoreLanes(leads + W * q, ld[q]);
     }
     const int n = std::min(count, N);
     for (int l = 0; l < n; ++l) {
@@ -1554,6 +1572,7 @@ HALX_LANE_KERNEL void TriangleStageLanes(OscillatorJob* const* jobs, float* cons
         r.auxIncrement = auxInc[l];
         r.triangleIntegrator = integ[l];
         r.triangleLowpass = lps[l];
+        r.auxLeadPhase = leads[l];
     }
     FromLanes(&xT[0][0], N, outs, n);
 }
@@ -2281,7 +2300,7 @@ void Finish(OscillatorJob& j, bool postDone, bool stageDone = false) {
             OscillatorRing& ring = triangleFromC ? r->ringC : r->ringB;
             (triangleFromC ? readC : readB) = true;
             float aux = r->auxPhase, auxInc = r->auxIncrement;
-            float integrator = r->triangleIntegrator, lp = r->triangleLowpass;
+            float integrator = r->triangleIntegrator, lp = r->triangleLowpass, lead = r->auxLeadPhase;
             for (int i = 0; i < kBlockSamples; ++i) {
                 const float fi = f[i];
                 aux -= auxInc;
@@ -2291,8 +2310,16 @@ void Finish(OscillatorJob& j, bool postDone, bool stageDone = false) {
                 integrator += ring.samples[(ring.read + static_cast<std::uint32_t>(i)) & 63u] * fi * r->triangleStep;
                 lp = r->a0 * lp + r->a0Complement * integrator;
                 const float d = (fi - 5000.0f) * 0.1f;
-                out[i] = (0.5f - 0.5f * SoftSaturate5(d)) * aux * 0.03f + (integrator - lp) * 0.05f;
+                float saw = aux;
+                if (r->auxLead != 0.0f) {
+                    lead += r->auxLeadRate * (fi * (r->auxLead / sr) - lead);
+                    saw -= lead;
+                    if (saw < -0.5f)
+                        saw += 1.0f;
+                }
+                out[i] = (0.5f - 0.5f * SoftSaturate5(d)) * saw * 0.03f + (integrator - lp) * 0.05f;
             }
+            r->auxLeadPhase = lead;
             r->auxPhase = aux;
             r->auxIncrement = auxInc;
             r->triangleIntegrator = integrator;

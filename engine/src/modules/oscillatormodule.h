@@ -102,6 +102,9 @@ struct OscillatorRecord : ModuleRecord {
     float triangleLowpass;
     float auxPhase;
     float auxIncrement;
+    float auxLead;        // samples the triangle's blended saw runs ahead: 2.2 x (sr / 44100 - 1) from 88.2 kHz on
+    float auxLeadRate;    // the share of its way to a new lead that auxLeadPhase goes in a sample
+    float auxLeadPhase;   // the lead now (cycles), following auxLead samples of the pitch
 
     float postState1;
     float postState2;
