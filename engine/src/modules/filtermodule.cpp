@@ -1550,18 +1550,18 @@ ModuleOutput* Output(ModuleRecord* record, int index) {
 void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, KernelContext*) {
     auto& P = block->As<FilterParameters>();
     auto word = [&](int p) { return p < count ? static_cast<std::int16_t>(data[p + 2]) : std::int16_t{0}; };
-    P.variant = word(3);
-    P.cutoffValue = V(word(7));
-    P.resonanceValue = V(word(8));
-    P.stored9 = V(word(9));
-    P.stored10 = V(word(10));
-    P.mode = word(11);
-    P.stored12 = word(12);
-    P.gain = static_cast<float>(word(13)) * 3.7252903e-9f;
-    P.stored14 = static_cast<float>(word(14)) * 3.7252903e-9f;
-    P.stored15 = word(15);
-    P.stored16 = V(word(16));
-    P.model = word(17);
+    P.variant = word(kFilterVariant);
+    P.cutoffValue = V(word(kFilterCutoff));
+    P.resonanceValue = V(word(kFilterResonance));
+    P.stored9 = V(word(kFilterReported9));
+    P.stored10 = V(word(kFilterReported10));
+    P.mode = word(kFilterMode);
+    P.stored12 = word(kFilterReported12);
+    P.gain = static_cast<float>(word(kFilterInputGain)) * 3.7252903e-9f;
+    P.stored14 = static_cast<float>(word(kFilterReported14)) * 3.7252903e-9f;
+    P.stored15 = word(kFilterReported15);
+    P.stored16 = V(word(kFilterReported16));
+    P.model = word(kFilterModel);
     for (float& x : P.mix)
         x = 0.0f;
     P.cutoff = MapCutoff(P.cutoffValue, P.variant, P.mode);
@@ -1574,33 +1574,36 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     auto& P = block->As<FilterParameters>();
     const float v = V(value);
     switch (parameter) {
-    case 3: *display = static_cast<float>(P.variant); *kind = kDisplayChoice; return true;
-    case 7:
+    case kFilterVariant: *display = static_cast<float>(P.variant); *kind = kDisplayChoice; return true;
+    case kFilterCutoff:
         P.cutoffValue = v;
         P.cutoff = MapCutoff(v, P.variant, P.mode);
         *display = P.cutoff;
         *kind = kDisplayHertz;
         return true;
-    case 8:
+    case kFilterResonance:
         P.resonanceValue = v;
         P.resonance = MapResonance(v, P.variant, P.mode);
         *display = P.resonance;
         *kind = kDisplayNumber;
         return true;
-    case 9: *display = P.stored9; *kind = kDisplayPercent; return true;
-    case 10: *display = P.stored10; *kind = kDisplayHertz; return true;
-    case 11:
+    case kFilterReported9: *display = P.stored9; *kind = kDisplayPercent; return true;
+    case kFilterReported10: *display = P.stored10; *kind = kDisplayHertz; return true;
+    case kFilterMode:
         P.mode = value;
         ApplyMode(P);
         *display = static_cast<float>(P.mode);
         *kind = kDisplayNoText;
         return true;
-    case 12: *display = static_cast<float>(P.stored12); *kind = kDisplayChoice; return true;
-    case 13: *display = P.gain > 0.0f ? 20.0f * std::log10(P.gain) : 0.0f; *kind = kDisplayDecibel; return true;
-    case 14: *display = P.stored14; *kind = kDisplayChoice; return true;
-    case 15: *display = static_cast<float>(P.stored15); *kind = kDisplaySwitch; return true;
-    case 16: *display = P.stored16; *kind = kDisplayHertz; return true;
-    case 17: *display = static_cast<float>(P.model); *kind = kDisplayNumber; return true;
+    case kFilterReported12: *display = static_cast<float>(P.stored12); *kind = kDisplayChoice; return true;
+    case kFilterInputGain:
+        *display = P.gain > 0.0f ? 20.0f * std::log10(P.gain) : 0.0f;
+        *kind = kDisplayDecibel;
+        return true;
+    case kFilterReported14: *display = P.stored14; *kind = kDisplayChoice; return true;
+    case kFilterReported15: *display = static_cast<float>(P.stored15); *kind = kDisplaySwitch; return true;
+    case kFilterReported16: *display = P.stored16; *kind = kDisplayHertz; return true;
+    case kFilterModel: *display = static_cast<float>(P.model); *kind = kDisplayNumber; return true;
     default: return false;
     }
 }

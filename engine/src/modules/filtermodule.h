@@ -9,17 +9,34 @@
 
 namespace halcyonx {
 
+// Parameter numbers of the module (module data words and single sets). The "reported" ones
+// are kept and read back only.
+enum FilterParameter : int {
+    kFilterVariant = 3,    // 8 selects the calibrated curves
+    kFilterCutoff = 7,
+    kFilterResonance = 8,
+    kFilterReported9 = 9,
+    kFilterReported10 = 10,
+    kFilterMode = 11,      // 0 low-pass 12 dB, 1 low-pass 24 dB, 4 and 6 high-pass
+    kFilterReported12 = 12,
+    kFilterInputGain = 13, // x 2^-28, replaced by the mode
+    kFilterReported14 = 14,
+    kFilterReported15 = 15,
+    kFilterReported16 = 16,
+    kFilterModel = 17,     // 0 one-pole high-pass, 2 ladder
+};
+
 struct FilterParameters {
     std::int32_t variant;    // 3
     float cutoffValue;       // 7 before mapping
     float cutoff;            // mapped, Hz
     float resonanceValue;    // 8 before mapping
     float resonance;         // mapped
-    float stored9, stored10, stored16;
+    float stored9, stored10, stored16; // kFilterReported9, 10, 16
     std::int32_t mode;       // 11
-    std::int32_t stored12, stored15;
+    std::int32_t stored12, stored15;   // kFilterReported12, 15
     float gain;              // 13 (x 2^-28), replaced by the mode
-    float stored14;
+    float stored14;                    // kFilterReported14 (x 2^-28)
     std::int32_t model;      // 17
     float mix[5];            // c0..c4
 };
