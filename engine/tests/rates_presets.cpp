@@ -326,3 +326,38 @@ TEST(PresetRates, DefaultProgramWithItsCutoffHeldHasTheSameTopEndAtEveryRate) {
                     << "band at " << ThirdCentre(b) << " Hz at " << kRates[r] << " Hz";
             }
 }
+
+// Sync Thump's oscillator 2 alone: a saw synced a hair over an octave above its master
+// wraps less than a sample before the master's reset at 48 kHz. Both steps fell at the
+// reset, the wrap up to a sample late: lines folded at the sample rate rose to -42 dB of
+// the energy at 63 to 400 Hz, below the master, where 96 and 192 kHz hold -70 dB. Every
+// third-octave band from 63 Hz that holds at least 1e-6 of the energy at 48 kHz is within
+// 1.5 dB of its share at 96 and 192 kHz.
+TEST(PresetRates, HardSyncedSlaveAloneHasTheSameBandsAtEveryRate) {
+    Preset slave;
+    for (const Preset& p : FactoryPresets())
+        if (p.name == "Basses/Sync Thump")
+            slave = p;
+    ASSERT_FALSE(slave.values.empty());
+    int set = 0;
+    for (const ParameterRow& row : HalcyonParameters::Rows())
+        if (std::string(row.key) == "PROG1_OscMix" || std::string(row.key) == "PROG2_OscMix")
+            for (auto& [id, value] : slave.values)
+                if (id == row.id) {
+                    value = 1.0f;
+                    ++set;
+                }
+    ASSERT_EQ(set, 2);
+    Measure m[4];
+    std::vector<std::thread> renders;
+    for (int r = 1; r < 4; ++r)
+        renders.emplace_back([&, r] { m[r] = RenderChord(slave, kRates[r]); });
+    for (std::thread& t : renders)
+        t.join();
+    for (int r = 2; r < 4; ++r)
+        for (int b = 4; b < kThirds; ++b)
+            if (m[1].third[b] > -60.0) {
+                EXPECT_NEAR(m[r].third[b], m[1].third[b], 1.5)
+                    << "band at " << ThirdCentre(b) << " Hz at " << kRates[r] << " Hz";
+            }
+}

@@ -336,6 +336,16 @@ __attribute__((target("avx"))) void NaiveSawAvx(OscillatorRecord& r, const Block
 
 void NaiveSaw(OscillatorRecord& r, const Block& b) { (VoiceLanesUseAvx() ? NaiveSawAvx : NaiveSawSse2)(r, b); }
 
+// A slave saw that wrapped within the sample before the master's reset (its wrap `x`,
+// 64ths of a sample ago, beyond the reset's `s`) steps at its wrap, then from the wrapped
+// phase at the reset: one step of both at the reset put the wrap up to a sample late.
+inline void WrapBeforeReset(OscillatorRing& ring, float& phase, float x, float s) {
+    if (phase < -0.5f && x > s) {
+        phase += 1.0f;
+        InsertSawStep(ring, x);
+    }
+}
+
 void SyncedSawBlock(OscillatorRecord& r, const Block& b) {
     OscillatorRing& ring = r.ringA;
     float fg = r.previousFrequency;
@@ -349,6 +359,7 @@ void SyncedSawBlock(OscillatorRecord& r, const Block& b) {
         const float s = b.sync[i];
         if (s != 0.0f) {
             const float reset = 0.5f - s * inc / 64.0f;
+            WrapBeforeReset(ring, phase, (-0.5f - phase) * r.period64, s);
             InsertStep(ring, s, reset - phase);
             phase = reset;
         } else if (phase < -0.5f) {
@@ -373,6 +384,7 @@ void SyncedSawPerSample(OscillatorRecord& r, const Block& b) {
         const float s = b.sync[i];
         if (s != 0.0f) {
             const float reset = 0.5f - s * inc / 64.0f;
+            WrapBeforeReset(ring, phase, (-0.5f - phase) * period64, s);
             InsertStep(ring, s, reset - phase);
             phase = reset;
         } else if (phase < -0.5f) {
