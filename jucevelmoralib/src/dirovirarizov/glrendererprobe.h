@@ -10,8 +10,9 @@ namespace Velmora::JuceVelmoraLib {
 // of its own: no driver thread outlives the call.
 int QuerySoftwareRenderer();
 
-// Starts QuerySoftwareRenderer on a thread of its own (loading the driver takes a while) unless
-// a started query has not been taken yet.
+// Starts QuerySoftwareRenderer on a thread of its own unless a started query has not been
+// taken yet. Not used by the editor: the driver keeps per-thread state that a finished thread
+// leaks, so the editor asks on its own thread.
 void StartSoftwareRendererQuery();
 // The answer of the started query, waiting for it; asked on the calling thread when none was
 // started.

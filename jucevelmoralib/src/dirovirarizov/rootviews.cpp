@@ -111,12 +111,6 @@ void ViewComp::DetachOpenGLContext()
     mRootState->mHasContext = false;
 }
 
-void ViewComp::StartRendererQuery()
-{
-    if (sSoftwareOpenGL.load() == -1)
-        StartSoftwareRendererQuery();
-}
-
 void ViewComp::FinishRendererQuery()
 {
     if (!IsSoftwareRendererQueryPending())

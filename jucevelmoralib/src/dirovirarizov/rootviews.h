@@ -83,9 +83,6 @@ public:
     // own renderer instead, from then on in this process: as fast there, and without the
     // driver's faults when contexts come and go on two threads (an editor opened and closed).
     void SetAvoidSoftwareOpenGL(bool avoid) { mAvoidSoftwareOpenGL = avoid; }
-    // For an editor about to open: asks the GLX driver on a thread of its own, beside the GUI's
-    // build, while the process does not know the answer (a view that goes waits for it).
-    static void StartRendererQuery();
     // Waits for a started query and keeps its answer (nothing when none is under way).
     static void FinishRendererQuery();
     // Starts decoding the background images of the view and of its children (the largest

@@ -123,7 +123,6 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString /*name*/)
     {
         VLOG_IN("init", kLogDebug, " [ Velmora::WrapperLib::BaseController::createView ] ");
         CTiming timing("Create View", kLogNotice, true);
-        JuceVelmoraLib::ViewComp::StartRendererQuery();
         bool guiLoaded = true;
         if (mRootView == nullptr || mSlots[0].mUIBuilder == nullptr)
             guiLoaded = LoadGuiXml(false);
