@@ -25,6 +25,7 @@ stage() {
 # The tests that failed, by stage, listed at the end too: a long run's log is often seen only by
 # its tail.
 failed_tests=()
+failed_checks=()
 # run_ctest <stage name> <tree> <ctest arguments...>; the GUI stages set ctest_launcher to their
 # X server's xvfb-run.
 ctest_launcher=()
@@ -38,6 +39,12 @@ run_ctest() {
   fi
   if [[ -s "$list" ]]; then
     while IFS= read -r line; do failed_tests+=("$name: ${line#*:}"); done < "$list"
+    # Their failed checks, for the end of the log too.
+    local log="$tree/Testing/Temporary/LastTest.log"
+    if [[ -f "$log" ]]; then
+      while IFS= read -r line; do failed_checks+=("$name: $line"); done \
+        < <(grep -a -A3 ': Failure$' "$log" | cut -c1-300 | head -60 || true)
+    fi
   else
     failed_tests+=("$name: ctest failed (no list of failed tests)")
   fi
@@ -53,6 +60,10 @@ on_exit() {
   printf "\nstage times (%d jobs):\n" "$jobs"
   printf "  %s\n" "${stage_times[@]}"
   printf "  %-44s %6d s\n" total $SECONDS
+  if (( ${#failed_checks[@]} > 0 )); then
+    printf "\nfailed checks (the first lines of each):\n"
+    printf "  %s\n" "${failed_checks[@]}"
+  fi
   if (( ${#failed_tests[@]} > 0 )); then
     printf "\nfailed tests (their output is above, under each stage):\n"
     printf "  %s\n" "${failed_tests[@]}"

@@ -13,6 +13,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 // Xlib's short macro names clash with the test framework's and JUCE's.
@@ -269,10 +270,45 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> mEditor;
 };
 
-// The X connection of the tests' own probes (pixels, pointer), apart from JUCE's.
+// Keys and buttons an earlier process left held on the shared display (it ended between a press
+// and its release) are released, each named on stderr: a held Ctrl or button 1 turns every click
+// of this process into a Ctrl-click or a drag.
+inline void ReleaseHeldInput(Display* display)
+{
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    for (int code = 8; code < 256; ++code)
+        if ((keys[code / 8] & (1 << (code % 8))) != 0)
+        {
+            const KeySym symbol = XkbKeycodeToKeysym(display, static_cast<KeyCode>(code), 0, 0);
+            const char* name = XKeysymToString(symbol);
+            std::fprintf(stderr, "X display: key %d (%s) was held by an earlier client, released\n", code,
+                         name != nullptr ? name : "?");
+            XTestFakeKeyEvent(display, static_cast<unsigned>(code), 0, CurrentTime);
+        }
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y, &mask);
+    for (unsigned button = 1; button <= 5; ++button)
+        if ((mask & (Button1Mask << (button - 1))) != 0)
+        {
+            std::fprintf(stderr, "X display: button %u was held by an earlier client, released\n", button);
+            XTestFakeButtonEvent(display, button, 0, CurrentTime);
+        }
+    XSync(display, 0);
+}
+
+// The X connection of the tests' own probes (pixels, pointer, keys), apart from JUCE's; the
+// display's input starts released.
 inline Display* ProbeDisplay()
 {
-    static Display* const display = TestDisplay::Open();
+    static Display* const display = [] {
+        Display* opened = TestDisplay::Open();
+        if (opened != nullptr)
+            ReleaseHeldInput(opened);
+        return opened;
+    }();
     return display;
 }
 

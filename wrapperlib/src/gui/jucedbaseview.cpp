@@ -172,6 +172,7 @@ tresult PLUGIN_API JucedBaseView::onSize(ViewRect* newSize)
         if (newSize == nullptr)
             return kResultOk;
         rect = *newSize;
+        const juce::ScopedValueSetter<bool> fromHost(mSizingFromHost, true);
         const juce::Rectangle<int> bounds(newSize->left, newSize->top, newSize->getWidth(), newSize->getHeight());
         setBounds(bounds);
         // On the desktop the bounds above already moved the view's own window.
@@ -194,6 +195,7 @@ tresult PLUGIN_API JucedBaseView::setFrame(IPlugFrame* frame)
         PluginMessageThread::Lock lock;
         if (auto* root = GetView())
         {
+            const juce::ScopedValueSetter<bool> fromHost(mSizingFromHost, true);
             setSize(root->getWidth(), root->getHeight());
             root->resizedChildren();
         }
@@ -294,6 +296,22 @@ void JucedBaseView::resizedChildren()
         }
         if (juce::PluginHostType().isWavelab())
             setTopLeftPosition(0, 0);
+        return;
+    }
+    // The GUI has a size of its own. Its window resized from outside (the host's container taking
+    // the window in at the container's size of the moment, before it knows the view's) gets the
+    // GUI's size back and the host is asked for it again, instead of squeezing the GUI.
+    const int width = root->getWidth(), height = root->getHeight();
+    if (isOnDesktop() && !mSizingFromHost && !IsToolbarShown() && width > 0 && height > 0 &&
+        (getWidth() != width || getHeight() != height))
+    {
+        const juce::ScopedValueSetter<bool> restoring(mSizingFromHost, true);
+        setSize(width, height);
+        if (plugFrame != nullptr)
+        {
+            ViewRect size(0, 0, width, height);
+            plugFrame->resizeView(this, &size);
+        }
         return;
     }
     root->setBounds(0, 0, getWidth(), getHeight());

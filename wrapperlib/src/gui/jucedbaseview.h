@@ -107,6 +107,8 @@ private:
 
     bool mKeyConsumed = false;
     bool mResizingFromRoot = false;
+    // Set while the host sizes the view (onSize, setFrame): the root follows those sizes only.
+    bool mSizingFromHost = false;
     Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
 };
 

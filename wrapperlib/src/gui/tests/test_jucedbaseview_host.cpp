@@ -5,7 +5,10 @@
 
 #include "src/tests/xdisplay.h"
 
+#include <X11/Xatom.h>
+
 #include <chrono>
+#include <functional>
 
 namespace {
 
@@ -93,6 +96,72 @@ TEST_F(EditorView, ARunLoopThatCannotTakeTheDispatchIsLetGo)
     EXPECT_EQ(loop.mRef, 1u);
     EXPECT_EQ(view.removed(), kResultOk);
     EXPECT_EQ(loop.mRef, 1u);
+}
+
+// The host's container may take the view's window in at its own size of the moment (a toolkit's
+// socket resizes what it embeds to its allocation, 1 x 1 before it knows the view's size): the
+// GUI keeps its size, the window gets it back and the host is asked for it.
+TEST_F(EditorView, AWindowResizedByTheHostsContainerGetsTheGuisSizeBack)
+{
+    HALX_SKIP_WITHOUT_X_DISPLAY();
+    GuiTest::X11HostWindow host(1000, 800);
+    FakeFrame frame(nullptr);
+    JucedBaseView& view = MakeView();
+    view.setFrame(&frame);
+    auto* parent = reinterpret_cast<void*>(static_cast<std::uintptr_t>(host.Id()));
+    Display* display = TestDisplay::Open();
+    ASSERT_NE(display, nullptr);
+    // JUCE reads its X connection when the connection has bytes to read: events that reached
+    // its queue during a reply of its own wait for the next. A property changed on the window
+    // now and then sends it one.
+    const Atom nudge = XInternAtom(display, "HALX_TEST_NUDGE", 0);
+    const auto pumpUntil = [&](::Window window, const std::function<bool()>& done) {
+        for (int turn = 0; turn < 3000 && !done(); ++turn)
+        {
+            if (turn % 50 == 49)
+            {
+                const unsigned char value = 1;
+                XChangeProperty(display, window, nudge, XA_CARDINAL, 8, PropModeReplace, &value, 1);
+                XFlush(display);
+            }
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        }
+        return done();
+    };
+
+    // Each opening gets a window of its own.
+    for (const juce::Point<int> squeezed : {juce::Point<int>(1, 1), juce::Point<int>(419, 600)})
+    {
+        ASSERT_EQ(view.attached(parent, "X11EmbedWindowID"), kResultOk);
+        ASSERT_NE(view.getPeer(), nullptr);
+        const auto window = reinterpret_cast<::Window>(view.getPeer()->getNativeHandle());
+        const auto windowSize = [&] {
+            XWindowAttributes attributes{};
+            XGetWindowAttributes(display, window, &attributes);
+            return juce::Point<int>(attributes.width, attributes.height);
+        };
+        frame.mResizes.clear();
+        XResizeWindow(display, window, static_cast<unsigned>(squeezed.x), static_cast<unsigned>(squeezed.y));
+        XSync(display, 0);
+        // The view sees the container's size, then puts its own back.
+        EXPECT_TRUE(pumpUntil(window, [&] { return !frame.mResizes.empty() && windowSize() == juce::Point<int>(800, 600); }))
+            << squeezed.toString() << ": window " << windowSize().toString();
+        EXPECT_EQ(mRoot.getBounds(), juce::Rectangle<int>(0, 0, 800, 600)) << squeezed.toString();
+        EXPECT_EQ(view.getBounds().getWidth(), 800) << squeezed.toString();
+        EXPECT_EQ(view.getBounds().getHeight(), 600) << squeezed.toString();
+        ASSERT_FALSE(frame.mResizes.empty()) << squeezed.toString();
+        EXPECT_TRUE(Same(frame.mResizes.back(), ViewRect(0, 0, 800, 600))) << squeezed.toString();
+        ViewRect size;
+        ASSERT_EQ(view.getSize(&size), kResultOk);
+        EXPECT_TRUE(Same(size, ViewRect(0, 0, 800, 600))) << squeezed.toString();
+        ASSERT_EQ(view.removed(), kResultOk);
+    }
+    XCloseDisplay(display);
+
+    // The host's own onSize still moves the view, and the root follows it.
+    ViewRect asked(0, 0, 640, 480);
+    ASSERT_EQ(view.onSize(&asked), kResultOk);
+    EXPECT_EQ(mRoot.getBounds(), juce::Rectangle<int>(0, 0, 640, 480));
 }
 
 TEST_F(EditorView, AttachAndRemoveAHundredTimes)
