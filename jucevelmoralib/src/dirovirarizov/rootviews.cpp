@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -23,6 +24,7 @@ std::atomic<int> sContextsStarting{0};
 constexpr auto kStartWaitLimit = std::chrono::milliseconds(750);
 // Whether the process's OpenGL is a software rasteriser: -1 not known yet, 0 no, 1 yes.
 std::atomic<int> sSoftwareOpenGL{-1};
+constexpr int kRendererQueryDelayMs = 250;
 
 const juce::Displays::Display* DisplayFor(juce::Point<int> point)
 {
@@ -136,20 +138,53 @@ void ViewComp::InheritRootView()
     DetachOpenGLContext();
     if (mAvoidSoftwareOpenGL && sSoftwareOpenGL.load() == -1)
     {
-        // Known before any context exists: a software rasteriser starts no render thread.
+        // Asked before any context exists (a software rasteriser starts no render thread), but
+        // after the first paint, which JUCE's renderer draws meanwhile.
+        mRendererAfterPaint = true;
+        repaint();
+        return;
+    }
+    // The driver is not loaded on two threads at once.
+    FinishRendererQuery();
+    if (mAvoidSoftwareOpenGL && sSoftwareOpenGL.load() == 1)
+        return;
+    AttachOpenGLContext();
+}
+
+void ViewComp::PaintOverChildren(juce::Graphics&)
+{
+    if (!std::exchange(mRendererAfterPaint, false))
+        return;
+    // Once the editor has shown (its first paints can come before its pictures are decoded)
+    // the driver loads, for about a tenth of a second, once in the process.
+    juce::Component::SafePointer<juce::Component> self(this);
+    juce::Timer::callAfterDelay(kRendererQueryDelayMs, [self] {
+        if (auto* view = dynamic_cast<ViewComp*>(self.getComponent()))
+            view->AskRendererThenAttach();
+    });
+}
+
+void ViewComp::AskRendererThenAttach()
+{
+    // Gone from its window (or given another opening) since the paint.
+    if (mHost == nullptr || !isShowing() || mContext != nullptr || mRendererAfterPaint)
+        return;
+    if (sSoftwareOpenGL.load() == -1)
+    {
+        FinishRendererQuery();
         const int software = TakeSoftwareRendererAnswer();
         if (software != -1)
             sSoftwareOpenGL = software;
         if (software == 1)
             VLOG("gui", kLogWarning, "OpenGL is a software rasteriser: the editor paints without it");
     }
-    else
-    {
-        // The driver is not loaded on two threads at once.
-        FinishRendererQuery();
-    }
-    if (mAvoidSoftwareOpenGL && sSoftwareOpenGL.load() == 1)
+    if (sSoftwareOpenGL.load() == 1)
         return;
+    AttachOpenGLContext();
+}
+
+void ViewComp::AttachOpenGLContext()
+{
     mContext = std::make_unique<juce::OpenGLContext>();
     mContext->setContinuousRepainting(false);
     mContext->setImageCacheSize(31457280);

@@ -38,7 +38,9 @@ public:
     ~ViewComp() override;
 
     // ---- SmartComponent ----
-    void PaintOverChildren(juce::Graphics&) override {}
+    // Nothing is drawn over the children; after the first paint of an opening that has not
+    // asked the GLX driver yet, asks it (AskRendererThenAttach).
+    void PaintOverChildren(juce::Graphics&) override;
     void InheritRootView() override;
     void resizedChildren() override;
     void SetSize(int width, int height) override;
@@ -98,6 +100,10 @@ public:
 
 private:
     void OnVersionFound(int major);
+    // Asks the driver whether OpenGL is a software rasteriser when the process does not know
+    // yet, then attaches a context unless it is one to avoid.
+    void AskRendererThenAttach();
+    void AttachOpenGLContext();
 
     std::unique_ptr<juce::OpenGLContext> mContext;
     std::atomic<bool> mRenderingEnabled{true};
@@ -115,6 +121,8 @@ private:
     // Attached, and not yet created by the render thread.
     std::atomic<bool> mContextStarting{false};
     bool mAvoidSoftwareOpenGL = false;
+    // Loading the driver to ask it takes a while: an opening that must ask paints first.
+    bool mRendererAfterPaint = false;
     // Set on the render thread when this view lets a software rasteriser's context go: no frame
     // is drawn until it is gone.
     std::atomic<bool> mLeavingOpenGL{false};

@@ -7,6 +7,8 @@
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -257,6 +259,59 @@ TEST_F(RootViewTest, RenderingSwitchSizeClampAndHost)
                               Renderer{"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)", false},
                               Renderer{"", false}, Renderer{nullptr, false}})
         EXPECT_EQ(ViewComp::IsSoftwareRenderer(r.text), r.software) << (r.text != nullptr ? r.text : "null");
+}
+
+// An opening that must ask the GLX driver whether OpenGL is a software rasteriser (loading the
+// driver takes a while) paints first and asks after: nothing is asked while the view is taken in,
+// a view gone from the screen before the question attaches nothing, and a showing one gets the
+// answer (under the tests' X server a software rasteriser: no context, and the warning once).
+TEST_F(RootViewTest, AnOpeningThatMustAskTheDriverPaintsFirstAndAsksAfter)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+    const auto pump = [](int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    };
+    const std::string warning = "OpenGL is a software rasteriser";
+    for (const bool goneBeforeTheQuestion : {true, false})
+    {
+        ViewComp view("View");
+        view.SetAvoidSoftwareOpenGL(true);
+        BaseView host("JUCE_BASE_VIEW", &view, nullptr, true);
+        host.addAndMakeVisible(view);
+        view.SetHost(&host);
+        host.setBounds(100, 100, 300, 200);
+        view.setBounds(0, 0, 300, 200);
+        host.addToDesktop(0);
+        host.setVisible(true);
+        view.InheritRootView();
+        EXPECT_EQ(view.GetOpenGLContext(), nullptr);
+        EXPECT_EQ(CountMessages(warning), 0) << "asked while the view was taken in";
+        if (goneBeforeTheQuestion)
+        {
+            juce::Image picture(juce::Image::ARGB, 300, 200, true);
+            juce::Graphics graphics(picture);
+            host.paintEntireComponent(graphics, true);
+            host.removeFromDesktop();
+            pump(800);
+            EXPECT_EQ(view.GetOpenGLContext(), nullptr);
+            EXPECT_EQ(CountMessages(warning), 0);
+        }
+        else
+        {
+            for (int turn = 0; turn < 60 && CountMessages(warning) == 0 && view.GetOpenGLContext() == nullptr; ++turn)
+                pump(50);
+            if (CountMessages(warning) == 1)
+                EXPECT_EQ(view.GetOpenGLContext(), nullptr) << "a software rasteriser's context";
+            else
+                EXPECT_NE(view.GetOpenGLContext(), nullptr) << "neither the answer nor a context";
+            view.DetachOpenGLContext();
+            host.removeFromDesktop();
+        }
+        view.SetHost(nullptr);
+    }
 }
 
 // A builder that writes nothing and names no parameters.
