@@ -89,6 +89,14 @@ std::vector<Preset> FactoryPresets() {
     return presets;
 }
 
+// The factory preset of that name ("folder/file"; none: no values).
+Preset FactoryPreset(const std::string& name) {
+    for (Preset& p : FactoryPresets())
+        if (p.name == name)
+            return std::move(p);
+    return {};
+}
+
 // In-place radix-2 FFT of a power-of-two length.
 void Fft(std::vector<std::complex<double>>& x) {
     const std::size_t n = x.size();
@@ -334,10 +342,7 @@ TEST(PresetRates, DefaultProgramWithItsCutoffHeldHasTheSameTopEndAtEveryRate) {
 // third-octave band from 63 Hz that holds at least 1e-6 of the energy at 48 kHz is within
 // 1.5 dB of its share at 96 and 192 kHz.
 TEST(PresetRates, HardSyncedSlaveAloneHasTheSameBandsAtEveryRate) {
-    Preset slave;
-    for (const Preset& p : FactoryPresets())
-        if (p.name == "Basses/Sync Thump")
-            slave = p;
+    Preset slave = FactoryPreset("Basses/Sync Thump");
     ASSERT_FALSE(slave.values.empty());
     int set = 0;
     for (const ParameterRow& row : HalcyonParameters::Rows())
@@ -360,4 +365,34 @@ TEST(PresetRates, HardSyncedSlaveAloneHasTheSameBandsAtEveryRate) {
                 EXPECT_NEAR(m[r].third[b], m[1].third[b], 1.5)
                     << "band at " << ThirdCentre(b) << " Hz at " << kRates[r] << " Hz";
             }
+}
+
+// Sync Thump's chord at 96 and 192 kHz against 44.1 kHz: every third-octave band from
+// 160 Hz to 16 kHz that holds at least 1e-7 of the energy at 44.1 kHz is within 1.5 dB.
+// Its two oscillators cancel in part in the band of the master's fifth harmonic (1270 Hz),
+// which follows where the synced slave restarts against its master: at -60.5 dB of the
+// energy at 44.1 kHz, it rose to -38 dB at 96 kHz and -40 dB at 192 kHz, where the slave
+// read its sync a block of fewer microseconds late. 48 kHz keeps its renders (its slave
+// runs 2.8 samples of 48 kHz ahead, and that band lies at -53 dB). The 160 Hz band
+// (-75 dB) lies 2 to 3 dB higher at 96 and 192 kHz with the preset's high-pass on,
+// within 1 dB with it off: left out here.
+TEST(PresetRates, SyncThumpHasTheBandsOf44100HzAtHigherRates) {
+    const Preset preset = FactoryPreset("Basses/Sync Thump");
+    ASSERT_FALSE(preset.values.empty());
+    const double rates[] = {44100.0, 96000.0, 192000.0};
+    Measure m[3];
+    std::vector<std::thread> renders;
+    for (int r = 0; r < 3; ++r)
+        renders.emplace_back([&, r] { m[r] = RenderChord(preset, rates[r]); });
+    for (std::thread& t : renders)
+        t.join();
+    int checked = 0;
+    for (int b = kFirstChordThird; b < kThirds; ++b) {
+        if (!(m[0].third[b] > -70.0))
+            continue;
+        ++checked;
+        for (int r = 1; r < 3; ++r)
+            EXPECT_NEAR(m[r].third[b], m[0].third[b], 1.5) << "band at " << ThirdCentre(b) << " Hz at " << rates[r] << " Hz";
+    }
+    EXPECT_GE(checked, 12);
 }
