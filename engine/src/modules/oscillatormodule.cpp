@@ -664,6 +664,18 @@ void CounterPulse(OscillatorRecord& r, const Block& b, bool withSync) {
         ring.write = (ring.write + 1) & 63u;
         const float s = withSync ? b.sync[i] : 0.0f;
         if (s != 0.0f) {
+            // An edge of its own within the sample before the master's reset (x beyond s)
+            // steps at its place, then the reset: one step at the reset put a rise up to a
+            // sample late and dropped a fall.
+            if (counter >= threshold) {
+                float x = counter - threshold;
+                while (x > fold)
+                    x -= fold;
+                if (x > s) {
+                    level = -level;
+                    InsertStep(ring, x, 2.0f * level);
+                }
+            }
             counter = s;
             if (level == -0.5f) {
                 level = 0.5f;
