@@ -487,8 +487,9 @@ struct PerSampleLead {
             run = kNoLeadYet;
             // The saw's first step from 88.2 kHz on: only the part past the hold (a whole step
             // started it up to a sample early, ahead of its sync stream and the block-pitch
-            // waves). The pulse keeps its whole first step: the triangle's blend was matched
-            // to it.
+            // waves). The pulse, and the triangle made from it, keeps its whole first step
+            // (with the part past the hold, Chime Keys' triangles came out 1.5 dB brighter at
+            // 10 kHz at 192 kHz than at 48 kHz).
             if (withinSample && follow != lead) {
                 sounding = true;
                 return past + (o - before);
