@@ -169,8 +169,8 @@ struct GoldenCase {
 const GoldenCase kGolden[] = {
     {44100.0, {0x704eb2256f743a97ull, 0x9114aaebd4115acfull, 0xccf7ae7b1184d133ull, 0x541d6d113ffb0e3bull, 0xf7e556aca1d992d3ull, 0xc9df82283bd3537full}},
     {48000.0, {0x682af551cedf51b7ull, 0xf68fe69e8f9e593bull, 0x3a1615b956d31d7bull, 0x544e1eaa28c13befull, 0x0e9280df9884337full, 0x72c28fbec33aa80bull}},
-    {96000.0, {0x90d6ea79b5baacabull, 0xbbb2b9cdcf3b0963ull, 0x1c3fd945ef942663ull, 0xb4eed3801cbab2bfull, 0x54f47ed6d0a6dd7bull, 0xb9354d4817960e9bull}},
-    {192000.0, {0x445b4773373a142bull, 0x70c617e765652287ull, 0x5337884d5c5045e7ull, 0x1865b2da7e44f96full, 0x33cb8de8d396c43bull, 0x4392186c3a4f0ab7ull}},
+    {96000.0, {0x5b71d13a7f011cbfull, 0x62b32b5d0923bf3bull, 0xe33d00cff4070023ull, 0x22f85a03a2ba6073ull, 0x52e49f0e6e65ff2bull, 0x86f490adc4c03a5full}},
+    {192000.0, {0x3ba13c99ba87058full, 0xe94a2d6dbfc2280bull, 0x462375e3c0148c83ull, 0x028049f4580d7333ull, 0x1748053f6d615fa7ull, 0x614e462d767d7007ull}},
 };
 
 } // namespace
@@ -218,8 +218,8 @@ struct FewVoicesCase {
 const FewVoicesCase kFewVoices[] = {
     {44100.0, 0x7687183130d364b7ull},
     {48000.0, 0x3be8a07f57870683ull},
-    {96000.0, 0x5c3b3423d29e2c93ull},
-    {192000.0, 0x67e0f850fd622267ull},
+    {96000.0, 0xd3e855ef781b3013ull},
+    {192000.0, 0x87fdfc04b21abe5bull},
 };
 
 TEST(Unit5PerfGolden, PartialLaneGroupsRenderBitIdentically) {

@@ -129,8 +129,8 @@ struct Golden {
 const Golden kGolden[] = {
     {44100.0f, {0xaedb624120017febull, 0xf09908eed8f6f027ull, 0xffa79d5d59008cdcull, 0xdf3981b717373b94ull, 0x8ae11f8061df4038ull}},
     {48000.0f, {0x9a7cceba2ddf2f1full, 0x163f2b345aafbf13ull, 0x00ef19bec9369604ull, 0xbd01cb3af6fa9f8cull, 0xe41d963b86da1520ull}},
-    {96000.0f, {0xe4d221351d9e60f3ull, 0x992533cd186e16dbull, 0x401a1e07af304924ull, 0x896a8c8c11497c48ull, 0x8be92ef57bf170a0ull}},
-    {192000.0f, {0xd381437eaa7e8e0bull, 0x0456b32047c494fbull, 0xa2b5775abc71c414ull, 0x1a9674818717b768ull, 0x9e6480263fe7eb44ull}},
+    {96000.0f, {0xe2eb26ca0ca785d7ull, 0xf32c3a07b3fc7d2bull, 0xad6a72a0cd8f0e5cull, 0x0502e1245df9178cull, 0x972e467d19a392f0ull}},
+    {192000.0f, {0xa82985dd1665249full, 0x69a19c16e72acd57ull, 0x9232d565f50e25e8ull, 0x68d2507361ebdab4ull, 0xb04714d5a87f8fc4ull}},
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -258,5 +259,74 @@ TEST(OscillatorRates, PitchStepsAddNoClickAtAnyRate) {
         ASSERT_GT(at44, 0.0) << c.name;
         for (float sr : kRates)
             EXPECT_LT(largestStep(c, sr), 1.5 * at44 + 1e-3) << c.name << ", " << sr;
+    }
+}
+
+// A saw synced to a saw master that renders after it, as oscillator 2 is in the programs
+// (it reads the master's sync stream a block late), restarts where it does against its
+// master at 44.1 kHz: at 88.2 kHz and above the slave's phase against the master's at the
+// master's first five harmonics stays within 3 degrees of its 44.1 kHz value. The block's
+// 32 samples are less time at higher rates: the slave ran ahead by 36 degrees a harmonic at
+// 96 kHz and 52 at 192 kHz. A per-sample master's heard wave started up to a sample early
+// after its hold at its start (about a degree a harmonic at 96 kHz).
+TEST(OscillatorRates, SyncedSlaveMeetsItsMasterAtTheSamePhaseAtEveryRate) {
+    struct Case {
+        const char* name;
+        bool masterPerSample, slavePerSample;
+    };
+    const Case cases[] = {
+        {"block master, block slave", false, false},
+        {"per-sample master, block slave", true, false},
+        {"per-sample master, per-sample slave", true, true},
+    };
+    // The slave's phase against the master's at harmonics 1-5 of the master (degrees), over
+    // 0.3 to 0.9 s of a held note.
+    auto phases = [](const Case& c, float sr) {
+        Harness master(3, OscParams(kRoleSaw), sr, 1), slave(3, OscParams(kRoleSaw, 0, 1), sr);
+        master.Connect(0);
+        master.Connect(4);
+        master.AddControl(0, 0.0f, 16384, 0x31);
+        if (c.masterPerSample)
+            master.AddAudio(0, 0, 0x31);   // an audio-rate pitch source at amount 0
+        // In place of the clock's random phases.
+        master.As<OscillatorRecord>().sawPhase = 0.3f;
+        master.As<OscillatorRecord>().syncPhase = 0.3f;
+        slave.Connect(0);
+        slave.AddControl(0, 12.7f / 48.0f, 16384, 0x31);
+        if (c.slavePerSample)
+            slave.AddAudio(0, 0, 0x31);
+        slave.AddSource(3, &master.Audio(4));
+        std::vector<float> m, s;
+        const int blocks = static_cast<int>(0.9 * sr / 32.0);
+        for (int b = 0; b < blocks; ++b) {
+            slave.Render();
+            master.Render();
+            m.insert(m.end(), master.Audio(0).Buffer(), master.Audio(0).Buffer() + 32);
+            s.insert(s.end(), slave.Audio(0).Buffer(), slave.Audio(0).Buffer() + 32);
+        }
+        const double f0 = static_cast<double>(master.As<OscillatorRecord>().increment) * sr;
+        const auto from = static_cast<std::size_t>(0.3 * sr), to = m.size();
+        std::vector<double> out;
+        for (int k = 1; k <= 5; ++k) {
+            std::complex<double> cm = 0.0, cs = 0.0;
+            for (std::size_t i = from; i < to; ++i) {
+                const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i - from) /
+                                                      static_cast<double>(to - from));
+                const std::complex<double> e = std::polar(w, -2.0 * M_PI * k * f0 * static_cast<double>(i) / sr);
+                cm += static_cast<double>(m[i]) * e;
+                cs += static_cast<double>(s[i]) * e;
+            }
+            out.push_back(std::arg(cs / cm) * 180.0 / M_PI);
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> at44 = phases(c, 44100.0f);
+        for (float sr : {88200.0f, 96000.0f, 192000.0f}) {
+            const std::vector<double> at = phases(c, sr);
+            for (int k = 0; k < 5; ++k)
+                EXPECT_NEAR(std::remainder(at[k] - at44[k], 360.0), 0.0, 3.0)
+                    << c.name << ", harmonic " << k + 1 << ", " << sr;
+        }
     }
 }

@@ -89,6 +89,14 @@ std::vector<Preset> FactoryPresets() {
     return presets;
 }
 
+// The factory preset of that name ("folder/file"; none: no values).
+Preset FactoryPreset(const std::string& name) {
+    for (Preset& p : FactoryPresets())
+        if (p.name == name)
+            return std::move(p);
+    return {};
+}
+
 // In-place radix-2 FFT of a power-of-two length.
 void Fft(std::vector<std::complex<double>>& x) {
     const std::size_t n = x.size();
@@ -327,37 +335,76 @@ TEST(PresetRates, DefaultProgramWithItsCutoffHeldHasTheSameTopEndAtEveryRate) {
             }
 }
 
-// Sync Thump's oscillator 2 alone: a saw synced a hair over an octave above its master
-// wraps less than a sample before the master's reset at 48 kHz. Both steps fell at the
-// reset, the wrap up to a sample late: lines folded at the sample rate rose to -42 dB of
-// the energy at 63 to 400 Hz, below the master, where 96 and 192 kHz hold -70 dB. Every
-// third-octave band from 63 Hz that holds at least 1e-6 of the energy at 48 kHz is within
-// 1.5 dB of its share at 96 and 192 kHz.
+// Sync Thump's oscillator 2 alone, as the preset has it (a saw) and as a rectangle: a wave
+// synced a hair over an octave above its master has an edge of its own less than a sample
+// before the master's reset at 48 kHz. Both fell at the reset, a rise up to a sample late
+// (a fall of the rectangle dropped): lines folded at the sample rate rose to -42 dB of the
+// energy at 63 to 400 Hz, below the master, where 96 and 192 kHz hold -70 dB (the saw), and
+// to -45 dB, 9 to 21 dB above 96 and 192 kHz (the rectangle). Every third-octave band from
+// 63 Hz that holds at least 1e-6 of the energy at 48 kHz is within 1.5 dB of its share at
+// 96 and 192 kHz.
 TEST(PresetRates, HardSyncedSlaveAloneHasTheSameBandsAtEveryRate) {
-    Preset slave;
-    for (const Preset& p : FactoryPresets())
-        if (p.name == "Basses/Sync Thump")
-            slave = p;
-    ASSERT_FALSE(slave.values.empty());
-    int set = 0;
-    for (const ParameterRow& row : HalcyonParameters::Rows())
-        if (std::string(row.key) == "PROG1_OscMix" || std::string(row.key) == "PROG2_OscMix")
+    struct Wave {
+        const char* name;
+        float value;   // Osc2Wav; below 0: the preset's
+    };
+    for (const Wave wave : {Wave{"saw", -1.0f}, Wave{"rectangle", 2.0f / 3.0f}}) {
+        SCOPED_TRACE(wave.name);
+        Preset slave = FactoryPreset("Basses/Sync Thump");
+        ASSERT_FALSE(slave.values.empty());
+        int set = 0;
+        for (const ParameterRow& row : HalcyonParameters::Rows()) {
+            const std::string key = row.key;
+            const bool mix = key == "PROG1_OscMix" || key == "PROG2_OscMix";
+            const bool shape = wave.value >= 0.0f && (key == "PROG1_Osc2Wav" || key == "PROG2_Osc2Wav");
             for (auto& [id, value] : slave.values)
-                if (id == row.id) {
-                    value = 1.0f;
+                if (id == row.id && (mix || shape)) {
+                    value = mix ? 1.0f : wave.value;
                     ++set;
                 }
-    ASSERT_EQ(set, 2);
-    Measure m[4];
+        }
+        ASSERT_EQ(set, wave.value >= 0.0f ? 4 : 2);
+        Measure m[4];
+        std::vector<std::thread> renders;
+        for (int r = 1; r < 4; ++r)
+            renders.emplace_back([&, r] { m[r] = RenderChord(slave, kRates[r]); });
+        for (std::thread& t : renders)
+            t.join();
+        for (int r = 2; r < 4; ++r)
+            for (int b = 4; b < kThirds; ++b)
+                if (m[1].third[b] > -60.0) {
+                    EXPECT_NEAR(m[r].third[b], m[1].third[b], 1.5)
+                        << "band at " << ThirdCentre(b) << " Hz at " << kRates[r] << " Hz";
+                }
+    }
+}
+
+// Sync Thump's chord at 96 and 192 kHz against 44.1 kHz: every third-octave band from
+// 160 Hz to 16 kHz that holds at least 1e-7 of the energy at 44.1 kHz is within 1.5 dB.
+// Its two oscillators cancel in part in the band of the master's fifth harmonic (1270 Hz),
+// which follows where the synced slave restarts against its master: at -60.5 dB of the
+// energy at 44.1 kHz, it rose to -38 dB at 96 kHz and -40 dB at 192 kHz, where the slave
+// read its sync a block of fewer microseconds late. 48 kHz keeps its renders (its slave
+// runs 2.8 samples of 48 kHz ahead, and that band lies at -53 dB). The 160 Hz band
+// (-75 dB) lies 2 to 3 dB higher at 96 and 192 kHz with the preset's high-pass on,
+// within 1 dB with it off: left out here.
+TEST(PresetRates, SyncThumpHasTheBandsOf44100HzAtHigherRates) {
+    const Preset preset = FactoryPreset("Basses/Sync Thump");
+    ASSERT_FALSE(preset.values.empty());
+    const double rates[] = {44100.0, 96000.0, 192000.0};
+    Measure m[3];
     std::vector<std::thread> renders;
-    for (int r = 1; r < 4; ++r)
-        renders.emplace_back([&, r] { m[r] = RenderChord(slave, kRates[r]); });
+    for (int r = 0; r < 3; ++r)
+        renders.emplace_back([&, r] { m[r] = RenderChord(preset, rates[r]); });
     for (std::thread& t : renders)
         t.join();
-    for (int r = 2; r < 4; ++r)
-        for (int b = 4; b < kThirds; ++b)
-            if (m[1].third[b] > -60.0) {
-                EXPECT_NEAR(m[r].third[b], m[1].third[b], 1.5)
-                    << "band at " << ThirdCentre(b) << " Hz at " << kRates[r] << " Hz";
-            }
+    int checked = 0;
+    for (int b = kFirstChordThird; b < kThirds; ++b) {
+        if (!(m[0].third[b] > -70.0))
+            continue;
+        ++checked;
+        for (int r = 1; r < 3; ++r)
+            EXPECT_NEAR(m[r].third[b], m[0].third[b], 1.5) << "band at " << ThirdCentre(b) << " Hz at " << rates[r] << " Hz";
+    }
+    EXPECT_GE(checked, 12);
 }

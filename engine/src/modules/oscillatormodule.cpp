@@ -208,6 +208,14 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     // Below, the start's lag follows the pitch as it always has (48 kHz renders as before; a
     // glide ends 4 samples of its last pitch off there).
     r->parabolicFollow = sr >= 88200.0f ? 16.0f * beyond : 0.5f * r->parabolicLead;
+    // The programs' slave renders before its master and reads the master's sync stream a
+    // block late: 32 samples, which are 32 samples of 44.1 kHz only at 44.1 kHz. From
+    // 88.2 kHz on the stream runs behind by what those 32 samples of 44.1 kHz take beyond
+    // one block, so that the slave restarts where it does against its master at 44.1 kHz
+    // (48 kHz renders as before). The lag is a time shift: it follows the pitch as the
+    // leads do.
+    r->syncLag = sr >= 88200.0f ? 32.0f * beyond : 0.0f;
+    r->syncLagRate = std::min(1.0f, 1.0f / std::max(r->syncLag, 1e-6f));
     r->postA = std::pow(150.0f, -2400.0f / sr);
     r->postB = std::pow(250.0f, -4000.0f / sr);
     SetSoften(*r, sr);
@@ -250,6 +258,7 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
         r->parabolicPulseLeadPhase = kNoLeadYet;
         r->parabolicSawRun = kNoLeadYet;
         r->parabolicPulseRun = kNoLeadYet;
+        r->syncLagPhase = kNoLeadYet;
         r->bandLimitedPulsePhase = 0.01187f;
         r->bandLimitedPulseSecond = 0.0f;
         r->marker = kOscillatorMarker;
@@ -460,6 +469,7 @@ constexpr float kParabolaBehind = 28.27f + 0.5f;
 struct PerSampleLead {
     float lead, follow, rate;   // samples (lead not above 0); share of the way per sample
     float o, run;               // the follow lead now (cycles); cycles run while held (kNoLeadYet: heard)
+    bool withinSample = false;  // from 88.2 kHz on the wave starts where its hold ends within the sample
     float Step(float inc, bool& sounding) {
         if (lead == 0.0f && follow == 0.0f) {
             sounding = true;
@@ -469,11 +479,21 @@ struct PerSampleLead {
         o += rate * (follow * inc - o);
         if (run != kNoLeadYet) {
             run += inc;
-            if (run + (follow == lead ? o : lead * inc) < 0.0f) {
+            const float past = run + (follow == lead ? o : lead * inc);
+            if (past < 0.0f) {
                 sounding = false;
                 return 0.0f;
             }
             run = kNoLeadYet;
+            // The saw's first step from 88.2 kHz on: only the part past the hold (a whole step
+            // started it up to a sample early, ahead of its sync stream and the block-pitch
+            // waves). The pulse, and the triangle made from it, keeps its whole first step
+            // (with the part past the hold, Chime Keys' triangles came out 1.5 dB brighter at
+            // 10 kHz at 192 kHz than at 48 kHz).
+            if (withinSample && follow != lead) {
+                sounding = true;
+                return past + (o - before);
+            }
         }
         sounding = true;
         return inc + (o - before);
@@ -498,7 +518,7 @@ void BandLimitedSawPerSample(OscillatorRecord& r, const Block& b) {
     const float offset = r.sawOffset;
     float phase = r.sawPhase;
     PerSampleLead lead{0.5f * r.parabolicLead, r.parabolicFollow, r.parabolicLeadRate, r.parabolicSawLeadPhase,
-                       r.parabolicSawRun};
+                       r.parabolicSawRun, true};
     bool starting = lead.run != kNoLeadYet;
     if (lead.o == kNoLeadYet) {
         const float inc = b.f[0] / sr;
@@ -645,6 +665,18 @@ void CounterPulse(OscillatorRecord& r, const Block& b, bool withSync) {
         ring.write = (ring.write + 1) & 63u;
         const float s = withSync ? b.sync[i] : 0.0f;
         if (s != 0.0f) {
+            // An edge of its own within the sample before the master's reset (x beyond s)
+            // steps at its place, then the reset: one step at the reset put a rise up to a
+            // sample late and dropped a fall.
+            if (counter >= threshold) {
+                float x = counter - threshold;
+                while (x > fold)
+                    x -= fold;
+                if (x > s) {
+                    level = -level;
+                    InsertStep(ring, x, 2.0f * level);
+                }
+            }
             counter = s;
             if (level == -0.5f) {
                 level = 0.5f;
@@ -874,13 +906,32 @@ float SyncOffset(float x) {
     return rest + (x - whole);
 }
 
+// The sync stream's first block with a lag: its phase starts as far behind as the lag's
+// samples of the first pitch `inc`, as a stream started that much later would.
+inline void StartSyncLag(OscillatorRecord& r, float inc) {
+    if (r.syncLag != 0.0f && r.syncLagPhase == kNoLeadYet) {
+        r.syncLagPhase = r.syncLag * inc;
+        r.syncPhase += r.syncLagPhase;
+    }
+}
+
+// One step of the sync stream's phase for a phase step `inc`, its lag `o` following the pitch.
+inline float LaggedSyncStep(float inc, float lag, float rate, float& o) {
+    const float before = o;
+    o += rate * (lag * inc - o);
+    return inc - (o - before);
+}
+
 void SyncStream(OscillatorRecord& r, const Block& b, bool perSample, float* out) {
+    const float lag = r.syncLag, rate = r.syncLagRate;
+    StartSyncLag(r, perSample ? b.f[0] / b.sr : b.F / b.sr);
+    float o = r.syncLagPhase;
     float phase = r.syncPhase;
     if (!perSample) {
         const float inc = b.F / b.sr;
         const float period64 = std::trunc(64.0f * b.sr / b.F);
         for (int i = 0; i < kBlockSamples; ++i) {
-            phase -= inc;
+            phase -= lag != 0.0f ? LaggedSyncStep(inc, lag, rate, o) : inc;
             if (phase < -0.5f) {
                 const float before = phase;
                 phase += 1.0f;
@@ -898,17 +949,29 @@ void SyncStream(OscillatorRecord& r, const Block& b, bool perSample, float* out)
             inc[i] = f[i] / sr;
         ClearBlock(out);
         const float period64 = r.period64;
+        if (lag != 0.0f) {
+            for (int i = 0; i < kBlockSamples; ++i) {
+                phase -= LaggedSyncStep(inc[i], lag, rate, o);
+                if (phase < -0.5f) {
+                    const float before = phase;
+                    phase += 1.0f;
+                    out[i] = SyncOffset((-0.5f - before) * period64);
+                }
+            }
+        } else {
 #pragma GCC unroll 8
-        for (int i = 0; i < kBlockSamples; ++i) {
-            phase -= inc[i];
-            if (phase < -0.5f) {
-                const float before = phase;
-                phase += 1.0f;
-                out[i] = SyncOffset((-0.5f - before) * period64);
+            for (int i = 0; i < kBlockSamples; ++i) {
+                phase -= inc[i];
+                if (phase < -0.5f) {
+                    const float before = phase;
+                    phase += 1.0f;
+                    out[i] = SyncOffset((-0.5f - before) * period64);
+                }
             }
         }
     }
     r.syncPhase = phase;
+    r.syncLagPhase = o;
 }
 
 
@@ -1230,15 +1293,18 @@ HALX_LANE_KERNEL void BandLimitedSawLanes(OscillatorJob* const* jobs, int count)
     constexpr int W = L::kWidth;
     constexpr int N = W * Q;
     OscillatorRecord* rec[N];
-    alignas(32) float ph[N], lo[N], sph[N], fT[kBlockSamples][N];
+    alignas(32) float ph[N], lo[N], sph[N], slo[N], fT[kBlockSamples][N];
     const float* fs[N];
     float* syncOut[N] = {};
     for (int l = 0; l < N; ++l) {
         const OscillatorJob& j = *jobs[l < count ? l : 0];
         rec[l] = j.r;
+        if (kSync)
+            StartSyncLag(*j.r, j.f[0] / j.sr);
         ph[l] = j.r->sawPhase;
         lo[l] = j.r->parabolicSawLeadPhase;
         sph[l] = j.r->syncPhase;
+        slo[l] = j.r->syncLagPhase;
         fs[l] = j.f;
         if (kSync && l < count) {
             syncOut[l] = j.out[4];
@@ -1252,12 +1318,16 @@ HALX_LANE_KERNEL void BandLimitedSawLanes(OscillatorJob* const* jobs, int count)
     const float followSamples = rec[0]->parabolicFollow;
     const F follow = F{} + followSamples;
     const F rate = F{} + rec[0]->parabolicLeadRate;
+    const float syncLagSamples = kSync ? rec[0]->syncLag : 0.0f;
+    const F syncLag = F{} + syncLagSamples;
+    const F syncLagRate = F{} + rec[0]->syncLagRate;
     const F half = F{} - 0.5f;
-    F phase[Q], o[Q], sp[Q];
+    F phase[Q], o[Q], sp[Q], so[Q];
     for (int q = 0; q < Q; ++q) {
         phase[q] = LoadLanes<F>(ph + W * q);
         o[q] = LoadLanes<F>(lo + W * q);
         sp[q] = LoadLanes<F>(sph + W * q);
+        so[q] = LoadLanes<F>(slo + W * q);
     }
     struct PendingStep {
         float x;
@@ -1270,14 +1340,20 @@ HALX_LANE_KERNEL void BandLimitedSawLanes(OscillatorJob* const* jobs, int count)
     std::uint32_t write0[N];
     for (int l = 0; l < N; ++l)
         write0[l] = rec[l]->ringA.write;
-    auto run = [&](auto led) __attribute__((always_inline)) {
+    auto run = [&](auto led, auto lagged) __attribute__((always_inline)) {
         for (int i = 0; i < kBlockSamples; ++i) {
 #pragma GCC unroll 4
             for (int q = 0; q < Q; ++q) {
                 const F fi = LoadLanes<F>(&fT[i][W * q]);
                 F inc = fi / vsr;
                 if constexpr (kSync) {
-                    sp[q] = sp[q] - inc;
+                    if constexpr (decltype(lagged)::value) {   // LaggedSyncStep lane by lane
+                        const F before = so[q];
+                        so[q] = so[q] + syncLagRate * (syncLag * inc - so[q]);
+                        sp[q] = sp[q] - (inc - (so[q] - before));
+                    } else {
+                        sp[q] = sp[q] - inc;
+                    }
                     const int synced = LaneBits<L>(LessLanes<L>(sp[q], half));
                     if (synced != 0) {
                         float* s = sph + W * q;
@@ -1317,14 +1393,17 @@ HALX_LANE_KERNEL void BandLimitedSawLanes(OscillatorJob* const* jobs, int count)
             }
         }
     };
-    if (followSamples == 0.0f)
-        run(std::false_type{});
+    if (syncLagSamples != 0.0f)   // from 88.2 kHz on, where the saw follows its pitch as well
+        run(std::true_type{}, std::true_type{});
+    else if (followSamples == 0.0f)
+        run(std::false_type{}, std::false_type{});
     else
-        run(std::true_type{});
+        run(std::true_type{}, std::false_type{});
     for (int q = 0; q < Q; ++q) {
         StoreLanes(ph + W * q, phase[q]);
         StoreLanes(lo + W * q, o[q]);
         StoreLanes(sph + W * q, sp[q]);
+        StoreLanes(slo + W * q, so[q]);
     }
     bool whole = true;
     float* blocks[N] = {};
@@ -1347,8 +1426,10 @@ HALX_LANE_KERNEL void BandLimitedSawLanes(OscillatorJob* const* jobs, int count)
         ring.write = (write0[l] + 32u) & 63u;
         r.sawPhase = ph[l];
         r.parabolicSawLeadPhase = lo[l];
-        if (kSync)
+        if (kSync) {
             r.syncPhase = sph[l];
+            r.syncLagPhase = slo[l];
+        }
         Soften(ring, r.softenedA, r.softenSide, r.softenSpacing);
     }
 }
@@ -1410,40 +1491,60 @@ HALX_LANE_KERNEL void SyncStreamLanes(OscillatorJob* const* jobs, int count) {
     using F = typename L::F;
     constexpr int N = L::kWidth;
     alignas(32) float fT[kBlockSamples][N], outT[kBlockSamples][N];
-    alignas(32) float ph[N];
+    alignas(32) float ph[N], lo[N];
     const float* fs[N];
     float* outs[N];
     for (int l = 0; l < N; ++l) {
         const OscillatorJob& j = *jobs[l < count ? l : 0];
+        StartSyncLag(*j.r, j.f[0] / j.sr);
         ph[l] = j.r->syncPhase;
+        lo[l] = j.r->syncLagPhase;
         fs[l] = j.f;
         outs[l] = j.out[4];
     }
     ToLanes(fs, N, &fT[0][0]);
     const F vsr = F{} + jobs[0]->sr;
+    const float lagSamples = jobs[0]->r->syncLag;   // the voices share one rate
+    const F lag = F{} + lagSamples, rate = F{} + jobs[0]->r->syncLagRate;
     const F half = F{} - 0.5f;
-    F phase = LoadLanes<F>(ph);
-    for (int i = 0; i < kBlockSamples; ++i) {
-        phase = phase - LoadLanes<F>(fT[i]) / vsr;
-        const int wrapped = LaneBits<L>(LessLanes<L>(phase, half));
-        StoreLanes(outT[i], F{});
-        if (wrapped != 0) {
-            StoreLanes(ph, phase);
-            for (int bits = wrapped; bits != 0; bits &= bits - 1) {
-                const int l = __builtin_ctz(static_cast<unsigned>(bits));
-                const float before = ph[l];
-                ph[l] += 1.0f;
-                if (l >= count)
-                    continue;
-                outT[i][l] = SyncOffset((-0.5f - before) * jobs[l]->r->period64);
+    F phase = LoadLanes<F>(ph), o = LoadLanes<F>(lo);
+    auto run = [&](auto lagged) __attribute__((always_inline)) {
+        for (int i = 0; i < kBlockSamples; ++i) {
+            const F inc = LoadLanes<F>(fT[i]) / vsr;
+            if constexpr (decltype(lagged)::value) {   // LaggedSyncStep lane by lane
+                const F before = o;
+                o = o + rate * (lag * inc - o);
+                phase = phase - (inc - (o - before));
+            } else {
+                phase = phase - inc;
             }
-            phase = LoadLanes<F>(ph);
+            const int wrapped = LaneBits<L>(LessLanes<L>(phase, half));
+            StoreLanes(outT[i], F{});
+            if (wrapped != 0) {
+                StoreLanes(ph, phase);
+                for (int bits = wrapped; bits != 0; bits &= bits - 1) {
+                    const int l = __builtin_ctz(static_cast<unsigned>(bits));
+                    const float before = ph[l];
+                    ph[l] += 1.0f;
+                    if (l >= count)
+                        continue;
+                    outT[i][l] = SyncOffset((-0.5f - before) * jobs[l]->r->period64);
+                }
+                phase = LoadLanes<F>(ph);
+            }
         }
-    }
+    };
+    if (lagSamples != 0.0f)
+        run(std::true_type{});
+    else
+        run(std::false_type{});
     StoreLanes(ph, phase);
+    StoreLanes(lo, o);
     const int n = std::min(count, N);
-    for (int l = 0; l < n; ++l)
+    for (int l = 0; l < n; ++l) {
         jobs[l]->r->syncPhase = ph[l];
+        jobs[l]->r->syncLagPhase = lo[l];
+    }
     FromLanes(&outT[0][0], N, outs, n);
 }
 
