@@ -8,6 +8,7 @@
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "wrapperlib/src/presets/controllerpresetservices.h"
+#include "wrapperlib/src/vst3/basecontroller.h"
 
 #include <gtest/gtest.h>
 

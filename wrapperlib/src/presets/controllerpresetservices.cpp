@@ -3,6 +3,7 @@
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "jucevelmoralib/src/preset/jucepresetservices.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
+#include "wrapperlib/src/params/baseparameter.h"
 #include "wrapperlib/src/params/internalparamvalues.h"
 #include "wrapperlib/src/presets/factoryinstall.h"
 #include "wrapperlib/src/presets/jucebrowsertimers.h"
@@ -15,6 +16,7 @@
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
+#include <public.sdk/source/vst/vstparameters.h>
 
 #include <sys/stat.h>
 
@@ -153,10 +155,14 @@ void LogInitPresetFailure(const std::string& message, const std::string& relativ
 class UserPreferences final : public Preferences
 {
 public:
+    explicit UserPreferences(const IPresetServicesHost& host) : mHost(host) {}
     std::string GetFilePath() const override
     {
-        return (fs::path(BaseController::GetUserMidiLearnPath()).parent_path() / "plugin.pref.xml").string();
+        return (fs::path(mHost.UserMidiLearnPath()).parent_path() / "plugin.pref.xml").string();
     }
+
+private:
+    const IPresetServicesHost& mHost;
 };
 
 } // namespace
@@ -332,7 +338,7 @@ void BrowserControllerAccess::UpdateSmartFilledControllers(bool first)
 
 float ControllerParameters::GetVstParameterValue(std::uint32_t id)
 {
-    if (Steinberg::Vst::Parameter* param = mController.getParameterObject(id))
+    if (Steinberg::Vst::Parameter* param = mController.HostParameterObject(id))
         return static_cast<float>(param->getNormalized());
     return mController.GetVstValue(id);
 }
@@ -401,8 +407,8 @@ float ControllerParameters::GetParamValueAsFloat(std::uint32_t id)
 
 // --- the services ----------------------------------------------------------------------------
 
-ControllerPresetServices::ControllerPresetServices(BaseController& controller)
-    : mController(controller), mParameters(controller), mPreferences(std::make_unique<UserPreferences>())
+ControllerPresetServices::ControllerPresetServices(IPresetServicesHost& controller)
+    : mController(controller), mParameters(controller), mPreferences(std::make_unique<UserPreferences>(controller))
 {
 }
 
@@ -620,13 +626,13 @@ void ControllerPresetServices::ApplyPreferences()
     std::uint32_t id = 0;
     for (const auto& [name, value] : mPreferences->GetFloatPrefs())
         if (FindParamIdByName(0, name, id) && proxy.GetDescriptor(id).mData.IsFloat())
-            mController.PostParamToMessageThread(BaseController::kPostSetParam, 2, id, ParamValue(value));
+            mController.PostParamToMessageThread(IPresetServicesHost::kPostSetParam, 2, id, ParamValue(value));
     for (const auto& [name, bytes] : mPreferences->GetDataPrefs())
         if (FindParamIdByName(0, name, id))
         {
             ParamValue value;
             value.SetData(bytes.data(), bytes.size());
-            mController.PostParamToMessageThread(BaseController::kPostSetParam, 2, id, value);
+            mController.PostParamToMessageThread(IPresetServicesHost::kPostSetParam, 2, id, value);
         }
 }
 
@@ -640,7 +646,7 @@ void ControllerPresetServices::ResetHardwareFilterDisplay()
 {
     const std::int32_t id = mController.GetReservedInternalId(kReservedFilterDisplay, 0);
     if (id != -1)
-        mController.PostParamToMessageThread(BaseController::kPostStore, 2, static_cast<std::uint32_t>(id),
+        mController.PostParamToMessageThread(IPresetServicesHost::kPostStore, 2, static_cast<std::uint32_t>(id),
                                              ParamValue(0.0f));
 }
 
@@ -652,13 +658,13 @@ void ControllerPresetServices::SendUsageReport()
 
 void ControllerPresetServices::SavePreferences()
 {
-    SavePreferences(BaseController::kNoId);
+    SavePreferences(IPresetServicesHost::kNoId);
 }
 
 bool ControllerPresetServices::SavePreferences(std::uint32_t id)
 {
     InstrumentParamDescProxy& proxy = mController.GetParamDescProxy();
-    if (id == BaseController::kNoId && (proxy.GetNbInternalParams(0) > 0 || proxy.GetNbVstParams(0) > 0))
+    if (id == IPresetServicesHost::kNoId && (proxy.GetNbInternalParams(0) > 0 || proxy.GetNbVstParams(0) > 0))
     {
         // Few parameters are saved in the file: the flag is looked at first.
         const InstrumentParamDesc& description = proxy.GetInstrumentParamDesc(0);
@@ -748,7 +754,7 @@ void ControllerPresetServices::PostParam(int kind, int changeKind, std::uint32_t
 {
     // In order with the values that the wrapper sets at once while a host call holds the
     // message thread.
-    if (kind == BaseController::kPostSetParam && HoldsMessageThread())
+    if (kind == IPresetServicesHost::kPostSetParam && HoldsMessageThread())
     {
         mController.SetParamFromX(changeKind, id, value);
         return;

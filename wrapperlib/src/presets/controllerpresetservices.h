@@ -9,7 +9,7 @@
 #include "wrapperlib/src/params/preferences.h"
 #include "wrapperlib/src/presets/factoryinstall.h"
 #include "wrapperlib/src/presets/presetmanager.h"
-#include "wrapperlib/src/vst3/basecontroller.h"
+#include "wrapperlib/src/presets/presetserviceshost.h"
 
 #include <functional>
 #include <memory>
@@ -57,7 +57,7 @@ private:
 class ControllerParameters final : public IParametersModifier
 {
 public:
-    explicit ControllerParameters(BaseController& controller) : mController(controller) {}
+    explicit ControllerParameters(IPresetServicesHost& controller) : mController(controller) {}
     InstrumentParamDescProxy* GetParamDescriptorsProxy() override { return &mController.GetParamDescProxy(); }
     std::uint32_t GetSlotControlId(std::uint32_t, std::uint32_t) const override { return kNoParamId; }
     // The host's view (set at once by the host, before the change reaches the message thread).
@@ -69,7 +69,7 @@ public:
     void CollectSlotParamsForControl(std::uint32_t, std::vector<std::uint32_t>&) override {}
 
 private:
-    BaseController& mController;
+    IPresetServicesHost& mController;
 };
 
 class ControllerPresetServices final : public IControllerServices, public IPresetManagerHost
@@ -78,7 +78,7 @@ public:
     static constexpr const char* kProductName = "Halx V3";
     static constexpr const char* kFeaturedFileName = "presets.featured.xml";
 
-    explicit ControllerPresetServices(BaseController& controller);
+    explicit ControllerPresetServices(IPresetServicesHost& controller);
     ~ControllerPresetServices() override;
 
     void LoadInitPreset() override;
@@ -131,7 +131,7 @@ private:
                                        bool store);
     void ApplyInitPreset();
 
-    BaseController& mController;
+    IPresetServicesHost& mController;
     BrowserTimersMaker mBrowserTimersMaker;
     ControllerParameters mParameters;
     std::unique_ptr<Preferences> mPreferences;

@@ -1,7 +1,7 @@
 #include "wrapperlib/src/presets/storebrowser.h"
 
 #include "wrapperlib/src/actions/samplesmanager.h"
-#include "wrapperlib/src/vst3/basecontroller.h"
+#include "wrapperlib/src/presets/presetserviceshost.h"
 
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 
@@ -54,7 +54,7 @@ std::string StorePackSourceFolder()
     return folder != nullptr ? folder : "";
 }
 
-LocalContentService::LocalContentService(const std::string& folder, BaseController& controller)
+LocalContentService::LocalContentService(const std::string& folder, IPresetServicesHost& controller)
     : mSource(folder)
     , mController(controller)
 {

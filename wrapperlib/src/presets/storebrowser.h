@@ -14,7 +14,7 @@
 
 namespace Velmora::WrapperLib {
 
-class BaseController;
+class IPresetServicesHost;
 
 // The folder of the local pack source; empty when the setting is not given (no store).
 std::string StorePackSourceFolder();
@@ -24,7 +24,7 @@ std::string StorePackSourceFolder();
 class LocalContentService final : public IContentService
 {
 public:
-    LocalContentService(const std::string& folder, BaseController& controller);
+    LocalContentService(const std::string& folder, IPresetServicesHost& controller);
     ~LocalContentService() override;
     bool RequestDownload(const ContentRequest& request) override;
     bool RequestSynchronisation() override;
@@ -36,7 +36,7 @@ private:
     void PostDelivery();
 
     JuceVelmoraLib::LocalPackSource mSource;
-    BaseController& mController;
+    IPresetServicesHost& mController;
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };
 

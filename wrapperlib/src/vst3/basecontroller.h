@@ -4,6 +4,7 @@
 #include "wrapperlib/src/params/baseparameter.h"
 #include "wrapperlib/src/params/parameterdescriptors.h"
 #include "wrapperlib/src/params/parammappingmgr.h"
+#include "wrapperlib/src/presets/presetserviceshost.h"
 #include "wrapperlib/src/vst3/iparammanager.h"
 #include "wrapperlib/src/vst3/controllermidi.h"
 #include "wrapperlib/src/vst3/pluginmessagethread.h"
@@ -47,31 +48,7 @@ class OutputMidiManager;
 class OutputHWDisplay;
 class PresetManager;
 
-// Services the controller calls during start-up and shut-down that are built elsewhere (the
-// wrapper preset manager, the start-up services, the browser controller). The default answers log, once per controller, that the service is not there.
-class IControllerServices
-{
-public:
-    virtual ~IControllerServices() = default;
-    virtual void LoadInitPreset() = 0;
-    virtual void CheckParamXmlInstrumentIds() = 0;
-    virtual void CreatePresetManager(const std::string& presetsFolder) = 0;
-    virtual void CheckInstrumentsDatabase() = 0;
-    virtual void ApplyPreferences() = 0;
-    virtual void FinishPresetManagerSetUp() = 0;
-    virtual void ResetHardwareFilterDisplay() = 0;
-    virtual void SendUsageReport() = 0;
-    virtual void SavePreferences() = 0;
-    virtual void DeletePresetManager() = 0;
-    // Program change / bank select: false when no browser controller answers.
-    virtual bool SelectPreset(std::int32_t presetNumber) = 0;
-    virtual bool SelectBank(std::int32_t bank) = 0;
-    // True while the preset manager applies a preset's preload step or loads a preset.
-    virtual bool IsPreloading() const = 0;
-    virtual bool IsLoadingPreset() const = 0;
-    // The wrapper's preset manager once created (null without one).
-    virtual PresetManager* GetPresetManager() { return nullptr; }
-};
+// (IControllerServices, the services the controller calls, is beside IPresetServicesHost.)
 
 // The wrapper's VST3 edit controller: the parameters of the three slots (slot 0's host
 // parameters registered with the host), change routing between host, plug-in and audio
@@ -84,20 +61,13 @@ public:
 class BaseController : public Steinberg::Vst::EditControllerEx1,
                        public Steinberg::Vst::IMidiMapping,
                        public IParamManager,
+                       public IPresetServicesHost,
                        public IParamListener
 {
     friend class ControllerMidi;
 
 public:
-    // Message kinds of PostParamToMessageThread.
-    enum PostKind : int
-    {
-        kPostStore = 0,     // store the value, nothing goes back to the host or the audio component
-        kPostSetParam = 1,  // the full route of SetParamFromX
-        kPostApplyPreset = 2, // the preset manager's pending preset
-        kPostSetParamAndEdit = 3, // SetParamFromX, then one begin, perform and end edit of a host parameter
-        kPostControllerMove = 4 // a MIDI controller helper's value, as the host's setParamNormalized gives it
-    };
+    // (The message kinds of PostParamToMessageThread and kNoId are IPresetServicesHost's.)
 
     static constexpr std::size_t kNbCommonControlParams = 37;
     static constexpr std::size_t kNbReservedVstParams = 17;
@@ -105,8 +75,6 @@ public:
     static const std::array<const char*, kNbCommonControlParams> kCommonControlParams;
     static const std::array<const char*, kNbReservedVstParams> kReservedVstParams;
     static const std::array<const char*, kNbReservedInternalParams> kReservedInternalParams;
-    static constexpr std::uint32_t kNoId = 0xFFFFFFFFu;
-
     BaseController();
     ~BaseController() override;
 
@@ -181,8 +149,8 @@ public:
     // The sound store's packs after a main GUI build or a changed product list, and the
     // content service's callbacks (controllerstore.cpp; inert without a store controller).
     virtual void ReloadStorePacks();
-    void OnStoreDownloadDone(std::int32_t productId, bool ok);
-    void OnStoreSyncDone(int flag);
+    void OnStoreDownloadDone(std::int32_t productId, bool ok) override;
+    void OnStoreSyncDone(int flag) override;
     void OnStoreDownloadState(int serviceState, const StoreDownloadRecord& record);
     void OnStoreMessage(int flag, std::int32_t instrumentIndex, const std::string& url,
                         const std::vector<std::string>& urls);
@@ -200,9 +168,9 @@ public:
 
     // --- slot instruments (controllerslots.cpp) ------------------------------------------
     // Loads the instrument's parameter description into slot 1 or 2 when it changed; 0.
-    std::int32_t LoadSlotInstrument(std::uint32_t slot, std::int32_t instrumentIndex);
+    std::int32_t LoadSlotInstrument(std::uint32_t slot, std::int32_t instrumentIndex) override;
     // Rebuilds the GUI of slot 1 or 2 when the preset's instrument for it changed.
-    void BuildSlotGui(std::int32_t slot);
+    void BuildSlotGui(std::int32_t slot) override;
     bool GetSlotSampleParameters(std::int32_t instrumentIndex, SampleParameterNames& names);
     // The sample files of the preset's instruments (bundle export) and the bundle entries to
     // write into their samples folders (bundle import).
@@ -213,10 +181,10 @@ public:
 
     // --- names of the description files --------------------------------------------------
     virtual void InitFileNames(const std::string& baseName);
-    const std::string& GetParamXml() const { return mParamXML; }
+    const std::string& GetParamXml() const override { return mParamXML; }
     const std::string& GetActionsXml() const { return mActionsXML; }
     const std::string& GetControllersFile() const { return mControllersFile; }
-    const std::string& GetGuiXml() const { return mGUIXML; }
+    const std::string& GetGuiXml() const override { return mGUIXML; }
     // "libfoo.so" -> "foo.so"; other names unchanged.
     static std::string ModuleBaseName(const std::string& modulePath);
 
@@ -245,16 +213,16 @@ public:
 
     // --- parameters ----------------------------------------------------------------------
     virtual void CreateAndAddAllParameters(std::uint32_t slot, std::int32_t instrumentIndex);
-    BaseParameter* FindParam(std::uint32_t id);
+    BaseParameter* FindParam(std::uint32_t id) override;
     VstParam* GetVstParam(std::uint32_t id);
     BaseParameter* GetCommonControlParam(std::size_t index);
     // std::out_of_range when the name is not resolved or the index or slot is out of range.
     BaseParameter* GetReservedVstParam(std::size_t index, std::uint32_t slot);
     BaseParameter* GetReservedInternalParam(std::size_t index, std::uint32_t slot);
     // Resolved ids (-1 when the slot's instrument lacks the name).
-    std::int32_t GetCommonControlId(std::size_t index, std::uint32_t slot = 0) const;
-    std::int32_t GetReservedVstId(std::size_t index, std::uint32_t slot = 0) const;
-    std::int32_t GetReservedInternalId(std::size_t index, std::uint32_t slot = 0) const;
+    std::int32_t GetCommonControlId(std::size_t index, std::uint32_t slot = 0) const override;
+    std::int32_t GetReservedVstId(std::size_t index, std::uint32_t slot = 0) const override;
+    std::int32_t GetReservedInternalId(std::size_t index, std::uint32_t slot = 0) const override;
     void ResolveSlotControlParamIds(std::uint32_t slot);
     // First MIDI CC helper host id of slot 0 (kNoId without helpers).
     std::uint32_t GetFirstMidiCCHelperId() const;
@@ -264,12 +232,12 @@ public:
     void SetParamDefaultValue(std::uint32_t id, double value);
 
     // IParametersModifier-style value access.
-    float GetVstValue(std::uint32_t id);
-    void SetVstValue(std::uint32_t id, float value, std::int32_t kind);
-    bool GetInternalValue(std::uint32_t id, std::uint32_t& size, const void*& data);
-    bool SetInternalValue(std::uint32_t id, std::uint32_t size, const void* data, std::int32_t kind);
+    float GetVstValue(std::uint32_t id) override;
+    void SetVstValue(std::uint32_t id, float value, std::int32_t kind) override;
+    bool GetInternalValue(std::uint32_t id, std::uint32_t& size, const void*& data) override;
+    bool SetInternalValue(std::uint32_t id, std::uint32_t size, const void* data, std::int32_t kind) override;
     // The stored value of an internal parameter (empty when unknown).
-    ParamValue GetInternalValue(std::uint32_t id);
+    ParamValue GetInternalValue(std::uint32_t id) override;
 
     // --- change routing and the link with the audio component ----------------------------
     bool SetParamFromX(std::int32_t kind, std::uint32_t id, const ParamValue& value) override;
@@ -277,14 +245,14 @@ public:
     // A value from the audio component ("setInternalParam"); false when refused.
     bool ApplyParameterFromProcessor(const void* data, std::uint64_t size, std::uint32_t id);
     // Runs the change on the message thread: at once when called there, else posted (FIFO).
-    void PostParamToMessageThread(int kind, int changeKind, std::uint32_t id, const ParamValue& value);
+    void PostParamToMessageThread(int kind, int changeKind, std::uint32_t id, const ParamValue& value) override;
     void RefreshSlotParams(std::uint32_t slot);
 
     // Applies a preset record to slot 0. clearApplying ends the applying-state flag afterwards;
     // checkModified takes the record's modified mark over. Exceptions go to the caller; the
     // applying-state flag is cleared on that path too.
-    virtual Steinberg::tresult setStateFromPresetData(const JuceVelmoraLib::PresetData& record, bool clearApplying,
-                                                      bool checkModified);
+    Steinberg::tresult setStateFromPresetData(const JuceVelmoraLib::PresetData& record, bool clearApplying,
+                                              bool checkModified) override;
     // The current preset's identity, slot lists and modified mark: the preset manager's, or
     // the controller's own while there is no preset manager.
     const JuceVelmoraLib::PresetDataId& GetCurrentPresetId();
@@ -293,11 +261,11 @@ public:
     bool IsPresetModified();
     void SetPresetModified(bool modified);
     // The descriptors of the three slots.
-    InstrumentParamDescProxy& GetParamDescProxy() { return mProxy; }
+    InstrumentParamDescProxy& GetParamDescProxy() override { return mProxy; }
     PresetManager* GetPresetManager() { return mServices != nullptr ? mServices->GetPresetManager() : nullptr; }
     // The ids a state or preset never carries: the loading controls of the running instance,
     // the MIDI controller helpers, streams and engine outputs.
-    std::vector<std::uint32_t> RunningInstanceIds();
+    std::vector<std::uint32_t> RunningInstanceIds() override;
 
     // Normalised value of a state synchronisation status (1 -> 0.1, 2 -> 0.2, 3 -> 0.3,
     // 4 -> 0.4, 5 -> 1.0, anything else 0).
@@ -316,6 +284,8 @@ public:
     OutputHWDisplay* GetHardwareDisplay() { return mHWDisplay.get(); }
     // Where terminate saves the user's MIDI-learn table and the next start-up reads it last.
     static std::string GetUserMidiLearnPath();
+    std::string UserMidiLearnPath() const override { return GetUserMidiLearnPath(); }
+    Steinberg::Vst::Parameter* HostParameterObject(std::uint32_t id) override { return getParameterObject(id); }
     // The VST2 wrapper's notifier of the host's NKS extension, given while the wrapper starts
     // (none under VST3): the key states and key colours go to it. The wrapper outlives the
     // controller's use of it; terminate lets it go.

@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "jucevelmoralib/src/preset/tests/presettestutil.h"
 #include "wrapperlib/src/presets/controllerpresetservices.h"
+#include "wrapperlib/src/vst3/basecontroller.h"
 
 #include <gtest/gtest.h>
 
