@@ -140,6 +140,12 @@ TEST_F(EditorView, AWindowResizedByTheHostsContainerGetsTheGuisSizeBack)
             XGetWindowAttributes(display, window, &attributes);
             return juce::Point<int>(attributes.width, attributes.height);
         };
+        // The view's own requests are done first: one still on its way would undo the resize
+        // below before the view saw it.
+        ASSERT_TRUE(pumpUntil(window, [&] { return windowSize() == juce::Point<int>(800, 600); }));
+        for (int turn = 0; turn < 100; ++turn)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        XSync(display, 0);
         frame.mResizes.clear();
         XResizeWindow(display, window, static_cast<unsigned>(squeezed.x), static_cast<unsigned>(squeezed.y));
         XSync(display, 0);
