@@ -128,7 +128,7 @@ struct Golden {
 
 const Golden kGolden[] = {
     {44100.0f, {0xaedb624120017febull, 0xf09908eed8f6f027ull, 0xffa79d5d59008cdcull, 0xdf3981b717373b94ull, 0x8ae11f8061df4038ull}},
-    {48000.0f, {0x9a7cceba2ddf2f1full, 0x163f2b345aafbf13ull, 0x00ef19bec9369604ull, 0xbd01cb3af6fa9f8cull, 0xe41d963b86da1520ull}},
+    {48000.0f, {0x935021e403e364bbull, 0xa4920d92ed203e9full, 0x0b1847cf261392c0ull, 0x303901fed1f08194ull, 0x45f3a49ab55648b8ull}},
     {96000.0f, {0xe2eb26ca0ca785d7ull, 0xf32c3a07b3fc7d2bull, 0xad6a72a0cd8f0e5cull, 0x0502e1245df9178cull, 0x972e467d19a392f0ull}},
     {192000.0f, {0xa82985dd1665249full, 0x69a19c16e72acd57ull, 0x9232d565f50e25e8ull, 0x68d2507361ebdab4ull, 0xb04714d5a87f8fc4ull}},
 };

@@ -264,11 +264,11 @@ TEST(OscillatorRates, PitchStepsAddNoClickAtAnyRate) {
 
 // A saw synced to a saw master that renders after it, as oscillator 2 is in the programs
 // (it reads the master's sync stream a block late), restarts where it does against its
-// master at 44.1 kHz: at 88.2 kHz and above the slave's phase against the master's at the
+// master at 44.1 kHz: at 48 kHz and above the slave's phase against the master's at the
 // master's first five harmonics stays within 3 degrees of its 44.1 kHz value. The block's
-// 32 samples are less time at higher rates: the slave ran ahead by 36 degrees a harmonic at
-// 96 kHz and 52 at 192 kHz. A per-sample master's heard wave started up to a sample early
-// after its hold at its start (about a degree a harmonic at 96 kHz).
+// 32 samples are less time at higher rates: the slave ran ahead by 5.6 degrees a harmonic
+// at 48 kHz, 36 at 96 kHz and 52 at 192 kHz. A per-sample master's heard wave started up
+// to a sample early after its hold at its start (about a degree a harmonic at 48 and 96 kHz).
 TEST(OscillatorRates, SyncedSlaveMeetsItsMasterAtTheSamePhaseAtEveryRate) {
     struct Case {
         const char* name;
@@ -322,7 +322,7 @@ TEST(OscillatorRates, SyncedSlaveMeetsItsMasterAtTheSamePhaseAtEveryRate) {
     };
     for (const Case& c : cases) {
         const std::vector<double> at44 = phases(c, 44100.0f);
-        for (float sr : {88200.0f, 96000.0f, 192000.0f}) {
+        for (float sr : {48000.0f, 88200.0f, 96000.0f, 192000.0f}) {
             const std::vector<double> at = phases(c, sr);
             for (int k = 0; k < 5; ++k)
                 EXPECT_NEAR(std::remainder(at[k] - at44[k], 360.0), 0.0, 3.0)

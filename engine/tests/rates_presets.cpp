@@ -379,23 +379,21 @@ TEST(PresetRates, HardSyncedSlaveAloneHasTheSameBandsAtEveryRate) {
     }
 }
 
-// Sync Thump's chord at 96 and 192 kHz against 44.1 kHz: every third-octave band from
+// Sync Thump's chord at 48, 96 and 192 kHz against 44.1 kHz: every third-octave band from
 // 160 Hz to 16 kHz that holds at least 1e-7 of the energy at 44.1 kHz is within 1.5 dB.
 // Its two oscillators cancel in part in the band of the master's fifth harmonic (1270 Hz),
 // which follows where the synced slave restarts against its master: at -60.5 dB of the
-// energy at 44.1 kHz, it rose to -38 dB at 96 kHz and -40 dB at 192 kHz, where the slave
-// read its sync a block of fewer microseconds late. 48 kHz keeps its renders (its slave
-// runs 2.8 samples of 48 kHz ahead, and that band lies at -53 dB). The 160 Hz band
+// energy at 44.1 kHz, it rose to -53 dB at 48 kHz, -38 dB at 96 kHz and -40 dB at 192 kHz,
+// where the slave read its sync a block of fewer microseconds late. The 160 Hz band
 // (-75 dB) lies 2 to 3 dB higher at 96 and 192 kHz with the preset's high-pass on,
 // within 1 dB with it off: left out here.
 TEST(PresetRates, SyncThumpHasTheBandsOf44100HzAtHigherRates) {
     const Preset preset = FactoryPreset("Basses/Sync Thump");
     ASSERT_FALSE(preset.values.empty());
-    const double rates[] = {44100.0, 96000.0, 192000.0};
-    Measure m[3];
+    Measure m[4];
     std::vector<std::thread> renders;
-    for (int r = 0; r < 3; ++r)
-        renders.emplace_back([&, r] { m[r] = RenderChord(preset, rates[r]); });
+    for (int r = 0; r < 4; ++r)
+        renders.emplace_back([&, r] { m[r] = RenderChord(preset, kRates[r]); });
     for (std::thread& t : renders)
         t.join();
     int checked = 0;
@@ -403,8 +401,8 @@ TEST(PresetRates, SyncThumpHasTheBandsOf44100HzAtHigherRates) {
         if (!(m[0].third[b] > -70.0))
             continue;
         ++checked;
-        for (int r = 1; r < 3; ++r)
-            EXPECT_NEAR(m[r].third[b], m[0].third[b], 1.5) << "band at " << ThirdCentre(b) << " Hz at " << rates[r] << " Hz";
+        for (int r = 1; r < 4; ++r)
+            EXPECT_NEAR(m[r].third[b], m[0].third[b], 1.5) << "band at " << ThirdCentre(b) << " Hz at " << kRates[r] << " Hz";
     }
     EXPECT_GE(checked, 12);
 }

@@ -209,12 +209,11 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     // glide ends 4 samples of its last pitch off there).
     r->parabolicFollow = sr >= 88200.0f ? 16.0f * beyond : 0.5f * r->parabolicLead;
     // The programs' slave renders before its master and reads the master's sync stream a
-    // block late: 32 samples, which are 32 samples of 44.1 kHz only at 44.1 kHz. From
-    // 88.2 kHz on the stream runs behind by what those 32 samples of 44.1 kHz take beyond
-    // one block, so that the slave restarts where it does against its master at 44.1 kHz
-    // (48 kHz renders as before). The lag is a time shift: it follows the pitch as the
-    // leads do.
-    r->syncLag = sr >= 88200.0f ? 32.0f * beyond : 0.0f;
+    // block late: 32 samples, which are 32 samples of 44.1 kHz only at 44.1 kHz. Above it
+    // the stream runs behind by what those 32 samples of 44.1 kHz take beyond one block,
+    // so that the slave restarts where it does against its master at 44.1 kHz. The lag is
+    // a time shift: it follows the pitch as the leads do.
+    r->syncLag = sr > 44100.0f ? 32.0f * beyond : 0.0f;
     r->syncLagRate = std::min(1.0f, 1.0f / std::max(r->syncLag, 1e-6f));
     r->postA = std::pow(150.0f, -2400.0f / sr);
     r->postB = std::pow(250.0f, -4000.0f / sr);
@@ -469,7 +468,7 @@ constexpr float kParabolaBehind = 28.27f + 0.5f;
 struct PerSampleLead {
     float lead, follow, rate;   // samples (lead not above 0); share of the way per sample
     float o, run;               // the follow lead now (cycles); cycles run while held (kNoLeadYet: heard)
-    bool withinSample = false;  // from 88.2 kHz on the wave starts where its hold ends within the sample
+    bool withinSample = false;  // the wave starts where its hold ends within the sample
     float Step(float inc, bool& sounding) {
         if (lead == 0.0f && follow == 0.0f) {
             sounding = true;
@@ -485,14 +484,15 @@ struct PerSampleLead {
                 return 0.0f;
             }
             run = kNoLeadYet;
-            // The saw's first step from 88.2 kHz on: only the part past the hold (a whole step
-            // started it up to a sample early, ahead of its sync stream and the block-pitch
-            // waves). The pulse, and the triangle made from it, keeps its whole first step
-            // (with the part past the hold, Chime Keys' triangles came out 1.5 dB brighter at
-            // 10 kHz at 192 kHz than at 48 kHz).
-            if (withinSample && follow != lead) {
+            // The saw's first step: only the part past the hold (a whole step started it up
+            // to a sample early, ahead of its sync stream and the block-pitch waves). Where
+            // `follow` is `lead` the lead's move is in `past` already. The pulse, and the
+            // triangle made from it, keeps its whole first step (with the part past the hold,
+            // Chime Keys' triangles came out 1.5 dB brighter at 10 kHz at 192 kHz than at
+            // 48 kHz).
+            if (withinSample) {
                 sounding = true;
-                return past + (o - before);
+                return follow == lead ? past : past + (o - before);
             }
         }
         sounding = true;
@@ -1393,7 +1393,7 @@ HALX_LANE_KERNEL void BandLimitedSawLanes(OscillatorJob* const* jobs, int count)
             }
         }
     };
-    if (syncLagSamples != 0.0f)   // from 88.2 kHz on, where the saw follows its pitch as well
+    if (syncLagSamples != 0.0f)   // above 44.1 kHz, where the saw is led as well
         run(std::true_type{}, std::true_type{});
     else if (followSamples == 0.0f)
         run(std::false_type{}, std::false_type{});

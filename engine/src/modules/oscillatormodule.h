@@ -129,8 +129,8 @@ struct OscillatorRecord : ModuleRecord {
     // phase; kNoLeadYet once it sounds.
     float parabolicSawRun;
     float parabolicPulseRun;
-    // The sync stream's lag: samples it runs behind the phase, 32 x (sr / 44100 - 1) from
-    // 88.2 kHz on (the slave reads it a block late), the share of its way to a new lag in a
+    // The sync stream's lag: samples it runs behind the phase, 32 x (sr / 44100 - 1) (the
+    // slave reads it a block late), the share of its way to a new lag in a
     // sample, and the lag now (cycles; kNoLeadYet before the stream's first block).
     float syncLag;
     float syncLagRate;
