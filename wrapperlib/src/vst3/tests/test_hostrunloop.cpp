@@ -336,12 +336,20 @@ std::thread::id MessageThreadId()
 
 // --- a last user released on the own message thread ---------------------------------------------
 
-// Runs work in a callback of the message thread; false when it did not return within 10 s.
+// Runs work in a callback of the message thread; false when it did not return within 10 s. The
+// work waits until the post has returned: work that ends the thread shuts JUCE's message queue
+// down, which the post still holds while it leaves.
 bool RunOnMessageThread(std::function<void()> work)
 {
     auto task = std::make_shared<std::packaged_task<void()>>(std::move(work));
     std::future<void> done = task->get_future();
-    juce::MessageManager::callAsync([task] { (*task)(); });
+    auto posted = std::make_shared<std::promise<void>>();
+    std::shared_future<void> postReturned = posted->get_future().share();
+    juce::MessageManager::callAsync([task, postReturned] {
+        postReturned.wait_for(std::chrono::seconds(10));
+        (*task)();
+    });
+    posted->set_value();
     if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
         return false;
     try
