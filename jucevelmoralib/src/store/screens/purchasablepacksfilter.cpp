@@ -2,7 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "jucevelmoralib/src/dirovirarizov/jucestring.h"
-#include "jucevelmoralib/src/presetbrowser/filteritem.h"
+#include "jucevelmoralib/src/presetbrowser/screens/filteritem.h"
 #include "jucevelmoralib/src/store/screens/soundstore.h"
 #include "jucevelmoralib/src/store/soundstorecontroller.h"
 #include "jucevelmoralib/src/widgets/containers/zoomablecomponent.h"

@@ -3,7 +3,7 @@
 // The sound store's list of packs: a filter column whose items are packs, each filled from the
 // store's catalogue (name, preset count, price or "Installed", a struck base price on offer).
 
-#include "jucevelmoralib/src/presetbrowser/smartfilledcomponent.h"
+#include "jucevelmoralib/src/presetbrowser/screens/smartfilledcomponent.h"
 
 #include <memory>
 #include <string>

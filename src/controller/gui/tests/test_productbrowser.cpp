@@ -5,12 +5,12 @@
 // with the sound store's controller the page opens the store, which lists the local packs.
 #include "widgettestsupport.h"
 
-#include "jucevelmoralib/src/presetbrowser/editablesmartfilledcomponent.h"
-#include "jucevelmoralib/src/presetbrowser/filteritem.h"
-#include "jucevelmoralib/src/presetbrowser/playlistcomponent.h"
-#include "jucevelmoralib/src/presetbrowser/presetbrowserpanel.h"
-#include "jucevelmoralib/src/presetbrowser/presetbrowserresultlist.h"
-#include "jucevelmoralib/src/presetbrowser/presetinfoviewer.h"
+#include "jucevelmoralib/src/presetbrowser/screens/editablesmartfilledcomponent.h"
+#include "jucevelmoralib/src/presetbrowser/screens/filteritem.h"
+#include "jucevelmoralib/src/presetbrowser/screens/playlistcomponent.h"
+#include "jucevelmoralib/src/presetbrowser/screens/presetbrowserpanel.h"
+#include "jucevelmoralib/src/presetbrowser/screens/presetbrowserresultlist.h"
+#include "jucevelmoralib/src/presetbrowser/screens/presetinfoviewer.h"
 #include "jucevelmoralib/src/presetbrowser/tests/browserpaneltestsupport.h"
 #include "jucevelmoralib/src/store/screens/packinfoviewer.h"
 #include "jucevelmoralib/src/store/screens/purchasablepacksfilter.h"

@@ -2,7 +2,7 @@
 #include "jucevelmoralib/src/store/screens/packinfoviewer.h"
 #include "jucevelmoralib/src/store/screens/purchasablepacksfilter.h"
 #include "jucevelmoralib/src/store/screens/soundstore.h"
-#include "jucevelmoralib/src/presetbrowser/filteritem.h"
+#include "jucevelmoralib/src/presetbrowser/screens/filteritem.h"
 #include "jucevelmoralib/src/widgets/containers/zoomablecomponent.h"
 #include "jucevelmoralib/src/store/tests/storetestsupport.h"
 #include "jucevelmoralib/src/presetbrowser/tests/fakebrowserscreen.h"
