@@ -59,7 +59,7 @@
 #include "jucevelmoralib/src/widgets/labels/tooltip.h"
 #include "jucevelmoralib/src/widgets/waveforms/waveformsregistration.h"
 #include "jucevelmoralib/src/widgets/xy/xyregistration.h"
-#include "jucevelmoralib/src/store/screens/storescreensregistration.h"
+#include "jucevelmoralib/src/soundstore/screens/storescreensregistration.h"
 
 namespace Velmora::JuceVelmoraLib {
 

@@ -7,7 +7,7 @@
 #include "jucevelmoralib/src/presetbrowser/screens/smartfilledbank.h"
 #include "jucevelmoralib/src/presetbrowser/screens/smartfilledcomponent.h"
 #include "jucevelmoralib/src/presetbrowser/screens/smartfilledicon.h"
-#include "jucevelmoralib/src/store/screens/purchasablepacksfilter.h"
+#include "jucevelmoralib/src/soundstore/screens/purchasablepacksfilter.h"
 
 namespace Velmora::JuceVelmoraLib {
 

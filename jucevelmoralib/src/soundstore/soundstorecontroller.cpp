@@ -1,4 +1,4 @@
-#include "jucevelmoralib/src/store/soundstorecontroller.h"
+#include "jucevelmoralib/src/soundstore/soundstorecontroller.h"
 
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"

@@ -1,4 +1,4 @@
-#include "jucevelmoralib/src/store/localpacksource.h"
+#include "jucevelmoralib/src/soundstore/localpacksource.h"
 
 #include "basictools/clog.h"
 

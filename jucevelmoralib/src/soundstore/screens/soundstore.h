@@ -5,7 +5,7 @@
 
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
-#include "jucevelmoralib/src/store/soundstorecontroller.h"
+#include "jucevelmoralib/src/soundstore/soundstorecontroller.h"
 
 #include "basictools/xmltools.h"
 

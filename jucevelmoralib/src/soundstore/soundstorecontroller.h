@@ -7,7 +7,7 @@
 // samples folders.
 
 #include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
-#include "jucevelmoralib/src/store/storepackinfo.h"
+#include "jucevelmoralib/src/soundstore/storepackinfo.h"
 
 #include <filesystem>
 #include <functional>

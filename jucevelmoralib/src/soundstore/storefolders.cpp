@@ -2,7 +2,7 @@
 // downloaded or installed, the copy rules, the installation and the registration of a pack's
 // presets in the database.
 
-#include "jucevelmoralib/src/store/soundstorecontroller.h"
+#include "jucevelmoralib/src/soundstore/soundstorecontroller.h"
 
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "jucevelmoralib/src/presetbrowser/presetdatabase.h"

@@ -5,7 +5,7 @@
 // "Shared"). Requests are queued and answered when Deliver runs (on the message thread), as
 // the maker's service answers later from its own thread.
 
-#include "jucevelmoralib/src/store/storepackinfo.h"
+#include "jucevelmoralib/src/soundstore/storepackinfo.h"
 
 #include <cstdint>
 #include <deque>

@@ -8,8 +8,8 @@
 
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
-#include "jucevelmoralib/src/store/screens/packdescription.h"
-#include "jucevelmoralib/src/store/soundstorecontroller.h"
+#include "jucevelmoralib/src/soundstore/screens/packdescription.h"
+#include "jucevelmoralib/src/soundstore/soundstorecontroller.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

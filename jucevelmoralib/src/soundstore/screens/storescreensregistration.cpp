@@ -1,8 +1,8 @@
-#include "jucevelmoralib/src/store/screens/storescreensregistration.h"
+#include "jucevelmoralib/src/soundstore/screens/storescreensregistration.h"
 
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
-#include "jucevelmoralib/src/store/screens/packinfoviewer.h"
-#include "jucevelmoralib/src/store/screens/soundstore.h"
+#include "jucevelmoralib/src/soundstore/screens/packinfoviewer.h"
+#include "jucevelmoralib/src/soundstore/screens/soundstore.h"
 
 namespace Velmora::JuceVelmoraLib {
 

@@ -5,8 +5,8 @@
 
 #include "jucevelmoralib/src/presetbrowser/tests/presetbrowsertestutil.h"
 #include "jucevelmoralib/src/preset/safefile.h"
-#include "jucevelmoralib/src/store/localpacksource.h"
-#include "jucevelmoralib/src/store/soundstorecontroller.h"
+#include "jucevelmoralib/src/soundstore/localpacksource.h"
+#include "jucevelmoralib/src/soundstore/soundstorecontroller.h"
 
 namespace StoreTest {
 

@@ -1,10 +1,10 @@
-#include "jucevelmoralib/src/store/screens/purchasablepacksfilter.h"
+#include "jucevelmoralib/src/soundstore/screens/purchasablepacksfilter.h"
 
 #include "basictools/cexception.h"
 #include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 #include "jucevelmoralib/src/presetbrowser/screens/filteritem.h"
-#include "jucevelmoralib/src/store/screens/soundstore.h"
-#include "jucevelmoralib/src/store/soundstorecontroller.h"
+#include "jucevelmoralib/src/soundstore/screens/soundstore.h"
+#include "jucevelmoralib/src/soundstore/soundstorecontroller.h"
 #include "jucevelmoralib/src/widgets/containers/zoomablecomponent.h"
 
 #include <cmath>

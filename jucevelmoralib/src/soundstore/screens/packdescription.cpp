@@ -1,4 +1,4 @@
-#include "jucevelmoralib/src/store/screens/packdescription.h"
+#include "jucevelmoralib/src/soundstore/screens/packdescription.h"
 
 #include "basictools/numbertools.h"
 #include "jucevelmoralib/src/preset/safefile.h"

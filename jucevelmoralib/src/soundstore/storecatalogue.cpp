@@ -1,9 +1,9 @@
 // The pack catalogue rows of the sound store's controller and the local test pack.
 
-#include "jucevelmoralib/src/store/soundstorecontroller.h"
+#include "jucevelmoralib/src/soundstore/soundstorecontroller.h"
 
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
-#include "jucevelmoralib/src/store/localpacksource.h"
+#include "jucevelmoralib/src/soundstore/localpacksource.h"
 
 #include "basictools/clog.h"
 #include "basictools/ctiming.h"

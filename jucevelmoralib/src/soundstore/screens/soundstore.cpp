@@ -1,8 +1,8 @@
-#include "jucevelmoralib/src/store/screens/soundstore.h"
+#include "jucevelmoralib/src/soundstore/screens/soundstore.h"
 
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/preset/ipresetmanager.h"
-#include "jucevelmoralib/src/store/screens/packinfoviewer.h"
+#include "jucevelmoralib/src/soundstore/screens/packinfoviewer.h"
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"

@@ -1,7 +1,7 @@
-#include "jucevelmoralib/src/store/screens/packinfoviewer.h"
+#include "jucevelmoralib/src/soundstore/screens/packinfoviewer.h"
 
 #include "basictools/numbertools.h"
-#include "jucevelmoralib/src/store/screens/soundstore.h"
+#include "jucevelmoralib/src/soundstore/screens/soundstore.h"
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"

@@ -1,4 +1,4 @@
-#include "jucevelmoralib/src/store/storepackinfo.h"
+#include "jucevelmoralib/src/soundstore/storepackinfo.h"
 
 #include "jucevelmoralib/src/preset/presetdataid.h"
 
