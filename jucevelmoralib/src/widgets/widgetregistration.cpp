@@ -9,8 +9,8 @@
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/utilitycomponents.h"
-#include "jucevelmoralib/src/presetbrowser/columnsregistration.h"
-#include "jucevelmoralib/src/presetbrowser/toolbarregistration.h"
+#include "jucevelmoralib/src/presetbrowser/screens/columnsregistration.h"
+#include "jucevelmoralib/src/presetbrowser/screens/toolbarregistration.h"
 #include "jucevelmoralib/src/widgets/containers/aboutpanel.h"
 #include "jucevelmoralib/src/widgets/adsr/adsrregistration.h"
 #include "jucevelmoralib/src/widgets/containers/atoplevelcomponent.h"
@@ -42,7 +42,7 @@
 #include "jucevelmoralib/src/widgets/containers/panelregistration.h"
 #include "jucevelmoralib/src/widgets/partials/partialsregistration.h"
 #include "jucevelmoralib/src/widgets/presets/presetsregistration.h"
-#include "jucevelmoralib/src/presetbrowser/browserpanelregistration.h"
+#include "jucevelmoralib/src/presetbrowser/screens/browserpanelregistration.h"
 #include "jucevelmoralib/src/widgets/keyboards/keyboardsregistration.h"
 #include "jucevelmoralib/src/widgets/rulers/rulersregistration.h"
 #include "jucevelmoralib/src/widgets/pedals/pedalregistration.h"
@@ -59,7 +59,7 @@
 #include "jucevelmoralib/src/widgets/labels/tooltip.h"
 #include "jucevelmoralib/src/widgets/waveforms/waveformsregistration.h"
 #include "jucevelmoralib/src/widgets/xy/xyregistration.h"
-#include "jucevelmoralib/src/store/screens/storescreensregistration.h"
+#include "jucevelmoralib/src/soundstore/screens/storescreensregistration.h"
 
 namespace Velmora::JuceVelmoraLib {
 

@@ -4,8 +4,8 @@
 // preset manager, its timers on JUCE's message thread, and the local content service that
 // serves packs from the folder named by the setting HALX_SOUND_STORE_PACKS.
 
-#include "jucevelmoralib/src/store/localpacksource.h"
-#include "jucevelmoralib/src/store/soundstorecontroller.h"
+#include "jucevelmoralib/src/soundstore/localpacksource.h"
+#include "jucevelmoralib/src/soundstore/soundstorecontroller.h"
 #include "wrapperlib/src/presets/presetmanager.h"
 
 #include <memory>

@@ -10,7 +10,7 @@
 #include "wrapperlib/src/vst3/basecontroller.h"
 
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
-#include "jucevelmoralib/src/store/soundstorecontroller.h"
+#include "jucevelmoralib/src/soundstore/soundstorecontroller.h"
 
 #include "basictools/clog.h"
 #include "basictools/ctiming.h"

@@ -3,7 +3,7 @@
 // The edit controller's side of the sound store: the content service's product records, the
 // pack record the store keeps of each, and the service's download states as the store's codes.
 
-#include "jucevelmoralib/src/store/storepackinfo.h"
+#include "jucevelmoralib/src/soundstore/storepackinfo.h"
 
 #include <cstdint>
 #include <map>

@@ -9,10 +9,10 @@
 #include "jucevelmoralib/src/dialogs/messagepopup.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/preset/ipresetmanager.h"
-#include "jucevelmoralib/src/presetbrowser/filteritem.h"
-#include "jucevelmoralib/src/presetbrowser/presetbrowserpanel.h"
-#include "jucevelmoralib/src/presetbrowser/smartfilledcomponent.h"
-#include "jucevelmoralib/src/presetbrowser/smartsearchbar.h"
+#include "jucevelmoralib/src/presetbrowser/screens/filteritem.h"
+#include "jucevelmoralib/src/presetbrowser/screens/presetbrowserpanel.h"
+#include "jucevelmoralib/src/presetbrowser/screens/smartfilledcomponent.h"
+#include "jucevelmoralib/src/presetbrowser/screens/smartsearchbar.h"
 #include "jucevelmoralib/src/widgets/buttons/button.h"
 
 #include <filesystem>

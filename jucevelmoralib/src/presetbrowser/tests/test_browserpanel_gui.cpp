@@ -5,7 +5,7 @@
 #include "browserpaneltestsupport.h"
 
 #include "jucevelmoralib/src/dirovirarizov/signals.h"
-#include "jucevelmoralib/src/presetbrowser/toolbarseams.h"
+#include "jucevelmoralib/src/presetbrowser/screens/toolbarseams.h"
 
 #include <gmock/gmock.h>
 

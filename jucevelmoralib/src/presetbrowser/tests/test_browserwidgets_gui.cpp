@@ -4,9 +4,9 @@
 
 #include "browserpaneltestsupport.h"
 
-#include "jucevelmoralib/src/presetbrowser/browsercombobox.h"
-#include "jucevelmoralib/src/presetbrowser/droppresetcomponent.h"
-#include "jucevelmoralib/src/presetbrowser/editablebutton.h"
+#include "jucevelmoralib/src/presetbrowser/screens/browsercombobox.h"
+#include "jucevelmoralib/src/presetbrowser/screens/droppresetcomponent.h"
+#include "jucevelmoralib/src/presetbrowser/screens/editablebutton.h"
 #include "jucevelmoralib/src/widgets/labels/textbox.h"
 #include "jucevelmoralib/src/widgets/partials/componentflasher.h"
 

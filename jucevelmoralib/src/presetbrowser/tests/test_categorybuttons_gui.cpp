@@ -4,7 +4,7 @@
 #include "fakebrowserscreen.h"
 #include "presetbrowsertestutil.h"
 
-#include "jucevelmoralib/src/presetbrowser/browsercategorybuttonjuce.h"
+#include "jucevelmoralib/src/presetbrowser/screens/browsercategorybuttonjuce.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -4,10 +4,10 @@
 
 #include "browserpaneltestsupport.h"
 
-#include "jucevelmoralib/src/presetbrowser/filteritem.h"
-#include "jucevelmoralib/src/presetbrowser/playlistcomponent.h"
-#include "jucevelmoralib/src/presetbrowser/smartfilledbank.h"
-#include "jucevelmoralib/src/presetbrowser/smartfilledcomponent.h"
+#include "jucevelmoralib/src/presetbrowser/screens/filteritem.h"
+#include "jucevelmoralib/src/presetbrowser/screens/playlistcomponent.h"
+#include "jucevelmoralib/src/presetbrowser/screens/smartfilledbank.h"
+#include "jucevelmoralib/src/presetbrowser/screens/smartfilledcomponent.h"
 #include "jucevelmoralib/src/widgets/labels/textbox.h"
 
 #include <gmock/gmock.h>

@@ -5,10 +5,10 @@
 
 #include "browserpaneltestsupport.h"
 
-#include "jucevelmoralib/src/presetbrowser/browsercombobox.h"
-#include "jucevelmoralib/src/presetbrowser/filteritem.h"
-#include "jucevelmoralib/src/presetbrowser/presetinfoviewer.h"
-#include "jucevelmoralib/src/presetbrowser/smartfilledcomponent.h"
+#include "jucevelmoralib/src/presetbrowser/screens/browsercombobox.h"
+#include "jucevelmoralib/src/presetbrowser/screens/filteritem.h"
+#include "jucevelmoralib/src/presetbrowser/screens/presetinfoviewer.h"
+#include "jucevelmoralib/src/presetbrowser/screens/smartfilledcomponent.h"
 #include "jucevelmoralib/src/widgets/labels/textbox.h"
 
 #include <gmock/gmock.h>

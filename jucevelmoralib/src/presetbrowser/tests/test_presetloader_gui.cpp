@@ -2,8 +2,8 @@
 #include "toolbartestsupport.h"
 
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
-#include "jucevelmoralib/src/presetbrowser/presetloadercomponent.h"
-#include "jucevelmoralib/src/presetbrowser/presetmultiloadercomponent.h"
+#include "jucevelmoralib/src/presetbrowser/screens/presetloadercomponent.h"
+#include "jucevelmoralib/src/presetbrowser/screens/presetmultiloadercomponent.h"
 
 #include <gmock/gmock.h>
 

@@ -3,7 +3,7 @@
 #include "toolbartestsupport.h"
 
 #include "jucevelmoralib/src/preset/presetbundle.h"
-#include "jucevelmoralib/src/presetbrowser/simplebrowsertoolbarpreset.h"
+#include "jucevelmoralib/src/presetbrowser/screens/simplebrowsertoolbarpreset.h"
 #include "jucevelmoralib/src/widgets/buttons/button.h"
 #include "jucevelmoralib/src/widgets/labels/textbox.h"
 

@@ -8,9 +8,9 @@
 
 #include "jucevelmoralib/src/dialogs/messagepopup.h"
 #include "jucevelmoralib/src/preset/tests/presetmanagertestutil.h"
-#include "jucevelmoralib/src/presetbrowser/browsertoolbarpreset.h"
-#include "jucevelmoralib/src/presetbrowser/presetsavepopup.h"
-#include "jucevelmoralib/src/presetbrowser/toolbarseams.h"
+#include "jucevelmoralib/src/presetbrowser/screens/browsertoolbarpreset.h"
+#include "jucevelmoralib/src/presetbrowser/screens/presetsavepopup.h"
+#include "jucevelmoralib/src/presetbrowser/screens/toolbarseams.h"
 #include "jucevelmoralib/src/widgets/tests/widgettestsupport.h"
 
 #include <memory>

@@ -1,0 +1,15 @@
+#include "jucevelmoralib/src/soundstore/screens/storescreensregistration.h"
+
+#include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
+#include "jucevelmoralib/src/soundstore/screens/packinfoviewer.h"
+#include "jucevelmoralib/src/soundstore/screens/soundstore.h"
+
+namespace Velmora::JuceVelmoraLib {
+
+void RegisterStoreScreens(DirovirarizOV::ComponentRegistry& registry)
+{
+    registry.Register("soundstore", &SoundStore::Create);
+    registry.Register("pack-info-viewer", &PackInfoViewer::Create);
+}
+
+} // namespace Velmora::JuceVelmoraLib
