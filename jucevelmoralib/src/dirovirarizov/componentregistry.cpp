@@ -2,9 +2,9 @@
 
 #include "basictools/clog.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
+#include "jucevelmoralib/src/dirovirarizov/tabbedgrouptoggle.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/dirovirarizov/vocabulary.h"
-#include "jucevelmoralib/src/widgets/containers/tabbedgrouptoggle.h"
 #include "jucevelmoralib/src/widgets/widgetregistration.h"
 
 #include <algorithm>
