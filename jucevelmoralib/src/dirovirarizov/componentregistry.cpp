@@ -2,12 +2,12 @@
 
 #include "basictools/clog.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
+#include "jucevelmoralib/src/dirovirarizov/tabbedgrouptoggle.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/dirovirarizov/vocabulary.h"
-#include "jucevelmoralib/src/widgets/containers/tabbedgrouptoggle.h"
-#include "jucevelmoralib/src/widgets/widgetregistration.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Velmora::JuceVelmoraLib::DirovirarizOV {
 
@@ -34,6 +34,14 @@ private:
     bool mOn = false;
 };
 
+// The families' registrations by family name (a function's static: families add themselves
+// from static initialisers of other files).
+std::map<std::string, FamilyRegistration>& Families()
+{
+    static std::map<std::string, FamilyRegistration> families;
+    return families;
+}
+
 } // namespace
 
 ComponentRegistry& ComponentRegistry::Instance()
@@ -42,10 +50,38 @@ ComponentRegistry& ComponentRegistry::Instance()
     return registry;
 }
 
+bool ComponentRegistry::AddFamily(const char* family, FamilyRegistration registration)
+{
+    return registration != nullptr && Families().emplace(family, registration).second;
+}
+
+std::vector<std::string> ComponentRegistry::GetFamilies()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : Families())
+        names.push_back(entry.first);
+    return names;
+}
+
 ComponentRegistry::ComponentRegistry()
 {
     RegisterStandIns();
-    RegisterLibraryWidgets(*this);
+    RegisterFamilies();
+}
+
+void ComponentRegistry::RegisterFamilies()
+{
+    for (const auto& [family, registration] : Families())
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mMutex);
+            mRunningFamily = family;
+        }
+        registration(*this);
+    }
+    const std::lock_guard<std::mutex> lock(mMutex);
+    mRunningFamily.clear();
+    mFamilyOfName.clear();
 }
 
 void ComponentRegistry::RegisterStandIns()
@@ -71,6 +107,13 @@ void ComponentRegistry::RegisterStandIns()
 void ComponentRegistry::Register(const std::string& elementName, ComponentCreator creator)
 {
     const std::lock_guard<std::mutex> lock(mMutex);
+    if (!mRunningFamily.empty())
+    {
+        const auto [it, first] = mFamilyOfName.emplace(elementName, mRunningFamily);
+        if (!first && it->second != mRunningFamily)
+            CLog::GetInstance()->Log("gui", kLogError, "The widget families ", it->second, " and ", mRunningFamily,
+                                     " both register the element name ", elementName);
+    }
     mCreators[elementName] = std::move(creator);
 }
 

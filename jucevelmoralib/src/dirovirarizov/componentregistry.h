@@ -2,8 +2,8 @@
 
 // One name-to-creator table for every widget that GUI descriptions create by element name:
 // the shared components and the component factory ask it. Small stand-ins are registered
-// first; the widget libraries register their real creators under the same names, replacing
-// them.
+// first; each widget family then registers its real creators under the same names, replacing
+// them, from its own source file (VELMORA_REGISTER_WIDGET_FAMILY).
 
 #include "basictools/xmltools.h"
 #include "jucevelmoralib/src/dirovirarizov/ismartcomponentlistener.h"
@@ -28,10 +28,21 @@ using ComponentCreator = std::function<std::unique_ptr<SmartComponent>(const Xml
 // GUI is built without the preset browser (it needs the browser's controller).
 ComponentCreator BrowserWidget(ComponentCreator creator);
 
+class ComponentRegistry;
+// Registers one family's creators.
+using FamilyRegistration = void (*)(ComponentRegistry& registry);
+
 class ComponentRegistry
 {
 public:
     static ComponentRegistry& Instance();
+
+    // Adds a family's registration, run when the registry is built; returns false when a
+    // family of that name is added already. Families run in the order of their names, and no
+    // two may register one element name.
+    static bool AddFamily(const char* family, FamilyRegistration registration);
+    // The names of the added families, in the order they run.
+    static std::vector<std::string> GetFamilies();
 
     // Replaces any creator of that element name.
     void Register(const std::string& elementName, ComponentCreator creator);
@@ -42,6 +53,9 @@ public:
     std::vector<std::string> GetNames() const;
     // Back to the stand-ins only (tests).
     void ResetToStandIns();
+    // Runs every family's registration again (tests, after ResetToStandIns); an element name
+    // that two families register is logged as an error.
+    void RegisterFamilies();
 
     // Element names of shared components the builder asks the registry for.
     static constexpr const char* kTooltipBubble = "text_tooltip";
@@ -59,6 +73,19 @@ private:
 
     mutable std::mutex mMutex;
     std::map<std::string, ComponentCreator> mCreators;
+    // While the families register: the one that runs, and the family of each name it set.
+    std::string mRunningFamily;
+    std::map<std::string, std::string> mFamilyOfName;
 };
 
 } // namespace Velmora::JuceVelmoraLib::DirovirarizOV
+
+#define VELMORA_REGISTRY_CONCAT_(a, b) a##b
+#define VELMORA_REGISTRY_CONCAT(a, b) VELMORA_REGISTRY_CONCAT_(a, b)
+// Adds a widget family's registration at load time, from the family's own source file:
+// VELMORA_REGISTER_WIDGET_FAMILY("buttons", &RegisterButtonWidgets)
+#define VELMORA_REGISTER_WIDGET_FAMILY(family, registration)                                          \
+    namespace {                                                                                       \
+    [[maybe_unused]] const bool VELMORA_REGISTRY_CONCAT(velmoraFamilyAdded_, __LINE__) =              \
+        ::Velmora::JuceVelmoraLib::DirovirarizOV::ComponentRegistry::AddFamily(family, registration); \
+    }

@@ -26,3 +26,5 @@ void RegisterBrowserPanelWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("browser panel", &Velmora::JuceVelmoraLib::RegisterBrowserPanelWidgets)

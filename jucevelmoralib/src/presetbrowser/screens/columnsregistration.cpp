@@ -24,3 +24,5 @@ void RegisterColumnsWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("browser columns", &Velmora::JuceVelmoraLib::RegisterColumnsWidgets)

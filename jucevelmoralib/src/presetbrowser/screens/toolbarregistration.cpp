@@ -20,3 +20,5 @@ void RegisterPresetToolbarWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("preset toolbar", &Velmora::JuceVelmoraLib::RegisterPresetToolbarWidgets)

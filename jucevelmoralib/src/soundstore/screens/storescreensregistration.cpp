@@ -13,3 +13,5 @@ void RegisterStoreScreens(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("sound store", &Velmora::JuceVelmoraLib::RegisterStoreScreens)

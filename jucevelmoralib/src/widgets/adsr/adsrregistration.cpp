@@ -11,3 +11,5 @@ void RegisterAdsrWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("adsr", &Velmora::JuceVelmoraLib::RegisterAdsrWidgets)

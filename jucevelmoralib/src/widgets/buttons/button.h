@@ -8,9 +8,9 @@
 #include "basictools/xmltools.h"
 #include "jucevelmoralib/src/dirovirarizov/signals.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
+#include "jucevelmoralib/src/dirovirarizov/tabbedgrouptoggle.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
 #include "jucevelmoralib/src/widgets/selectors/clickanddragselector.h"
-#include "jucevelmoralib/src/widgets/containers/tabbedgrouptoggle.h"
 
 #include <memory>
 #include <string>

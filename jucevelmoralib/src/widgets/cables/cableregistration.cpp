@@ -19,3 +19,5 @@ void RegisterCableWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("cables", &Velmora::JuceVelmoraLib::RegisterCableWidgets)

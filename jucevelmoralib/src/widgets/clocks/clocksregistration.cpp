@@ -11,3 +11,5 @@ void RegisterClockWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("clocks", &Velmora::JuceVelmoraLib::RegisterClockWidgets)

@@ -2,6 +2,8 @@
 
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 #include "jucevelmoralib/src/widgets/browsers/filenavigator.h"
+#include "jucevelmoralib/src/widgets/containers/aboutpanel.h"
+#include "jucevelmoralib/src/widgets/containers/atoplevelcomponent.h"
 #include "jucevelmoralib/src/widgets/developer/loggeroutputview.h"
 #include "jucevelmoralib/src/widgets/labels/paramtextdisplay.h"
 #include "jucevelmoralib/src/widgets/containers/resizablecorner.h"
@@ -24,6 +26,11 @@ void RegisterPanelWidgets(DirovirarizOV::ComponentRegistry& registry)
     registry.Register("zoomablecomponent", &ZoomableComponent::Create);
     registry.Register("vellon-wavedrawer", &VellonWaveDrawer::Create);
     registry.Register("webbrowser", &WebBrowser::Create);
+    registry.Register("toplevel", &ATopLevelComponent::Create);
+    registry.Register("window", &AWindow::Create);
+    registry.Register("aboutpanel", &AboutPanel::Create);
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("containers", &Velmora::JuceVelmoraLib::RegisterPanelWidgets)

@@ -1,7 +1,7 @@
 #pragma once
 
-// Registers the creators of the log view, meters, parameter read-outs and the other panel
-// widgets with the builder's component registry (replacing any stand-in of the same name).
+// Registers the creators of the log view, meters, parameter read-outs, the top-level window,
+// the about panel and the other panel widgets with the builder's component registry (replacing any stand-in of the same name).
 
 namespace Velmora::JuceVelmoraLib::DirovirarizOV {
 class ComponentRegistry;

@@ -9,8 +9,8 @@
 #include "jucevelmoralib/src/dirovirarizov/iviewcontrolled.h"
 #include "jucevelmoralib/src/dirovirarizov/signals.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
+#include "jucevelmoralib/src/dirovirarizov/tabbedgrouptoggle.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
-#include "jucevelmoralib/src/widgets/containers/tabbedgrouptoggle.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -20,3 +20,5 @@ void RegisterCurveWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("curves", &Velmora::JuceVelmoraLib::RegisterCurveWidgets)

@@ -13,3 +13,5 @@ void RegisterEnvelopeWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("envelopes", &Velmora::JuceVelmoraLib::RegisterEnvelopeWidgets)

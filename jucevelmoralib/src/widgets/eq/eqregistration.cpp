@@ -13,3 +13,5 @@ void RegisterEqWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("eq", &Velmora::JuceVelmoraLib::RegisterEqWidgets)

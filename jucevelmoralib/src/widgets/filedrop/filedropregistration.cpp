@@ -11,3 +11,5 @@ void RegisterFileDropWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("filedrop", &Velmora::JuceVelmoraLib::RegisterFileDropWidgets)

@@ -11,3 +11,5 @@ void RegisterGraduationWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("graduation", &Velmora::JuceVelmoraLib::RegisterGraduationWidgets)

@@ -13,3 +13,5 @@ void RegisterIconWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("icons", &Velmora::JuceVelmoraLib::RegisterIconWidgets)

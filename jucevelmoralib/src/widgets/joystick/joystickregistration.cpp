@@ -11,3 +11,5 @@ void RegisterJoystickWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("joystick", &Velmora::JuceVelmoraLib::RegisterJoystickWidgets)

@@ -11,3 +11,5 @@ void RegisterKeyboardWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("keyboards", &Velmora::JuceVelmoraLib::RegisterKeyboardWidgets)

@@ -6,7 +6,8 @@ namespace DirovirarizOV {
 class ComponentRegistry;
 }
 
-// Registers the parameter label, the hoverable knob and the spinner.
+// Registers the parameter label, the hoverable knob, the spinner, the text boxes, the message
+// manager and the tooltip bubble.
 void RegisterLabelWidgets(DirovirarizOV::ComponentRegistry& registry);
 
 } // namespace Velmora::JuceVelmoraLib

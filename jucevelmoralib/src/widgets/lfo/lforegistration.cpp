@@ -11,3 +11,5 @@ void RegisterLfoWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("lfo", &Velmora::JuceVelmoraLib::RegisterLfoWidgets)

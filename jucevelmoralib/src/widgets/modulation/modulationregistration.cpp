@@ -17,3 +17,5 @@ void RegisterModulationWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("modulation", &Velmora::JuceVelmoraLib::RegisterModulationWidgets)

@@ -13,3 +13,5 @@ void RegisterMsegWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("mseg", &Velmora::JuceVelmoraLib::RegisterMsegWidgets)

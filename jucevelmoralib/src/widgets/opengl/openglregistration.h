@@ -6,7 +6,8 @@ namespace DirovirarizOV {
 class ComponentRegistry;
 }
 
-// Registers the OpenGL knob and the blurable component under their element names.
+// Registers the OpenGL knob, the blurable component and the OpenGL-rendered component under
+// their element names.
 void RegisterOpenGLWidgets(DirovirarizOV::ComponentRegistry& registry);
 
 } // namespace Velmora::JuceVelmoraLib

@@ -23,3 +23,5 @@ void RegisterPartialListeners(ListenerRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("partials", &Velmora::JuceVelmoraLib::RegisterPartialWidgets)

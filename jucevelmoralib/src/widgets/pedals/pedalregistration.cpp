@@ -15,3 +15,5 @@ void RegisterPedalWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("pedals", &Velmora::JuceVelmoraLib::RegisterPedalWidgets)

@@ -11,3 +11,5 @@ void RegisterPianoRollWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("pianoroll", &Velmora::JuceVelmoraLib::RegisterPianoRollWidgets)

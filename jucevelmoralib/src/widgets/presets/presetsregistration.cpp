@@ -13,3 +13,5 @@ void RegisterPresetWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("presets", &Velmora::JuceVelmoraLib::RegisterPresetWidgets)

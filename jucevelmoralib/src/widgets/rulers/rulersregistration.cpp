@@ -13,3 +13,5 @@ void RegisterRulerWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("rulers", &Velmora::JuceVelmoraLib::RegisterRulerWidgets)

@@ -11,3 +11,5 @@ void RegisterSampleWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("samples", &Velmora::JuceVelmoraLib::RegisterSampleWidgets)

@@ -13,3 +13,5 @@ void RegisterScopeWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("scopes", &Velmora::JuceVelmoraLib::RegisterScopeWidgets)

@@ -15,3 +15,5 @@ void RegisterScreenWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("screens", &Velmora::JuceVelmoraLib::RegisterScreenWidgets)

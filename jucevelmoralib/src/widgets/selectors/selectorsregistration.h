@@ -6,7 +6,7 @@ namespace DirovirarizOV {
 class ComponentRegistry;
 }
 
-// Registers the keyboard and range selectors under their element names.
+// Registers the keyboard and range selectors and the combo boxes under their element names.
 void RegisterSelectorWidgets(DirovirarizOV::ComponentRegistry& registry);
 
 } // namespace Velmora::JuceVelmoraLib

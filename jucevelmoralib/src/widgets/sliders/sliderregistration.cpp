@@ -3,6 +3,7 @@
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 #include "jucevelmoralib/src/widgets/sliders/doubleslider.h"
 #include "jucevelmoralib/src/widgets/keyboards/keyboard.h"
+#include "jucevelmoralib/src/widgets/sliders/ribbon.h"
 #include "jucevelmoralib/src/widgets/sliders/slider.h"
 #include "jucevelmoralib/src/widgets/sliders/sliders.h"
 #include "jucevelmoralib/src/widgets/keyboards/softkeyboard.h"
@@ -20,6 +21,9 @@ void RegisterSliderAndKeyboardWidgets(DirovirarizOV::ComponentRegistry& registry
     registry.Register(DirovirarizOV::ComponentRegistry::kSliderFactory, &CreateSliderComponent);
     registry.Register("keyboard", &Keyboard::Create);
     registry.Register("soft-keyboard", &SoftKeyboard::Create);
+    registry.Register("ribbon", &Ribbon::Create);
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("sliders", &Velmora::JuceVelmoraLib::RegisterSliderAndKeyboardWidgets)

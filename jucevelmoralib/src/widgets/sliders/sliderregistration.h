@@ -1,6 +1,6 @@
 #pragma once
 
-// Registers the creators of the knob, fader, double slider, slider-view and keyboard elements
+// Registers the creators of the knob, fader, double slider, ribbon, slider-view and keyboard elements
 // with the builder's component registry (replacing any stand-in of the same name).
 
 namespace Velmora::JuceVelmoraLib::DirovirarizOV {

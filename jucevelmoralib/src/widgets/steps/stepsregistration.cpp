@@ -13,3 +13,5 @@ void RegisterStepWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("steps", &Velmora::JuceVelmoraLib::RegisterStepWidgets)

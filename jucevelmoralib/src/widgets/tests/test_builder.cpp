@@ -1,5 +1,6 @@
 #include "widgettestsupport.h"
 
+#include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 #include "jucevelmoralib/src/dirovirarizov/listenerfactory.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/dirovirarizov/vocabulary.h"
@@ -314,6 +315,30 @@ TEST_F(BuilderTest, NoNameOfTheVocabularyWithAClassBuildsAStandIn)
         EXPECT_EQ(notWrittenYet.count(name), 1u) << name << " builds a stand-in";
     for (const std::string& name : notWrittenYet)
         EXPECT_EQ(standIns.count(name), 1u) << name << " has its class now: take it off the list";
+}
+
+// The families register themselves from their own files: each is there in this program's link
+// (a registration the linker dropped is missing), and no element name has two families, so the
+// order they run in changes nothing.
+TEST_F(BuilderTest, EveryWidgetFamilyRegistersItselfAndNoTwoShareAName)
+{
+    const std::vector<std::string> families = ComponentRegistry::GetFamilies();
+    EXPECT_THAT(families,
+                ElementsAre("adsr", "browser columns", "browser panel", "buttons", "cables", "clocks", "containers",
+                            "curves", "dialogs", "drawables", "envelopes", "eq", "filedrop", "graduation", "icons",
+                            "indicators", "joystick", "keyboards", "labels", "lfo", "midi", "modulation", "mseg",
+                            "opengl", "partials", "pedals", "pianoroll", "preset toolbar", "presets", "rulers",
+                            "samples", "scopes", "screens", "selectors", "sliders", "sound store", "steps",
+                            "tolvane1", "utility components", "waveforms", "xy"));
+    EXPECT_FALSE(ComponentRegistry::AddFamily("buttons", [](ComponentRegistry&) {})) << "a family is added once";
+
+    ComponentRegistry& registry = ComponentRegistry::Instance();
+    const std::vector<std::string> built = registry.GetNames();
+    registry.ResetToStandIns();
+    registry.RegisterFamilies();
+    EXPECT_EQ(registry.GetNames(), built);
+    EXPECT_EQ(CountMessages("both register the element name"), 0) << ::testing::PrintToString(
+        MessagesWith("both register the element name"));
 }
 
 } // namespace

@@ -18,3 +18,5 @@ void RegisterTolvane1Widgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("tolvane1", &Velmora::JuceVelmoraLib::RegisterTolvane1Widgets)

@@ -13,3 +13,5 @@ void RegisterWaveformWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("waveforms", &Velmora::JuceVelmoraLib::RegisterWaveformWidgets)

@@ -13,3 +13,5 @@ void RegisterXYWidgets(DirovirarizOV::ComponentRegistry& registry)
 }
 
 } // namespace Velmora::JuceVelmoraLib
+
+VELMORA_REGISTER_WIDGET_FAMILY("xy", &Velmora::JuceVelmoraLib::RegisterXYWidgets)
