@@ -616,21 +616,60 @@ __attribute__((target("avx512f"))) void RunHighPassLanesAvx512(LadderJob* const*
     RunHighPassLanesOctets<G>(jobs, count);
 }
 
-template void RunHighPassLanesSse2<1>(LadderJob* const*, int);
-template void RunHighPassLanesSse2<2>(LadderJob* const*, int);
-template void RunHighPassLanesSse2<4>(LadderJob* const*, int);
-template void RunHighPassLanesAvx<1>(LadderJob* const*, int);
-template void RunHighPassLanesAvx<2>(LadderJob* const*, int);
-template void RunHighPassLanesAvx512<1>(LadderJob* const*, int);
-template void RunHighPassLanesAvx512<2>(LadderJob* const*, int);
-template void RunHighPassLanesAvx512<4>(LadderJob* const*, int);
-template void RunLadderLanesSse2<1>(LadderJob* const*, int);
-template void RunLadderLanesSse2<2>(LadderJob* const*, int);
-template void RunLadderLanesAvx<1>(LadderJob* const*, int);
-template void RunLadderLanesAvx<2>(LadderJob* const*, int);
-template void RunLadderLanesAvx<4>(LadderJob* const*, int);
-template void RunLadderLanesAvx512<1>(LadderJob* const*, int);
-template void RunLadderLanesAvx512<2>(LadderJob* const*, int);
-template void RunLadderLanesAvx512<4>(LadderJob* const*, int);
+// One voice's kernel in a group of one.
+template <void (*kRun)(const LadderJob&)>
+void RunAlone(LadderJob* const* jobs, int) {
+    kRun(*jobs[0]);
+}
+
+// Each family's groups, from the largest down: 32, 16 and 8 voices in AVX or AVX-512
+// registers (16 and 8 for the SSE2 ladder, 16 for the AVX high-pass), two to four in one
+// register, one alone.
+constexpr LaneGroup<FilterKernel> kLaddersSse2[] = {
+    {4, 8, RunLadderLanesSse2<2>},
+    {1, 4, RunLadderLanesSse2<1>},
+    {0, 1, RunAlone<RunLadderSse2>},
+};
+constexpr LaneGroup<FilterKernel> kLaddersAvx[] = {
+    {16, 32, RunLadderLanesAvx<4>},
+    {8, 16, RunLadderLanesAvx<2>},
+    {4, 8, RunLadderLanesAvx<1>},
+    {1, 4, RunLadderLanesAvxQuad},
+    {0, 1, RunAlone<RunLadderAvx>},
+};
+constexpr LaneGroup<FilterKernel> kLaddersAvx512[] = {
+    {16, 32, RunLadderLanesAvx512<4>},
+    {8, 16, RunLadderLanesAvx512<2>},
+    {4, 8, RunLadderLanesAvx512<1>},
+    {1, 4, RunLadderLanesAvxQuad},
+    {0, 1, RunAlone<RunLadderAvx>},
+};
+constexpr LaneGroup<FilterKernel> kHighPassesSse2[] = {
+    {8, 16, RunHighPassLanesSse2<4>},
+    {4, 8, RunHighPassLanesSse2<2>},
+    {1, 4, RunHighPassLanesSse2<1>},
+    {0, 1, RunAlone<RunHighPassSse2>},
+};
+constexpr LaneGroup<FilterKernel> kHighPassesAvx[] = {
+    {8, 16, RunHighPassLanesAvx<2>},
+    {4, 8, RunHighPassLanesAvx<1>},
+    {1, 4, RunHighPassLanesAvxQuad},
+    {0, 1, RunAlone<RunHighPassAvx>},
+};
+constexpr LaneGroup<FilterKernel> kHighPassesAvx512[] = {
+    {16, 32, RunHighPassLanesAvx512<4>},
+    {8, 16, RunHighPassLanesAvx512<2>},
+    {4, 8, RunHighPassLanesAvx512<1>},
+    {1, 4, RunHighPassLanesAvxQuad},
+    {0, 1, RunAlone<RunHighPassAvx>},
+};
+
+constexpr FilterKernels kKernelsSse2 = {.ladders = kLaddersSse2, .highPasses = kHighPassesSse2};
+constexpr FilterKernels kKernelsAvx = {.ladders = kLaddersAvx, .highPasses = kHighPassesAvx};
+constexpr FilterKernels kKernelsAvx512 = {.ladders = kLaddersAvx512, .highPasses = kHighPassesAvx512};
+
+const FilterKernels& FilterKernelsFor(bool avx, bool wide) {
+    return !avx ? kKernelsSse2 : wide ? kKernelsAvx512 : kKernelsAvx;
+}
 
 } // namespace halcyonx::filterlanes

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "filtermodule.h"
+#include "lanegroups.h"
 
 #include "engine/src/kernel/dspfunctions.h"
 #include "engine/src/kernel/modulerecord.h"
@@ -43,21 +44,17 @@ __attribute__((target("avx"))) void RunHighPassAvx(const LadderJob& job);
 void RunLadderSse2(const LadderJob& job);
 __attribute__((target("avx"))) void RunLadderAvx(const LadderJob& job);
 
-// The kernels of kWidth x G voices (jobs[0..count)); lanes past `count` repeat the first
-// voice and are thrown away.
-template <int G>
-void RunHighPassLanesSse2(LadderJob* const* jobs, int count);
-template <int G>
-__attribute__((target("avx"))) void RunHighPassLanesAvx(LadderJob* const* jobs, int count);
-__attribute__((target("avx"))) void RunHighPassLanesAvxQuad(LadderJob* const* jobs, int count);
-template <int G>
-__attribute__((target("avx512f"))) void RunHighPassLanesAvx512(LadderJob* const* jobs, int count);
-template <int G>
-void RunLadderLanesSse2(LadderJob* const* jobs, int count);
-template <int G>
-__attribute__((target("avx"))) void RunLadderLanesAvx(LadderJob* const* jobs, int count);
-__attribute__((target("avx"))) void RunLadderLanesAvxQuad(LadderJob* const* jobs, int count);
-template <int G>
-__attribute__((target("avx512f"))) void RunLadderLanesAvx512(LadderJob* const* jobs, int count);
+// The ladder and high-pass kernels of one instruction set, each family a table of the groups
+// its kernels take (lanegroups.h), from 32 voices down to one. A kernel runs jobs[0..count)
+// side by side; lanes past `count` repeat the first voice and are thrown away.
+using FilterKernel = void (*)(LadderJob* const* jobs, int count);
+
+struct FilterKernels {
+    const LaneGroup<FilterKernel>* ladders;
+    const LaneGroup<FilterKernel>* highPasses;
+};
+
+// The SSE2, the AVX or (`wide`, with `avx`) the AVX-512 kernels.
+const FilterKernels& FilterKernelsFor(bool avx, bool wide);
 
 } // namespace halcyonx::filterlanes

@@ -1051,109 +1051,24 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
     const bool avx = VoiceLanesUseAvx();
     (avx ? PrepareSlotAllAvx : PrepareSlotAllSse2)(records + lead, sources + lead, count - lead, f, jobs, ladders, nl,
                                                    highPasses, nh);
-    const bool wide = avx && gUseAvx512.load(std::memory_order_relaxed);
+    const FilterKernels& kernels = FilterKernelsFor(avx, gUseAvx512.load(std::memory_order_relaxed));
     const int ladderCount = nl;
     if (__builtin_expect(gLadderReference.load(std::memory_order_relaxed), 0)) {
         for (int i = 0; i < nl; ++i)
             RunLadderReference(*ladders[i]);
         nl = 0;
     }
-    // Two to four voices (and a lone one) first: the common counts take the fewest comparisons.
-    if (nl > 0 && nl <= 4) {
-        if (nl == 1)
-            (avx ? RunLadderAvx : RunLadderSse2)(*ladders[0]);
-        else if (avx)
-            RunLadderLanesAvxQuad(ladders, nl);
-        else
-            RunLadderLanesSse2<1>(ladders, nl);
-        nl = 0;
-    }
     // More than 16 ladders run in one call (so do high-passes eight to a register): the more
     // independent filters side by side, the more of each sample's serial chain the processor
     // overlaps.
-    for (int done = 0; done < nl;) {
-        const int left = nl - done;
-        if (wide && left > 16) {
-            RunLadderLanesAvx512<4>(ladders + done, std::min(32, left));
-            done += 32;
-        } else if (wide && left > 8) {
-            RunLadderLanesAvx512<2>(ladders + done, std::min(16, left));
-            done += 16;
-        } else if (wide && left > 4) {
-            RunLadderLanesAvx512<1>(ladders + done, left);
-            done += 8;
-        } else if (avx && left > 16) {
-            RunLadderLanesAvx<4>(ladders + done, std::min(32, left));
-            done += 32;
-        } else if (avx && left > 8) {
-            RunLadderLanesAvx<2>(ladders + done, std::min(16, left));
-            done += 16;
-        } else if (avx && left > 4) {
-            RunLadderLanesAvx<1>(ladders + done, left);
-            done += 8;
-        } else if (avx && left > 1) {
-            RunLadderLanesAvxQuad(ladders + done, left);
-            done += 4;
-        } else if (left > 4) {
-            RunLadderLanesSse2<2>(ladders + done, std::min(8, left));
-            done += 8;
-        } else if (left > 1) {
-            RunLadderLanesSse2<1>(ladders + done, left);
-            done += 4;
-        } else {
-            (avx ? RunLadderAvx : RunLadderSse2)(*ladders[done]);
-            done += 1;
-        }
-    }
+    RunLaneGroups(kernels.ladders, ladders, nl);
     if (ladderCount > 0) {
         const TopEndMatch match = TopEndMatchAt(ladders[0]->r->context->sampleRate);
         if (match.d > 0)
             for (int i = 0; i < ladderCount; ++i)
                 MatchTopEnd(*ladders[i], match);
     }
-    if (nh > 0 && nh <= 4) {
-        if (nh == 1)
-            (avx ? RunHighPassAvx : RunHighPassSse2)(*highPasses[0]);
-        else if (avx)
-            RunHighPassLanesAvxQuad(highPasses, nh);
-        else
-            RunHighPassLanesSse2<1>(highPasses, nh);
-        return;
-    }
-    for (int done = 0; done < nh;) {
-        const int left = nh - done;
-        if (wide && left > 16) {
-            RunHighPassLanesAvx512<4>(highPasses + done, std::min(32, left));
-            done += 32;
-        } else if (wide && left > 8) {
-            RunHighPassLanesAvx512<2>(highPasses + done, std::min(16, left));
-            done += 16;
-        } else if (wide && left > 4) {
-            RunHighPassLanesAvx512<1>(highPasses + done, left);
-            done += 8;
-        } else if (avx && left > 8) {
-            RunHighPassLanesAvx<2>(highPasses + done, std::min(16, left));
-            done += 16;
-        } else if (avx && left > 4) {
-            RunHighPassLanesAvx<1>(highPasses + done, left);
-            done += 8;
-        } else if (avx && left > 1) {
-            RunHighPassLanesAvxQuad(highPasses + done, left);
-            done += 4;
-        } else if (left > 8) {
-            RunHighPassLanesSse2<4>(highPasses + done, std::min(16, left));
-            done += 16;
-        } else if (left > 4) {
-            RunHighPassLanesSse2<2>(highPasses + done, left);
-            done += 8;
-        } else if (left > 1) {
-            RunHighPassLanesSse2<1>(highPasses + done, left);
-            done += 4;
-        } else {
-            (avx ? RunHighPassAvx : RunHighPassSse2)(*highPasses[done]);
-            done += 1;
-        }
-    }
+    RunLaneGroups(kernels.highPasses, highPasses, nh);
 }
 
 bool ProcessorHasAvx512() { return gHasAvx512; }

@@ -13,6 +13,8 @@
 
 namespace halcyonx::oscillatorlanes {
 
+namespace {
+
 // --- Several voices side by side ------------------------------------------------------
 // Each lane runs exactly the scalar generator's operations in the same order (SSE2 or
 // AVX lanes, no contraction), so every voice's ring holds the samples the scalar code
@@ -466,31 +468,6 @@ __attribute__((target("avx"))) void BandLimitedSawLanesAvxQuad(OscillatorJob* co
     BandLimitedSawLanes<LanesAvxQuad, 1, kSync>(jobs, count);
 }
 
-// The sounding per-sample saws of `count` voices from jobs (at most 16), with their sync
-// streams where `sync`; returns the voices taken.
-int RunBandLimitedSaws(OscillatorJob* const* jobs, int count, bool avx, bool sync) {
-    using Kernel = void (*)(OscillatorJob* const*, int);
-    struct Choice {
-        Kernel plain, synced;
-        int take;
-    };
-    Choice c;
-    if (avx && count > 8)
-        c = {BandLimitedSawLanesAvx<2, false>, BandLimitedSawLanesAvx<2, true>, 16};
-    else if (avx && count > 4)
-        c = {BandLimitedSawLanesAvx<1, false>, BandLimitedSawLanesAvx<1, true>, 8};
-    else if (avx)
-        c = {BandLimitedSawLanesAvxQuad<false>, BandLimitedSawLanesAvxQuad<true>, 4};
-    else if (count > 8)
-        c = {BandLimitedSawLanesSse2<4, false>, BandLimitedSawLanesSse2<4, true>, 16};
-    else if (count > 4)
-        c = {BandLimitedSawLanesSse2<2, false>, BandLimitedSawLanesSse2<2, true>, 8};
-    else
-        c = {BandLimitedSawLanesSse2<1, false>, BandLimitedSawLanesSse2<1, true>, 4};
-    (sync ? c.synced : c.plain)(jobs, std::min(count, c.take));
-    return c.take;
-}
-
 void NaiveSawLanesSse2(OscillatorJob* const* jobs, int count) { NaiveSawLanes<LanesSse2>(jobs, count); }
 
 __attribute__((target("avx"))) void NaiveSawLanesAvx(OscillatorJob* const* jobs, int count) {
@@ -707,27 +684,6 @@ __attribute__((target("avx"))) void TriangleStageLanesAvxQuad(OscillatorJob* con
     TriangleStageLanes<LanesAvxQuad, 1>(jobs, outs, count);
 }
 
-// The triangle stages of `count` voices (at most 16); returns the voices taken.
-int RunTriangleStages(OscillatorJob* const* jobs, float* const* outs, int count, bool avx) {
-    using Kernel = void (*)(OscillatorJob* const*, float* const*, int);
-    Kernel k;
-    int take;
-    if (avx && count > 8)
-        k = TriangleStageLanesAvx<2>, take = 16;
-    else if (avx && count > 4)
-        k = TriangleStageLanesAvx<1>, take = 8;
-    else if (avx)
-        k = TriangleStageLanesAvxQuad, take = 4;
-    else if (count > 8)
-        k = TriangleStageLanesSse2<4>, take = 16;
-    else if (count > 4)
-        k = TriangleStageLanesSse2<2>, take = 8;
-    else
-        k = TriangleStageLanesSse2<1>, take = 4;
-    k(jobs, outs, std::min(count, take));
-    return take;
-}
-
 // SoftSaturate lane by lane in double precision (the same operations in the same order).
 template <class D>
 HALX_LANE_KERNEL D SoftSaturateDoubles(const D& x) {
@@ -920,5 +876,60 @@ __attribute__((noinline, target("avx"))) void SumAcrossLanesAvx(const Connection
                                                                 std::uint32_t* mixed, std::int8_t* lastOther) {
     SumAcrossLanes(records, factors, sources, skip, voices, layout, sums, mixed, lastOther);
 }
+
+} // namespace
+
+// Each family's groups, from the largest down. The per-sample saws and the triangle stages
+// take 16, 8 or 4 voices; the naive saws, sync streams and post filters eight (AVX) or four;
+// the sines four.
+constexpr LaneGroup<SawKernel> kSawsSse2[] = {
+    {8, 16, {BandLimitedSawLanesSse2<4, false>, BandLimitedSawLanesSse2<4, true>}},
+    {4, 8, {BandLimitedSawLanesSse2<2, false>, BandLimitedSawLanesSse2<2, true>}},
+    {0, 4, {BandLimitedSawLanesSse2<1, false>, BandLimitedSawLanesSse2<1, true>}},
+};
+constexpr LaneGroup<SawKernel> kSawsAvx[] = {
+    {8, 16, {BandLimitedSawLanesAvx<2, false>, BandLimitedSawLanesAvx<2, true>}},
+    {4, 8, {BandLimitedSawLanesAvx<1, false>, BandLimitedSawLanesAvx<1, true>}},
+    {0, 4, {BandLimitedSawLanesAvxQuad<false>, BandLimitedSawLanesAvxQuad<true>}},
+};
+constexpr LaneGroup<StageKernel> kTrianglesSse2[] = {
+    {8, 16, TriangleStageLanesSse2<4>},
+    {4, 8, TriangleStageLanesSse2<2>},
+    {0, 4, TriangleStageLanesSse2<1>},
+};
+constexpr LaneGroup<StageKernel> kTrianglesAvx[] = {
+    {8, 16, TriangleStageLanesAvx<2>},
+    {4, 8, TriangleStageLanesAvx<1>},
+    {0, 4, TriangleStageLanesAvxQuad},
+};
+constexpr LaneGroup<JobsKernel> kNaiveSawsSse2[] = {{0, 4, NaiveSawLanesSse2}};
+constexpr LaneGroup<JobsKernel> kNaiveSawsAvx[] = {{4, 8, NaiveSawLanesAvx}, {0, 4, NaiveSawLanesAvxQuad}};
+constexpr LaneGroup<JobsKernel> kSinesSse2[] = {{0, 4, RecursiveSineLanesSse2}};
+constexpr LaneGroup<JobsKernel> kSinesAvx[] = {{0, 4, RecursiveSineLanesAvxQuad}};
+constexpr LaneGroup<JobsKernel> kSyncStreamsSse2[] = {{0, 4, SyncStreamLanesSse2}};
+constexpr LaneGroup<JobsKernel> kSyncStreamsAvx[] = {{4, 8, SyncStreamLanesAvx}, {0, 4, SyncStreamLanesAvxQuad}};
+constexpr LaneGroup<JobsKernel> kPostFiltersSse2[] = {{0, 4, PostFilterLanesSse2}};
+constexpr LaneGroup<JobsKernel> kPostFiltersAvx[] = {{4, 8, PostFilterLanesAvx}, {0, 4, PostFilterLanesAvxQuad}};
+
+constexpr OscillatorKernels kKernelsSse2 = {
+    .bandLimitedSaws = kSawsSse2,
+    .naiveSaws = kNaiveSawsSse2,
+    .recursiveSines = kSinesSse2,
+    .syncStreams = kSyncStreamsSse2,
+    .triangleStages = kTrianglesSse2,
+    .postFilters = kPostFiltersSse2,
+    .sumAcross = SumAcrossLanesSse2,
+};
+constexpr OscillatorKernels kKernelsAvx = {
+    .bandLimitedSaws = kSawsAvx,
+    .naiveSaws = kNaiveSawsAvx,
+    .recursiveSines = kSinesAvx,
+    .syncStreams = kSyncStreamsAvx,
+    .triangleStages = kTrianglesAvx,
+    .postFilters = kPostFiltersAvx,
+    .sumAcross = SumAcrossLanesAvx,
+};
+
+const OscillatorKernels& OscillatorKernelsFor(bool avx) { return avx ? kKernelsAvx : kKernelsSse2; }
 
 } // namespace halcyonx::oscillatorlanes

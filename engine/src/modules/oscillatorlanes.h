@@ -2,6 +2,7 @@
 // several voices side by side, and the pieces of the one-voice code they share with it.
 #pragma once
 
+#include "lanegroups.h"
 #include "oscillatormodule.h"
 
 #include "engine/src/kernel/connections.h"
@@ -188,35 +189,30 @@ inline void StartSyncLag(OscillatorRecord& r, float inc) {
     }
 }
 
-// The kernels of several voices (jobs[0..count)); lanes past `count` repeat the first voice
-// and are dropped.
-void PostFilterLanesSse2(OscillatorJob* const* jobs, int count);
-__attribute__((target("avx"))) void PostFilterLanesAvx(OscillatorJob* const* jobs, int count);
-__attribute__((target("avx"))) void PostFilterLanesAvxQuad(OscillatorJob* const* jobs, int count);
-void NaiveSawLanesSse2(OscillatorJob* const* jobs, int count);
-__attribute__((target("avx"))) void NaiveSawLanesAvx(OscillatorJob* const* jobs, int count);
-__attribute__((target("avx"))) void NaiveSawLanesAvxQuad(OscillatorJob* const* jobs, int count);
-void SyncStreamLanesSse2(OscillatorJob* const* jobs, int count);
-__attribute__((target("avx"))) void SyncStreamLanesAvx(OscillatorJob* const* jobs, int count);
-__attribute__((target("avx"))) void SyncStreamLanesAvxQuad(OscillatorJob* const* jobs, int count);
-void RecursiveSineLanesSse2(OscillatorJob* const* jobs, int count);
-__attribute__((target("avx"))) void RecursiveSineLanesAvxQuad(OscillatorJob* const* jobs, int count);
+// The lane kernels of one instruction set by family, each a table of the groups its kernels
+// take (lanegroups.h). A kernel runs jobs[0..count) side by side; lanes past `count` repeat
+// the first voice and are dropped.
+using JobsKernel = void (*)(OscillatorJob* const* jobs, int count);
+using StageKernel = void (*)(OscillatorJob* const* jobs, float* const* outs, int count);
 
-// The sounding per-sample saws of `count` voices from jobs (at most 16), with their sync
-// streams where `sync`; returns the voices taken.
-int RunBandLimitedSaws(OscillatorJob* const* jobs, int count, bool avx, bool sync);
+// The sounding per-sample saws alone, and with their sync streams (output 4) from the same
+// frequency lanes.
+struct SawKernel {
+    JobsKernel plain;
+    JobsKernel synced;
+};
 
-// The triangle stages of `count` voices (at most 16); returns the voices taken.
-int RunTriangleStages(OscillatorJob* const* jobs, float* const* outs, int count, bool avx);
+struct OscillatorKernels {
+    const LaneGroup<SawKernel>* bandLimitedSaws;   // the per-sample saws of voices that sound
+    const LaneGroup<JobsKernel>* naiveSaws;        // the block-pitch saws without sync
+    const LaneGroup<JobsKernel>* recursiveSines;   // the block-pitch sines
+    const LaneGroup<JobsKernel>* syncStreams;      // the per-sample sync streams
+    const LaneGroup<StageKernel>* triangleStages;  // the triangle's output stage into outs
+    const LaneGroup<JobsKernel>* postFilters;      // the per-sample post filter of output 0
+    SumAcrossFunction sumAcross;                   // the control sums of eight voices side by side
+};
 
-// The control sums of `voices` voices with the arithmetic of eight side by side (input i's
-// sum of voice v in sums[i * kNumOscillatorBatch + v]).
-void SumAcrossLanesSse2(const ConnectionRecord* records, const float* factors, ModuleOutput* const* const* sources,
-                        const bool* skip, int voices, const InputLayout& layout, float* sums, std::uint32_t* mixed,
-                        std::int8_t* lastOther);
-__attribute__((target("avx"))) void SumAcrossLanesAvx(const ConnectionRecord* records, const float* factors,
-                                                      ModuleOutput* const* const* sources, const bool* skip,
-                                                      int voices, const InputLayout& layout, float* sums,
-                                                      std::uint32_t* mixed, std::int8_t* lastOther);
+// The SSE2 or the AVX kernels (as VoiceLanesUseAvx() chooses).
+const OscillatorKernels& OscillatorKernelsFor(bool avx);
 
 } // namespace halcyonx::oscillatorlanes

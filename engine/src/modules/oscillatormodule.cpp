@@ -1505,6 +1505,7 @@ namespace {
 HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
                                             const ConnectionRecord* connections, const std::uint8_t* counts,
                                             const bool avx) {
+    const OscillatorKernels& kernels = OscillatorKernelsFor(avx);
     OscillatorJob jobs[kNumOscillatorBatch];
     // The voices share the connection list: its amounts after curve and scale once for all,
     // kept in the first voice's record while the amounts and shapes stay.
@@ -1528,8 +1529,7 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
         shared = factors;
     }
     PreparedVoices prepared;
-    PrepareVoicesBody(records, sources, count, connections, counts, shared, jobs, prepared,
-                      avx ? SumAcrossLanesAvx : SumAcrossLanesSse2);
+    PrepareVoicesBody(records, sources, count, connections, counts, shared, jobs, prepared, kernels.sumAcross);
     const int n = prepared.n, nn = prepared.nn;
     OscillatorJob* const* naive = prepared.naive;
     // The per-sample saws of voices that sound (not held at their start) in lanes; the rest
@@ -1548,27 +1548,17 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
     }
     // A group whose voices all carry a sync stream gets the streams from the saw's lanes.
     bool streamDone[kNumOscillatorBatch] = {};
-    for (int done = 0; done < nsounding;) {
-        const int left = nsounding - done;
-        const int group = std::min(left, left > 8 ? 16 : left > 4 ? 8 : 4);   // as RunBandLimitedSaws takes them
+    ForEachLaneGroup(kernels.bandLimitedSaws, nsounding, [&](const SawKernel& kernel, int first, int group) {
+        OscillatorJob* const* voices = sounding + first;
         bool sync = true;
         for (int k = 0; k < group && sync; ++k)
-            sync = sounding[done + k]->out[4] != nullptr;
+            sync = voices[k]->out[4] != nullptr;
         if (sync)
             for (int k = 0; k < group; ++k)
-                streamDone[sounding[done + k] - jobs] = true;
-        done += RunBandLimitedSaws(sounding + done, left, avx, sync);
-    }
-    for (int done = 0; done < nn;) {
-        const int left = nn - done;
-        if (avx && left > 4) {
-            NaiveSawLanesAvx(naive + done, std::min(8, left));
-            done += 8;
-        } else {
-            (avx ? NaiveSawLanesAvxQuad : NaiveSawLanesSse2)(naive + done, std::min(4, left));
-            done += 4;
-        }
-    }
+                streamDone[voices[k] - jobs] = true;
+        (sync ? kernel.synced : kernel.plain)(voices, group);
+    });
+    RunLaneGroups(kernels.naiveSaws, naive, nn);
     // The block-pitch sines in lanes.
     OscillatorJob* sines[kNumOscillatorBatch];
     bool sineDone[kNumOscillatorBatch] = {};
@@ -1580,8 +1570,7 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
             sineDone[v] = true;
         }
     }
-    for (int done = 0; done < nsine; done += 4)
-        (avx ? RecursiveSineLanesAvxQuad : RecursiveSineLanesSse2)(sines + done, std::min(4, nsine - done));
+    RunLaneGroups(kernels.recursiveSines, sines, nsine);
     // The per-sample pulses run in Generate, voice by voice.
     const bool pulseDone[kNumOscillatorBatch] = {};
     // Every voice's generators, then the per-sample sync streams in lanes, then the
@@ -1602,16 +1591,7 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
         if (laned)
             synced[nsync++] = &j;
     }
-    for (int done = 0; done < nsync;) {
-        const int left = nsync - done;
-        if (avx && left > 4) {
-            SyncStreamLanesAvx(synced + done, std::min(8, left));
-            done += 8;
-        } else {
-            (avx ? SyncStreamLanesAvxQuad : SyncStreamLanesSse2)(synced + done, std::min(4, left));
-            done += 4;
-        }
-    }
+    RunLaneGroups(kernels.syncStreams, synced, nsync);
     // The output stages of the voices heard as a triangle, in lanes.
     OscillatorJob* triangles[kNumOscillatorBatch];
     float* triangleOuts[kNumOscillatorBatch];
@@ -1628,8 +1608,9 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
             stageDone[v] = true;
         }
     }
-    for (int done = 0; done < ntriangle;)
-        done += RunTriangleStages(triangles + done, triangleOuts + done, ntriangle - done, avx);
+    ForEachLaneGroup(kernels.triangleStages, ntriangle, [&](StageKernel kernel, int first, int group) {
+        kernel(triangles + first, triangleOuts + first, group);
+    });
     OscillatorJob* post[kNumOscillatorBatch];
     int npost = 0;
     for (int v = 0; v < n; ++v) {
@@ -1653,16 +1634,7 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
         if (batched)
             post[npost++] = &j;
     }
-    for (int done = 0; done < npost;) {
-        const int left = npost - done;
-        if (avx && left > 4) {
-            PostFilterLanesAvx(post + done, std::min(8, left));
-            done += 8;
-        } else {
-            (avx ? PostFilterLanesAvxQuad : PostFilterLanesSse2)(post + done, std::min(4, left));
-            done += 4;
-        }
-    }
+    RunLaneGroups(kernels.postFilters, post, npost);
 }
 
 void RenderOscillatorsSse2(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
