@@ -1,4 +1,5 @@
 #include "oscillatormodule.h"
+#include "oscillatorlanes.h"
 
 #include "engine/src/kernel/dspfunctions.h"
 #include "engine/src/kernel/kernel.h"
@@ -21,27 +22,7 @@ namespace halcyonx {
 
 namespace {
 
-const float kStep[] = {
-#include "engine/data/bandlimitedstep.inc"
-};
-static_assert(sizeof(kStep) / sizeof(kStep[0]) == kStepTableSize);
-
-// The step regrouped by offset: row x holds kStep[x + 64 k] for k < 31 (k = 31 is 0),
-// so the 31 taps at one offset are contiguous. Rows 0-129 cover offsets 0-128 and the
-// next row each interpolates towards.
-struct StepRows {
-    alignas(16) float rows[130][32];
-};
-
-StepRows MakeStepRows() {
-    StepRows r{};
-    for (int x = 0; x < 130; ++x)
-        for (int k = 0; k < 31; ++k)
-            r.rows[x][k] = kStep[x + 64 * k];
-    return r;
-}
-
-const StepRows kStepRows = MakeStepRows();
+using namespace oscillatorlanes;
 
 // dst[i] += add[i] for i < n.
 inline void AddSamples(float* dst, const float* add, int n) {
@@ -57,26 +38,10 @@ constexpr float kModelFactor[9] = {0.2973f, 0.2973f, 0.2973f, 0.2973f, 0.2973f,
 constexpr float kCoarseCurve[4] = {-12.0f, 0.0f, 12.0f, 24.0f};
 constexpr float kWidthCurve[7] = {0.504086f, 0.5164f, 0.61195f, 0.7194f, 0.82095f, 0.922459f, 0.97012f};
 constexpr float kWidthDepth[7] = {0.0f, 0.0119f, 0.1107f, 0.2164f, 0.3232f, 0.431f, 0.4671f};
-constexpr float kTwoPi = 6.2831855f;
 
 float V(std::int16_t word) { return static_cast<float>(word) / 16384.0f; }
 
 float Frac(float x) { return x - std::floor(x); }
-
-// A lead phase not yet set: the first block sets it to its target.
-constexpr float kNoLeadYet = 1e30f;
-
-// Single-precision sibling of SoftSaturate: the exponential series cut after t^5.
-float SoftSaturate5(float x) {
-    const float y = 2.0f * std::fabs(x);
-    const float y2 = y * y;
-    const float y3 = y2 * y;
-    const float y4 = y3 * y;
-    const float y5 = y4 * y;
-    const float e = 1.0f + y + y2 / 2.0f + y3 / 6.0f + y4 / 24.0f + y5 / 120.0f;
-    const float r = 1.0f - 2.0f / (1.0f + e);
-    return x < 0.0f ? -r : r;
-}
 
 // log(v + 1) of the 64 voice numbers, negated for even v (so -0 for voice 0), taken when the
 // library loads: the voices' pitch spread leans down and up in turn.
@@ -269,25 +234,7 @@ void Destroy(ModuleRecord* record) {
     ReleaseAudioOutputs(static_cast<OscillatorRecord*>(record)->outputs, 5);
 }
 
-// Offset with the wrap step's clamp: integer part 63 and fraction 1 from 64 on.
-void InsertSawStep(OscillatorRing& ring, float x) {
-    if (x >= 64.0f) {
-        const std::uint32_t start = (ring.write - 31u) & 63u;
-        for (int k = 0; k < 31; ++k)
-            ring.samples[(start + static_cast<std::uint32_t>(k)) & 63u] += kStep[63 + 64 * k + 1];
-        return;
-    }
-    InsertStep(ring, x, 1.0f);
-}
-
 // --- Generators ----------------------------------------------------------------
-
-struct Block {
-    float sr;
-    float F;
-    const float* f;   // per-sample frequencies (all F in block mode)
-    const float* sync;
-};
 
 // The phase runs alone in the serial loop; the divisions before it and the samples after
 // it run in vectors. A step adds to the 31 samples before the write index it fell due at,
@@ -423,32 +370,6 @@ void SetSoften(OscillatorRecord& r, float sr) {
     const double at44 = 2.0 * kSoftenSide * (1.0 - std::cos(kTwoPiD * 12500.0 / 44100.0));
     const double here = 2.0 * (1.0 - std::cos(kTwoPiD * 12500.0 * r.softenSpacing / sr));
     r.softenSide = static_cast<float>(at44 / here);
-}
-
-HALX_LANE_KERNEL void Soften(OscillatorRing& ring, float state[2], float side, std::int32_t spacing) {
-    float* __restrict samples = ring.samples;
-    const std::uint32_t read = ring.read;
-    const float centre = 1.0f - 2.0f * side;
-    float t[kBlockSamples + 4];   // two before the half, the half, two after it
-    t[0] = state[0];
-    t[1] = state[1];
-    t[kBlockSamples + 2] = samples[(read + kBlockSamples) & 63u];
-    t[kBlockSamples + 3] = samples[(read + kBlockSamples + 1u) & 63u];
-    if ((read & 31u) == 0u) {   // the usual case: the half in one piece
-        float* __restrict half = samples + read;
-        std::memcpy(t + 2, half, sizeof(float) * kBlockSamples);
-        const int d = spacing == 2 ? 2 : 1;
-        for (int i = 0; i < kBlockSamples; ++i)
-            half[i] = side * (t[i + 2 - d] + t[i + 2 + d]) + centre * t[i + 2];
-    } else {
-        for (std::uint32_t i = 0; i < kBlockSamples; ++i)
-            t[i + 2] = samples[(read + i) & 63u];
-        const std::uint32_t d = spacing == 2 ? 2u : 1u;
-        for (std::uint32_t i = 0; i < kBlockSamples; ++i)
-            samples[(read + i) & 63u] = side * (t[i + 2 - d] + t[i + 2 + d]) + centre * t[i + 2];
-    }
-    state[0] = t[kBlockSamples];
-    state[1] = t[kBlockSamples + 1];
 }
 
 // The per-sample path's saw and pulse are heard where its differentiated parabolas were:
@@ -763,38 +684,6 @@ void SyncedPulsePerSample(OscillatorRecord& r, const Block& b) {
     r.pulseCounter = counter;
 }
 
-// The block-pitch sine's set-up: the recursion's coefficient c, its two last values and the
-// ramp's share k; returns the phase step.
-struct SineStart {
-    float w, c, y1, y2, k;
-};
-
-SineStart StartRecursiveSine(OscillatorRecord& r, const Block& b) {
-    const float w = kTwoPi * b.F / b.sr;
-    float y1, y2, c;
-    if (r.sineLead == 0.0f) {
-        c = 2.0f * std::cos(w);
-        y1 = std::sin(r.sinePhase - w);
-        y2 = std::sin(r.sinePhase - 2.0f * w);
-    } else {
-        // The lead's change since the last block spread over this one: the wave runs at
-        // its frequency plus that change's 32nd for the block.
-        const float target = r.sineLead * w;
-        const float lead = r.sineLeadPhase == kNoLeadYet ? target : r.sineLeadPhase;
-        const float we = w + (target - lead) / 32.0f;
-        c = 2.0f * std::cos(we);
-        y1 = std::sin(r.sinePhase + lead - we);
-        y2 = std::sin(r.sinePhase + lead - 2.0f * we);
-        r.sineLeadPhase = target;
-    }
-    while (r.sinePhase > kTwoPi)
-        r.sinePhase -= kTwoPi;
-    r.sineTwoCos = c;
-    r.sineRampIncrement = b.F / b.sr;
-    const float k = 0.5f - 0.5f * SoftSaturate5((b.F - 5000.0f) * 0.1f);
-    return {w, c, y1, y2, k};
-}
-
 void RecursiveSine(OscillatorRecord& r, const Block& b) {
     const SineStart start = StartRecursiveSine(r, b);
     const float w = start.w, c = start.c, k = start.k;
@@ -897,24 +786,6 @@ void DirectSine(OscillatorRecord& r, const Block& b) {
     r.sinePhase = phase;
 }
 
-// A sync event's offset x (x >= 0) folded into 0..64: std::fmod(floor(x), 64) + the
-// fraction, with the remainder worked out exactly (whole / 64, its floor, the product and
-// the difference are all exact in single precision).
-float SyncOffset(float x) {
-    const float whole = std::floor(x);
-    const float rest = whole - 64.0f * std::floor(whole * 0.015625f);
-    return rest + (x - whole);
-}
-
-// The sync stream's first block with a lag: its phase starts as far behind as the lag's
-// samples of the first pitch `inc`, as a stream started that much later would.
-inline void StartSyncLag(OscillatorRecord& r, float inc) {
-    if (r.syncLag != 0.0f && r.syncLagPhase == kNoLeadYet) {
-        r.syncLagPhase = r.syncLag * inc;
-        r.syncPhase += r.syncLagPhase;
-    }
-}
-
 // One step of the sync stream's phase for a phase step `inc`, its lag `o` following the pitch.
 inline float LaggedSyncStep(float inc, float lag, float rate, float& o) {
     const float before = o;
@@ -976,610 +847,6 @@ void SyncStream(OscillatorRecord& r, const Block& b, bool perSample, float* out)
 
 
 
-// One voice's block between the steps of Render.
-struct OscillatorJob {
-    OscillatorRecord* r;
-    float sr;
-    float F;
-    const float* sync;
-    bool perSample, syncOn;
-    bool ranA, ranB, ranC, triangleFromC;
-    std::uint32_t roles;   // the roles present on outputs with a buffer: bit 1 << role
-
-    bool Saw() const { return (roles & 1u << kRoleSaw) != 0u; }
-    bool Pulse() const { return (roles & 1u << kRolePulse) != 0u; }
-    bool Sine() const { return (roles & 1u << kRoleSine) != 0u; }
-    bool Triangle() const { return (roles & 1u << kRoleTriangle) != 0u; }
-    const float* postInput;   // the batched post filter's input: the saw ring's read half (negated) or output 0
-    float* out[5];            // outputs 0 and 4's buffers (null: none); 1-3 only where their role is read
-    float f[kBlockSamples];
-    float inputA[kBlockSamples];
-};
-
-// --- Several voices side by side ------------------------------------------------------
-// Each lane runs exactly the scalar generator's operations in the same order (SSE2 or
-// AVX lanes, no contraction), so every voice's ring holds the samples the scalar code
-// writes.
-
-// x - floor(x) as the scalar Frac computes it (floor is exact; the sign of x is kept).
-template <class L>
-HALX_LANE_KERNEL typename L::F FracLanes(const typename L::F& x) {
-    using F = typename L::F;
-    using I = typename L::I;
-    if constexpr (L::kFloors) {
-        return x - L::Floor(x);
-    } else {
-        const F absMask = reinterpret_cast<F>(I{} + 0x7FFFFFFF);
-        const F one = F{} + 1.0f;
-        const F inRange = L::Less(L::And(x, absMask), F{} + 8388608.0f);
-        F t = L::Truncate(x);
-        t = t - L::And(L::NotLessEqual(t, x), one);
-        t = L::Or(t, L::AndNot(absMask, x));
-        const F fl = L::Or(L::And(inRange, t), L::AndNot(inRange, x));
-        return x - fl;
-    }
-}
-
-// Lane masks as bits (lane l at bit l).
-template <class L>
-HALX_LANE_KERNEL int LaneBits(const typename L::F& m) {
-    if constexpr (L::kWidth == 8)
-        return L::MoveMask(m);
-    else
-        return _mm_movemask_ps(m);
-}
-
-template <class L>
-HALX_LANE_KERNEL typename L::F LessLanes(const typename L::F& a, const typename L::F& b) {
-    if constexpr (L::kWidth == 8)
-        return L::Less(a, b);
-    else
-        return _mm_cmplt_ps(a, b);
-}
-
-// a where the mask is set, b elsewhere.
-template <class L>
-HALX_LANE_KERNEL typename L::F SelectLanes(const typename L::F& mask, const typename L::F& a,
-                                           const typename L::F& b) {
-    using I = typename L::I;
-    const I m = reinterpret_cast<I>(mask);
-    return reinterpret_cast<typename L::F>((m & reinterpret_cast<I>(a)) | (~m & reinterpret_cast<I>(b)));
-}
-
-// Unaligned load and store of a lane vector.
-template <class V>
-HALX_LANE_KERNEL V LoadAny(const float* p) {
-    V v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <class V>
-HALX_LANE_KERNEL void StoreAny(float* p, const V& v) {
-    std::memcpy(p, &v, sizeof v);
-}
-
-// The first lanes of an eight-lane mask: kTailMask + 8 - n has n lanes set.
-alignas(32) const std::int32_t kTailMask[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
-
-// dst[i] += t[i] for i < n, kWidth at a time; with eight lanes the rest in one masked
-// vector whose lanes past n are neither read nor written.
-template <class L>
-HALX_LANE_KERNEL void AddTaps(float* dst, const float* t, int n) {
-    using F = typename L::F;
-    constexpr int W = L::kWidth;
-    int i = 0;
-    for (; i + W <= n; i += W)
-        StoreAny(dst + i, LoadAny<F>(dst + i) + LoadAny<F>(t + i));
-    if constexpr (W == 8) {
-        if (i < n) {   // builtins: the caller has AVX, this inline function has not
-            using M = std::int32_t __attribute__((vector_size(32)));
-            M mask;
-            std::memcpy(&mask, kTailMask + 8 - (n - i), sizeof mask);
-            const F sum = L::MaskLoad(reinterpret_cast<const F*>(dst + i), mask) +
-                          L::MaskLoad(reinterpret_cast<const F*>(t + i), mask);
-            L::MaskStore(reinterpret_cast<F*>(dst + i), mask, sum);
-        }
-    } else {
-        for (; i < n; ++i)
-            dst[i] += t[i];
-    }
-}
-
-// InsertSawStep with the taps worked out and added kWidth at a time (element-wise, so the
-// same sums as InsertStep's four at a time).
-template <class L>
-HALX_LANE_KERNEL void InsertSawStepLanes(OscillatorRing& ring, float x) {
-    using F = typename L::F;
-    constexpr int W = L::kWidth;
-    if (x >= 64.0f) {
-        InsertSawStep(ring, x);
-        return;
-    }
-    if (!(x >= 0.0f))
-        x = 0.0f;
-    const int xi = static_cast<int>(x);
-    const float frac = x - static_cast<float>(xi);
-    const float* a = kStepRows.rows[xi];
-    const float* b = kStepRows.rows[xi + 1];
-    alignas(32) float taps[32];
-    const F vf = F{} + frac, va = F{} + 1.0f;
-    for (int k = 0; k < 32; k += W) {
-        const F ak = LoadAny<F>(a + k);
-        StoreAny(taps + k, va * (ak + vf * (LoadAny<F>(b + k) - ak)));
-    }
-    const int start = static_cast<int>((ring.write - 31u) & 63u);
-    const int run = std::min(31, 64 - start);
-    AddTaps<L>(ring.samples + start, taps, run);
-    AddTaps<L>(ring.samples, taps + run, 31 - run);
-}
-
-template <class L>
-HALX_LANE_KERNEL typename L::F XorLanes(const typename L::F& a, const typename L::F& b) {
-    if constexpr (L::kWidth == 8)
-        return L::Xor(a, b);
-    else
-        return _mm_xor_ps(a, b);
-}
-
-// The per-sample path's post filter of kWidth voices (output 0 in place); lanes past
-// `count` repeat the first voice and are dropped.
-template <class L>
-HALX_LANE_KERNEL void PostFilterLanes(OscillatorJob* const* jobs, int count) {
-    using F = typename L::F;
-    constexpr int N = L::kWidth;
-    alignas(32) float a[N], b[N], s1[N], s2[N], signs[N];
-    alignas(32) float xT[kBlockSamples][N];
-    float* outs[N];
-    const float* ins[N];
-    for (int l = 0; l < N; ++l) {
-        const OscillatorRecord& r = *jobs[l < count ? l : 0]->r;
-        a[l] = r.postA;
-        b[l] = r.postB;
-        s1[l] = r.postState1;
-        s2[l] = r.postState2;
-        outs[l] = jobs[l < count ? l : 0]->out[0];
-        ins[l] = jobs[l < count ? l : 0]->postInput;
-        signs[l] = ins[l] != outs[l] ? -0.0f : 0.0f;
-    }
-    ToLanes(ins, N, &xT[0][0]);
-    // Inputs read from a saw ring take the output stage's negation (a sign flip).
-    const F sign = LoadLanes<F>(signs);
-    const F va = LoadLanes<F>(a), vb = LoadLanes<F>(b);
-    const F ca = 1.0f - va, cb = 1.0f - vb;
-    F v1 = LoadLanes<F>(s1), v2 = LoadLanes<F>(s2);
-#pragma GCC unroll 4
-    for (int i = 0; i < kBlockSamples; ++i) {
-        const F x = XorLanes<L>(LoadLanes<F>(xT[i]), sign);
-        v1 = ca * x + va * v1;
-        v2 = cb * x + vb * v2;
-        StoreLanes(xT[i], -1.088f * v1 - 1.44f * (x - v2));
-    }
-    StoreLanes(s1, v1);
-    StoreLanes(s2, v2);
-    for (int l = 0; l < count && l < N; ++l) {
-        OscillatorRecord& r = *jobs[l]->r;
-        r.postState1 = s1[l];
-        r.postState2 = s2[l];
-    }
-    FromLanes(&xT[0][0], N, outs, std::min(count, N));
-}
-
-void PostFilterLanesSse2(OscillatorJob* const* jobs, int count) { PostFilterLanes<LanesSse2>(jobs, count); }
-
-__attribute__((target("avx"))) void PostFilterLanesAvx(OscillatorJob* const* jobs, int count) {
-    PostFilterLanes<LanesAvx>(jobs, count);
-}
-
-// Four lanes in AVX's three-operand instructions: fewer register copies than SSE2's.
-__attribute__((target("avx"))) void PostFilterLanesAvxQuad(OscillatorJob* const* jobs, int count) {
-    PostFilterLanes<LanesAvxQuad>(jobs, count);
-}
-
-// NaiveSaw of kWidth voices; lanes past `count` repeat the first voice and are dropped.
-template <class L>
-HALX_LANE_KERNEL void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
-    using F = typename L::F;
-    constexpr int N = L::kWidth;
-    OscillatorRecord* rec[N];
-    alignas(32) float ph[N], fg0[N], st[N];
-    for (int l = 0; l < N; ++l) {
-        const OscillatorJob& j = *jobs[l < count ? l : 0];
-        rec[l] = j.r;
-        ph[l] = j.r->sawPhase;
-        fg0[l] = j.r->previousFrequency;
-        st[l] = (j.F - j.r->previousFrequency) / 32.0f;
-    }
-    const float sr = jobs[0]->sr;
-    const F vsr = F{} + sr;
-    const F k = F{} + rec[0]->sawOffset;   // the voices share one rate
-    const F half = F{} - 0.5f;
-    const F step = LoadLanes<F>(st);
-    F fg = LoadLanes<F>(fg0);
-    F phase = LoadLanes<F>(ph);
-    // The samples wait in lanes and the steps wait for them: a step adds to the 31 samples
-    // before the write index it fell due at, so added once the block is in the ring (in
-    // the order they fell due) it meets the same samples with the same sums.
-    struct PendingStep {
-        float x;
-        std::uint32_t write;
-    };
-    const int n = std::min(count, N);
-    alignas(32) float valT[kBlockSamples][N];
-    PendingStep pending[N][kBlockSamples];
-    int npending[N] = {};
-    std::uint32_t write0[N];
-    for (int l = 0; l < N; ++l)
-        write0[l] = rec[l]->ringA.write;
-#pragma GCC unroll 4
-    for (int i = 0; i < kBlockSamples; ++i) {
-        const F inc = fg / vsr;
-        phase = phase - inc;
-        StoreLanes(valT[i], phase - fg * k);
-        const int wrapped = LaneBits<L>(LessLanes<L>(phase, half));
-        if (wrapped != 0) {
-            alignas(32) float fgs[N];
-            StoreLanes(ph, phase);
-            StoreLanes(fgs, fg);
-            for (int bits = wrapped; bits != 0; bits &= bits - 1) {
-                const int l = __builtin_ctz(static_cast<unsigned>(bits));
-                const float period64 = 64.0f * (sr / fgs[l]);
-                const float x = (-0.5f - ph[l]) * period64;
-                ph[l] += 1.0f;
-                if (l < count)
-                    pending[l][npending[l]++] = {x, (write0[l] + static_cast<std::uint32_t>(i) + 1u) & 63u};
-            }
-            phase = LoadLanes<F>(ph);
-        }
-        fg = fg + step;
-    }
-    StoreLanes(ph, phase);
-    // Every ring at a block boundary (the usual case): the block four voices at a time.
-    bool whole = true;
-    float* blocks[N] = {};
-    for (int l = 0; l < n; ++l) {
-        whole = whole && (write0[l] & 31u) == 0u;
-        blocks[l] = rec[l]->ringA.samples + write0[l];
-    }
-    if (whole)
-        FromLanes(&valT[0][0], N, blocks, n);
-    for (int l = 0; l < n; ++l) {
-        OscillatorRing& ring = rec[l]->ringA;
-        if (!whole)
-            for (int i = 0; i < kBlockSamples; ++i)
-                ring.samples[(write0[l] + static_cast<std::uint32_t>(i)) & 63u] = valT[i][l];
-        for (int e = 0; e < npending[l]; ++e) {
-            ring.write = pending[l][e].write;
-            InsertSawStepLanes<L>(ring, pending[l][e].x);
-        }
-        ring.write = (write0[l] + 32u) & 63u;
-        rec[l]->sawPhase = ph[l];
-    }
-}
-
-// InsertStep with the taps worked out kWidth at a time (element-wise, so the same sums), for
-// callers compiled for the lanes' instructions.
-template <class L>
-HALX_LANE_KERNEL void InsertStepLanes(OscillatorRing& ring, float x, float amplitude) {
-    using F = typename L::F;
-    constexpr int W = L::kWidth;
-    if (!(x >= 0.0f))
-        x = 0.0f;
-    if (x > 128.0f)
-        x = 128.0f;
-    const int xi = static_cast<int>(x);
-    const float frac = x - static_cast<float>(xi);
-    const float* a = kStepRows.rows[xi];
-    const float* b = kStepRows.rows[xi + 1];
-    alignas(32) float taps[32];
-    const F vf = F{} + frac, va = F{} + amplitude;
-    for (int k = 0; k < 32; k += W) {
-        const F ak = LoadAny<F>(a + k);
-        StoreAny(taps + k, va * (ak + vf * (LoadAny<F>(b + k) - ak)));
-    }
-    const int start = static_cast<int>((ring.write - 31u) & 63u);
-    const int run = std::min(31, 64 - start);
-    AddTaps<L>(ring.samples + start, taps, run);
-    AddTaps<L>(ring.samples, taps + run, 31 - run);
-}
-
-// BandLimitedSawPerSample of kWidth x Q voices that already sound (their lead on its way,
-// none held at its start); lanes past `count` repeat the first voice and are dropped.
-// kSync: the voices' sync streams (SyncStream into output 4) as well, from the same
-// frequency lanes.
-template <class L, int Q, bool kSync>
-HALX_LANE_KERNEL void BandLimitedSawLanes(OscillatorJob* const* jobs, int count) {
-    using F = typename L::F;
-    constexpr int W = L::kWidth;
-    constexpr int N = W * Q;
-    OscillatorRecord* rec[N];
-    alignas(32) float ph[N], lo[N], sph[N], slo[N], fT[kBlockSamples][N];
-    const float* fs[N];
-    float* syncOut[N] = {};
-    for (int l = 0; l < N; ++l) {
-        const OscillatorJob& j = *jobs[l < count ? l : 0];
-        rec[l] = j.r;
-        if (kSync)
-            StartSyncLag(*j.r, j.f[0] / j.sr);
-        ph[l] = j.r->sawPhase;
-        lo[l] = j.r->parabolicSawLeadPhase;
-        sph[l] = j.r->syncPhase;
-        slo[l] = j.r->syncLagPhase;
-        fs[l] = j.f;
-        if (kSync && l < count) {
-            syncOut[l] = j.out[4];
-            ClearBlock(syncOut[l]);
-        }
-    }
-    ToLanes(fs, N, &fT[0][0]);
-    const float sr = jobs[0]->sr;
-    const F vsr = F{} + sr;
-    const F k = F{} + rec[0]->sawOffset;   // the voices share one rate
-    const float followSamples = rec[0]->parabolicFollow;
-    const F follow = F{} + followSamples;
-    const F rate = F{} + rec[0]->parabolicLeadRate;
-    const float syncLagSamples = kSync ? rec[0]->syncLag : 0.0f;
-    const F syncLag = F{} + syncLagSamples;
-    const F syncLagRate = F{} + rec[0]->syncLagRate;
-    const F half = F{} - 0.5f;
-    F phase[Q], o[Q], sp[Q], so[Q];
-    for (int q = 0; q < Q; ++q) {
-        phase[q] = LoadLanes<F>(ph + W * q);
-        o[q] = LoadLanes<F>(lo + W * q);
-        sp[q] = LoadLanes<F>(sph + W * q);
-        so[q] = LoadLanes<F>(slo + W * q);
-    }
-    struct PendingStep {
-        float x;
-        std::uint32_t write;
-    };
-    const int n = std::min(count, N);
-    alignas(32) float valT[kBlockSamples][N];
-    PendingStep pending[N][kBlockSamples];
-    int npending[N] = {};
-    std::uint32_t write0[N];
-    for (int l = 0; l < N; ++l)
-        write0[l] = rec[l]->ringA.write;
-    auto run = [&](auto led, auto lagged) __attribute__((always_inline)) {
-        for (int i = 0; i < kBlockSamples; ++i) {
-#pragma GCC unroll 4
-            for (int q = 0; q < Q; ++q) {
-                const F fi = LoadLanes<F>(&fT[i][W * q]);
-                F inc = fi / vsr;
-                if constexpr (kSync) {
-                    if constexpr (decltype(lagged)::value) {   // LaggedSyncStep lane by lane
-                        const F before = so[q];
-                        so[q] = so[q] + syncLagRate * (syncLag * inc - so[q]);
-                        sp[q] = sp[q] - (inc - (so[q] - before));
-                    } else {
-                        sp[q] = sp[q] - inc;
-                    }
-                    const int synced = LaneBits<L>(LessLanes<L>(sp[q], half));
-                    if (synced != 0) {
-                        float* s = sph + W * q;
-                        StoreLanes(s, sp[q]);
-                        for (int bits = synced; bits != 0; bits &= bits - 1) {
-                            const int l = __builtin_ctz(static_cast<unsigned>(bits));
-                            const float before = s[l];
-                            s[l] += 1.0f;
-                            if (W * q + l < count)
-                                syncOut[W * q + l][i] = SyncOffset((-0.5f - before) * rec[W * q + l]->period64);
-                        }
-                        sp[q] = LoadLanes<F>(s);
-                    }
-                }
-                if constexpr (decltype(led)::value) {
-                    const F before = o[q];
-                    o[q] = o[q] + rate * (follow * inc - o[q]);
-                    inc = inc + (o[q] - before);
-                }
-                phase[q] = phase[q] - inc;
-                StoreLanes(&valT[i][W * q], fi * k - phase[q]);
-                const int wrapped = LaneBits<L>(LessLanes<L>(phase[q], half));
-                if (wrapped != 0) {
-                    float* p = ph + W * q;
-                    StoreLanes(p, phase[q]);
-                    for (int bits = wrapped; bits != 0; bits &= bits - 1) {
-                        const int l = __builtin_ctz(static_cast<unsigned>(bits));
-                        const int v = W * q + l;
-                        const float x = (-0.5f - p[l]) * (64.0f * sr / fT[i][v]);
-                        p[l] += 1.0f;
-                        if (v < count)
-                            pending[v][npending[v]++] = {std::min(x, 64.0f),
-                                                         (write0[v] + static_cast<std::uint32_t>(i) + 1u) & 63u};
-                    }
-                    phase[q] = LoadLanes<F>(p);
-                }
-            }
-        }
-    };
-    if (syncLagSamples != 0.0f)   // above 44.1 kHz, where the saw is led as well
-        run(std::true_type{}, std::true_type{});
-    else if (followSamples == 0.0f)
-        run(std::false_type{}, std::false_type{});
-    else
-        run(std::true_type{}, std::false_type{});
-    for (int q = 0; q < Q; ++q) {
-        StoreLanes(ph + W * q, phase[q]);
-        StoreLanes(lo + W * q, o[q]);
-        StoreLanes(sph + W * q, sp[q]);
-        StoreLanes(slo + W * q, so[q]);
-    }
-    bool whole = true;
-    float* blocks[N] = {};
-    for (int l = 0; l < n; ++l) {
-        whole = whole && (write0[l] & 31u) == 0u;
-        blocks[l] = rec[l]->ringA.samples + write0[l];
-    }
-    if (whole)
-        FromLanes(&valT[0][0], N, blocks, n);
-    for (int l = 0; l < n; ++l) {
-        OscillatorRecord& r = *rec[l];
-        OscillatorRing& ring = r.ringA;
-        if (!whole)
-            for (int i = 0; i < kBlockSamples; ++i)
-                ring.samples[(write0[l] + static_cast<std::uint32_t>(i)) & 63u] = valT[i][l];
-        for (int e = 0; e < npending[l]; ++e) {
-            ring.write = pending[l][e].write;
-            InsertStepLanes<L>(ring, pending[l][e].x, -1.0f);
-        }
-        ring.write = (write0[l] + 32u) & 63u;
-        r.sawPhase = ph[l];
-        r.parabolicSawLeadPhase = lo[l];
-        if (kSync) {
-            r.syncPhase = sph[l];
-            r.syncLagPhase = slo[l];
-        }
-        Soften(ring, r.softenedA, r.softenSide, r.softenSpacing);
-    }
-}
-
-template <int Q, bool kSync>
-void BandLimitedSawLanesSse2(OscillatorJob* const* jobs, int count) {
-    BandLimitedSawLanes<LanesSse2, Q, kSync>(jobs, count);
-}
-
-template <int Q, bool kSync>
-__attribute__((target("avx"))) void BandLimitedSawLanesAvx(OscillatorJob* const* jobs, int count) {
-    BandLimitedSawLanes<LanesAvx, Q, kSync>(jobs, count);
-}
-
-template <bool kSync>
-__attribute__((target("avx"))) void BandLimitedSawLanesAvxQuad(OscillatorJob* const* jobs, int count) {
-    BandLimitedSawLanes<LanesAvxQuad, 1, kSync>(jobs, count);
-}
-
-// The sounding per-sample saws of `count` voices from jobs (at most 16), with their sync
-// streams where `sync`; returns the voices taken.
-int RunBandLimitedSaws(OscillatorJob* const* jobs, int count, bool avx, bool sync) {
-    using Kernel = void (*)(OscillatorJob* const*, int);
-    struct Choice {
-        Kernel plain, synced;
-        int take;
-    };
-    Choice c;
-    if (avx && count > 8)
-        c = {BandLimitedSawLanesAvx<2, false>, BandLimitedSawLanesAvx<2, true>, 16};
-    else if (avx && count > 4)
-        c = {BandLimitedSawLanesAvx<1, false>, BandLimitedSawLanesAvx<1, true>, 8};
-    else if (avx)
-        c = {BandLimitedSawLanesAvxQuad<false>, BandLimitedSawLanesAvxQuad<true>, 4};
-    else if (count > 8)
-        c = {BandLimitedSawLanesSse2<4, false>, BandLimitedSawLanesSse2<4, true>, 16};
-    else if (count > 4)
-        c = {BandLimitedSawLanesSse2<2, false>, BandLimitedSawLanesSse2<2, true>, 8};
-    else
-        c = {BandLimitedSawLanesSse2<1, false>, BandLimitedSawLanesSse2<1, true>, 4};
-    (sync ? c.synced : c.plain)(jobs, std::min(count, c.take));
-    return c.take;
-}
-
-void NaiveSawLanesSse2(OscillatorJob* const* jobs, int count) { NaiveSawLanes<LanesSse2>(jobs, count); }
-
-__attribute__((target("avx"))) void NaiveSawLanesAvx(OscillatorJob* const* jobs, int count) {
-    NaiveSawLanes<LanesAvx>(jobs, count);
-}
-
-__attribute__((target("avx"))) void NaiveSawLanesAvxQuad(OscillatorJob* const* jobs, int count) {
-    NaiveSawLanes<LanesAvxQuad>(jobs, count);
-}
-
-// The per-sample path's sync stream (SyncStream) of kWidth voices into their output 4;
-// lanes past `count` repeat the first voice and are dropped.
-template <class L>
-HALX_LANE_KERNEL void SyncStreamLanes(OscillatorJob* const* jobs, int count) {
-    using F = typename L::F;
-    constexpr int N = L::kWidth;
-    alignas(32) float fT[kBlockSamples][N], outT[kBlockSamples][N];
-    alignas(32) float ph[N], lo[N];
-    const float* fs[N];
-    float* outs[N];
-    for (int l = 0; l < N; ++l) {
-        const OscillatorJob& j = *jobs[l < count ? l : 0];
-        StartSyncLag(*j.r, j.f[0] / j.sr);
-        ph[l] = j.r->syncPhase;
-        lo[l] = j.r->syncLagPhase;
-        fs[l] = j.f;
-        outs[l] = j.out[4];
-    }
-    ToLanes(fs, N, &fT[0][0]);
-    const F vsr = F{} + jobs[0]->sr;
-    const float lagSamples = jobs[0]->r->syncLag;   // the voices share one rate
-    const F lag = F{} + lagSamples, rate = F{} + jobs[0]->r->syncLagRate;
-    const F half = F{} - 0.5f;
-    F phase = LoadLanes<F>(ph), o = LoadLanes<F>(lo);
-    auto run = [&](auto lagged) __attribute__((always_inline)) {
-        for (int i = 0; i < kBlockSamples; ++i) {
-            const F inc = LoadLanes<F>(fT[i]) / vsr;
-            if constexpr (decltype(lagged)::value) {   // LaggedSyncStep lane by lane
-                const F before = o;
-                o = o + rate * (lag * inc - o);
-                phase = phase - (inc - (o - before));
-            } else {
-                phase = phase - inc;
-            }
-            const int wrapped = LaneBits<L>(LessLanes<L>(phase, half));
-            StoreLanes(outT[i], F{});
-            if (wrapped != 0) {
-                StoreLanes(ph, phase);
-                for (int bits = wrapped; bits != 0; bits &= bits - 1) {
-                    const int l = __builtin_ctz(static_cast<unsigned>(bits));
-                    const float before = ph[l];
-                    ph[l] += 1.0f;
-                    if (l >= count)
-                        continue;
-                    outT[i][l] = SyncOffset((-0.5f - before) * jobs[l]->r->period64);
-                }
-                phase = LoadLanes<F>(ph);
-            }
-        }
-    };
-    if (lagSamples != 0.0f)
-        run(std::true_type{});
-    else
-        run(std::false_type{});
-    StoreLanes(ph, phase);
-    StoreLanes(lo, o);
-    const int n = std::min(count, N);
-    for (int l = 0; l < n; ++l) {
-        jobs[l]->r->syncPhase = ph[l];
-        jobs[l]->r->syncLagPhase = lo[l];
-    }
-    FromLanes(&outT[0][0], N, outs, n);
-}
-
-void SyncStreamLanesSse2(OscillatorJob* const* jobs, int count) { SyncStreamLanes<LanesSse2>(jobs, count); }
-
-__attribute__((target("avx"))) void SyncStreamLanesAvx(OscillatorJob* const* jobs, int count) {
-    SyncStreamLanes<LanesAvx>(jobs, count);
-}
-
-__attribute__((target("avx"))) void SyncStreamLanesAvxQuad(OscillatorJob* const* jobs, int count) {
-    SyncStreamLanes<LanesAvxQuad>(jobs, count);
-}
-
-// |x| lane by lane.
-template <class L>
-HALX_LANE_KERNEL typename L::F AbsLanes(const typename L::F& x) {
-    using F = typename L::F;
-    using I = typename L::I;
-    return reinterpret_cast<F>(reinterpret_cast<I>(x) & (I{} + 0x7FFFFFFF));
-}
-
-// SoftSaturate5 lane by lane (the same operations in the same order).
-template <class L>
-HALX_LANE_KERNEL typename L::F SoftSaturate5Lanes(const typename L::F& x) {
-    using F = typename L::F;
-    const F y = 2.0f * AbsLanes<L>(x);
-    const F y2 = y * y;
-    const F y3 = y2 * y;
-    const F y4 = y3 * y;
-    const F y5 = y4 * y;
-    const F e = 1.0f + y + y2 / 2.0f + y3 / 6.0f + y4 / 24.0f + y5 / 120.0f;
-    const F r = 1.0f - 2.0f / (1.0f + e);
-    return SelectLanes<L>(LessLanes<L>(x, F{}), -r, r);
-}
-
 // Where a voice's output stage writes: its first output with a buffer (null: none), and
 // that output's role.
 float* StageOutput(const OscillatorJob& j, int& role) {
@@ -1595,220 +862,6 @@ float* StageOutput(const OscillatorJob& j, int& role) {
     return nullptr;
 }
 
-// The triangle's output stage (Finish's integrator of ring C, or B on the per-sample path)
-// of kWidth x Q voices into outs; lanes past `count` repeat the first voice and are dropped.
-template <class L, int Q>
-HALX_LANE_KERNEL void TriangleStageLanes(OscillatorJob* const* jobs, float* const* outs, int count) {
-    using F = typename L::F;
-    constexpr int W = L::kWidth;
-    constexpr int N = W * Q;
-    alignas(32) float fT[kBlockSamples][N], xT[kBlockSamples][N];
-    alignas(32) float aux[N], auxInc[N], integ[N], lps[N], a0[N], a0c[N], steps[N], leads[N];
-    alignas(32) float rings[N][kBlockSamples];
-    const float* fs[N];
-    const float* xs[N];
-    for (int l = 0; l < N; ++l) {
-        const OscillatorJob& j = *jobs[l < count ? l : 0];
-        const OscillatorRecord& r = *j.r;
-        const OscillatorRing& ring = j.triangleFromC ? r.ringC : r.ringB;
-        if ((ring.read & 31u) == 0u) {
-            xs[l] = ring.samples + ring.read;
-        } else {
-            for (int i = 0; i < kBlockSamples; ++i)
-                rings[l][i] = ring.samples[(ring.read + static_cast<std::uint32_t>(i)) & 63u];
-            xs[l] = rings[l];
-        }
-        fs[l] = j.f;
-        aux[l] = r.auxPhase;
-        auxInc[l] = r.auxIncrement;
-        integ[l] = r.triangleIntegrator;
-        lps[l] = r.triangleLowpass;
-        a0[l] = r.a0;
-        a0c[l] = r.a0Complement;
-        steps[l] = r.triangleStep;
-        leads[l] = r.auxLeadPhase;
-    }
-    ToLanes(fs, N, &fT[0][0]);
-    ToLanes(xs, N, &xT[0][0]);
-    const float sr = jobs[0]->sr;
-    F ax[Q], ai[Q], it[Q], lp[Q], ka[Q], kc[Q], ks[Q], ld[Q];
-    for (int q = 0; q < Q; ++q) {
-        ax[q] = LoadLanes<F>(aux + W * q);
-        ai[q] = LoadLanes<F>(auxInc + W * q);
-        it[q] = LoadLanes<F>(integ + W * q);
-        lp[q] = LoadLanes<F>(lps + W * q);
-        ka[q] = LoadLanes<F>(a0 + W * q);
-        kc[q] = LoadLanes<F>(a0c + W * q);
-        ks[q] = LoadLanes<F>(steps + W * q);
-        ld[q] = LoadLanes<F>(leads + W * q);
-    }
-    const OscillatorRecord& first = *jobs[0]->r;
-    const float auxLead = first.auxLead, auxLeadRate = first.auxLeadRate;
-    const F half = F{} - 0.5f;
-    for (int i = 0; i < kBlockSamples; ++i) {
-#pragma GCC unroll 8
-        for (int q = 0; q < Q; ++q) {
-            const F fi = LoadLanes<F>(&fT[i][W * q]);
-            const F x = LoadLanes<F>(&xT[i][W * q]);
-            ax[q] = ax[q] - ai[q];
-            ax[q] = SelectLanes<L>(LessLanes<L>(ax[q], half), ax[q] + 1.0f, ax[q]);
-            ai[q] = fi / sr;
-            it[q] = it[q] + x * fi * ks[q];
-            lp[q] = ka[q] * lp[q] + kc[q] * it[q];
-            const F d = (fi - 5000.0f) * 0.1f;
-            // Beyond 64 either side the curve's series exceeds 2^26: SoftSaturate5 rounds to
-            // exactly -1 or 1 there, and the share to exactly 1 or 0.
-            const F far = LessLanes<L>(F{} + 64.0f, AbsLanes<L>(d));
-            const F share = LaneBits<L>(far) == (1 << W) - 1
-                                ? SelectLanes<L>(LessLanes<L>(d, F{}), F{} + 1.0f, F{})
-                                : 0.5f - 0.5f * SoftSaturate5Lanes<L>(d);
-            F saw = ax[q];
-            if (auxLead != 0.0f) {
-                ld[q] = ld[q] + auxLeadRate * (fi * (auxLead / sr) - ld[q]);
-                saw = saw - ld[q];
-                saw = SelectLanes<L>(LessLanes<L>(saw, half), saw + 1.0f, saw);
-            }
-            StoreLanes(&xT[i][W * q], share * saw * 0.03f + (it[q] - lp[q]) * 0.05f);
-        }
-    }
-    for (int q = 0; q < Q; ++q) {
-        StoreLanes(aux + W * q, ax[q]);
-        StoreLanes(auxInc + W * q, ai[q]);
-        StoreLanes(integ + W * q, it[q]);
-        StoreLanes(lps + W * q, lp[q]);
-        StoreLanes(leads + W * q, ld[q]);
-    }
-    const int n = std::min(count, N);
-    for (int l = 0; l < n; ++l) {
-        OscillatorRecord& r = *jobs[l]->r;
-        r.auxPhase = aux[l];
-        r.auxIncrement = auxInc[l];
-        r.triangleIntegrator = integ[l];
-        r.triangleLowpass = lps[l];
-        r.auxLeadPhase = leads[l];
-    }
-    FromLanes(&xT[0][0], N, outs, n);
-}
-
-template <int Q>
-void TriangleStageLanesSse2(OscillatorJob* const* jobs, float* const* outs, int count) {
-    TriangleStageLanes<LanesSse2, Q>(jobs, outs, count);
-}
-
-template <int Q>
-__attribute__((target("avx"))) void TriangleStageLanesAvx(OscillatorJob* const* jobs, float* const* outs, int count) {
-    TriangleStageLanes<LanesAvx, Q>(jobs, outs, count);
-}
-
-__attribute__((target("avx"))) void TriangleStageLanesAvxQuad(OscillatorJob* const* jobs, float* const* outs,
-                                                             int count) {
-    TriangleStageLanes<LanesAvxQuad, 1>(jobs, outs, count);
-}
-
-// The triangle stages of `count` voices (at most 16); returns the voices taken.
-int RunTriangleStages(OscillatorJob* const* jobs, float* const* outs, int count, bool avx) {
-    using Kernel = void (*)(OscillatorJob* const*, float* const*, int);
-    Kernel k;
-    int take;
-    if (avx && count > 8)
-        k = TriangleStageLanesAvx<2>, take = 16;
-    else if (avx && count > 4)
-        k = TriangleStageLanesAvx<1>, take = 8;
-    else if (avx)
-        k = TriangleStageLanesAvxQuad, take = 4;
-    else if (count > 8)
-        k = TriangleStageLanesSse2<4>, take = 16;
-    else if (count > 4)
-        k = TriangleStageLanesSse2<2>, take = 8;
-    else
-        k = TriangleStageLanesSse2<1>, take = 4;
-    k(jobs, outs, std::min(count, take));
-    return take;
-}
-
-// SoftSaturate lane by lane in double precision (the same operations in the same order).
-template <class D>
-HALX_LANE_KERNEL D SoftSaturateDoubles(const D& x) {
-    typedef std::int64_t M __attribute__((vector_size(sizeof(D))));
-    const D y = 2.0 * reinterpret_cast<D>(reinterpret_cast<M>(x) & (M{} + 0x7FFFFFFFFFFFFFFFll));
-    const D y2 = y * y;
-    const D y3 = y2 * y;
-    const D y4 = y3 * y;
-    const D y5 = y4 * y;
-    const D y6 = y5 * y;
-    const D e = 1.0 + y + y2 / 2.0 + y3 / 6.0 + y4 / 24.0 + y5 / 120.0 + y6 / 720.0;
-    const D r = 1.0 - 2.0 / (e + 1.0);
-    const M negative = x < D{};
-    return reinterpret_cast<D>((negative & reinterpret_cast<M>(-r)) | (~negative & reinterpret_cast<M>(r)));
-}
-
-// RecursiveSine of up to four voices (L: LanesSse2 or LanesAvxQuad, four floats a vector).
-template <class L>
-HALX_LANE_KERNEL void RecursiveSineLanes(OscillatorJob* const* jobs, int count) {
-    using F = typename L::F;
-    using D = typename L::D;
-    constexpr int kD = L::kQuadDoubles;
-    alignas(16) float ws[4], cs[4], y1s[4], y2s[4], ks[4], ramps[4], incs[4], phases[4];
-    alignas(16) float outT[kBlockSamples][4];
-    const int n = std::min(count, 4);
-    for (int l = 0; l < 4; ++l) {
-        if (l < n) {
-            OscillatorJob& j = *jobs[l];
-            OscillatorRecord& r = *j.r;
-            const SineStart start = StartRecursiveSine(r, Block{j.sr, j.F, j.f, j.sync});
-            ws[l] = start.w;
-            cs[l] = start.c;
-            y1s[l] = start.y1;
-            y2s[l] = start.y2;
-            ks[l] = 0.03f * start.k;
-            ramps[l] = r.sineRamp;
-            incs[l] = r.sineRampIncrement;
-            phases[l] = r.sinePhase;
-        } else {   // a copy of the first voice, dropped
-            ws[l] = ws[0], cs[l] = cs[0], y1s[l] = y1s[0], y2s[l] = y2s[0], ks[l] = ks[0];
-            ramps[l] = ramps[0], incs[l] = incs[0], phases[l] = phases[0];
-        }
-    }
-    const F w = LoadLanes<F>(ws), c = LoadLanes<F>(cs), k = LoadLanes<F>(ks), inc = LoadLanes<F>(incs);
-    F y1 = LoadLanes<F>(y1s), y2 = LoadLanes<F>(y2s), ramp = LoadLanes<F>(ramps), phase = LoadLanes<F>(phases);
-    const F half = F{} - 0.5f;
-    for (int i = 0; i < kBlockSamples; ++i) {
-        ramp = ramp - inc;
-        ramp = SelectLanes<L>(LessLanes<L>(ramp, half), ramp + 1.0f, ramp);
-        const F y = c * y1 - y2;
-        y2 = y1;
-        y1 = y;
-        const F x = 0.5f * y + k * ramp;
-        D d[kD];
-        L::QuadToDoubles(x, d);
-        for (int h = 0; h < kD; ++h)
-            d[h] = SoftSaturateDoubles(d[h]);
-        StoreLanes(outT[i], L::DoublesToQuad(d));
-        phase = phase + w;
-    }
-    static_assert(kD == 1 || kD == 2, "four floats in one or two vectors of doubles");
-    StoreLanes(ramps, ramp);
-    StoreLanes(phases, phase);
-    StoreLanes(y1s, y1);
-    StoreLanes(y2s, y2);
-    float* buffers[4];
-    for (int l = 0; l < n; ++l) {
-        OscillatorRecord& r = *jobs[l]->r;
-        r.sineRamp = ramps[l];
-        r.sinePhase = phases[l];
-        r.sineY1 = y1s[l];
-        r.sineY2 = y2s[l];
-        buffers[l] = r.sineBuffer;
-    }
-    FromLanes(&outT[0][0], 4, buffers, n);
-}
-
-void RecursiveSineLanesSse2(OscillatorJob* const* jobs, int count) { RecursiveSineLanes<LanesSse2>(jobs, count); }
-
-__attribute__((target("avx"))) void RecursiveSineLanesAvxQuad(OscillatorJob* const* jobs, int count) {
-    RecursiveSineLanes<LanesAvxQuad>(jobs, count);
-}
-
 // --- Render ------------------------------------------------------------------------
 
 
@@ -1816,22 +869,6 @@ __attribute__((target("avx"))) void RecursiveSineLanesAvxQuad(OscillatorJob* con
 // `factors`, when given, holds ConnectionFactors of the control groups' records.
 // Written once and compiled for SSE2 and for AVX (PrepareSse2, PrepareAvx): its block
 // loops are element-wise, so both give the same values.
-// The connection counts' layout: input g's count n[g] and first record first[g].
-struct InputLayout {
-    int n[6] = {};
-    int first[6] = {};
-    explicit InputLayout(const std::uint8_t* counts) {
-        if (counts == nullptr)
-            return;
-        int total = 0;
-        for (int g = 0; g < 6; ++g) {
-            first[g] = total;
-            n[g] = counts[g];
-            total += n[g];
-        }
-    }
-};
-
 // Whether any output has the external role (input A is heard).
 bool HasExternalRole(const OscillatorParameters& P) { return P.externalRole != 0; }
 
@@ -2102,118 +1139,6 @@ struct PreparedVoices {
     OscillatorJob* naive[kNumOscillatorBatch];
     bool sawDone[kNumOscillatorBatch] = {};
 };
-
-// gather::SumAcross<3> with the arithmetic of eight voices side by side: each lane adds its
-// voice's products in the voice's own order (no contraction), so every sum has the same bits.
-// A connection whose source is not a control output (or none) gives its lane a 0, whose
-// product with a factor (always finite) is +0 or -0: that leaves a sum started at +0 as it
-// is, since such a sum is never -0. Input i's sum of voice v goes to sums[i * kNumOscillatorBatch + v]
-// (whole groups of eight are written: voices is at most kNumOscillatorBatch). lastOther[v]: the last of input 0's connections whose
-// source is an output other than a control output (-1: none).
-HALX_LANE_KERNEL void SumAcrossLanes(const ConnectionRecord* records, const float* factors,
-                                     ModuleOutput* const* const* sources, const bool* skip, int voices,
-                                     const InputLayout& layout, float* sums, std::uint32_t* mixed,
-                                     std::int8_t* lastOther) {
-    using V = float __attribute__((vector_size(32)));
-    static ModuleOutput* const kNone[kMaxConnections] = {};
-    for (int g = 0; g < voices; g += 8) {
-        ModuleOutput* const* src[8];
-        std::uint64_t skipped = 0;   // the group's eight skip flags (a whole group present: zero)
-        if (g + 8 <= voices)
-            std::memcpy(&skipped, skip + g, sizeof skipped);
-        if (g + 8 <= voices && skipped == 0u) {
-            std::memcpy(src, sources + g, sizeof src);
-        } else {
-            for (int l = 0; l < 8; ++l) {
-                const int v = g + l;
-                src[l] = v < voices && !skip[v] ? sources[v] : kNone;
-            }
-        }
-        std::uint32_t notControl[3], tiny[3];
-        V sum[3];
-        std::int8_t pitchOther[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-        const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF), one = _mm_set1_epi32(1);
-        const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
-        const __m128i limit = _mm_set1_epi32(static_cast<int>((gather::kTinyBits - 1u) ^ 0x80000000u));
-        for (int i = 0; i < 3; ++i) {
-            const int first = layout.first[i], end = first + layout.n[i];
-            V acc = {};
-            __m128i small = _mm_setzero_si128();
-            std::uint32_t other = 0;
-            for (int k = first; k < end; ++k) {
-                alignas(32) float x[8];
-                for (int l = 0; l < 8; ++l) {
-                    const ModuleOutput* s = src[l][k];
-                    if (s == nullptr) {
-                        x[l] = 0.0f;
-                        other |= 1u << l;
-                    } else if (s->Kind() != kOutputControl) {
-                        x[l] = 0.0f;
-                        other |= 1u << l;
-                        if (i == 0)
-                            pitchOther[l] = static_cast<std::int8_t>(k - first);
-                    } else {
-                        x[l] = s->value;
-                    }
-                }
-                // 0 < |x| < 1e-30 on the magnitude's bits (NaNs lie above), as the gather tells
-                // it: |x| - 1 below the limit - 1, compared unsigned.
-                const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(x));
-                const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(x + 4));
-                const __m128i tlo = _mm_xor_si128(_mm_sub_epi32(_mm_and_si128(lo, magnitude), one), sign);
-                const __m128i thi = _mm_xor_si128(_mm_sub_epi32(_mm_and_si128(hi, magnitude), one), sign);
-                small = _mm_or_si128(small, _mm_packs_epi32(_mm_cmplt_epi32(tlo, limit), _mm_cmplt_epi32(thi, limit)));
-                V xv;
-                std::memcpy(&xv, x, sizeof xv);
-                acc += factors[k] * xv;
-            }
-            sum[i] = acc;
-            tiny[i] = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(small, small))) & 0xFFu;
-            notControl[i] = other;
-        }
-        const int lanes = std::min(8, voices - g);
-        for (int i = 0; i < 3; ++i) {
-            std::memcpy(sums + i * kNumOscillatorBatch + g, &sum[i], sizeof sum[i]);
-            // Values below 1e-30 where every source is a control output: that voice's sum again, flushed.
-            for (std::uint32_t flush = tiny[i] & ~notControl[i] & ((1u << lanes) - 1u); flush != 0u; flush &= flush - 1u) {
-                const int v = g + __builtin_ctz(flush);
-                if (!skip[v])
-                    sums[i * kNumOscillatorBatch + v] =
-                        FlushedInputSum(records + layout.first[i], sources[v] + layout.first[i], layout.n[i]);
-            }
-        }
-        std::memcpy(lastOther + g, pitchOther, sizeof pitchOther);
-        // mixed bit i of lane l: bit l of notControl[i].
-        for (int h = 0; h < 8; h += 4) {
-            const __m128i laneBit = _mm_setr_epi32(1 << h, 2 << h, 4 << h, 8 << h);
-            __m128i m = _mm_setzero_si128();
-            for (int i = 0; i < 3; ++i) {
-                const __m128i none = _mm_cmpeq_epi32(
-                    _mm_and_si128(_mm_set1_epi32(static_cast<int>(notControl[i])), laneBit), _mm_setzero_si128());
-                m = _mm_or_si128(m, _mm_andnot_si128(none, _mm_set1_epi32(1 << i)));
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(mixed + g + h), m);
-        }
-    }
-}
-
-using SumAcrossFunction = void (*)(const ConnectionRecord*, const float*, ModuleOutput* const* const*, const bool*,
-                                  int, const InputLayout&, float*, std::uint32_t*, std::int8_t*);
-
-// Out of line, so the set-up of fewer voices (which never calls it) keeps its registers.
-__attribute__((noinline)) void SumAcrossLanesSse2(const ConnectionRecord* records, const float* factors,
-                                                  ModuleOutput* const* const* sources, const bool* skip, int voices,
-                                                  const InputLayout& layout, float* sums, std::uint32_t* mixed,
-                                                  std::int8_t* lastOther) {
-    SumAcrossLanes(records, factors, sources, skip, voices, layout, sums, mixed, lastOther);
-}
-
-__attribute__((noinline, target("avx"))) void SumAcrossLanesAvx(const ConnectionRecord* records, const float* factors,
-                                                                ModuleOutput* const* const* sources, const bool* skip,
-                                                                int voices, const InputLayout& layout, float* sums,
-                                                                std::uint32_t* mixed, std::int8_t* lastOther) {
-    SumAcrossLanes(records, factors, sources, skip, voices, layout, sums, mixed, lastOther);
-}
 
 HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
                                         const ConnectionRecord* connections, const std::uint8_t* counts,
@@ -2580,6 +1505,7 @@ namespace {
 HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
                                             const ConnectionRecord* connections, const std::uint8_t* counts,
                                             const bool avx) {
+    const OscillatorKernels& kernels = OscillatorKernelsFor(avx);
     OscillatorJob jobs[kNumOscillatorBatch];
     // The voices share the connection list: its amounts after curve and scale once for all,
     // kept in the first voice's record while the amounts and shapes stay.
@@ -2603,8 +1529,7 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
         shared = factors;
     }
     PreparedVoices prepared;
-    PrepareVoicesBody(records, sources, count, connections, counts, shared, jobs, prepared,
-                      avx ? SumAcrossLanesAvx : SumAcrossLanesSse2);
+    PrepareVoicesBody(records, sources, count, connections, counts, shared, jobs, prepared, kernels.sumAcross);
     const int n = prepared.n, nn = prepared.nn;
     OscillatorJob* const* naive = prepared.naive;
     // The per-sample saws of voices that sound (not held at their start) in lanes; the rest
@@ -2623,27 +1548,17 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
     }
     // A group whose voices all carry a sync stream gets the streams from the saw's lanes.
     bool streamDone[kNumOscillatorBatch] = {};
-    for (int done = 0; done < nsounding;) {
-        const int left = nsounding - done;
-        const int group = std::min(left, left > 8 ? 16 : left > 4 ? 8 : 4);   // as RunBandLimitedSaws takes them
+    ForEachLaneGroup(kernels.bandLimitedSaws, nsounding, [&](const SawKernel& kernel, int first, int group) {
+        OscillatorJob* const* voices = sounding + first;
         bool sync = true;
         for (int k = 0; k < group && sync; ++k)
-            sync = sounding[done + k]->out[4] != nullptr;
+            sync = voices[k]->out[4] != nullptr;
         if (sync)
             for (int k = 0; k < group; ++k)
-                streamDone[sounding[done + k] - jobs] = true;
-        done += RunBandLimitedSaws(sounding + done, left, avx, sync);
-    }
-    for (int done = 0; done < nn;) {
-        const int left = nn - done;
-        if (avx && left > 4) {
-            NaiveSawLanesAvx(naive + done, std::min(8, left));
-            done += 8;
-        } else {
-            (avx ? NaiveSawLanesAvxQuad : NaiveSawLanesSse2)(naive + done, std::min(4, left));
-            done += 4;
-        }
-    }
+                streamDone[voices[k] - jobs] = true;
+        (sync ? kernel.synced : kernel.plain)(voices, group);
+    });
+    RunLaneGroups(kernels.naiveSaws, naive, nn);
     // The block-pitch sines in lanes.
     OscillatorJob* sines[kNumOscillatorBatch];
     bool sineDone[kNumOscillatorBatch] = {};
@@ -2655,8 +1570,7 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
             sineDone[v] = true;
         }
     }
-    for (int done = 0; done < nsine; done += 4)
-        (avx ? RecursiveSineLanesAvxQuad : RecursiveSineLanesSse2)(sines + done, std::min(4, nsine - done));
+    RunLaneGroups(kernels.recursiveSines, sines, nsine);
     // The per-sample pulses run in Generate, voice by voice.
     const bool pulseDone[kNumOscillatorBatch] = {};
     // Every voice's generators, then the per-sample sync streams in lanes, then the
@@ -2677,16 +1591,7 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
         if (laned)
             synced[nsync++] = &j;
     }
-    for (int done = 0; done < nsync;) {
-        const int left = nsync - done;
-        if (avx && left > 4) {
-            SyncStreamLanesAvx(synced + done, std::min(8, left));
-            done += 8;
-        } else {
-            (avx ? SyncStreamLanesAvxQuad : SyncStreamLanesSse2)(synced + done, std::min(4, left));
-            done += 4;
-        }
-    }
+    RunLaneGroups(kernels.syncStreams, synced, nsync);
     // The output stages of the voices heard as a triangle, in lanes.
     OscillatorJob* triangles[kNumOscillatorBatch];
     float* triangleOuts[kNumOscillatorBatch];
@@ -2703,8 +1608,9 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
             stageDone[v] = true;
         }
     }
-    for (int done = 0; done < ntriangle;)
-        done += RunTriangleStages(triangles + done, triangleOuts + done, ntriangle - done, avx);
+    ForEachLaneGroup(kernels.triangleStages, ntriangle, [&](StageKernel kernel, int first, int group) {
+        kernel(triangles + first, triangleOuts + first, group);
+    });
     OscillatorJob* post[kNumOscillatorBatch];
     int npost = 0;
     for (int v = 0; v < n; ++v) {
@@ -2728,16 +1634,7 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
         if (batched)
             post[npost++] = &j;
     }
-    for (int done = 0; done < npost;) {
-        const int left = npost - done;
-        if (avx && left > 4) {
-            PostFilterLanesAvx(post + done, std::min(8, left));
-            done += 8;
-        } else {
-            (avx ? PostFilterLanesAvxQuad : PostFilterLanesSse2)(post + done, std::min(4, left));
-            done += 4;
-        }
-    }
+    RunLaneGroups(kernels.postFilters, post, npost);
 }
 
 void RenderOscillatorsSse2(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
