@@ -1,7 +1,7 @@
 // The controller's preset services: the featured presets file and the init preset, path
 // containment, preferences saved and applied, the modified mark of user edits, and the state
 // chunk through the wrapper preset manager.
-#include "src/tests/plugintesthost.h"
+#include "wrapperlib/src/vst3/tests/vst3testhost.h"
 
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"

@@ -1,7 +1,7 @@
 // The edit controller linked into the test: start-up against the product's contents file and
 // small fixtures, parameter ids, change routing, the message link and shut-down.
 #include "jucevelmoralib/src/alookandfeel.h"
-#include "src/tests/plugintesthost.h"
+#include "wrapperlib/src/vst3/tests/vst3testhost.h"
 
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"

@@ -2,7 +2,7 @@
 // small main GUI, and the lifetimes of view, root, builders and slot trees in every order.
 #include "src/controller/gui/halxuibuilder.h"
 #include "src/halxcontroller.h"
-#include "src/tests/plugintesthost.h"
+#include "wrapperlib/src/vst3/tests/vst3testhost.h"
 
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/dirovirarizov/tests/guitestsupport.h"

@@ -1,6 +1,6 @@
 // JUCE's dispatch moving between the plug-in's own message thread and host run loops: a fake
 // host run loop runs on its own thread, as a host's UI thread would.
-#include "src/tests/plugintesthost.h"
+#include "wrapperlib/src/vst3/tests/vst3testhost.h"
 
 #include "basictools/resources.h"
 #include "wrapperlib/src/vst3/basecontroller.h"
