@@ -563,9 +563,9 @@ TEST_F(ComponentControls, SilenceFlagsAreExact)
 {
     {
         Component c(sBundle->mModule);
-        EXPECT_EQ(c.mBlock.mBus.silenceFlags, 3u);
+        EXPECT_EQ(c.mBlock.mOutBus.silenceFlags, 3u);
         c.Play(20);
-        EXPECT_EQ(c.mBlock.mBus.silenceFlags, 0u);
+        EXPECT_EQ(c.mBlock.mOutBus.silenceFlags, 0u);
     }
     constexpr float kThreshold = 0.000132184039f;
     int onlyBetweenTenths = 0;
@@ -600,7 +600,7 @@ TEST_F(ComponentControls, SilenceFlagsAreExact)
         }
         if (loudElsewhere && !loudOnTenth)
             ++onlyBetweenTenths;
-        EXPECT_EQ(block.mBus.silenceFlags, expected);
+        EXPECT_EQ(block.mOutBus.silenceFlags, expected);
     }
     EXPECT_GT(onlyBetweenTenths, 0) << "no block had its sound between the tenth samples only";
 }

@@ -28,6 +28,7 @@ using namespace Steinberg;
 using namespace Velmora;
 using namespace Velmora::WrapperLib;
 using JuceVelmoraLib::MidiAssignmentMessage;
+using PluginTest::ComponentHandler;
 namespace fs = std::filesystem;
 
 // The user's data folder of this process: terminate writes the MIDI learn file there.
@@ -80,30 +81,6 @@ void Drain()
 {
     OnMessageThread([] {});
 }
-
-class ComponentHandler final : public Vst::IComponentHandler
-{
-public:
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        return PluginTest::QueryOne<Vst::IComponentHandler>(this, iid, obj);
-    }
-    PLUGINTEST_REFCOUNT
-    tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue value) override
-    {
-        mEdits.emplace_back(id, value);
-        return kResultOk;
-    }
-    tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API restartComponent(int32 flags) override
-    {
-        mRestarts.push_back(flags);
-        return kResultOk;
-    }
-    std::vector<std::pair<Vst::ParamID, double>> mEdits;
-    std::vector<int32> mRestarts;
-};
 
 // The audio component's side of the link: the learn records it receives.
 class Peer final : public Vst::IConnectionPoint

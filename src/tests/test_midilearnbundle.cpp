@@ -90,40 +90,6 @@ public:
     std::vector<MidiAssignmentMessage> mRecords;
 };
 
-class Handler final : public Vst::IComponentHandler
-{
-public:
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        return QueryOne<Vst::IComponentHandler>(this, iid, obj);
-    }
-    PLUGINTEST_REFCOUNT
-    tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue value) override
-    {
-        const std::lock_guard<std::mutex> lock(mMutex);
-        mEdits[id] = value;
-        return kResultOk;
-    }
-    tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
-    // The last value the plug-in gave the host for the parameter, -1 when none.
-    double EditedValue(Vst::ParamID id)
-    {
-        const std::lock_guard<std::mutex> lock(mMutex);
-        const auto found = mEdits.find(id);
-        return found != mEdits.end() ? found->second : -1.0;
-    }
-    tresult PLUGIN_API restartComponent(int32 flags) override
-    {
-        if ((flags & Vst::kMidiCCAssignmentChanged) != 0)
-            ++mMappingRestarts;
-        return kResultOk;
-    }
-    std::atomic<int> mMappingRestarts{0};
-    std::mutex mMutex;
-    std::map<Vst::ParamID, double> mEdits;
-};
-
 std::string Title(const Vst::ParameterInfo& info)
 {
     std::string text;
@@ -151,7 +117,7 @@ public:
         mFactory->createInstance(controllerId, Vst::IEditController::iid, reinterpret_cast<void**>(&mController));
         EXPECT_NE(mController, nullptr);
         EXPECT_EQ(mController->initialize(mHost), kResultOk);
-        mHandler = new Handler();
+        mHandler = new ComponentHandler();
         mController->setComponentHandler(mHandler);
         mComponent->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&mProcessor));
         mComponent->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&mComponentPoint));
@@ -274,7 +240,7 @@ public:
     Vst::IMidiMapping* mMapping = nullptr;
     Link* mToController = nullptr;
     Link* mToComponent = nullptr;
-    Handler* mHandler = nullptr;
+    ComponentHandler* mHandler = nullptr;
     HostApplication* mHost = nullptr;
     Block mBlock{512};
 };
@@ -322,7 +288,7 @@ TEST(MidiLearnBundle, ALearnedControllerDrivesTheEngineAndASecondParameterTakesI
     ASSERT_EQ(plugin.mController->setParamNormalized(helper, 0.5), kResultOk);
     ASSERT_TRUE(plugin.WaitForRecords(1));
     EXPECT_EQ(Describe(plugin.mToComponent->Records()), Describe({Record(volume, 7, 0)}));
-    EXPECT_EQ(plugin.mHandler->mMappingRestarts.load(), 1);
+    EXPECT_EQ(plugin.mHandler->MappingRestarts(), 1);
 
     // The audio component applies the controller to the engine: at 0 the note falls silent,
     // at 0.5 it sounds again; counted, nothing is allocated on the way.
@@ -345,7 +311,7 @@ TEST(MidiLearnBundle, ALearnedControllerDrivesTheEngineAndASecondParameterTakesI
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(Describe(plugin.mToComponent->Records()),
               Describe({Record(volume, 7, 0), Record(volume, -1, -1), Record(breath, 7, 0)}));
-    EXPECT_EQ(plugin.mHandler->mMappingRestarts.load(), 3);
+    EXPECT_EQ(plugin.mHandler->MappingRestarts(), 3);
     EXPECT_GT(plugin.Render(20, helper, 0.0), kLoud);
 
     // Learn mode off: moving the controller changes no assignment.
@@ -377,7 +343,7 @@ TEST(MidiLearnBundle, AHostThatGivesControllersToTheAudioComponentOnlyLearnsAndS
     const auto learned = static_cast<std::int32_t>(cutoff);
     EXPECT_EQ(Describe(plugin.mToComponent->Records()),
               Describe({Record(learned, -1, -1), Record(learned, 20, 0)}));
-    EXPECT_GE(plugin.mHandler->mMappingRestarts.load(), 1);
+    EXPECT_GE(plugin.mHandler->MappingRestarts(), 1);
     plugin.TellController(kMidiAssign, 0.0f);
 
     // The learned controller moves the cutoff: the controller's value and the host's follow.

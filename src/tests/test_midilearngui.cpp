@@ -38,6 +38,7 @@ using JuceVelmoraLib::ParamMidiAssignDialog;
 using JuceVelmoraLib::SmartComponent;
 using JuceVelmoraLib::ToolbarMidiConfigSeams;
 using JuceVelmoraLib::VelmoraToolbarMidiConfig;
+using PluginTest::ComponentHandler;
 namespace fs = std::filesystem;
 
 const fs::path kUserData = [] {
@@ -83,20 +84,6 @@ std::string Describe(const MidiAssignmentMessage& m)
          << int(m.relative) << "}";
     return text.str();
 }
-
-class ComponentHandler final : public Vst::IComponentHandler
-{
-public:
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        return PluginTest::QueryOne<Vst::IComponentHandler>(this, iid, obj);
-    }
-    PLUGINTEST_REFCOUNT
-    tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
-    tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
-};
 
 // The audio component's side of the link: every record it receives, applied to the audio
 // component's own assignment manager (loaded with the same shipped table at start).

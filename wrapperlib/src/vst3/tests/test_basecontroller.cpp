@@ -31,6 +31,7 @@ namespace {
 using namespace Steinberg;
 using namespace Velmora;
 using namespace Velmora::WrapperLib;
+using PluginTest::ComponentHandler;
 namespace fs = std::filesystem;
 
 // The user's data folder of this test process (read once by the resources singleton).
@@ -178,31 +179,6 @@ public:
     }
     std::vector<std::string> mCalls;
     RecordingServices* mServicesView = nullptr;
-};
-
-// Host side: records performEdit and restartComponent.
-class ComponentHandler final : public Vst::IComponentHandler
-{
-public:
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        return PluginTest::QueryOne<Vst::IComponentHandler>(this, iid, obj);
-    }
-    PLUGINTEST_REFCOUNT
-    tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue value) override
-    {
-        mEdits.emplace_back(id, value);
-        return kResultOk;
-    }
-    tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API restartComponent(int32 flags) override
-    {
-        mRestarts.push_back(flags);
-        return kResultOk;
-    }
-    std::vector<std::pair<Vst::ParamID, double>> mEdits;
-    std::vector<int32> mRestarts;
 };
 
 // Audio component side of the connection: decodes each message with the wrapper's reader.

@@ -1,10 +1,8 @@
 #pragma once
 
-// Host-side helpers of the plug-in tests: the built bundle loaded through JUCE's VST3 hosting,
-// and small VST3 host objects (stream, messages, events, parameter changes) for driving its
-// audio component directly.
-
-#include <juce_audio_processors/juce_audio_processors.h>
+// The host's side of VST3 for tests that drive an audio component or an edit controller
+// directly: a stream, messages, the host context, a component handler, events, parameter
+// changes and a process block. Used by the wrapper's tests, the engine host's and the bundle's.
 
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -18,20 +16,21 @@
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace PluginTest {
-
-inline const std::string kBundle = HALX_BUNDLE_DIR;
-inline const std::string kModule = std::string(HALX_BUNDLE_DIR) + "/Contents/x86_64-linux/halcyonx_vst3.so";
 
 #define PLUGINTEST_REFCOUNT                                                                            \
     std::atomic<Steinberg::uint32> mRef{1};                                                            \
@@ -273,17 +272,67 @@ public:
     std::vector<std::pair<std::uint32_t, std::string>> mReceived;
 };
 
+// Host side of the edit controller: records performEdit and restartComponent (from any thread).
+class ComponentHandler final : public Steinberg::Vst::IComponentHandler
+{
+public:
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+    {
+        return QueryOne<Steinberg::Vst::IComponentHandler>(this, iid, obj);
+    }
+    PLUGINTEST_REFCOUNT
+    Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mEdits.emplace_back(id, value);
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mRestarts.push_back(flags);
+        return Steinberg::kResultOk;
+    }
+    // The last value the plug-in gave the host for the parameter, -1 when none.
+    double EditedValue(Steinberg::Vst::ParamID id)
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        for (auto edit = mEdits.rbegin(); edit != mEdits.rend(); ++edit)
+            if (edit->first == id)
+                return edit->second;
+        return -1.0;
+    }
+    // Restarts that told the host the MIDI controller assignments changed.
+    int MappingRestarts()
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        return static_cast<int>(std::count_if(mRestarts.begin(), mRestarts.end(), [](Steinberg::int32 flags) {
+            return (flags & Steinberg::Vst::kMidiCCAssignmentChanged) != 0;
+        }));
+    }
+    std::mutex mMutex;
+    std::vector<std::pair<Steinberg::Vst::ParamID, double>> mEdits;
+    std::vector<Steinberg::int32> mRestarts;
+};
+
+// The process block's objects live in the block (no reference counting); each keeps room
+// reserved, so a test refilling them within that room allocates nothing.
+#define PLUGINTEST_NO_REFCOUNT                                                                         \
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override           \
+    {                                                                                                  \
+        *obj = nullptr;                                                                                \
+        return Steinberg::kNoInterface;                                                                \
+    }                                                                                                  \
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }                                       \
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
 class ParamQueue : public Steinberg::Vst::IParamValueQueue
 {
 public:
-    explicit ParamQueue(Steinberg::Vst::ParamID id) : mId(id) {}
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    explicit ParamQueue(Steinberg::Vst::ParamID id = 0) : mId(id) { mPoints.reserve(64); }
+    PLUGINTEST_NO_REFCOUNT
     Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return mId; }
     Steinberg::int32 PLUGIN_API getPointCount() override { return static_cast<Steinberg::int32>(mPoints.size()); }
     Steinberg::tresult PLUGIN_API getPoint(Steinberg::int32 index, Steinberg::int32& offset,
@@ -309,14 +358,8 @@ public:
 class ParamChanges : public Steinberg::Vst::IParameterChanges
 {
 public:
-    ParamChanges() { mQueues.reserve(64); }
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    ParamChanges() { mQueues.reserve(2048); }
+    PLUGINTEST_NO_REFCOUNT
     Steinberg::int32 PLUGIN_API getParameterCount() override { return static_cast<Steinberg::int32>(mQueues.size()); }
     Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData(Steinberg::int32 index) override
     {
@@ -329,19 +372,32 @@ public:
         mQueues.emplace_back(id);
         return &mQueues.back();
     }
+    // A point in the parameter's queue (made when it has none).
+    void Add(Steinberg::Vst::ParamID id, Steinberg::int32 offset, double value)
+    {
+        for (auto& queue : mQueues)
+            if (queue.mId == id)
+            {
+                queue.mPoints.emplace_back(offset, value);
+                return;
+            }
+        mQueues.emplace_back(id);
+        mQueues.back().mPoints.emplace_back(offset, value);
+    }
+    // Empties every queue but keeps them (no allocation when refilled within their room).
+    void ClearPoints()
+    {
+        for (auto& queue : mQueues)
+            queue.mPoints.clear();
+    }
     std::vector<ParamQueue> mQueues;
 };
 
 class EventList : public Steinberg::Vst::IEventList
 {
 public:
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    EventList() { mEvents.reserve(2048); }
+    PLUGINTEST_NO_REFCOUNT
     Steinberg::int32 PLUGIN_API getEventCount() override { return static_cast<Steinberg::int32>(mEvents.size()); }
     Steinberg::tresult PLUGIN_API getEvent(Steinberg::int32 index, Steinberg::Vst::Event& e) override
     {
@@ -355,6 +411,7 @@ public:
         mEvents.push_back(e);
         return Steinberg::kResultOk;
     }
+    // A note on channel 0 without a note id (-1).
     void Note(bool on, std::int32_t offset, std::int16_t pitch, float velocity = 0.8f)
     {
         Steinberg::Vst::Event e{};
@@ -374,22 +431,62 @@ public:
         }
         mEvents.push_back(e);
     }
+    void NoteOn(std::int32_t offset, std::int16_t channel, std::int16_t pitch, float velocity)
+    {
+        Steinberg::Vst::Event e{};
+        e.type = Steinberg::Vst::Event::kNoteOnEvent;
+        e.sampleOffset = offset;
+        e.noteOn.channel = channel;
+        e.noteOn.pitch = pitch;
+        e.noteOn.velocity = velocity;
+        mEvents.push_back(e);
+    }
+    void NoteOff(std::int32_t offset, std::int16_t channel, std::int16_t pitch, float velocity = 0.0f)
+    {
+        Steinberg::Vst::Event e{};
+        e.type = Steinberg::Vst::Event::kNoteOffEvent;
+        e.sampleOffset = offset;
+        e.noteOff.channel = channel;
+        e.noteOff.pitch = pitch;
+        e.noteOff.velocity = velocity;
+        mEvents.push_back(e);
+    }
+    // A system-exclusive message (the list keeps its bytes).
+    void Data(std::int32_t offset, std::vector<std::uint8_t> bytes)
+    {
+        mBytes.push_back(std::move(bytes));
+        Steinberg::Vst::Event e{};
+        e.type = Steinberg::Vst::Event::kDataEvent;
+        e.sampleOffset = offset;
+        e.data.type = Steinberg::Vst::DataEvent::kMidiSysEx;
+        e.data.size = static_cast<Steinberg::uint32>(mBytes.back().size());
+        e.data.bytes = mBytes.back().data();
+        mEvents.push_back(e);
+    }
     std::vector<Steinberg::Vst::Event> mEvents;
+    std::vector<std::vector<std::uint8_t>> mBytes;
 };
 
-// One stereo output block for direct processing.
+// One process block: a stereo output, a stereo input when inputs is 2, the events and
+// parameter changes, 48 kHz at 120 BPM.
 struct Block
 {
-    explicit Block(std::int32_t samples) : mLeft(static_cast<std::size_t>(samples)), mRight(static_cast<std::size_t>(samples))
+    explicit Block(std::int32_t samples, std::int32_t inputs = 0)
+        : mLeft(static_cast<std::size_t>(samples)), mRight(static_cast<std::size_t>(samples)),
+          mInLeft(static_cast<std::size_t>(samples)), mInRight(static_cast<std::size_t>(samples))
     {
-        mPtrs[0] = mLeft.data();
-        mPtrs[1] = mRight.data();
-        mBus.numChannels = 2;
-        mBus.channelBuffers32 = mPtrs;
+        mOutPtrs = {mLeft.data(), mRight.data()};
+        mInPtrs = {mInLeft.data(), mInRight.data()};
+        mOutBus.numChannels = 2;
+        mOutBus.channelBuffers32 = mOutPtrs.data();
+        mInBus.numChannels = inputs;
+        mInBus.channelBuffers32 = mInPtrs.data();
         mData.numSamples = samples;
         mData.symbolicSampleSize = Steinberg::Vst::kSample32;
         mData.numOutputs = 1;
-        mData.outputs = &mBus;
+        mData.outputs = &mOutBus;
+        mData.numInputs = inputs > 0 ? 1 : 0;
+        mData.inputs = inputs > 0 ? &mInBus : nullptr;
         mData.inputParameterChanges = &mChanges;
         mData.inputEvents = &mEvents;
         mContext.sampleRate = 48000.0;
@@ -404,37 +501,18 @@ struct Block
             peak = std::max({peak, std::fabs(mLeft[i]), std::fabs(mRight[i])});
         return peak;
     }
-    std::vector<float> mLeft, mRight;
-    float* mPtrs[2]{};
-    Steinberg::Vst::AudioBusBuffers mBus{};
+    void ClearInput()
+    {
+        std::fill(mInLeft.begin(), mInLeft.end(), 0.0f);
+        std::fill(mInRight.begin(), mInRight.end(), 0.0f);
+    }
+    std::vector<float> mLeft, mRight, mInLeft, mInRight;
+    std::array<float*, 2> mOutPtrs{}, mInPtrs{};
+    Steinberg::Vst::AudioBusBuffers mOutBus{}, mInBus{};
     ParamChanges mChanges;
     EventList mEvents;
     Steinberg::Vst::ProcessContext mContext{};
     Steinberg::Vst::ProcessData mData{};
 };
-
-// A preset record (the file the preset manager writes) given to the audio component and the edit
-// controller as their states, the way a host restores them.
-inline bool LoadPresetRecordAsState(juce::AudioPluginInstance& instance, const std::string& record)
-{
-    juce::MemoryBlock current;
-    instance.getStateInformation(current);
-    auto xml = juce::AudioProcessor::getXmlFromBinary(current.getData(), static_cast<int>(current.getSize()));
-    if (xml == nullptr)
-        return false;
-    juce::MemoryBlock bytes(record.data(), record.size());
-    for (const char* name : {"IComponent", "IEditController"})
-    {
-        juce::XmlElement* child = xml->getChildByName(name);
-        if (child == nullptr)
-            return false;
-        child->deleteAllTextElements();
-        child->addTextElement(bytes.toBase64Encoding());
-    }
-    juce::MemoryBlock state;
-    juce::AudioProcessor::copyXmlToBinary(*xml, state);
-    instance.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-    return true;
-}
 
 } // namespace PluginTest
