@@ -6,7 +6,7 @@
 // component only still learns and shows them; full pitch bend moves a note by the bend range;
 // a key clicked within one block sounds. Then JUCE's own VST3 host: it asks the controller's
 // MIDI mapping and a controller in its MIDI buffer drives the learned parameter in the engine.
-#include "src/tests/plugintesthost.h"
+#include "src/tests/directinstance.h"
 #include "wrapperlib/tests/allocationcounter.h"
 
 #include "jucevelmoralib/src/midi/midiconfigmanager.h"
@@ -15,7 +15,6 @@
 
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -104,10 +103,8 @@ class Plugin
 public:
     Plugin()
     {
-        mModule = dlopen(kModule.c_str(), RTLD_NOW | RTLD_LOCAL);
-        EXPECT_NE(mModule, nullptr) << dlerror();
-        auto get = reinterpret_cast<IPluginFactory* (*)()>(dlsym(mModule, "GetPluginFactory"));
-        mFactory = get();
+        mFactory = LoadFactory(kModule);
+        EXPECT_NE(mFactory, nullptr);
         mFactory->createInstance("kqzVLMRHALX3Proc", Vst::IComponent::iid, reinterpret_cast<void**>(&mComponent));
         EXPECT_NE(mComponent, nullptr);
         mHost = new HostApplication();
@@ -230,7 +227,6 @@ public:
         return condition();
     }
 
-    void* mModule = nullptr;
     IPluginFactory* mFactory = nullptr;
     Vst::IComponent* mComponent = nullptr;
     Vst::IEditController* mController = nullptr;
@@ -492,24 +488,14 @@ TEST(MidiLearnBundle, AKeyReleasedBeforeABlockPlayedItsPressStillSounds)
 TEST(MidiLearnBundle, JuceHostMapsAControllerOfItsMidiBufferToTheLearnedParameter)
 {
     juce::ScopedJuceInitialiser_GUI juceRuntime;
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile(types, juce::String(kBundle));
-    ASSERT_EQ(types.size(), 1);
     juce::String error;
-    auto instance = format.createInstanceFromDescription(*types[0], 48000.0, 512, error);
+    int classes = 0;
+    auto instance = LoadBundle(48000.0, 512, &error, &classes);
+    ASSERT_EQ(classes, 1);
     ASSERT_NE(instance, nullptr) << error;
     instance->prepareToPlay(48000.0, 512);
-    struct Visitor : juce::ExtensionsVisitor
-    {
-        void visitVST3Client(const VST3Client& client) override
-        {
-            mComponent = static_cast<Vst::IComponent*>(client.getIComponentPtr());
-        }
-        Vst::IComponent* mComponent = nullptr;
-    } visitor;
-    instance->getExtensions(visitor);
-    ASSERT_NE(visitor.mComponent, nullptr);
+    Vst::IComponent* const component = ComponentOf(*instance);
+    ASSERT_NE(component, nullptr);
 
     int volume = -1;
     std::map<int, juce::AudioProcessorParameter*> byId;
@@ -558,7 +544,7 @@ TEST(MidiLearnBundle, JuceHostMapsAControllerOfItsMidiBufferToTheLearnedParamete
     // The audio component gets the learn record of "Volume" on controller 7, channel 1: the
     // controller in the MIDI buffer now drives the engine.
     Vst::IConnectionPoint* point = nullptr;
-    visitor.mComponent->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&point));
+    component->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&point));
     ASSERT_NE(point, nullptr);
     const auto bytes = Record(volume, 7, 0).Encode();
     Message* message = MakeParamMessage(kAssignmentRecord, bytes.data(), static_cast<std::uint32_t>(bytes.size()));

@@ -1,5 +1,6 @@
 // The edit controller linked into the test: start-up against the product's contents file and
 // small fixtures, parameter ids, change routing, the message link and shut-down.
+#include "wrapperlib/src/vst3/tests/controllertestsupport.h"
 #include "jucevelmoralib/src/alookandfeel.h"
 #include "wrapperlib/src/vst3/tests/vst3testhost.h"
 
@@ -33,15 +34,11 @@ using namespace Velmora;
 using namespace Velmora::WrapperLib;
 using PluginTest::ComponentHandler;
 namespace fs = std::filesystem;
+using ControllerTest::Drain;
+using ControllerTest::OnMessageThread;
 
 // The user's data folder of this test process (read once by the resources singleton).
-const fs::path kUserData = [] {
-    const fs::path path = fs::temp_directory_path() / ("halx_ctrl_user_" + std::to_string(::getpid()));
-    fs::remove_all(path);
-    fs::create_directories(path);
-    ::setenv("VELMORA_PROGRAMDATA_DIR", path.c_str(), 1);
-    return path;
-}();
+const fs::path kUserData = ControllerTest::MakeUserDataFolder("halx_ctrl_user_");
 
 std::string ReadFile(const fs::path& path)
 {
@@ -49,22 +46,6 @@ std::string ReadFile(const fs::path& path)
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-// Runs work on JUCE's message thread and waits for it; everything posted before runs first.
-void OnMessageThread(std::function<void()> work)
-{
-    juce::WaitableEvent done;
-    juce::MessageManager::callAsync([&] {
-        work();
-        done.signal();
-    });
-    ASSERT_TRUE(done.wait(5000));
-}
-
-void Drain()
-{
-    OnMessageThread([] {});
 }
 
 // A small instrument: host parameters "Level" and "Cutoff", internal parameters, and the
