@@ -1,6 +1,6 @@
 // The processor under load from the audio thread, the message thread and a thread
 // handing in deferred states at once (run under ThreadSanitizer in CI).
-#include "realtimerig.h"
+#include "processorthreadsrig.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // under load from other threads: operator new (every form), and, outside sanitizer
 // builds (their runtimes own malloc), malloc, calloc, realloc and the allocators
 // behind them, which also catches exception objects.
-#include "realtimerig.h"
+#include "processorthreadsrig.h"
 
 #include <gtest/gtest.h>
 

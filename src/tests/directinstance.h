@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 
 #include <initializer_list>
+#include <string>
 
 namespace PluginTest {
 
@@ -38,18 +39,23 @@ private:
     Steinberg::Vst::IConnectionPoint* mTarget;
 };
 
+// The factory of a module of the bundle's shape (its ModuleEntry called), with a reference for
+// the caller; null when the module does not load or has no factory. The module stays loaded.
+inline Steinberg::IPluginFactory* LoadFactory(const std::string& module)
+{
+    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        return nullptr;
+    if (auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(handle, "ModuleEntry")))
+        entry(handle);
+    auto get = reinterpret_cast<Steinberg::IPluginFactory* (*)()>(dlsym(handle, "GetPluginFactory"));
+    return get != nullptr ? get() : nullptr;
+}
+
 // The bundle's factory, its module loaded once for the process; null when it does not load.
 inline Steinberg::IPluginFactory* BundleFactory()
 {
-    static Steinberg::IPluginFactory* const factory = [] {
-        void* module = dlopen(kModule.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr)
-            return static_cast<Steinberg::IPluginFactory*>(nullptr);
-        if (auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(module, "ModuleEntry")))
-            entry(module);
-        auto get = reinterpret_cast<Steinberg::IPluginFactory* (*)()>(dlsym(module, "GetPluginFactory"));
-        return get != nullptr ? get() : nullptr;
-    }();
+    static Steinberg::IPluginFactory* const factory = LoadFactory(kModule);
     return factory;
 }
 

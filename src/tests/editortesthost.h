@@ -196,26 +196,6 @@ private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mJuce;
 };
 
-// The bundle through JUCE's VST3 hosting; null (with the reason in error) when it fails.
-inline std::unique_ptr<juce::AudioPluginInstance> LoadBundle(double rate = 48000.0, int block = 512,
-                                                             juce::String* error = nullptr)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile(types, juce::String(kBundle));
-    if (types.isEmpty())
-    {
-        if (error != nullptr)
-            *error = "no plug-in class in " + juce::String(kBundle);
-        return nullptr;
-    }
-    juce::String message;
-    auto instance = format.createInstanceFromDescription(*types[0], rate, block, message);
-    if (error != nullptr)
-        *error = message;
-    return instance;
-}
-
 inline juce::AudioProcessorParameter* ParameterNamed(juce::AudioPluginInstance& instance, const juce::String& name)
 {
     for (auto* parameter : instance.getParameters())

@@ -1,417 +1,59 @@
 #pragma once
 
-// Host-side helpers of the plug-in tests: the built bundle loaded through JUCE's VST3 hosting,
-// and small VST3 host objects (stream, messages, events, parameter changes) for driving its
-// audio component directly.
+// The built bundle in the plug-in tests: its paths, and its instance through JUCE's VST3
+// hosting; the VST3 host objects for driving its component directly are the wrapper's.
+
+#include "wrapperlib/src/vst3/tests/vst3testhost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <pluginterfaces/base/ibstream.h>
-#include <pluginterfaces/base/ipluginbase.h>
-#include <pluginterfaces/vst/ivstattributes.h>
-#include <pluginterfaces/vst/ivstaudioprocessor.h>
-#include <pluginterfaces/vst/ivstcomponent.h>
-#include <pluginterfaces/vst/ivsteditcontroller.h>
-#include <pluginterfaces/vst/ivstevents.h>
-#include <pluginterfaces/vst/ivsthostapplication.h>
-#include <pluginterfaces/vst/ivstmessage.h>
-#include <pluginterfaces/vst/ivstparameterchanges.h>
-#include <pluginterfaces/vst/ivstprocesscontext.h>
-
-#include <atomic>
-#include <cmath>
-#include <cstring>
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace PluginTest {
 
 inline const std::string kBundle = HALX_BUNDLE_DIR;
 inline const std::string kModule = std::string(HALX_BUNDLE_DIR) + "/Contents/x86_64-linux/halcyonx_vst3.so";
 
-#define PLUGINTEST_REFCOUNT                                                                            \
-    std::atomic<Steinberg::uint32> mRef{1};                                                            \
-    Steinberg::uint32 PLUGIN_API addRef() override { return ++mRef; }                                  \
-    Steinberg::uint32 PLUGIN_API release() override                                                    \
-    {                                                                                                  \
-        const Steinberg::uint32 n = --mRef;                                                            \
-        if (n == 0)                                                                                    \
-            delete this;                                                                               \
-        return n;                                                                                      \
-    }
-
-template <class Interface>
-Steinberg::tresult QueryOne(Interface* self, const Steinberg::TUID iid, void** obj)
+// The bundle through JUCE's VST3 hosting; null (with the reason in error) when it fails.
+// classes, when given, receives how many plug-in classes JUCE found in the bundle.
+inline std::unique_ptr<juce::AudioPluginInstance> LoadBundle(double rate = 48000.0, int block = 512,
+                                                             juce::String* error = nullptr, int* classes = nullptr)
 {
-    if (Steinberg::FUnknownPrivate::iidEqual(iid, Interface::iid) ||
-        Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid))
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile(types, juce::String(kBundle));
+    if (classes != nullptr)
+        *classes = types.size();
+    if (types.isEmpty())
     {
-        self->addRef();
-        *obj = self;
-        return Steinberg::kResultOk;
+        if (error != nullptr)
+            *error = "no plug-in class in " + juce::String(kBundle);
+        return nullptr;
     }
-    *obj = nullptr;
-    return Steinberg::kNoInterface;
+    juce::String message;
+    auto instance = format.createInstanceFromDescription(*types[0], rate, block, message);
+    if (error != nullptr)
+        *error = message;
+    return instance;
 }
 
-// A growable memory stream.
-class ByteStream final : public Steinberg::IBStream
+// The audio component behind an instance of JUCE's VST3 hosting (the instance keeps its
+// reference); null for another format.
+inline Steinberg::Vst::IComponent* ComponentOf(juce::AudioPluginInstance& instance)
 {
-public:
-    ByteStream() = default;
-    explicit ByteStream(std::string bytes) : mBytes(std::move(bytes)) {}
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+    struct Visitor : juce::ExtensionsVisitor
     {
-        return QueryOne<Steinberg::IBStream>(this, iid, obj);
-    }
-    PLUGINTEST_REFCOUNT
-    Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numRead) override
-    {
-        const auto available = static_cast<Steinberg::int64>(mBytes.size()) - mPos;
-        const auto n = static_cast<Steinberg::int32>(std::max<Steinberg::int64>(0, std::min<Steinberg::int64>(numBytes, available)));
-        if (n > 0)
-            std::memcpy(buffer, mBytes.data() + mPos, static_cast<std::size_t>(n));
-        mPos += n;
-        if (numRead != nullptr)
-            *numRead = n;
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API write(void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numWritten) override
-    {
-        if (static_cast<std::size_t>(mPos) + static_cast<std::size_t>(numBytes) > mBytes.size())
-            mBytes.resize(static_cast<std::size_t>(mPos) + static_cast<std::size_t>(numBytes));
-        std::memcpy(mBytes.data() + mPos, buffer, static_cast<std::size_t>(numBytes));
-        mPos += numBytes;
-        if (numWritten != nullptr)
-            *numWritten = numBytes;
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API seek(Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override
-    {
-        if (mode == kIBSeekSet)
-            mPos = pos;
-        else if (mode == kIBSeekCur)
-            mPos += pos;
-        else
-            mPos = static_cast<Steinberg::int64>(mBytes.size()) + pos;
-        if (result != nullptr)
-            *result = mPos;
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API tell(Steinberg::int64* pos) override
-    {
-        if (pos != nullptr)
-            *pos = mPos;
-        return Steinberg::kResultOk;
-    }
-    std::string mBytes;
-    Steinberg::int64 mPos = 0;
-};
-
-class AttributeList final : public Steinberg::Vst::IAttributeList
-{
-public:
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
-    {
-        return QueryOne<Steinberg::Vst::IAttributeList>(this, iid, obj);
-    }
-    PLUGINTEST_REFCOUNT
-    Steinberg::tresult PLUGIN_API setInt(AttrID id, Steinberg::int64 value) override
-    {
-        mInts[id] = value;
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API getInt(AttrID id, Steinberg::int64& value) override
-    {
-        auto it = mInts.find(id);
-        if (it == mInts.end())
-            return Steinberg::kResultFalse;
-        value = it->second;
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API setFloat(AttrID, double) override { return Steinberg::kResultFalse; }
-    Steinberg::tresult PLUGIN_API getFloat(AttrID, double&) override { return Steinberg::kResultFalse; }
-    Steinberg::tresult PLUGIN_API setString(AttrID, const Steinberg::Vst::TChar*) override { return Steinberg::kResultFalse; }
-    Steinberg::tresult PLUGIN_API getString(AttrID, Steinberg::Vst::TChar*, Steinberg::uint32) override
-    {
-        return Steinberg::kResultFalse;
-    }
-    Steinberg::tresult PLUGIN_API setBinary(AttrID id, const void* data, Steinberg::uint32 size) override
-    {
-        mBinary[id].assign(static_cast<const char*>(data), size);
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API getBinary(AttrID id, const void*& data, Steinberg::uint32& size) override
-    {
-        auto it = mBinary.find(id);
-        if (it == mBinary.end())
-            return Steinberg::kResultFalse;
-        data = it->second.data();
-        size = static_cast<Steinberg::uint32>(it->second.size());
-        return Steinberg::kResultOk;
-    }
-    std::map<std::string, Steinberg::int64> mInts;
-    std::map<std::string, std::string> mBinary;
-};
-
-class Message final : public Steinberg::Vst::IMessage
-{
-public:
-    Message() : mAttributes(new AttributeList()) {}
-    ~Message() { mAttributes->release(); }
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
-    {
-        return QueryOne<Steinberg::Vst::IMessage>(this, iid, obj);
-    }
-    PLUGINTEST_REFCOUNT
-    Steinberg::FIDString PLUGIN_API getMessageID() override { return mId.c_str(); }
-    void PLUGIN_API setMessageID(Steinberg::FIDString id) override { mId = id != nullptr ? id : ""; }
-    Steinberg::Vst::IAttributeList* PLUGIN_API getAttributes() override { return mAttributes; }
-    std::string mId;
-    AttributeList* mAttributes;
-};
-
-// Host context: creates messages and attribute lists.
-class HostApplication final : public Steinberg::Vst::IHostApplication
-{
-public:
-    explicit HostApplication(const char* name = "Halx test host") : mName(name) {}
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
-    {
-        return QueryOne<Steinberg::Vst::IHostApplication>(this, iid, obj);
-    }
-    PLUGINTEST_REFCOUNT
-    Steinberg::tresult PLUGIN_API getName(Steinberg::Vst::String128 name) override
-    {
-        const char* text = mName;
-        for (int i = 0; i < 128; ++i)
+        void visitVST3Client(const VST3Client& client) override
         {
-            name[i] = static_cast<Steinberg::Vst::TChar>(text[i]);
-            if (text[i] == 0)
-                break;
+            mComponent = static_cast<Steinberg::Vst::IComponent*>(client.getIComponentPtr());
         }
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API createInstance(Steinberg::TUID cid, Steinberg::TUID iid, void** obj) override
-    {
-        if (Steinberg::FUnknownPrivate::iidEqual(cid, Steinberg::Vst::IMessage::iid) &&
-            Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::Vst::IMessage::iid))
-        {
-            *obj = static_cast<Steinberg::Vst::IMessage*>(new Message());
-            return Steinberg::kResultOk;
-        }
-        if (Steinberg::FUnknownPrivate::iidEqual(cid, Steinberg::Vst::IAttributeList::iid) &&
-            Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::Vst::IAttributeList::iid))
-        {
-            *obj = static_cast<Steinberg::Vst::IAttributeList*>(new AttributeList());
-            return Steinberg::kResultOk;
-        }
-        *obj = nullptr;
-        return Steinberg::kResultFalse;
-    }
-
-private:
-    const char* mName;
-};
-
-// "velmorawrapperlibmsg" / "setInternalParam": u32 id, u32 size, payload.
-inline Message* MakeParamMessage(std::uint32_t id, const void* payload, std::uint32_t size)
-{
-    auto* message = new Message();
-    message->setMessageID("velmorawrapperlibmsg");
-    std::string bytes(8 + size, '\0');
-    std::memcpy(bytes.data(), &id, 4);
-    std::memcpy(bytes.data() + 4, &size, 4);
-    if (size > 0)
-        std::memcpy(bytes.data() + 8, payload, size);
-    message->mAttributes->setBinary("setInternalParam", bytes.data(), static_cast<Steinberg::uint32>(bytes.size()));
-    return message;
+        Steinberg::Vst::IComponent* mComponent = nullptr;
+    } visitor;
+    instance.getExtensions(visitor);
+    return visitor.mComponent;
 }
-
-// A controller stand-in: records what the component sends.
-class FakeController final : public Steinberg::Vst::IConnectionPoint
-{
-public:
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
-    {
-        return QueryOne<Steinberg::Vst::IConnectionPoint>(this, iid, obj);
-    }
-    PLUGINTEST_REFCOUNT
-    Steinberg::tresult PLUGIN_API connect(Steinberg::Vst::IConnectionPoint*) override { return Steinberg::kResultOk; }
-    Steinberg::tresult PLUGIN_API disconnect(Steinberg::Vst::IConnectionPoint*) override { return Steinberg::kResultOk; }
-    Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override
-    {
-        const void* data = nullptr;
-        Steinberg::uint32 size = 0;
-        if (message->getAttributes()->getBinary("setInternalParam", data, size) == Steinberg::kResultOk && size >= 8)
-        {
-            std::uint32_t id = 0;
-            std::memcpy(&id, data, 4);
-            const std::lock_guard<std::mutex> lock(mMutex);
-            mReceived.emplace_back(id, std::string(static_cast<const char*>(data) + 8, size - 8));
-        }
-        return Steinberg::kResultOk;
-    }
-    std::vector<float> FloatsFor(std::uint32_t id)
-    {
-        const std::lock_guard<std::mutex> lock(mMutex);
-        std::vector<float> values;
-        for (const auto& [sent, bytes] : mReceived)
-            if (sent == id && bytes.size() == 4)
-            {
-                float v = 0.0f;
-                std::memcpy(&v, bytes.data(), 4);
-                values.push_back(v);
-            }
-        return values;
-    }
-    std::mutex mMutex;
-    std::vector<std::pair<std::uint32_t, std::string>> mReceived;
-};
-
-class ParamQueue : public Steinberg::Vst::IParamValueQueue
-{
-public:
-    explicit ParamQueue(Steinberg::Vst::ParamID id) : mId(id) {}
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-    Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return mId; }
-    Steinberg::int32 PLUGIN_API getPointCount() override { return static_cast<Steinberg::int32>(mPoints.size()); }
-    Steinberg::tresult PLUGIN_API getPoint(Steinberg::int32 index, Steinberg::int32& offset,
-                                           Steinberg::Vst::ParamValue& value) override
-    {
-        if (index < 0 || index >= getPointCount())
-            return Steinberg::kResultFalse;
-        offset = mPoints[static_cast<std::size_t>(index)].first;
-        value = mPoints[static_cast<std::size_t>(index)].second;
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API addPoint(Steinberg::int32 offset, Steinberg::Vst::ParamValue value,
-                                           Steinberg::int32& index) override
-    {
-        index = getPointCount();
-        mPoints.emplace_back(offset, value);
-        return Steinberg::kResultOk;
-    }
-    Steinberg::Vst::ParamID mId;
-    std::vector<std::pair<Steinberg::int32, double>> mPoints;
-};
-
-class ParamChanges : public Steinberg::Vst::IParameterChanges
-{
-public:
-    ParamChanges() { mQueues.reserve(64); }
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-    Steinberg::int32 PLUGIN_API getParameterCount() override { return static_cast<Steinberg::int32>(mQueues.size()); }
-    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData(Steinberg::int32 index) override
-    {
-        return index >= 0 && index < getParameterCount() ? &mQueues[static_cast<std::size_t>(index)] : nullptr;
-    }
-    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData(const Steinberg::Vst::ParamID& id,
-                                                                 Steinberg::int32& index) override
-    {
-        index = getParameterCount();
-        mQueues.emplace_back(id);
-        return &mQueues.back();
-    }
-    std::vector<ParamQueue> mQueues;
-};
-
-class EventList : public Steinberg::Vst::IEventList
-{
-public:
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-    Steinberg::int32 PLUGIN_API getEventCount() override { return static_cast<Steinberg::int32>(mEvents.size()); }
-    Steinberg::tresult PLUGIN_API getEvent(Steinberg::int32 index, Steinberg::Vst::Event& e) override
-    {
-        if (index < 0 || index >= getEventCount())
-            return Steinberg::kResultFalse;
-        e = mEvents[static_cast<std::size_t>(index)];
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API addEvent(Steinberg::Vst::Event& e) override
-    {
-        mEvents.push_back(e);
-        return Steinberg::kResultOk;
-    }
-    void Note(bool on, std::int32_t offset, std::int16_t pitch, float velocity = 0.8f)
-    {
-        Steinberg::Vst::Event e{};
-        e.type = on ? Steinberg::Vst::Event::kNoteOnEvent : Steinberg::Vst::Event::kNoteOffEvent;
-        e.sampleOffset = offset;
-        if (on)
-        {
-            e.noteOn.pitch = pitch;
-            e.noteOn.velocity = velocity;
-            e.noteOn.noteId = -1;
-        }
-        else
-        {
-            e.noteOff.pitch = pitch;
-            e.noteOff.velocity = 0.0f;
-            e.noteOff.noteId = -1;
-        }
-        mEvents.push_back(e);
-    }
-    std::vector<Steinberg::Vst::Event> mEvents;
-};
-
-// One stereo output block for direct processing.
-struct Block
-{
-    explicit Block(std::int32_t samples) : mLeft(static_cast<std::size_t>(samples)), mRight(static_cast<std::size_t>(samples))
-    {
-        mPtrs[0] = mLeft.data();
-        mPtrs[1] = mRight.data();
-        mBus.numChannels = 2;
-        mBus.channelBuffers32 = mPtrs;
-        mData.numSamples = samples;
-        mData.symbolicSampleSize = Steinberg::Vst::kSample32;
-        mData.numOutputs = 1;
-        mData.outputs = &mBus;
-        mData.inputParameterChanges = &mChanges;
-        mData.inputEvents = &mEvents;
-        mContext.sampleRate = 48000.0;
-        mContext.tempo = 120.0;
-        mContext.state = Steinberg::Vst::ProcessContext::kTempoValid;
-        mData.processContext = &mContext;
-    }
-    float Peak(std::size_t from = 0, std::size_t to = ~std::size_t{0}) const
-    {
-        float peak = 0.0f;
-        for (std::size_t i = from; i < mLeft.size() && i < to; ++i)
-            peak = std::max({peak, std::fabs(mLeft[i]), std::fabs(mRight[i])});
-        return peak;
-    }
-    std::vector<float> mLeft, mRight;
-    float* mPtrs[2]{};
-    Steinberg::Vst::AudioBusBuffers mBus{};
-    ParamChanges mChanges;
-    EventList mEvents;
-    Steinberg::Vst::ProcessContext mContext{};
-    Steinberg::Vst::ProcessData mData{};
-};
 
 // A preset record (the file the preset manager writes) given to the audio component and the edit
 // controller as their states, the way a host restores them.

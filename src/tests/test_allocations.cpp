@@ -66,26 +66,16 @@ std::intptr_t Vst2Host(AEffect*, int opcode, int, std::intptr_t, void*, float)
 TEST(PluginAllocations, SteadyStateProcessingAllocatesNothing)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile(types, juce::String(kBundle));
-    ASSERT_EQ(types.size(), 1);
     juce::String error;
-    auto instance = format.createInstanceFromDescription(*types[0], 48000.0, 512, error);
+    int classes = 0;
+    auto instance = LoadBundle(48000.0, 512, &error, &classes);
+    ASSERT_EQ(classes, 1);
     ASSERT_NE(instance, nullptr) << error;
     instance->prepareToPlay(48000.0, 512);
-    struct Visitor : juce::ExtensionsVisitor
-    {
-        void visitVST3Client(const VST3Client& client) override
-        {
-            mComponent = static_cast<Vst::IComponent*>(client.getIComponentPtr());
-        }
-        Vst::IComponent* mComponent = nullptr;
-    } visitor;
-    instance->getExtensions(visitor);
-    ASSERT_NE(visitor.mComponent, nullptr);
+    Vst::IComponent* const component = ComponentOf(*instance);
+    ASSERT_NE(component, nullptr);
     Vst::IAudioProcessor* processor = nullptr;
-    visitor.mComponent->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&processor));
+    component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&processor));
     ASSERT_NE(processor, nullptr);
 
     // The hook sees the module's allocations.
@@ -94,7 +84,7 @@ TEST(PluginAllocations, SteadyStateProcessingAllocatesNothing)
         const long before = gAllocations.load();
         {
             CountScope scope;
-            visitor.mComponent->getState(stream);
+            component->getState(stream);
         }
         EXPECT_GT(gAllocations.load() - before, 0);
         stream->release();

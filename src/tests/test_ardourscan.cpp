@@ -1,7 +1,8 @@
 // The bundle passes the plug-in scanners of a real Linux host (Ardour 7), when installed.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include "ardourtesthost.h"
+
 #include <filesystem>
 #include <string>
 
@@ -9,20 +10,8 @@
 
 namespace {
 
-const std::string kArdour = "/usr/lib/ardour7";
-
-// Runs a command, returns its exit status and output.
-int Run(const std::string& command, std::string& output)
-{
-    output.clear();
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
-        output += buffer;
-    return pclose(pipe);
-}
+using ArdourTest::kArdourLibs;
+using ArdourTest::RunCommand;
 
 std::string Scan(const std::string& scanner, const std::string& target, int& status)
 {
@@ -31,9 +20,10 @@ std::string Scan(const std::string& scanner, const std::string& target, int& sta
         std::filesystem::temp_directory_path() / ("halx_ardour_scan_" + std::to_string(::getpid()));
     std::filesystem::create_directories(home);
     std::string output;
-    status = Run("env HOME='" + home.string() + "' XDG_CACHE_HOME='" + home.string() + "/cache' LD_LIBRARY_PATH='" +
-                     kArdour + "' timeout 120 '" + kArdour + "/" + scanner + "' -f -v '" + target + "'",
-                 output);
+    status = RunCommand("env HOME='" + home.string() + "' XDG_CACHE_HOME='" + home.string() +
+                            "/cache' LD_LIBRARY_PATH='" + kArdourLibs + "' timeout 120 '" + kArdourLibs + "/" +
+                            scanner + "' -f -v '" + target + "'",
+                        output);
     std::filesystem::remove_all(home);
     return output;
 }
@@ -48,7 +38,7 @@ struct ScanCase
 
 TEST(ArdourScanner, BundlePassesTheVst3AndVst2Scanners)
 {
-    if (!std::filesystem::exists(kArdour + "/ardour-vst3-scanner"))
+    if (!std::filesystem::exists(kArdourLibs + "/ardour-vst3-scanner"))
         GTEST_SKIP() << "Ardour 7 is not installed";
 #ifdef HALX_SANITIZED
     GTEST_SKIP() << "Ardour's scanners cannot load a module built with sanitizers";
@@ -64,7 +54,7 @@ TEST(ArdourScanner, BundlePassesTheVst3AndVst2Scanners)
     for (const ScanCase& c : cases)
     {
         SCOPED_TRACE(c.scanner);
-        if (!std::filesystem::exists(kArdour + "/" + c.scanner))
+        if (!std::filesystem::exists(kArdourLibs + "/" + c.scanner))
             continue;
         int status = 0;
         const std::string output = Scan(c.scanner, c.target, status);

@@ -3,6 +3,7 @@
 // program change and bank select reach the preset browser controller, and what it answers comes
 // back as the control's rest value, the hardware display and the host's result.
 #include "src/tests/plugintesthost.h"
+#include "wrapperlib/src/vst3/tests/controllertestsupport.h"
 
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
@@ -30,46 +31,19 @@ using namespace Steinberg;
 using namespace Velmora;
 using namespace Velmora::WrapperLib;
 namespace fs = std::filesystem;
+using ControllerTest::Drain;
+using ControllerTest::OnMessageThread;
 using JuceVelmoraLib::PresetBrowserController;
 using JuceVelmoraLib::PresetData;
 
 // The user's data folder of this process: the presets, their database and the preferences.
-const fs::path kUserData = [] {
-    const fs::path path = fs::temp_directory_path() / ("halx_browsercmd_user_" + std::to_string(::getpid()));
-    fs::remove_all(path);
-    fs::create_directories(path);
-    ::setenv("VELMORA_PROGRAMDATA_DIR", path.c_str(), 1);
-    return path;
-}();
+const fs::path kUserData = ControllerTest::MakeUserDataFolder("halx_browsercmd_user_");
 
 const std::vector<std::string> kPresetNames = {"Amber", "Basalt", "Cobalt", "Dune", "Ember"};
 
 std::string ProductText()
 {
-    std::ifstream file(HALX_PRODUCT_CONTENTS, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    std::string s = text.str();
-    // Engine instances are process-wide: each file names its own.
-    static int files = 0;
-    const std::string instance = "instance=\"halcyonxProcessor\"";
-    s.replace(s.find(instance), instance.size(), "instance=\"halcyonxBrowser" + std::to_string(++files) + "\"");
-    return s;
-}
-
-void OnMessageThread(std::function<void()> work)
-{
-    juce::WaitableEvent done;
-    juce::MessageManager::callAsync([&] {
-        work();
-        done.signal();
-    });
-    ASSERT_TRUE(done.wait(5000));
-}
-
-void Drain()
-{
-    OnMessageThread([] {});
+    return ControllerTest::ContentsWithOwnInstance(HALX_PRODUCT_CONTENTS, "halcyonxBrowser");
 }
 
 class InertDisplayTimers final : public OutputHWDisplay::Timers

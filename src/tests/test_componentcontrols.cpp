@@ -1,6 +1,6 @@
 // The audio component's control parameters and state hand-shake against a controller stand-in,
 // on copies of the built bundle whose contents file carries the controls the product file lacks.
-#include "src/tests/plugintesthost.h"
+#include "src/tests/directinstance.h"
 
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/preset/presetdata.h"
@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -118,10 +117,8 @@ class Component
 public:
     explicit Component(const std::string& module, bool connect = true, bool prime = true)
     {
-        mModule = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-        EXPECT_NE(mModule, nullptr) << dlerror();
-        auto get = reinterpret_cast<IPluginFactory* (*)()>(dlsym(mModule, "GetPluginFactory"));
-        mFactory = get();
+        mFactory = LoadFactory(module);
+        EXPECT_NE(mFactory, nullptr);
         mFactory->createInstance("kqzVLMRHALX3Proc", Vst::IComponent::iid, reinterpret_cast<void**>(&mComponent));
         EXPECT_NE(mComponent, nullptr);
         mHost = new HostApplication();
@@ -214,7 +211,6 @@ public:
         return false;
     }
 
-    void* mModule = nullptr;
     IPluginFactory* mFactory = nullptr;
     Vst::IComponent* mComponent = nullptr;
     Vst::IAudioProcessor* mProcessor = nullptr;
@@ -563,9 +559,9 @@ TEST_F(ComponentControls, SilenceFlagsAreExact)
 {
     {
         Component c(sBundle->mModule);
-        EXPECT_EQ(c.mBlock.mBus.silenceFlags, 3u);
+        EXPECT_EQ(c.mBlock.mOutBus.silenceFlags, 3u);
         c.Play(20);
-        EXPECT_EQ(c.mBlock.mBus.silenceFlags, 0u);
+        EXPECT_EQ(c.mBlock.mOutBus.silenceFlags, 0u);
     }
     constexpr float kThreshold = 0.000132184039f;
     int onlyBetweenTenths = 0;
@@ -600,7 +596,7 @@ TEST_F(ComponentControls, SilenceFlagsAreExact)
         }
         if (loudElsewhere && !loudOnTenth)
             ++onlyBetweenTenths;
-        EXPECT_EQ(block.mBus.silenceFlags, expected);
+        EXPECT_EQ(block.mOutBus.silenceFlags, expected);
     }
     EXPECT_GT(onlyBetweenTenths, 0) << "no block had its sound between the tenth samples only";
 }

@@ -38,12 +38,11 @@ class Hosted
 public:
     Hosted()
     {
-        juce::OwnedArray<juce::PluginDescription> types;
-        mFormat.findAllTypesForFile(types, juce::String(kBundle));
-        if (types.size() != 1)
+        int classes = 0;
+        auto instance = LoadBundle(48000.0, 512, nullptr, &classes);
+        if (classes != 1)
             return;
-        juce::String error;
-        mInstance = mFormat.createInstanceFromDescription(*types[0], 48000.0, 512, error);
+        mInstance = std::move(instance);
         if (mInstance != nullptr)
             mInstance->prepareToPlay(48000.0, 512);
     }
@@ -102,7 +101,6 @@ public:
         return -1.0f;
     }
 
-    juce::VST3PluginFormat mFormat;
     std::unique_ptr<juce::AudioPluginInstance> mInstance;
 };
 

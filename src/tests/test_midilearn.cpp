@@ -3,6 +3,7 @@
 // the records sent to the audio component, incoming controller values, and the controller's
 // reactions to its keyboard and hardware controls.
 #include "src/tests/plugintesthost.h"
+#include "wrapperlib/src/vst3/tests/controllertestsupport.h"
 
 #include "basictools/clog.h"
 #include "basictools/resources.h"
@@ -28,16 +29,13 @@ using namespace Steinberg;
 using namespace Velmora;
 using namespace Velmora::WrapperLib;
 using JuceVelmoraLib::MidiAssignmentMessage;
+using PluginTest::ComponentHandler;
 namespace fs = std::filesystem;
+using ControllerTest::Drain;
+using ControllerTest::OnMessageThread;
 
 // The user's data folder of this process: terminate writes the MIDI learn file there.
-const fs::path kUserData = [] {
-    const fs::path path = fs::temp_directory_path() / ("halx_midilearn_user_" + std::to_string(::getpid()));
-    fs::remove_all(path);
-    fs::create_directories(path);
-    ::setenv("VELMORA_PROGRAMDATA_DIR", path.c_str(), 1);
-    return path;
-}();
+const fs::path kUserData = ControllerTest::MakeUserDataFolder("halx_midilearn_user_");
 
 // Controls the product file does not carry: the slot-only forms of the mod wheel and the part
 // routing of "Volume".
@@ -52,58 +50,12 @@ const char* const kExtraInternal =
 
 std::string ProductText()
 {
-    std::ifstream file(HALX_PRODUCT_CONTENTS, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    std::string s = text.str();
-    // Engine instances are process-wide: each file names its own.
-    static int files = 0;
-    const std::string instance = "instance=\"halcyonxProcessor\"";
-    s.replace(s.find(instance), instance.size(), "instance=\"halcyonxProcessor" + std::to_string(++files) + "\"");
+    std::string s = ControllerTest::ContentsWithOwnInstance(HALX_PRODUCT_CONTENTS, "halcyonxProcessor");
     // Automatable host parameters come before the others.
     s.insert(s.find("\n", s.find("  <vst>")) + 1, kExtraVst);
     s.insert(s.find("  </internal>"), kExtraInternal);
     return s;
 }
-
-void OnMessageThread(std::function<void()> work)
-{
-    juce::WaitableEvent done;
-    juce::MessageManager::callAsync([&] {
-        work();
-        done.signal();
-    });
-    ASSERT_TRUE(done.wait(5000));
-}
-
-void Drain()
-{
-    OnMessageThread([] {});
-}
-
-class ComponentHandler final : public Vst::IComponentHandler
-{
-public:
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        return PluginTest::QueryOne<Vst::IComponentHandler>(this, iid, obj);
-    }
-    PLUGINTEST_REFCOUNT
-    tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue value) override
-    {
-        mEdits.emplace_back(id, value);
-        return kResultOk;
-    }
-    tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API restartComponent(int32 flags) override
-    {
-        mRestarts.push_back(flags);
-        return kResultOk;
-    }
-    std::vector<std::pair<Vst::ParamID, double>> mEdits;
-    std::vector<int32> mRestarts;
-};
 
 // The audio component's side of the link: the learn records it receives.
 class Peer final : public Vst::IConnectionPoint

@@ -6,7 +6,7 @@
 // component only still learns and shows them; full pitch bend moves a note by the bend range;
 // a key clicked within one block sounds. Then JUCE's own VST3 host: it asks the controller's
 // MIDI mapping and a controller in its MIDI buffer drives the learned parameter in the engine.
-#include "src/tests/plugintesthost.h"
+#include "src/tests/directinstance.h"
 #include "wrapperlib/tests/allocationcounter.h"
 
 #include "jucevelmoralib/src/midi/midiconfigmanager.h"
@@ -15,7 +15,6 @@
 
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -90,40 +89,6 @@ public:
     std::vector<MidiAssignmentMessage> mRecords;
 };
 
-class Handler final : public Vst::IComponentHandler
-{
-public:
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        return QueryOne<Vst::IComponentHandler>(this, iid, obj);
-    }
-    PLUGINTEST_REFCOUNT
-    tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue value) override
-    {
-        const std::lock_guard<std::mutex> lock(mMutex);
-        mEdits[id] = value;
-        return kResultOk;
-    }
-    tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
-    // The last value the plug-in gave the host for the parameter, -1 when none.
-    double EditedValue(Vst::ParamID id)
-    {
-        const std::lock_guard<std::mutex> lock(mMutex);
-        const auto found = mEdits.find(id);
-        return found != mEdits.end() ? found->second : -1.0;
-    }
-    tresult PLUGIN_API restartComponent(int32 flags) override
-    {
-        if ((flags & Vst::kMidiCCAssignmentChanged) != 0)
-            ++mMappingRestarts;
-        return kResultOk;
-    }
-    std::atomic<int> mMappingRestarts{0};
-    std::mutex mMutex;
-    std::map<Vst::ParamID, double> mEdits;
-};
-
 std::string Title(const Vst::ParameterInfo& info)
 {
     std::string text;
@@ -138,10 +103,8 @@ class Plugin
 public:
     Plugin()
     {
-        mModule = dlopen(kModule.c_str(), RTLD_NOW | RTLD_LOCAL);
-        EXPECT_NE(mModule, nullptr) << dlerror();
-        auto get = reinterpret_cast<IPluginFactory* (*)()>(dlsym(mModule, "GetPluginFactory"));
-        mFactory = get();
+        mFactory = LoadFactory(kModule);
+        EXPECT_NE(mFactory, nullptr);
         mFactory->createInstance("kqzVLMRHALX3Proc", Vst::IComponent::iid, reinterpret_cast<void**>(&mComponent));
         EXPECT_NE(mComponent, nullptr);
         mHost = new HostApplication();
@@ -151,7 +114,7 @@ public:
         mFactory->createInstance(controllerId, Vst::IEditController::iid, reinterpret_cast<void**>(&mController));
         EXPECT_NE(mController, nullptr);
         EXPECT_EQ(mController->initialize(mHost), kResultOk);
-        mHandler = new Handler();
+        mHandler = new ComponentHandler();
         mController->setComponentHandler(mHandler);
         mComponent->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&mProcessor));
         mComponent->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&mComponentPoint));
@@ -264,7 +227,6 @@ public:
         return condition();
     }
 
-    void* mModule = nullptr;
     IPluginFactory* mFactory = nullptr;
     Vst::IComponent* mComponent = nullptr;
     Vst::IEditController* mController = nullptr;
@@ -274,7 +236,7 @@ public:
     Vst::IMidiMapping* mMapping = nullptr;
     Link* mToController = nullptr;
     Link* mToComponent = nullptr;
-    Handler* mHandler = nullptr;
+    ComponentHandler* mHandler = nullptr;
     HostApplication* mHost = nullptr;
     Block mBlock{512};
 };
@@ -322,7 +284,7 @@ TEST(MidiLearnBundle, ALearnedControllerDrivesTheEngineAndASecondParameterTakesI
     ASSERT_EQ(plugin.mController->setParamNormalized(helper, 0.5), kResultOk);
     ASSERT_TRUE(plugin.WaitForRecords(1));
     EXPECT_EQ(Describe(plugin.mToComponent->Records()), Describe({Record(volume, 7, 0)}));
-    EXPECT_EQ(plugin.mHandler->mMappingRestarts.load(), 1);
+    EXPECT_EQ(plugin.mHandler->MappingRestarts(), 1);
 
     // The audio component applies the controller to the engine: at 0 the note falls silent,
     // at 0.5 it sounds again; counted, nothing is allocated on the way.
@@ -345,7 +307,7 @@ TEST(MidiLearnBundle, ALearnedControllerDrivesTheEngineAndASecondParameterTakesI
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(Describe(plugin.mToComponent->Records()),
               Describe({Record(volume, 7, 0), Record(volume, -1, -1), Record(breath, 7, 0)}));
-    EXPECT_EQ(plugin.mHandler->mMappingRestarts.load(), 3);
+    EXPECT_EQ(plugin.mHandler->MappingRestarts(), 3);
     EXPECT_GT(plugin.Render(20, helper, 0.0), kLoud);
 
     // Learn mode off: moving the controller changes no assignment.
@@ -377,7 +339,7 @@ TEST(MidiLearnBundle, AHostThatGivesControllersToTheAudioComponentOnlyLearnsAndS
     const auto learned = static_cast<std::int32_t>(cutoff);
     EXPECT_EQ(Describe(plugin.mToComponent->Records()),
               Describe({Record(learned, -1, -1), Record(learned, 20, 0)}));
-    EXPECT_GE(plugin.mHandler->mMappingRestarts.load(), 1);
+    EXPECT_GE(plugin.mHandler->MappingRestarts(), 1);
     plugin.TellController(kMidiAssign, 0.0f);
 
     // The learned controller moves the cutoff: the controller's value and the host's follow.
@@ -526,24 +488,14 @@ TEST(MidiLearnBundle, AKeyReleasedBeforeABlockPlayedItsPressStillSounds)
 TEST(MidiLearnBundle, JuceHostMapsAControllerOfItsMidiBufferToTheLearnedParameter)
 {
     juce::ScopedJuceInitialiser_GUI juceRuntime;
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile(types, juce::String(kBundle));
-    ASSERT_EQ(types.size(), 1);
     juce::String error;
-    auto instance = format.createInstanceFromDescription(*types[0], 48000.0, 512, error);
+    int classes = 0;
+    auto instance = LoadBundle(48000.0, 512, &error, &classes);
+    ASSERT_EQ(classes, 1);
     ASSERT_NE(instance, nullptr) << error;
     instance->prepareToPlay(48000.0, 512);
-    struct Visitor : juce::ExtensionsVisitor
-    {
-        void visitVST3Client(const VST3Client& client) override
-        {
-            mComponent = static_cast<Vst::IComponent*>(client.getIComponentPtr());
-        }
-        Vst::IComponent* mComponent = nullptr;
-    } visitor;
-    instance->getExtensions(visitor);
-    ASSERT_NE(visitor.mComponent, nullptr);
+    Vst::IComponent* const component = ComponentOf(*instance);
+    ASSERT_NE(component, nullptr);
 
     int volume = -1;
     std::map<int, juce::AudioProcessorParameter*> byId;
@@ -592,7 +544,7 @@ TEST(MidiLearnBundle, JuceHostMapsAControllerOfItsMidiBufferToTheLearnedParamete
     // The audio component gets the learn record of "Volume" on controller 7, channel 1: the
     // controller in the MIDI buffer now drives the engine.
     Vst::IConnectionPoint* point = nullptr;
-    visitor.mComponent->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&point));
+    component->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&point));
     ASSERT_NE(point, nullptr);
     const auto bytes = Record(volume, 7, 0).Encode();
     Message* message = MakeParamMessage(kAssignmentRecord, bytes.data(), static_cast<std::uint32_t>(bytes.size()));

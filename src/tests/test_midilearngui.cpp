@@ -4,6 +4,7 @@
 // its popups), and on the other side of the connection the audio component's own assignment
 // manager fed with every record the controller sends.
 #include "src/tests/plugintesthost.h"
+#include "wrapperlib/src/vst3/tests/controllertestsupport.h"
 
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/dialogs/messagepopup.h"
@@ -38,42 +39,16 @@ using JuceVelmoraLib::ParamMidiAssignDialog;
 using JuceVelmoraLib::SmartComponent;
 using JuceVelmoraLib::ToolbarMidiConfigSeams;
 using JuceVelmoraLib::VelmoraToolbarMidiConfig;
+using PluginTest::ComponentHandler;
 namespace fs = std::filesystem;
+using ControllerTest::Drain;
+using ControllerTest::OnMessageThread;
 
-const fs::path kUserData = [] {
-    const fs::path path = fs::temp_directory_path() / ("halx_midilearngui_user_" + std::to_string(::getpid()));
-    fs::remove_all(path);
-    fs::create_directories(path);
-    ::setenv("VELMORA_PROGRAMDATA_DIR", path.c_str(), 1);
-    return path;
-}();
+const fs::path kUserData = ControllerTest::MakeUserDataFolder("halx_midilearngui_user_");
 
 std::string ProductText()
 {
-    std::ifstream file(HALX_PRODUCT_CONTENTS, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    std::string s = text.str();
-    static int files = 0;
-    const std::string instance = "instance=\"halcyonxProcessor\"";
-    s.replace(s.find(instance), instance.size(), "instance=\"halcyonxProcessorGui" + std::to_string(++files) + "\"");
-    return s;
-}
-
-// Runs on JUCE's message thread (the plug-in's own) and waits for it.
-void OnMessageThread(const std::function<void()>& work)
-{
-    juce::WaitableEvent done;
-    juce::MessageManager::callAsync([&] {
-        work();
-        done.signal();
-    });
-    ASSERT_TRUE(done.wait(10000));
-}
-
-void Drain()
-{
-    OnMessageThread([] {});
+    return ControllerTest::ContentsWithOwnInstance(HALX_PRODUCT_CONTENTS, "halcyonxProcessorGui");
 }
 
 std::string Describe(const MidiAssignmentMessage& m)
@@ -83,20 +58,6 @@ std::string Describe(const MidiAssignmentMessage& m)
          << int(m.relative) << "}";
     return text.str();
 }
-
-class ComponentHandler final : public Vst::IComponentHandler
-{
-public:
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        return PluginTest::QueryOne<Vst::IComponentHandler>(this, iid, obj);
-    }
-    PLUGINTEST_REFCOUNT
-    tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
-    tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
-};
 
 // The audio component's side of the link: every record it receives, applied to the audio
 // component's own assignment manager (loaded with the same shipped table at start).

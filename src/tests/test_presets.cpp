@@ -1,7 +1,8 @@
 // Presets through the built bundle: a preset saved by the wrapper preset manager loads into a
 // JUCE-hosted instance with the sound of the values it was saved from, and every factory
 // preset loads and sounds without NaN.
-#include "src/tests/plugintesthost.h"
+#include "src/tests/directinstance.h"
+#include "wrapperlib/src/vst3/tests/controllertestsupport.h"
 
 #include "jucevelmoralib/src/presetbrowser/database.h"
 
@@ -12,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,17 +28,12 @@ using namespace Steinberg;
 using namespace Velmora;
 using namespace Velmora::WrapperLib;
 namespace fs = std::filesystem;
+using ControllerTest::OnMessageThread;
 using JuceVelmoraLib::PresetData;
 
 // Both the bundle and the controller of this process write their user data here (the folder is
 // read once per process, when the first instance starts).
-const fs::path kUserData = [] {
-    const fs::path path = fs::temp_directory_path() / ("halx_presets_bundle_" + std::to_string(::getpid()));
-    fs::remove_all(path);
-    fs::create_directories(path);
-    ::setenv("VELMORA_PROGRAMDATA_DIR", path.c_str(), 1);
-    return path;
-}();
+const fs::path kUserData = ControllerTest::MakeUserDataFolder("halx_presets_bundle_");
 
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
@@ -63,14 +58,12 @@ protected:
 
     static std::unique_ptr<juce::AudioPluginInstance> Create()
     {
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile(types, juce::String(PluginTest::kBundle));
-        EXPECT_EQ(types.size(), 1);
-        if (types.isEmpty())
-            return nullptr;
         juce::String error;
-        auto instance = format.createInstanceFromDescription(*types[0], kRate, kBlock, error);
+        int classes = 0;
+        auto instance = PluginTest::LoadBundle(kRate, kBlock, &error, &classes);
+        EXPECT_EQ(classes, 1);
+        if (classes == 0)
+            return nullptr;
         EXPECT_NE(instance, nullptr) << error;
         if (instance != nullptr)
             instance->prepareToPlay(kRate, kBlock);
@@ -234,16 +227,6 @@ std::string ReadBytes(const fs::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-void OnMessageThread(std::function<void()> work)
-{
-    juce::WaitableEvent done;
-    juce::MessageManager::callAsync([&] {
-        work();
-        done.signal();
-    });
-    ASSERT_TRUE(done.wait(5000));
 }
 
 // The product's edit controller with its preset services, in this process.
@@ -557,11 +540,8 @@ TEST_F(BundlePresets, ValuesTheHostSetsAtOnceAreNotOverwrittenByTheInitPreset)
         return record;
     };
 
-    void* module = dlopen(PluginTest::kModule.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    auto get = reinterpret_cast<IPluginFactory* (*)()>(dlsym(module, "GetPluginFactory"));
-    ASSERT_NE(get, nullptr);
-    IPluginFactory* factory = get();
+    IPluginFactory* factory = PluginTest::LoadFactory(PluginTest::kModule);
+    ASSERT_NE(factory, nullptr);
     auto* host = new PluginTest::HostApplication();
     Vst::IComponent* component = nullptr;
     Vst::IEditController* controller = nullptr;

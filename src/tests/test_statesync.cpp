@@ -2,7 +2,7 @@
 // driven in the orders hosts produce. The two are connected through relays that record what
 // each side sends and can hold the component's messages back, so that every step of the
 // hand-shake happens when the test says and the outcome does not depend on the clock.
-#include "src/tests/plugintesthost.h"
+#include "src/tests/directinstance.h"
 
 #include "basictools/resources.h"
 #include "wrapperlib/src/params/parameterdescriptors.h"
@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 
 #include <chrono>
 #include <deque>
@@ -151,10 +150,8 @@ class Instance
 public:
     explicit Instance(Vst::ProcessModes mode = Vst::kRealtime, bool primed = true)
     {
-        mModule = dlopen(kModule.c_str(), RTLD_NOW | RTLD_LOCAL);
-        EXPECT_NE(mModule, nullptr) << dlerror();
-        auto get = reinterpret_cast<IPluginFactory* (*)()>(dlsym(mModule, "GetPluginFactory"));
-        mFactory = get();
+        mFactory = LoadFactory(kModule);
+        EXPECT_NE(mFactory, nullptr);
         mFactory->createInstance("kqzVLMRHALX3Proc", Vst::IComponent::iid, reinterpret_cast<void**>(&mComponent));
         mFactory->createInstance("kqzVLMRHALX3Ctrl", Vst::IEditController::iid, reinterpret_cast<void**>(&mController));
         EXPECT_TRUE(mComponent != nullptr && mController != nullptr);
@@ -248,7 +245,6 @@ public:
     }
 
     static constexpr float kLoud = 0.01f;
-    void* mModule = nullptr;
     IPluginFactory* mFactory = nullptr;
     HostApplication* mHost = nullptr;
     Vst::IComponent* mComponent = nullptr;

@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::string kModule = std::string(HALX_BUNDLE_DIR) + "/Contents/x86_64-linux/halcyonx_vst3.so";
+using PluginTest::kModule;
 
 // What the host answers, and what the plug-in asked.
 struct VendorMessage

@@ -39,30 +39,17 @@ protected:
 
     static std::unique_ptr<juce::AudioPluginInstance> Create(double rate, int block)
     {
-        juce::VST3PluginFormat format;
         juce::String error;
-        auto instance = format.createInstanceFromDescription(Describe(), rate, block, error);
+        int classes = 0;
+        auto instance = LoadBundle(rate, block, &error, &classes);
+        EXPECT_EQ(classes, 1);
         EXPECT_NE(instance, nullptr) << error;
         return instance;
     }
 
-    static Vst::IComponent* Component(juce::AudioPluginInstance& instance)
-    {
-        struct Visitor : juce::ExtensionsVisitor
-        {
-            void visitVST3Client(const VST3Client& client) override
-            {
-                mComponent = static_cast<Vst::IComponent*>(client.getIComponentPtr());
-            }
-            Vst::IComponent* mComponent = nullptr;
-        } visitor;
-        instance.getExtensions(visitor);
-        return visitor.mComponent;
-    }
-
     static Vst::IAudioProcessor* Processor(juce::AudioPluginInstance& instance)
     {
-        auto* component = Component(instance);
+        auto* component = ComponentOf(instance);
         Vst::IAudioProcessor* processor = nullptr;
         component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&processor));
         if (processor != nullptr)
@@ -73,7 +60,7 @@ protected:
     static std::string GetState(juce::AudioPluginInstance& instance)
     {
         auto* stream = new ByteStream();
-        EXPECT_EQ(Component(instance)->getState(stream), kResultOk);
+        EXPECT_EQ(ComponentOf(instance)->getState(stream), kResultOk);
         std::string bytes = stream->mBytes;
         stream->release();
         return bytes;
@@ -82,7 +69,7 @@ protected:
     static tresult SetState(juce::AudioPluginInstance& instance, const std::string& bytes)
     {
         auto* stream = new ByteStream(bytes);
-        const tresult result = Component(instance)->setState(stream);
+        const tresult result = ComponentOf(instance)->setState(stream);
         stream->release();
         return result;
     }

@@ -1,4 +1,4 @@
-#include "actionstestsupport.h"
+#include "uiactionstestsupport.h"
 
 #include "jucevelmoralib/src/actions/copyselector.h"
 #include "jucevelmoralib/src/actions/multienvautozoom.h"

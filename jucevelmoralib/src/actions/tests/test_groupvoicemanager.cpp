@@ -1,4 +1,4 @@
-#include "actionstestsupport.h"
+#include "uiactionstestsupport.h"
 
 #include "jucevelmoralib/src/actions/groupvoicemanager.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"

@@ -1,4 +1,4 @@
-#include "actionstestsupport.h"
+#include "uiactionstestsupport.h"
 
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/actions/localpresetmanager.h"

@@ -1,4 +1,4 @@
-#include "actionstestsupport.h"
+#include "uiactionstestsupport.h"
 
 #include "jucevelmoralib/src/actions/signaldispatcher.h"
 #include "jucevelmoralib/src/actions/uiactions.h"

@@ -1,7 +1,8 @@
 // The controller's preset services: the featured presets file and the init preset, path
 // containment, preferences saved and applied, the modified mark of user edits, and the state
 // chunk through the wrapper preset manager.
-#include "src/tests/plugintesthost.h"
+#include "wrapperlib/src/vst3/tests/controllertestsupport.h"
+#include "wrapperlib/src/vst3/tests/vst3testhost.h"
 
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
@@ -26,15 +27,10 @@ using namespace Steinberg;
 using namespace Velmora;
 using namespace Velmora::WrapperLib;
 namespace fs = std::filesystem;
+using ControllerTest::OnMessageThread;
 using JuceVelmoraLib::PresetData;
 
-const fs::path kUserData = [] {
-    const fs::path path = fs::temp_directory_path() / ("halx_presets_user_" + std::to_string(::getpid()));
-    fs::remove_all(path);
-    fs::create_directories(path);
-    ::setenv("VELMORA_PROGRAMDATA_DIR", path.c_str(), 1);
-    return path;
-}();
+const fs::path kUserData = ControllerTest::MakeUserDataFolder("halx_presets_user_");
 
 void Write(const fs::path& path, const std::string& text)
 {
@@ -224,16 +220,6 @@ std::string Contents(const std::string& instance, const std::string& extra = std
 )" + extra + R"(  </internal>
 </rootnode>
 )";
-}
-
-void OnMessageThread(std::function<void()> work)
-{
-    juce::WaitableEvent done;
-    juce::MessageManager::callAsync([&] {
-        work();
-        done.signal();
-    });
-    ASSERT_TRUE(done.wait(5000));
 }
 
 // The contents file in <user data>/<name>/res: preferences go to <user data>/<name>/tmp.

@@ -4,7 +4,7 @@
 // answered with a failure (as a C file stream does), or a read that reports more than it was
 // asked for.
 
-#include "src/tests/plugintesthost.h"
+#include "wrapperlib/src/vst3/tests/vst3testhost.h"
 
 #include <algorithm>
 #include <cstring>

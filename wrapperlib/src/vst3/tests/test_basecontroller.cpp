@@ -1,7 +1,8 @@
 // The edit controller linked into the test: start-up against the product's contents file and
 // small fixtures, parameter ids, change routing, the message link and shut-down.
+#include "wrapperlib/src/vst3/tests/controllertestsupport.h"
 #include "jucevelmoralib/src/alookandfeel.h"
-#include "src/tests/plugintesthost.h"
+#include "wrapperlib/src/vst3/tests/vst3testhost.h"
 
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
@@ -31,16 +32,13 @@ namespace {
 using namespace Steinberg;
 using namespace Velmora;
 using namespace Velmora::WrapperLib;
+using PluginTest::ComponentHandler;
 namespace fs = std::filesystem;
+using ControllerTest::Drain;
+using ControllerTest::OnMessageThread;
 
 // The user's data folder of this test process (read once by the resources singleton).
-const fs::path kUserData = [] {
-    const fs::path path = fs::temp_directory_path() / ("halx_ctrl_user_" + std::to_string(::getpid()));
-    fs::remove_all(path);
-    fs::create_directories(path);
-    ::setenv("VELMORA_PROGRAMDATA_DIR", path.c_str(), 1);
-    return path;
-}();
+const fs::path kUserData = ControllerTest::MakeUserDataFolder("halx_ctrl_user_");
 
 std::string ReadFile(const fs::path& path)
 {
@@ -48,22 +46,6 @@ std::string ReadFile(const fs::path& path)
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-// Runs work on JUCE's message thread and waits for it; everything posted before runs first.
-void OnMessageThread(std::function<void()> work)
-{
-    juce::WaitableEvent done;
-    juce::MessageManager::callAsync([&] {
-        work();
-        done.signal();
-    });
-    ASSERT_TRUE(done.wait(5000));
-}
-
-void Drain()
-{
-    OnMessageThread([] {});
 }
 
 // A small instrument: host parameters "Level" and "Cutoff", internal parameters, and the
@@ -178,31 +160,6 @@ public:
     }
     std::vector<std::string> mCalls;
     RecordingServices* mServicesView = nullptr;
-};
-
-// Host side: records performEdit and restartComponent.
-class ComponentHandler final : public Vst::IComponentHandler
-{
-public:
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        return PluginTest::QueryOne<Vst::IComponentHandler>(this, iid, obj);
-    }
-    PLUGINTEST_REFCOUNT
-    tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue value) override
-    {
-        mEdits.emplace_back(id, value);
-        return kResultOk;
-    }
-    tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API restartComponent(int32 flags) override
-    {
-        mRestarts.push_back(flags);
-        return kResultOk;
-    }
-    std::vector<std::pair<Vst::ParamID, double>> mEdits;
-    std::vector<int32> mRestarts;
 };
 
 // Audio component side of the connection: decodes each message with the wrapper's reader.

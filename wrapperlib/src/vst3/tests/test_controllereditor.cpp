@@ -1,8 +1,9 @@
 // The edit controller's editor: the view around the product GUI, the GUI slots built into a
 // small main GUI, and the lifetimes of view, root, builders and slot trees in every order.
+#include "wrapperlib/src/vst3/tests/controllertestsupport.h"
 #include "src/controller/gui/halxuibuilder.h"
 #include "src/halxcontroller.h"
-#include "src/tests/plugintesthost.h"
+#include "wrapperlib/src/vst3/tests/vst3testhost.h"
 
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/dirovirarizov/tests/guitestsupport.h"
@@ -34,29 +35,9 @@ using namespace Velmora::WrapperLib;
 using JuceVelmoraLib::SmartComponent;
 using JuceVelmoraLib::ViewComp;
 namespace fs = std::filesystem;
+using ControllerTest::OnMessageThread;
 
-const fs::path kUserData = [] {
-    const fs::path path = fs::temp_directory_path() / ("halx_editor_user_" + std::to_string(::getpid()));
-    fs::remove_all(path);
-    fs::create_directories(path);
-    ::setenv("VELMORA_PROGRAMDATA_DIR", path.c_str(), 1);
-    return path;
-}();
-
-void OnMessageThread(std::function<void()> work)
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        work();
-        return;
-    }
-    juce::WaitableEvent done;
-    juce::MessageManager::callAsync([&] {
-        work();
-        done.signal();
-    });
-    ASSERT_TRUE(done.wait(10000));
-}
+const fs::path kUserData = ControllerTest::MakeUserDataFolder("halx_editor_user_");
 
 // A main GUI with the two slot views and their toolbar containers, and one slot instrument
 // GUI ("EdFixt") with its toolbar parts, its message manager and a connection from the main

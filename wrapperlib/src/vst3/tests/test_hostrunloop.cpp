@@ -1,6 +1,7 @@
 // JUCE's dispatch moving between the plug-in's own message thread and host run loops: a fake
 // host run loop runs on its own thread, as a host's UI thread would.
-#include "src/tests/plugintesthost.h"
+#include "wrapperlib/src/vst3/tests/controllertestsupport.h"
+#include "wrapperlib/src/vst3/tests/vst3testhost.h"
 
 #include "basictools/resources.h"
 #include "wrapperlib/src/vst3/basecontroller.h"
@@ -32,13 +33,7 @@ using namespace Velmora::WrapperLib;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const fs::path kUserData = [] {
-    const fs::path path = fs::temp_directory_path() / ("halx_runloop_user_" + std::to_string(::getpid()));
-    fs::remove_all(path);
-    fs::create_directories(path);
-    ::setenv("VELMORA_PROGRAMDATA_DIR", path.c_str(), 1);
-    return path;
-}();
+const fs::path kUserData = ControllerTest::MakeUserDataFolder("halx_runloop_user_");
 
 // A host run loop on its own thread: polls the registered descriptors, calls the handlers of
 // the ready ones and the due timers, and runs tasks handed to it (as host UI code would).

@@ -7,6 +7,7 @@
 #include "wrapperlib/src/velmoraprocessor/host/tests/mocktrace.h"
 #include "wrapperlib/src/velmoraprocessor/pluginhandler.h"
 #include "wrapperlib/src/velmoraprocessor/processorhost.h"
+#include "wrapperlib/src/vst3/tests/vst3testhost.h"
 
 #include <pluginterfaces/vst/ivstattributes.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -367,132 +368,13 @@ public:
 
 // --- VST3 host objects ------------------------------------------------------------------------
 
-#define HOSTTEST_NO_REFCOUNT                                                                            \
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override           \
-    {                                                                                                   \
-        *obj = nullptr;                                                                                 \
-        return Steinberg::kNoInterface;                                                                 \
-    }                                                                                                   \
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }                                       \
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+using PluginTest::EventList;
+using PluginTest::ParamChanges;
+using PluginTest::ParamQueue;
 
-class ParamQueue : public Steinberg::Vst::IParamValueQueue
-{
-public:
-    explicit ParamQueue(Steinberg::Vst::ParamID id = 0) : mId(id) { mPoints.reserve(64); }
-    Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return mId; }
-    Steinberg::int32 PLUGIN_API getPointCount() override { return static_cast<Steinberg::int32>(mPoints.size()); }
-    Steinberg::tresult PLUGIN_API getPoint(Steinberg::int32 index, Steinberg::int32& offset,
-                                           Steinberg::Vst::ParamValue& value) override
-    {
-        if (index < 0 || index >= getPointCount())
-            return Steinberg::kResultFalse;
-        offset = mPoints[static_cast<std::size_t>(index)].first;
-        value = mPoints[static_cast<std::size_t>(index)].second;
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API addPoint(Steinberg::int32 offset, Steinberg::Vst::ParamValue value,
-                                           Steinberg::int32& index) override
-    {
-        index = getPointCount();
-        mPoints.emplace_back(offset, value);
-        return Steinberg::kResultOk;
-    }
-    HOSTTEST_NO_REFCOUNT
-    Steinberg::Vst::ParamID mId;
-    std::vector<std::pair<Steinberg::int32, double>> mPoints;
-};
-
-class ParamChanges : public Steinberg::Vst::IParameterChanges
-{
-public:
-    ParamChanges() { mQueues.reserve(2048); }
-    Steinberg::int32 PLUGIN_API getParameterCount() override { return static_cast<Steinberg::int32>(mQueues.size()); }
-    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData(Steinberg::int32 index) override
-    {
-        return index >= 0 && index < getParameterCount() ? &mQueues[static_cast<std::size_t>(index)] : nullptr;
-    }
-    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData(const Steinberg::Vst::ParamID& id,
-                                                                 Steinberg::int32& index) override
-    {
-        index = getParameterCount();
-        mQueues.emplace_back(id);
-        return &mQueues.back();
-    }
-    void Add(Steinberg::Vst::ParamID id, Steinberg::int32 offset, double value)
-    {
-        for (auto& queue : mQueues)
-            if (queue.mId == id)
-            {
-                queue.mPoints.emplace_back(offset, value);
-                return;
-            }
-        mQueues.emplace_back(id);
-        mQueues.back().mPoints.emplace_back(offset, value);
-    }
-    // Empties every queue but keeps them (no allocation when refilled within their room).
-    void ClearPoints()
-    {
-        for (auto& queue : mQueues)
-            queue.mPoints.clear();
-    }
-    HOSTTEST_NO_REFCOUNT
-    std::vector<ParamQueue> mQueues;
-};
-
-class EventList : public Steinberg::Vst::IEventList
-{
-public:
-    EventList() { mEvents.reserve(2048); }
-    Steinberg::int32 PLUGIN_API getEventCount() override { return static_cast<Steinberg::int32>(mEvents.size()); }
-    Steinberg::tresult PLUGIN_API getEvent(Steinberg::int32 index, Steinberg::Vst::Event& e) override
-    {
-        if (index < 0 || index >= getEventCount())
-            return Steinberg::kResultFalse;
-        e = mEvents[static_cast<std::size_t>(index)];
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API addEvent(Steinberg::Vst::Event& e) override
-    {
-        mEvents.push_back(e);
-        return Steinberg::kResultOk;
-    }
-    void NoteOn(std::int32_t offset, std::int16_t channel, std::int16_t pitch, float velocity)
-    {
-        Steinberg::Vst::Event e{};
-        e.type = Steinberg::Vst::Event::kNoteOnEvent;
-        e.sampleOffset = offset;
-        e.noteOn.channel = channel;
-        e.noteOn.pitch = pitch;
-        e.noteOn.velocity = velocity;
-        mEvents.push_back(e);
-    }
-    void NoteOff(std::int32_t offset, std::int16_t channel, std::int16_t pitch, float velocity = 0.0f)
-    {
-        Steinberg::Vst::Event e{};
-        e.type = Steinberg::Vst::Event::kNoteOffEvent;
-        e.sampleOffset = offset;
-        e.noteOff.channel = channel;
-        e.noteOff.pitch = pitch;
-        e.noteOff.velocity = velocity;
-        mEvents.push_back(e);
-    }
-    void Data(std::int32_t offset, std::vector<std::uint8_t> bytes)
-    {
-        mBytes.push_back(std::move(bytes));
-        Steinberg::Vst::Event e{};
-        e.type = Steinberg::Vst::Event::kDataEvent;
-        e.sampleOffset = offset;
-        e.data.type = Steinberg::Vst::DataEvent::kMidiSysEx;
-        e.data.size = static_cast<Steinberg::uint32>(mBytes.back().size());
-        e.data.bytes = mBytes.back().data();
-        mEvents.push_back(e);
-    }
-    HOSTTEST_NO_REFCOUNT
-    std::vector<Steinberg::Vst::Event> mEvents;
-    std::vector<std::vector<std::uint8_t>> mBytes;
-};
-
+// A message and its attribute list as the engine host receives them, on the test's stack and
+// without reference counting; they can lack an id or a list (the wrapper's reference-counted
+// PluginTest::Message is what a host creates for the plug-in).
 class AttributeList : public Steinberg::Vst::IAttributeList
 {
 public:
@@ -524,7 +406,7 @@ public:
         size = static_cast<Steinberg::uint32>(it->second.size());
         return Steinberg::kResultOk;
     }
-    HOSTTEST_NO_REFCOUNT
+    PLUGINTEST_NO_REFCOUNT
     std::map<std::string, std::vector<std::uint8_t>> mBinary;
 };
 
@@ -538,51 +420,17 @@ public:
         mId = id != nullptr ? id : "";
     }
     Steinberg::Vst::IAttributeList* PLUGIN_API getAttributes() override { return mNoList ? nullptr : &mList; }
-    HOSTTEST_NO_REFCOUNT
+    PLUGINTEST_NO_REFCOUNT
     std::string mId;
     bool mHasId = false;
     bool mNoList = false;
     AttributeList mList;
 };
 
-// A stereo host block with its buffers.
-struct HostBlock
+// A stereo host block with a stereo input (none when inputs is 0).
+struct HostBlock : PluginTest::Block
 {
-    explicit HostBlock(std::int32_t samples, std::int32_t inputs = 2)
-        : mLeft(static_cast<std::size_t>(samples)), mRight(static_cast<std::size_t>(samples)),
-          mInLeft(static_cast<std::size_t>(samples)), mInRight(static_cast<std::size_t>(samples))
-    {
-        mOutPtrs = {mLeft.data(), mRight.data()};
-        mInPtrs = {mInLeft.data(), mInRight.data()};
-        mOutBus.numChannels = 2;
-        mOutBus.channelBuffers32 = mOutPtrs.data();
-        mInBus.numChannels = inputs;
-        mInBus.channelBuffers32 = mInPtrs.data();
-        mData.numSamples = samples;
-        mData.symbolicSampleSize = Steinberg::Vst::kSample32;
-        mData.numOutputs = 1;
-        mData.outputs = &mOutBus;
-        mData.numInputs = inputs > 0 ? 1 : 0;
-        mData.inputs = inputs > 0 ? &mInBus : nullptr;
-        mData.inputParameterChanges = &mChanges;
-        mData.inputEvents = &mEvents;
-        mContext.sampleRate = 48000.0;
-        mContext.tempo = 120.0;
-        mContext.state = Steinberg::Vst::ProcessContext::kTempoValid;
-        mData.processContext = &mContext;
-    }
-    void ClearInput()
-    {
-        std::fill(mInLeft.begin(), mInLeft.end(), 0.0f);
-        std::fill(mInRight.begin(), mInRight.end(), 0.0f);
-    }
-    std::vector<float> mLeft, mRight, mInLeft, mInRight;
-    std::array<float*, 2> mOutPtrs{}, mInPtrs{};
-    Steinberg::Vst::AudioBusBuffers mOutBus{}, mInBus{};
-    ParamChanges mChanges;
-    EventList mEvents;
-    Steinberg::Vst::ProcessContext mContext{};
-    Steinberg::Vst::ProcessData mData{};
+    explicit HostBlock(std::int32_t samples, std::int32_t inputs = 2) : Block(samples, inputs) {}
 };
 
 // The mock engine's trace, read through its data parameter interface.
