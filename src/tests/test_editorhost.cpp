@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -699,30 +700,82 @@ TEST_F(EditorHost, APresetRestoredByTheHostRepaintsItsControls)
 namespace {
 
 // Keys pressed from a thread of its own over its own X connection: a control's modal popup
-// holds the message thread (and the tests' own connection) while it is open.
+// holds the message thread (and the tests' own connection) while it is open. The keys go once a
+// popup window (a new override-redirect window) shows, and again while it stays: keys sent before
+// it opened would leave the modal popup open for good. Without a popup they go at the deadline.
 class KeysLater
 {
 public:
     KeysLater(std::vector<KeySym> keys, int delayMs)
-        : mThread([keys, delayMs] {
-              Display* display = TestDisplay::Open();
-              if (display == nullptr)
+        : mDisplay(TestDisplay::Open()), mBefore(TopWindows(mDisplay)),
+          mThread([this, keys, delayMs] {
+              if (mDisplay == nullptr)
                   return;
               std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-              for (KeySym key : keys)
-                  for (const int down : {1, 0})
+              const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+              bool sent = false;
+              while (std::chrono::steady_clock::now() < deadline)
+              {
+                  if (!PopupShows())
                   {
-                      XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), down, CurrentTime);
-                      XFlush(display);
-                      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                      if (sent)
+                          break;
+                      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                      continue;
                   }
-              XCloseDisplay(display);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                  Send(keys);
+                  sent = true;
+                  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+              }
+              if (!sent)
+                  Send(keys);
+              XCloseDisplay(mDisplay);
           })
     {
     }
     ~KeysLater() { mThread.join(); }
 
 private:
+    static std::set<Window> TopWindows(Display* display)
+    {
+        std::set<Window> windows;
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (display != nullptr && XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0)
+        {
+            windows.insert(children, children + count);
+            XFree(children);
+        }
+        return windows;
+    }
+
+    bool PopupShows() const
+    {
+        for (const Window window : TopWindows(mDisplay))
+        {
+            XWindowAttributes attributes{};
+            if (mBefore.count(window) == 0 && XGetWindowAttributes(mDisplay, window, &attributes) != 0
+                && attributes.override_redirect != 0 && attributes.map_state == IsViewable)
+                return true;
+        }
+        return false;
+    }
+
+    void Send(const std::vector<KeySym>& keys) const
+    {
+        for (KeySym key : keys)
+            for (const int down : {1, 0})
+            {
+                XTestFakeKeyEvent(mDisplay, XKeysymToKeycode(mDisplay, key), down, CurrentTime);
+                XFlush(mDisplay);
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            }
+    }
+
+    Display* mDisplay;
+    const std::set<Window> mBefore;
     std::thread mThread;
 };
 
