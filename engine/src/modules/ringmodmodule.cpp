@@ -109,12 +109,12 @@ void SetLevel(RingModParameters& p, float v) {
 
 void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, KernelContext*) {
     RingModParameters& p = block->As<RingModParameters>();
-    p.parameter3 = Word(data, count, 3);
-    p.frequency = LookupCurve(Fraction(Word(data, count, 7)), kFrequencyCurve);
-    p.offset = LookupCurve(Fraction(Word(data, count, 8)), kOffsetCurve);
-    p.parameter14 = Word(data, count, 14);
-    p.mix = Fraction(Word(data, count, 15));
-    SetLevel(p, Fraction(Word(data, count, 16)));
+    p.parameter3 = Word(data, count, kRingModParameter3);
+    p.frequency = LookupCurve(Fraction(Word(data, count, kRingModFrequency)), kFrequencyCurve);
+    p.offset = LookupCurve(Fraction(Word(data, count, kRingModOffset)), kOffsetCurve);
+    p.parameter14 = Word(data, count, kRingModParameter14);
+    p.mix = Fraction(Word(data, count, kRingModMix));
+    SetLevel(p, Fraction(Word(data, count, kRingModLevel)));
     p.bypass = 0;
 }
 
@@ -123,37 +123,37 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     RingModParameters& p = block->As<RingModParameters>();
     const float v = Fraction(value);
     switch (parameter) {
-    case 3:
+    case kRingModParameter3:
         p.parameter3 = value;
         *display = static_cast<float>(value);
         *kind = kDisplayChoice;
         return true;
-    case 7:
+    case kRingModFrequency:
         p.frequency = LookupCurve(v, kFrequencyCurve);
         *display = p.frequency;
         *kind = kDisplayHertz;
         return true;
-    case 8:
+    case kRingModOffset:
         p.offset = LookupCurve(v, kOffsetCurve);
         *display = p.offset;
         *kind = kDisplayNumber;
         return true;
-    case 14:
+    case kRingModParameter14:
         p.parameter14 = value;
         *display = static_cast<float>(value);
         *kind = kDisplaySwitch;
         return true;
-    case 15:
+    case kRingModMix:
         p.mix = v;
         *display = v * 100.0f;
         *kind = kDisplayPercent;
         return true;
-    case 16:
+    case kRingModLevel:
         SetLevel(p, v);
         *display = p.levelDb;
         *kind = kDisplayDecibel;
         return true;
-    case 17:
+    case kRingModBypass:
         p.bypass = value;
         if (value == 0)
             p.jump = 1;

@@ -9,6 +9,17 @@
 
 namespace halcyonx {
 
+// Parameter numbers of the module (module data words and single sets).
+enum RingModParameter : int {
+    kRingModParameter3 = 3,
+    kRingModFrequency = 7,
+    kRingModOffset = 8,
+    kRingModParameter14 = 14,
+    kRingModMix = 15,
+    kRingModLevel = 16,
+    kRingModBypass = 17,
+};
+
 struct RingModParameters {
     std::int32_t parameter3;
     float frequency;   // 7, Hz
