@@ -342,11 +342,11 @@ ModuleOutput* Output(ModuleRecord* record, int index) {
 void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, KernelContext* context) {
     auto& P = block->As<VoiceOutputParameters>();
     auto word = [&](int p) { return p < count ? static_cast<std::int16_t>(data[p + 2]) : std::int16_t{0}; };
-    P.parameter3 = word(3);
-    P.level = LevelGain(V(word(7)));
-    P.parameter8 = static_cast<std::int32_t>(V(word(8)));
-    P.parameter9 = V(word(9));
-    P.parameter10 = word(10);
+    P.parameter3 = word(kVoiceOutputParameter3);
+    P.level = LevelGain(V(word(kVoiceOutputLevel)));
+    P.parameter8 = static_cast<std::int32_t>(V(word(kVoiceOutputParameter8)));
+    P.parameter9 = V(word(kVoiceOutputParameter9));
+    P.parameter10 = word(kVoiceOutputParameter10);
     const float sr = context != nullptr ? context->sampleRate : 44100.0f;
     P.dcCoefficient = std::pow(10.0f, -29.7f / sr);
     P.dcComplement = 1.0f - P.dcCoefficient;
@@ -359,26 +359,26 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     auto& P = block->As<VoiceOutputParameters>();
     const float v = V(value);
     switch (parameter) {
-    case 3:
+    case kVoiceOutputParameter3:
         *display = static_cast<float>(P.parameter3);
         *kind = kDisplayChoice;
         return true;
-    case 7:
+    case kVoiceOutputLevel:
         P.level = LevelGain(v);
         *display = LevelCurveDb(v);
         *kind = kDisplayDecibel;
         return true;
-    case 8:
+    case kVoiceOutputParameter8:
         P.parameter8 = static_cast<std::int32_t>(v);
         *display = static_cast<float>(P.parameter8);
         *kind = kDisplaySwitch;
         return true;
-    case 9:
+    case kVoiceOutputParameter9:
         P.parameter9 = v;
         *display = v;
         *kind = kDisplayPercent;
         return true;
-    case 10:
+    case kVoiceOutputParameter10:
         *display = static_cast<float>(P.parameter10);
         *kind = kDisplaySwitch;
         return true;

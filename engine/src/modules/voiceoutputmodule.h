@@ -9,6 +9,15 @@
 
 namespace halcyonx {
 
+// Parameter numbers of the module (module data words and single sets).
+enum VoiceOutputParameter : int {
+    kVoiceOutputParameter3 = 3,
+    kVoiceOutputLevel = 7,
+    kVoiceOutputParameter8 = 8,
+    kVoiceOutputParameter9 = 9,
+    kVoiceOutputParameter10 = 10,
+};
+
 struct VoiceOutputParameters {
     std::int32_t parameter3;
     float level;        // linear gain of parameter 7
