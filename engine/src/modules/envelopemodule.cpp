@@ -24,9 +24,9 @@ float MapTime(int parameter, float v, int variant) {
     if (variant != 8)
         return v;
     switch (parameter) {
-    case 8: return LookupCurve(v, kAttackCurve);
-    case 9: return 0.5f;
-    case 10: return LookupCurve(v, kDecayCurve);
+    case kEnvelopeAttackTime: return LookupCurve(v, kAttackCurve);
+    case kEnvelopeParameter9: return 0.5f;
+    case kEnvelopeDecayTime: return LookupCurve(v, kDecayCurve);
     default: return LookupCurve(v, kReleaseCurve);
     }
 }
@@ -246,20 +246,20 @@ void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, Ker
     auto& P = block->As<EnvelopeParameters>();
     auto word = [&](int p) { return p < count ? static_cast<std::int16_t>(data[p + 2]) : std::int16_t{0}; };
     P.variant = 8;
-    P.attack = MapTime(8, V(word(8)), 8);
-    P.parameter9 = MapTime(9, V(word(9)), 8);
-    P.decay = MapTime(10, V(word(10)), 8);
-    P.release = MapTime(11, V(word(11)), 8);
-    P.stored12 = V(word(12));
-    P.stored13 = V(word(13));
-    P.stored14 = V(word(14));
-    P.stored16 = word(16);
-    P.stored17 = word(17);
-    P.stored18 = word(18);
-    P.stored19 = word(19);
+    P.attack = MapTime(kEnvelopeAttackTime, V(word(kEnvelopeAttackTime)), 8);
+    P.parameter9 = MapTime(kEnvelopeParameter9, V(word(kEnvelopeParameter9)), 8);
+    P.decay = MapTime(kEnvelopeDecayTime, V(word(kEnvelopeDecayTime)), 8);
+    P.release = MapTime(kEnvelopeReleaseTime, V(word(kEnvelopeReleaseTime)), 8);
+    P.stored12 = V(word(kEnvelopeStored12));
+    P.stored13 = V(word(kEnvelopeStored13));
+    P.stored14 = V(word(kEnvelopeStored14));
+    P.stored16 = word(kEnvelopeStored16);
+    P.stored17 = word(kEnvelopeStored17);
+    P.stored18 = word(kEnvelopeStored18);
+    P.stored19 = word(kEnvelopeStored19);
     P.stored20 = 0.0f;
-    P.polarity = word(21);
-    P.sustain = MapSustain(V(word(15)), 8);
+    P.polarity = word(kEnvelopePolarity);
+    P.sustain = MapSustain(V(word(kEnvelopeSustainLevel)), 8);
 }
 
 bool Set(std::int16_t value, int parameter, float* display, int* kind, ModuleParameterBlock* block,
@@ -267,42 +267,48 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     auto& P = block->As<EnvelopeParameters>();
     const float v = V(value);
     switch (parameter) {
-    case 3:
+    case kEnvelopeVariant:
         P.variant = value;
         *display = static_cast<float>(value);
         *kind = kDisplayChoice;
         return true;
-    case 8: case 9: case 10: case 11: {
+    case kEnvelopeAttackTime: case kEnvelopeParameter9: case kEnvelopeDecayTime: case kEnvelopeReleaseTime: {
         const float m = MapTime(parameter, v, P.variant);
-        float* field = parameter == 8 ? &P.attack : parameter == 9 ? &P.parameter9
-                                                  : parameter == 10 ? &P.decay : &P.release;
+        float* field = parameter == kEnvelopeAttackTime   ? &P.attack
+                       : parameter == kEnvelopeParameter9 ? &P.parameter9
+                       : parameter == kEnvelopeDecayTime  ? &P.decay
+                                                          : &P.release;
         *field = m;
         *display = m;
         *kind = kDisplayMilliseconds;
         return true;
     }
-    case 12: case 13: case 14: case 20: {
-        float* field = parameter == 12 ? &P.stored12 : parameter == 13 ? &P.stored13
-                                                     : parameter == 14 ? &P.stored14 : &P.stored20;
+    case kEnvelopeStored12: case kEnvelopeStored13: case kEnvelopeStored14: case kEnvelopeStored20: {
+        float* field = parameter == kEnvelopeStored12   ? &P.stored12
+                       : parameter == kEnvelopeStored13 ? &P.stored13
+                       : parameter == kEnvelopeStored14 ? &P.stored14
+                                                        : &P.stored20;
         *field = v;
         *display = v;
         *kind = kDisplayNumber;
         return true;
     }
-    case 15:
+    case kEnvelopeSustainLevel:
         P.sustain = MapSustain(v, P.variant);
         *display = P.sustain;
         *kind = kDisplayNumber;
         return true;
-    case 16: case 17: case 18: case 19: {
-        std::int32_t* field = parameter == 16 ? &P.stored16 : parameter == 17 ? &P.stored17
-                                                            : parameter == 18 ? &P.stored18 : &P.stored19;
+    case kEnvelopeStored16: case kEnvelopeStored17: case kEnvelopeStored18: case kEnvelopeStored19: {
+        std::int32_t* field = parameter == kEnvelopeStored16   ? &P.stored16
+                              : parameter == kEnvelopeStored17 ? &P.stored17
+                              : parameter == kEnvelopeStored18 ? &P.stored18
+                                                               : &P.stored19;
         *field = value;
         *display = static_cast<float>(value);
         *kind = kDisplayChoice;
         return true;
     }
-    case 21:
+    case kEnvelopePolarity:
         P.polarity = value;
         *display = static_cast<float>(value);
         *kind = kDisplayNoText;

@@ -17,6 +17,25 @@ enum EnvelopeStage : std::uint8_t {
     kEnvelopeIdle = 4,
 };
 
+// Parameter numbers of the module (module data words and single sets).
+enum EnvelopeParameter : int {
+    kEnvelopeVariant = 3,
+    kEnvelopeAttackTime = 8,
+    kEnvelopeParameter9 = 9,
+    kEnvelopeDecayTime = 10,
+    kEnvelopeReleaseTime = 11,
+    kEnvelopeStored12 = 12,
+    kEnvelopeStored13 = 13,
+    kEnvelopeStored14 = 14,
+    kEnvelopeSustainLevel = 15,
+    kEnvelopeStored16 = 16,
+    kEnvelopeStored17 = 17,
+    kEnvelopeStored18 = 18,
+    kEnvelopeStored19 = 19,
+    kEnvelopeStored20 = 20,
+    kEnvelopePolarity = 21,
+};
+
 struct EnvelopeParameters {
     std::int32_t variant;   // parameter 3
     float attack;           // 8, ms
