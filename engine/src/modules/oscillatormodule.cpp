@@ -1404,18 +1404,18 @@ ModuleOutput* Output(ModuleRecord* record, int index) {
 void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, KernelContext*) {
     auto& P = block->As<OscillatorParameters>();
     auto word = [&](int p) { return p < count ? static_cast<std::int16_t>(data[p + 2]) : std::int16_t{0}; };
-    P.model = word(3);
-    P.rangeSemitones = static_cast<float>(word(7) * 12);
-    P.widthValue = V(word(8));
-    P.fineFactor = 1.0f + 0.05f * (2.0f * V(word(9)) - 1.0f);
-    P.coarseValue = V(word(10));
-    P.sync = word(11);
+    P.model = word(kOscillatorModel);
+    P.rangeSemitones = static_cast<float>(word(kOscillatorRange) * 12);
+    P.widthValue = V(word(kOscillatorWidth));
+    P.fineFactor = 1.0f + 0.05f * (2.0f * V(word(kOscillatorFine)) - 1.0f);
+    P.coarseValue = V(word(kOscillatorCoarse));
+    P.sync = word(kOscillatorSync);
     for (int k = 0; k < 4; ++k)
-        P.roles[k] = word(12 + k);
-    P.role4 = word(16);
+        P.roles[k] = word(kOscillatorRole0 + k);
+    P.role4 = word(kOscillatorRole4);
     UpdateRoles(P);
-    P.lowFrequency = word(17);
-    P.parameter18 = V(word(18));
+    P.lowFrequency = word(kOscillatorLowFrequency);
+    P.parameter18 = V(word(kOscillatorParameter18));
     UpdateCoarse(P);
     P.modelFactor = ModelFactor(P.model);
     UpdateBase(P);
@@ -1427,53 +1427,54 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     auto& P = block->As<OscillatorParameters>();
     const float v = V(value);
     switch (parameter) {
-    case 3:
+    case kOscillatorModel:
         P.model = value;
         P.modelFactor = ModelFactor(P.model);
         UpdateCoarse(P);
         *display = static_cast<float>(value);
         *kind = kDisplayChoice;
         return true;
-    case 7:
+    case kOscillatorRange:
         P.rangeSemitones = static_cast<float>(value * 12);
         UpdateBase(P);
         *display = P.rangeSemitones;
         *kind = kDisplayNoText;
         return true;
-    case 8:
+    case kOscillatorWidth:
         P.widthValue = v;
         UpdateWidth(P);
         *display = P.width;
         *kind = kDisplayNumber;
         return true;
-    case 9:
+    case kOscillatorFine:
         P.fineFactor = 1.0f + 0.05f * (2.0f * v - 1.0f);
         UpdateBase(P);
         *display = P.fineFactor;
         *kind = kDisplayNumber;
         return true;
-    case 10:
+    case kOscillatorCoarse:
         P.coarseValue = v;
         UpdateCoarse(P);
         UpdateBase(P);
         *display = std::trunc(std::log(P.coarseFactor) * 17.316f);
         *kind = kDisplaySemitones;
         return true;
-    case 11: case 12: case 13: case 14: case 15: case 16: case 17:
-        if (parameter == 11)
+    case kOscillatorSync: case kOscillatorRole0: case kOscillatorRole1: case kOscillatorRole2:
+    case kOscillatorRole3: case kOscillatorRole4: case kOscillatorLowFrequency:
+        if (parameter == kOscillatorSync)
             P.sync = value;
-        else if (parameter <= 15)
-            P.roles[parameter - 12] = value;
-        else if (parameter == 16)
+        else if (parameter <= kOscillatorRole3)
+            P.roles[parameter - kOscillatorRole0] = value;
+        else if (parameter == kOscillatorRole4)
             P.role4 = value;
-        if (parameter >= 12 && parameter <= 16)
+        if (parameter >= kOscillatorRole0 && parameter <= kOscillatorRole4)
             UpdateRoles(P);
-        else if (parameter == 17)
+        else if (parameter == kOscillatorLowFrequency)
             P.lowFrequency = value;
         *display = static_cast<float>(value);
-        *kind = parameter == 16 ? kDisplaySwitch : kDisplayNoText;
+        *kind = parameter == kOscillatorRole4 ? kDisplaySwitch : kDisplayNoText;
         return true;
-    case 18:
+    case kOscillatorParameter18:
         P.parameter18 = v;
         *display = v;
         *kind = kDisplayNumber;

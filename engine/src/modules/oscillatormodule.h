@@ -24,6 +24,23 @@ enum OscillatorRole : std::int32_t {
     kRoleExternal = 5,
 };
 
+// Parameter numbers of the module (module data words and single sets).
+enum OscillatorParameter : int {
+    kOscillatorModel = 3,
+    kOscillatorRange = 7,
+    kOscillatorWidth = 8,
+    kOscillatorFine = 9,
+    kOscillatorCoarse = 10,
+    kOscillatorSync = 11,
+    kOscillatorRole0 = 12,
+    kOscillatorRole1 = 13,
+    kOscillatorRole2 = 14,
+    kOscillatorRole3 = 15,
+    kOscillatorRole4 = 16,
+    kOscillatorLowFrequency = 17,
+    kOscillatorParameter18 = 18,
+};
+
 struct OscillatorParameters {
     std::int32_t model;        // 3
     float rangeSemitones;      // 7 (raw x 12)
