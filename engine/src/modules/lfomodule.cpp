@@ -271,17 +271,17 @@ void LfoRender(ModuleRecord* record, const ConnectionRecord* records, ModuleOutp
 
 void LfoLoad(const std::uint16_t* data, int count, ModuleParameterBlock* block, KernelContext* context) {
     LfoParameters& p = block->As<LfoParameters>();
-    p.variant = Word(data, count, 3);
-    MapRate(p, Fraction(Word(data, count, 8)), context);
-    p.parameter9 = Word(data, count, 9);
-    p.width = LookupCurve(Fraction(Word(data, count, 10)), kWidthCurve);
-    p.sync = static_cast<float>(Word(data, count, 11));
-    p.parameter12 = Fraction(Word(data, count, 12));
-    p.delayMs = LfoDelayMs(p.variant, Fraction(Word(data, count, 13)));
-    p.fadeMs = LfoFadeMs(p.variant, Fraction(Word(data, count, 14)));
-    p.freeRunning = Fraction(Word(data, count, 15));
+    p.variant = Word(data, count, kLfoVariant);
+    MapRate(p, Fraction(Word(data, count, kLfoRate)), context);
+    p.parameter9 = Word(data, count, kLfoParameter9);
+    p.width = LookupCurve(Fraction(Word(data, count, kLfoWidth)), kWidthCurve);
+    p.sync = static_cast<float>(Word(data, count, kLfoSync));
+    p.parameter12 = Fraction(Word(data, count, kLfoParameter12));
+    p.delayMs = LfoDelayMs(p.variant, Fraction(Word(data, count, kLfoStartDelay)));
+    p.fadeMs = LfoFadeMs(p.variant, Fraction(Word(data, count, kLfoFade)));
+    p.freeRunning = Fraction(Word(data, count, kLfoFreeRunning));
     for (int k = 0; k < 3; ++k)
-        p.waveform[k] = Word(data, count, 16 + k);
+        p.waveform[k] = Word(data, count, kLfoWaveform0 + k);
 }
 
 bool LfoSet(std::int16_t value, int parameter, float* display, int* kind, ModuleParameterBlock* block,
@@ -289,43 +289,43 @@ bool LfoSet(std::int16_t value, int parameter, float* display, int* kind, Module
     LfoParameters& p = block->As<LfoParameters>();
     const float v = Fraction(value);
     switch (parameter) {
-    case 3:
+    case kLfoVariant:
         p.variant = value;
         *display = static_cast<float>(value);
         *kind = kDisplayChoice;
         return true;
-    case 8:
+    case kLfoRate:
         MapRate(p, v, context);
         *display = p.sync != 0.0f ? p.division : p.rate;
         *kind = p.sync != 0.0f ? kDisplayTempoFactor : kDisplayHertz;
         return true;
-    case 10:
+    case kLfoWidth:
         p.width = v;
         *display = v;
         *kind = kDisplayNumber;
         return true;
-    case 11:
+    case kLfoSync:
         p.sync = static_cast<float>(value);
         *display = static_cast<float>(value);
         *kind = kDisplayNoText;
         return true;
-    case 12:
+    case kLfoParameter12:
         p.parameter12 = v;   // stored only; the rate stays as it is
         return false;
-    case 13:
+    case kLfoStartDelay:
         p.delayMs = LfoDelayMs(p.variant, v);
         *display = p.delayMs;
         *kind = kDisplayMilliseconds;
         return true;
-    case 14:
+    case kLfoFade:
         p.fadeMs = LfoFadeMs(p.variant, v);
         *display = p.fadeMs;
         *kind = kDisplayMilliseconds;
         return true;
-    case 16:
-    case 17:
-    case 18:
-        p.waveform[parameter - 16] = value;
+    case kLfoWaveform0:
+    case kLfoWaveform1:
+    case kLfoWaveform2:
+        p.waveform[parameter - kLfoWaveform0] = value;
         *display = static_cast<float>(value);
         *kind = kDisplayNoText;
         return true;
@@ -440,11 +440,11 @@ void DelayRender(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* co
 
 void DelayLoad(const std::uint16_t* data, int count, ModuleParameterBlock* block, KernelContext*) {
     LfoDelayParameters& p = block->As<LfoDelayParameters>();
-    p.delayValue = Fraction(Word(data, count, 7));
-    p.fallValue = Fraction(Word(data, count, 8));
-    p.parameter9 = Fraction(Word(data, count, 9));
-    p.fallOnRelease = Word(data, count, 10);
-    p.parameter11 = Word(data, count, 11);
+    p.delayValue = Fraction(Word(data, count, kLfoDelayValue));
+    p.fallValue = Fraction(Word(data, count, kLfoDelayFall));
+    p.parameter9 = Fraction(Word(data, count, kLfoDelayParameter9));
+    p.fallOnRelease = Word(data, count, kLfoDelayFallOnRelease);
+    p.parameter11 = Word(data, count, kLfoDelayParameter11);
     SplitDelay(p, p.delayValue);
     p.fallMs = LfoDelayFallMs(p.fallValue);
 }
@@ -453,19 +453,19 @@ bool DelaySet(std::int16_t value, int parameter, float* display, int* kind, Modu
               KernelContext*) {
     LfoDelayParameters& p = block->As<LfoDelayParameters>();
     switch (parameter) {
-    case 7:
+    case kLfoDelayValue:
         p.delayValue = Fraction(value);
         SplitDelay(p, p.delayValue);
         *display = static_cast<float>(p.riseMs);
         *kind = kDisplayMilliseconds;
         return true;
-    case 8:
+    case kLfoDelayFall:
         p.fallValue = Fraction(value);
         p.fallMs = LfoDelayFallMs(p.fallValue);
         *display = p.fallMs;
         *kind = kDisplayMilliseconds;
         return true;
-    case 11:
+    case kLfoDelayParameter11:
         p.parameter11 = value;
         *display = static_cast<float>(value);
         *kind = kDisplaySwitch;

@@ -14,6 +14,22 @@ inline constexpr int kLfoType = 8;
 inline constexpr int kLfoSampleAndHoldInput = 5;
 inline constexpr int kLfoDelayType = 59;
 
+// Parameter numbers of the module (module data words and single sets).
+enum LfoParameter : int {
+    kLfoVariant = 3,
+    kLfoRate = 8,
+    kLfoParameter9 = 9,
+    kLfoWidth = 10,
+    kLfoSync = 11, // 0 free, else tempo sync
+    kLfoParameter12 = 12,
+    kLfoStartDelay = 13,
+    kLfoFade = 14,
+    kLfoFreeRunning = 15,
+    kLfoWaveform0 = 16,
+    kLfoWaveform1 = 17,
+    kLfoWaveform2 = 18,
+};
+
 struct LfoParameters {
     int variant;          // 3
     float rateValue;      // 8, raw / 16384 (the division is derived from it)
@@ -48,6 +64,15 @@ struct LfoRecord : ModuleRecord {
     std::uint32_t owedPhase;
     float owedLevel;
     int owedWaveform[3];
+};
+
+// Parameter numbers of the module (module data words and single sets).
+enum LfoDelayParameter : int {
+    kLfoDelayValue = 7,
+    kLfoDelayFall = 8,
+    kLfoDelayParameter9 = 9,
+    kLfoDelayFallOnRelease = 10,
+    kLfoDelayParameter11 = 11,
 };
 
 struct LfoDelayParameters {
