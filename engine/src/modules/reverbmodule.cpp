@@ -226,48 +226,48 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
 bool Store(ReverbParameters& p, int index, std::int16_t value, float* display, int* kind, bool isSet) {
     const float v = Fraction(value);
     switch (index) {
-    case 7:
-    case 8: {
-        float& field = index == 7 ? p.size : p.parameter8;
+    case kReverbSize:
+    case kReverbParameter8: {
+        float& field = index == kReverbSize ? p.size : p.parameter8;
         field = isSet ? 0.95f * v : v;
         *display = field;
         *kind = kDisplayNumber;
         return true;
     }
-    case 9:
-    case 10: {
-        float& field = index == 9 ? p.highDamping : p.parameter10;
+    case kReverbHighDamping:
+    case kReverbParameter10: {
+        float& field = index == kReverbHighDamping ? p.highDamping : p.parameter10;
         field = HighDamping(v);
         *display = field;
         *kind = kDisplayHertz;
         return true;
     }
-    case 11:
+    case kReverbLowDamping:
         p.lowDamping = LookupCurve(v, kLowDampingCurve);
         *display = p.lowDamping;
         *kind = kDisplayHertz;
         return true;
-    case 12:
+    case kReverbPreDelay:
         p.preDelay = LookupCurve(v, kPreDelayCurve);
         *display = p.preDelay;
         *kind = kDisplayMilliseconds;
         return true;
-    case 13:
+    case kReverbWet:
         p.wet = v;
         *display = v * 100.0f;
         *kind = kDisplayPercent;
         return true;
-    case 14:
+    case kReverbStereo:
         p.stereo = isSet ? value : 1;
         *display = static_cast<float>(p.stereo);
         *kind = kDisplaySwitch;
         return true;
-    case 15:
+    case kReverbLevel:
         SetLevel(p, v);
         *display = p.levelDb;
         *kind = kDisplayDecibel;
         return true;
-    case 16:
+    case kReverbBypass:
         p.bypass = value;
         *display = static_cast<float>(value);
         *kind = kDisplaySwitch;
@@ -281,7 +281,7 @@ void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, Ker
     ReverbParameters& p = block->As<ReverbParameters>();
     float display;
     int kind;
-    for (int index = 7; index <= 16; ++index)
+    for (int index = kReverbSize; index <= kReverbBypass; ++index)
         Store(p, index, Word(data, count, index), &display, &kind, false);
 }
 

@@ -19,6 +19,20 @@ inline constexpr int kReverbPreDelayLength = 96000;
 // Start value of the modulation's random generator at every creation.
 inline constexpr std::uint32_t kReverbRandomSeed = 0x2545F491u;
 
+// Parameter numbers of the module (module data words and single sets).
+enum ReverbParameter : int {
+    kReverbSize = 7,
+    kReverbParameter8 = 8,
+    kReverbHighDamping = 9,
+    kReverbParameter10 = 10,
+    kReverbLowDamping = 11,
+    kReverbPreDelay = 12,
+    kReverbWet = 13,
+    kReverbStereo = 14,
+    kReverbLevel = 15,
+    kReverbBypass = 16,
+};
+
 struct ReverbParameters {
     float size;           // 7
     float parameter8;
