@@ -23,8 +23,8 @@ constexpr double kSqrt2 = 1.4142135623730951;
 // A peaking width at or below zero has no filter; keep it just above.
 constexpr float kMinimumQ = 0.01f;
 
-constexpr int kFrequencyParameter[4] = {7, 9, 12, 15};
-constexpr int kGainParameter[4] = {8, 10, 13, 16};
+constexpr int kFrequencyParameter[4] = {kParamEqFrequency1, kParamEqFrequency2, kParamEqFrequency3, kParamEqFrequency4};
+constexpr int kGainParameter[4] = {kParamEqGain1, kParamEqGain2, kParamEqGain3, kParamEqGain4};
 
 float GainDb(float v) {
     const float factor = LookupCurve(v, kGainCurve);
@@ -154,39 +154,39 @@ bool Store(ParamEqParameters& p, int index, std::int16_t value, float* display, 
         }
     }
     switch (index) {
-    case 11:
-    case 14: {
-        const int k = index == 11 ? 0 : 1;
+    case kParamEqQ2:
+    case kParamEqQ3: {
+        const int k = index == kParamEqQ2 ? 0 : 1;
         p.q[k] = LookupCurve(v, kQCurve);
         p.qValue[k] = v;
         *display = v;
         *kind = kDisplayNumber;
         return true;
     }
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-        p.on[index - 17] = value;
+    case kParamEqOn1:
+    case kParamEqOn2:
+    case kParamEqOn3:
+    case kParamEqOn4:
+        p.on[index - kParamEqOn1] = value;
         *display = static_cast<float>(value);
         *kind = kDisplaySwitch;
         return true;
-    case 21:
+    case kParamEqMix:
         p.mix = v;
         *display = v;
         *kind = kDisplayNumber;
         return true;
-    case 22:
+    case kParamEqParameter22:
         p.parameter22 = value;
         *display = static_cast<float>(value);
         *kind = kDisplayChoice;
         return true;
-    case 23:
+    case kParamEqLevel:
         SetLevel(p, v);
         *display = p.levelDb;
         *kind = kDisplayDecibel;
         return true;
-    case 24:
+    case kParamEqBypass:
         p.bypass = value;
         *display = static_cast<float>(value);
         *kind = kDisplaySwitch;
@@ -200,7 +200,7 @@ void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, Ker
     ParamEqParameters& p = block->As<ParamEqParameters>();
     float display;
     int kind;
-    for (int index = 7; index <= 24; ++index)
+    for (int index = kParamEqFrequency1; index <= kParamEqBypass; ++index)
         Store(p, index, Word(data, count, index), &display, &kind);
 }
 

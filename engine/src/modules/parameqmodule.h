@@ -8,6 +8,28 @@
 
 namespace halcyonx {
 
+// Parameter numbers of the module (module data words and single sets).
+enum ParamEqParameter : int {
+    kParamEqFrequency1 = 7,
+    kParamEqGain1 = 8,
+    kParamEqFrequency2 = 9,
+    kParamEqGain2 = 10,
+    kParamEqQ2 = 11,
+    kParamEqFrequency3 = 12,
+    kParamEqGain3 = 13,
+    kParamEqQ3 = 14,
+    kParamEqFrequency4 = 15,
+    kParamEqGain4 = 16,
+    kParamEqOn1 = 17,
+    kParamEqOn2 = 18,
+    kParamEqOn3 = 19,
+    kParamEqOn4 = 20,
+    kParamEqMix = 21,
+    kParamEqParameter22 = 22,
+    kParamEqLevel = 23,
+    kParamEqBypass = 24,
+};
+
 struct ParamEqParameters {
     float frequency[4];   // 7, 9, 12, 15 (Hz)
     float gainDb[4];      // 8, 10, 13, 16
