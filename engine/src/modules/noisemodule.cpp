@@ -261,10 +261,10 @@ ModuleOutput* Output(ModuleRecord* record, int index) {
 void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, KernelContext* context) {
     auto& P = block->As<NoiseParameters>();
     auto word = [&](int p) { return p < count ? static_cast<std::int16_t>(data[p + 2]) : std::int16_t{0}; };
-    P.format = word(3);
+    P.format = word(kNoiseFormat);
     for (int k = 0; k < 5; ++k) {
-        P.gain[k] = static_cast<float>(word(7 + k)) / 16384.0f;
-        P.mode[k] = word(12 + k);
+        P.gain[k] = static_cast<float>(word(kNoiseGain0 + k)) / 16384.0f;
+        P.mode[k] = word(kNoiseMode0 + k);
     }
     P.tablesRate = 0.0f;
     P.whiteScale = 1.0f;
@@ -273,10 +273,10 @@ void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, Ker
 
 bool Set(std::int16_t value, int parameter, float*, int*, ModuleParameterBlock* block, KernelContext*) {
     auto& P = block->As<NoiseParameters>();
-    if (parameter >= 7 && parameter <= 11)
-        P.gain[parameter - 7] = static_cast<float>(value) / 16384.0f;
-    else if (parameter >= 12 && parameter <= 16)
-        P.mode[parameter - 12] = value;
+    if (parameter >= kNoiseGain0 && parameter <= kNoiseGain4)
+        P.gain[parameter - kNoiseGain0] = static_cast<float>(value) / 16384.0f;
+    else if (parameter >= kNoiseMode0 && parameter <= kNoiseMode4)
+        P.mode[parameter - kNoiseMode0] = value;
     return false;
 }
 

@@ -19,6 +19,21 @@ int NoiseTableLength(int which);
 // The generators' linear-congruential step.
 inline std::uint32_t NoiseStep(std::uint32_t state) { return state * 296314169u + 970633518u; }
 
+// Parameter numbers of the module (module data words and single sets).
+enum NoiseParameter : int {
+    kNoiseFormat = 3, // tables are chosen only when it is 8
+    kNoiseGain0 = 7,
+    kNoiseGain1 = 8,
+    kNoiseGain2 = 9,
+    kNoiseGain3 = 10,
+    kNoiseGain4 = 11,
+    kNoiseMode0 = 12, // -1 off, 0 A, 1 B, 2 white, 3 C with dither
+    kNoiseMode1 = 13,
+    kNoiseMode2 = 14,
+    kNoiseMode3 = 15,
+    kNoiseMode4 = 16,
+};
+
 struct NoiseParameters {
     std::int32_t format;       // header word 3; tables are chosen only when it is 8
     const float* tables[3];    // A, B, C (null until chosen)
