@@ -12,6 +12,16 @@ namespace {
 constexpr float kLevelCurve[20] = {0.0001f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f,
                                    1.0f,    2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, 10.0f};
 
+// Parameter numbers of the module (module data words and single sets).
+enum MixerParameter : int {
+    kMixerVariant = 3,
+    kMixerLevel0 = 7,
+    kMixerLevel1 = 8,
+    kMixerLevel2 = 9,
+    kMixerLevel3 = 10,
+    kMixerLevel4 = 11,
+};
+
 struct MixerParameters {
     std::int32_t variant;
     float level[5];
@@ -271,23 +281,25 @@ ModuleOutput* Output(ModuleRecord* record, int index) {
 void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, KernelContext*) {
     auto& P = block->As<MixerParameters>();
     for (int k = 0; k < 5; ++k)
-        P.level[k] = 7 + k < count ? static_cast<float>(static_cast<std::int16_t>(data[7 + k + 2])) / 16384.0f : 0.0f;
+        P.level[k] = kMixerLevel0 + k < count
+                         ? static_cast<float>(static_cast<std::int16_t>(data[kMixerLevel0 + k + 2])) / 16384.0f
+                         : 0.0f;
 }
 
 bool Set(std::int16_t value, int parameter, float* display, int* kind, ModuleParameterBlock* block,
          KernelContext*) {
     auto& P = block->As<MixerParameters>();
-    if (parameter == 3) {
+    if (parameter == kMixerVariant) {
         P.variant = value;
         *display = static_cast<float>(value);
         *kind = kDisplayChoice;
         return true;
     }
-    if (parameter >= 7 && parameter <= 11) {
+    if (parameter >= kMixerLevel0 && parameter <= kMixerLevel4) {
         const float v = static_cast<float>(value) / 16384.0f;
-        P.level[parameter - 7] = v;
+        P.level[parameter - kMixerLevel0] = v;
         *display = LevelCurveDb(v);
-        *kind = parameter <= 8 ? kDisplayNoText : kDisplayDecibel;
+        *kind = parameter <= kMixerLevel1 ? kDisplayNoText : kDisplayDecibel;
         return true;
     }
     return false;
