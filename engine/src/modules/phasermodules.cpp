@@ -165,24 +165,24 @@ void InsertRender(ModuleRecord* record, const ConnectionRecord* records, ModuleO
 bool InsertStore(PhaserParameters& p, int index, std::int16_t value, float* display, int* kind) {
     const float x = Fraction(value);
     switch (index) {
-    case 7: p.tap = value; *display = static_cast<float>(value); *kind = kDisplayChoice; return true;
-    case 8: p.feedback = x; *display = x; *kind = kDisplayNumber; return true;
-    case 9: p.centre = 20.0f + 1000.0f * x; *display = p.centre; *kind = kDisplayHertz; return true;
-    case 10: p.depth = x; *display = x; *kind = kDisplayNumber; return true;
-    case 11:
+    case kPhaserTap: p.tap = value; *display = static_cast<float>(value); *kind = kDisplayChoice; return true;
+    case kPhaserFeedback: p.feedback = x; *display = x; *kind = kDisplayNumber; return true;
+    case kPhaserCentre: p.centre = 20.0f + 1000.0f * x; *display = p.centre; *kind = kDisplayHertz; return true;
+    case kPhaserDepth: p.depth = x; *display = x; *kind = kDisplayNumber; return true;
+    case kPhaserFreeRate:
         p.freeRate = LookupCurve(x, kInsertRates);
         p.division = QuantiseSyncDivision(x);
         *display = p.sync != 0 ? p.division : p.freeRate;
         *kind = p.sync != 0 ? kDisplayTempoFactor : kDisplayHertz;
         return true;
-    case 12: p.parameter12 = value; *display = static_cast<float>(value); *kind = kDisplaySwitch; return true;
-    case 13: p.mix = x; *display = 100.0f * x; *kind = kDisplayPercent; return true;
-    case 14: p.shape = value; *display = static_cast<float>(value); *kind = kDisplayChoice; return true;
-    case 15: p.parameter15 = value; *display = static_cast<float>(value); *kind = kDisplayChoice; return true;
-    case 16: p.parameter16 = value; *display = static_cast<float>(value); return true;
-    case 17: p.sync = value; *display = static_cast<float>(value); *kind = kDisplaySwitch; return true;
-    case 18: SetLevel(p.level, p.levelDb, x); *display = p.levelDb; *kind = kDisplayDecibel; return true;
-    case 19: p.bypass = value; *display = static_cast<float>(value); *kind = kDisplaySwitch; return true;
+    case kPhaserParameter12: p.parameter12 = value; *display = static_cast<float>(value); *kind = kDisplaySwitch; return true;
+    case kPhaserMix: p.mix = x; *display = 100.0f * x; *kind = kDisplayPercent; return true;
+    case kPhaserShape: p.shape = value; *display = static_cast<float>(value); *kind = kDisplayChoice; return true;
+    case kPhaserParameter15: p.parameter15 = value; *display = static_cast<float>(value); *kind = kDisplayChoice; return true;
+    case kPhaserParameter16: p.parameter16 = value; *display = static_cast<float>(value); return true;
+    case kPhaserSync: p.sync = value; *display = static_cast<float>(value); *kind = kDisplaySwitch; return true;
+    case kPhaserLevel: SetLevel(p.level, p.levelDb, x); *display = p.levelDb; *kind = kDisplayDecibel; return true;
+    case kPhaserBypass: p.bypass = value; *display = static_cast<float>(value); *kind = kDisplaySwitch; return true;
     default: return false;
     }
 }
@@ -191,8 +191,8 @@ void InsertLoad(const std::uint16_t* data, int count, ModuleParameterBlock* bloc
     PhaserParameters& p = block->As<PhaserParameters>();
     float display;
     int kind;
-    p.sync = Word(data, count, 17);
-    for (int index = 7; index <= 19; ++index)
+    p.sync = Word(data, count, kPhaserSync);
+    for (int index = kPhaserTap; index <= kPhaserBypass; ++index)
         InsertStore(p, index, Word(data, count, index), &display, &kind);
 }
 
@@ -309,14 +309,14 @@ void StereoRender(ModuleRecord* record, const ConnectionRecord* records, ModuleO
 bool StereoStore(StereoPhaserParameters& p, int index, std::int16_t value, float* display, int* kind) {
     const float x = Fraction(value);
     const float raw = static_cast<float>(value);
-    if (index >= 8 && index <= 17) {
-        const int side = index >= 13 ? 1 : 0;
+    if (index >= kStereoPhaserLeftFeedback && index <= kStereoPhaserRightRate) {
+        const int side = index >= kStereoPhaserRightFeedback ? 1 : 0;
         StereoPhaserSide& s = p.side[side];
         switch (index - 5 * side) {
-        case 8: s.feedback = x; *display = x; *kind = kDisplayNumber; return true;
-        case 9: s.centre = 20.0f + 1000.0f * x; *display = s.centre; *kind = side == 0 ? kDisplayHertz : kDisplayNumber; return true;
-        case 10: s.depth = x; *display = x; *kind = kDisplayNumber; return true;
-        case 11: s.shape = value; *display = raw; *kind = side == 0 ? kDisplayChoice : kDisplayNumber; return true;
+        case kStereoPhaserLeftFeedback: s.feedback = x; *display = x; *kind = kDisplayNumber; return true;
+        case kStereoPhaserLeftCentre: s.centre = 20.0f + 1000.0f * x; *display = s.centre; *kind = side == 0 ? kDisplayHertz : kDisplayNumber; return true;
+        case kStereoPhaserLeftDepth: s.depth = x; *display = x; *kind = kDisplayNumber; return true;
+        case kStereoPhaserLeftShape: s.shape = value; *display = raw; *kind = side == 0 ? kDisplayChoice : kDisplayNumber; return true;
         default:
             s.freeRate = LookupCurve(x, kStereoRates);
             s.division = QuantiseSyncDivision(x);
@@ -326,19 +326,19 @@ bool StereoStore(StereoPhaserParameters& p, int index, std::int16_t value, float
         }
     }
     switch (index) {
-    case 7: p.parameter7 = x; *display = x; *kind = kDisplayNumber; return true;
-    case 18: p.parameter18 = x; *display = x; *kind = kDisplayNumber; return true;
-    case 19: p.parameter19 = value; *display = raw; *kind = kDisplaySwitch; return true;
-    case 20: p.sync = value; *display = raw; *kind = kDisplaySwitch; return true;
-    case 21:
-    case 22: p.crossFeed = value; *display = raw; *kind = kDisplaySwitch; return true;
-    case 23: p.parameter23 = x; *display = x; *kind = kDisplayNumber; return true;
-    case 24: p.parameter24 = x; *display = x; *kind = kDisplayNumber; return true;
-    case 25: p.mix = x; *display = 100.0f * x; *kind = kDisplayPercent; return true;
-    case 26: p.parameter26 = value; *display = raw; *kind = kDisplaySwitch; return true;
-    case 27: p.parameter27 = value; *display = raw; *kind = kDisplaySwitch; return true;
-    case 28: SetLevel(p.level, p.levelDb, x); *display = p.levelDb; *kind = kDisplayDecibel; return true;
-    case 29: p.bypass = value; *display = raw; *kind = kDisplaySwitch; return true;
+    case kStereoPhaserParameter7: p.parameter7 = x; *display = x; *kind = kDisplayNumber; return true;
+    case kStereoPhaserParameter18: p.parameter18 = x; *display = x; *kind = kDisplayNumber; return true;
+    case kStereoPhaserParameter19: p.parameter19 = value; *display = raw; *kind = kDisplaySwitch; return true;
+    case kStereoPhaserSync: p.sync = value; *display = raw; *kind = kDisplaySwitch; return true;
+    case kStereoPhaserCrossFeed:
+    case kStereoPhaserCrossFeedSet: p.crossFeed = value; *display = raw; *kind = kDisplaySwitch; return true;
+    case kStereoPhaserParameter23: p.parameter23 = x; *display = x; *kind = kDisplayNumber; return true;
+    case kStereoPhaserParameter24: p.parameter24 = x; *display = x; *kind = kDisplayNumber; return true;
+    case kStereoPhaserMix: p.mix = x; *display = 100.0f * x; *kind = kDisplayPercent; return true;
+    case kStereoPhaserParameter26: p.parameter26 = value; *display = raw; *kind = kDisplaySwitch; return true;
+    case kStereoPhaserParameter27: p.parameter27 = value; *display = raw; *kind = kDisplaySwitch; return true;
+    case kStereoPhaserLevel: SetLevel(p.level, p.levelDb, x); *display = p.levelDb; *kind = kDisplayDecibel; return true;
+    case kStereoPhaserBypass: p.bypass = value; *display = raw; *kind = kDisplaySwitch; return true;
     default: return false;
     }
 }
@@ -347,9 +347,9 @@ void StereoLoad(const std::uint16_t* data, int count, ModuleParameterBlock* bloc
     StereoPhaserParameters& p = block->As<StereoPhaserParameters>();
     float display;
     int kind;
-    p.sync = Word(data, count, 20);
-    for (int index = 7; index <= 29; ++index)
-        if (index != 22)
+    p.sync = Word(data, count, kStereoPhaserSync);
+    for (int index = kStereoPhaserParameter7; index <= kStereoPhaserBypass; ++index)
+        if (index != kStereoPhaserCrossFeedSet)
             StereoStore(p, index, Word(data, count, index), &display, &kind);
 }
 

@@ -8,6 +8,23 @@
 
 namespace halcyonx {
 
+// Parameter numbers of the module (module data words and single sets).
+enum PhaserParameter : int {
+    kPhaserTap = 7,
+    kPhaserFeedback = 8,
+    kPhaserCentre = 9,
+    kPhaserDepth = 10,
+    kPhaserFreeRate = 11, // or the sync division while kPhaserSync is on
+    kPhaserParameter12 = 12,
+    kPhaserMix = 13,
+    kPhaserShape = 14,
+    kPhaserParameter15 = 15,
+    kPhaserParameter16 = 16,
+    kPhaserSync = 17,
+    kPhaserLevel = 18,
+    kPhaserBypass = 19,
+};
+
 struct PhaserParameters {
     std::int32_t tap;        // 7, 1..6
     float feedback;          // 8
@@ -46,6 +63,33 @@ struct StereoPhaserSide {
     std::int32_t shape;
     float freeRate;
     float division;
+};
+
+// Parameter numbers of the module (module data words and single sets).
+enum StereoPhaserParameter : int {
+    kStereoPhaserParameter7 = 7,
+    kStereoPhaserLeftFeedback = 8,
+    kStereoPhaserLeftCentre = 9,
+    kStereoPhaserLeftDepth = 10,
+    kStereoPhaserLeftShape = 11,
+    kStereoPhaserLeftRate = 12,
+    kStereoPhaserRightFeedback = 13,
+    kStereoPhaserRightCentre = 14,
+    kStereoPhaserRightDepth = 15,
+    kStereoPhaserRightShape = 16,
+    kStereoPhaserRightRate = 17,
+    kStereoPhaserParameter18 = 18,
+    kStereoPhaserParameter19 = 19,
+    kStereoPhaserSync = 20,
+    kStereoPhaserCrossFeed = 21,
+    kStereoPhaserCrossFeedSet = 22, // the cross-feed as a single set
+    kStereoPhaserParameter23 = 23,
+    kStereoPhaserParameter24 = 24,
+    kStereoPhaserMix = 25,
+    kStereoPhaserParameter26 = 26,
+    kStereoPhaserParameter27 = 27,
+    kStereoPhaserLevel = 28,
+    kStereoPhaserBypass = 29,
 };
 
 struct StereoPhaserParameters {
