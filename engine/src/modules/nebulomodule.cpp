@@ -213,14 +213,14 @@ void Render(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput*
 void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, KernelContext*) {
     NebuloParameters& p = block->As<NebuloParameters>();
     for (int k = 0; k < 3; ++k) {
-        p.shape[k] = Word(data, count, 8 + k);
-        MapRate(p, k, Fraction(Word(data, count, 11 + k)));
-        p.degrees[k] = Fraction(Word(data, count, 14 + k));
-        p.times[k] = Fraction(Word(data, count, 17 + k));
+        p.shape[k] = Word(data, count, kNebuloShape0 + k);
+        MapRate(p, k, Fraction(Word(data, count, kNebuloRate0 + k)));
+        p.degrees[k] = Fraction(Word(data, count, kNebuloDegrees0 + k));
+        p.times[k] = Fraction(Word(data, count, kNebuloTimes0 + k));
     }
-    p.angle = Fraction(Word(data, count, 20)) * kAngleScale;
-    p.sync = Word(data, count, 21);
-    p.freeRunning = Word(data, count, 22);
+    p.angle = Fraction(Word(data, count, kNebuloAngle)) * kAngleScale;
+    p.sync = Word(data, count, kNebuloSync);
+    p.freeRunning = Word(data, count, kNebuloFreeRunning);
 }
 
 bool Set(std::int16_t value, int parameter, float* display, int* kind, ModuleParameterBlock* block,
@@ -229,45 +229,45 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     const float raw = static_cast<float>(value);
     *kind = kDisplayNoText;
     switch (parameter) {
-    case 8:
-    case 9:
-    case 10:
-        p.shape[parameter - 8] = value;
+    case kNebuloShape0:
+    case kNebuloShape1:
+    case kNebuloShape2:
+        p.shape[parameter - kNebuloShape0] = value;
         *display = raw;
         return true;
-    case 11:
-    case 12:
-    case 13: {
-        const int k = parameter - 11;
+    case kNebuloRate0:
+    case kNebuloRate1:
+    case kNebuloRate2: {
+        const int k = parameter - kNebuloRate0;
         MapRate(p, k, Fraction(value));
         *display = p.sync != 0 ? p.division[k] : p.rate[k];
         *kind = p.sync != 0 ? kDisplayTempoFactor : kDisplayHertz;
         return true;
     }
-    case 14:
-    case 15:
-    case 16:
-        p.degrees[parameter - 14] = raw;
+    case kNebuloDegrees0:
+    case kNebuloDegrees1:
+    case kNebuloDegrees2:
+        p.degrees[parameter - kNebuloDegrees0] = raw;
         *display = raw;
         *kind = kDisplayDegrees;
         return true;
-    case 17:
-    case 18:
-    case 19:
-        p.times[parameter - 17] = raw;
+    case kNebuloTimes0:
+    case kNebuloTimes1:
+    case kNebuloTimes2:
+        p.times[parameter - kNebuloTimes0] = raw;
         *display = raw;
         *kind = kDisplayMilliseconds;
         return true;
-    case 20:
+    case kNebuloAngle:
         p.angle = raw * kAngleSetScale;
         *display = raw * kDegreesPerUnit;
         *kind = kDisplayDegrees;
         return true;
-    case 21:
+    case kNebuloSync:
         p.sync = value;
         *display = raw;
         return true;
-    case 22:
+    case kNebuloFreeRunning:
         p.freeRunning = value;
         *display = raw;
         return true;

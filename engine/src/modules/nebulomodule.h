@@ -13,6 +13,25 @@ inline constexpr int kNebuloType = 42;
 inline constexpr int kNebuloFrames = 5;
 inline constexpr float kNebuloPi = 3.1415927f;
 
+// Parameter numbers of the module (module data words and single sets).
+enum NebuloParameter : int {
+    kNebuloShape0 = 8,
+    kNebuloShape1 = 9,
+    kNebuloShape2 = 10,
+    kNebuloRate0 = 11,
+    kNebuloRate1 = 12,
+    kNebuloRate2 = 13,
+    kNebuloDegrees0 = 14,
+    kNebuloDegrees1 = 15,
+    kNebuloDegrees2 = 16,
+    kNebuloTimes0 = 17,
+    kNebuloTimes1 = 18,
+    kNebuloTimes2 = 19,
+    kNebuloAngle = 20,
+    kNebuloSync = 21,
+    kNebuloFreeRunning = 22,
+};
+
 struct NebuloParameters {
     int shape[3];          // 8-10: 0 rising saw, 1 square, 2 sine, 3 triangle
     float rateValue[3];    // 11-13, raw / 16384
