@@ -189,9 +189,9 @@ bool Store(StereoDelayParameters& p, int index, std::int16_t value, float* displ
     const float x = Fraction(value);
     const float raw = static_cast<float>(value);
     switch (index) {
-    case 7:
-    case 8: {
-        const int k = index - 7;
+    case kStereoDelayTime0:
+    case kStereoDelayTime1: {
+        const int k = index - kStereoDelayTime0;
         p.time[k] = 2.0f * LookupCurve(x, kTimeCurve);
         p.division[k] = QuantiseSyncDivision(x);
         if (isSet && k == 0 && p.link != 0) {
@@ -202,34 +202,34 @@ bool Store(StereoDelayParameters& p, int index, std::int16_t value, float* displ
         *kind = p.sync != 0.0f ? kDisplayTempoFactor : kDisplayMilliseconds;
         return true;
     }
-    case 9:
-    case 10:
-        p.feedback[index - 9] = x;
-        if (isSet && index == 9 && p.link != 0)
+    case kStereoDelayFeedback0:
+    case kStereoDelayFeedback1:
+        p.feedback[index - kStereoDelayFeedback0] = x;
+        if (isSet && index == kStereoDelayFeedback0 && p.link != 0)
             p.feedback[1] = x;
         *display = x;
         *kind = kDisplayNumber;
         return true;
-    case 11:
-    case 12:
-        p.cross[index - 11] = isSet ? 0.5f * x : x;
-        if (isSet && index == 11 && p.link != 0)
+    case kStereoDelayCross0:
+    case kStereoDelayCross1:
+        p.cross[index - kStereoDelayCross0] = isSet ? 0.5f * x : x;
+        if (isSet && index == kStereoDelayCross0 && p.link != 0)
             p.cross[1] = p.cross[0];
-        *display = p.cross[index - 11];
+        *display = p.cross[index - kStereoDelayCross0];
         *kind = kDisplayNumber;
         return true;
-    case 13: p.parameter13 = value; *display = raw; *kind = kDisplayChoice; return true;
-    case 14:
+    case kStereoDelayParameter13: p.parameter13 = value; *display = raw; *kind = kDisplayChoice; return true;
+    case kStereoDelayDamping:
         p.damping = 10.0f * std::pow(1.059f, 120.0f * x);
         *display = p.damping;
         *kind = kDisplayHertz;
         return true;
-    case 15: p.parameter15 = LookupCurve(x, kParameter15Curve); *display = p.parameter15; *kind = kDisplayNumber; return true;
-    case 16: p.link = value; *display = raw; *kind = kDisplaySwitch; return true;
-    case 17: p.mix = x; *display = 100.0f * x; *kind = kDisplayPercent; return true;
-    case 18: p.sync = raw; *display = raw; *kind = kDisplaySwitch; return true;
-    case 19: SetLevel(p, x); *display = p.levelDb; *kind = kDisplayDecibel; return true;
-    case 20: p.bypass = value; *display = raw; *kind = kDisplaySwitch; return true;
+    case kStereoDelayParameter15: p.parameter15 = LookupCurve(x, kParameter15Curve); *display = p.parameter15; *kind = kDisplayNumber; return true;
+    case kStereoDelayLink: p.link = value; *display = raw; *kind = kDisplaySwitch; return true;
+    case kStereoDelayMix: p.mix = x; *display = 100.0f * x; *kind = kDisplayPercent; return true;
+    case kStereoDelaySync: p.sync = raw; *display = raw; *kind = kDisplaySwitch; return true;
+    case kStereoDelayLevel: SetLevel(p, x); *display = p.levelDb; *kind = kDisplayDecibel; return true;
+    case kStereoDelayBypass: p.bypass = value; *display = raw; *kind = kDisplaySwitch; return true;
     default: return false;
     }
 }
@@ -238,8 +238,8 @@ void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, Ker
     StereoDelayParameters& p = block->As<StereoDelayParameters>();
     float display;
     int kind;
-    p.sync = static_cast<float>(Word(data, count, 18));
-    for (int index = 7; index <= 20; ++index)
+    p.sync = static_cast<float>(Word(data, count, kStereoDelaySync));
+    for (int index = kStereoDelayTime0; index <= kStereoDelayBypass; ++index)
         Store(p, index, Word(data, count, index), &display, &kind, false);
     p.link = 0;
 }
@@ -247,7 +247,7 @@ void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, Ker
 bool Set(std::int16_t value, int parameter, float* display, int* kind, ModuleParameterBlock* block,
          KernelContext*) {
     const bool handled = Store(block->As<StereoDelayParameters>(), parameter, value, display, kind, true);
-    if (handled && (parameter == 7 || parameter == 8) && *kind == 5)
+    if (handled && (parameter == kStereoDelayTime0 || parameter == kStereoDelayTime1) && *kind == 5)
         *display = Seconds(*display, 44100.0f);   // free times are samples at 44.1 kHz
     return handled;
 }

@@ -17,6 +17,24 @@ inline constexpr int kStereoDelayLineLength = 768002;
 inline constexpr double kStereoDelayMaxTime = 705598;
 double StereoDelayMaxTime(float sampleRate);
 
+// Parameter numbers of the module (module data words and single sets).
+enum StereoDelayParameter : int {
+    kStereoDelayTime0 = 7,
+    kStereoDelayTime1 = 8,
+    kStereoDelayFeedback0 = 9,
+    kStereoDelayFeedback1 = 10,
+    kStereoDelayCross0 = 11,
+    kStereoDelayCross1 = 12,
+    kStereoDelayParameter13 = 13,
+    kStereoDelayDamping = 14,
+    kStereoDelayParameter15 = 15,
+    kStereoDelayLink = 16,
+    kStereoDelayMix = 17,
+    kStereoDelaySync = 18,
+    kStereoDelayLevel = 19,
+    kStereoDelayBypass = 20,
+};
+
 struct StereoDelayParameters {
     float time[2];          // 7, 8 (samples at 44.1 kHz)
     float division[2];      // 7, 8 (sync division)
