@@ -270,23 +270,23 @@ bool Store(ChorusFlangerParameters& p, int index, std::int16_t value, float* dis
     const float x = Fraction(value);
     const float raw = static_cast<float>(value);
     switch (index) {
-    case 7: p.taps = value; *display = raw; *kind = kDisplayChoice; return true;
-    case 8: p.delay = LookupCurve(x, kDelayCurve); *display = p.delay; *kind = kDisplayMilliseconds; return true;
-    case 9:
+    case kChorusFlangerTaps: p.taps = value; *display = raw; *kind = kDisplayChoice; return true;
+    case kChorusFlangerDelay: p.delay = LookupCurve(x, kDelayCurve); *display = p.delay; *kind = kDisplayMilliseconds; return true;
+    case kChorusFlangerFreeRate:
         p.freeRate = LookupCurve(x, kRateCurve);
         p.division = QuantiseSyncDivision(x);
         *display = p.sync != 0 ? p.division : p.freeRate;
         *kind = p.sync != 0 ? kDisplayTempoFactor : kDisplayHertz;
         return true;
-    case 10: p.depth = x; *display = x; *kind = kDisplayNumber; return true;
-    case 11: p.parameter11 = value; *display = raw; *kind = kDisplayChoice; return true;
-    case 12: p.feedback = 0.9f * x; *display = p.feedback; *kind = kDisplayNumber; return true;
-    case 13: p.spread = x; *display = x; *kind = kDisplayNumber; return true;
-    case 14: p.parameter14 = value; *display = raw; *kind = kDisplaySwitch; return true;
-    case 16: p.sync = value; *display = raw; *kind = kDisplaySwitch; return true;
-    case 17: p.mix = x; *display = 100.0f * x; *kind = kDisplayPercent; return true;
-    case 18: SetLevel(p, x); *display = p.levelDb; *kind = kDisplayDecibel; return true;
-    case 19: p.bypass = value; *display = raw; *kind = kDisplaySwitch; return true;
+    case kChorusFlangerDepth: p.depth = x; *display = x; *kind = kDisplayNumber; return true;
+    case kChorusFlangerParameter11: p.parameter11 = value; *display = raw; *kind = kDisplayChoice; return true;
+    case kChorusFlangerFeedback: p.feedback = 0.9f * x; *display = p.feedback; *kind = kDisplayNumber; return true;
+    case kChorusFlangerSpread: p.spread = x; *display = x; *kind = kDisplayNumber; return true;
+    case kChorusFlangerParameter14: p.parameter14 = value; *display = raw; *kind = kDisplaySwitch; return true;
+    case kChorusFlangerSync: p.sync = value; *display = raw; *kind = kDisplaySwitch; return true;
+    case kChorusFlangerMix: p.mix = x; *display = 100.0f * x; *kind = kDisplayPercent; return true;
+    case kChorusFlangerLevel: SetLevel(p, x); *display = p.levelDb; *kind = kDisplayDecibel; return true;
+    case kChorusFlangerBypass: p.bypass = value; *display = raw; *kind = kDisplaySwitch; return true;
     default: return false;
     }
 }
@@ -295,8 +295,8 @@ void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, Ker
     ChorusFlangerParameters& p = block->As<ChorusFlangerParameters>();
     float display;
     int kind;
-    p.sync = Word(data, count, 16);
-    for (int index = 7; index <= 19; ++index)
+    p.sync = Word(data, count, kChorusFlangerSync);
+    for (int index = kChorusFlangerTaps; index <= kChorusFlangerBypass; ++index)
         Store(p, index, Word(data, count, index), &display, &kind);
 }
 

@@ -15,6 +15,22 @@ inline constexpr int kChorusLineLength = 8192;
 inline constexpr int kChorusLineCapacity = 2 * kChorusLineLength;
 inline constexpr std::uint32_t kChorusMarker = 143943;
 
+// Parameter numbers of the module (module data words and single sets).
+enum ChorusFlangerParameter : int {
+    kChorusFlangerTaps = 7, // taps minus 1
+    kChorusFlangerDelay = 8,
+    kChorusFlangerFreeRate = 9, // or the sync division while kChorusFlangerSync is on
+    kChorusFlangerDepth = 10,
+    kChorusFlangerParameter11 = 11,
+    kChorusFlangerFeedback = 12,
+    kChorusFlangerSpread = 13,
+    kChorusFlangerParameter14 = 14,
+    kChorusFlangerSync = 16,
+    kChorusFlangerMix = 17,
+    kChorusFlangerLevel = 18,
+    kChorusFlangerBypass = 19,
+};
+
 struct ChorusFlangerParameters {
     std::int32_t taps;      // 7, taps minus 1
     float delay;            // 8, samples
