@@ -363,18 +363,18 @@ void LoadLine(SequencerLine& line, const std::uint16_t* data, int count, int b) 
 void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, KernelContext*) {
     SequencerParameters& p = block->As<SequencerParameters>();
     std::uint32_t f = 0;
-    SetField(f, 0, 1u, static_cast<std::uint32_t>(Word(data, count, 7)));
-    SetField(f, 18, 3u, static_cast<std::uint32_t>(Word(data, count, 8)));
-    SetField(f, 1, 31u, static_cast<std::uint32_t>(Word(data, count, 11)));
-    SetField(f, 6, 31u, static_cast<std::uint32_t>(Word(data, count, 12)));
-    SetField(f, 11, 15u, static_cast<std::uint32_t>(Word(data, count, 14)));
-    SetField(f, 15, 1u, static_cast<std::uint32_t>(Word(data, count, 15)));
-    SetField(f, 16, 1u, static_cast<std::uint32_t>(Word(data, count, 16)));
-    SetField(f, 17, 1u, static_cast<std::uint32_t>(Word(data, count, 17)));
+    SetField(f, 0, 1u, static_cast<std::uint32_t>(Word(data, count, kSequencerReport)));
+    SetField(f, 18, 3u, static_cast<std::uint32_t>(Word(data, count, kSequencerLineCount)));
+    SetField(f, 1, 31u, static_cast<std::uint32_t>(Word(data, count, kSequencerLoopStart)));
+    SetField(f, 6, 31u, static_cast<std::uint32_t>(Word(data, count, kSequencerLastStep)));
+    SetField(f, 11, 15u, static_cast<std::uint32_t>(Word(data, count, kSequencerOrder)));
+    SetField(f, 15, 1u, static_cast<std::uint32_t>(Word(data, count, kSequencerSync)));
+    SetField(f, 16, 1u, static_cast<std::uint32_t>(Word(data, count, kSequencerRestart)));
+    SetField(f, 17, 1u, static_cast<std::uint32_t>(Word(data, count, kSequencerStop)));
     p.flags = f;
-    p.rate = static_cast<float>(Word(data, count, 9)) * kRateScale;
-    p.quantize = static_cast<float>(Word(data, count, 10)) * 0.25f;
-    p.swing = Swing(Fraction(Word(data, count, 13)));
+    p.rate = static_cast<float>(Word(data, count, kSequencerRate)) * kRateScale;
+    p.quantize = static_cast<float>(Word(data, count, kSequencerQuantize)) * 0.25f;
+    p.swing = Swing(Fraction(Word(data, count, kSequencerSwing)));
     for (int l = 0; l < kSequencerLines; ++l) {
         const int b = kSequencerLineBase + kSequencerLineStride * l;
         SequencerLine& line = p.lines[l];
@@ -392,28 +392,28 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     const auto raw = static_cast<std::uint32_t>(value);
     *kind = kDisplayNoText;
     *display = static_cast<float>(value);
-    if (parameter < 9 || parameter >= kSequencerParameters)
+    if (parameter < kSequencerRate || parameter >= kSequencerParameters)
         return false;
     switch (parameter) {
-    case 9:
+    case kSequencerRate:
         p.rate = static_cast<float>(value) * kRateScale;
         if (!(p.rate >= 0.001f))
             p.rate = 0.001f;
         *display = p.rate;
         *kind = kDisplayBpm;
         return true;
-    case 10: p.quantize = static_cast<float>(value) * 0.25f; return true;
-    case 11: SetField(p.flags, 1, 31u, raw); return true;
-    case 12: SetField(p.flags, 6, 31u, raw); return true;
-    case 13:
+    case kSequencerQuantize: p.quantize = static_cast<float>(value) * 0.25f; return true;
+    case kSequencerLoopStart: SetField(p.flags, 1, 31u, raw); return true;
+    case kSequencerLastStep: SetField(p.flags, 6, 31u, raw); return true;
+    case kSequencerSwing:
         p.swing = Swing(v);
         *display = p.swing * 100.0f;
         *kind = kDisplayPercent;
         return true;
-    case 14: SetField(p.flags, 11, 15u, raw); return true;
-    case 15: SetField(p.flags, 15, 1u, raw); return true;
-    case 16: SetField(p.flags, 16, 1u, raw); return true;
-    case 17: SetField(p.flags, 17, 1u, raw); return true;
+    case kSequencerOrder: SetField(p.flags, 11, 15u, raw); return true;
+    case kSequencerSync: SetField(p.flags, 15, 1u, raw); return true;
+    case kSequencerRestart: SetField(p.flags, 16, 1u, raw); return true;
+    case kSequencerStop: SetField(p.flags, 17, 1u, raw); return true;
     default: break;
     }
     const int l = (parameter - kSequencerLineBase) / kSequencerLineStride;

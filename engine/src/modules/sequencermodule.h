@@ -38,6 +38,21 @@ struct SequencerLine {
     float values[kSequencerSteps];   // -1 .. 1
 };
 
+// Parameter numbers of the module (module data words and single sets).
+enum SequencerParameter : int {
+    kSequencerReport = 7,
+    kSequencerLineCount = 8,
+    kSequencerRate = 9,
+    kSequencerQuantize = 10,
+    kSequencerLoopStart = 11,
+    kSequencerLastStep = 12,
+    kSequencerSwing = 13,
+    kSequencerOrder = 14,
+    kSequencerSync = 15,
+    kSequencerRestart = 16,
+    kSequencerStop = 17, // the lines of steps follow from kSequencerLineBase
+};
+
 struct SequencerParameters {
     // bit 0 report, bits 1-5 loop start, bits 6-10 last step, bits 11-14 order,
     // bit 15 sync, bit 16 restart, bit 17 stop, bits 18-19 line count
