@@ -30,29 +30,29 @@ void DerivePlayModeRate(PlayModeBlock& block) {
 
 void LoadPlayMode(const std::uint16_t* data, int count, PlayModeBlock& block) {
     auto word = [&](int p) { return p < count ? static_cast<std::int16_t>(data[p + 2]) : std::int16_t{0}; };
-    block.partSwitch[0] = word(7);
-    block.partSwitch[1] = word(8);
-    block.pattern = word(10);
-    block.octave = word(11);
-    block.syncSwitch = word(14);
-    block.rateControl = static_cast<float>(word(13)) / 16384.0f;
+    block.partSwitch[0] = word(kPlayModePart0);
+    block.partSwitch[1] = word(kPlayModePart1);
+    block.pattern = word(kPlayModePattern);
+    block.octave = word(kPlayModeOctave);
+    block.syncSwitch = word(kPlayModeSync);
+    block.rateControl = static_cast<float>(word(kPlayModeRate)) / 16384.0f;
     DerivePlayModeRate(block);
 }
 
 bool SetPlayModeParameter(PlayModeBlock& block, int parameter, std::int16_t value, float* display, int* kind) {
     switch (parameter) {
-    case 3: block.rawParameter3 = value; break;
-    case 7: block.partSwitch[0] = value; break;
-    case 8: block.partSwitch[1] = value; break;
-    case 10: block.pattern = value; break;
-    case 11: block.octave = value; break;
-    case 13:
+    case kPlayModeParameter3: block.rawParameter3 = value; break;
+    case kPlayModePart0: block.partSwitch[0] = value; break;
+    case kPlayModePart1: block.partSwitch[1] = value; break;
+    case kPlayModePattern: block.pattern = value; break;
+    case kPlayModeOctave: block.octave = value; break;
+    case kPlayModeRate:
         block.rateControl = static_cast<float>(value) / 16384.0f;
         DerivePlayModeRate(block);
         *display = block.syncSwitch != 0 ? block.syncDivision : block.freeRate;
         *kind = block.syncSwitch != 0 ? kDisplayTempoFactor : kDisplayBpm;
         return true;
-    case 14:
+    case kPlayModeSync:
         block.syncSwitch = value;
         *display = static_cast<float>(value);
         *kind = kDisplayNoText;

@@ -7,6 +7,17 @@ namespace halcyonx {
 
 struct KernelContext;
 
+// Parameter numbers of the play-mode module (module data words and single sets).
+enum PlayModeParameter : int {
+    kPlayModeParameter3 = 3,
+    kPlayModePart0 = 7,
+    kPlayModePart1 = 8,
+    kPlayModePattern = 10,
+    kPlayModeOctave = 11,
+    kPlayModeRate = 13,
+    kPlayModeSync = 14,
+};
+
 struct PlayModeBlock {
     int partSwitch[2] = {0, 0};   // arpeggiator on for part 0 / part 1
     int pattern = 0;              // 0 up, 1 down, 2 up and down, 3 random
