@@ -120,15 +120,15 @@ void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, Ker
     auto& P = block->As<VoiceControlParameters>();
     auto word = [&](int p) { return p < count ? static_cast<std::int16_t>(data[p + 2]) : std::int16_t{0}; };
     for (int k = 0; k < 4; ++k) {
-        P.scale[k] = V(word(7 + 3 * k));
-        P.stored[k] = V(word(8 + 3 * k));
-        P.reference[k] = V(word(9 + 3 * k));
+        P.scale[k] = V(word(kVoiceControlScale0 + 3 * k));
+        P.stored[k] = V(word(kVoiceControlStored0 + 3 * k));
+        P.reference[k] = V(word(kVoiceControlReference0 + 3 * k));
     }
-    P.curveSelect = word(19);
-    P.portamentoValue = V(word(20));
+    P.curveSelect = word(kVoiceControlCurveSelect);
+    P.portamentoValue = V(word(kVoiceControlPortamento));
     for (int k = 0; k < 4; ++k) {
-        P.velocityCurve[k] = V(word(31 + k));
-        P.pressureCurve[k] = V(word(35 + k));
+        P.velocityCurve[k] = V(word(kVoiceControlVelocityCurve0 + k));
+        P.pressureCurve[k] = V(word(kVoiceControlPressureCurve0 + k));
     }
     BuildVoiceCurve(P.velocityCurve, P.velocityPoints);
     BuildVoiceCurve(P.pressureCurve, P.pressurePoints);
@@ -144,9 +144,9 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
          KernelContext*) {
     auto& P = block->As<VoiceControlParameters>();
     const float v = V(value);
-    if (parameter >= 7 && parameter <= 18) {
-        const int k = (parameter - 7) / 3;
-        switch ((parameter - 7) % 3) {
+    if (parameter >= kVoiceControlScale0 && parameter <= kVoiceControlReference3) {
+        const int k = (parameter - kVoiceControlScale0) / 3;
+        switch ((parameter - kVoiceControlScale0) % 3) {
         case 0:
             P.scale[k] = 0.25f;
             *display = 0.25f;
@@ -163,28 +163,28 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
         *kind = kDisplayNumber;
         return true;
     }
-    if (parameter == 19) {
+    if (parameter == kVoiceControlCurveSelect) {
         P.curveSelect = value;
         *display = static_cast<float>(value);
         *kind = kDisplayChoice;
         return true;
     }
-    if (parameter == 20) {
+    if (parameter == kVoiceControlPortamento) {
         P.portamentoValue = v;
         P.portamentoTime = MapPortamento(v);
         *display = v;
         *kind = kDisplayNoText;
         return true;
     }
-    if (parameter >= 31 && parameter <= 34) {
-        P.velocityCurve[parameter - 31] = v;
+    if (parameter >= kVoiceControlVelocityCurve0 && parameter <= kVoiceControlVelocityCurve3) {
+        P.velocityCurve[parameter - kVoiceControlVelocityCurve0] = v;
         BuildVoiceCurve(P.velocityCurve, P.velocityPoints);
         *display = v;
         *kind = kDisplayNumber;
         return true;
     }
-    if (parameter >= 35 && parameter <= 38) {
-        P.pressureCurve[parameter - 35] = v;
+    if (parameter >= kVoiceControlPressureCurve0 && parameter <= kVoiceControlPressureCurve3) {
+        P.pressureCurve[parameter - kVoiceControlPressureCurve0] = v;
         BuildVoiceCurve(P.pressureCurve, P.pressurePoints);
         *display = v;
         *kind = kDisplayNumber;

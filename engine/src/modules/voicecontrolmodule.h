@@ -10,6 +10,32 @@ namespace halcyonx {
 
 inline constexpr std::uint32_t kVoiceControlMarker = 923824;
 
+// Parameter numbers of the module (module data words and single sets).
+enum VoiceControlParameter : int {
+    kVoiceControlScale0 = 7, // scale, stored and reference: four sets, 3 apart
+    kVoiceControlStored0 = 8,
+    kVoiceControlReference0 = 9,
+    kVoiceControlScale1 = 10,
+    kVoiceControlStored1 = 11,
+    kVoiceControlReference1 = 12,
+    kVoiceControlScale2 = 13,
+    kVoiceControlStored2 = 14,
+    kVoiceControlReference2 = 15,
+    kVoiceControlScale3 = 16,
+    kVoiceControlStored3 = 17,
+    kVoiceControlReference3 = 18,
+    kVoiceControlCurveSelect = 19,
+    kVoiceControlPortamento = 20,
+    kVoiceControlVelocityCurve0 = 31,
+    kVoiceControlVelocityCurve1 = 32,
+    kVoiceControlVelocityCurve2 = 33,
+    kVoiceControlVelocityCurve3 = 34,
+    kVoiceControlPressureCurve0 = 35,
+    kVoiceControlPressureCurve1 = 36,
+    kVoiceControlPressureCurve2 = 37,
+    kVoiceControlPressureCurve3 = 38,
+};
+
 struct VoiceControlParameters {
     float scale[4];          // parameters 7, 10, 13, 16
     float reference[4];      // parameters 9, 12, 15, 18
