@@ -25,29 +25,9 @@ double ThreadSeconds()
     return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
-std::unique_ptr<juce::AudioPluginInstance> Create(int block)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile(types, juce::String(kBundle));
-    if (types.isEmpty())
-        return nullptr;
-    juce::String error;
-    return format.createInstanceFromDescription(*types[0], kRate, block, error);
-}
-
 Vst::IAudioProcessor* ProcessorOf(juce::AudioPluginInstance& instance, Vst::IComponent*& component)
 {
-    struct Visitor : juce::ExtensionsVisitor
-    {
-        void visitVST3Client(const VST3Client& client) override
-        {
-            mComponent = static_cast<Vst::IComponent*>(client.getIComponentPtr());
-        }
-        Vst::IComponent* mComponent = nullptr;
-    } visitor;
-    instance.getExtensions(visitor);
-    component = visitor.mComponent;
+    component = ComponentOf(instance);
     Vst::IAudioProcessor* processor = nullptr;
     if (component != nullptr)
         component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&processor));
@@ -63,7 +43,7 @@ void BM_BatteryPass(benchmark::State& state)
     float peak = 0.0f;
     for (auto _ : state)
     {
-        auto instance = Create(4096);
+        auto instance = LoadBundle(kRate, 4096);
         if (instance == nullptr)
         {
             state.SkipWithError("bundle not found");
@@ -127,7 +107,7 @@ void BM_PluginRealTime(benchmark::State& state)
     const int notes = static_cast<int>(state.range(0));
     const int size = static_cast<int>(state.range(1));
     juce::ScopedJuceInitialiser_GUI juce;
-    auto instance = Create(size);
+    auto instance = LoadBundle(kRate, size);
     if (instance == nullptr)
     {
         state.SkipWithError("bundle not found");

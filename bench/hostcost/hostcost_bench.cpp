@@ -40,7 +40,7 @@ namespace WL = Velmora::WrapperLib;
 using namespace Velmora::Processor;
 using namespace Steinberg;
 
-const std::string kBundle = HALX_BUNDLE_DIR;
+using PluginTest::kBundle;
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
 constexpr int kWarmUpBlocks = 400;   // after the notes, before anything is timed
@@ -72,15 +72,8 @@ float PeakOf(const float* samples) {
 class PluginRig {
 public:
     bool Start(int notes, std::string& error) {
-        mFormat = std::make_unique<juce::VST3PluginFormat>();
-        juce::OwnedArray<juce::PluginDescription> types;
-        mFormat->findAllTypesForFile(types, juce::String(kBundle));
-        if (types.isEmpty()) {
-            error = "bundle not found";
-            return false;
-        }
         juce::String message;
-        mInstance = mFormat->createInstanceFromDescription(*types[0], kRate, kBlock, message);
+        mInstance = PluginTest::LoadBundle(kRate, kBlock, &message);
         if (mInstance == nullptr) {
             error = message.toStdString();
             return false;
@@ -109,7 +102,6 @@ public:
 
 private:
     juce::ScopedJuceInitialiser_GUI mJuce;
-    std::unique_ptr<juce::VST3PluginFormat> mFormat;
     std::unique_ptr<juce::AudioPluginInstance> mInstance;
     juce::AudioBuffer<float> mBuffer;
     juce::MidiBuffer mMidi;

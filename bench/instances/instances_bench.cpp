@@ -133,19 +133,18 @@ void BM_FurtherInstanceThroughJuce(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile(types, juce::String(kBundle));
-    if (types.isEmpty())
+    juce::PluginDescription description;
+    if (!DescribeBundle(format, description))
     {
         state.SkipWithError("no instance from the bundle");
         return;
     }
     juce::String error;
-    auto keep = format.createInstanceFromDescription(*types[0], 48000.0, 256, error);
+    auto keep = format.createInstanceFromDescription(description, 48000.0, 256, error);
     Counters counters;
     for (auto _ : state)
     {
-        auto instance = format.createInstanceFromDescription(*types[0], 48000.0, 256, error);
+        auto instance = format.createInstanceFromDescription(description, 48000.0, 256, error);
         benchmark::DoNotOptimize(instance.get());
     }
     counters.Report(state, static_cast<double>(state.iterations()));
@@ -189,9 +188,8 @@ void BM_EightInstancesThroughJuce(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile(types, juce::String(kBundle));
-    if (types.isEmpty())
+    juce::PluginDescription description;
+    if (!DescribeBundle(format, description))
     {
         state.SkipWithError("no instance from the bundle");
         return;
@@ -200,10 +198,10 @@ void BM_EightInstancesThroughJuce(benchmark::State& state)
     for (auto _ : state)
     {
         std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
-        instances.push_back(format.createInstanceFromDescription(*types[0], 48000.0, 256, error));
+        instances.push_back(format.createInstanceFromDescription(description, 48000.0, 256, error));
         const double before = ResidentMegabytes();
         for (int i = 1; i < 8; ++i)
-            instances.push_back(format.createInstanceFromDescription(*types[0], 48000.0, 256, error));
+            instances.push_back(format.createInstanceFromDescription(description, 48000.0, 256, error));
         state.counters["resident_mb_per_further_instance"] = (ResidentMegabytes() - before) / 7.0;
         // Idle: what is started settles first, then the wake-ups of two seconds are counted.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));

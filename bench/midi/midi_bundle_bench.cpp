@@ -4,11 +4,9 @@
 // spread over 100 learned assignments while a chord sounds (seconds of audio per second of
 // thread CPU spent in the process calls).
 #include "jucevelmoralib/src/midi/midiconfigmanager.h"
-#include "src/tests/plugintesthost.h"
+#include "src/tests/directinstance.h"
 
 #include <benchmark/benchmark.h>
-
-#include <dlfcn.h>
 
 #include <ctime>
 
@@ -29,61 +27,19 @@ double ThreadSeconds()
     return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
+// The bundle hosted directly, one block processed.
 class Plugin
 {
 public:
     Plugin()
     {
-        mModule = dlopen(kModule.c_str(), RTLD_NOW | RTLD_LOCAL);
-        auto get = mModule != nullptr ? reinterpret_cast<IPluginFactory* (*)()>(dlsym(mModule, "GetPluginFactory"))
-                                      : nullptr;
-        if (get == nullptr)
+        if (!mDirect.Valid())
             return;
-        mFactory = get();
-        mHost = new HostApplication();
-        mFactory->createInstance("kqzVLMRHALX3Proc", Vst::IComponent::iid, reinterpret_cast<void**>(&mComponent));
-        if (mComponent == nullptr || mComponent->initialize(mHost) != kResultOk)
-            return;
-        TUID controllerId{};
-        mComponent->getControllerClassId(controllerId);
-        mFactory->createInstance(controllerId, Vst::IEditController::iid, reinterpret_cast<void**>(&mController));
-        if (mController == nullptr || mController->initialize(mHost) != kResultOk)
-            return;
-        mComponent->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&mProcessor));
-        mComponent->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&mComponentPoint));
-        mController->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&mControllerPoint));
-        mController->queryInterface(Vst::IMidiMapping::iid, reinterpret_cast<void**>(&mMapping));
-        mComponentPoint->connect(mControllerPoint);
-        mControllerPoint->connect(mComponentPoint);
-        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kBlock, 48000.0};
-        mProcessor->setupProcessing(setup);
-        mComponent->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
-        mComponent->activateBus(Vst::kEvent, Vst::kInput, 0, true);
-        mComponent->setActive(true);
-        mProcessor->setProcessing(true);
+        mController = mDirect.Controller();
+        mProcessor = mDirect.Processor();
+        mMapping = mDirect.Mapping();
         mProcessor->process(mBlock.mData);
         mReady = mMapping != nullptr;
-    }
-    ~Plugin()
-    {
-        if (mProcessor != nullptr)
-        {
-            mProcessor->setProcessing(false);
-            mComponent->setActive(false);
-        }
-        if (mComponentPoint != nullptr && mControllerPoint != nullptr)
-        {
-            mComponentPoint->disconnect(mControllerPoint);
-            mControllerPoint->disconnect(mComponentPoint);
-        }
-        if (mController != nullptr)
-            mController->terminate();
-        if (mComponent != nullptr)
-            mComponent->terminate();
-        for (FUnknown* unknown : std::initializer_list<FUnknown*>{mMapping, mControllerPoint, mComponentPoint,
-                                                                  mProcessor, mController, mComponent, mHost, mFactory})
-            if (unknown != nullptr)
-                unknown->release();
     }
     // The assignment record as the controller sends it after learning.
     void Learn(std::int32_t paramId, std::int32_t controller, std::int32_t channel, bool relative)
@@ -94,22 +50,23 @@ public:
         record.channel = channel;
         record.relative = relative ? 1 : 0;
         const auto bytes = record.Encode();
+        Vst::IConnectionPoint* componentPoint = nullptr;
+        mDirect.Component()->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&componentPoint));
         Message* message = MakeParamMessage(kAssignmentRecord, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-        mComponentPoint->notify(message);
+        componentPoint->notify(message);
         message->release();
+        componentPoint->release();
     }
 
+private:
+    DirectInstance mDirect{kBlock, 48000.0};
+
+public:
     bool mReady = false;
-    void* mModule = nullptr;
-    IPluginFactory* mFactory = nullptr;
-    HostApplication* mHost = nullptr;
-    Vst::IComponent* mComponent = nullptr;
     Vst::IEditController* mController = nullptr;
     Vst::IAudioProcessor* mProcessor = nullptr;
-    Vst::IConnectionPoint* mComponentPoint = nullptr;
-    Vst::IConnectionPoint* mControllerPoint = nullptr;
     Vst::IMidiMapping* mMapping = nullptr;
-    Block mBlock{kBlock};
+    Block& mBlock = mDirect.GetBlock();
 };
 
 void BM_MidiMappingScan(benchmark::State& state)

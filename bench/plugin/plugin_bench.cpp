@@ -12,6 +12,7 @@
 // played twice differs by a few per cent there, while two different patches differ far more.
 #include "bench/support/startpreset.h"
 #include "engine/include/halcyonx/processorinterface.h"
+#include "src/tests/plugintesthost.h"
 #include "wrapperlib/src/params/parameterdescriptors.h"
 #include "wrapperlib/src/velmoraprocessor/contentloader.h"
 #include "wrapperlib/src/velmoraprocessor/pluginhandler.h"
@@ -36,7 +37,7 @@ namespace {
 namespace WL = Velmora::WrapperLib;
 using namespace Velmora::Processor;
 
-const std::string kBundle = HALX_BUNDLE_DIR;
+using PluginTest::kBundle;
 constexpr double kRate = 48000.0;
 // The schedule, in samples; each is a multiple of every host block.
 constexpr int kSilence = 4096;      // notes right after start-up are lost further down the engine path
@@ -78,16 +79,8 @@ public:
     bool Start(int notes, int block, std::string& error)
     {
         mBlock = block;
-        mFormat = std::make_unique<juce::VST3PluginFormat>();
-        juce::OwnedArray<juce::PluginDescription> types;
-        mFormat->findAllTypesForFile(types, juce::String(kBundle));
-        if (types.isEmpty())
-        {
-            error = "bundle not found";
-            return false;
-        }
         juce::String message;
-        mInstance = mFormat->createInstanceFromDescription(*types[0], kRate, block, message);
+        mInstance = PluginTest::LoadBundle(kRate, block, &message);
         if (mInstance == nullptr)
         {
             error = message.toStdString();
@@ -142,7 +135,6 @@ public:
 
 private:
     juce::ScopedJuceInitialiser_GUI mJuce;
-    std::unique_ptr<juce::VST3PluginFormat> mFormat;
     std::unique_ptr<juce::AudioPluginInstance> mInstance;
     juce::AudioBuffer<float> mBuffer;
     juce::MidiBuffer mMidi;

@@ -39,6 +39,17 @@ inline std::unique_ptr<juce::AudioPluginInstance> LoadBundle(double rate = 48000
     return instance;
 }
 
+// The bundle's first plug-in class as the given format describes it; false when it has none.
+inline bool DescribeBundle(juce::VST3PluginFormat& format, juce::PluginDescription& description)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile(types, juce::String(kBundle));
+    if (types.isEmpty())
+        return false;
+    description = *types[0];
+    return true;
+}
+
 // The audio component behind an instance of JUCE's VST3 hosting (the instance keeps its
 // reference); null for another format.
 inline Steinberg::Vst::IComponent* ComponentOf(juce::AudioPluginInstance& instance)

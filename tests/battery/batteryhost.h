@@ -24,14 +24,6 @@ using namespace Steinberg;
 constexpr float kMaxPeak = 3.98107f;   // +12 dBFS
 constexpr int kMaxBlock = 4096;
 
-inline juce::PluginDescription Describe()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile(types, juce::String(kBundle));
-    return types.isEmpty() ? juce::PluginDescription() : *types[0];
-}
-
 // What the checks of every block found.
 struct Findings
 {
@@ -64,24 +56,14 @@ class Instance
 public:
     Instance(double rate = 48000.0, int maxBlock = kMaxBlock)
     {
-        juce::VST3PluginFormat format;
         juce::String error;
-        mInstance = format.createInstanceFromDescription(Describe(), rate, maxBlock, error);
+        mInstance = LoadBundle(rate, maxBlock, &error);
         if (mInstance == nullptr)
         {
             ADD_FAILURE() << "no instance: " << error;
             return;
         }
-        struct Visitor : juce::ExtensionsVisitor
-        {
-            void visitVST3Client(const VST3Client& client) override
-            {
-                mComponent = static_cast<Vst::IComponent*>(client.getIComponentPtr());
-            }
-            Vst::IComponent* mComponent = nullptr;
-        } visitor;
-        mInstance->getExtensions(visitor);
-        mComponent = visitor.mComponent;
+        mComponent = ComponentOf(*mInstance);
         if (mComponent != nullptr)
         {
             mComponent->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&mProcessor));
