@@ -51,6 +51,7 @@ run_ctest() {
   return 1
 }
 behind_pid=""
+behind_args=()
 on_exit() {
   # A build still running behind a stage that failed ends with the script.
   if [[ -n "$behind_pid" ]] && kill -0 "$behind_pid" 2>/dev/null; then
@@ -92,17 +93,39 @@ sanitizers=1
 build_behind() {
   local tree="$1"
   shift
+  behind_args=("$@")
   nice -n 10 cmake --build "$tree" --parallel "$jobs" "$@" > "$tree.build.log" 2>&1 &
   behind_pid=$!
 }
-# finish_behind <tree>: waits for the build behind; shows its end when it failed.
+# build_errors <log>: the lines that say why a build failed (a compiler's warnings can fill the
+# log's tail).
+build_errors() {
+  grep -a -E -A4 '^FAILED: |error: |Killed|terminated|No space left' "$1" | cut -c1-300 | head -60 || true
+}
+# finish_behind <tree>: waits for the build behind. A build that failed beside the tests (a
+# compiler killed when the machine's memory ran short, say) is built again in the foreground
+# with as many jobs as the free memory holds; one that fails again shows why and ends the run.
 finish_behind() {
-  if ! wait "$behind_pid"; then
-    tail -80 "$1.build.log"
-    echo "build of $1 failed (whole output in $1.build.log)"
-    exit 1
+  if wait "$behind_pid"; then
+    tail -1 "$1.build.log"
+    return
   fi
-  tail -1 "$1.build.log"
+  echo "the build of $1 behind the tests failed; why:"
+  build_errors "$1.build.log"
+  local free_kib retry_jobs
+  free_kib=$(awk '/^MemAvailable:/ {print $2}' /proc/meminfo)
+  retry_jobs=$(( free_kib / (1536 * 1024) ))
+  (( retry_jobs > jobs )) && retry_jobs=$jobs
+  (( retry_jobs < 1 )) && retry_jobs=1
+  echo "building $1 again in the foreground ($retry_jobs jobs)"
+  if cmake --build "$1" --parallel "$retry_jobs" "${behind_args[@]}" > "$1.retry.log" 2>&1; then
+    tail -1 "$1.retry.log"
+    return
+  fi
+  build_errors "$1.retry.log"
+  tail -20 "$1.retry.log"
+  echo "build of $1 failed (whole output in $1.build.log and $1.retry.log)"
+  exit 1
 }
 
 # Test programs outside the list below are not built in the thread tree. The battery's sweep of

@@ -72,6 +72,12 @@ struct Tail {
     std::vector<double> rms, peak;   // per window after the note's end
 };
 
+std::int64_t CountedTicks(void* user) {
+    auto* t = static_cast<std::int64_t*>(user);
+    *t += 41;
+    return *t;
+}
+
 double Db(double v) { return 20.0 * std::log10(std::max(v, 1e-12)); }
 
 template <class... A> std::string Text(const char* format, A... a) {
@@ -83,6 +89,11 @@ template <class... A> std::string Text(const char* format, A... a) {
 // `values` holds the knobs' values and then the switches'.
 Tail Render(const Effect& e, const std::vector<float>& values) {
     auto p = halxtest::StartedProcessor(static_cast<float>(kRate));
+    // The oscillators' start phases read the kernel's clock: a counted one makes each setting's
+    // tail the same on every run (a sustained delay's slow approach to its level crossed the
+    // 1 dB slack on some start phases and not on others).
+    std::int64_t ticks = 5000;
+    p->Filter().Kernel()->SetClock(halcyonx::KernelClock{&CountedTicks, &ticks});
     float l[32], r[32];
     float* ch[2] = {l, r};
     halxtest::ProcessStereoBlock(*p, ch, static_cast<float>(kRate));
