@@ -42,9 +42,11 @@ double ThirdCentre(int b) { return 25.0 * std::exp2(b / 3.0); }
 // Presets whose third-octave bands are checked against 48 kHz at 96 and 192 kHz, from the
 // band at 160 Hz (the chord's lowest partial, above the leakage of the note starts) to
 // 16 kHz, down to 1e-9 of the energy: their top end lies that far down behind low cutoffs.
-// Both play triangles, whose blended saw met the integrated square at another phase above
-// 48 kHz (up to +2.7 dB at 5 to 8 kHz).
-const std::string kTopEndPresets[] = {"Plucks/Harp Drops", "Keys/Chime Keys"};
+// Harp Drops and Chime Keys play triangles, whose blended saw met the integrated square at
+// another phase above 48 kHz (up to +2.7 dB at 5 to 8 kHz). Noise Wind plays noise through
+// a resonant filter: above 48 kHz its noise loops ran two to four times as fast, another
+// stretch of noise in each window (+1.7 dB at 160 Hz at 96 kHz, +2.6 dB at 200 Hz at 192 kHz).
+const std::string kThirdOctavePresets[] = {"Plucks/Harp Drops", "Keys/Chime Keys", "Pads/Noise Wind"};
 constexpr int kFirstChordThird = 8;
 
 std::int64_t CountingTicks(void* user) {
@@ -245,7 +247,7 @@ Measure RenderChord(const Preset& preset, double sr) {
 // meet at other phases, so 2 dB tells those from the faults this guards against, which
 // moved the bands by 5 to 20 dB (a triangle growing with the rate, offsets of the saws,
 // noise thinning out); the top octave is left out, where the 44.1 kHz render's band limit
-// already darkens the sound. The presets of kTopEndPresets keep their third-octave bands
+// already darkens the sound. The presets of kThirdOctavePresets keep their third-octave bands
 // within 1.5 dB of 48 kHz at 96 and 192 kHz.
 TEST(PresetRates, EveryFactoryPresetSoundsAlikeAtEveryRate) {
     const bool print = std::getenv("HALX_PRINT_RATES") != nullptr;
@@ -273,11 +275,17 @@ TEST(PresetRates, EveryFactoryPresetSoundsAlikeAtEveryRate) {
                 for (int b = 0; b < kBands; ++b)
                     std::printf(" %5.1f", m[r].band[b]);
             }
+            // Third-octave shares at 48 kHz and the 96 and 192 kHz renders' distance from them.
+            std::printf("\n   thirds at 48 kHz; 96, 192 kHz - 48 kHz");
+            for (int b = kFirstChordThird; b < kThirds; ++b)
+                std::printf("\n     %6.0f Hz %6.1f %+6.2f %+6.2f", ThirdCentre(b), m[1].third[b],
+                            m[2].third[b] - m[1].third[b], m[3].third[b] - m[1].third[b]);
             std::printf("\n");
         }
         const double loudest = *std::max_element(m[0].level, m[0].level + kNumWindows);
         ASSERT_GT(loudest, -60.0) << "the chord sounds";
-        if (std::find(std::begin(kTopEndPresets), std::end(kTopEndPresets), preset.name) != std::end(kTopEndPresets)) {
+        if (std::find(std::begin(kThirdOctavePresets), std::end(kThirdOctavePresets), preset.name) !=
+            std::end(kThirdOctavePresets)) {
             for (int r = 2; r < 4; ++r)
                 for (int b = kFirstChordThird; b < kThirds; ++b)
                     if (m[1].third[b] > -90.0) {
