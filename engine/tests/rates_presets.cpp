@@ -48,6 +48,14 @@ double ThirdCentre(int b) { return 25.0 * std::exp2(b / 3.0); }
 // stretch of noise in each window (+1.7 dB at 160 Hz at 96 kHz, +2.6 dB at 200 Hz at 192 kHz).
 const std::string kThirdOctavePresets[] = {"Plucks/Harp Drops", "Keys/Chime Keys", "Pads/Noise Wind"};
 constexpr int kFirstChordThird = 8;
+// Every preset's third-octave bands from 160 Hz to 12.8 kHz that hold at least 1e-4 of the
+// energy at 48 kHz lie within 2 dB of it at 96 and 192 kHz. The ladder's response above its
+// cutoff moves by up to 1.5 dB between those rates (its tuning; LadderResonance allows as
+// much), and so do the presets' louder bands (Square Whistle at 10 kHz). The 16 kHz band is
+// left out: the ladder's cutoff stops at 18.5 kHz below 96 kHz and at 30 kHz from there, so
+// Piercing Fifth, whose filter opens that far, is 2.3 dB brighter there at 192 kHz.
+constexpr int kLastEveryPresetThird = kThirds - 2;
+constexpr double kEveryPresetShare = -40.0, kEveryPresetThirdDb = 2.0;
 
 std::int64_t CountingTicks(void* user) {
     auto* t = static_cast<std::int64_t*>(user);
@@ -247,8 +255,9 @@ Measure RenderChord(const Preset& preset, double sr) {
 // meet at other phases, so 2 dB tells those from the faults this guards against, which
 // moved the bands by 5 to 20 dB (a triangle growing with the rate, offsets of the saws,
 // noise thinning out); the top octave is left out, where the 44.1 kHz render's band limit
-// already darkens the sound. The presets of kThirdOctavePresets keep their third-octave bands
-// within 1.5 dB of 48 kHz at 96 and 192 kHz.
+// already darkens the sound. Every preset keeps its louder third-octave bands within
+// kEveryPresetThirdDb of 48 kHz at 96 and 192 kHz, and the presets of kThirdOctavePresets
+// all their bands within 1.5 dB.
 TEST(PresetRates, EveryFactoryPresetSoundsAlikeAtEveryRate) {
     const bool print = std::getenv("HALX_PRINT_RATES") != nullptr;
     const std::vector<Preset> presets = FactoryPresets();
@@ -293,6 +302,12 @@ TEST(PresetRates, EveryFactoryPresetSoundsAlikeAtEveryRate) {
                             << "third-octave band at " << ThirdCentre(b) << " Hz at " << kRates[r] << " Hz";
                     }
         }
+        for (int r = 2; r < 4; ++r)
+            for (int b = kFirstChordThird; b <= kLastEveryPresetThird; ++b)
+                if (m[1].third[b] > kEveryPresetShare) {
+                    EXPECT_NEAR(m[r].third[b], m[1].third[b], kEveryPresetThirdDb)
+                        << "third-octave band at " << ThirdCentre(b) << " Hz at " << kRates[r] << " Hz";
+                }
         for (int r = 1; r < 4; ++r) {
             for (int w = 0; w < kNumWindows; ++w)
                 if (m[0].level[w] > loudest - 30.0) {
