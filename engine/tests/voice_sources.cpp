@@ -112,8 +112,9 @@ TEST(Unit5Noise, FirstSampleRenderKeepsTheFullRendersSequence) {
 }
 
 TEST(Unit5Noise, TablesLoopsAndSharedPositions) {
-    // Tables: deterministic, peak about 0.71, the stated lengths; family 1 holds family 0's
-    // samples at every fourth place.
+    // Tables: deterministic, peak about 0.71, the stated lengths; family 1, made once a rate
+    // that plays it is set, holds family 0's samples at every fourth place.
+    PrepareModuleTypesForRate(96000.0f);
     for (int which : {0, 1, 2}) {
         const float* t = NoiseTable(0, which);
         const float* fine = NoiseTable(1, which);

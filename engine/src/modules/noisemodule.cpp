@@ -5,7 +5,9 @@
 #include "engine/src/kernel/moduletypes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace halcyonx {
@@ -107,17 +109,37 @@ struct NoiseTables {
                     v[static_cast<std::size_t>(i)] = Gauss(seed);
             }
             Normalise(tables[0][which], v);
-            tables[1][which] = Upsampled(tables[0][which]);
         }
+    }
+    // Family 1: four times family 0's size and an upsampling of each loop, so it is made only
+    // once a rate that plays it is set.
+    void BuildHighRate() {
+        for (int which = 0; which < 3; ++which)
+            tables[1][which] = Upsampled(tables[0][which]);
     }
 };
 
-const NoiseTables& Tables() {
-    static const NoiseTables tables;
+NoiseTables& Tables() {
+    static NoiseTables tables;
     return tables;
 }
 
-// Built when the library loads, never on the audio thread.
+std::once_flag gHighRateOnce;
+std::atomic<bool> gHighRateReady{false};
+
+bool PlaysHighRateTables(float sr) { return sr == 88200.0f || sr >= 96000.0f; }
+
+void PrepareRate(float sr) {
+    if (!PlaysHighRateTables(sr))
+        return;
+    std::call_once(gHighRateOnce, [] {
+        Tables().BuildHighRate();
+        gHighRateReady.store(true, std::memory_order_release);
+    });
+}
+
+// Family 0 is built when the library loads, family 1 when a kernel's rate first asks for it;
+// neither on the audio thread.
 [[maybe_unused]] const NoiseTables& gNoiseTablesAtLoad = Tables();
 
 void ChooseTables(NoiseParameters& P, const KernelContext* context) {
@@ -129,9 +151,10 @@ void ChooseTables(NoiseParameters& P, const KernelContext* context) {
     int family = -1;
     if (sr == 44100.0f || sr == 48000.0f)
         family = 0;
-    else if (sr == 88200.0f || sr >= 96000.0f)
+    else if (PlaysHighRateTables(sr))
         family = 1;
-    if (family < 0)
+    // A rate whose tables are not made yet (no kernel was set to it) leaves the choice as it is.
+    if (family < 0 || NoiseTable(family, 0) == nullptr)
         return;
     // The loops of family 1 at twice their rate below 132 kHz (every second sample), at
     // four times from there.
@@ -328,6 +351,8 @@ void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, Ker
     P.stride = 1;
     for (int which = 0; which < 3; ++which)
         P.loops[which] = NoiseTableLength(0, which);
+    if (context != nullptr)
+        PrepareRate(context->sampleRate);
     ChooseTables(P, context);
 }
 
@@ -465,6 +490,7 @@ ModuleTypeOps MakeOps() {
     ops.output = &Output;
     ops.load = &Load;
     ops.set = &Set;
+    ops.prepareRate = &PrepareRate;
     return ops;
 }
 
@@ -472,6 +498,8 @@ ModuleTypeOps MakeOps() {
 
 const float* NoiseTable(int family, int which) {
     if (family < 0 || family > 1 || which < 0 || which > 2)
+        return nullptr;
+    if (family == 1 && !gHighRateReady.load(std::memory_order_acquire))
         return nullptr;
     return Tables().tables[family][which].data();
 }

@@ -16,7 +16,8 @@ inline constexpr int kNoiseRateFactor = 4;
 
 // Noise tables: family 0 for 44.1/48 kHz; family 1, from 88.2 kHz, the same loops at
 // kNoiseRateFactor times the rate (read at every second sample below 132 kHz); which 0 = A,
-// 1 = B, 2 = C. Built once when the library loads, from a fixed seed.
+// 1 = B, 2 = C. Family 0 is built when the library loads, family 1 once a kernel is set to a
+// rate that plays it (null until then); both from a fixed seed.
 const float* NoiseTable(int family, int which);
 int NoiseTableLength(int family, int which);
 
