@@ -169,8 +169,8 @@ struct GoldenCase {
 const GoldenCase kGolden[] = {
     {44100.0, {0x704eb2256f743a97ull, 0x9114aaebd4115acfull, 0xccf7ae7b1184d133ull, 0x541d6d113ffb0e3bull, 0xf7e556aca1d992d3ull, 0xc9df82283bd3537full}},
     {48000.0, {0x10ea3dca8026df6bull, 0x6bc32628993b43bfull, 0x860a788b1c61a063ull, 0x0c5d21ccd74e259bull, 0xf903978c0aeff583ull, 0x74b7dc5682e8cabbull}},
-    {96000.0, {0x5b71d13a7f011cbfull, 0x62b32b5d0923bf3bull, 0xe33d00cff4070023ull, 0x22f85a03a2ba6073ull, 0x52e49f0e6e65ff2bull, 0x86f490adc4c03a5full}},
-    {192000.0, {0x3ba13c99ba87058full, 0xe94a2d6dbfc2280bull, 0x462375e3c0148c83ull, 0x028049f4580d7333ull, 0x1748053f6d615fa7ull, 0x614e462d767d7007ull}},
+    {96000.0, {0xbe05c4cb87fd511bull, 0xd1958a1fd99038cfull, 0x52a1a9eb3c8b184full, 0x9f6b8f9be82dad3bull, 0x0a9bead0e8ceb3f3ull, 0x03ef4a963a430debull}},
+    {192000.0, {0xcdb8c7a51f359f7full, 0xdf8cc3ac3c887ea3ull, 0x6a58dbadc5db549full, 0xc14024a598c0ced3ull, 0xb06324f6789d0783ull, 0xdc5ef369e21cf47full}},
 };
 
 } // namespace
@@ -218,8 +218,8 @@ struct FewVoicesCase {
 const FewVoicesCase kFewVoices[] = {
     {44100.0, 0x7687183130d364b7ull},
     {48000.0, 0xe1ae68416d9a7d3full},
-    {96000.0, 0xd3e855ef781b3013ull},
-    {192000.0, 0x87fdfc04b21abe5bull},
+    {96000.0, 0xc84fb04a6e6bc08bull},
+    {192000.0, 0xf90ca25b1573d203ull},
 };
 
 TEST(Unit5PerfGolden, PartialLaneGroupsRenderBitIdentically) {

@@ -129,8 +129,8 @@ struct Golden {
 const Golden kGolden[] = {
     {44100.0f, {0xaedb624120017febull, 0xf09908eed8f6f027ull, 0xffa79d5d59008cdcull, 0xdf3981b717373b94ull, 0x8ae11f8061df4038ull}},
     {48000.0f, {0x935021e403e364bbull, 0xa4920d92ed203e9full, 0x0b1847cf261392c0ull, 0x303901fed1f08194ull, 0x45f3a49ab55648b8ull}},
-    {96000.0f, {0xe2eb26ca0ca785d7ull, 0xf32c3a07b3fc7d2bull, 0xad6a72a0cd8f0e5cull, 0x0502e1245df9178cull, 0x972e467d19a392f0ull}},
-    {192000.0f, {0xa82985dd1665249full, 0x69a19c16e72acd57ull, 0x9232d565f50e25e8ull, 0x68d2507361ebdab4ull, 0xb04714d5a87f8fc4ull}},
+    {96000.0f, {0xf46e4f6fb2f00e03ull, 0x58b4d9d66ec3b1a7ull, 0x069146f833ea0604ull, 0xa715567997e9b078ull, 0xf283154bf72afa8cull}},
+    {192000.0f, {0x6a6e93becc4a187bull, 0x1286a930505b9913ull, 0x55b570cfaa71d7acull, 0x82ca00b1743ab338ull, 0xa3767297064aad84ull}},
 };
 
 } // namespace

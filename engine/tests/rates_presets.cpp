@@ -42,10 +42,20 @@ double ThirdCentre(int b) { return 25.0 * std::exp2(b / 3.0); }
 // Presets whose third-octave bands are checked against 48 kHz at 96 and 192 kHz, from the
 // band at 160 Hz (the chord's lowest partial, above the leakage of the note starts) to
 // 16 kHz, down to 1e-9 of the energy: their top end lies that far down behind low cutoffs.
-// Both play triangles, whose blended saw met the integrated square at another phase above
-// 48 kHz (up to +2.7 dB at 5 to 8 kHz).
-const std::string kTopEndPresets[] = {"Plucks/Harp Drops", "Keys/Chime Keys"};
+// Harp Drops and Chime Keys play triangles, whose blended saw met the integrated square at
+// another phase above 48 kHz (up to +2.7 dB at 5 to 8 kHz). Noise Wind plays noise through
+// a resonant filter: above 48 kHz its noise loops ran two to four times as fast, another
+// stretch of noise in each window (+1.7 dB at 160 Hz at 96 kHz, +2.6 dB at 200 Hz at 192 kHz).
+const std::string kThirdOctavePresets[] = {"Plucks/Harp Drops", "Keys/Chime Keys", "Pads/Noise Wind"};
 constexpr int kFirstChordThird = 8;
+// Every preset's third-octave bands from 160 Hz to 12.8 kHz that hold at least 1e-4 of the
+// energy at 48 kHz lie within 2 dB of it at 96 and 192 kHz. The ladder's response above its
+// cutoff moves by up to 1.5 dB between those rates (its tuning; LadderResonance allows as
+// much), and so do the presets' louder bands (Square Whistle at 10 kHz). The 16 kHz band is
+// left out: the ladder's cutoff stops at 18.5 kHz below 96 kHz and at 30 kHz from there, so
+// Piercing Fifth, whose filter opens that far, is 2.3 dB brighter there at 192 kHz.
+constexpr int kLastEveryPresetThird = kThirds - 2;
+constexpr double kEveryPresetShare = -40.0, kEveryPresetThirdDb = 2.0;
 
 std::int64_t CountingTicks(void* user) {
     auto* t = static_cast<std::int64_t*>(user);
@@ -245,8 +255,9 @@ Measure RenderChord(const Preset& preset, double sr) {
 // meet at other phases, so 2 dB tells those from the faults this guards against, which
 // moved the bands by 5 to 20 dB (a triangle growing with the rate, offsets of the saws,
 // noise thinning out); the top octave is left out, where the 44.1 kHz render's band limit
-// already darkens the sound. The presets of kTopEndPresets keep their third-octave bands
-// within 1.5 dB of 48 kHz at 96 and 192 kHz.
+// already darkens the sound. Every preset keeps its louder third-octave bands within
+// kEveryPresetThirdDb of 48 kHz at 96 and 192 kHz, and the presets of kThirdOctavePresets
+// all their bands within 1.5 dB.
 TEST(PresetRates, EveryFactoryPresetSoundsAlikeAtEveryRate) {
     const bool print = std::getenv("HALX_PRINT_RATES") != nullptr;
     const std::vector<Preset> presets = FactoryPresets();
@@ -273,11 +284,17 @@ TEST(PresetRates, EveryFactoryPresetSoundsAlikeAtEveryRate) {
                 for (int b = 0; b < kBands; ++b)
                     std::printf(" %5.1f", m[r].band[b]);
             }
+            // Third-octave shares at 48 kHz and the 96 and 192 kHz renders' distance from them.
+            std::printf("\n   thirds at 48 kHz; 96, 192 kHz - 48 kHz");
+            for (int b = kFirstChordThird; b < kThirds; ++b)
+                std::printf("\n     %6.0f Hz %6.1f %+6.2f %+6.2f", ThirdCentre(b), m[1].third[b],
+                            m[2].third[b] - m[1].third[b], m[3].third[b] - m[1].third[b]);
             std::printf("\n");
         }
         const double loudest = *std::max_element(m[0].level, m[0].level + kNumWindows);
         ASSERT_GT(loudest, -60.0) << "the chord sounds";
-        if (std::find(std::begin(kTopEndPresets), std::end(kTopEndPresets), preset.name) != std::end(kTopEndPresets)) {
+        if (std::find(std::begin(kThirdOctavePresets), std::end(kThirdOctavePresets), preset.name) !=
+            std::end(kThirdOctavePresets)) {
             for (int r = 2; r < 4; ++r)
                 for (int b = kFirstChordThird; b < kThirds; ++b)
                     if (m[1].third[b] > -90.0) {
@@ -285,6 +302,12 @@ TEST(PresetRates, EveryFactoryPresetSoundsAlikeAtEveryRate) {
                             << "third-octave band at " << ThirdCentre(b) << " Hz at " << kRates[r] << " Hz";
                     }
         }
+        for (int r = 2; r < 4; ++r)
+            for (int b = kFirstChordThird; b <= kLastEveryPresetThird; ++b)
+                if (m[1].third[b] > kEveryPresetShare) {
+                    EXPECT_NEAR(m[r].third[b], m[1].third[b], kEveryPresetThirdDb)
+                        << "third-octave band at " << ThirdCentre(b) << " Hz at " << kRates[r] << " Hz";
+                }
         for (int r = 1; r < 4; ++r) {
             for (int w = 0; w < kNumWindows; ++w)
                 if (m[0].level[w] > loudest - 30.0) {

@@ -112,31 +112,54 @@ TEST(Unit5Noise, FirstSampleRenderKeepsTheFullRendersSequence) {
 }
 
 TEST(Unit5Noise, TablesLoopsAndSharedPositions) {
-    // Tables: deterministic, peak about 0.71, the stated lengths.
-    for (int family : {0, 1})
-        for (int which : {0, 1, 2}) {
-            const float* t = NoiseTable(family, which);
-            ASSERT_NE(t, nullptr);
-            float peak = 0.0f;
-            for (int i = 0; i < NoiseTableLength(which); ++i)
-                peak = std::max(peak, std::fabs(t[i]));
-            EXPECT_NEAR(peak, 0.71f, 1e-4f);
+    // Tables: deterministic, peak about 0.71, the stated lengths; family 1, made once a rate
+    // that plays it is set, holds family 0's samples at every fourth place.
+    PrepareModuleTypesForRate(96000.0f);
+    for (int which : {0, 1, 2}) {
+        const float* t = NoiseTable(0, which);
+        const float* fine = NoiseTable(1, which);
+        ASSERT_NE(t, nullptr);
+        ASSERT_NE(fine, nullptr);
+        ASSERT_EQ(NoiseTableLength(1, which), kNoiseRateFactor * NoiseTableLength(0, which));
+        float peak = 0.0f;
+        for (int i = 0; i < NoiseTableLength(0, which); ++i) {
+            peak = std::max(peak, std::fabs(t[i]));
+            ASSERT_EQ(fine[kNoiseRateFactor * i], t[i]) << which << ", " << i;
         }
-    EXPECT_NE(NoiseTable(0, 0)[100], NoiseTable(1, 0)[100]);
+        EXPECT_NEAR(peak, 0.71f, 1e-4f);
+    }
+    EXPECT_EQ(NoiseTableLength(0, 0), 88100);
+    EXPECT_EQ(NoiseTableLength(0, 2), 15938);
 
-    // Mode 0 repeats every 88,100 samples at 44.1 kHz and at 96 kHz; the white table is
-    // scaled by sqrt(sr / 44100) (the same power per hertz at every rate), the pink one not.
-    for (float sr : {44100.0f, 96000.0f})
+    // Modes 0 and 1 at 44.1 and 48 kHz play the table, the white one scaled by
+    // sqrt(sr / 44100) (the same power per hertz at every rate), the pink one not. At 88.2,
+    // 96, 176.4 and 192 kHz a loop lasts as long as at 44.1 or 48 kHz, and every second or
+    // fourth sample is the lower rate's.
+    struct Rate {
+        float sr, base;
+    };
+    for (const Rate rate : {Rate{44100.0f, 44100.0f}, Rate{48000.0f, 48000.0f}, Rate{88200.0f, 44100.0f},
+                            Rate{96000.0f, 48000.0f}, Rate{176400.0f, 44100.0f}, Rate{192000.0f, 48000.0f}})
         for (int mode : {0, 1}) {
-            Harness h(44, NoiseParams({mode}), sr, 0, 26);
+            SCOPED_TRACE(::testing::Message() << rate.sr << " Hz, mode " << mode);
+            Harness h(44, NoiseParams({mode}), rate.sr, 0, 26);
             float* out = h.Connect(0);
-            const float* table = NoiseTable(sr > 50000.0f ? 1 : 0, mode);
-            const float scale = mode == 0 ? std::sqrt(sr / 44100.0f) : 1.0f;
-            long n = 0;
-            for (int b = 0; b < 88100 / 32 + 4; ++b) {
+            const auto times = static_cast<long>(rate.sr / rate.base);
+            const long loop = 88100 * times;
+            const float* table = NoiseTable(0, mode);
+            const float scale = mode == 0 ? std::sqrt(rate.base / 44100.0f) : 1.0f;
+            std::vector<float> played;
+            while (static_cast<long>(played.size()) < loop + 200) {
                 h.Render();
-                for (int i = 0; i < 32; ++i, ++n)
-                    ASSERT_EQ(out[i], scale * table[n % 88100]) << sr << ", mode " << mode;
+                played.insert(played.end(), out, out + 32);
+            }
+            for (long n = 0; n < static_cast<long>(played.size()); ++n) {
+                if (n % times == 0) {
+                    ASSERT_EQ(played[static_cast<std::size_t>(n)], scale * table[n / times % 88100]) << n;
+                }
+                if (n >= loop) {
+                    ASSERT_EQ(played[static_cast<std::size_t>(n)], played[static_cast<std::size_t>(n - loop)]) << n;
+                }
             }
         }
     // Two outputs in mode 1 read consecutive stretches; mode 5 writes nothing.

@@ -695,6 +695,7 @@ void SoftwareKernel::SetSampleRate(double sr) {
     c.blockDuration = static_cast<float>(32.0 / sr);
     c.blockLength = 32.0f;
     c.invBlockLength = 1.0f / 32.0f;
+    PrepareModuleTypesForRate(c.sampleRate);
 }
 
 void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/, int outputCount,

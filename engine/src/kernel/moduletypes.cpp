@@ -37,6 +37,14 @@ const ModuleTypeOps* FindModuleType(int type) {
     return &r.ops[type];
 }
 
+void PrepareModuleTypesForRate(float sampleRate) {
+    for (int t = 0; t < 64; ++t) {
+        const ModuleTypeOps* ops = FindModuleType(t);
+        if (ops != nullptr && ops->prepareRate != nullptr)
+            ops->prepareRate(sampleRate);
+    }
+}
+
 std::size_t LargestRecordOfClass(int poolClass) {
     std::size_t largest = sizeof(ModuleRecord);
     for (int t = 0; t < 64; ++t) {

@@ -51,7 +51,9 @@ struct ModuleTypeOps {
     // Sets one parameter; returns true when it reports a display value and kind.
     bool (*set)(std::int16_t value, int parameter, float* display, int* displayKind, ModuleParameterBlock* block,
                 KernelContext* context) = nullptr;
-
+    // Makes ready, off the audio thread, what the type needs to render at a sample rate (tables
+    // built only for some rates). Null: the type needs nothing.
+    void (*prepareRate)(float sampleRate) = nullptr;
 };
 
 
@@ -59,6 +61,8 @@ struct ModuleTypeOps {
 bool RegisterModuleType(const ModuleTypeOps& ops);
 // Operations of a type, or null when nothing registered it.
 const ModuleTypeOps* FindModuleType(int type);
+// Every registered type's prepareRate for a sample rate.
+void PrepareModuleTypesForRate(float sampleRate);
 // Largest record size among the registered types of a pool class.
 std::size_t LargestRecordOfClass(int poolClass);
 

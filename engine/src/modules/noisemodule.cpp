@@ -5,7 +5,9 @@
 #include "engine/src/kernel/moduletypes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace halcyonx {
@@ -14,6 +16,8 @@ namespace {
 
 // Our own synthetic noise: A white, B pink (filtered white), C white, each
 // normalised to a peak magnitude of 0.71. Deterministic: one fixed seed per table.
+// The tables of 88.2 kHz and up hold the same loops at four times the rate, so that
+// a loop lasts as long and sounds the same at every rate.
 struct NoiseTables {
     std::vector<float> tables[2][3];
 
@@ -38,42 +42,104 @@ struct NoiseTables {
         for (std::size_t i = 0; i < v.size(); ++i)
             t[i] = static_cast<float>(v[i] / peak * 0.71);
     }
-    NoiseTables() {
-        for (int family = 0; family < 2; ++family) {
-            for (int which = 0; which < 3; ++which) {
-                std::uint64_t seed = 0x9E3779B97F4A7C15ull ^ (static_cast<std::uint64_t>(family * 3 + which + 1) * 0xD1B54A32D192ED03ull);
-                const int n = which == 2 ? kNoiseLoopShort : kNoiseLoopLong;
-                std::vector<double> v(static_cast<std::size_t>(n));
-                if (which == 1) {
-                    // Pink noise: sum of one-pole bands (-3 dB per octave).
-                    double b[7] = {};
-                    for (int i = 0; i < n; ++i) {
-                        const double w = Gauss(seed);
-                        b[0] = 0.99886 * b[0] + w * 0.0555179;
-                        b[1] = 0.99332 * b[1] + w * 0.0750759;
-                        b[2] = 0.96900 * b[2] + w * 0.1538520;
-                        b[3] = 0.86650 * b[3] + w * 0.3104856;
-                        b[4] = 0.55000 * b[4] + w * 0.5329522;
-                        b[5] = -0.7616 * b[5] - w * 0.0168980;
-                        v[static_cast<std::size_t>(i)] = b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + w * 0.5362;
-                        b[6] = w * 0.115926;
-                    }
-                } else {
-                    for (int i = 0; i < n; ++i)
-                        v[static_cast<std::size_t>(i)] = Gauss(seed);
-                }
-                Normalise(tables[family][which], v);
+    static double BesselI0(double x) {
+        double sum = 1.0, term = 1.0;
+        for (int k = 1; k < 40; ++k) {
+            term *= (x / (2.0 * k)) * (x / (2.0 * k));
+            sum += term;
+        }
+        return sum;
+    }
+    // The loop t at kNoiseRateFactor times its rate: its own samples at every fourth place and,
+    // between them, a Kaiser-windowed sinc of 32 taps read around the loop (flat within 0.01 dB
+    // up to 0.8 of its half rate, 19.2 kHz at 48 kHz; -0.5 dB at 0.9). Read at every second
+    // place, the loop at twice its rate.
+    static std::vector<float> Upsampled(const std::vector<float>& t) {
+        constexpr int kHalf = 16, kF = kNoiseRateFactor;
+        constexpr double kBeta = 8.0, kPi = 3.14159265358979323846;
+        double h[kF][2 * kHalf];
+        for (int m = 1; m < kF; ++m)
+            for (int j = 0; j < 2 * kHalf; ++j) {
+                const double x = static_cast<double>(j - kHalf + 1) - static_cast<double>(m) / kF;   // taps at k - 15 .. k + 16
+                const double r = x / (kHalf + 0.5);
+                const double w = BesselI0(kBeta * std::sqrt(std::max(0.0, 1.0 - r * r))) / BesselI0(kBeta);
+                h[m][j] = std::sin(kPi * x) / (kPi * x) * w;
+            }
+        const long n = static_cast<long>(t.size());
+        std::vector<float> out(static_cast<std::size_t>(n * kF));
+        double x[2 * kHalf];
+        for (long k = 0; k < n; ++k) {
+            out[static_cast<std::size_t>(k * kF)] = t[static_cast<std::size_t>(k)];
+            const long from = k - kHalf + 1;
+            for (int j = 0; j < 2 * kHalf; ++j) {
+                long i = from + j;
+                i = i < 0 ? i + n : i >= n ? i - n : i;
+                x[j] = t[static_cast<std::size_t>(i)];
+            }
+            for (int m = 1; m < kF; ++m) {
+                double y = 0.0;
+                for (int j = 0; j < 2 * kHalf; ++j)
+                    y += h[m][j] * x[j];
+                out[static_cast<std::size_t>(k * kF + m)] = static_cast<float>(y);
             }
         }
+        return out;
+    }
+    NoiseTables() {
+        for (int which = 0; which < 3; ++which) {
+            std::uint64_t seed = 0x9E3779B97F4A7C15ull ^ (static_cast<std::uint64_t>(which + 1) * 0xD1B54A32D192ED03ull);
+            const int n = which == 2 ? kNoiseLoopShort : kNoiseLoopLong;
+            std::vector<double> v(static_cast<std::size_t>(n));
+            if (which == 1) {
+                // Pink noise: sum of one-pole bands (-3 dB per octave).
+                double b[7] = {};
+                for (int i = 0; i < n; ++i) {
+                    const double w = Gauss(seed);
+                    b[0] = 0.99886 * b[0] + w * 0.0555179;
+                    b[1] = 0.99332 * b[1] + w * 0.0750759;
+                    b[2] = 0.96900 * b[2] + w * 0.1538520;
+                    b[3] = 0.86650 * b[3] + w * 0.3104856;
+                    b[4] = 0.55000 * b[4] + w * 0.5329522;
+                    b[5] = -0.7616 * b[5] - w * 0.0168980;
+                    v[static_cast<std::size_t>(i)] = b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + w * 0.5362;
+                    b[6] = w * 0.115926;
+                }
+            } else {
+                for (int i = 0; i < n; ++i)
+                    v[static_cast<std::size_t>(i)] = Gauss(seed);
+            }
+            Normalise(tables[0][which], v);
+        }
+    }
+    // Family 1: four times family 0's size and an upsampling of each loop, so it is made only
+    // once a rate that plays it is set.
+    void BuildHighRate() {
+        for (int which = 0; which < 3; ++which)
+            tables[1][which] = Upsampled(tables[0][which]);
     }
 };
 
-const NoiseTables& Tables() {
-    static const NoiseTables tables;
+NoiseTables& Tables() {
+    static NoiseTables tables;
     return tables;
 }
 
-// Built when the library loads, never on the audio thread.
+std::once_flag gHighRateOnce;
+std::atomic<bool> gHighRateReady{false};
+
+bool PlaysHighRateTables(float sr) { return sr == 88200.0f || sr >= 96000.0f; }
+
+void PrepareRate(float sr) {
+    if (!PlaysHighRateTables(sr))
+        return;
+    std::call_once(gHighRateOnce, [] {
+        Tables().BuildHighRate();
+        gHighRateReady.store(true, std::memory_order_release);
+    });
+}
+
+// Family 0 is built when the library loads, family 1 when a kernel's rate first asks for it;
+// neither on the audio thread.
 [[maybe_unused]] const NoiseTables& gNoiseTablesAtLoad = Tables();
 
 void ChooseTables(NoiseParameters& P, const KernelContext* context) {
@@ -82,19 +148,26 @@ void ChooseTables(NoiseParameters& P, const KernelContext* context) {
     const float sr = context->sampleRate;
     if (sr == P.tablesRate)
         return;   // chosen for this rate already
-    // The white tables spread their power up to half the rate: scaled, they keep the
-    // same power per hertz at every rate. The pink table has it already, and the white
-    // generator's values are taken one at a time by the sample-and-hold.
-    P.whiteScale = std::sqrt(sr / 44100.0f);
     int family = -1;
     if (sr == 44100.0f || sr == 48000.0f)
         family = 0;
-    else if (sr == 88200.0f || sr >= 96000.0f)
+    else if (PlaysHighRateTables(sr))
         family = 1;
-    if (family < 0)
+    // A rate whose tables are not made yet (no kernel was set to it) leaves the choice as it is.
+    if (family < 0 || NoiseTable(family, 0) == nullptr)
         return;
-    for (int which = 0; which < 3; ++which)
+    // The loops of family 1 at twice their rate below 132 kHz (every second sample), at
+    // four times from there.
+    const int times = family == 0 ? 1 : sr >= 132000.0f ? kNoiseRateFactor : kNoiseRateFactor / 2;
+    P.stride = family == 0 ? 1 : kNoiseRateFactor / times;
+    // The white tables spread their power up to half the rate they are recorded at: scaled,
+    // they keep the same power per hertz at every rate. The pink table has it already, and
+    // the white generator's values are taken one at a time by the sample-and-hold.
+    P.whiteScale = std::sqrt(sr / static_cast<float>(times) / 44100.0f);
+    for (int which = 0; which < 3; ++which) {
         P.tables[which] = NoiseTable(family, which);
+        P.loops[which] = NoiseTableLength(0, which) * times;
+    }
     P.tablesRate = sr;
 }
 
@@ -163,7 +236,8 @@ inline __attribute__((always_inline)) void RenderBlockOf(ModuleRecord* record) {
                     out[i] = 0.0f;   // no table chosen: silence
                 break;
             }
-            const std::uint32_t loop = static_cast<std::uint32_t>(NoiseTableLength(which));
+            const std::uint32_t loop = static_cast<std::uint32_t>(P.loops[which]);
+            const std::uint32_t stride = static_cast<std::uint32_t>(P.stride);
             std::uint32_t pos = r->position[which];
             if (pos >= loop)
                 pos %= loop;
@@ -176,9 +250,15 @@ inline __attribute__((always_inline)) void RenderBlockOf(ModuleRecord* record) {
             }
             if (loop - pos >= static_cast<std::uint32_t>(kBlockSamples)) {
                 // The whole block before the loop's end (the tables and the buffers never overlap).
-                const float* __restrict src = table + pos;
+                const float* __restrict src = table + pos * stride;
                 float* __restrict dst = out;
-                if (mode == 3)
+                if (stride != 1 && mode == 3)
+                    for (int i = 0; i < kBlockSamples; ++i)
+                        dst[i] = g * src[static_cast<std::uint32_t>(i) * stride] + dither[i];
+                else if (stride != 1)
+                    for (int i = 0; i < kBlockSamples; ++i)
+                        dst[i] = g * src[static_cast<std::uint32_t>(i) * stride];
+                else if (mode == 3)
                     for (int i = 0; i < kBlockSamples; ++i)
                         dst[i] = g * src[i] + dither[i];
                 else
@@ -191,13 +271,13 @@ inline __attribute__((always_inline)) void RenderBlockOf(ModuleRecord* record) {
                 // Runs up to the loop's end, each a plain scaled copy (plus the dither).
                 for (int i = 0; i < kBlockSamples;) {
                     const int run = static_cast<int>(std::min<std::uint32_t>(kBlockSamples - i, loop - pos));
-                    const float* src = table + pos;
+                    const float* src = table + pos * stride;
                     if (mode == 3)
                         for (int j = 0; j < run; ++j)
-                            out[i + j] = g * src[j] + dither[i + j];
+                            out[i + j] = g * src[static_cast<std::uint32_t>(j) * stride] + dither[i + j];
                     else
                         for (int j = 0; j < run; ++j)
-                            out[i + j] = g * src[j];
+                            out[i + j] = g * src[static_cast<std::uint32_t>(j) * stride];
                     i += run;
                     pos += static_cast<std::uint32_t>(run);
                     if (pos >= loop)
@@ -206,8 +286,8 @@ inline __attribute__((always_inline)) void RenderBlockOf(ModuleRecord* record) {
             }
             r->position[which] = pos;
             // The next block's samples: the tables are too large to stay in cache between blocks.
-            __builtin_prefetch(table + pos);
-            __builtin_prefetch(table + std::min<std::uint32_t>(pos + kBlockSamples - 1, loop - 1));
+            __builtin_prefetch(table + pos * stride);
+            __builtin_prefetch(table + std::min<std::uint32_t>(pos + kBlockSamples - 1, loop - 1) * stride);
             break;
         }
         case 2: {
@@ -268,6 +348,11 @@ void Load(const std::uint16_t* data, int count, ModuleParameterBlock* block, Ker
     }
     P.tablesRate = 0.0f;
     P.whiteScale = 1.0f;
+    P.stride = 1;
+    for (int which = 0; which < 3; ++which)
+        P.loops[which] = NoiseTableLength(0, which);
+    if (context != nullptr)
+        PrepareRate(context->sampleRate);
     ChooseTables(P, context);
 }
 
@@ -309,15 +394,16 @@ void NoiseRenderFirstSample(ModuleRecord* record) {
                 out[0] = 0.0f;
                 break;
             }
-            const std::uint32_t loop = static_cast<std::uint32_t>(NoiseTableLength(which));
+            const std::uint32_t loop = static_cast<std::uint32_t>(P.loops[which]);
             const std::uint32_t pos = r->position[which] % loop;
+            const float sample = table[pos * static_cast<std::uint32_t>(P.stride)];
             if (mode == 3) {
                 const std::uint32_t first = kJumps.a[0] * r->ditherState + kJumps.c[0];
                 const float dither = static_cast<float>(first) * 2.3283064e-15f + 5e-6f;
-                out[0] = g * table[pos] + dither;
+                out[0] = g * sample + dither;
                 r->ditherState = kJumps.a[kBlockSamples - 1] * r->ditherState + kJumps.c[kBlockSamples - 1];
             } else {
-                out[0] = g * table[pos];
+                out[0] = g * sample;
             }
             r->position[which] = (pos + kBlockSamples) % loop;
             break;
@@ -375,7 +461,7 @@ void NoiseSkipBlocks(ModuleRecord* record, std::uint32_t blocks) {
             const int which = mode == 3 ? 2 : mode;
             if (P.tables[which] == nullptr)
                 break;
-            const std::uint64_t loop = static_cast<std::uint64_t>(NoiseTableLength(which));
+            const std::uint64_t loop = static_cast<std::uint64_t>(P.loops[which]);
             const std::uint64_t pos = r->position[which] % loop;
             r->position[which] = static_cast<std::uint32_t>((pos + ahead % loop * kBlockSamples) % loop);
             if (mode == 3)
@@ -404,6 +490,7 @@ ModuleTypeOps MakeOps() {
     ops.output = &Output;
     ops.load = &Load;
     ops.set = &Set;
+    ops.prepareRate = &PrepareRate;
     return ops;
 }
 
@@ -412,10 +499,14 @@ ModuleTypeOps MakeOps() {
 const float* NoiseTable(int family, int which) {
     if (family < 0 || family > 1 || which < 0 || which > 2)
         return nullptr;
+    if (family == 1 && !gHighRateReady.load(std::memory_order_acquire))
+        return nullptr;
     return Tables().tables[family][which].data();
 }
 
-int NoiseTableLength(int which) { return which == 2 ? kNoiseLoopShort : kNoiseLoopLong; }
+int NoiseTableLength(int family, int which) {
+    return (which == 2 ? kNoiseLoopShort : kNoiseLoopLong) * (family == 1 ? kNoiseRateFactor : 1);
+}
 
 HALX_REGISTER_MODULE_TYPE(MakeOps())
 

@@ -11,10 +11,15 @@ inline constexpr int kNoiseType = 44;
 inline constexpr int kNoiseLoopLong = 88100;
 inline constexpr int kNoiseLoopShort = 15938;
 
-// Noise tables: family 0 for 44.1/48 kHz, 1 for 88.2/96 kHz; which 0 = A, 1 = B, 2 = C.
-// Built once when the library loads, from a fixed seed.
+// Rate of the tables of family 1 against family 0's.
+inline constexpr int kNoiseRateFactor = 4;
+
+// Noise tables: family 0 for 44.1/48 kHz; family 1, from 88.2 kHz, the same loops at
+// kNoiseRateFactor times the rate (read at every second sample below 132 kHz); which 0 = A,
+// 1 = B, 2 = C. Family 0 is built when the library loads, family 1 once a kernel is set to a
+// rate that plays it (null until then); both from a fixed seed.
 const float* NoiseTable(int family, int which);
-int NoiseTableLength(int which);
+int NoiseTableLength(int family, int which);
 
 // The generators' linear-congruential step.
 inline std::uint32_t NoiseStep(std::uint32_t state) { return state * 296314169u + 970633518u; }
@@ -40,7 +45,9 @@ struct NoiseParameters {
     float gain[5];
     std::int32_t mode[5];      // -1 off, 0 A, 1 B, 2 white, 3 C with dither
     float tablesRate;          // the sample rate the tables were chosen for (0: none yet)
-    float whiteScale;          // gain of the white tables A and C: sqrt(sr / 44100)
+    float whiteScale;          // gain of the white tables A and C: sqrt(sr / 44100) at their own rate
+    std::int32_t stride;       // table samples a sample steps over: 2 in family 1 below 132 kHz, else 1
+    std::int32_t loops[3];     // samples a loop of A, B, C lasts at this rate
 };
 
 struct NoiseRecord : ModuleRecord {
