@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace Velmora::WrapperLib {
 
@@ -113,18 +114,32 @@ std::u16string Utf8ToUtf16(const std::string& text)
     return result;
 }
 
+namespace {
+
+// The process's text equal to text: parameter names and units repeat over instances. The texts
+// are never destroyed, so a reference to one stays valid for the life of the process.
+const std::string* ShareText(const std::string& text)
+{
+    static std::mutex& mutex = *new std::mutex;
+    static auto& texts = *new std::set<std::string, std::less<>>;
+    const std::lock_guard<std::mutex> lock(mutex);
+    return &*texts.insert(text).first;
+}
+
+} // namespace
+
 // --- BaseParameter -------------------------------------------------------------------------
 
 BaseParameter::BaseParameter(std::uint32_t id, const std::string& name, bool isDiscrete,
                              const std::vector<std::string>& valueNames, const std::string& unitName,
                              const ParamValue& value, float defaultValue)
     : mId(id)
-    , mName(name)
-    , mIsDiscrete(isDiscrete)
-    , mValueNames(ShareValueNames(valueNames))
-    , mUnitName(unitName)
-    , mValue(value)
     , mDefaultValue(defaultValue)
+    , mIsDiscrete(isDiscrete)
+    , mName(ShareText(name))
+    , mValueNames(ShareValueNames(valueNames))
+    , mUnitName(ShareText(unitName))
+    , mValue(value)
 {
 }
 
@@ -201,8 +216,13 @@ void BaseParameter::NotifyChange(const ParamValue* value, std::int32_t originCod
 
 void BaseParameter::SetName(const std::string& name)
 {
-    if (&name != &mName)
-        mName = name;
+    if (&name == mName)
+        return;
+    if (mRename == nullptr)
+        mRename = std::make_unique<std::string>(name);
+    else
+        *mRename = name;
+    mName = mRename.get();
 }
 
 void BaseParameter::SetValueAndNotify(const ParamValue& value, std::int32_t originCode)
@@ -264,10 +284,10 @@ Steinberg::Vst::ParameterInfo VstParam::getInfo() const
 {
     Steinberg::Vst::ParameterInfo info{};
     info.id = mId;
-    const std::u16string title = Utf8ToUtf16(mName);
+    const std::u16string title = Utf8ToUtf16(*mName);
     CopyToString128(title, info.title);
     CopyToString128(title, info.shortTitle);
-    CopyToString128(Utf8ToUtf16(mUnitName), info.units);
+    CopyToString128(Utf8ToUtf16(*mUnitName), info.units);
     info.stepCount = mStepCount;
     info.defaultNormalizedValue = mDefaultNormalized;
     info.unitId = mUnitId;

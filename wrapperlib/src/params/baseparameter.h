@@ -55,7 +55,7 @@ public:
 
     void AddListener(IParamListener* listener) override;
     bool RemoveListener(IParamListener* listener) override;
-    const std::string& GetName() const override { return mName; }
+    const std::string& GetName() const override { return *mName; }
     std::uint32_t GetId() const override { return mId; }
     float GetDefaultValue() const override { return mDefaultValue; }
     bool IsDiscrete() const override { return mIsDiscrete; }
@@ -74,19 +74,28 @@ public:
     void SetValueAndNotify(const ParamValue& value, std::int32_t originCode);
 
     const std::vector<std::string>& GetValueNames() const { return *mValueNames; }
-    const std::string& GetUnitName() const { return mUnitName; }
+    const std::string& GetUnitName() const { return *mUnitName; }
     // Registrations, in order (a listener registered twice appears twice).
     std::vector<IParamListener*> GetListeners() const;
 
 protected:
+    // Ordered to pack: an instance holds thousands of parameters.
     std::uint32_t mId;
-    std::string mName;
+    float mDefaultValue;
+
+private:
+    int mNotifyDepth = 0;
+
+protected:
     bool mIsDiscrete;
+    // The name and unit as given: texts of the process, shared by every parameter that has them
+    // and never destroyed. A parameter given another name keeps it in mRename.
+    const std::string* mName;
+    std::unique_ptr<std::string> mRename;
     // Shared by every parameter of the process with the same names (never changed).
     std::shared_ptr<const std::vector<std::string>> mValueNames;
-    std::string mUnitName;
+    const std::string* mUnitName;
     ParamValue mValue;
-    float mDefaultValue;
 
 private:
     template <class ValueSource>
@@ -95,7 +104,6 @@ private:
 
     // Removed registrations are set to null while a loop runs and dropped after it.
     std::vector<IParamListener*> mListeners;
-    int mNotifyDepth = 0;
 };
 
 class InternalParam : public BaseParameter
