@@ -11,11 +11,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <tuple>
 
 namespace Velmora::WrapperLib {
 
@@ -124,6 +126,24 @@ const std::string* ShareText(const std::string& text)
     static auto& texts = *new std::set<std::string, std::less<>>;
     const std::lock_guard<std::mutex> lock(mutex);
     return &*texts.insert(text).first;
+}
+
+// The process's mapping equal to mapping: host parameters repeat a few ranges and curves over
+// thousands of parameters and every instance. Never destroyed, like the texts.
+const MappingTools::Mapping* ShareMapping(const MappingTools::Mapping& mapping)
+{
+    using Key = std::tuple<std::uint32_t, std::uint32_t, int, int, const MappingTools::IPotardMapping*>;
+    const auto bits = [](float value) {
+        std::uint32_t b = 0;
+        std::memcpy(&b, &value, sizeof b);
+        return b;
+    };
+    const Key key{bits(mapping.GetMin()), bits(mapping.GetMax()), mapping.GetPrecision(),
+                  mapping.GetFineTunePrecision(), mapping.GetCurve()};
+    static std::mutex& mutex = *new std::mutex;
+    static auto& mappings = *new std::map<Key, MappingTools::Mapping>;
+    const std::lock_guard<std::mutex> lock(mutex);
+    return &mappings.try_emplace(key, mapping).first->second;
 }
 
 } // namespace
@@ -265,7 +285,7 @@ VstParam::VstParam(std::uint32_t id, bool isDiscrete, const std::string& name, c
                    float defaultValue, std::int32_t flags, const std::vector<std::string>& valueNames,
                    std::int32_t unitId, const MappingTools::Mapping& mapping)
     : BaseParameter(id, name, isDiscrete, valueNames, unitName, ParamValue(defaultValue), defaultValue)
-    , mMapping(mapping)
+    , mMapping(ShareMapping(mapping))
     , mDefaultNormalized(static_cast<double>(defaultValue))
     , mFlags(flags)
     , mStepCount(std::max<std::int32_t>(static_cast<std::int32_t>(valueNames.size()) - 1, 0))
@@ -343,7 +363,7 @@ Steinberg::Vst::ParamValue VstParam::toPlain(Steinberg::Vst::ParamValue valueNor
             return 0.0;
         return NormalizedToDiscreteIndex(static_cast<float>(valueNormalized), count);
     }
-    return static_cast<double>(mMapping.NormalizedToValue(static_cast<float>(valueNormalized)));
+    return static_cast<double>(mMapping->NormalizedToValue(static_cast<float>(valueNormalized)));
 }
 
 Steinberg::Vst::ParamValue VstParam::toNormalized(Steinberg::Vst::ParamValue plainValue) const
@@ -355,7 +375,7 @@ Steinberg::Vst::ParamValue VstParam::toNormalized(Steinberg::Vst::ParamValue pla
             return 0.0;
         return static_cast<double>(static_cast<float>(static_cast<std::int64_t>(plainValue)) / steps);
     }
-    return static_cast<double>(mMapping.ValueToNormalized(static_cast<float>(plainValue)));
+    return static_cast<double>(mMapping->ValueToNormalized(static_cast<float>(plainValue)));
 }
 
 void VstParam::toString(Steinberg::Vst::ParamValue valueNormalized, Steinberg::Vst::String128 string) const

@@ -147,7 +147,7 @@ public:
     void toString(Steinberg::Vst::ParamValue valueNormalized, Steinberg::Vst::String128 string) const;
     bool fromString(const Steinberg::Vst::TChar* string, Steinberg::Vst::ParamValue& valueNormalized) const;
 
-    const MappingTools::Mapping& GetMapping() const { return mMapping; }
+    const MappingTools::Mapping& GetMapping() const { return *mMapping; }
 
     // Clamps and stores the value for every thread; false when unchanged or not a number.
     bool setNormalized(Steinberg::Vst::ParamValue value);
@@ -165,7 +165,8 @@ public:
 private:
     void Store(Steinberg::Vst::ParamValue value);
 
-    MappingTools::Mapping mMapping;
+    // Shared by every host parameter of the process with the same mapping (never destroyed).
+    const MappingTools::Mapping* mMapping;
     Steinberg::Vst::ParamValue mNormalized = 0.0;
     Steinberg::Vst::ParamValue mDefaultNormalized = 0.0;
     std::atomic<Steinberg::Vst::ParamValue> mShared{0.0};
