@@ -11,10 +11,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <tuple>
 
 namespace Velmora::WrapperLib {
 
@@ -113,18 +116,50 @@ std::u16string Utf8ToUtf16(const std::string& text)
     return result;
 }
 
+namespace {
+
+// The process's text equal to text: parameter names and units repeat over instances. The texts
+// are never destroyed, so a reference to one stays valid for the life of the process.
+const std::string* ShareText(const std::string& text)
+{
+    static std::mutex& mutex = *new std::mutex;
+    static auto& texts = *new std::set<std::string, std::less<>>;
+    const std::lock_guard<std::mutex> lock(mutex);
+    return &*texts.insert(text).first;
+}
+
+// The process's mapping equal to mapping: host parameters repeat a few ranges and curves over
+// thousands of parameters and every instance. Never destroyed, like the texts.
+const MappingTools::Mapping* ShareMapping(const MappingTools::Mapping& mapping)
+{
+    using Key = std::tuple<std::uint32_t, std::uint32_t, int, int, const MappingTools::IPotardMapping*>;
+    const auto bits = [](float value) {
+        std::uint32_t b = 0;
+        std::memcpy(&b, &value, sizeof b);
+        return b;
+    };
+    const Key key{bits(mapping.GetMin()), bits(mapping.GetMax()), mapping.GetPrecision(),
+                  mapping.GetFineTunePrecision(), mapping.GetCurve()};
+    static std::mutex& mutex = *new std::mutex;
+    static auto& mappings = *new std::map<Key, MappingTools::Mapping>;
+    const std::lock_guard<std::mutex> lock(mutex);
+    return &mappings.try_emplace(key, mapping).first->second;
+}
+
+} // namespace
+
 // --- BaseParameter -------------------------------------------------------------------------
 
 BaseParameter::BaseParameter(std::uint32_t id, const std::string& name, bool isDiscrete,
                              const std::vector<std::string>& valueNames, const std::string& unitName,
                              const ParamValue& value, float defaultValue)
     : mId(id)
-    , mName(name)
-    , mIsDiscrete(isDiscrete)
-    , mValueNames(ShareValueNames(valueNames))
-    , mUnitName(unitName)
-    , mValue(value)
     , mDefaultValue(defaultValue)
+    , mIsDiscrete(isDiscrete)
+    , mName(ShareText(name))
+    , mValueNames(ShareValueNames(valueNames))
+    , mUnitName(ShareText(unitName))
+    , mValue(value)
 {
 }
 
@@ -201,8 +236,13 @@ void BaseParameter::NotifyChange(const ParamValue* value, std::int32_t originCod
 
 void BaseParameter::SetName(const std::string& name)
 {
-    if (&name != &mName)
-        mName = name;
+    if (&name == mName)
+        return;
+    if (mRename == nullptr)
+        mRename = std::make_unique<std::string>(name);
+    else
+        *mRename = name;
+    mName = mRename.get();
 }
 
 void BaseParameter::SetValueAndNotify(const ParamValue& value, std::int32_t originCode)
@@ -245,7 +285,7 @@ VstParam::VstParam(std::uint32_t id, bool isDiscrete, const std::string& name, c
                    float defaultValue, std::int32_t flags, const std::vector<std::string>& valueNames,
                    std::int32_t unitId, const MappingTools::Mapping& mapping)
     : BaseParameter(id, name, isDiscrete, valueNames, unitName, ParamValue(defaultValue), defaultValue)
-    , mMapping(mapping)
+    , mMapping(ShareMapping(mapping))
     , mDefaultNormalized(static_cast<double>(defaultValue))
     , mFlags(flags)
     , mStepCount(std::max<std::int32_t>(static_cast<std::int32_t>(valueNames.size()) - 1, 0))
@@ -264,10 +304,10 @@ Steinberg::Vst::ParameterInfo VstParam::getInfo() const
 {
     Steinberg::Vst::ParameterInfo info{};
     info.id = mId;
-    const std::u16string title = Utf8ToUtf16(mName);
+    const std::u16string title = Utf8ToUtf16(*mName);
     CopyToString128(title, info.title);
     CopyToString128(title, info.shortTitle);
-    CopyToString128(Utf8ToUtf16(mUnitName), info.units);
+    CopyToString128(Utf8ToUtf16(*mUnitName), info.units);
     info.stepCount = mStepCount;
     info.defaultNormalizedValue = mDefaultNormalized;
     info.unitId = mUnitId;
@@ -323,7 +363,7 @@ Steinberg::Vst::ParamValue VstParam::toPlain(Steinberg::Vst::ParamValue valueNor
             return 0.0;
         return NormalizedToDiscreteIndex(static_cast<float>(valueNormalized), count);
     }
-    return static_cast<double>(mMapping.NormalizedToValue(static_cast<float>(valueNormalized)));
+    return static_cast<double>(mMapping->NormalizedToValue(static_cast<float>(valueNormalized)));
 }
 
 Steinberg::Vst::ParamValue VstParam::toNormalized(Steinberg::Vst::ParamValue plainValue) const
@@ -335,7 +375,7 @@ Steinberg::Vst::ParamValue VstParam::toNormalized(Steinberg::Vst::ParamValue pla
             return 0.0;
         return static_cast<double>(static_cast<float>(static_cast<std::int64_t>(plainValue)) / steps);
     }
-    return static_cast<double>(mMapping.ValueToNormalized(static_cast<float>(plainValue)));
+    return static_cast<double>(mMapping->ValueToNormalized(static_cast<float>(plainValue)));
 }
 
 void VstParam::toString(Steinberg::Vst::ParamValue valueNormalized, Steinberg::Vst::String128 string) const

@@ -55,7 +55,7 @@ public:
 
     void AddListener(IParamListener* listener) override;
     bool RemoveListener(IParamListener* listener) override;
-    const std::string& GetName() const override { return mName; }
+    const std::string& GetName() const override { return *mName; }
     std::uint32_t GetId() const override { return mId; }
     float GetDefaultValue() const override { return mDefaultValue; }
     bool IsDiscrete() const override { return mIsDiscrete; }
@@ -74,19 +74,28 @@ public:
     void SetValueAndNotify(const ParamValue& value, std::int32_t originCode);
 
     const std::vector<std::string>& GetValueNames() const { return *mValueNames; }
-    const std::string& GetUnitName() const { return mUnitName; }
+    const std::string& GetUnitName() const { return *mUnitName; }
     // Registrations, in order (a listener registered twice appears twice).
     std::vector<IParamListener*> GetListeners() const;
 
 protected:
+    // Ordered to pack: an instance holds thousands of parameters.
     std::uint32_t mId;
-    std::string mName;
+    float mDefaultValue;
+
+private:
+    int mNotifyDepth = 0;
+
+protected:
     bool mIsDiscrete;
+    // The name and unit as given: texts of the process, shared by every parameter that has them
+    // and never destroyed. A parameter given another name keeps it in mRename.
+    const std::string* mName;
+    std::unique_ptr<std::string> mRename;
     // Shared by every parameter of the process with the same names (never changed).
     std::shared_ptr<const std::vector<std::string>> mValueNames;
-    std::string mUnitName;
+    const std::string* mUnitName;
     ParamValue mValue;
-    float mDefaultValue;
 
 private:
     template <class ValueSource>
@@ -95,7 +104,6 @@ private:
 
     // Removed registrations are set to null while a loop runs and dropped after it.
     std::vector<IParamListener*> mListeners;
-    int mNotifyDepth = 0;
 };
 
 class InternalParam : public BaseParameter
@@ -139,7 +147,7 @@ public:
     void toString(Steinberg::Vst::ParamValue valueNormalized, Steinberg::Vst::String128 string) const;
     bool fromString(const Steinberg::Vst::TChar* string, Steinberg::Vst::ParamValue& valueNormalized) const;
 
-    const MappingTools::Mapping& GetMapping() const { return mMapping; }
+    const MappingTools::Mapping& GetMapping() const { return *mMapping; }
 
     // Clamps and stores the value for every thread; false when unchanged or not a number.
     bool setNormalized(Steinberg::Vst::ParamValue value);
@@ -157,7 +165,8 @@ public:
 private:
     void Store(Steinberg::Vst::ParamValue value);
 
-    MappingTools::Mapping mMapping;
+    // Shared by every host parameter of the process with the same mapping (never destroyed).
+    const MappingTools::Mapping* mMapping;
     Steinberg::Vst::ParamValue mNormalized = 0.0;
     Steinberg::Vst::ParamValue mDefaultNormalized = 0.0;
     std::atomic<Steinberg::Vst::ParamValue> mShared{0.0};

@@ -55,6 +55,38 @@ TEST(VstParamTest, EqualItemListsAreOneList)
     EXPECT_EQ(ToString(*second, 1.0), u"Square");
 }
 
+// Names, units and mappings repeat over instances: equal ones are one, which outlives the
+// parameter that made it; a renamed parameter has its own name and leaves the others' alone.
+TEST(VstParamTest, EqualNamesUnitsAndMappingsAreShared)
+{
+    auto first = Continuous(20.0f, 20000.0f);
+    auto second = Continuous(20.0f, 20000.0f);
+    const InternalParam internal(7, "Freq", false, {}, "Hz", ParamValue(0.0f), 0.0f);
+    EXPECT_EQ(&first->GetName(), &second->GetName());
+    EXPECT_EQ(&first->GetName(), &internal.GetName());
+    EXPECT_EQ(&first->GetUnitName(), &second->GetUnitName());
+    EXPECT_EQ(&first->GetMapping(), &second->GetMapping());
+    EXPECT_NE(&first->GetName(), &Discrete({"A", "B"})->GetName());
+    EXPECT_NE(&first->GetMapping(), &Continuous(20.0f, 2000.0f)->GetMapping());
+    first.reset();
+    EXPECT_EQ(second->GetName(), "Freq");
+    EXPECT_EQ(second->GetUnitName(), "Hz");
+    EXPECT_DOUBLE_EQ(second->toPlain(1.0), 20000.0);
+    EXPECT_DOUBLE_EQ(second->toNormalized(20.0), 0.0);
+    EXPECT_DOUBLE_EQ(Continuous(20.0f, 2000.0f)->toPlain(1.0), 2000.0);
+
+    auto renamed = Continuous(20.0f, 20000.0f);
+    renamed->SetName("Cutoff");
+    EXPECT_EQ(renamed->GetName(), "Cutoff");
+    EXPECT_EQ(Text(renamed->getInfo().title), u"Cutoff");
+    EXPECT_EQ(Text(renamed->getInfo().units), u"Hz");
+    EXPECT_EQ(second->GetName(), "Freq");
+    EXPECT_EQ(Text(second->getInfo().title), u"Freq");
+    renamed->SetName("Brightness");
+    EXPECT_EQ(Text(renamed->getInfo().title), u"Brightness");
+    EXPECT_EQ(internal.GetName(), "Freq");
+}
+
 struct Recorder : IParamListener
 {
     void OnParamValueChanged(std::uint32_t id, const ParamValue* value, std::int32_t origin) override
