@@ -17,12 +17,13 @@ namespace {
 
 using namespace PluginTest;
 
-// One instance for the process, kept to its end (as JUCE itself); null without a display or a
-// bundle.
-juce::AudioPluginInstance* Instance(benchmark::State& state)
+// The process's instances, kept to its end (as JUCE itself): the first, and on request one made
+// after it (whose preset browser is made when its editor first needs it); null without a display
+// or a bundle.
+juce::AudioPluginInstance* Instance(benchmark::State& state, bool further = false)
 {
     static juce::ScopedJuceInitialiser_GUI* juceInit = nullptr;
-    static juce::AudioPluginInstance* instance = nullptr;
+    static juce::AudioPluginInstance* instances[2] = {};
     if (std::getenv("DISPLAY") == nullptr || !PrepareDisplay())
     {
         state.SkipWithError("no display");
@@ -32,8 +33,14 @@ juce::AudioPluginInstance* Instance(benchmark::State& state)
     {
         juceInit = new juce::ScopedJuceInitialiser_GUI();
         juce::String error;
-        instance = LoadBundle(48000.0, 512, &error).release();
+        instances[0] = LoadBundle(48000.0, 512, &error).release();
     }
+    if (further && instances[0] != nullptr && instances[1] == nullptr)
+    {
+        juce::String error;
+        instances[1] = LoadBundle(48000.0, 512, &error).release();
+    }
+    juce::AudioPluginInstance* instance = instances[further ? 1 : 0];
     if (instance == nullptr)
         state.SkipWithError("the bundle did not load");
     return instance;
@@ -86,10 +93,11 @@ int ThreadCount()
 
 // Host request to the editor's first paint on screen (its pixels no longer one colour), for the
 // first open of a fresh instance and the one after it; and the threads that an open editor
-// keeps alive beyond those the process had before.
+// keeps alive beyond those the process had before. Arg 0: the process's first instance; 1: an
+// instance made after it.
 void BM_OpenToFirstPaint(benchmark::State& state)
 {
-    juce::AudioPluginInstance* instance = Instance(state);
+    juce::AudioPluginInstance* instance = Instance(state, state.range(0) == 1);
     if (instance == nullptr)
         return;
     const int threadsBefore = ThreadCount();
@@ -130,7 +138,7 @@ void BM_OpenToFirstPaint(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_OpenToFirstPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // Host request to editor on screen and closed again, the message loop run until it shows.
 void BM_OpenEditor(benchmark::State& state)

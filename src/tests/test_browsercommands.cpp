@@ -198,11 +198,12 @@ protected:
             last = now;
         }
     }
-    std::string Display()
+    std::string Display(BaseController* of = nullptr)
     {
+        BaseController& controller = of != nullptr ? *of : *c;
         std::string text;
         OnMessageThread([&] {
-            const ParamValue v = c->GetInternalValue(Id("Hardware Display"));
+            const ParamValue v = controller.GetInternalValue(Id("Hardware Display"));
             const void* data = nullptr;
             std::uint32_t size = 0;
             v.GetRawData(data, size);
@@ -287,6 +288,64 @@ TEST_F(BrowserCommands, ABrowseStepMovesOneRowAndValidateLoadsIt)
     Host(browse, 1.0);
     EXPECT_EQ(BrowsePosition(), 3);
     EXPECT_EQ(Display(), title + ":\n" + rows[3]);
+}
+
+// A further controller of the process opens no database while nothing needs its browser (not
+// at start, not for a restored state); the first browse step from the hardware makes it, with
+// the whole list and the current preset at once, and steps as the first controller does.
+TEST_F(BrowserCommands, AFurtherControllerMakesItsBrowserWhenABrowseStepNeedsIt)
+{
+    const std::vector<std::string> rows = RowNames();
+    const std::string chunk = [&] {
+        auto* stream = new PluginTest::ByteStream();
+        EXPECT_EQ(c->getState(stream), kResultOk);
+        std::string bytes = stream->mBytes;
+        stream->release();
+        return bytes;
+    }();
+    ServicedController further(mName);
+    ASSERT_EQ(further.initialize(mHost), kResultOk);
+    OnMessageThread([&] {
+        if (OutputHWDisplay* display = further.GetHardwareDisplay())
+            display->SetTimers(std::make_unique<InertDisplayTimers>());
+    });
+    PresetManager* manager = further.GetPresetManager();
+    ASSERT_NE(manager, nullptr);
+    auto* stream = new PluginTest::ByteStream(chunk);
+    EXPECT_EQ(further.setState(stream), kResultOk);
+    stream->release();
+    Drain();
+    bool made = true;
+    OnMessageThread([&] { made = manager->IsPresetBrowserControllerMade(); });
+    EXPECT_FALSE(made) << "made before anything needed it";
+    // The hardware display shows what the first controller, browser made, shows for the restore.
+    stream = new PluginTest::ByteStream(chunk);
+    EXPECT_EQ(c->setState(stream), kResultOk);
+    stream->release();
+    Drain();
+    EXPECT_EQ(Display(&further), Display());
+    const std::string title = JuceVelmoraLib::GetInstrumentName(
+        static_cast<std::uint32_t>(JuceVelmoraLib::GetProductInstrumentIndex()));
+
+    const std::uint32_t browse = static_cast<std::uint32_t>(further.GetReservedVstId(3));
+    EXPECT_EQ(further.setParamNormalized(browse, 1.0), kResultOk);
+    Drain();
+    std::vector<std::string> names;
+    int position = -2;
+    OnMessageThread([&] {
+        made = manager->IsPresetBrowserControllerMade();
+        if (!made)
+            return;
+        PresetBrowserController& own = manager->GetPresetBrowserController();
+        for (const auto& row : own.GetResultRows())
+            names.push_back(row.id.mName);
+        position = own.GetModel().mBrowsePosition;
+    });
+    ASSERT_TRUE(made);
+    EXPECT_EQ(names, rows);
+    EXPECT_EQ(position, 1) << "one row on from the start, as on the first controller";
+    EXPECT_EQ(Display(&further), title + ":\n" + rows[1]);
+    further.terminate();
 }
 
 TEST_F(BrowserCommands, ThreeQuickTimedStepsLoadOnlyTheLastRow)

@@ -32,6 +32,24 @@ IPresetManager::~IPresetManager()
     mPresetBrowserController.reset();
 }
 
+void IPresetManager::MakePresetBrowser() const
+{
+    if (mPresetBrowserController != nullptr || !mPresetBrowserMaker)
+        return;
+    // Taken first: whatever the maker asks of the manager finds it made or absent.
+    std::function<void()> maker = std::move(mPresetBrowserMaker);
+    mPresetBrowserMaker = nullptr;
+    maker();
+}
+
+void IPresetManager::SelectCurrentPresetInBrowser()
+{
+    if (mPresetBrowserController != nullptr)
+        mPresetBrowserController->SelectCurrentPresetInList(false);
+    else if (!mPresetBrowserMaker)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+}
+
 void IPresetManager::SetPresetParamWrapper(std::unique_ptr<IPresetParamWrapper> wrapper)
 {
     mPresetParamWrapper = std::move(wrapper);
@@ -146,8 +164,8 @@ bool IPresetManager::SavePresetFileAndUpdatePresetList(PresetData& preset, std::
         mPresetsRoot + "/" + GetInstrumentDisplayName(static_cast<std::uint32_t>(copy.mId.mInstrumentIndex));
     if (copy.SaveToFile(folder))
     {
-        if (mPresetBrowserAccess != nullptr)
-            mPresetBrowserAccess->AddOrUpdatePreset(copy.mId, copy.mId.GetFilePath(folder), 0, true);
+        if (PresetBrowserAccess* access = GetPresetBrowserAccess())
+            access->AddOrUpdatePreset(copy.mId, copy.mId.GetFilePath(folder), 0, true);
         return true;
     }
     VLOG_LOC("preset", kLogError, "could not save to file ", copy.mId.ToDebugString());

@@ -124,9 +124,14 @@ public:
     virtual void ProcessImportedFiles(PresetData& /*preset*/, std::vector<FileToImport>& /*files*/) {}
 
     // --- Browser controller and database ------------------------------------------------
-    // Throws std::runtime_error while no controller was created.
+    // The browser controller and its database access can be made when first asked for (an
+    // editor, the hardware display, a MIDI browse command, a preset operation): the maker installs
+    // both. It runs once; an instance that nobody browses never opens the database.
+    void SetPresetBrowserMaker(std::function<void()> maker) { mPresetBrowserMaker = std::move(maker); }
+    // Throws std::runtime_error when there is no controller and none could be made.
     PresetBrowserController& GetPresetBrowserController()
     {
+        MakePresetBrowser();
         if (mPresetBrowserController == nullptr)
             throw std::runtime_error("The preset Browser Controller hasn't been created yet");
         return *mPresetBrowserController;
@@ -136,10 +141,25 @@ public:
     {
         mPresetBrowserController = std::move(controller);
     }
-    bool HasPresetBrowserController() const { return mPresetBrowserController != nullptr; }
+    // Makes the controller when it is still to be made.
+    bool HasPresetBrowserController() const
+    {
+        MakePresetBrowser();
+        return mPresetBrowserController != nullptr;
+    }
+    // Never makes it.
+    bool IsPresetBrowserControllerMade() const { return mPresetBrowserController != nullptr; }
+    bool IsPresetBrowserToBeMade() const { return mPresetBrowserController == nullptr && mPresetBrowserMaker; }
+    // The current preset selected in the browser's list; a browser still to be made selects it
+    // when made. Throws std::runtime_error when there is no browser and none can be made.
+    void SelectCurrentPresetInBrowser();
     // The preset database the operations use (not owned; null: none).
     void SetPresetBrowserAccess(PresetBrowserAccess* access) { mPresetBrowserAccess = access; }
-    PresetBrowserAccess* GetPresetBrowserAccess() const { return mPresetBrowserAccess; }
+    PresetBrowserAccess* GetPresetBrowserAccess() const
+    {
+        MakePresetBrowser();
+        return mPresetBrowserAccess;
+    }
 
     // --- Parameter wrapper ----------------------------------------------------------------
     // Takes ownership and gives the wrapper its back pointer.
@@ -211,6 +231,11 @@ protected:
     std::unique_ptr<IPresetParamWrapper> mPresetParamWrapper;
     PresetBrowserAccess* mPresetBrowserAccess = nullptr;
     std::shared_ptr<PresetMessageThread> mMessageThread;
+
+private:
+    void MakePresetBrowser() const;
+
+    mutable std::function<void()> mPresetBrowserMaker;
 };
 
 // The preset manager of the default UI builder: the base behaviour, never in sound design mode.

@@ -173,7 +173,8 @@ bool IPresetManager::UserPresetExists(const PresetData& preset)
 {
     PresetDataId user = preset.mId;
     user.mIsFactory = false;
-    if (mPresetBrowserAccess != nullptr && !mPresetBrowserAccess->GetPresetFilePath(user).empty())
+    PresetBrowserAccess* access = GetPresetBrowserAccess();
+    if (access != nullptr && !access->GetPresetFilePath(user).empty())
         return true;
     // A file the database does not know yet is not overwritten either.
     const std::string folder =
@@ -217,7 +218,7 @@ std::vector<std::string> IPresetManager::AddPresetsToDataBase(std::vector<Preset
                 PresetData candidate = preset;
                 candidate.mId.mName = name;
                 return UserPresetExists(candidate) ||
-                       (mPresetBrowserAccess != nullptr && mPresetBrowserAccess->PresetNameExists(name));
+                       (GetPresetBrowserAccess() != nullptr && GetPresetBrowserAccess()->PresetNameExists(name));
             });
         }
         preset.mId.mIsFactory = false;
@@ -232,11 +233,11 @@ std::vector<std::string> IPresetManager::AddPresetsToDataBase(std::vector<Preset
         }
     }
 
-    if (mPresetBrowserAccess != nullptr)
+    if (PresetBrowserAccess* access = GetPresetBrowserAccess())
     {
         for (const SPlaylistInfo& playlist : playlists.playlists)
         {
-            mPresetBrowserAccess->UpdatePlaylist(playlist.name, playlist.idx, false);
+            access->UpdatePlaylist(playlist.name, playlist.idx, false);
             for (const SPresetInfo& entry : playlist.presets)
             {
                 const std::string full = mPresetsRoot + "/" + entry.path;
@@ -247,17 +248,17 @@ std::vector<std::string> IPresetManager::AddPresetsToDataBase(std::vector<Preset
                              playlist.name);
                     continue;
                 }
-                mPresetBrowserAccess->SetPlaylistEntry(full, playlist.idx, entry.idx, false);
+                access->SetPlaylistEntry(full, playlist.idx, entry.idx, false);
             }
         }
-        mPresetBrowserAccess->UpdateSmartFilledControllers(true);
+        access->UpdateSmartFilledControllers(true);
     }
     return notStored;
 }
 
 std::string IPresetManager::MakeUniquePresetName(const std::string& name)
 {
-    PresetBrowserAccess* access = mPresetBrowserAccess;
+    PresetBrowserAccess* access = GetPresetBrowserAccess();
     if (access == nullptr)
         return MakeUniqueName(name, {});
     return MakeUniqueName(name, [access](const std::string& candidate) { return access->PresetNameExists(candidate); });
@@ -265,7 +266,7 @@ std::string IPresetManager::MakeUniquePresetName(const std::string& name)
 
 std::string IPresetManager::MakeUniquePackName(const std::string& name)
 {
-    PresetBrowserAccess* access = mPresetBrowserAccess;
+    PresetBrowserAccess* access = GetPresetBrowserAccess();
     const std::string kindFolder = mPresetsRoot + "/" + GetInstrumentDisplayName(kHalxInstrumentIndex) + "/" +
                                    PackKindFolderName(false) + "/";
     return MakeUniqueName(name, [access, &kindFolder](const std::string& candidate) {
@@ -294,9 +295,10 @@ bool IPresetManager::ExportPresets(const std::string& path, std::vector<PresetDa
 
 bool IPresetManager::ReadPresetOfId(const PresetDataId& id, PresetData& out)
 {
-    if (mPresetBrowserAccess == nullptr)
+    PresetBrowserAccess* access = GetPresetBrowserAccess();
+    if (access == nullptr)
         return false;
-    const std::string path = mPresetBrowserAccess->GetPresetFilePath(id);
+    const std::string path = access->GetPresetFilePath(id);
     if (path.empty())
         return false;
     return PresetData::ReadPresetFile(path, out, true, true);

@@ -424,9 +424,14 @@ bool PresetBrowserController::SelectHardwareCategory(unsigned choice)
 
 std::string PresetBrowserController::GetDisplayTitle(const std::string& text) const
 {
+    return DisplayTitle(text, mMultiMode);
+}
+
+std::string PresetBrowserController::DisplayTitle(const std::string& text, std::int32_t multiMode)
+{
     std::string title = text.empty() ? "Preset" : text;
-    if (mMultiMode != 0)
-        title = "Part" + std::to_string(mMultiMode) + " " + title;
+    if (multiMode != 0)
+        title = "Part" + std::to_string(multiMode) + " " + title;
     if (title.size() > 15)
         title.resize(15);
     return title;
@@ -434,12 +439,18 @@ std::string PresetBrowserController::GetDisplayTitle(const std::string& text) co
 
 std::string PresetBrowserController::GetPresetDisplayName(unsigned part) const
 {
+    return PresetDisplayName(mManager, mInstrumentIndex, mMultiMode, part);
+}
+
+std::string PresetBrowserController::PresetDisplayName(const IPresetManager* manager, std::int32_t instrumentIndex,
+                                                       std::int32_t multiMode, unsigned part)
+{
     std::string title;
     std::string name;
     bool named = true;
-    if (mManager != nullptr)
+    if (manager != nullptr)
     {
-        const PresetData& edited = mManager->mState.mPreset;
+        const PresetData& edited = manager->mState.mPreset;
         const std::vector<PresetDataId>& slots = edited.mSlots;
         if (part != 0)
         {
@@ -453,7 +464,7 @@ std::string PresetBrowserController::GetPresetDisplayName(unsigned part) const
         }
         else
         {
-            const PresetDataId& shown = mInstrumentIndex == kSonariumInstrumentIndex && edited.mId.mMode == 0
+            const PresetDataId& shown = instrumentIndex == kSonariumInstrumentIndex && edited.mId.mMode == 0
                     && !slots.empty()
                 ? slots[0]
                 : edited.mId;
@@ -468,7 +479,7 @@ std::string PresetBrowserController::GetPresetDisplayName(unsigned part) const
         line = "Multi in progress";
     else
         line = "*" + name;
-    return GetDisplayTitle(title) + ":\n" + line;
+    return DisplayTitle(title, multiMode) + ":\n" + line;
 }
 
 std::string PresetBrowserController::FormatBrowseDisplay(const BrowsedRow& row) const

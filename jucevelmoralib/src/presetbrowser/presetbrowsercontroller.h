@@ -367,6 +367,10 @@ public:
     bool SelectHardwareCategory(unsigned choice);
     std::string GetDisplayTitle(const std::string& text) const;
     std::string GetPresetDisplayName(unsigned part) const;
+    // The same texts for a browser in a multi mode, made or not.
+    static std::string DisplayTitle(const std::string& text, std::int32_t multiMode);
+    static std::string PresetDisplayName(const IPresetManager* manager, std::int32_t instrumentIndex,
+                                         std::int32_t multiMode, unsigned part);
     std::string FormatBrowseDisplay(const BrowsedRow& row) const;
     void SelectCurrentPresetInList(bool skipLookup);
     virtual std::vector<CategoryEntry*> GetAvailableCategories();

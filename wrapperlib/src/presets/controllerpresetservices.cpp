@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,10 @@ namespace {
 
 constexpr std::size_t kCommonSlotChoice1 = 2;
 constexpr std::size_t kReservedFilterDisplay = 4;
+
+// Set once a browser controller of the process has been made (and with it the presets folder's
+// scan started).
+std::atomic<bool> sBrowserMadeInProcess{false};
 
 std::unique_ptr<juce::XmlElement> ParseXml(const fs::path& path)
 {
@@ -500,10 +505,10 @@ void ControllerPresetServices::CheckInstrumentsDatabase()
     {
         VLOG("init", kLogError, "GUI XML file not found for database initialization ", gui);
         // Presets still load and save without the editor's description.
-        CreatePresetBrowserController((fs::path(JuceVelmoraLib::GetPresetsFolder()) / "db.db3").string(),
-                                      {JuceVelmoraLib::GetInstrumentName(
-                                          static_cast<std::uint32_t>(JuceVelmoraLib::GetProductInstrumentIndex()))},
-                                      false);
+        PrepareBrowser((fs::path(JuceVelmoraLib::GetPresetsFolder()) / "db.db3").string(),
+                       {JuceVelmoraLib::GetInstrumentName(
+                           static_cast<std::uint32_t>(JuceVelmoraLib::GetProductInstrumentIndex()))},
+                       false);
         ApplyInitPreset();
         return;
     }
@@ -539,8 +544,33 @@ void ControllerPresetServices::CheckInstrumentsDatabase()
         if (own.empty())
             databasePath.clear();
     }
-    CreatePresetBrowserController(databasePath, instruments, product == 1);
+    PrepareBrowser(databasePath, instruments, product == 1);
     ApplyInitPreset();
+}
+
+void ControllerPresetServices::PrepareBrowser(const std::string& databasePath, const std::vector<std::string>& instruments,
+                                              bool store)
+{
+    if (mPresetManager == nullptr)
+        return;
+    mDatabaseInstruments = instruments;
+    mDatabasePath = databasePath;
+    // The process's first browser is made at once, so that its scan of the presets folder runs
+    // from the start; a later one is made when first needed and takes that scan's result.
+    if (!sBrowserMadeInProcess.load())
+    {
+        CreatePresetBrowserController(databasePath, instruments, store);
+        return;
+    }
+    mPresetManager->SetPresetBrowserMaker([this, databasePath, instruments, store] {
+        CreatePresetBrowserController(databasePath, instruments, store);
+        if (mPresetManager == nullptr || !mPresetManager->IsPresetBrowserControllerMade())
+            return;
+        JuceVelmoraLib::PresetBrowserController& browser = mPresetManager->GetPresetBrowserController();
+        // A database already up to date is taken in now: the list is there for whatever asked.
+        browser.timerCallback(0);
+        browser.SelectCurrentPresetInList(false);
+    });
 }
 
 void ControllerPresetServices::CreatePresetBrowserController(const std::string& databasePath,
@@ -594,6 +624,7 @@ void ControllerPresetServices::CreatePresetBrowserController(const std::string& 
         mBrowserAccess = std::make_unique<BrowserControllerAccess>(*browser);
         mPresetManager->SetPresetBrowserController(std::move(browser));
         mPresetManager->SetPresetBrowserAccess(mBrowserAccess.get());
+        sBrowserMadeInProcess.store(true);
     }
     catch (const std::exception& error)
     {
@@ -616,6 +647,8 @@ void ControllerPresetServices::ApplyInitPreset()
     {
         VLOG("init", kLogError, "init preset not selected in the browser: ", error.what());
     }
+    // Applied once: the controller's own state holds it from here.
+    mInitPreset = PresetData();
 }
 
 void ControllerPresetServices::ApplyPreferences()

@@ -99,10 +99,9 @@ public:
 
     // Saves one parameter's value (all of slot 0's for kNoId).
     bool SavePreferences(std::uint32_t id);
-    const JuceVelmoraLib::PresetData& GetInitPreset() const { return mInitPreset; }
     Preferences& GetPreferences() { return *mPreferences; }
     void SetPreferences(std::unique_ptr<Preferences> preferences) { mPreferences = std::move(preferences); }
-    // The instrument names the browser controller was created with (tests).
+    // The instrument names the browser controller is made with (tests).
     const std::vector<std::string>& GetDatabaseInstruments() const { return mDatabaseInstruments; }
     const std::string& GetDatabasePath() const { return mDatabasePath; }
     // Makes the browser controller's timers (default: JUCE timers on the message thread; tests
@@ -127,6 +126,8 @@ public:
     void BuildSlotGui(std::int32_t slot) override { mController.BuildSlotGui(slot); }
 
 private:
+    // Makes the browser controller now, or gives the manager a maker that makes it when first needed.
+    void PrepareBrowser(const std::string& databasePath, const std::vector<std::string>& instruments, bool store);
     void CreatePresetBrowserController(const std::string& databasePath, const std::vector<std::string>& instruments,
                                        bool store);
     void ApplyInitPreset();

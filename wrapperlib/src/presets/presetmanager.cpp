@@ -250,7 +250,7 @@ bool PresetManager::Load(PresetData& preset, std::uint32_t slot)
     const bool result = IPresetManager::Load(preset, slot);
     if (slot == 0)
         mHost->ResetSplitLearn();
-    GetPresetBrowserController().SelectCurrentPresetInList(false);
+    SelectCurrentPresetInBrowser();
     return result;
 }
 

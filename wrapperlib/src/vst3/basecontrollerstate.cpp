@@ -458,7 +458,7 @@ tresult BaseController::setStateFromPresetData(const JuceVelmoraLib::PresetData&
                 if (!manager->GetListeners().empty())
                     manager->RequestPresetLoad(manager->mState.mPreset.mId, 0, -1);
             }
-            manager->GetPresetBrowserController().SelectCurrentPresetInList(false);
+            manager->SelectCurrentPresetInBrowser();
             manager->ResetEngineLoading();
         }
     }

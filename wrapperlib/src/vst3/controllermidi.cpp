@@ -1,6 +1,7 @@
 #include "wrapperlib/src/vst3/controllermidi.h"
 
 #include "basictools/clog.h"
+#include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "jucevelmoralib/src/presetbrowser/browserparametercommands.h"
 #include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 #include "wrapperlib/src/midi/outputhwdisplay.h"
@@ -547,6 +548,16 @@ bool ControllerMidi::ReactToBrowserParameter(std::uint32_t id, float value, std:
     const bool stepMoved = value != 0.0f && value != kStepRest;
     const std::int32_t displayId = mOwner.GetReservedInternalId(kReservedFilterDisplay);
     BaseParameter* displayParam = Param(displayId);
+    // The end of a load shows the preset on the hardware display. A browser still to be made is
+    // not made for that: its text is the one a new browser (on the first part) would give.
+    PresetManager* manager = mOwner.GetPresetManager();
+    if (*parameter == BrowserParameter::kPresetLoading && manager != nullptr && manager->IsPresetBrowserToBeMade())
+    {
+        if (value == 0.0f && kind != JuceVelmoraLib::kOriginTakeOverPending)
+            DisplayText(JuceVelmoraLib::PresetBrowserController::PresetDisplayName(
+                manager, JuceVelmoraLib::GetProductInstrumentIndex(), 0, 0));
+        return true;
+    }
     JuceVelmoraLib::PresetBrowserController* browser = GetBrowserController();
     if (browser == nullptr)
     {
