@@ -489,6 +489,23 @@ TEST_F(BrowserEditor, TheToolbarMarksTheModifiedPresetWhileAKnobTurns)
     EXPECT_FALSE(ChangedArea(before, after).isEmpty()) << "the preset name shows no edit mark";
 }
 
+// An instance made while another keeps the process's first browser makes its own when its
+// editor first needs it: the list is there at once, a click on a row loads that preset.
+TEST_F(BrowserEditor, AFurtherInstancesEditorListsAndLoadsThePresets)
+{
+    mWindow.reset();
+    std::unique_ptr<juce::AudioPluginInstance> first = std::move(mInstance);
+    OpenEditor();
+    Picture("further-instance");
+    const std::string before = LoadedName();
+    ClickAt(ResultRow(2));
+    EXPECT_TRUE(PumpUntil([&] { return !LoadedName().empty() && LoadedName() != before; }, 5000))
+        << "the row did not load: " << LoadedName();
+    mWindow.reset();
+    mInstance.reset();
+    first.reset();
+}
+
 // At the smallest GUI size (85 %) the result list has no horizontal scrollbar over its last row:
 // the row of pixels just above the list's bottom edge is the list's, not a bar across it.
 class BrowserEditorSmall : public ::testing::Test

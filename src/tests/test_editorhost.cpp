@@ -537,6 +537,32 @@ TEST_F(EditorHost, EditorsOpenAndCloseWhileEightInstancesPlay)
     }
 }
 
+// An editor opened beside another instance (whose editor keeps its pictures in the process)
+// paints as the first one did, picture for picture.
+TEST_F(EditorHost, AFurtherInstancesEditorPaintsAsTheFirst)
+{
+    SetGuiSize(1);
+    const auto picture = [](juce::AudioPluginInstance& instance) {
+        EditorWindow window(instance, {0, 0});
+        EXPECT_TRUE(window);
+        if (!window)
+            return juce::Image();
+        EXPECT_TRUE(PumpUntil([&] { return window.Editor()->getWidth() == kSizes[1].width; }, 10000));
+        Pump(1500);
+        return Capture(window.ScreenBounds());
+    };
+    auto first = Create();
+    ASSERT_NE(first, nullptr);
+    const juce::Image before = picture(*first);
+    auto second = Create();
+    ASSERT_NE(second, nullptr);
+    const juce::Image further = picture(*second);
+    ASSERT_TRUE(before.isValid() && further.isValid());
+    EXPECT_TRUE(SavePng(further, Output("editor-further-instance.png")));
+    EXPECT_EQ(before.getBounds(), further.getBounds());
+    EXPECT_TRUE(ChangedArea(before, further).isEmpty()) << "differs in " << ChangedArea(before, further).toString();
+}
+
 TEST_F(EditorHost, AKnobDraggedWithThePointerReachesTheHostAndTheSound)
 {
     SetGuiSize(1);

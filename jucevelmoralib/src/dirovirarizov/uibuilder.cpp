@@ -481,8 +481,15 @@ bool UIBuilder::BuildResolutionsNode(const XmlNode* element)
         if (mSizeController == nullptr)
             VTHROW("No controller for the size parameter");
         const std::vector<std::string> names = mSizeController->GetDiscreteValues();
-        if (!names.empty() && !mContext.mResolutions.empty() && UIBuilderServices::Get().setImageSize)
-            UIBuilderServices::Get().setImageSize(mContext.mResolutions.back().path);
+        // The first GUI of the process starts on the largest image set. One built while other
+        // GUIs show keeps their set, one of its own: a change reloads every image they hold, and
+        // the resolution chosen for this GUI after the build sets its own.
+        const UIBuilderServices& services = UIBuilderServices::Get();
+        const std::string current = services.getImageSize ? services.getImageSize() : std::string();
+        const bool known = std::any_of(mContext.mResolutions.begin(), mContext.mResolutions.end(),
+                                       [&](const UIResolution& entry) { return entry.path == current; });
+        if (!names.empty() && !mContext.mResolutions.empty() && services.setImageSize && !known)
+            services.setImageSize(mContext.mResolutions.back().path);
         if (names.size() != mContext.mResolutions.size())
             VTHROW("The resolutions node doesn't match the size parameter: The number of resolutions is not the same.");
         for (std::size_t i = 0; i < names.size(); ++i)

@@ -410,6 +410,7 @@ TEST_F(UIBuilderTest, SizeParameterMustMatchTheResolutions)
                                                       "\"80%\" in param, \"75%\" in resolution node."));
     }
     {
+        mImageSize.clear(); // no other GUI's image set stands
         TestBuilder builder(mRoot.get(), 0);
         builder.mSizeIndex = 0;
         ASSERT_TRUE(builder.BuildUI(Gui("size.xml"), "", false)) << builder.GetLastError();
@@ -420,6 +421,18 @@ TEST_F(UIBuilderTest, SizeParameterMustMatchTheResolutions)
         EXPECT_EQ(builder.GetContext().mCurrentResolution, "50%") << "the parameter's size fits and wins";
         builder.SetResolution("100%");
         EXPECT_EQ(builder.mSizeIndex, 2);
+    }
+    // A GUI built while another's image set stands keeps that set (a change reloads every image
+    // the other GUI holds); a set that is none of the list's is replaced by the largest.
+    for (const auto& [before, after] : std::vector<std::pair<std::string, std::string>>{
+             {"75%", "75%"}, {"50%", "50%"}, {"", "100%"}, {"150%", "100%"}})
+    {
+        SCOPED_TRACE(before);
+        mImageSize = before;
+        TestBuilder builder(mRoot.get(), 0);
+        builder.mSizeIndex = 0;
+        ASSERT_TRUE(builder.BuildUI(Gui("size.xml"), "", false)) << builder.GetLastError();
+        EXPECT_EQ(mImageSize, after);
     }
 }
 
