@@ -217,8 +217,8 @@ std::vector<std::string> IPresetManager::AddPresetsToDataBase(std::vector<Preset
             preset.mId.mName = MakeUniqueName(base, [this, &preset](const std::string& name) {
                 PresetData candidate = preset;
                 candidate.mId.mName = name;
-                return UserPresetExists(candidate) ||
-                       (GetPresetBrowserAccess() != nullptr && GetPresetBrowserAccess()->PresetNameExists(name));
+                PresetBrowserAccess* access = GetPresetBrowserAccess();
+                return UserPresetExists(candidate) || (access != nullptr && access->PresetNameExists(name));
             });
         }
         preset.mId.mIsFactory = false;

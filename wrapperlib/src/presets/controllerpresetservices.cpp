@@ -578,8 +578,6 @@ void ControllerPresetServices::CreatePresetBrowserController(const std::string& 
 {
     if (mPresetManager == nullptr)
         return;
-    mDatabaseInstruments = instruments;
-    mDatabasePath = databasePath;
     mPresetManager->SetPresetBrowserAccess(nullptr);
     mBrowserAccess.reset();
     mPresetManager->SetPresetBrowserController(nullptr);
