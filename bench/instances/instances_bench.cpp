@@ -6,8 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <pthread.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -158,6 +161,9 @@ struct ThreadWakeups
     long messageThread = 0;
 };
 
+// The thread that plays the host's audio thread.
+constexpr const char* kHostAudioThread = "host audio";
+
 ThreadWakeups CountWakeups()
 {
     ThreadWakeups counts;
@@ -169,6 +175,9 @@ ThreadWakeups CountWakeups()
         std::getline(comm, name);
         std::ifstream status(task.path() / "status");
         std::string line;
+        // The host's threads: this one (it sleeps to count) and its audio thread.
+        if (name == kHostAudioThread || task.path().filename() == std::to_string(gettid()))
+            continue;
         while (std::getline(status, line))
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
             {
@@ -203,19 +212,91 @@ void BM_EightInstancesThroughJuce(benchmark::State& state)
         for (int i = 1; i < 8; ++i)
             instances.push_back(format.createInstanceFromDescription(description, 48000.0, 256, error));
         state.counters["resident_mb_per_further_instance"] = (ResidentMegabytes() - before) / 7.0;
-        // Idle: what is started settles first, then the wake-ups of two seconds are counted.
+        // Idle: what is started settles first, then the wake-ups of ten seconds are counted
+        // (the preset database's change watch looks every five).
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const ThreadWakeups start = CountWakeups();
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        std::this_thread::sleep_for(std::chrono::seconds(10));
         const ThreadWakeups end = CountWakeups();
-        state.counters["idle_wakeups_per_s"] = static_cast<double>(end.total - start.total) / 2.0;
+        state.counters["idle_wakeups_per_s"] = static_cast<double>(end.total - start.total) / 10.0;
         state.counters["idle_message_thread_wakeups_per_s"] =
-            static_cast<double>(end.messageThread - start.messageThread) / 2.0;
+            static_cast<double>(end.messageThread - start.messageThread) / 10.0;
         state.PauseTiming();
         instances.clear();
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_EightInstancesThroughJuce)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Eight instances activated as a host activates them and played in real time by a host audio
+// thread, with no note and no editor: how often the process's other threads wake in silence,
+// after one note played and released on each (its sound decays during the settling time).
+void BM_EightInstancesPlayingSilence(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::VST3PluginFormat format;
+    juce::PluginDescription description;
+    if (!DescribeBundle(format, description))
+    {
+        state.SkipWithError("no instance from the bundle");
+        return;
+    }
+    constexpr int kBlock = 256;
+    constexpr double kRate = 48000.0;
+    juce::String error;
+    for (auto _ : state)
+    {
+        std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+        for (int i = 0; i < 8; ++i)
+        {
+            instances.push_back(format.createInstanceFromDescription(description, kRate, kBlock, error));
+            if (instances.back() == nullptr)
+            {
+                state.SkipWithError("no instance from the bundle");
+                return;
+            }
+            instances.back()->enableAllBuses();
+            instances.back()->prepareToPlay(kRate, kBlock);
+        }
+        std::atomic<bool> playing{true};
+        std::thread audio([&] {
+            pthread_setname_np(pthread_self(), kHostAudioThread);
+            juce::AudioBuffer<float> buffer(2, kBlock);
+            juce::MidiBuffer midi;
+            const auto period = std::chrono::microseconds(static_cast<long>(1e6 * kBlock / kRate));
+            auto next = std::chrono::steady_clock::now();
+            for (long block = 0; playing.load(); ++block)
+            {
+                midi.clear();
+                if (block == 0)
+                    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 0);
+                if (block == 20)
+                    midi.addEvent(juce::MidiMessage::noteOff(1, 60), 0);
+                for (auto& instance : instances)
+                {
+                    buffer.clear();
+                    instance->processBlock(buffer, midi);
+                }
+                next += period;
+                std::this_thread::sleep_until(next);
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const ThreadWakeups start = CountWakeups();
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        const ThreadWakeups end = CountWakeups();
+        playing = false;
+        audio.join();
+        state.counters["silent_wakeups_per_s"] = static_cast<double>(end.total - start.total) / 10.0;
+        state.counters["silent_message_thread_wakeups_per_s"] =
+            static_cast<double>(end.messageThread - start.messageThread) / 10.0;
+        state.PauseTiming();
+        for (auto& instance : instances)
+            instance->releaseResources();
+        instances.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EightInstancesPlayingSilence)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

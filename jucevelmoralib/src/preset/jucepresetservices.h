@@ -6,6 +6,7 @@
 
 #include "jucevelmoralib/src/preset/ipresetmanager.h"
 #include "jucevelmoralib/src/preset/presetloader.h"
+#include "jucevelmoralib/src/timers/messagetimer.h"
 
 #include "basictools/clog.h"
 
@@ -47,20 +48,20 @@ public:
 };
 
 // Runs the loader's waiting steps on JUCE's message thread.
-class JucePresetLoaderTimer : public PresetLoaderTimer, private juce::Timer
+class JucePresetLoaderTimer : public PresetLoaderTimer, private MessageTimer
 {
 public:
     explicit JucePresetLoaderTimer(PresetLoader& loader) : mLoader(loader) {}
-    ~JucePresetLoaderTimer() override { juce::Timer::stopTimer(); }
+    ~JucePresetLoaderTimer() override { MessageTimer::stopTimer(); }
     void Start(int milliseconds) override
     {
         PresetLoaderTimer::Start(milliseconds);
-        juce::Timer::startTimer(milliseconds);
+        MessageTimer::startTimer(milliseconds);
     }
     void Stop() override
     {
         PresetLoaderTimer::Stop();
-        juce::Timer::stopTimer();
+        MessageTimer::stopTimer();
     }
 
 private:

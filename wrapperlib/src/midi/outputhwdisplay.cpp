@@ -1,6 +1,7 @@
 #include "wrapperlib/src/midi/outputhwdisplay.h"
 
 #include "basictools/clog.h"
+#include "jucevelmoralib/src/timers/messagemultitimer.h"
 #include "wrapperlib/src/midi/hardwaremessages.h"
 #include "wrapperlib/src/params/paramdescriptor.h"
 #include "wrapperlib/src/params/parammappingmgr.h"
@@ -21,7 +22,7 @@ namespace {
 constexpr std::int32_t kDisplayMessageKind = 0;
 constexpr std::int32_t kDisplayChangeKind = 2;
 
-class JuceDisplayTimers : public OutputHWDisplay::Timers, private juce::MultiTimer
+class JuceDisplayTimers : public OutputHWDisplay::Timers, private JuceVelmoraLib::MessageMultiTimer
 {
 public:
     explicit JuceDisplayTimers(OutputHWDisplay& display) : mDisplay(display) {}

@@ -5,11 +5,11 @@
 
 #include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 
-#include <juce_events/juce_events.h>
+#include "jucevelmoralib/src/timers/messagemultitimer.h"
 
 namespace Velmora::WrapperLib {
 
-class JuceBrowserTimers final : public JuceVelmoraLib::BrowserTimers, private juce::MultiTimer
+class JuceBrowserTimers final : public JuceVelmoraLib::BrowserTimers, private JuceVelmoraLib::MessageMultiTimer
 {
 public:
     JuceBrowserTimers() = default;
@@ -21,19 +21,19 @@ public:
     void startTimer(int id, int milliseconds) override
     {
         BrowserTimers::startTimer(id, milliseconds);
-        juce::MultiTimer::startTimer(id, milliseconds);
+        MessageMultiTimer::startTimer(id, milliseconds);
     }
     void stopTimer(int id) override
     {
         BrowserTimers::stopTimer(id);
-        juce::MultiTimer::stopTimer(id);
+        MessageMultiTimer::stopTimer(id);
     }
 
 private:
     void stopTimers()
     {
-        juce::MultiTimer::stopTimer(0);
-        juce::MultiTimer::stopTimer(1);
+        MessageMultiTimer::stopTimer(0);
+        MessageMultiTimer::stopTimer(1);
     }
     void timerCallback(int id) override
     {

@@ -4,6 +4,7 @@
 #include "wrapperlib/src/presets/presetserviceshost.h"
 
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
+#include "jucevelmoralib/src/timers/messagemultitimer.h"
 
 #include "basictools/clog.h"
 #include "basictools/pathtools.h"
@@ -17,24 +18,24 @@ namespace Velmora::WrapperLib {
 namespace {
 
 // The store's timers run on JUCE's message thread.
-class JuceStoreTimers final : public JuceVelmoraLib::StoreTimers, private juce::MultiTimer
+class JuceStoreTimers final : public JuceVelmoraLib::StoreTimers, private JuceVelmoraLib::MessageMultiTimer
 {
 public:
     ~JuceStoreTimers() override
     {
         for (const int id : {2, 3, 4})
-            juce::MultiTimer::stopTimer(id);
+            MessageMultiTimer::stopTimer(id);
     }
     void SetController(JuceVelmoraLib::SoundStoreController* controller) { mController = controller; }
     void startTimer(int id, int milliseconds) override
     {
         StoreTimers::startTimer(id, milliseconds);
-        juce::MultiTimer::startTimer(id, milliseconds);
+        MessageMultiTimer::startTimer(id, milliseconds);
     }
     void stopTimer(int id) override
     {
         StoreTimers::stopTimer(id);
-        juce::MultiTimer::stopTimer(id);
+        MessageMultiTimer::stopTimer(id);
     }
 
 private:

@@ -131,4 +131,24 @@ bool ReadControllerPointer(IMessage* message, void** slot)
     return false;
 }
 
+bool SetEditorShown(IMessage* message, bool shown)
+{
+    if (message == nullptr)
+        return false;
+    message->setMessageID(kMessageId);
+    IAttributeList* attributes = message->getAttributes();
+    return attributes != nullptr && attributes->setInt(kEditorAttribute, shown ? 1 : 0) == kResultOk;
+}
+
+bool ReadEditorShown(IMessage* message, bool& shown)
+{
+    const char* id = message != nullptr ? message->getMessageID() : nullptr;
+    IAttributeList* attributes = id != nullptr && std::strcmp(id, kMessageId) == 0 ? message->getAttributes() : nullptr;
+    Steinberg::int64 value = 0;
+    if (attributes == nullptr || attributes->getInt(kEditorAttribute, value) != kResultOk)
+        return false;
+    shown = value != 0;
+    return true;
+}
+
 } // namespace Velmora::WrapperLib::WrapperMessage

@@ -9,13 +9,15 @@ namespace Velmora::WrapperLib {
 
 // The connection-point messages between the edit controller and the audio component:
 // id "velmorawrapperlibmsg", one binary attribute "setInternalParam" (u32 id, u32 size N,
-// N payload bytes, little-endian) or "ContToProc" (the address of the controller's mapping
-// manager, in-process only).
+// N payload bytes, little-endian), "ContToProc" (the address of the controller's mapping
+// manager, in-process only) or "EditorShown" (an integer: 1 while the controller's editor is
+// attached to a host window, 0 once it is removed).
 namespace WrapperMessage {
 
 inline constexpr const char* kMessageId = "velmorawrapperlibmsg";
 inline constexpr const char* kParamAttribute = "setInternalParam";
 inline constexpr const char* kControllerAttribute = "ContToProc";
+inline constexpr const char* kEditorAttribute = "EditorShown";
 
 Steinberg::Vst::IAttributeList* GetAttributes(Steinberg::Vst::IMessage* message);
 // The payload points into the message's storage and is valid while the message lives.
@@ -26,6 +28,10 @@ bool Send(std::uint32_t paramId, const void* payload, std::uint64_t payloadSize,
           Steinberg::Vst::IAttributeList* scratch);
 // The slot is zeroed by the caller; at most 8 bytes are copied.
 bool ReadControllerPointer(Steinberg::Vst::IMessage* message, void** slot);
+// Stamps the id and writes the editor's state.
+bool SetEditorShown(Steinberg::Vst::IMessage* message, bool shown);
+// False when the message carries no editor state.
+bool ReadEditorShown(Steinberg::Vst::IMessage* message, bool& shown);
 
 } // namespace WrapperMessage
 } // namespace Velmora::WrapperLib

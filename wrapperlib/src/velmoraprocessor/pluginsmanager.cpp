@@ -431,9 +431,14 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data)
     if (mSamplesSinceReport >= mProcessSetup.mSampleRate * 0.5f)
     {
         mSamplesSinceReport = 0.0f;
-        mCpuPacket.mValue = mCpuLoad;
-        mDataManager->AddParameterPacketOnOutputQueue(&mCpuPacket, 0);
+        // Not worth waking the forwarding for: the next report after it wakes carries the load.
+        if (!mDataManager->IsForwardingAsleep())
+        {
+            mCpuPacket.mValue = mCpuLoad;
+            mDataManager->AddParameterPacketOnOutputQueue(&mCpuPacket, 0);
+        }
     }
+    mDataManager->EndOfBlock(data);
     return true;
 }
 

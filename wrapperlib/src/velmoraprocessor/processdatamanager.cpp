@@ -207,12 +207,69 @@ ProcessDataManager::ProcessDataManager()
     mKeyStates.fill(EmptyParamPacket());
     for (auto& blocked : mOutputBlocked)
         blocked = false;
+    mAudioWake = std::make_unique<JuceVelmoraLib::MessageWakeSignal>([this] {
+        if (!isTimerRunning())
+            startTimer(kTickMs);
+    });
 }
 
 void ProcessDataManager::SetActive(bool active)
 {
     mActive.store(active);
+    mAsleep.store(false);
+    mIdleTicks = 0;
     Wake();
+}
+
+void ProcessDataManager::SetDisplaysShown(bool shown)
+{
+    mDisplaysShown.store(shown);
+    // The values the displays show now come with the next tick.
+    if (shown)
+        Wake();
+}
+
+bool ProcessDataManager::HasAudioWork(const Steinberg::Vst::ProcessData& host) const
+{
+    if (host.inputEvents != nullptr && host.inputEvents->getEventCount() > 0)
+        return true;
+    if (host.inputParameterChanges != nullptr && host.inputParameterChanges->getParameterCount() > 0)
+        return true;
+    for (const auto& set : mPool)
+        if (set->mMessageOutputQueue.HasQueued() || set->mParamOutputQueue.write_available() < kOutputQueueSize ||
+            set->mReleaseQueue.write_available() < kDataListSize || set->mModelQueue.write_available() < kModelQueueSize)
+            return true;
+    if (mNotes.write_available() < 256)
+        return true;
+    // Sound playing: the engine's displays move with it.
+    if (host.outputs != nullptr && host.numSamples > 0)
+        for (Steinberg::int32 bus = 0; bus < host.numOutputs; ++bus)
+        {
+            const auto& output = host.outputs[bus];
+            if (output.channelBuffers32 == nullptr)
+                continue;
+            for (Steinberg::int32 channel = 0; channel < output.numChannels; ++channel)
+            {
+                const float* samples = output.channelBuffers32[channel];
+                if (samples == nullptr)
+                    continue;
+                for (Steinberg::int32 i = 0; i < host.numSamples; ++i)
+                    if (samples[i] != 0.0f)
+                        return true;
+            }
+        }
+    return false;
+}
+
+void ProcessDataManager::EndOfBlock(const Steinberg::Vst::ProcessData& host)
+{
+    if (!HasAudioWork(host))
+        return;
+    // Paired with the tick's store of mAsleep before its load of mAudioWork: one of the two
+    // sees the other, so a block's work is never left to a forwarding gone to sleep.
+    mAudioWork.store(true);
+    if (mAsleep.load() && mAsleep.exchange(false))
+        mAudioWake->Raise();
 }
 
 void ProcessDataManager::Wake()
@@ -220,12 +277,13 @@ void ProcessDataManager::Wake()
     // From any thread: JUCE starts and stops timers under its timer lock, and the flag keeps a
     // wake that comes while the callback decides to stop.
     mWakeRequested.store(true);
-    startTimer(20);
+    startTimer(kTickMs);
 }
 
 ProcessDataManager::~ProcessDataManager()
 {
     VLOG_IN("exit", kLogDebug);
+    mAudioWake.reset();
     stopTimer();
     // Nothing processes any more: every queue can be emptied from here.
     for (auto& slot : mPool)
@@ -396,7 +454,8 @@ void ProcessDataManager::ClearSlotQueues(std::uint32_t slot)
     // before them.
     set.mFlushGeneration.fetch_add(1, std::memory_order_acq_rel);
     set.mDataMarkerOwed = set.mParamMarkerOwed = set.mMidiMarkerOwed = true;
-    PushOwedMarkers(set);
+    if (!PushOwedMarkers(set))
+        Wake();
 }
 
 bool ProcessDataManager::PushOwedMarkers(SlotSet& set)
@@ -490,6 +549,8 @@ bool ProcessDataManager::AddParameterPacketFromMessageThread(const ParameterPack
         return false;
     }
     pending.push_back(*packet);
+    if (!isTimerRunning())
+        startTimer(kTickMs);
     return true;
 }
 
@@ -1158,6 +1219,8 @@ bool ProcessDataManager::TearDownVelmoraProcessData(EngineProcessData* record, s
                 continue;
             }
             const ParamDescriptor& desc = QuietDescriptor(*proxy, wrapperId);
+            if (desc.mEngineListener && !mDisplaysShown.load(std::memory_order_relaxed))
+                continue;
             float value = out.mValue;
             if (handler != nullptr)
                 value = handler->ScaleIProcessorValueToParam(desc, out.mValue, false);
@@ -1266,8 +1329,15 @@ void ProcessDataManager::timerCallback()
         if (mProcessor == nullptr)
             return;
         bool drain = true;
-        // Inactive, the timer stops once nothing is owed any more: no sync waits, no outputs.
-        bool owed = mWakeRequested.exchange(false) || mActive.load();
+        // The timer stops once nothing is owed any more (no sync waits) and, while active, once
+        // the audio thread has had no work for a few ticks.
+        // Ticking, whoever started it: the audio thread need not wake it.
+        mAsleep.store(false);
+        bool owed = mWakeRequested.exchange(false);
+        bool work = mAudioWork.exchange(false);
+        for (auto& set : mPool)
+            if (set->mDataMarkerOwed || set->mParamMarkerOwed || set->mMidiMarkerOwed)
+                owed = true;
         if (mIsSetUp && mProcessor->IsControllerConnected())
         {
             const std::uint32_t syncId = mProcessor->GetSlotControlId(0, kSlotControlStateSynchronisation);
@@ -1306,7 +1376,7 @@ void ProcessDataManager::timerCallback()
             int nb_messages_max = 512;
             while (set.mMessageOutputQueue.Pop(data))
             {
-                owed = true;
+                work = true;
                 if (!mIsSetUp)
                 {
                     set.mMessageOutputQueue.Release(data);
@@ -1321,6 +1391,8 @@ void ProcessDataManager::timerCallback()
                 VLOG("message", kLogError, "assert fail  => nb_messages_max >= 0\nat file : ProcessDataManager +",
                      __LINE__, "\n", VLOG_LOCATION_PARTS, "too many messages pushed on mMessageOutputQueue by audioengine");
 
+            if (!set.mMessageThreadOutput.empty())
+                work = true;
             for (const ParameterPacket& packet : set.mMessageThreadOutput)
                 mProcessor->SendParamDataToController(&packet.mValue, 4, packet.mId);
             set.mMessageThreadOutput.clear();
@@ -1328,7 +1400,7 @@ void ProcessDataManager::timerCallback()
             ParameterPacket packet;
             while (set.mParamOutputQueue.pop(packet))
             {
-                owed = true;
+                work = true;
                 if (!mIsSetUp)
                     break;
                 mProcessor->SendParamDataToController(&packet.mValue, 4, packet.mId);
@@ -1343,19 +1415,31 @@ void ProcessDataManager::timerCallback()
                 {
                     const InstrumentParamDesc& desc = proxy->GetInstrumentParamDesc(slot);
                     for (std::int32_t index : desc.mEngineListenerParams)
-                        mProcessor->SendEngineValueToController(slot, index);
+                        if (mProcessor->SendEngineValueToController(slot, index) && mDisplaysShown.load())
+                        work = true;
                 }
                 catch (const std::out_of_range&)
                 {
                 }
             }
         }
-        if (!owed)
+        mIdleTicks = work ? 0 : mIdleTicks + 1;
+        const bool active = mActive.load();
+        if (owed || work || (active && mIdleTicks < kIdleTicksBeforeSleep))
+            return;
+        if (active)
         {
-            stopTimer();
-            if (mWakeRequested.load())
-                startTimer(20);
+            mAsleep.store(true);
+            if (mAudioWork.load())
+            {
+                // A block had work after all: stay awake (a wake it raised only restarts us).
+                mAsleep.store(false);
+                return;
+            }
         }
+        stopTimer();
+        if (mWakeRequested.load())
+            startTimer(kTickMs);
     }
     catch (...)
     {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/include/halcyonx/processorinterface.h"
+#include "jucevelmoralib/src/timers/messagetimer.h"
+#include "jucevelmoralib/src/timers/messagewakesignal.h"
 #include "wrapperlib/src/params/parammappingmgr.h"
 #include "wrapperlib/src/velmoraprocessor/audioscopebuffer.h"
 #include "wrapperlib/src/velmoraprocessor/processorhost.h"
@@ -50,6 +52,8 @@ public:
     // Throws std::logic_error "invalid free" / "double free".
     void Release(DataPacket& packet);
 
+    // Producer side: packets pushed and not yet popped.
+    bool HasQueued() const { return mQueue.write_available() < kCapacity; }
     std::uint64_t GetAllocationOffset() const { return mAllocOffset; }
     std::uint64_t GetReleaseOffset() const { return mReleaseOffset.load(); }
     const std::uint8_t* GetArena() const { return mArena; }
@@ -65,7 +69,8 @@ private:
 };
 
 // Carries values, data blocks and MIDI between the message thread and the audio thread for
-// each engine slot, and forwards engine outputs to the edit controller every 20 ms.
+// each engine slot, and forwards engine outputs to the edit controller every 20 ms while there
+// are any: in silence the forwarding sleeps, and the audio thread wakes it (without a lock).
 //
 // Every queue has exactly one producer thread and one consumer thread:
 //   message -> audio: data blocks, parameter changes, MIDI;
@@ -75,7 +80,7 @@ private:
 // The audio thread keeps its own copy of the parameter values it reads and writes (the
 // component's store belongs to the message thread); the timer applies its changes there.
 // JUCE's initialiser is final: it is held as the first member instead of a base.
-class ProcessDataManager : public juce::Timer
+class ProcessDataManager : public JuceVelmoraLib::MessageTimer
 {
 public:
     static constexpr std::uint32_t kNbSlots = 4;
@@ -84,6 +89,8 @@ public:
     static constexpr std::uint32_t kMidiListSize = 1024;
     static constexpr std::uint32_t kOutputQueueSize = 512;
     static constexpr std::uint32_t kModelQueueSize = 16384;
+    static constexpr int kTickMs = 20;
+    static constexpr int kIdleTicksBeforeSleep = 5;
 
     // Notes the audio thread leaves for the log (written by the timer).
     enum AudioNote : std::uint32_t
@@ -183,9 +190,19 @@ public:
     void ProcessMidiEventInSlots(std::uint32_t slot, EngineProcessData* record, const MidiPacket& packet,
                                  bool fromQueue);
 
-    // The forwarding timer runs while the component is active; inactive, it runs only until
-    // what is owed (a state sync, queued outputs) has gone, so an idle instance never wakes.
+    // The forwarding timer runs while the component is active and the audio thread has work for
+    // it; active but idle (no host input, no queued output, silent outputs, engine displays
+    // unchanged) for kIdleTicksBeforeSleep ticks, it sleeps until a block of the audio thread
+    // has work again. Inactive, it runs only until what is owed (a state sync, queued outputs)
+    // has gone. An idle instance never wakes.
     void SetActive(bool active);
+    // Audio thread, after each host block: wakes the sleeping forwarding when the block has work.
+    void EndOfBlock(const Steinberg::Vst::ProcessData& host);
+    // True while the active forwarding sleeps (reports that can wait are not queued then).
+    bool IsForwardingAsleep() const { return mAsleep.load(std::memory_order_relaxed); }
+    // Message thread: whether an editor shows the engine's display values (the LFO lights,
+    // the Nebulo positions). Hidden, they are neither queued by the audio thread nor kept awake for.
+    void SetDisplaysShown(bool shown);
     // Starts the timer for work owed while inactive (a state load); it stops once that is done.
     void Wake();
     void timerCallback() override;
@@ -199,6 +216,7 @@ public:
 
 private:
     juce::ScopedJuceInitialiser_GUI mJuceInitialiser;
+    bool HasAudioWork(const Steinberg::Vst::ProcessData& host) const;
     std::atomic<float>* AudioValueSlot(std::uint32_t paramId) const;
     void StoreFromAudio(std::uint32_t paramId, float value);
     void Note(AudioNote note, std::uint32_t value);
@@ -218,6 +236,13 @@ private:
     std::array<std::unique_ptr<SlotSet>, kNbSlots> mPool;
     std::atomic<bool> mActive{false};
     std::atomic<bool> mWakeRequested{false};
+    // Set by the audio thread for a block with work, taken by the tick.
+    std::atomic<bool> mAudioWork{false};
+    std::atomic<bool> mAsleep{false};
+    std::atomic<bool> mDisplaysShown{false};
+    int mIdleTicks = 0; // message thread
+    // Starts the sleeping forwarding; gone first in the destructor.
+    std::unique_ptr<JuceVelmoraLib::MessageWakeSignal> mAudioWake;
     std::array<std::atomic<bool>, kNbSlots> mOutputBlocked{};
     std::vector<ParamMappingMgr::IdValue> mBaseValuesScratch;
     std::vector<ParamMappingMgr::IdValue> mMappedScratch;

@@ -121,7 +121,8 @@ public:
     virtual bool IsStateLoading() const = 0;
     virtual bool IsControllerConnected() const = 0;
     virtual bool SendParamDataToController(const void* data, std::uint32_t size, std::uint32_t paramId) = 0;
-    virtual void SendEngineValueToController(std::uint32_t slot, std::int32_t index) = 0;
+    // True when the value had changed and was sent.
+    virtual bool SendEngineValueToController(std::uint32_t slot, std::int32_t index) = 0;
     // The controller's mapping manager ("ContToProc"), or null.
     virtual ParamMappingMgr* GetControllerMappingMgr() = 0;
     virtual IMidiAssignments* GetMidiAssignments() = 0;

@@ -134,6 +134,8 @@ public:
     void editorDestroyed(Steinberg::Vst::EditorView* view) override;
     void editorAttached(Steinberg::Vst::EditorView* view) override;
     void editorRemoved(Steinberg::Vst::EditorView* view) override;
+    // Tells the audio component whether the editor shows (its display values are sent then).
+    void SendEditorShown(bool shown);
     // Builds the main GUI into a new root view with a new slot 0 builder; true when built.
     virtual bool LoadGuiXml(bool keepImages);
     // Hands the moved toolbar parts back, cuts every connection into or out of the slot GUI

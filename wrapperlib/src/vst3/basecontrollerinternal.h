@@ -6,6 +6,7 @@
 #include "wrapperlib/src/vst3/basecontroller.h"
 
 #include "basictools/clog.h"
+#include "jucevelmoralib/src/timers/messagetimer.h"
 
 #include <fstream>
 #include <string>
@@ -86,7 +87,7 @@ private:
 };
 
 // Ends a restored state that the audio component never confirmed.
-class BaseController::StateSyncTimer final : public juce::Timer
+class BaseController::StateSyncTimer final : public JuceVelmoraLib::MessageTimer
 {
 public:
     explicit StateSyncTimer(BaseController& owner) : mOwner(owner) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "jucevelmoralib/src/preset/presetdata.h"
+#include "jucevelmoralib/src/timers/messagetimer.h"
 #include "wrapperlib/src/params/internalparamvalues.h"
 #include "wrapperlib/src/params/parameterdescriptors.h"
 #include "wrapperlib/src/velmoraprocessor/processorhost.h"
@@ -109,7 +110,7 @@ public:
     bool IsStateLoading() const override { return mIsStateLoading.load(std::memory_order_acquire); }
     bool IsControllerConnected() const override { return getPeer() != nullptr; }
     bool SendParamDataToController(const void* data, std::uint32_t size, std::uint32_t paramId) override;
-    void SendEngineValueToController(std::uint32_t slot, std::int32_t index) override;
+    bool SendEngineValueToController(std::uint32_t slot, std::int32_t index) override;
     ParamMappingMgr* GetControllerMappingMgr() override { return mControllerMappingMgr.load(); }
     IMidiAssignments* GetMidiAssignments() override { return this; }
 
@@ -166,7 +167,7 @@ protected:
     void ReleaseHeldKeys();
 
     // Sends the held key releases once their presses have been played.
-    class KeyReleaseTimer : public juce::Timer
+    class KeyReleaseTimer : public JuceVelmoraLib::MessageTimer
     {
     public:
         explicit KeyReleaseTimer(BaseProcessor& owner) : mOwner(owner) {}
@@ -177,7 +178,7 @@ protected:
     };
 
     // Ends a state hand-shake that the controller never answers.
-    class SyncTimer : public juce::Timer
+    class SyncTimer : public JuceVelmoraLib::MessageTimer
     {
     public:
         explicit SyncTimer(BaseProcessor& owner) : mOwner(owner) {}

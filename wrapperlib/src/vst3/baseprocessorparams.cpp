@@ -570,18 +570,18 @@ void BaseProcessor::WithdrawSlotStreamBuffers(std::uint32_t slot)
     }
 }
 
-void BaseProcessor::SendEngineValueToController(std::uint32_t slot, std::int32_t index)
+bool BaseProcessor::SendEngineValueToController(std::uint32_t slot, std::int32_t index)
 {
     if (mPlugInsManager == nullptr)
-        return;
+        return false;
     if (slot >= mPlugInsManager->GetNbSlots())
     {
         VLOG("process", kLogError, "invalid processor slot id");
-        return;
+        return false;
     }
     PlugInHandler* handler = mPlugInsManager->GetPlugInHandler(slot);
     if (handler == nullptr)
-        return;
+        return false;
     const bool internal = (static_cast<std::uint32_t>(index) & kInternalParamFlag) != 0;
     const std::uint32_t id =
         InternalParamIds::MakeParamId(slot, InternalParamIds::GetParamIndex(static_cast<std::uint32_t>(index)), internal);
@@ -589,7 +589,7 @@ void BaseProcessor::SendEngineValueToController(std::uint32_t slot, std::int32_t
     {
         VLOG("parameters", kLogError, "Can't send engine value to controller: param ", index, " doesn't exist in slot ",
              slot);
-        return;
+        return false;
     }
     const ParamDescriptor& desc = mProxy.GetDescriptor(id);
     if (desc.mData.GetDataSize() != 4)
@@ -597,17 +597,18 @@ void BaseProcessor::SendEngineValueToController(std::uint32_t slot, std::int32_t
         const void* data = nullptr;
         std::uint64_t size = 0;
         if (!GetInternalValue(id, data, size) || data == nullptr || size == 0)
-            return;
+            return false;
         std::vector<std::uint8_t> buffer(static_cast<const std::uint8_t*>(data),
                                          static_cast<const std::uint8_t*>(data) + size);
         auto size32 = static_cast<std::uint32_t>(buffer.size());
-        if (handler->GetParameterData(static_cast<std::uint32_t>(desc.mProcessorParamId), buffer.data(), &size32))
-            SendParamDataToController(buffer.data(), size32, id);
-        return;
+        if (!handler->GetParameterData(static_cast<std::uint32_t>(desc.mProcessorParamId), buffer.data(), &size32))
+            return false;
+        SendParamDataToController(buffer.data(), size32, id);
+        return true;
     }
     float value = 0.0f;
     if (!handler->GetParameter(static_cast<std::uint32_t>(desc.mProcessorParamId), &value))
-        return;
+        return false;
     if (desc.mData.IsFloat())
         value = handler->ScaleIProcessorValueToParam(desc, value);
     if (internal)
@@ -615,20 +616,21 @@ void BaseProcessor::SendEngineValueToController(std::uint32_t slot, std::int32_t
         const void* data = nullptr;
         std::uint64_t size = 0;
         if (!GetInternalValue(id, data, size) || size == 0)
-            return;
+            return false;
         float stored = 0.0f;
         std::memcpy(&stored, data, 4);
         if (stored == value)
-            return;
+            return false;
         SetInternalValue(id, &value, 4, kOriginFromEngine);
     }
     else
     {
         if (GetVstParameterValue(id) == value)
-            return;
+            return false;
         SetVstValue(id, value, kOriginFromEngine);
     }
     SendParamDataToController(&value, 4, id);
+    return true;
 }
 
 bool BaseProcessor::SendParamDataToController(const void* data, std::uint32_t size, std::uint32_t paramId)
@@ -666,6 +668,13 @@ tresult PLUGIN_API BaseProcessor::notify(IMessage* message)
         {
             VLOG("message", kLogError, "input message ptr is null");
             return kResultFalse;
+        }
+        bool shown = false;
+        if (WrapperMessage::ReadEditorShown(message, shown))
+        {
+            if (mProcessDataManager != nullptr)
+                mProcessDataManager->SetDisplaysShown(shown);
+            return kResultOk;
         }
         bool handled = false;
         const void* payload = nullptr;

@@ -1,5 +1,6 @@
 // The edit controller's editor: the view handed to the host, the main GUI built into the root
 // view, and the GUIs of slots 1 and 2 built inside the main GUI.
+#include "wrapperlib/src/velmoraprocessor/controllermessages.h"
 #include "wrapperlib/src/vst3/controllereditor.h"
 
 #include "basictools/clog.h"
@@ -235,11 +236,24 @@ void BaseController::editorDestroyed(Vst::EditorView* view)
 void BaseController::editorAttached(Vst::EditorView* /*view*/)
 {
     VLOG_IN("init", kLogDebug, " [ Velmora::WrapperLib::BaseController::editorAttached ] ");
+    SendEditorShown(true);
 }
 
 void BaseController::editorRemoved(Vst::EditorView* /*view*/)
 {
     VLOG_IN("exit", kLogDebug, " [ Velmora::WrapperLib::BaseController::editorRemoved ] ");
+    SendEditorShown(false);
+}
+
+void BaseController::SendEditorShown(bool shown)
+{
+    // The audio component forwards its display values only while someone can see them.
+    Vst::IMessage* message = allocateMessage();
+    IConnectionPoint* peer = getPeer();
+    if (message != nullptr && peer != nullptr && WrapperMessage::SetEditorShown(message, shown))
+        peer->notify(message);
+    if (message != nullptr)
+        message->release();
 }
 
 // --- the main GUI ------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "wrapperlib/src/vst3/pluginmessagethread.h"
 
 #include "basictools/clog.h"
+#include "jucevelmoralib/src/timers/messagescheduler.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -374,6 +375,8 @@ PluginMessageThread::User::User()
     // A thread left behind by a last user released on it ends on its own: wait for it.
     StopOwnThread();
     gInitialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    // The message timers' descriptors join JUCE's event loop before any host run loop does.
+    JuceVelmoraLib::MessageScheduler::Get().AttachToEventLoop();
     StartOwnThread();
 }
 

@@ -1,6 +1,7 @@
 #include "wrapperlib/src/vst3/vst2wrapper.h"
 
 #include "basictools/clog.h"
+#include "jucevelmoralib/src/timers/messagewakesignal.h"
 #include "wrapperlib/src/vst3/pluginmessagethread.h"
 
 #include <juce_events/juce_events.h>
@@ -405,14 +406,17 @@ private:
 
 // Hands the controller, on the message thread, the values that MIDI controllers gave mapped
 // parameters on the audio thread (as a VST3 host does), so that learning and displays see them.
-class Vst2Wrapper::ControllerFeed : private juce::Timer
+// Woken by the audio thread's changes: it sleeps while no mapped controller moves.
+class Vst2Wrapper::ControllerFeed
 {
 public:
-    explicit ControllerFeed(Vst2Wrapper& owner) : mOwner(owner) { startTimer(50); }
-    ~ControllerFeed() override { stopTimer(); }
+    explicit ControllerFeed(Vst2Wrapper& owner) : mOwner(owner), mSignal([this] { Feed(); }) {}
+
+    // Audio thread: no lock, no allocation.
+    void Raise() noexcept { mSignal.Raise(); }
 
 private:
-    void timerCallback() override
+    void Feed()
     {
         MappedChange change{};
         while (mOwner.mToController.pop(change))
@@ -431,6 +435,7 @@ private:
     }
 
     Vst2Wrapper& mOwner;
+    JuceVelmoraLib::MessageWakeSignal mSignal;
 };
 
 Vst2Wrapper::Vst2Wrapper(audioMasterCallback host, std::int32_t uniqueId)
@@ -859,6 +864,8 @@ void Vst2Wrapper::AddMappedChange(std::int32_t channel, std::int32_t controller,
     if (id < mParamIds.size() && mParamIds[id] == id)
         mParamValues[id].store(static_cast<float>(value));
     mToController.push(MappedChange{id, static_cast<float>(value)});
+    if (mControllerFeed != nullptr)
+        mControllerFeed->Raise();
 }
 
 void Vst2Wrapper::processEvents(const VstEvents* events)

@@ -321,9 +321,10 @@ public:
         mSent.emplace_back(paramId, std::vector<std::uint8_t>(bytes, bytes + size));
         return true;
     }
-    void SendEngineValueToController(std::uint32_t slot, std::int32_t index) override
+    bool SendEngineValueToController(std::uint32_t slot, std::int32_t index) override
     {
         mEngineValueRequests.emplace_back(slot, index);
+        return mEngineValueChanged;
     }
     ParamMappingMgr* GetControllerMappingMgr() override { return mMapping; }
     IMidiAssignments* GetMidiAssignments() override { return &mMidi; }
@@ -362,6 +363,7 @@ public:
     int mSyncStatus = 0;
     bool mStateLoading = false;
     bool mConnected = true;
+    bool mEngineValueChanged = false; // what SendEngineValueToController answers
     std::thread::id mMainThread;
     int mStoresFromOtherThreads = 0;
 };

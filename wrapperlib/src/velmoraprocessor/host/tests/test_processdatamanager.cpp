@@ -95,6 +95,8 @@ TEST(MessageOutputQueue, ArenaForSmallBlocksHeapForLargeOnesAndStrictOrder)
 TEST(ProcessDataManager, EngineOutputsReachTheControllerThroughTheTimer)
 {
     Rig rig;
+    // "Meter" is a display value: forwarded while an editor shows it.
+    rig.dataManager.SetDisplaysShown(true);
     // Emit: output parameter "Meter" every block, a data block and key states.
     rig.component.mHasProcessed = false;
     const float emit = 2.0f;
@@ -136,6 +138,15 @@ TEST(ProcessDataManager, EngineOutputsReachTheControllerThroughTheTimer)
     rig.dataManager.timerCallback();
     for (float v : rig.component.SentFloats(meter))
         EXPECT_NE(v, 0.75f);
+    // With no editor showing it, the display value is not forwarded.
+    rig.dataManager.SetDisplaysShown(false);
+    rig.component.mSent.clear();
+    for (int i = 0; i < 3; ++i)
+    {
+        rig.Run(64);
+        rig.dataManager.timerCallback();
+    }
+    EXPECT_TRUE(rig.component.SentFloats(meter).empty());
 }
 
 // A discrete value has many normalised forms of one item ("Off" is 0 and 0.25 of two items): an
@@ -174,6 +185,7 @@ TEST(ProcessDataManager, AFullParameterOutputQueueBlocksCollectionUntilTheNextTi
 {
     LogSink sink;
     Rig rig;
+    rig.dataManager.SetDisplaysShown(true);
     ASSERT_TRUE(rig.Engine().SetParameter(6, 1.0f));
     auto& queue = rig.dataManager.GetSlotSet(0).mParamOutputQueue;
     ParameterPacket filler;
@@ -190,6 +202,75 @@ TEST(ProcessDataManager, AFullParameterOutputQueueBlocksCollectionUntilTheNextTi
     rig.Run(32); // the engine's value changes with each block
     rig.dataManager.timerCallback();
     EXPECT_FALSE(rig.component.SentFloats(Vst(0, Layout::kMeter)).empty());
+}
+
+// Active in silence, the forwarding sleeps after a few idle ticks; a block with work wakes it
+// through the message thread, and display values keep it awake only while an editor shows them.
+TEST(ProcessDataManager, TheActiveForwardingSleepsInSilenceAndTheAudioThreadWakesIt)
+{
+    Rig rig;
+    auto& forwarding = rig.dataManager;
+    const auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); };
+    const auto idleTicks = [&](int ticks) {
+        for (int i = 0; i < ticks; ++i)
+        {
+            rig.Run();
+            forwarding.timerCallback();
+        }
+    };
+    forwarding.SetActive(true);
+    ASSERT_TRUE(forwarding.isTimerRunning());
+    idleTicks(ProcessDataManager::kIdleTicksBeforeSleep - 1);
+    EXPECT_TRUE(forwarding.isTimerRunning()) << "a short pause does not put it to sleep";
+    idleTicks(1);
+    EXPECT_FALSE(forwarding.isTimerRunning());
+    EXPECT_TRUE(forwarding.IsForwardingAsleep());
+    // Silent blocks leave it asleep; a note wakes it.
+    idleTicks(3);
+    EXPECT_TRUE(forwarding.IsForwardingAsleep());
+    HostBlock note(64);
+    note.mEvents.NoteOn(0, 0, 60, 1.0f);
+    rig.Run(note);
+    EXPECT_FALSE(forwarding.IsForwardingAsleep());
+    pump();
+    EXPECT_TRUE(forwarding.isTimerRunning());
+    forwarding.timerCallback();
+    EXPECT_FALSE(rig.component.SentFloats(Internal(0, Layout::kKeyboardNote1 + 60)).empty());
+
+    // A display value that changes at every tick: hidden, it lets it sleep; shown, it keeps
+    // it awake.
+    HostBlock release(64);
+    release.mEvents.NoteOff(0, 0, 60);
+    rig.Run(release);
+    rig.component.mEngineValueChanged = true;
+    idleTicks(ProcessDataManager::kIdleTicksBeforeSleep + 1);
+    EXPECT_TRUE(forwarding.IsForwardingAsleep());
+    forwarding.SetDisplaysShown(true);
+    EXPECT_TRUE(forwarding.isTimerRunning());
+    idleTicks(3 * ProcessDataManager::kIdleTicksBeforeSleep);
+    EXPECT_FALSE(forwarding.IsForwardingAsleep());
+    EXPECT_TRUE(forwarding.isTimerRunning());
+    forwarding.SetDisplaysShown(false);
+    idleTicks(ProcessDataManager::kIdleTicksBeforeSleep + 1);
+    EXPECT_TRUE(forwarding.IsForwardingAsleep());
+    rig.component.mEngineValueChanged = false;
+
+    // A value from the message thread is sent although the forwarding slept.
+    rig.component.mSent.clear();
+    ParameterPacket packet;
+    packet.mId = Vst(0, Layout::kMeter);
+    packet.mValue = 0.5f;
+    ASSERT_TRUE(forwarding.AddParameterPacketFromMessageThread(&packet, 0));
+    EXPECT_TRUE(forwarding.isTimerRunning());
+    forwarding.timerCallback();
+    EXPECT_FALSE(rig.component.SentFloats(Vst(0, Layout::kMeter)).empty());
+
+    // Inactive, it stops once nothing is owed (the deactivation's own tick).
+    forwarding.SetActive(false);
+    forwarding.timerCallback();
+    forwarding.timerCallback();
+    EXPECT_FALSE(forwarding.isTimerRunning());
+    EXPECT_FALSE(forwarding.IsForwardingAsleep());
 }
 
 TEST(ProcessDataManager, ValuesFromTheControllerBeforeAndAfterTheFirstBlock)

@@ -125,3 +125,67 @@ INSTANTIATE_TEST_SUITE_P(Engines, StressTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Real" : "Mock"; });
 
 } // namespace
+
+namespace {
+
+// The active forwarding goes to sleep in the pauses between notes and the audio thread wakes it
+// at each note, while the message thread runs its event loop: race-free, and the audio thread's
+// wake allocates nothing.
+TEST(ForwardingStress, TheAudioThreadWakesTheSleepingForwardingWithoutAllocating)
+{
+    EngineRig rig(false);
+    ASSERT_TRUE(rig.initialised);
+    rig.dataManager.SetActive(true);
+    std::atomic<bool> stop{false};
+    std::atomic<int> notes{0};
+    std::atomic<long> audioAllocations{0};
+    std::thread audio([&] {
+        HostBlock block(256);
+        for (int n = 0; n < 20; ++n) // warm-up, outside the count
+            rig.mixer.Process(block.mData);
+        const long before = AllocationCounter::Total();
+        {
+            AllocationCounter::Scope scope;
+            for (int n = 0; !stop.load(); ++n)
+            {
+                block.mEvents.mEvents.clear();
+                // A note every 40 blocks (about 200 ms at this pace), released 4 blocks later.
+                if (n % 40 == 0)
+                {
+                    block.mEvents.NoteOn(0, 0, 60, 0.8f);
+                    notes.fetch_add(1);
+                }
+                else if (n % 40 == 4)
+                    block.mEvents.NoteOff(0, 0, 60);
+                rig.mixer.Process(block.mData);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        audioAllocations = AllocationCounter::Total() - before;
+    });
+    int sleeps = 0;
+    bool wasAsleep = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        const bool asleep = rig.dataManager.IsForwardingAsleep();
+        if (asleep && !wasAsleep)
+            ++sleeps;
+        wasAsleep = asleep;
+    }
+    stop = true;
+    audio.join();
+
+    EXPECT_GE(notes.load(), 4);
+    EXPECT_GE(sleeps, 2) << "it slept in the pauses";
+    EXPECT_EQ(audioAllocations.load(), 0);
+    // Each note's key state reached the controller through a forwarding that woke for it.
+    int pressed = 0;
+    for (float value : rig.component.SentFloats(Internal(0, Layout::kKeyboardNote1 + 60)))
+        if (value > 0.0f)
+            ++pressed;
+    EXPECT_GE(pressed, notes.load() - 1);
+}
+
+} // namespace
