@@ -410,9 +410,19 @@ BaseView::~BaseView()
     CLog::GetInstance()->Log("gui", kLogNotice, "DTOR BaseView");
     mRebuildHelper.stopTimer();
     mRebuildHelper.mOwner = nullptr;
-    if (mView != nullptr && mToolbar.getParentComponent() == mView)
-        mView->removeChildComponent(&mToolbar);
-    mToolbar.RemoveButtons();
+    if (mToolbar != nullptr)
+    {
+        if (mView != nullptr && mToolbar->getParentComponent() == mView)
+            mView->removeChildComponent(mToolbar.get());
+        mToolbar->RemoveButtons();
+    }
+}
+
+DebugToolbar& BaseView::GetDebugToolbar()
+{
+    if (mToolbar == nullptr)
+        mToolbar = std::make_unique<DebugToolbar>();
+    return *mToolbar;
 }
 
 void BaseView::SetBuilder(DirovirarizOV::UIBuilder* builder)
@@ -428,22 +438,23 @@ void BaseView::SetDebugToolbarVisible(bool show)
 {
     if (!show)
     {
-        if (mToolbar.getParentComponent() != nullptr)
-            mToolbar.getParentComponent()->removeChildComponent(&mToolbar);
+        if (mToolbar != nullptr && mToolbar->getParentComponent() != nullptr)
+            mToolbar->getParentComponent()->removeChildComponent(mToolbar.get());
         mToolbarShown = false;
         return;
     }
-    mToolbar.RemoveButtons();
-    mToolbar.SetListener(this);
-    mToolbar.AddButton("Save");
-    mToolbar.AddButton("Rebuild");
-    mToolbar.UpdateAfterChildrenLoading();
-    mToolbar.setBounds(0, 0, mToolbar.getWidth(), mToolbar.getHeight());
-    mToolbar.setVisible(true);
+    DebugToolbar& toolbar = GetDebugToolbar();
+    toolbar.RemoveButtons();
+    toolbar.SetListener(this);
+    toolbar.AddButton("Save");
+    toolbar.AddButton("Rebuild");
+    toolbar.UpdateAfterChildrenLoading();
+    toolbar.setBounds(0, 0, toolbar.getWidth(), toolbar.getHeight());
+    toolbar.setVisible(true);
     if (mView != nullptr)
-        mView->addAndMakeVisible(&mToolbar);
+        mView->addAndMakeVisible(&toolbar);
     if (mBuilder != nullptr)
-        mBuilder->SetEditListener(&mToolbar.GetComponentMover());
+        mBuilder->SetEditListener(&toolbar.GetComponentMover());
     mToolbarShown = true;
 }
 
@@ -479,8 +490,8 @@ void BaseView::HandleToolbarClick(SmartComponent* component)
     }
     if (component->GetName() == "Save_Button" && mBuilder != nullptr && mBuilder->GetContext().mDebugToolbar)
     {
-        auto* selected = dynamic_cast<SmartComponent*>(mToolbar.GetComponentMover().GetSelection());
-        if (selected != nullptr && mBuilder->GetEditListener() == &mToolbar.GetComponentMover())
+        auto* selected = dynamic_cast<SmartComponent*>(GetDebugToolbar().GetComponentMover().GetSelection());
+        if (selected != nullptr && mBuilder->GetEditListener() == &GetDebugToolbar().GetComponentMover())
             mBuilder->SaveComponentBoundsInFile(selected, mBuilder->GetGuiFile());
         else
             CLog::GetInstance()->Log("gui", kLogError,
@@ -507,8 +518,8 @@ void BaseView::RebuildHelper::timerCallback()
 void BaseView::resizedChildren()
 {
     SmartComponent::resizedChildren();
-    if (mToolbarShown && mView != nullptr)
-        mToolbar.setBounds(mToolbar.getX(), mToolbar.getY(), mView->getWidth(), mToolbar.getHeight());
+    if (mToolbarShown && mView != nullptr && mToolbar != nullptr)
+        mToolbar->setBounds(mToolbar->getX(), mToolbar->getY(), mView->getWidth(), mToolbar->getHeight());
 }
 
 void BaseView::UpdateScale()

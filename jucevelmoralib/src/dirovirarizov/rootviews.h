@@ -147,7 +147,8 @@ public:
     virtual void UpdateScale();
     void PaintOverChildren(juce::Graphics& graphics) override;
 
-    DebugToolbar& GetDebugToolbar() { return mToolbar; }
+    // Made at the first use: its text fields would run JUCE's timers for every view otherwise.
+    DebugToolbar& GetDebugToolbar();
     bool IsToolbarShown() const { return mToolbarShown; }
     ViewComp* GetView() const { return mView; }
     void SetView(ViewComp* view) { mView = view; }
@@ -155,6 +156,7 @@ public:
     // A rebuilt GUI's builder (null while none); the view shows the toolbar it asks for.
     void SetBuilder(DirovirarizOV::UIBuilder* builder);
     bool IsGuiLoaded() const { return mGuiLoaded; }
+    void SetGuiLoaded(bool loaded) { mGuiLoaded = loaded; }
     bool IsRebuildPending() const { return mRebuildHelper.isTimerRunning(); }
 
     struct RebuildHelper : public juce::Timer
@@ -168,7 +170,7 @@ private:
     DirovirarizOV::UIBuilder* mBuilder;
     bool mGuiLoaded;
     bool mToolbarShown = false;
-    DebugToolbar mToolbar;
+    std::unique_ptr<DebugToolbar> mToolbar;
     RebuildHelper mRebuildHelper;
 };
 

@@ -78,6 +78,18 @@ JucedBaseView::~JucedBaseView()
     }
 }
 
+void JucedBaseView::MakeGui()
+{
+    if (!mGuiMaker)
+        return;
+    const std::function<void()> maker = std::move(mGuiMaker);
+    mGuiMaker = nullptr;
+    PluginMessageThread::Lock lock;
+    maker();
+    if (auto* root = GetView())
+        rect = ViewRect(0, 0, root->getWidth(), root->getHeight());
+}
+
 tresult PLUGIN_API JucedBaseView::isPlatformTypeSupported(FIDString type)
 {
     return Platform::IsNativePlugWindowType(type) ? kResultOk : kResultFalse;
@@ -93,6 +105,7 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
         // while the window and its GUI are made. Without a run loop the plug-in's own thread
         // keeps dispatching (its timers paint): the work below holds its lock.
         AttachRunLoop();
+        MakeGui();
         PluginMessageThread::Lock lock;
         if (isOnDesktop())
             removeFromDesktop();
@@ -158,6 +171,7 @@ int JucedBaseView::ToolbarHeight()
 tresult PLUGIN_API JucedBaseView::getSize(ViewRect* size)
 {
     return GuardedHostCall("JucedBaseView::getSize", kResultFalse, [&]() -> tresult {
+        MakeGui();
         auto* root = GetView();
         if (size == nullptr || root == nullptr)
             return kResultFalse;
@@ -171,6 +185,7 @@ tresult PLUGIN_API JucedBaseView::onSize(ViewRect* newSize)
     return GuardedHostCall("JucedBaseView::onSize", kResultFalse, [&]() -> tresult {
         if (newSize == nullptr)
             return kResultOk;
+        MakeGui();
         rect = *newSize;
         const juce::ScopedValueSetter<bool> fromHost(mSizingFromHost, true);
         const juce::Rectangle<int> bounds(newSize->left, newSize->top, newSize->getWidth(), newSize->getHeight());
@@ -206,6 +221,7 @@ tresult PLUGIN_API JucedBaseView::setFrame(IPlugFrame* frame)
 tresult PLUGIN_API JucedBaseView::checkSizeConstraint(ViewRect* constraint)
 {
     return GuardedHostCall("JucedBaseView::checkSizeConstraint", kResultFalse, [&]() -> tresult {
+        MakeGui();
         auto* root = GetView();
         if (constraint == nullptr || root == nullptr)
             return kResultFalse;

@@ -41,7 +41,7 @@ class JucedBaseView : public Steinberg::Vst::EditorView,
 public:
     static constexpr const char* kName = "JUCE_BASE_VIEW";
 
-    // The root stays the caller's; the builder may be null.
+    // The root stays the caller's; the builder may be null. Both may come later from the GUI maker.
     JucedBaseView(Steinberg::Vst::EditController* controller, Steinberg::ViewRect* rect,
                   JuceVelmoraLib::DirovirarizOV::UIBuilder* builder, JuceVelmoraLib::ViewComp* root, bool guiLoaded);
     ~JucedBaseView() override;
@@ -65,6 +65,12 @@ public:
     Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
 
     // ---- own operations ----
+    // Makes the GUI (and gives the view its root) at the first host call that needs it, a size
+    // query or the attachment: a host that makes a view only to see whether there is an editor
+    // and releases it builds no GUI.
+    void SetGuiMaker(std::function<void()> maker) { mGuiMaker = std::move(maker); }
+    // Runs the GUI maker once, under the message thread's lock (nothing when there is none).
+    void MakeGui();
     virtual void OpenMidiAssignDialog(std::int32_t paramId, JuceVelmoraLib::SmartComponent* component);
     virtual void CloseMidiAssignDialog();
     virtual void OpenAboutBox();
@@ -105,6 +111,7 @@ private:
     void DetachRunLoop();
     int ToolbarHeight();
 
+    std::function<void()> mGuiMaker;
     bool mKeyConsumed = false;
     bool mResizingFromRoot = false;
     // Set while the host sizes the view (onSize, setFrame): the root follows those sizes only.

@@ -217,7 +217,7 @@ void ProcessDataManager::SetActive(bool active)
 {
     mActive.store(active);
     mAsleep.store(false);
-    mIdleTicks = 0;
+    mIdleTicks.store(0);
     Wake();
 }
 
@@ -1423,9 +1423,10 @@ void ProcessDataManager::timerCallback()
                 }
             }
         }
-        mIdleTicks = work ? 0 : mIdleTicks + 1;
+        const int idleTicks = work ? 0 : mIdleTicks.load() + 1;
+        mIdleTicks.store(idleTicks);
         const bool active = mActive.load();
-        if (owed || work || (active && mIdleTicks < kIdleTicksBeforeSleep))
+        if (owed || work || (active && idleTicks < kIdleTicksBeforeSleep))
             return;
         if (active)
         {

@@ -240,7 +240,8 @@ private:
     std::atomic<bool> mAudioWork{false};
     std::atomic<bool> mAsleep{false};
     std::atomic<bool> mDisplaysShown{false};
-    int mIdleTicks = 0; // message thread
+    // Ticks in a row without work (the tick's; reset by SetActive from a host thread).
+    std::atomic<int> mIdleTicks{0};
     // Starts the sleeping forwarding; gone first in the destructor.
     std::unique_ptr<JuceVelmoraLib::MessageWakeSignal> mAudioWake;
     std::array<std::atomic<bool>, kNbSlots> mOutputBlocked{};

@@ -136,6 +136,8 @@ public:
     void editorRemoved(Steinberg::Vst::EditorView* view) override;
     // Tells the audio component whether the editor shows (its display values are sent then).
     void SendEditorShown(bool shown);
+    // The open view's GUI, made at the host's first size query or attachment.
+    void MakeViewGui();
     // Builds the main GUI into a new root view with a new slot 0 builder; true when built.
     virtual bool LoadGuiXml(bool keepImages);
     // Hands the moved toolbar parts back, cuts every connection into or out of the slot GUI

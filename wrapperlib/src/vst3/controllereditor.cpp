@@ -123,68 +123,16 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString /*name*/)
     try
     {
         VLOG_IN("init", kLogDebug, " [ Velmora::WrapperLib::BaseController::createView ] ");
-        CTiming timing("Create View", kLogNotice, true);
-        bool guiLoaded = true;
-        if (mRootView == nullptr || mSlots[0].mUIBuilder == nullptr)
-            guiLoaded = LoadGuiXml(false);
-        try
-        {
-            if (mRootView == nullptr)
-                throw std::runtime_error("no root view");
-            ViewRect rect(0, 0, mRootView->getWidth(), mRootView->getHeight());
-            // The host takes the view's only reference.
-            mPlugView = new JucedBaseView(this, &rect, mSlots[0].mUIBuilder.get(), mRootView.get(), guiLoaded);
-            mRootView->SetBaseView(mPlugView);
-
-            float stored = 0.0f;
-            PresetManager* manager = GetPresetManager();
-            if (manager != nullptr && manager->GetPreference("GUI Size", stored))
-            {
-                const std::int32_t id = GetCommonControlId(kCommonGuiSize);
-                if (id != -1)
-                {
-                    const auto paramId = static_cast<std::uint32_t>(id);
-                    if (InternalParamIds::IsInternalParam(paramId))
-                        SetInternalValue(paramId, 4, &stored, 2);
-                    else
-                        SetVstValue(paramId, stored, 2);
-                }
-            }
-            else if (UIBuilder* builder = mSlots[0].mUIBuilder.get())
-            {
-                const juce::Point<int> corner = mRootView->getScreenPosition();
-                const juce::Rectangle<int> area = JuceVelmoraLib::ViewComp::UserAreaProvider()(corner);
-                const float scale = JuceVelmoraLib::ViewComp::DisplayScaleProvider()(corner);
-                builder->ChooseResolutionForScreen(area.getWidth(),
-                                                   area.getHeight() - 2 * Platform::kThemePaddedBorderWidth -
-                                                       Platform::kThemeCaptionButtonHeight,
-                                                   scale);
-            }
-            // What the host shows beside each parameter: the widgets already show their values.
-            if (HostHasVendorCallbacks())
-                UpdateNKSParamColors(0);
-            mRootView->ResizeBaseView();
-            mRootView->PrefetchBackgroundImages();
-            if (HostHasVendorCallbacks())
-            {
-                mNKSColorUpdater = std::make_unique<NKSColorUpdaterTimer>(*this);
-                mNKSColorUpdater->startTimer(NKSColorUpdaterTimer::kIntervalMs);
-            }
-        }
-        catch (const std::exception& error)
-        {
-            VLOG("internal", kLogError, "exception caught when creating view :", error.what());
-        }
-        catch (...)
-        {
-            VLOG("internal", kLogError, "non std exception caught when creating view");
-        }
-        if (mPlugView != nullptr)
-        {
-            VLOG_OUT("init", kLogDebug, " [ Velmora::WrapperLib::BaseController::createView ] ");
-            return mPlugView;
-        }
-        VLOG("gui", kLogError, "gui not loaded");
+        // The host takes the view's only reference. Its GUI is made when the host first asks
+        // for its size or attaches it.
+        auto* view = new JucedBaseView(this, nullptr, nullptr, nullptr, true);
+        mPlugView = view;
+        view->SetGuiMaker([this, view] {
+            if (mPlugView == view)
+                MakeViewGui();
+        });
+        VLOG_OUT("init", kLogDebug, " [ Velmora::WrapperLib::BaseController::createView ] ");
+        return mPlugView;
     }
     catch (const std::exception& error)
     {
@@ -194,10 +142,72 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString /*name*/)
     {
         VLOG("internal", kLogError, "non std exception caught when creating view");
     }
+    return nullptr;
+}
+
+void BaseController::MakeViewGui()
+{
+    try
+    {
+        CTiming timing("Create View", kLogNotice, true);
+        bool guiLoaded = true;
+        if (mRootView == nullptr || mSlots[0].mUIBuilder == nullptr)
+            guiLoaded = LoadGuiXml(false);
+        if (mRootView == nullptr)
+            throw std::runtime_error("no root view");
+        mPlugView->SetView(mRootView.get());
+        mPlugView->SetBuilder(mSlots[0].mUIBuilder.get());
+        mPlugView->SetGuiLoaded(guiLoaded);
+        mRootView->SetBaseView(mPlugView);
+
+        float stored = 0.0f;
+        PresetManager* manager = GetPresetManager();
+        if (manager != nullptr && manager->GetPreference("GUI Size", stored))
+        {
+            const std::int32_t id = GetCommonControlId(kCommonGuiSize);
+            if (id != -1)
+            {
+                const auto paramId = static_cast<std::uint32_t>(id);
+                if (InternalParamIds::IsInternalParam(paramId))
+                    SetInternalValue(paramId, 4, &stored, 2);
+                else
+                    SetVstValue(paramId, stored, 2);
+            }
+        }
+        else if (UIBuilder* builder = mSlots[0].mUIBuilder.get())
+        {
+            const juce::Point<int> corner = mRootView->getScreenPosition();
+            const juce::Rectangle<int> area = JuceVelmoraLib::ViewComp::UserAreaProvider()(corner);
+            const float scale = JuceVelmoraLib::ViewComp::DisplayScaleProvider()(corner);
+            builder->ChooseResolutionForScreen(area.getWidth(),
+                                               area.getHeight() - 2 * Platform::kThemePaddedBorderWidth -
+                                                   Platform::kThemeCaptionButtonHeight,
+                                               scale);
+        }
+        // What the host shows beside each parameter: the widgets already show their values.
+        if (HostHasVendorCallbacks())
+            UpdateNKSParamColors(0);
+        mRootView->ResizeBaseView();
+        mRootView->PrefetchBackgroundImages();
+        if (HostHasVendorCallbacks())
+        {
+            mNKSColorUpdater = std::make_unique<NKSColorUpdaterTimer>(*this);
+            mNKSColorUpdater->startTimer(NKSColorUpdaterTimer::kIntervalMs);
+        }
+        return;
+    }
+    catch (const std::exception& error)
+    {
+        VLOG("internal", kLogError, "exception caught when creating view :", error.what());
+    }
+    catch (...)
+    {
+        VLOG("internal", kLogError, "non std exception caught when creating view");
+    }
+    VLOG("gui", kLogError, "gui not loaded");
     // No root view will take the driver's answer.
-    if (mPlugView == nullptr)
+    if (mRootView == nullptr)
         JuceVelmoraLib::ViewComp::FinishRendererQuery();
-    return mPlugView;
 }
 
 void BaseController::editorDestroyed(Vst::EditorView* view)

@@ -145,10 +145,16 @@ protected:
         EXPECT_EQ(controller->initialize(mHost), kResultOk);
         return controller;
     }
+    // A view as a host opens it: made, then asked for its size (which makes its GUI).
     IPlugView* CreateView(EditorController& controller)
     {
         IPlugView* view = nullptr;
-        OnMessageThread([&] { view = controller.createView(Vst::ViewType::kEditor); });
+        OnMessageThread([&] {
+            view = controller.createView(Vst::ViewType::kEditor);
+            ViewRect size;
+            if (view != nullptr)
+                view->getSize(&size);
+        });
         return view;
     }
     static void Release(IPlugView* view)
@@ -205,6 +211,34 @@ TEST_F(ControllerEditor, CreateViewBuildsTheProductGuiOnceAndWrapsItInEveryNewVi
     EXPECT_EQ(c->GetUIBuilder(0), builder);
     EXPECT_EQ(root->GetHost(), static_cast<JuceVelmoraLib::BaseView*>(c->GetPlugView()));
     Release(second);
+    OnMessageThread([&] { c->terminate(); });
+    c->release();
+}
+
+// Hosts make a view only to learn whether there is an editor (Ardour does, twice a plug-in, as
+// a session loads): no GUI is built for it, and one opened later is built as before.
+TEST_F(ControllerEditor, AViewMadeAndReleasedWithoutASizeQueryBuildsNoGui)
+{
+    EditorController* c = Start();
+    IPlugView* probe = nullptr;
+    OnMessageThread([&] { probe = c->createView(Vst::ViewType::kEditor); });
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+    EXPECT_EQ(c->GetRootView(), nullptr);
+    EXPECT_EQ(c->GetUIBuilder(0), nullptr);
+    Release(probe);
+    EXPECT_EQ(c->GetPlugView(), nullptr);
+    EXPECT_EQ(c->GetRootView(), nullptr) << "nothing built for the probe";
+
+    IPlugView* view = CreateView(*c);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(c->GetRootView(), nullptr);
+    EXPECT_TRUE(c->GetPlugView()->IsGuiLoaded());
+    EXPECT_EQ(c->GetRootView()->GetHost(), static_cast<JuceVelmoraLib::BaseView*>(c->GetPlugView()));
+    ViewRect size;
+    ASSERT_EQ(view->getSize(&size), kResultOk);
+    EXPECT_EQ(size.getWidth(), c->GetRootView()->getWidth());
+    Release(view);
     OnMessageThread([&] { c->terminate(); });
     c->release();
 }
