@@ -618,7 +618,11 @@ void ControllerPresetServices::CreatePresetBrowserController(const std::string& 
             browser = std::make_unique<JuceVelmoraLib::PresetBrowserController>(databasePath, manager, instruments,
                                                                                 std::move(options));
         if (juceTimers != nullptr)
+        {
             juceTimers->SetController(browser.get());
+            juceTimers->SetWatching(mEditorShown);
+            mJuceBrowserTimers = juceTimers;
+        }
         mBrowserAccess = std::make_unique<BrowserControllerAccess>(*browser);
         mPresetManager->SetPresetBrowserController(std::move(browser));
         mPresetManager->SetPresetBrowserAccess(mBrowserAccess.get());
@@ -628,6 +632,13 @@ void ControllerPresetServices::CreatePresetBrowserController(const std::string& 
     {
         VLOG("init", kLogError, "preset browser controller not created (", databasePath, "): ", error.what());
     }
+}
+
+void ControllerPresetServices::SetEditorShown(bool shown)
+{
+    mEditorShown = shown;
+    if (auto timers = mJuceBrowserTimers.lock())
+        timers->SetWatching(shown);
 }
 
 void ControllerPresetServices::ApplyInitPreset()

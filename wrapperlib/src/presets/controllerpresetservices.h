@@ -21,6 +21,8 @@ class PresetBrowserController;
 
 namespace Velmora::WrapperLib {
 
+class JuceBrowserTimers;
+
 // True when a relative path read from a file or typed by the user stays inside folder: no
 // empty, "." or ".." component, no absolute path, no backslash, and no symbolic link that
 // leads out of the folder.
@@ -108,6 +110,7 @@ public:
     // give recording ones and run the callbacks by hand). Call before initialize.
     using BrowserTimersMaker = std::function<std::shared_ptr<JuceVelmoraLib::BrowserTimers>()>;
     void SetBrowserTimersMaker(BrowserTimersMaker maker) { mBrowserTimersMaker = std::move(maker); }
+    void SetEditorShown(bool shown) override;
 
     // IPresetManagerHost
     void PostParam(int kind, int changeKind, std::uint32_t id, const ParamValue& value) override;
@@ -134,6 +137,9 @@ private:
 
     IPresetServicesHost& mController;
     BrowserTimersMaker mBrowserTimersMaker;
+    // The browser's own timers (when not made by mBrowserTimersMaker) and the editor's state.
+    std::weak_ptr<JuceBrowserTimers> mJuceBrowserTimers;
+    bool mEditorShown = false;
     ControllerParameters mParameters;
     std::unique_ptr<Preferences> mPreferences;
     std::unique_ptr<IContentService> mLocalContent; // the local pack source, when set

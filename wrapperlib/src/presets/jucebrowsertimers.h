@@ -1,7 +1,9 @@
 #pragma once
 
-// The preset browser's two timers (0: update and change watch, 1: deferred load) on JUCE's
-// message thread, as the plug-in runs them.
+// The preset browser's two timers (0: update and change watch, 1: deferred load) on the
+// message thread, as the plug-in runs them. The change watch (timer 0 at kWatchMs, which
+// follows what other instances change in the database) runs only while an editor shows: it
+// looks once when one opens, and wakes nothing while none does.
 
 #include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 
@@ -12,8 +14,32 @@ namespace Velmora::WrapperLib {
 class JuceBrowserTimers final : public JuceVelmoraLib::BrowserTimers, private JuceVelmoraLib::MessageMultiTimer
 {
 public:
+    static constexpr int kWatchMs = 5000;
+
     JuceBrowserTimers() = default;
     ~JuceBrowserTimers() override { stopTimers(); }
+
+    // An editor shows (the watch looks now and runs) or none does (the watch waits).
+    void SetWatching(bool watching)
+    {
+        if (watching == mWatching)
+            return;
+        mWatching = watching;
+        if (GetInterval(0) != kWatchMs)
+            return;
+        if (!watching)
+        {
+            MessageMultiTimer::stopTimer(0);
+            return;
+        }
+        if (mController != nullptr)
+            mController->timerCallback(0);
+        if (GetInterval(0) == kWatchMs && !isTimerRunning(0))
+            MessageMultiTimer::startTimer(0, kWatchMs);
+    }
+    bool IsWatching() const { return mWatching; }
+    // True while the underlying timer runs (the model's interval can be set and waiting).
+    bool IsArmed(int id) const { return isTimerRunning(id); }
 
     // The controller whose timerCallback the timers call (null: none).
     void SetController(JuceVelmoraLib::PresetBrowserController* controller) { mController = controller; }
@@ -21,6 +47,11 @@ public:
     void startTimer(int id, int milliseconds) override
     {
         BrowserTimers::startTimer(id, milliseconds);
+        if (id == 0 && milliseconds == kWatchMs && !mWatching)
+        {
+            MessageMultiTimer::stopTimer(0);
+            return;
+        }
         MessageMultiTimer::startTimer(id, milliseconds);
     }
     void stopTimer(int id) override
@@ -43,6 +74,7 @@ private:
     }
 
     JuceVelmoraLib::PresetBrowserController* mController = nullptr;
+    bool mWatching = false;
 };
 
 } // namespace Velmora::WrapperLib

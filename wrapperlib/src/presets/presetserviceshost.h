@@ -50,6 +50,8 @@ public:
     virtual bool IsLoadingPreset() const = 0;
     // The wrapper's preset manager once created (null without one).
     virtual PresetManager* GetPresetManager() { return nullptr; }
+    // The controller's editor shows or no longer does.
+    virtual void SetEditorShown(bool /*shown*/) {}
 };
 
 class IPresetServicesHost

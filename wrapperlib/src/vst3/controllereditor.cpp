@@ -257,6 +257,8 @@ void BaseController::editorRemoved(Vst::EditorView* /*view*/)
 
 void BaseController::SendEditorShown(bool shown)
 {
+    if (mServices != nullptr)
+        mServices->SetEditorShown(shown);
     // The audio component forwards its display values only while someone can see them.
     Vst::IMessage* message = allocateMessage();
     IConnectionPoint* peer = getPeer();

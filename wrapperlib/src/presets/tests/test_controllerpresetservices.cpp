@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "jucevelmoralib/src/preset/tests/presettestutil.h"
 #include "wrapperlib/src/presets/controllerpresetservices.h"
+#include "wrapperlib/src/presets/jucebrowsertimers.h"
 #include "wrapperlib/src/vst3/basecontroller.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <tuple>
 #include <thread>
 
@@ -478,6 +480,41 @@ TEST(ControllerPresetServicesTest, EveryExitOfARestoreClearsTheLoadingState)
     EXPECT_EQ(c.GetStateSyncStep(), 5) << "the audio component is released too";
     c.terminate();
     host->release();
+}
+
+} // namespace
+
+namespace {
+
+// The browser's change watch wakes nothing while no editor shows; its update polling and
+// deferred load run either way.
+TEST(JuceBrowserTimersTest, TheChangeWatchRunsOnlyWhileAnEditorShows)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    using Velmora::WrapperLib::JuceBrowserTimers;
+    JuceBrowserTimers timers;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> action;
+        bool watchArmed;
+        bool pollArmed;
+    };
+    const Step steps[] = {
+        {"the update's polling runs without an editor", [&] { timers.startTimer(0, 100); }, true, false},
+        {"the watch that follows it waits", [&] { timers.startTimer(0, JuceBrowserTimers::kWatchMs); }, false, false},
+        {"a deferred load runs", [&] { timers.startTimer(1, 300); }, false, true},
+        {"an editor shows: the watch runs", [&] { timers.SetWatching(true); }, true, true},
+        {"the editor goes: the watch waits again", [&] { timers.SetWatching(false); }, false, true},
+        {"stopped", [&] { timers.stopTimer(1); }, false, false},
+    };
+    for (const Step& step : steps)
+    {
+        step.action();
+        EXPECT_EQ(timers.IsArmed(0), step.watchArmed) << step.what;
+        EXPECT_EQ(timers.IsArmed(1), step.pollArmed) << step.what;
+    }
+    EXPECT_EQ(timers.GetInterval(0), JuceBrowserTimers::kWatchMs) << "the model still sees its watch set";
 }
 
 } // namespace
