@@ -1329,9 +1329,9 @@ void ProcessDataManager::timerCallback()
         if (mProcessor == nullptr)
             return;
         bool drain = true;
-        // The timer stops once nothing is owed any more (no sync waits) and, while active, once
-        // the audio thread has had no work for a few ticks.
-        // Ticking, whoever started it: the audio thread need not wake it.
+        // The timer stops once nothing is owed any more (no sync waits, no flush markers) and,
+        // while active, once the audio thread has had no work for a few ticks. Ticking, whoever
+        // started it, it is awake: the audio thread need not wake it.
         mAsleep.store(false);
         bool owed = mWakeRequested.exchange(false);
         bool work = mAudioWork.exchange(false);
@@ -1416,7 +1416,7 @@ void ProcessDataManager::timerCallback()
                     const InstrumentParamDesc& desc = proxy->GetInstrumentParamDesc(slot);
                     for (std::int32_t index : desc.mEngineListenerParams)
                         if (mProcessor->SendEngineValueToController(slot, index) && mDisplaysShown.load())
-                        work = true;
+                            work = true;
                 }
                 catch (const std::out_of_range&)
                 {
