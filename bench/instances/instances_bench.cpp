@@ -182,7 +182,6 @@ ThreadWakeups CountWakeups()
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
             {
                 const long switches = std::stol(line.substr(24));
-                if (std::getenv("HALX_DEBUG_WAKE")) std::fprintf(stderr, "thread %s %s %ld\n", task.path().filename().c_str(), name.c_str(), switches);
                 counts.total += switches;
                 if (name == "Halx messages")
                     counts.messageThread += switches;
