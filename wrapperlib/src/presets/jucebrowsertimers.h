@@ -3,7 +3,7 @@
 // The preset browser's two timers (0: update and change watch, 1: deferred load) on the
 // message thread, as the plug-in runs them. The change watch (timer 0 at kWatchMs, which
 // follows what other instances change in the database) runs only while an editor shows: it
-// looks once when one opens, and wakes nothing while none does.
+// looks a second after one opens (after its first paint), and wakes nothing while none does.
 
 #include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 
@@ -15,11 +15,12 @@ class JuceBrowserTimers final : public JuceVelmoraLib::BrowserTimers, private Ju
 {
 public:
     static constexpr int kWatchMs = 5000;
+    static constexpr int kFirstLookMs = 1000;
 
     JuceBrowserTimers() = default;
     ~JuceBrowserTimers() override { stopTimers(); }
 
-    // An editor shows (the watch looks now and runs) or none does (the watch waits).
+    // An editor shows (the watch looks soon and runs) or none does (the watch waits).
     void SetWatching(bool watching)
     {
         if (watching == mWatching)
@@ -29,17 +30,18 @@ public:
             return;
         if (!watching)
         {
+            mFirstLook = false;
             MessageMultiTimer::stopTimer(0);
             return;
         }
-        if (mController != nullptr)
-            mController->timerCallback(0);
-        if (GetInterval(0) == kWatchMs && !isTimerRunning(0))
-            MessageMultiTimer::startTimer(0, kWatchMs);
+        mFirstLook = true;
+        MessageMultiTimer::startTimer(0, kFirstLookMs);
     }
     bool IsWatching() const { return mWatching; }
     // True while the underlying timer runs (the model's interval can be set and waiting).
     bool IsArmed(int id) const { return isTimerRunning(id); }
+    // The underlying timer's interval (0 while it waits).
+    int GetArmedInterval(int id) const { return getTimerInterval(id); }
 
     // The controller whose timerCallback the timers call (null: none).
     void SetController(JuceVelmoraLib::PresetBrowserController* controller) { mController = controller; }
@@ -47,6 +49,8 @@ public:
     void startTimer(int id, int milliseconds) override
     {
         BrowserTimers::startTimer(id, milliseconds);
+        if (id == 0)
+            mFirstLook = false;
         if (id == 0 && milliseconds == kWatchMs && !mWatching)
         {
             MessageMultiTimer::stopTimer(0);
@@ -68,6 +72,11 @@ private:
     }
     void timerCallback(int id) override
     {
+        if (id == 0 && mFirstLook)
+        {
+            mFirstLook = false;
+            MessageMultiTimer::startTimer(0, kWatchMs);
+        }
         // The controller catches and logs what its commands throw.
         if (mController != nullptr)
             mController->timerCallback(id);
@@ -75,6 +84,7 @@ private:
 
     JuceVelmoraLib::PresetBrowserController* mController = nullptr;
     bool mWatching = false;
+    bool mFirstLook = false; // timer 0 runs the look after an editor opened
 };
 
 } // namespace Velmora::WrapperLib

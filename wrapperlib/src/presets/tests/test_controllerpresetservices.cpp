@@ -515,6 +515,15 @@ TEST(JuceBrowserTimersTest, TheChangeWatchRunsOnlyWhileAnEditorShows)
         EXPECT_EQ(timers.IsArmed(1), step.pollArmed) << step.what;
     }
     EXPECT_EQ(timers.GetInterval(0), JuceBrowserTimers::kWatchMs) << "the model still sees its watch set";
+
+    // An editor that opens gets the first look after its first paint, not within its opening;
+    // the watch then goes on at its own pace.
+    timers.SetWatching(true);
+    EXPECT_EQ(timers.GetArmedInterval(0), JuceBrowserTimers::kFirstLookMs);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(JuceBrowserTimers::kFirstLookMs + 300);
+    EXPECT_EQ(timers.GetArmedInterval(0), JuceBrowserTimers::kWatchMs);
+    timers.SetWatching(false);
+    EXPECT_FALSE(timers.IsArmed(0));
 }
 
 } // namespace
