@@ -258,7 +258,11 @@ void BaseController::editorRemoved(Vst::EditorView* /*view*/)
 void BaseController::SendEditorShown(bool shown)
 {
     if (mServices != nullptr)
+    {
+        // A view is removed on the host's thread once dispatch went back to the plug-in's own.
+        PluginMessageThread::Lock lock;
         mServices->SetEditorShown(shown);
+    }
     // The audio component forwards its display values only while someone can see them.
     Vst::IMessage* message = allocateMessage();
     IConnectionPoint* peer = getPeer();
