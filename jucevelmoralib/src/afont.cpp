@@ -5,9 +5,15 @@
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace Velmora::JuceVelmoraLib {
@@ -21,11 +27,79 @@ bool IsFontData(const std::vector<char>& data)
     const std::string tag(data.data(), 4);
     return tag == std::string("\0\1\0\0", 4) || tag == "OTTO" || tag == "true" || tag == "ttcf" || tag == "typ1";
 }
+
+// The system scan's state. Never destroyed: the exit handler and a thread still scanning at exit
+// use it while static destructors run.
+struct SystemScan
+{
+    std::mutex mMutex;
+    std::condition_variable mEnded;
+    bool mRunning = false;
+    std::atomic<bool> mIdle{true};
+    bool mExitHookRegistered = false;
+};
+
+SystemScan& Scan()
+{
+    static SystemScan& scan = *new SystemScan;
+    return scan;
+}
+
+// The scanning thread runs code of this library: the process (or the library's unloading) waits
+// for it.
+void AwaitScanAtExit()
+{
+    AFont::AwaitSystemScan();
+}
 } // namespace
 
 AFont::AFont()
-    : mSystemTypefaceNames(juce::Font::findAllTypefaceNames())
+    : mSystemTypefaceNames((AwaitSystemScan(), juce::Font::findAllTypefaceNames()))
 {
+}
+
+void AFont::StartSystemScan()
+{
+    SystemScan& scan = Scan();
+    std::lock_guard<std::mutex> lock(scan.mMutex);
+    if (scan.mRunning)
+        return;
+    if (!scan.mExitHookRegistered)
+        scan.mExitHookRegistered = std::atexit(AwaitScanAtExit) == 0;
+    scan.mRunning = true;
+    scan.mIdle = false;
+    try
+    {
+        std::thread([&scan] {
+            try
+            {
+                juce::Font::findAllTypefaceNames();
+            }
+            catch (...)
+            {
+                CLog::GetInstance()->Log("gui", kLogError, "The system font scan failed");
+            }
+            std::lock_guard<std::mutex> ended(scan.mMutex);
+            scan.mRunning = false;
+            scan.mIdle = true;
+            scan.mEnded.notify_all();
+        }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        // No thread: JUCE scans at the first typeface use instead.
+        scan.mRunning = false;
+        scan.mIdle = true;
+    }
+}
+
+void AFont::AwaitSystemScan()
+{
+    SystemScan& scan = Scan();
+    if (scan.mIdle.load(std::memory_order_acquire))
+        return;
+    std::unique_lock<std::mutex> lock(scan.mMutex);
+    scan.mEnded.wait(lock, [&scan] { return !scan.mRunning; });
 }
 
 const std::vector<std::string>& AFont::PackageFontFolders()
@@ -79,6 +153,7 @@ juce::Font AFont::LoadFont(const std::string& name)
         // JUCE's font engine does not survive data that is no font: check the file signature.
         if (!IsFontData(data))
             throw CException("Failed to open file " + path, "Velmora::JuceVelmoraLib::AFont::LoadFont", 96);
+        AwaitSystemScan();
         juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor(data.data(), data.size());
         // Data that is no font gives a typeface without family.
         if (typeface == nullptr || typeface->getName().isEmpty())

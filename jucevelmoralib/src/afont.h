@@ -28,6 +28,14 @@ public:
     // Where the bundled font files come from when the resources do not hold them.
     static const std::vector<std::string>& PackageFontFolders();
 
+    // JUCE reads every font file of the system the first time any typeface is needed (tens of
+    // milliseconds, more with many fonts installed). StartSystemScan does that read on a thread
+    // of its own; until it ends, nothing else may ask JUCE for a typeface, so every such use
+    // (the look and feel's typeface lookup, this class, JUCE's shut-down) calls
+    // AwaitSystemScan first. Starting while a scan runs does nothing.
+    static void StartSystemScan();
+    static void AwaitSystemScan();
+
 private:
     AFont();
 

@@ -100,6 +100,12 @@ bool ALookAndFeel::InitFromXML(const XmlNode* node, const DirovirarizOV::UIBuild
     return true;
 }
 
+juce::Typeface::Ptr ALookAndFeel::getTypefaceForFont(const juce::Font& font)
+{
+    AFont::AwaitSystemScan();
+    return juce::LookAndFeel_V3::getTypefaceForFont(font);
+}
+
 juce::Font ALookAndFeel::GetIconFont()
 {
     try

@@ -43,6 +43,9 @@ public:
     float GetAttribute(const std::string& name) const;
     bool UsesDefaultToggleDrawing() const { return mUseDefaultToggleDrawing; }
 
+    // JUCE's typeface for a font, once the system font scan (AFont) has ended.
+    juce::Typeface::Ptr getTypefaceForFont(const juce::Font& font) override;
+
     // ---- toolkit drawing ----
     void drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;

@@ -9,6 +9,7 @@
 #include "basictools/clog.h"
 #include "basictools/platform/module.h"
 #include "basictools/resources.h"
+#include "jucevelmoralib/src/afont.h"
 #include "jucevelmoralib/src/alookandfeel.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "jucevelmoralib/src/presetbrowser/browserparametercommands.h"
@@ -580,6 +581,8 @@ void BaseController::JuceGuiInit(BaseController* controller)
             gLookAndFeel = JuceVelmoraLib::ALookAndFeel::GetInstance();
         juce::Desktop::getInstance();
         juce::LookAndFeel::setDefaultLookAndFeel(gLookAndFeel);
+        // Off the first editor open: the look and feel waits for it at the first typeface.
+        JuceVelmoraLib::AFont::StartSystemScan();
     }
     gLiveControllers.push_back(controller);
 }
@@ -595,6 +598,8 @@ void BaseController::JuceGuiShutdown(BaseController* controller)
         return;
     }
     VLOG("gui", kLogNotice, "JUCE SHUTDOWN GUI ", 0, " instance");
+    // JUCE's shut-down deletes the font list that a running scan still builds.
+    JuceVelmoraLib::AFont::AwaitSystemScan();
     if (gLookAndFeel != nullptr)
     {
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);

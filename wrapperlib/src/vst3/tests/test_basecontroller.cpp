@@ -1104,6 +1104,33 @@ TEST(ControllerShutDown, TwoControllersShareTheLookAndFeelUntilTheLastEnds)
     host->release();
 }
 
+// The first controller reads the system's fonts on a thread of its own. A typeface asked for at
+// once waits for that read (under ThreadSanitizer both would otherwise build JUCE's font list),
+// and so does JUCE's shut-down right after an initialize, which deletes that list. Each test
+// runs in a process of its own: here is the process's first font use.
+TEST(ControllerShutDown, TheFirstTypefaceAndTheShutDownWaitForTheFontScan)
+{
+    ContentsFolder folder("fonts", SmallContents(true, true, false));
+    auto* host = new PluginTest::HostApplication();
+    {
+        TestController c(folder.mName);
+        ASSERT_EQ(c.initialize(host), kResultOk);
+        const juce::Font font(juce::Font::getDefaultSansSerifFontName(), 14.0f, juce::Font::plain);
+        const juce::Typeface::Ptr typeface = font.getTypefacePtr();
+        ASSERT_NE(typeface, nullptr);
+        EXPECT_TRUE(typeface->getName().isNotEmpty()) << "a system typeface, not an empty stand-in";
+        EXPECT_FALSE(juce::Font::findAllTypefaceNames().isEmpty());
+        EXPECT_EQ(c.terminate(), kResultOk);
+    }
+    for (int round = 0; round < 3; ++round)
+    {
+        TestController c(folder.mName);
+        ASSERT_EQ(c.initialize(host), kResultOk);
+        EXPECT_EQ(c.terminate(), kResultOk);
+    }
+    host->release();
+}
+
 } // namespace
 
 namespace {
