@@ -125,6 +125,7 @@ void SoftKeyboard::resizedChildren()
 
 void SoftKeyboard::LayoutKeys()
 {
+    mScaledKeys.clear();
     const int W = getWidth();
     const int H = getHeight();
     for (KeySpan& span : mSpans)
@@ -228,7 +229,7 @@ void SoftKeyboard::Paint(juce::Graphics& graphics)
         const juce::Image image = GetKeyImage(i);
         if (!image.isValid() || !clip.intersects(juce::Rectangle<int>(span.mLeft, 0, image.getWidth(), image.getHeight())))
             continue;
-        graphics.drawImage(image, span.mLeft, 0, span.mRight - span.mLeft, H, 0, 0, image.getWidth(), image.getHeight());
+        DrawKey(graphics, image, span.mLeft, span.mRight - span.mLeft, H);
     }
     if (mFirstActiveMidiNote > mFirstMidiNote && anyInactive && count > 0)
     {
@@ -249,9 +250,34 @@ void SoftKeyboard::Paint(juce::Graphics& graphics)
         const juce::Image image = GetKeyImage(i);
         if (!image.isValid() || !clip.intersects(juce::Rectangle<int>(span.mLeft, 0, image.getWidth(), image.getHeight())))
             continue;
-        graphics.drawImage(image, span.mLeft, 0, span.mRight - span.mLeft, mBlackKeyHeight, 0, 0, image.getWidth(),
-                           image.getHeight());
+        DrawKey(graphics, image, span.mLeft, span.mRight - span.mLeft, mBlackKeyHeight);
     }
+}
+
+void SoftKeyboard::DrawKey(juce::Graphics& graphics, const juce::Image& image, int x, int width, int height)
+{
+    const bool sameSize = width == image.getWidth() && height == image.getHeight();
+    if (sameSize || width <= 0 || height <= 0 || graphics.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        graphics.drawImage(image, x, 0, width, height, 0, 0, image.getWidth(), image.getHeight());
+        return;
+    }
+    auto found = std::find_if(mScaledKeys.begin(), mScaledKeys.end(), [&](const ScaledKey& key) {
+        return key.mSource == image && key.mWidth == width && key.mHeight == height;
+    });
+    if (found == mScaledKeys.end())
+    {
+        // A few sizes per picture (spans differ by a pixel): a full list only follows a change.
+        if (mScaledKeys.size() >= 16)
+            mScaledKeys.clear();
+        juce::Image scaled(juce::Image::ARGB, width, height, true);
+        {
+            juce::Graphics into(scaled);
+            into.drawImage(image, 0, 0, width, height, 0, 0, image.getWidth(), image.getHeight());
+        }
+        found = mScaledKeys.insert(mScaledKeys.end(), ScaledKey{image, width, height, scaled});
+    }
+    graphics.drawImageAt(found->mImage, x, 0);
 }
 
 void SoftKeyboard::SetKeyValue(int index, float value)

@@ -64,8 +64,21 @@ public:
     bool IsInactive(int index) const;
 
 private:
+    // A key picture made at the size it is drawn, once per picture and size.
+    struct ScaledKey
+    {
+        juce::Image mSource;
+        int mWidth = 0;
+        int mHeight = 0;
+        juce::Image mImage;
+    };
+
     bool IsPlaced(int index) const;
     void SetKeyValue(int index, float value);
+    // Draws a key picture into the span: from its scaled copy where the context draws pixel for
+    // pixel (JUCE resamples a picture at every scaled draw, and a keyboard draws dozens of keys
+    // from four pictures), else scaled as it is drawn.
+    void DrawKey(juce::Graphics& graphics, const juce::Image& image, int x, int width, int height);
 
     float mWidthScale = 1.0f;
     int mLoadingWidth = 0;
@@ -79,6 +92,7 @@ private:
     std::vector<KeySpan> mSpans;
     int mBlackKeyHeight = 0;
     int mHeldKey = -1;
+    std::vector<ScaledKey> mScaledKeys;
 };
 
 } // namespace Velmora::JuceVelmoraLib

@@ -4,6 +4,9 @@
 #include "basictools/cexception.h"
 #include "jucevelmoralib/src/widgets/keyboards/softkeyboard.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 using namespace SliderTest;
@@ -180,6 +183,54 @@ TEST_F(SoftKeyboardTest, AParameterAboveZeroShowsTheKeyPressed)
     // An id that is not a key changes nothing.
     keyboard->UpdateViewFromModel(kFirstId + 50);
     EXPECT_FALSE(keyboard->IsPressed(2));
+}
+
+// The keys drawn from their copies made at the span's size are the pictures drawn scaled into
+// the spans, within two levels (a copy rounds once more), at the first paint, with a key pressed
+// (its own picture, not the released one's copy) and after a resize; at the pictures' own size
+// they are the same pixels.
+TEST_F(SoftKeyboardTest, KeysPaintAsTheirPicturesScaledIntoTheSpans)
+{
+    // The key pictures drawn straight into the spans: white keys, then black ones.
+    const auto drawnScaled = [](SoftKeyboard& keyboard) {
+        juce::Image image(juce::Image::ARGB, keyboard.getWidth(), keyboard.getHeight(), true);
+        juce::Graphics g(image);
+        for (const bool black : {false, true})
+            for (int i = 0; i < keyboard.GetNbKeys(); ++i)
+            {
+                const SoftKeyboard::KeySpan& span = keyboard.GetSpan(i);
+                const juce::Image key = keyboard.GetKeyImage(i);
+                if (keyboard.IsBlackKey(i) != black || span.mRight <= span.mLeft || !key.isValid())
+                    continue;
+                g.drawImage(key, span.mLeft, 0, span.mRight - span.mLeft,
+                            black ? keyboard.GetBlackKeyHeight() : keyboard.getHeight(), 0, 0, key.getWidth(),
+                            key.getHeight());
+            }
+        return image;
+    };
+    const auto largestDifference = [](const juce::Image& a, const juce::Image& b) {
+        int largest = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const juce::Colour p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+                largest = std::max({largest, std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                                    std::abs(p.getBlue() - q.getBlue()), std::abs(p.getAlpha() - q.getAlpha())});
+            }
+        return largest;
+    };
+    auto keyboard = Build(37, 48, 430, 70, 1);
+    EXPECT_LE(largestDifference(GuiTest::PaintToImage(*keyboard), drawnScaled(*keyboard)), 2) << "first paint";
+    keyboard->SetValueOfParam(kFirstId + 2, 0.5f, true);
+    keyboard->SetValueOfParam(kFirstId + 3, 0.5f, true);
+    const juce::Image pressed = GuiTest::PaintToImage(*keyboard);
+    WidgetTest::SaveReference(pressed, "softkeyboard_scaled_pressed.png");
+    EXPECT_LE(largestDifference(pressed, drawnScaled(*keyboard)), 2) << "a white and a black key pressed";
+    keyboard->setSize(610, 95);
+    EXPECT_LE(largestDifference(GuiTest::PaintToImage(*keyboard), drawnScaled(*keyboard)), 2) << "resized";
+    // 7 white keys of 24 x 120: the pictures' own size.
+    auto unscaled = Build(12, 60, 168, 120);
+    EXPECT_EQ(largestDifference(GuiTest::PaintToImage(*unscaled), drawnScaled(*unscaled)), 0) << "own size";
 }
 
 TEST_F(SoftKeyboardTest, DescriptionErrors)
