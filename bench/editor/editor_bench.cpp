@@ -8,8 +8,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <set>
 #include <string>
 
@@ -46,21 +44,6 @@ juce::AudioPluginInstance* Instance(benchmark::State& state, bool further = fals
     return instance;
 }
 
-// The process's threads by name.
-std::map<std::string, int> ThreadNames()
-{
-    std::map<std::string, int> names;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
-    {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        ++names[name];
-    }
-    return names;
-}
-
 // DistinctColours(Capture(area), step) without the copy of every pixel into an image, which costs
 // more than the paint it waits for (about 25 ms for the whole editor).
 int DistinctColoursOnScreen(juce::Rectangle<int> area, int step)
@@ -83,12 +66,14 @@ int DistinctColoursOnScreen(juce::Rectangle<int> area, int step)
     return static_cast<int>(colours.size());
 }
 
-int ThreadCount()
+// The process's threads by id.
+std::set<std::string> ThreadIds()
 {
-    int count = 0;
-    for (const auto& [name, n] : ThreadNames())
-        count += n;
-    return count;
+    std::set<std::string> ids;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
+        ids.insert(task.path().filename().string());
+    return ids;
 }
 
 // Host request to the editor's first paint on screen (its pixels no longer one colour), for the
@@ -100,7 +85,7 @@ void BM_OpenToFirstPaint(benchmark::State& state)
     juce::AudioPluginInstance* instance = Instance(state, state.range(0) == 1);
     if (instance == nullptr)
         return;
-    const int threadsBefore = ThreadCount();
+    const std::set<std::string> threadsBefore = ThreadIds();
     int open = 0;
     for (auto _ : state)
     {
@@ -130,7 +115,12 @@ void BM_OpenToFirstPaint(benchmark::State& state)
         if (open == 0)
         {
             Pump(1000);
-            state.counters["threads_added_by_editor"] = ThreadCount() - threadsBefore;
+            // New threads still alive, the host's own among them (its window's JUCE timer
+            // thread); a start-up thread that ended meanwhile is not taken off.
+            int added = 0;
+            for (const std::string& id : ThreadIds())
+                added += threadsBefore.count(id) == 0 ? 1 : 0;
+            state.counters["threads_added_by_editor"] = added;
         }
         window.Close();
         Pump(50);
