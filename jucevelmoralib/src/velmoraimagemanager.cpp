@@ -512,7 +512,42 @@ void VelmoraImageManager::CheckPathCase(const std::string& path)
     mVerifiedPaths.insert(path);
 }
 
+namespace {
+thread_local VelmoraImageManager::SizeMemo* tSizeMemo = nullptr;
+} // namespace
+
+VelmoraImageManager::SizeMemo::SizeMemo() : mOwner(tSizeMemo == nullptr)
+{
+    if (mOwner)
+        tSizeMemo = this;
+}
+
+VelmoraImageManager::SizeMemo::~SizeMemo()
+{
+    if (mOwner)
+        tSizeMemo = nullptr;
+}
+
 bool VelmoraImageManager::ReadImageFileSize(const std::string& path, int& width, int& height)
+{
+    SizeMemo* memo = tSizeMemo;
+    if (memo == nullptr)
+        return ProbeImageFileSize(path, width, height);
+    auto found = memo->mSizes.find(path);
+    if (found == memo->mSizes.end())
+    {
+        SizeMemo::Size size;
+        size.mRead = ProbeImageFileSize(path, size.mWidth, size.mHeight);
+        found = memo->mSizes.emplace(path, size).first;
+    }
+    if (!found->second.mRead)
+        return false;
+    width = found->second.mWidth;
+    height = found->second.mHeight;
+    return true;
+}
+
+bool VelmoraImageManager::ProbeImageFileSize(const std::string& path, int& width, int& height)
 {
     ProbeFile file(path);
     if (!file.IsOpen() || file.Size() <= 23)

@@ -109,6 +109,29 @@ public:
     // bounded by the file's size: a truncated or crafted header gives false.
     static bool ReadImageFileSize(const std::string& path, int& width, int& height);
 
+    // While one lives on a thread, ReadImageFileSize reads each path once on that thread: a GUI
+    // build asks the sizes of a few dozen pictures hundreds of times, and its files do not
+    // change meanwhile. Nested ones share the outermost.
+    class SizeMemo
+    {
+    public:
+        SizeMemo();
+        ~SizeMemo();
+        SizeMemo(const SizeMemo&) = delete;
+        SizeMemo& operator=(const SizeMemo&) = delete;
+
+    private:
+        friend class VelmoraImageManager;
+        struct Size
+        {
+            bool mRead = false;
+            int mWidth = 0;
+            int mHeight = 0;
+        };
+        std::map<std::string, Size> mSizes;
+        bool mOwner = false;
+    };
+
     // The named images and series (the edit controller empties them when a view goes away).
     const std::vector<NamedImage>& GetNamedImages() const { return mNamedImages; }
     const std::vector<Strip>& GetStrips() const { return mStrips; }
@@ -129,6 +152,7 @@ public:
 
 private:
     VelmoraImageManager();
+    static bool ProbeImageFileSize(const std::string& path, int& width, int& height);
     void LoadPredefinedImages();
     NamedImage* FindEntry(const std::string& name);
     Strip* FindStrip(const std::string& name);
