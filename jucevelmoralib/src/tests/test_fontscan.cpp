@@ -9,8 +9,8 @@ namespace {
 using namespace Velmora::JuceVelmoraLib;
 
 // The scan builds JUCE's font list on its own thread while this one asks for typefaces at once:
-// the look and feel's lookup and the fonts class wait for it (ThreadSanitizer sees the two
-// threads build the list otherwise). A program of its own, so that here is its first font use.
+// the look and feel's lookup and the fonts class wait for it and get the system's typefaces
+// (run under ThreadSanitizer too). A program of its own, so that here is its first font use.
 TEST(SystemFontScan, TypefacesAskedForAtTheStartWaitForTheScan)
 {
     juce::ScopedJuceInitialiser_GUI juce;

@@ -1105,9 +1105,9 @@ TEST(ControllerShutDown, TwoControllersShareTheLookAndFeelUntilTheLastEnds)
 }
 
 // The first controller reads the system's fonts on a thread of its own. A typeface asked for at
-// once waits for that read (under ThreadSanitizer both would otherwise build JUCE's font list),
-// and so does JUCE's shut-down right after an initialize, which deletes that list. Each test
-// runs in a process of its own: here is the process's first font use.
+// once waits for that read, and so does the shut-down right after an initialize (JUCE's
+// shut-down deletes the list the read builds). Each test runs in a process of its own: here is
+// the process's first font use.
 TEST(ControllerShutDown, TheFirstTypefaceAndTheShutDownWaitForTheFontScan)
 {
     ContentsFolder folder("fonts", SmallContents(true, true, false));
