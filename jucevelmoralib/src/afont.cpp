@@ -34,8 +34,8 @@ struct SystemScan
 {
     std::mutex mMutex;
     std::condition_variable mEnded;
-    bool mRunning = false;
-    std::atomic<bool> mIdle{true};
+    // Changed under the mutex; read without it for the common case of no scan running.
+    std::atomic<bool> mRunning{false};
     bool mExitHookRegistered = false;
 };
 
@@ -67,7 +67,6 @@ void AFont::StartSystemScan()
     if (!scan.mExitHookRegistered)
         scan.mExitHookRegistered = std::atexit(AwaitScanAtExit) == 0;
     scan.mRunning = true;
-    scan.mIdle = false;
     try
     {
         std::thread([&scan] {
@@ -81,7 +80,6 @@ void AFont::StartSystemScan()
             }
             std::lock_guard<std::mutex> ended(scan.mMutex);
             scan.mRunning = false;
-            scan.mIdle = true;
             scan.mEnded.notify_all();
         }).detach();
     }
@@ -89,17 +87,16 @@ void AFont::StartSystemScan()
     {
         // No thread: JUCE scans at the first typeface use instead.
         scan.mRunning = false;
-        scan.mIdle = true;
     }
 }
 
 void AFont::AwaitSystemScan()
 {
     SystemScan& scan = Scan();
-    if (scan.mIdle.load(std::memory_order_acquire))
+    if (!scan.mRunning.load(std::memory_order_acquire))
         return;
     std::unique_lock<std::mutex> lock(scan.mMutex);
-    scan.mEnded.wait(lock, [&scan] { return !scan.mRunning; });
+    scan.mEnded.wait(lock, [&scan] { return !scan.mRunning.load(); });
 }
 
 const std::vector<std::string>& AFont::PackageFontFolders()
