@@ -23,6 +23,21 @@ void Pump(int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
 
+// Pumps until the condition holds or two seconds pass; returns the milliseconds pumped. A loaded
+// machine (or a sanitizer) may run a timer late, never early.
+int PumpUntil(const std::function<bool()>& done)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&start] {
+        return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - start)
+                                    .count());
+    };
+    while (!done() && elapsed() < 2000)
+        Pump(5);
+    return elapsed();
+}
+
 // True when one of JUCE's event descriptors becomes ready within the time: something would
 // wake the message thread.
 bool EventLoopWakesWithin(int milliseconds)
@@ -70,12 +85,16 @@ TEST(MessageTimer, RunsOnTheMessageThreadAndNothingWakesOnceStopped)
     once.startTimer(30);
     CountingMultiTimer multi;
     multi.startTimer(1, 15);
-    multi.startTimer(2, 1000);
+    multi.startTimer(2, 60000);
     EXPECT_TRUE(multi.isTimerRunning(1));
-    EXPECT_EQ(multi.getTimerInterval(2), 1000);
-    Pump(200);
+    EXPECT_EQ(multi.getTimerInterval(2), 60000);
+    const auto start = std::chrono::steady_clock::now();
+    Pump(100);
+    PumpUntil([&] { return fast.mCalls >= 5 && once.mCalls >= 1 && multi.mCalls[1] >= 3; });
+    const auto pumped =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(fast.mCalls, 5);
-    EXPECT_LE(fast.mCalls, 21);
+    EXPECT_LE(fast.mCalls, pumped / 10 + 1) << "a 10 ms timer in " << pumped << " ms";
     EXPECT_TRUE(fast.mOnMessageThread);
     EXPECT_EQ(once.mCalls, 1) << "a timer that stops in its callback";
     EXPECT_FALSE(once.isTimerRunning());
@@ -86,7 +105,7 @@ TEST(MessageTimer, RunsOnTheMessageThreadAndNothingWakesOnceStopped)
     CountingTimer throwing;
     throwing.mAction = [] { throw std::runtime_error("fault"); };
     throwing.startTimer(5);
-    Pump(40);
+    PumpUntil([&throwing] { return throwing.mCalls >= 2; });
     EXPECT_GE(throwing.mCalls, 2);
     throwing.stopTimer();
 
@@ -99,8 +118,8 @@ TEST(MessageTimer, RunsOnTheMessageThreadAndNothingWakesOnceStopped)
     // A timer restarted later runs again.
     const int before = fast.mCalls;
     fast.startTimer(5);
-    EXPECT_TRUE(EventLoopWakesWithin(300));
-    Pump(30);
+    EXPECT_TRUE(EventLoopWakesWithin(2000));
+    PumpUntil([&] { return fast.mCalls > before; });
     EXPECT_GT(fast.mCalls, before);
 }
 
@@ -123,7 +142,8 @@ TEST(MessageTimer, StoppingFromAnotherThreadWaitsForTheRunningCallback)
         timer.stopTimer();
         doneWhenStopped = callbackDone.load();
     });
-    Pump(200);
+    PumpUntil([&callbackDone] { return callbackDone.load(); });
+    Pump(50);
     stopper.join();
     EXPECT_TRUE(doneWhenStopped);
     EXPECT_EQ(timer.mCalls, 1);
@@ -145,12 +165,13 @@ TEST(MessageWakeSignal, RaisesFromAnyThreadRunOnceOnTheMessageThread)
     });
     raiser.join();
     EXPECT_TRUE(EventLoopWakesWithin(100));
+    PumpUntil([&calls] { return calls >= 1; });
     Pump(30);
     EXPECT_EQ(calls, 1) << "raises before the callback ran give one call";
     EXPECT_TRUE(onMessageThread);
     EXPECT_FALSE(EventLoopWakesWithin(100));
     signal.Raise();
-    Pump(30);
+    PumpUntil([&calls] { return calls >= 2; });
     EXPECT_EQ(calls, 2);
 }
 
