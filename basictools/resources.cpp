@@ -140,12 +140,14 @@ void Resources::AddNewResourcesPath(const std::string& folder)
         mSearchFolders.erase(it);
     mSearchFolders.insert(mSearchFolders.begin(), entry);
     mResourcesFolder = entry;
+    ++mChanges;
 }
 
 void Resources::SetResourcesFolder(const std::string& folder)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     mResourcesFolder = (folder.empty() || EndsWithSeparator(folder)) ? folder : folder + "/";
+    ++mChanges;
 }
 
 std::string Resources::GetResourcesFolder()

@@ -5,6 +5,8 @@
 #include "basictools/pathtools.h"
 #include "basictools/stlutils.h"
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -47,6 +49,9 @@ public:
     const std::string& GetProductName() const { return mProductName; }
     const std::string& GetLibraryPath() const { return mLibraryPath; }
     std::vector<std::string> GetSearchFolders();
+    // Grows with every change of the search list or the current folder: what FindFile found
+    // before a change may no longer hold.
+    std::uint64_t GetChangeCount() const { return mChanges.load(); }
 
 private:
     Resources();
@@ -58,6 +63,7 @@ private:
     std::vector<std::string> mSearchFolders;
     std::string mResourcesFolder;
     std::mutex mMutex; // search list and current folder
+    std::atomic<std::uint64_t> mChanges{0};
 };
 
 } // namespace Velmora

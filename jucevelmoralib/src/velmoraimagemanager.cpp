@@ -20,11 +20,6 @@ constexpr const char* kSkinPlaceholder = "__SKIN__";
 constexpr const char* kSizePlaceholder = "__SIZE__";
 constexpr const char* kCaseCheckLocation = "Velmora::JuceVelmoraLib::VelmoraImageManager::CheckPathCase";
 
-bool IsFile(const std::string& path)
-{
-    std::error_code error;
-    return !path.empty() && std::filesystem::is_regular_file(path, error);
-}
 
 bool IsAbsolute(const std::string& path)
 {
@@ -183,7 +178,7 @@ std::string VelmoraImageManager::GetImageFullPath(const std::string& name) const
     else
     {
         std::string folder;
-        if (!Resources::GetInstance()->FindFile(s, folder, true))
+        if (!FindResource(s, folder, true))
             return s;
         candidate = folder + s;
     }
@@ -193,12 +188,11 @@ std::string VelmoraImageManager::GetImageFullPath(const std::string& name) const
 bool VelmoraImageManager::FindImagePath(const std::string& name, std::string& fullName, bool numbered, int warn)
 {
     const std::string s = Substitute(name);
-    Resources* resources = Resources::GetInstance();
     std::string folder;
     if (numbered)
     {
         const std::string first = ImageNameBase(s) + "1" + ImageNameExtension(s);
-        if (resources->FindFile(first, folder, warn != 0))
+        if (FindResource(first, folder, warn != 0))
         {
             folder = MakeAbsolute(folder);
             fullName = folder + name;
@@ -207,7 +201,7 @@ bool VelmoraImageManager::FindImagePath(const std::string& name, std::string& fu
             return true;
         }
     }
-    if (resources->FindFile(s, folder, warn != 0))
+    if (FindResource(s, folder, warn != 0))
     {
         folder = MakeAbsolute(folder);
         fullName = folder + name;
@@ -513,30 +507,75 @@ void VelmoraImageManager::CheckPathCase(const std::string& path)
 }
 
 namespace {
-thread_local VelmoraImageManager::SizeMemo* tSizeMemo = nullptr;
+thread_local VelmoraImageManager::FileMemo* tFileMemo = nullptr;
 } // namespace
 
-VelmoraImageManager::SizeMemo::SizeMemo() : mOwner(tSizeMemo == nullptr)
+VelmoraImageManager::FileMemo::FileMemo() : mOwner(tFileMemo == nullptr)
 {
     if (mOwner)
-        tSizeMemo = this;
+        tFileMemo = this;
 }
 
-VelmoraImageManager::SizeMemo::~SizeMemo()
+VelmoraImageManager::FileMemo::~FileMemo()
 {
     if (mOwner)
-        tSizeMemo = nullptr;
+        tFileMemo = nullptr;
+}
+
+VelmoraImageManager::FileMemo* VelmoraImageManager::CurrentFileMemo()
+{
+    return tFileMemo;
+}
+
+bool VelmoraImageManager::IsFile(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    const auto test = [&path] {
+        std::error_code error;
+        return std::filesystem::is_regular_file(path, error);
+    };
+    FileMemo* memo = CurrentFileMemo();
+    if (memo == nullptr)
+        return test();
+    auto found = memo->mFiles.find(path);
+    if (found == memo->mFiles.end())
+        found = memo->mFiles.emplace(path, test()).first;
+    return found->second;
+}
+
+bool VelmoraImageManager::FindResource(const std::string& name, std::string& folder, bool warn)
+{
+    Resources* resources = Resources::GetInstance();
+    FileMemo* memo = CurrentFileMemo();
+    if (memo == nullptr)
+        return resources->FindFile(name, folder, warn);
+    if (memo->mFindsResources != resources->GetChangeCount())
+    {
+        memo->mFinds.clear();
+        memo->mFindsResources = resources->GetChangeCount();
+    }
+    auto found = memo->mFinds.find(name);
+    if (found == memo->mFinds.end())
+    {
+        FileMemo::Found find;
+        find.mFound = resources->FindFile(name, find.mFolder, warn);
+        found = memo->mFinds.emplace(name, std::move(find)).first;
+    }
+    if (found->second.mFound)
+        folder = found->second.mFolder;
+    return found->second.mFound;
 }
 
 bool VelmoraImageManager::ReadImageFileSize(const std::string& path, int& width, int& height)
 {
-    SizeMemo* memo = tSizeMemo;
+    FileMemo* memo = CurrentFileMemo();
     if (memo == nullptr)
         return ProbeImageFileSize(path, width, height);
     auto found = memo->mSizes.find(path);
     if (found == memo->mSizes.end())
     {
-        SizeMemo::Size size;
+        FileMemo::Size size;
         size.mRead = ProbeImageFileSize(path, size.mWidth, size.mHeight);
         found = memo->mSizes.emplace(path, size).first;
     }

@@ -109,16 +109,17 @@ public:
     // bounded by the file's size: a truncated or crafted header gives false.
     static bool ReadImageFileSize(const std::string& path, int& width, int& height);
 
-    // While one lives on a thread, ReadImageFileSize reads each path once on that thread: a GUI
-    // build asks the sizes of a few dozen pictures hundreds of times, and its files do not
-    // change meanwhile. Nested ones share the outermost.
-    class SizeMemo
+    // While one lives on a thread, what the image calls learn of the files on that thread is
+    // learnt once: each picture's size, whether a path is a file, where a name is found in the
+    // resource folders. A GUI build asks those of a few dozen pictures thousands of times, and
+    // its files do not change meanwhile. Nested ones share the outermost.
+    class FileMemo
     {
     public:
-        SizeMemo();
-        ~SizeMemo();
-        SizeMemo(const SizeMemo&) = delete;
-        SizeMemo& operator=(const SizeMemo&) = delete;
+        FileMemo();
+        ~FileMemo();
+        FileMemo(const FileMemo&) = delete;
+        FileMemo& operator=(const FileMemo&) = delete;
 
     private:
         friend class VelmoraImageManager;
@@ -128,7 +129,15 @@ public:
             int mWidth = 0;
             int mHeight = 0;
         };
+        struct Found
+        {
+            bool mFound = false;
+            std::string mFolder;
+        };
         std::map<std::string, Size> mSizes;
+        std::map<std::string, bool> mFiles;
+        std::map<std::string, Found> mFinds;
+        std::uint64_t mFindsResources = 0; // the resource folders' change count of mFinds
         bool mOwner = false;
     };
 
@@ -153,6 +162,10 @@ public:
 private:
     VelmoraImageManager();
     static bool ProbeImageFileSize(const std::string& path, int& width, int& height);
+    static FileMemo* CurrentFileMemo();
+    // A regular file, and Resources::FindFile, through the thread's memo when there is one.
+    static bool IsFile(const std::string& path);
+    static bool FindResource(const std::string& name, std::string& folder, bool warn);
     void LoadPredefinedImages();
     NamedImage* FindEntry(const std::string& name);
     Strip* FindStrip(const std::string& name);

@@ -241,7 +241,7 @@ void UIBuilder::SetupSlotResources(const std::string& guiFile, const std::string
 bool UIBuilder::BuildUI(const std::string& guiFile, const std::string& instrumentPath, bool resolveResources)
 {
     CTiming timing(kBuildUILocation, kLogNotice, true);
-    const VelmoraImageManager::SizeMemo imageSizes;
+    const VelmoraImageManager::FileMemo imageFiles;
     // A tree shown by an OpenGL root view is not walked by its render thread while it changes.
     std::unique_lock<std::recursive_mutex> treeLock;
     if (mRootComponent != nullptr && mRootComponent->GetRootView() != nullptr)

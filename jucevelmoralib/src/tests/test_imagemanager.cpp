@@ -149,6 +149,49 @@ TEST_F(ImageManagerTest, FoundNamesKeepTheirPlaceholdersAndFollowTheSkin)
     EXPECT_GE(CountMessages("[CONF] File not found on "), 1);
 }
 
+// Within a build's memo the files are looked at once; a skin switch or a new resource folder
+// still changes what is found, and once the memo ends the files are looked at again.
+TEST_F(ImageManagerTest, TheFileMemoAnswersOnceButFollowsTheSkinAndTheResourceFolders)
+{
+    Png("dark/knob.png", juce::Colours::red, 6, 3);
+    images->SetSkin("dark");
+    std::string full;
+    int w = 0, h = 0;
+    {
+        const VelmoraImageManager::FileMemo memo;
+        const VelmoraImageManager::FileMemo nested; // shares the outer one
+        ASSERT_TRUE(images->FindImagePath("__SKIN__/knob.png", full, false, 1));
+        EXPECT_EQ(images->GetImageFullPath("__SKIN__/knob.png"), mRes + "dark/knob.png");
+        ASSERT_TRUE(VelmoraImageManager::ReadImageFileSize(mRes + "dark/knob.png", w, h));
+        EXPECT_EQ(w, 6);
+        EXPECT_EQ(h, 3);
+
+        // Files changed under a live memo are not looked at again...
+        fs::remove(mRes + "dark/knob.png");
+        Png("dark/extra.png", juce::Colours::lime);
+        EXPECT_EQ(images->GetImageFullPath("__SKIN__/knob.png"), mRes + "dark/knob.png");
+        EXPECT_FALSE(images->FindImagePath("__SKIN__/late.png", full, false, 0));
+        Png("dark/late.png", juce::Colours::lime);
+        EXPECT_FALSE(images->FindImagePath("__SKIN__/late.png", full, false, 0));
+        EXPECT_TRUE(VelmoraImageManager::ReadImageFileSize(mRes + "dark/knob.png", w, h));
+
+        // ...but another skin is another name, and another resource folder another search.
+        Png("light/knob.png", juce::Colours::blue);
+        images->SetSkin("light");
+        EXPECT_EQ(images->GetImageFullPath("__SKIN__/knob.png"), mRes + "light/knob.png");
+        const std::string more = mDir / "more/";
+        fs::create_directories(more);
+        GuiTest::WritePng(more + "only.png", 2, 2, juce::Colours::white);
+        EXPECT_FALSE(images->FindImagePath("only.png", full, false, 0));
+        Resources::GetInstance()->AddNewResourcesPath(more);
+        ASSERT_TRUE(images->FindImagePath("only.png", full, false, 0));
+        EXPECT_EQ(full, more + "only.png");
+    }
+    images->SetSkin("dark");
+    EXPECT_FALSE(VelmoraImageManager::ReadImageFileSize(mRes + "dark/knob.png", w, h));
+    EXPECT_TRUE(images->FindImagePath("__SKIN__/late.png", full, false, 0)); // found in mRes, still searched
+}
+
 TEST_F(ImageManagerTest, SeriesResolveAsBasePlusNumberPlusExtension)
 {
     Png("dark/led1.png", juce::Colours::red);
