@@ -20,7 +20,6 @@ constexpr const char* kSkinPlaceholder = "__SKIN__";
 constexpr const char* kSizePlaceholder = "__SIZE__";
 constexpr const char* kCaseCheckLocation = "Velmora::JuceVelmoraLib::VelmoraImageManager::CheckPathCase";
 
-
 bool IsAbsolute(const std::string& path)
 {
     return !path.empty() && (path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':'));
