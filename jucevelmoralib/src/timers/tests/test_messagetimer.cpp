@@ -23,19 +23,13 @@ void Pump(int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
 
-// Pumps until the condition holds or two seconds pass; returns the milliseconds pumped. A loaded
-// machine (or a sanitizer) may run a timer late, never early.
-int PumpUntil(const std::function<bool()>& done)
+// Pumps until the condition holds or two seconds pass. A loaded machine (or a sanitizer) may run
+// a timer late, never early.
+void PumpUntil(const std::function<bool()>& done)
 {
-    const auto start = std::chrono::steady_clock::now();
-    const auto elapsed = [&start] {
-        return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::steady_clock::now() - start)
-                                    .count());
-    };
-    while (!done() && elapsed() < 2000)
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!done() && std::chrono::steady_clock::now() < end)
         Pump(5);
-    return elapsed();
 }
 
 // True when one of JUCE's event descriptors becomes ready within the time: something would
