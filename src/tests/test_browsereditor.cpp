@@ -65,8 +65,10 @@ const juce::Point<int> kInfoType = At(20 + 1500 + 30 + 348, 112 + 110 + 320 + 32
 const juce::Point<int> kInfoBank = At(20 + 1500 + 30 + 348, 112 + 110 + 430 + 32);
 const juce::Point<int> kInfoComments = InfoField(512 + 30, 90);
 const juce::Point<int> kInfoSave = At(20 + 1500 + 30 + 185, 112 + 110 + 836 + 32);
-// The save dialog's box at (700, 360): the name field and the Save button.
+// The save dialog's box at (700, 360): its name, designer and comment fields, and Save.
 const juce::Point<int> kSaveName = At(700 + 40 + 460, 360 + 102 + 28);
+const juce::Point<int> kSaveDesigner = At(700 + 40 + 220, 360 + 198 + 28);
+const juce::Point<int> kSaveComments = At(700 + 40 + 460, 360 + 390 + 88);
 const juce::Point<int> kSaveOk = At(700 + 780 + 90, 360 + 590 + 26);
 // The message box's first button.
 const juce::Point<int> kPopupOk = At(760 + 284 + 88, 540 + 280 + 26);
@@ -310,6 +312,39 @@ TEST_F(BrowserEditor, TheInformationPanelShowsTheSavedPresetAndSavesWhatIsTyped)
     Pump(800);
     DoubleClick(mOrigin + ResultRow(0));
     EXPECT_TRUE(PumpUntil([&] { return LoadedName() == "Warm Strings"; }, 5000)) << LoadedName();
+}
+
+// A host that keeps the keyboard focus in its own window (Ardour gives it back to the plug-in's
+// window only when that window is clicked): the click that brings the focus back puts it into
+// the field clicked, not into the one that had it when the window lost it.
+TEST_F(BrowserEditor, AClickThatBringsTheFocusBackFromTheHostGoesToTheFieldClicked)
+{
+    ClickAt(kSettingsButton);
+    Pump(300);
+    PressKey(XK_Down);
+    PressKey(XK_Return);
+    Pump(400);
+    Retype(kSaveName, "Focus Back");
+    const auto hostHasTheFocus = [this] {
+        Display* display = ProbeDisplay();
+        ASSERT_NE(display, nullptr);
+        const auto hostWindow = reinterpret_cast<::Window>(mWindow->Editor()->getTopLevelComponent()->getWindowHandle());
+        XSetInputFocus(display, hostWindow, RevertToParent, CurrentTime);
+        XSync(display, 0);
+        Pump(300);
+    };
+    hostHasTheFocus();
+    Retype(kSaveDesigner, "Somebody");
+    hostHasTheFocus();
+    ClickAt(kSaveComments);
+    TypeText("Typed after a click");
+    Picture("save-dialog-focus-back");
+    ClickAt(kSaveOk);
+    ASSERT_TRUE(PumpUntil([&] { return !UserPreset("Focus Back").empty(); }, 5000))
+        << "no preset saved under the name typed first; the later typing went into the name field";
+    const std::string saved = ReadText(UserPreset("Focus Back"));
+    EXPECT_TRUE(FileHas(saved, "Somebody")) << saved;
+    EXPECT_TRUE(FileHas(saved, "Typed after a click")) << saved;
 }
 
 // With the loaded preset filtered out of the list and nothing selected, the information panel

@@ -5,6 +5,7 @@
 // onto the host's run loop while the editor is open.
 
 #include "jucevelmoralib/src/dirovirarizov/rootviews.h"
+#include "wrapperlib/src/gui/clickfocuskeeper.h"
 #include "wrapperlib/src/gui/standalonehostnotifier.h"
 #include "wrapperlib/src/vst3/pluginmessagethread.h"
 
@@ -117,6 +118,7 @@ private:
     // Set while the host sizes the view (onSize, setFrame): the root follows those sizes only.
     bool mSizingFromHost = false;
     Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
+    ClickFocusKeeper mClickFocus{*this};
 };
 
 } // namespace Velmora::WrapperLib

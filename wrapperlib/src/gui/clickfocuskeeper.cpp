@@ -1,0 +1,72 @@
+#include "wrapperlib/src/gui/clickfocuskeeper.h"
+
+namespace Velmora::WrapperLib {
+
+namespace {
+
+// The window's focus-in follows the click within a few event round trips; a later focus move is
+// the user's or the GUI's own.
+constexpr juce::uint32 kFocusInDelayMs = 1000;
+
+} // namespace
+
+ClickFocusKeeper::ClickFocusKeeper(juce::Component& window) : mWindow(window)
+{
+    mWindow.addMouseListener(this, true);
+    mWindow.addKeyListener(this);
+    juce::Desktop::getInstance().addFocusChangeListener(this);
+}
+
+ClickFocusKeeper::~ClickFocusKeeper()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
+    mWindow.removeKeyListener(this);
+    mWindow.removeMouseListener(this);
+}
+
+void ClickFocusKeeper::Forget()
+{
+    mClicked = nullptr;
+    mRestored = nullptr;
+}
+
+void ClickFocusKeeper::mouseDown(const juce::MouseEvent& event)
+{
+    Forget();
+    auto* peer = mWindow.getPeer();
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (peer == nullptr || focused == nullptr || !mWindow.isParentOf(focused))
+        return;
+    // Only a click that took the focus is kept (a field may hand it to its own editor).
+    juce::Component* clickedOn = event.eventComponent;
+    if (focused != clickedOn && !focused->isParentOf(clickedOn) && !clickedOn->isParentOf(focused))
+        return;
+    // What the window's focus-in would give the focus to. The window itself stands for nothing
+    // kept: then the focus-in leaves the focus where it is inside.
+    auto* restored = peer->getLastFocusedSubcomponent();
+    if (restored == focused || restored == &mWindow)
+        return;
+    mClicked = focused;
+    mRestored = restored;
+    mClickTime = juce::Time::getMillisecondCounter();
+}
+
+bool ClickFocusKeeper::keyPressed(const juce::KeyPress&, juce::Component*)
+{
+    Forget();
+    return false;
+}
+
+void ClickFocusKeeper::globalFocusChanged(juce::Component* focused)
+{
+    juce::Component* clicked = mClicked.get();
+    if (clicked == nullptr || focused == clicked)
+        return;
+    const bool restoredByWindow = focused != nullptr && focused == mRestored.get();
+    const bool inTime = juce::Time::getMillisecondCounter() - mClickTime <= kFocusInDelayMs;
+    Forget();
+    if (restoredByWindow && inTime && clicked->isShowing() && clicked->getWantsKeyboardFocus())
+        clicked->grabKeyboardFocus();
+}
+
+} // namespace Velmora::WrapperLib

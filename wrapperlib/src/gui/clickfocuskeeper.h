@@ -1,0 +1,36 @@
+#pragma once
+
+// Keeps the keyboard focus in the field a click gave it to when the click also brings the
+// window's focus back from the host. JUCE's window, once the system's focus-in arrives, gives the
+// focus to the component that had it when the window lost it; that focus-in comes after the
+// click and would undo it.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace Velmora::WrapperLib {
+
+class ClickFocusKeeper : private juce::MouseListener, private juce::KeyListener, private juce::FocusChangeListener
+{
+public:
+    // The window is the component on the desktop; it outlives the keeper.
+    explicit ClickFocusKeeper(juce::Component& window);
+    ~ClickFocusKeeper() override;
+
+    ClickFocusKeeper(const ClickFocusKeeper&) = delete;
+    ClickFocusKeeper& operator=(const ClickFocusKeeper&) = delete;
+
+private:
+    void mouseDown(const juce::MouseEvent& event) override;
+    // A key typed meanwhile may move the focus itself (Tab).
+    bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
+    void globalFocusChanged(juce::Component* focused) override;
+    void Forget();
+
+    juce::Component& mWindow;
+    // The component the last click gave the focus to, and the one the window would give it to.
+    juce::WeakReference<juce::Component> mClicked;
+    juce::WeakReference<juce::Component> mRestored;
+    juce::uint32 mClickTime = 0;
+};
+
+} // namespace Velmora::WrapperLib
