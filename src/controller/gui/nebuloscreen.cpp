@@ -136,6 +136,13 @@ void NebuloScreen::UpdateViewFromModel(std::uint32_t /*paramId*/)
     });
 }
 
+std::string NebuloScreen::GetValueAsText(std::uint32_t paramId)
+{
+    JuceVelmoraLib::IParameterController* controller = GetParamController(paramId);
+    const MappingTools::Mapping& mapping = controller->GetMapping();
+    return mapping.FormatValue(mapping.NormalizedToValue(controller->GetValue()), false);
+}
+
 void NebuloScreen::timerCallback()
 {
     Guarded("NebuloScreen::timerCallback", [&] {

@@ -38,6 +38,8 @@ public:
     void resizedChildren() override;
     void Paint(juce::Graphics& graphics) override;
     void UpdateViewFromModel(std::uint32_t paramId) override;
+    // A parameter's value through its display mapping (the read-out's text), as the sliders give it.
+    std::string GetValueAsText(std::uint32_t paramId) override;
     // One step of the trail collapse.
     void timerCallback() override;
 

@@ -181,6 +181,23 @@ TEST_F(ProductGuiTest, NebuloRecordsAMoveOnlyWhenBothCoordinatesChange)
     ExpectPoint(screen->GetTrailPoint(NebuloScreen::kTrailLength - 4), 0.0f, 0.0f, "older points are still empty");
 }
 
+// The read-out over the screen gives the position as the parameter shows it (0 to 100 %, no
+// decimals), not the raw value between 0 and 1.
+TEST_F(ProductGuiTest, NebuloReadOutShowsThePositionThroughTheParametersMapping)
+{
+    Velmora::WrapperLib::ParamDescriptor& x = mParamsModel.mDesc->mVstParamDescriptors[0];
+    x.mMapping = Velmora::MappingTools::Mapping(0.0f, 100.0f, "linear");
+    x.mMapping.SetPrecision(0, -1);
+    x.mUnitName = "%";
+    ASSERT_TRUE(Build(NebuloElement(100, 100))) << mBuilder->GetLastError();
+    IViewControlled* screen = Find<NebuloScreen>("Nebulo");
+    ASSERT_NE(screen, nullptr);
+    Set("NebuloX", 0.25f);
+    EXPECT_EQ(screen->GetTooltip(), "NebuloX: 25 %");
+    Set("NebuloX", 1.0f);
+    EXPECT_EQ(screen->GetTooltip(), "NebuloX: 100 %");
+}
+
 TEST_F(ProductGuiTest, NebuloTrailCollapsesIntoTheDotTickByTick)
 {
     ASSERT_TRUE(Build(NebuloElement(100, 100))) << mBuilder->GetLastError();
