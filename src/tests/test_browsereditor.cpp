@@ -347,6 +347,29 @@ TEST_F(BrowserEditor, AClickThatBringsTheFocusBackFromTheHostGoesToTheFieldClick
     EXPECT_TRUE(FileHas(saved, "Typed after a click")) << saved;
 }
 
+// The about box opens from the toolbar's "?" and closes on a click: on its text, as it says, or
+// beside it.
+TEST_F(BrowserEditor, TheAboutBoxClosesOnAClickOnItOrBesideIt)
+{
+    const juce::Rectangle<int> box{At(800, 520) + mOrigin, At(1600, 940) + mOrigin};
+    for (const juce::Point<int> click : {At(1200, 880), At(400, 1300)})
+    {
+        // The page under the box as it shows with the pointer where the click will be.
+        PointerMove(mOrigin + click);
+        Pump(300);
+        const juce::Image closed = Capture(box);
+        ClickAt(At(2308 + 36, 24 + 26));
+        Pump(500);
+        ASSERT_FALSE(ChangedArea(closed, Capture(box)).isEmpty()) << "the about box does not open";
+        Picture("about-open");
+        ClickAt(click);
+        Pump(500);
+        EXPECT_TRUE(ChangedArea(closed, Capture(box)).isEmpty()) << "the about box stays open after a click at " << click.toString();
+        PressKey(XK_Escape);
+        Pump(300);
+    }
+}
+
 // With the loaded preset filtered out of the list and nothing selected, the information panel
 // shows that preset with its characteristics, as while its row was selected.
 TEST_F(BrowserEditor, TheLoadedPresetOutOfTheListKeepsItsCharacteristicsInThePanel)

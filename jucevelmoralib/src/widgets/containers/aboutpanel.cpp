@@ -9,10 +9,14 @@ namespace Velmora::JuceVelmoraLib {
 AboutPanel::AboutPanel(const std::string& name)
     : ATopLevelComponent(name, true, true, false, false, true)
 {
+    // The panel covers its parent, and with it the transparent panel behind: a click beside the
+    // content is the panel's own.
+    AddSmartComponentListener(this);
 }
 
 AboutPanel::~AboutPanel()
 {
+    RemoveSmartComponentListener(this);
     if (mContent != nullptr)
         mContent->RemoveSmartComponentListener(this);
     if (mScrollableContent != nullptr)

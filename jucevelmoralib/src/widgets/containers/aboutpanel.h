@@ -1,7 +1,7 @@
 #pragma once
 
 // The about box ("aboutpanel"): an overlay that fills in the version texts of its children
-// and closes when its content is clicked.
+// and closes when it is clicked, on its content or beside it.
 
 #include "jucevelmoralib/src/widgets/containers/atoplevelcomponent.h"
 

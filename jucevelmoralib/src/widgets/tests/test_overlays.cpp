@@ -310,6 +310,10 @@ TEST_F(OverlayTest, AboutPanelFillsEmptyVersionTextsAndClosesOnAClick)
     about->OpenComponent({});
     content->mouseUp(MouseAt(*content, 1, 1));
     EXPECT_FALSE(about->isVisible());
+    // The panel covers the window: a click beside the content lands on the panel itself.
+    about->OpenComponent({});
+    about->mouseUp(MouseAt(*about, 1, 1));
+    EXPECT_FALSE(about->isVisible());
 }
 
 } // namespace
