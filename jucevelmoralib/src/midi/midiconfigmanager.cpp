@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 namespace Velmora::JuceVelmoraLib {
@@ -88,6 +89,74 @@ std::uint32_t GetInt(const std::uint8_t* in)
     for (int i = 0; i < 4; ++i)
         value |= static_cast<std::uint32_t>(in[i]) << (8 * i);
     return value;
+}
+
+bool SameRecord(const MidiConfigRecord& a, const MidiConfigRecord& b)
+{
+    if (std::memcmp(a.name, b.name, sizeof(a.name)) != 0)
+        return false;
+    for (std::int32_t i = 0; i < kNbAssignableControllers; ++i)
+    {
+        const MidiAssignmentEntry& x = a.entries[i];
+        const MidiAssignmentEntry& y = b.entries[i];
+        if (x.assigned != y.assigned || x.paramId != y.paramId || x.relative != y.relative || x.min != y.min ||
+            x.max != y.max || x.takeover != y.takeover)
+            return false;
+    }
+    return true;
+}
+
+// The records of the process's managers: equal ones are one record (every instance reads the same
+// files), kept while a manager holds it. Never destroyed: managers may end after the statics.
+class SharedRecords
+{
+public:
+    static SharedRecords& Get()
+    {
+        static SharedRecords& records = *new SharedRecords;
+        return records;
+    }
+
+    std::shared_ptr<const MidiConfigRecord> Share(const MidiConfigRecord& record)
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mRecords.erase(std::remove_if(mRecords.begin(), mRecords.end(), [](const auto& r) { return r.expired(); }),
+                       mRecords.end());
+        for (const auto& weak : mRecords)
+            if (auto shared = weak.lock(); shared != nullptr && SameRecord(*shared, record))
+                return shared;
+        std::shared_ptr<const MidiConfigRecord> made = std::make_shared<MidiConfigRecord>(record);
+        mRecords.push_back(made);
+        return made;
+    }
+
+    // The record made the holder's own to edit: itself when no other manager holds it (it leaves
+    // the shared ones), else a copy put in its place. Records are made mutable, shared or not.
+    MidiConfigRecord& Own(std::shared_ptr<const MidiConfigRecord>& record)
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        const auto shared = std::find_if(mRecords.begin(), mRecords.end(),
+                                         [&](const auto& weak) { return weak.lock() == record; });
+        if (shared != mRecords.end())
+        {
+            // Only the pool's lock can add a holder, and it is held here.
+            if (record.use_count() == 1)
+                mRecords.erase(shared);
+            else
+                record = std::make_shared<MidiConfigRecord>(*record);
+        }
+        return const_cast<MidiConfigRecord&>(*record);
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<std::weak_ptr<const MidiConfigRecord>> mRecords;
+};
+
+const MidiConfigRecord& EmptyRecord()
+{
+    static const MidiConfigRecord& empty = *new MidiConfigRecord;
+    return empty;
 }
 
 // Reader errors carry the reader's qualified name.
@@ -341,12 +410,12 @@ void AddMidiConfigToXmlDocument(XmlDocument* document, XmlNode* parent, const Mi
 MidiConfigManager::MidiConfigManager() = default;
 MidiConfigManager::~MidiConfigManager() = default;
 
-std::vector<MidiConfigRecord>& MidiConfigManager::List(MidiConfigList list)
+MidiConfigManager::RecordList& MidiConfigManager::List(MidiConfigList list)
 {
     return list == MidiConfigList::kUser ? mConfigs : mControllerConfigs;
 }
 
-const std::vector<MidiConfigRecord>& MidiConfigManager::List(MidiConfigList list) const
+const MidiConfigManager::RecordList& MidiConfigManager::List(MidiConfigList list) const
 {
     return list == MidiConfigList::kUser ? mConfigs : mControllerConfigs;
 }
@@ -359,9 +428,9 @@ void MidiConfigManager::UpdateCurrentIndexes()
 
 std::int32_t MidiConfigManager::FindMIDIConfigIndex(const std::string& name, MidiConfigList list) const
 {
-    const std::vector<MidiConfigRecord>& records = List(list);
+    const RecordList& records = List(list);
     for (std::size_t i = 0; i < records.size(); ++i)
-        if (records[i].HasName(name))
+        if (records[i]->HasName(name))
             return static_cast<std::int32_t>(i);
     return -1;
 }
@@ -371,21 +440,22 @@ void MidiConfigManager::DeleteMIDIConfig(const std::string& name)
     const std::int32_t index = FindMIDIConfigIndex(name, MidiConfigList::kUser);
     if (index < 0)
         return;
-    const bool wasCurrent = mConfigs[static_cast<std::size_t>(index)].HasName(mCurrentConfigName);
+    const bool wasCurrent = mConfigs[static_cast<std::size_t>(index)]->HasName(mCurrentConfigName);
     mConfigs.erase(mConfigs.begin() + index);
     if (wasCurrent && static_cast<std::size_t>(index) < mConfigs.size())
-        mCurrentConfigName = mConfigs[static_cast<std::size_t>(index)].GetName();
+        mCurrentConfigName = mConfigs[static_cast<std::size_t>(index)]->GetName();
     UpdateCurrentIndexes();
 }
 
 void MidiConfigManager::SetMIDIConfig(const std::string& name, const MidiConfigRecord& record, MidiConfigList list)
 {
-    std::vector<MidiConfigRecord>& records = List(list);
+    RecordList& records = List(list);
     const std::int32_t index = FindMIDIConfigIndex(name, list);
+    auto shared = SharedRecords::Get().Share(record);
     if (index >= 0)
-        records[static_cast<std::size_t>(index)] = record;
+        records[static_cast<std::size_t>(index)] = std::move(shared);
     else
-        records.push_back(record);
+        records.push_back(std::move(shared));
     UpdateCurrentIndexes();
 }
 
@@ -407,7 +477,7 @@ bool MidiConfigManager::ExistsMIDIConfig(const std::string& name) const
 const MidiConfigRecord& MidiConfigManager::GetMIDIConfig(const std::string& name, MidiConfigList list) const
 {
     const std::int32_t index = FindMIDIConfigIndex(name, list);
-    return index >= 0 ? List(list)[static_cast<std::size_t>(index)] : mEmptyConfig;
+    return index >= 0 ? *List(list)[static_cast<std::size_t>(index)] : EmptyRecord();
 }
 
 const MidiConfigRecord& MidiConfigManager::GetMIDIConfig(const std::string& name) const
@@ -419,8 +489,8 @@ std::vector<std::string> MidiConfigManager::GetMIDIConfigNames() const
 {
     std::vector<std::string> names;
     names.reserve(mConfigs.size());
-    for (const MidiConfigRecord& record : mConfigs)
-        names.push_back(record.GetName());
+    for (const auto& record : mConfigs)
+        names.push_back(record->GetName());
     return names;
 }
 
@@ -431,7 +501,7 @@ std::int32_t MidiConfigManager::GetNbMIDIConfigs() const
 
 const MidiConfigRecord& MidiConfigManager::GetCurrentMIDIConfig() const
 {
-    return mCurrentIndex >= 0 ? mConfigs[static_cast<std::size_t>(mCurrentIndex)] : mEmptyConfig;
+    return mCurrentIndex >= 0 ? *mConfigs[static_cast<std::size_t>(mCurrentIndex)] : EmptyRecord();
 }
 
 const std::string& MidiConfigManager::GetCurrentMIDIConfigName() const
@@ -462,8 +532,8 @@ void MidiConfigManager::SetCurrentControllerMIDIConfig(const std::string& name)
 
 const MidiConfigRecord& MidiConfigManager::GetCurrentControllerMIDIConfig() const
 {
-    return mCurrentControllerIndex >= 0 ? mControllerConfigs[static_cast<std::size_t>(mCurrentControllerIndex)]
-                                        : mEmptyConfig;
+    return mCurrentControllerIndex >= 0 ? *mControllerConfigs[static_cast<std::size_t>(mCurrentControllerIndex)]
+                                        : EmptyRecord();
 }
 
 bool MidiConfigManager::ExistsControllerMIDIConfig(const std::string& name) const
@@ -476,12 +546,12 @@ MidiConfigRecord& MidiConfigManager::EditableCurrent()
     if (mCurrentIndex < 0)
     {
         // Edits without a current configuration are kept under the current (empty) name.
-        MidiConfigRecord record = mEmptyConfig;
-        record.SetName(mCurrentConfigName);
-        mConfigs.push_back(record);
+        auto record = std::make_shared<MidiConfigRecord>(EmptyRecord());
+        record->SetName(mCurrentConfigName);
+        mConfigs.push_back(std::move(record));
         UpdateCurrentIndexes();
     }
-    return mConfigs[static_cast<std::size_t>(mCurrentIndex)];
+    return SharedRecords::Get().Own(mConfigs[static_cast<std::size_t>(mCurrentIndex)]);
 }
 
 void MidiConfigManager::SetMIDICCRelative(bool relative, std::int32_t controller, std::int32_t channel)
@@ -679,14 +749,14 @@ const MidiAssignmentEntry* MidiConfigManager::FindIncomingAssignment(std::int32_
     const std::size_t index = static_cast<std::size_t>(channel * kNbControllersPerChannel + controller);
     if (mCurrentIndex >= 0)
     {
-        const MidiAssignmentEntry& cell = mConfigs[static_cast<std::size_t>(mCurrentIndex)].entries[index];
+        const MidiAssignmentEntry& cell = mConfigs[static_cast<std::size_t>(mCurrentIndex)]->entries[index];
         if (cell.IsAssigned())
             return &cell;
     }
     if (mCurrentControllerIndex >= 0)
     {
         const MidiAssignmentEntry& cell =
-            mControllerConfigs[static_cast<std::size_t>(mCurrentControllerIndex)].entries[index];
+            mControllerConfigs[static_cast<std::size_t>(mCurrentControllerIndex)]->entries[index];
         if (cell.IsAssigned())
             return &cell;
     }
@@ -890,8 +960,8 @@ bool MidiConfigManager::WriteDocument(const std::string& path, const std::string
         {
             XmlNode* defaultNode = XmlTools::AppendNode(&document, "defaultmidiconfig", root);
             XmlTools::AppendAttribute(&document, defaultNode, "name", defaultName);
-            for (const MidiConfigRecord& record : mConfigs)
-                AddMidiConfigToXmlDocument(&document, root, record);
+            for (const auto& record : mConfigs)
+                AddMidiConfigToXmlDocument(&document, root, *record);
         }
         else
             AddMidiConfigToXmlDocument(&document, root, *single);

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -135,7 +136,7 @@ public:
     virtual void SetMIDIConfig(const std::string& name, const MidiConfigRecord& record);
     virtual bool ExistsMIDIConfig(const std::string& name, MidiConfigList list) const;
     virtual bool ExistsMIDIConfig(const std::string& name) const;
-    // The record of that name, else the empty record. Valid until the list changes.
+    // The record of that name, else the empty record. Valid until the list or the record changes.
     virtual const MidiConfigRecord& GetMIDIConfig(const std::string& name, MidiConfigList list) const;
     virtual const MidiConfigRecord& GetMIDIConfig(const std::string& name) const;
     virtual std::vector<std::string> GetMIDIConfigNames() const;
@@ -214,17 +215,20 @@ public:
     static constexpr const char* kCurrentlyUsedConfigName = "Currently Used";
 
 protected:
-    MidiConfigRecord mEmptyConfig;
+    // A list's records are shared with every manager of the process that holds an equal one;
+    // an edit works on the manager's own copy (EditableCurrent).
+    using RecordList = std::vector<std::shared_ptr<const MidiConfigRecord>>;
+
     std::string mCurrentConfigName;
-    std::vector<MidiConfigRecord> mConfigs;
+    RecordList mConfigs;
     std::string mCurrentControllerConfigName;
-    std::vector<MidiConfigRecord> mControllerConfigs;
+    RecordList mControllerConfigs;
     std::int32_t mGlobalTakeoverMode = kTakeoverNone;
     std::array<TakeoverState, MidiAssignmentConfig::kNbAssignableControllers> mTakeoverStates;
 
 private:
-    std::vector<MidiConfigRecord>& List(MidiConfigList list);
-    const std::vector<MidiConfigRecord>& List(MidiConfigList list) const;
+    RecordList& List(MidiConfigList list);
+    const RecordList& List(MidiConfigList list) const;
     // The current user record to edit (created under the current name when absent).
     MidiConfigRecord& EditableCurrent();
     void UpdateCurrentIndexes();

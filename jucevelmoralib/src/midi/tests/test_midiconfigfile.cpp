@@ -174,6 +174,55 @@ TEST_F(MidiFileTest, FactoryDefaultAndEmptyAreNotReplacedByTheUserFile)
     EXPECT_EQ(mManager.GetMIDIConfigNames(), std::vector<std::string>({"Default", "Empty", "Mine"}));
 }
 
+// Managers that read one file share its records; each one's edits (MIDI learn, ranges, a
+// removed cell) stay its own, and a manager that reads the file later gets the file's table.
+TEST_F(MidiFileTest, ManagersThatReadOneFileKeepTheirEditsApart)
+{
+    const std::string path = Write("plugin.prefmidi.xml",
+                                   Doc("<midiconfig name=\"Default\"><assignment controller=\"7\" channel=\"0\" "
+                                       "paramid=\"12\"/></midiconfig>",
+                                       "Default"));
+    const auto fileTable = [](const MidiConfigManager& manager) {
+        const MidiConfigRecord& record = manager.GetCurrentMIDIConfig();
+        return record.GetName() == "Default" && record.Cell(7, 0).IsAssigned() && record.Cell(7, 0).paramId == 12 &&
+               !record.Cell(8, 0).IsAssigned() && record.Cell(7, 0).max == 127;
+    };
+    MidiConfigManager first;
+    MidiConfigManager second;
+    ASSERT_TRUE(first.LoadMIDIConfigs(path));
+    ASSERT_TRUE(second.LoadMIDIConfigs(path));
+    EXPECT_EQ(&first.GetCurrentMIDIConfig(), &second.GetCurrentMIDIConfig());
+
+    EXPECT_TRUE(first.LearnAssignment(30, 8, 0));
+    first.SetMIDICCMinMax(0.0f, 0.5f, 7, 0);
+    EXPECT_EQ(first.GetAssignedParamId(8, 0), 30);
+    EXPECT_EQ(first.GetCurrentMIDIConfig().Cell(7, 0).max, 64);
+    EXPECT_TRUE(fileTable(second));
+
+    EXPECT_TRUE(second.SetMIDICCAssigned(12, -1, -1));
+    EXPECT_EQ(second.GetAssignedParamId(7, 0), -1);
+    EXPECT_EQ(first.GetAssignedParamId(7, 0), 12);
+    EXPECT_EQ(first.GetAssignedParamId(8, 0), 30);
+
+    // The last holder of the file's record edits it without a copy; a later reader still gets
+    // the file's table.
+    {
+        MidiConfigManager only;
+        ASSERT_TRUE(only.LoadMIDIConfigs(path));
+        ASSERT_TRUE(fileTable(only));
+        EXPECT_TRUE(only.SetMIDICCAssigned(40, 9, 1));
+        MidiConfigManager later;
+        ASSERT_TRUE(later.LoadMIDIConfigs(path));
+        EXPECT_TRUE(fileTable(later));
+        EXPECT_EQ(later.GetAssignedParamId(9, 1), -1);
+        EXPECT_EQ(only.GetAssignedParamId(9, 1), 40);
+    }
+    MidiConfigManager last;
+    ASSERT_TRUE(last.LoadMIDIConfigs(path));
+    EXPECT_TRUE(fileTable(last));
+    EXPECT_EQ(last.GetMIDIConfigNames(), std::vector<std::string>({"Default", "Empty"}));
+}
+
 TEST_F(MidiFileTest, AnEmptyDefaultNameSelectsEmpty)
 {
     const std::string path = Write("p.xml", Doc("", ""));
