@@ -44,23 +44,12 @@ std::size_t Length16(const Steinberg::Vst::TChar* text)
 
 // The process's list equal to names: item lists repeat over parameters and instances. The lists
 // are never destroyed: a host may destroy an instance from an exit handler or a static destructor.
-std::shared_ptr<const std::vector<std::string>> ShareValueNames(const std::vector<std::string>& names)
+const std::vector<std::string>* ShareValueNames(const std::vector<std::string>& names)
 {
-    static const auto& empty =
-        *new std::shared_ptr<const std::vector<std::string>>(std::make_shared<const std::vector<std::string>>());
-    if (names.empty())
-        return empty;
     static std::mutex& mutex = *new std::mutex;
-    static auto& lists = *new std::map<std::vector<std::string>, std::weak_ptr<const std::vector<std::string>>>;
+    static auto& lists = *new std::set<std::vector<std::string>>;
     const std::lock_guard<std::mutex> lock(mutex);
-    auto& entry = lists[names];
-    auto shared = entry.lock();
-    if (shared == nullptr)
-    {
-        shared = std::make_shared<const std::vector<std::string>>(names);
-        entry = shared;
-    }
-    return shared;
+    return &*lists.insert(names).first;
 }
 
 } // namespace
@@ -288,7 +277,6 @@ VstParam::VstParam(std::uint32_t id, bool isDiscrete, const std::string& name, c
     , mMapping(ShareMapping(mapping))
     , mDefaultNormalized(static_cast<double>(defaultValue))
     , mFlags(flags)
-    , mStepCount(std::max<std::int32_t>(static_cast<std::int32_t>(valueNames.size()) - 1, 0))
     , mUnitId(unitId)
 {
     Store(std::clamp(static_cast<double>(defaultValue), 0.0, 1.0));
@@ -308,11 +296,16 @@ Steinberg::Vst::ParameterInfo VstParam::getInfo() const
     CopyToString128(title, info.title);
     CopyToString128(title, info.shortTitle);
     CopyToString128(Utf8ToUtf16(*mUnitName), info.units);
-    info.stepCount = mStepCount;
+    info.stepCount = StepCount();
     info.defaultNormalizedValue = mDefaultNormalized;
     info.unitId = mUnitId;
     info.flags = mFlags;
     return info;
+}
+
+std::int32_t VstParam::StepCount() const
+{
+    return std::max<std::int32_t>(static_cast<std::int32_t>(mValueNames->size()) - 1, 0);
 }
 
 void VstParam::Store(Steinberg::Vst::ParamValue value)
@@ -442,7 +435,7 @@ bool VstParam::fromString(const Steinberg::Vst::TChar* string, Steinberg::Vst::P
     if (std::sscanf(ascii.c_str(), "%lld", &number) != 1)
         return false;
     // A negative index names no item.
-    if (number < 0 || number > mStepCount)
+    if (number < 0 || number > StepCount())
         return false;
     valueNormalized = toNormalized(static_cast<double>(number));
     return true;

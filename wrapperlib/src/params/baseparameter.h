@@ -92,8 +92,8 @@ protected:
     // and never destroyed. A parameter given another name keeps it in mRename.
     const std::string* mName;
     std::unique_ptr<std::string> mRename;
-    // Shared by every parameter of the process with the same names (never changed).
-    std::shared_ptr<const std::vector<std::string>> mValueNames;
+    // Shared by every parameter of the process with the same names (never changed or destroyed).
+    const std::vector<std::string>* mValueNames;
     const std::string* mUnitName;
     ParamValue mValue;
 
@@ -164,6 +164,8 @@ public:
 
 private:
     void Store(Steinberg::Vst::ParamValue value);
+    // One less than the number of value names; 0 for a continuous parameter.
+    std::int32_t StepCount() const;
 
     // Shared by every host parameter of the process with the same mapping (never destroyed).
     const MappingTools::Mapping* mMapping;
@@ -171,7 +173,6 @@ private:
     Steinberg::Vst::ParamValue mDefaultNormalized = 0.0;
     std::atomic<Steinberg::Vst::ParamValue> mShared{0.0};
     std::int32_t mFlags = 0;
-    std::int32_t mStepCount = 0;
     std::int32_t mUnitId = 0;
 };
 

@@ -21,7 +21,7 @@ public:
     ParamValue(float value); // NOLINT: implicit on purpose, values are built from floats everywhere
     ParamValue(const ParamValue& other);
     ParamValue& operator=(const ParamValue& other);
-    virtual ~ParamValue();
+    ~ParamValue();
 
     void SetFloat(float value);
     // size bytes copied from bytes, or size zero bytes when bytes is null.

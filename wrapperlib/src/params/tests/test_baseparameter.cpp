@@ -140,7 +140,12 @@ TEST(VstParamTest, DiscreteConversions)
     EXPECT_EQ(single->toPlain(0.9), 0.0);
 
     std::unique_ptr<VstParam> four = Discrete({"a", "b", "c", "d"});
+    EXPECT_EQ(four->getInfo().stepCount, 3);
     EXPECT_EQ(four->toPlain(0.5), 2.0);
+    double last = -5.0;
+    EXPECT_TRUE(four->fromString(reinterpret_cast<const Steinberg::Vst::TChar*>(u"3"), last));
+    EXPECT_EQ(last, 1.0);
+    EXPECT_FALSE(four->fromString(reinterpret_cast<const Steinberg::Vst::TChar*>(u"4"), last));
     EXPECT_EQ(NormalizedToDiscreteIndex(-0.1f, 4), 0);
     // Outside the 32-bit range the index is the most negative integer, raised to 0.
     EXPECT_EQ(NormalizedToDiscreteIndex(1e12f, 4), 0);
