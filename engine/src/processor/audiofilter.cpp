@@ -573,22 +573,23 @@ void HalcyonAudioFilter::SetHoldPedal(bool down) {
 void HalcyonAudioFilter::OnModuleData(int program, int slot, int /*moduleByte*/, const std::uint8_t* payload,
                                       int size) {
     // Output values: upper set from kernel program 1, lower set from the others.
-    float* set = mOutputValues + (program == 1 ? 0 : 6);
+    std::atomic<float>* set = mOutputValues + (program == 1 ? 0 : 6);
+    const auto put = [set](int index, float value) { set[index].store(value, std::memory_order_relaxed); };
     switch (slot) {
     case 23:
         if (size >= 4)
-            set[5] = static_cast<float>(ReadU32(payload)) / 16384.0f;
+            put(5, static_cast<float>(ReadU32(payload)) / 16384.0f);
         break;
     case 24:
         if (size >= 4)
-            set[4] = static_cast<float>(static_cast<std::int32_t>(ReadU32(payload))) * (1.0f / 31.0f);
+            put(4, static_cast<float>(static_cast<std::int32_t>(ReadU32(payload))) * (1.0f / 31.0f));
         break;
     case 25:
         if (size >= 16) {
-            set[0] = static_cast<float>(ReadU32(payload)) / 16384.0f;
-            set[1] = static_cast<float>(ReadU32(payload + 4)) / 16384.0f;
-            set[2] = 2.0f * (static_cast<float>(ReadU32(payload + 8)) / 16384.0f) - 1.0f;
-            set[3] = 2.0f * (static_cast<float>(ReadU32(payload + 12)) / 16384.0f) - 1.0f;
+            put(0, static_cast<float>(ReadU32(payload)) / 16384.0f);
+            put(1, static_cast<float>(ReadU32(payload + 4)) / 16384.0f);
+            put(2, 2.0f * (static_cast<float>(ReadU32(payload + 8)) / 16384.0f) - 1.0f);
+            put(3, 2.0f * (static_cast<float>(ReadU32(payload + 12)) / 16384.0f) - 1.0f);
         }
         break;
     case 40: {

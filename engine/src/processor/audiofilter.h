@@ -286,7 +286,8 @@ public:
 
     void OnModuleData(int program, int slot, int moduleByte, const std::uint8_t* payload, int size) override;
 
-    float OutputValue(int index) const { return mOutputValues[index]; }
+    // Read on any thread: the processor answers the output ids with these.
+    float OutputValue(int index) const { return mOutputValues[index].load(std::memory_order_relaxed); }
     float StateVersion() const { return mStateVersion.load(); }
     // Multi settings the key-state report depends on.
     void SetMultiLayout(int multiMode, int splitKey) {
@@ -305,7 +306,7 @@ private:
     int mLastStatus = -1;
     std::atomic<int> mMultiMode{0};
     std::atomic<int> mSplitKey{60};
-    float mOutputValues[kNumOutputValues] = {};
+    std::atomic<float> mOutputValues[kNumOutputValues] = {};   // written by the audio thread
 
     // Deferred loading.
     std::atomic<std::thread::id> mMessageThread{};

@@ -44,6 +44,7 @@ bool IsCurvePoint(std::uint32_t id) {
 }
 
 constexpr std::uint32_t kSplitKeyId = 928;
+constexpr std::uint32_t kFirstOutputId = 969;
 const float kSplitKeyStep = 1.0f / 97.0f;
 
 // Index into the filter's output values (upper set 0-5, lower set 6-11) of output id 969-980.
@@ -51,6 +52,13 @@ int OutputIndex(int id) {
     static constexpr int kSetIndex[6] = {0, 1, 2, 3, 5, 4};   // X, Y, cos, sin, LFO, step
     const int base = id - 969;
     return kSetIndex[base / 2] + 6 * (base % 2);
+}
+
+// An output value on its parameter's 0..1 scale: the Nebulo cosine and sine (ids 973-976, -1..1)
+// as (v + 1) / 2, the others as they are.
+float OutputParameterValue(const HalcyonAudioFilter& filter, int id) {
+    const float v = filter.OutputValue(OutputIndex(id));
+    return id >= 973 && id <= 976 ? (v + 1.0f) * 0.5f : v;
 }
 
 // Takes a flag another thread raises: a plain read first, so that a clear flag (nearly every
@@ -155,6 +163,11 @@ bool HalcyonXProcessor::GetParameter(std::uint32_t id, float* value) {
         return false;
     if (id >= kFirstKeyColourId) {
         *value = static_cast<float>(mKeyColours[id - kFirstKeyColourId].load(std::memory_order_relaxed));
+        return true;
+    }
+    if (id >= kFirstOutputId && id < kFirstOutputId + HalcyonAudioFilter::kNumOutputValues) {
+        // The live display values, as the change scan reports them.
+        *value = OutputParameterValue(mFilter, static_cast<int>(id));
         return true;
     }
     const float v = mFilter.GetParameter(static_cast<int>(id));
@@ -481,7 +494,7 @@ bool HalcyonXProcessor::GetOutputParameterChanges(ParameterPacket** list, std::u
     for (int id : HalcyonLists::kWatchedParameterIds)
         scan(id, mFilter.ReadParameter(id));
     for (int id : HalcyonLists::kOutputParameterOrder)
-        scan(id, mFilter.OutputValue(OutputIndex(id)));
+        scan(id, OutputParameterValue(mFilter, id));
     *list = mChanges;
     *count = n;
     return true;

@@ -123,8 +123,9 @@ void NebuloScreen::UpdateViewFromModel(std::uint32_t /*paramId*/)
         {
             mX = x;
             mY = y;
-            mCosine = ValueOf(2);
-            mSine = ValueOf(3);
+            // Parameters hold 0..1: the cosine and sine come as (v + 1) / 2.
+            mCosine = 2.0f * ValueOf(2) - 1.0f;
+            mSine = 2.0f * ValueOf(3) - 1.0f;
             ShiftTrail();
             const juce::Point<float> newest = ToScreen(x, y);
             mTrailX.back() = newest.x;

@@ -25,7 +25,7 @@ public:
     static constexpr int kTrailLength = 50;
     static constexpr int kTickMs = 70;
 
-    // paramIds: X, Y, cosine, sine of the rotation angle.
+    // paramIds: X, Y, cosine, sine of the rotation angle (the last two as (v + 1) / 2, in 0..1).
     NebuloScreen(const std::string& name, JuceVelmoraLib::IParameterControllerGenerator* generator,
                  const std::vector<std::uint32_t>& paramIds, juce::Colour background, juce::Colour axis);
     ~NebuloScreen() override;

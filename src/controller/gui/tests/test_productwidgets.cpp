@@ -52,8 +52,9 @@ protected:
         mSaved = WidgetTest::StubLookAndFeelServices();
         for (const char* name : {"NebuloX", "NebuloY", "NebuloCos", "NebuloSin", "Level"})
             Plain(mParamsModel.AddVst(name, 0.5f));
+        // Cosine 1 and sine 0, as (v + 1) / 2.
         mParamsModel.mDesc->mVstParamDescriptors[2].mData = Velmora::WrapperLib::ParamValue(1.0f);
-        mParamsModel.mDesc->mVstParamDescriptors[3].mData = Velmora::WrapperLib::ParamValue(0.0f);
+        mParamsModel.mDesc->mVstParamDescriptors[3].mData = Velmora::WrapperLib::ParamValue(0.5f);
         Velmora::WrapperLib::ParamDescriptor& mode = Plain(mParamsModel.AddVst("Mode", 0.0f));
         mode.mIsDiscrete = true;
         mode.mDiscreteValues = {"one", "two", "three", "four"};
@@ -271,8 +272,8 @@ TEST_F(ProductGuiTest, NebuloPaintsQuartersAxesAndTrail)
 
     // An eighth turn and a few moves: the axes run diagonally, the dot sits on the newest point.
     const float h = std::sqrt(0.5f);
-    Set("NebuloCos", h);
-    Set("NebuloSin", h);
+    Set("NebuloCos", (h + 1.0f) / 2.0f);
+    Set("NebuloSin", (h + 1.0f) / 2.0f);
     for (const auto& [x, y] : {std::pair{0.2f, 0.3f}, {0.35f, 0.5f}, {0.5f, 0.62f}, {0.7f, 0.7f}, {0.8f, 0.9f}})
     {
         Set("NebuloX", x);
