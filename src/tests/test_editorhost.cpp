@@ -617,6 +617,87 @@ TEST_F(EditorHost, AKnobDraggedWithThePointerReachesTheHostAndTheSound)
     EXPECT_GT(loud, quiet * 1.8) << "the dragged volume is not heard (" << quiet << " -> " << loud << ")";
 }
 
+// The MOD page's Nebulo screen while a note is held with the Nebulo's LFOs running and its angle
+// at an eighth turn: the dot moves and the axes lie on the diagonals (picture in the build folder).
+TEST_F(EditorHost, TheNebuloScreenFollowsAHeldNote)
+{
+    SetGuiSize(1);
+    const GuiSize& size = kSizes[1];
+    auto instance = Create();
+    ASSERT_NE(instance, nullptr);
+    EditorWindow window(*instance);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(PumpUntil([&] { return window.Editor()->getWidth() == size.width; }));
+    BuiltDescription description;
+    ASSERT_TRUE(description.Build("100%"));
+    const Control* screen = nullptr;
+    for (const Control& control : description.mControls)
+        if (control.component->getName() == "NebuloScreen")
+            screen = &control;
+    ASSERT_NE(screen, nullptr);
+    const juce::Rectangle<int> area = description.Area(*screen->component) + window.ScreenBounds().getPosition();
+    Click(window.ScreenBounds().getPosition() + Scaled({kPages[1].tabX, kTabY, kTabW, kTabH}, size.width).getCentre());
+    Pump(500);
+
+    for (const auto& [name, value] : {std::pair<const char*, float>{"Upper Nebulo LFO 1 Rate", 0.5f},
+                                      {"Upper Nebulo LFO 2 Rate", 0.45f}, {"Upper Nebulo Angle", 0.125f}})
+    {
+        juce::AudioProcessorParameter* parameter = ParameterNamed(*instance, name);
+        ASSERT_NE(parameter, nullptr) << name;
+        parameter->setValueNotifyingHost(value);
+    }
+    // The note is held on a thread of its own at the pace of real time.
+    std::atomic<bool> stop{false};
+    std::thread player([&] {
+        juce::AudioBuffer<float> buffer(std::max(2, instance->getTotalNumOutputChannels()), 512);
+        for (int b = 0; !stop.load(); ++b)
+        {
+            buffer.clear();
+            juce::MidiBuffer midi;
+            if (b == 0)
+                midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.9f), 0);
+            instance->processBlock(buffer, midi);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        buffer.clear();
+        juce::MidiBuffer off;
+        off.addEvent(juce::MidiMessage::allNotesOff(1), 0);
+        instance->processBlock(buffer, off);
+    });
+    Pump(1000);
+    const juce::Image first = Capture(area);
+    Pump(300);
+    const juce::Image second = Capture(area);
+    stop = true;
+    player.join();
+    EXPECT_TRUE(SavePng(second, Output("editor-mod-nebulo-held.png")));
+    ASSERT_TRUE(first.isValid() && second.isValid());
+    EXPECT_TRUE(SampledDifference(first, second, 1)) << "the Nebulo screen stays still while a note is held";
+
+    // The axes turned by 45 degrees: the axis colour on both diagonals (at 0.3, 0.6 and 0.9 of the
+    // radius; the nearest of a few pixels, for the line's anti-aliasing).
+    const juce::Colour axis(0xff4fc3f7u);
+    const float cx = 0.5f * static_cast<float>(area.getWidth()), cy = 0.5f * static_cast<float>(area.getHeight());
+    const float r = 0.46f * static_cast<float>(area.getHeight());
+    const auto nearAxis = [&](float dx, float dy) {
+        int best = 1 << 20;
+        for (int oy = -2; oy <= 2; ++oy)
+            for (int ox = -2; ox <= 2; ++ox)
+            {
+                const juce::Colour c = second.getPixelAt(static_cast<int>(cx + dx) + ox, static_cast<int>(cy + dy) + oy);
+                best = std::min(best, std::abs(c.getRed() - axis.getRed()) + std::abs(c.getGreen() - axis.getGreen()) +
+                                          std::abs(c.getBlue() - axis.getBlue()));
+            }
+        return best < 90;
+    };
+    const float d = std::sqrt(0.5f);
+    for (float k : {0.3f, 0.6f, 0.9f})
+    {
+        EXPECT_TRUE(nearAxis(k * r * d, -k * r * d)) << "the axis towards the top right at " << k;
+        EXPECT_TRUE(nearAxis(-k * r * d, -k * r * d)) << "the axis towards the top left at " << k;
+    }
+}
+
 // The value read-out between the tabs and LEARN: the pointer over a knob writes its value there,
 // a drag changes it, on the synth page and on the effects page.
 TEST_F(EditorHost, TheReadOutShowsTheValueOfTheKnobUnderThePointer)
