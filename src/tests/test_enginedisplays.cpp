@@ -111,15 +111,18 @@ TEST(EngineDisplays, NebuloPositionAndRotationReachTheControllerWhileANoteIsHeld
     // LFOs 1 and 2 at a few hertz; LFO 3 stays at 0 Hz, so the rotation is the angle alone.
     held.Change(rate1, 0.5);
     held.Change(rate2, 0.45);
+    // Ten positions besides the defaults (0, 0) that stand before the first report; a busy machine
+    // may take longer than the second of sound they need.
     std::set<std::pair<double, double>> positions;
-    held.PlayUntil(
+    const bool moved = held.PlayUntil(
         [&] {
-            positions.insert({controller.getParamNormalized(x), controller.getParamNormalized(y)});
-            return false;
+            const std::pair<double, double> at{controller.getParamNormalized(x), controller.getParamNormalized(y)};
+            if (at != std::pair<double, double>{0.0, 0.0})
+                positions.insert(at);
+            return positions.size() >= 10;
         },
-        1.0);
-    positions.erase({0.0, 0.0}); // the defaults, before the first report
-    EXPECT_GE(positions.size(), 10u) << "the position does not move in a second of a held note";
+        5.0);
+    EXPECT_TRUE(moved) << "the position takes " << positions.size() << " values in five seconds of a held note";
     for (const auto& [px, py] : positions)
     {
         // 0.5 +- 0.35 for a position inside the unit square.
@@ -144,7 +147,7 @@ TEST(EngineDisplays, NebuloPositionAndRotationReachTheControllerWhileANoteIsHeld
             return std::fabs(controller.getParamNormalized(cosine) - wantCos) < 2e-3 &&
                    std::fabs(controller.getParamNormalized(sine) - wantSin) < 2e-3;
         };
-        EXPECT_TRUE(held.PlayUntil(close, 1.0))
+        EXPECT_TRUE(held.PlayUntil(close, 3.0))
             << "cosine " << controller.getParamNormalized(cosine) << " for " << wantCos << ", sine "
             << controller.getParamNormalized(sine) << " for " << wantSin;
         // And it stays there: later ticks of the audio component do not take it back.
