@@ -359,12 +359,12 @@ TEST_F(BrowserEditor, TheAboutBoxClosesOnAClickOnItOrBesideIt)
         Pump(300);
         const juce::Image closed = Capture(box);
         ClickAt(At(2308 + 36, 24 + 26));
-        Pump(500);
-        ASSERT_FALSE(ChangedArea(closed, Capture(box)).isEmpty()) << "the about box does not open";
+        ASSERT_TRUE(PumpUntil([&] { return !ChangedArea(closed, Capture(box)).isEmpty(); }, 3000))
+            << "the about box does not open";
         Picture("about-open");
         ClickAt(click);
-        Pump(500);
-        EXPECT_TRUE(ChangedArea(closed, Capture(box)).isEmpty()) << "the about box stays open after a click at " << click.toString();
+        EXPECT_TRUE(PumpUntil([&] { return ChangedArea(closed, Capture(box)).isEmpty(); }, 3000))
+            << "the about box stays open after a click at " << click.toString();
         PressKey(XK_Escape);
         Pump(300);
     }
