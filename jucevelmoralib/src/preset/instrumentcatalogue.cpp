@@ -32,9 +32,11 @@ int VariationCount(int index)
 
 } // namespace
 
+// The tables are never destroyed: the preset browser's scan thread may still read them while a
+// host that exits with a live instance runs the exit handlers.
 const InstrumentCatalogueArray& InstrumentCatalogue()
 {
-    static const InstrumentCatalogueArray catalogue = {{
+    static const auto& catalogue = *new InstrumentCatalogueArray{{
         {"", 0, "", 0, ""},
         {"Sonarium", 3, "sonarium", 4, " "},
         {"Orvell", 3, "orvell", 1, " V"},
@@ -78,7 +80,7 @@ const InstrumentCatalogueArray& InstrumentCatalogue()
 
 const std::map<std::int32_t, InstrumentVariationEntry>& InstrumentVariationTable()
 {
-    static const std::map<std::int32_t, InstrumentVariationEntry> table = {
+    static const auto& table = *new std::map<std::int32_t, InstrumentVariationEntry>{
         {0, {"", {"Undefined"}, false}},
         {6, {"SYNTH_MODE", {"Quorin Alpha", "Quorin Beta", "Quorin Beta"}, true}},
         {16, {"Mic Setup Type", {"Piano Upright", "Piano Grand"}, true}},
@@ -94,24 +96,24 @@ const std::map<std::int32_t, InstrumentVariationEntry>& InstrumentVariationTable
 
 const std::array<std::string, 5>& BrowserCategoryNames()
 {
-    static const std::array<std::string, 5> names = {"All", "Synths", "Pianos", "Organs", "Multi"};
+    static const auto& names = *new std::array<std::string, 5>{"All", "Synths", "Pianos", "Organs", "Multi"};
     return names;
 }
 
 const std::array<std::vector<std::string>, 5>& DefaultPresetTypes()
 {
-    static const std::array<std::vector<std::string>, 5> types = [] {
+    static const auto& types = *new std::array<std::vector<std::string>, 5>([] {
         const std::vector<std::string> synths = {"Bass", "Brass",    "Keys", "Lead",    "Organ",   "Pad",
                                                  "Percussion", "Sequence", "SFX", "Strings", "Template"};
         const std::vector<std::string> keys = {"Standard", "Processed", "Experimental"};
         return std::array<std::vector<std::string>, 5>{std::vector<std::string>{}, synths, keys, keys, synths};
-    }();
+    }());
     return types;
 }
 
 const std::array<std::vector<std::string>, 5>& DefaultPresetCharacteristics()
 {
-    static const std::array<std::vector<std::string>, 5> characteristics = [] {
+    static const auto& characteristics = *new std::array<std::vector<std::string>, 5>([] {
         const std::vector<std::string> synths = {
             kVintageFactoryCharacteristic, "Acid", "Aggressive", "Ambient", "Bizarre", "Bright", "Complex", "Dark",
             "Digital", "Ensemble", "Evolving", "FM", "Funky", "Hard", "Initial", "Long", "Noise", "Quiet", "Short",
@@ -122,25 +124,26 @@ const std::array<std::vector<std::string>, 5>& DefaultPresetCharacteristics()
                                                  "Long Release", "Overdrive", "Phase", "Pop/Rock", "Reverb",
                                                  "Sequence", "Thin",     "Vibrato"};
         return std::array<std::vector<std::string>, 5>{std::vector<std::string>{}, synths, pianos, organs, synths};
-    }();
+    }());
     return characteristics;
 }
 
 const std::map<std::string, std::string>& TypeRenameTable()
 {
-    static const std::map<std::string, std::string> table = {{"Guitar", "Keys"}, {"Percussive", "Percussion"}};
+    static const auto& table =
+        *new std::map<std::string, std::string>{{"Guitar", "Keys"}, {"Percussive", "Percussion"}};
     return table;
 }
 
 const std::map<std::int32_t, std::int32_t>& LegacyInstrumentMap()
 {
-    static const std::map<std::int32_t, std::int32_t> table = {{16, 28}};
+    static const auto& table = *new std::map<std::int32_t, std::int32_t>{{16, 28}};
     return table;
 }
 
 const std::map<std::int32_t, std::pair<std::int32_t, std::int32_t>>& InstrumentVersionPairs()
 {
-    static const std::map<std::int32_t, std::pair<std::int32_t, std::int32_t>> table = {{1, {2, 3}}};
+    static const auto& table = *new std::map<std::int32_t, std::pair<std::int32_t, std::int32_t>>{{1, {2, 3}}};
     return table;
 }
 
