@@ -175,4 +175,50 @@ TEST(ArdourSession, AMidiControllerMovesItsLearnedParameterInArdoursValues)
     EXPECT_GT(opened, closed * 10.0) << "controller 74 at 100 leaves Ardour's cutoff at " << opened << " Hz:\n" << output;
 }
 
+// A user preset of Ardour's own: the value saved in it, changed, then the preset loaded. Ardour
+// holds its processing lock while it gives the plug-in the preset's state, and takes it again
+// when the plug-in asks it to reread the values.
+const char* const kUserPreset = R"lua(
+AudioEngine:set_backend("None (Dummy)", "", "")
+local s = create_session(SESSION_DIR, "halx", 48000)
+assert(s, "no session")
+local route = s:new_audio_track(1, 2, nil, 1, "Synth", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front()
+local p = ARDOUR.LuaAPI.new_plugin(s, "Halx V3", ARDOUR.PluginType.VST3, "")
+assert(not p:isnil(), "no plug-in")
+assert(route:add_processor_by_index(p, 0, nil, true) == 0, "not added")
+local plug = p:to_insert():plugin(0)
+local _, _, pd = ARDOUR.LuaAPI.plugin_automation(p, 1)
+assert(ARDOUR.LuaAPI.set_processor_param(p, 1, pd.lower + 0.7 * (pd.upper - pd.lower)))
+ARDOUR.LuaAPI.usleep(300000)
+print("saved " .. ARDOUR.LuaAPI.get_processor_param(p, 1, true))
+assert(plug:save_preset("Mine").valid, "not saved")
+assert(ARDOUR.LuaAPI.set_processor_param(p, 1, pd.lower + 0.2 * (pd.upper - pd.lower)))
+ARDOUR.LuaAPI.usleep(300000)
+print("changed " .. ARDOUR.LuaAPI.get_processor_param(p, 1, true))
+assert(plug:load_preset(plug:preset_by_label("Mine")), "not loaded")
+ARDOUR.LuaAPI.usleep(300000)
+print("loaded " .. ARDOUR.LuaAPI.get_processor_param(p, 1, true))
+)lua";
+
+TEST(ArdourSession, AUserPresetLoadsWithoutHangingArdourAndBringsItsValueBack)
+{
+    if (!fs::exists(kLua) || !fs::exists(kScanner))
+        GTEST_SKIP() << "Ardour 7's session tool is not installed";
+#ifdef HALX_SANITIZED
+    GTEST_SKIP() << "Ardour cannot load a module built with sanitizers";
+#endif
+    ArdourHome ardour("halx_ardour_preset_");
+    std::string output;
+    ASSERT_TRUE(ardour.ScanBundle(output)) << output;
+    const fs::path& root = ardour.Root();
+    const std::string session = "SESSION_DIR = '" + (root / "session").string() + "'\n";
+    std::ofstream(root / "preset.lua") << session << kUserPreset;
+    const int status = RunCommand(ardour.Env() + "timeout 90 " + kLua + " preset.lua", output);
+    ASSERT_FALSE(Field(output, "loaded", 0).empty()) << "Ardour hung or failed loading the preset (status "
+                                                      << status << "):\n" << output;
+    const double saved = std::stod(Field(output, "saved", 0));
+    EXPECT_GT(std::fabs(std::stod(Field(output, "changed", 0)) - saved), std::fabs(saved) * 0.1) << output;
+    EXPECT_NEAR(std::stod(Field(output, "loaded", 0)), saved, std::fabs(saved) * 1e-4 + 1e-6) << output;
+}
+
 } // namespace

@@ -610,7 +610,8 @@ TEST_F(Vst3Bundle, ARestoredProjectKeepsTheControllersValuesAndPlays)
         midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
         note = note == 60 ? 62 : 60;
         midi.addEvent(juce::MidiMessage::noteOn(1, note, 0.9f), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // The host's message loop runs meanwhile, as a host's does.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
         const std::vector<float> out = Render(*target, 4, 512, midi);
         peak = Peak(out, 0, out.size());
     }
@@ -619,6 +620,9 @@ TEST_F(Vst3Bundle, ARestoredProjectKeepsTheControllersValuesAndPlays)
     // controller confirmed (the margin is for loaded machines).
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400))
         << "the audio component waited for its time-out: the controller did not confirm";
+    // The controller asks the host to reread its values once the host's state call is over.
+    for (int i = 0; i < 100 && std::fabs(targetVolume->getValue() - set) > 1e-4f; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     EXPECT_NEAR(targetVolume->getValue(), set, 1e-4);
     // The restored state is saved again as it came.
     juce::MemoryBlock again;

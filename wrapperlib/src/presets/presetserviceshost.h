@@ -64,7 +64,8 @@ public:
         kPostSetParam = 1,  // the full route of SetParamFromX
         kPostApplyPreset = 2, // the preset manager's pending preset
         kPostSetParamAndEdit = 3, // SetParamFromX, then one begin, perform and end edit of a host parameter
-        kPostControllerMove = 4 // a MIDI controller helper's value, as the host's setParamNormalized gives it
+        kPostControllerMove = 4, // a MIDI controller helper's value, as the host's setParamNormalized gives it
+        kPostRestart = 5 // the restart requests made within a host's call into the controller
     };
     static constexpr std::uint32_t kNoId = 0xFFFFFFFFu;
 

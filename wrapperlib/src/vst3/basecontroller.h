@@ -362,6 +362,20 @@ protected:
     class NKSColorUpdaterTimer;
 
     void ApplyPosted(int kind, int changeKind, std::uint32_t id, const ParamValue& value);
+    // Asks the host to reread the values. Within the host's own call into the controller (a
+    // state, a parameter) the request waits for the message thread's next turn: hosts hold
+    // their locks around those calls, and some take the same lock again in restartComponent.
+    void RestartWithNewValues();
+    // Marks a host's call into the controller on this thread.
+    class HostCallScope
+    {
+    public:
+        HostCallScope();
+        ~HostCallScope();
+        HostCallScope(const HostCallScope&) = delete;
+        HostCallScope& operator=(const HostCallScope&) = delete;
+        static bool Active();
+    };
     // A MIDI controller helper moved (bank select, learn, the assigned parameter); message thread.
     Steinberg::tresult ApplyControllerMove(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value);
     // Every slot's samples manager hands its samples back to itself, so that the audio
@@ -393,6 +407,8 @@ protected:
     std::string mGUIXML;
     std::atomic<bool> mInitialised{false};
     std::atomic<bool> mApplyingState{false};
+    // A restart with new values waits in the message queue.
+    std::atomic<bool> mRestartPosted{false};
     // Set once the host hands a MIDI controller helper to the controller itself; until then the
     // helpers' moves come from the audio component, which every host gives them to.
     std::atomic<bool> mHostMovesHelpers{false};

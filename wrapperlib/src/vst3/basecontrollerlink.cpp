@@ -282,13 +282,37 @@ void BaseController::ApplyPosted(int kind, int changeKind, std::uint32_t id, con
         {
             // A host state: stored here, the audio component loads the same state itself.
             manager->ApplyPendingPreset(value.IsFloat() && value.GetFloat() == 1.0f, kOriginFromEngine);
-            if (componentHandler != nullptr && mInitialised.load())
-                componentHandler->restartComponent(kParamValuesChanged);
+            RestartWithNewValues();
         }
+        return;
+    case kPostRestart:
+        mRestartPosted.store(false);
+        RestartWithNewValues();
         return;
     default:
         return;
     }
+}
+
+namespace {
+thread_local int gHostCallDepth = 0;
+} // namespace
+
+BaseController::HostCallScope::HostCallScope() { ++gHostCallDepth; }
+BaseController::HostCallScope::~HostCallScope() { --gHostCallDepth; }
+bool BaseController::HostCallScope::Active() { return gHostCallDepth > 0; }
+
+void BaseController::RestartWithNewValues()
+{
+    if (componentHandler == nullptr || !mInitialised.load())
+        return;
+    if (HostCallScope::Active() && mListener != nullptr)
+    {
+        if (!mRestartPosted.exchange(true))
+            mListener->postMessage(new PostParamMessage(kPostRestart, 0, kNoId, ParamValue()));
+        return;
+    }
+    componentHandler->restartComponent(kParamValuesChanged);
 }
 
 void BaseController::RefreshSlotParams(std::uint32_t slot)

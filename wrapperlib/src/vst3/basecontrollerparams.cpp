@@ -733,6 +733,7 @@ tresult BaseController::ApplyControllerMove(ParamID id, Vst::ParamValue value)
 tresult PLUGIN_API BaseController::setParamNormalized(ParamID id, Vst::ParamValue value)
 {
     PluginMessageThread::Lock lock;
+    const HostCallScope hostCall;
     try
     {
         if (Services().IsPreloading())

@@ -264,8 +264,7 @@ void BaseController::ApplyStateRecord(const JuceVelmoraLib::PresetData& record)
             SetParamFromX(0, id, value);
         }
     }
-    if (componentHandler != nullptr && mInitialised.load())
-        componentHandler->restartComponent(kParamValuesChanged);
+    RestartWithNewValues();
 }
 
 bool BaseController::SendStateSyncStatus(int status)
@@ -352,6 +351,7 @@ tresult PLUGIN_API BaseController::getState(IBStream* state)
 tresult PLUGIN_API BaseController::setState(IBStream* state)
 {
     PluginMessageThread::Lock lock;
+    const HostCallScope hostCall;
     VLOG_LOC("state", kLogInfo, " [ Velmora::WrapperLib::BaseController::setState ] ");
     if (state == nullptr)
     {

@@ -821,7 +821,9 @@ TEST(ControllerState, ChunkRoundTripsAndTheHandshakeHoldsProcessorValuesUntilCon
     l.peer->mValues.clear();
     l.handler->mEdits.clear();
     l.handler->mRestarts.clear();
+    l.handler->mInHostCall = true;
     ASSERT_EQ(RestoreController(c, chunk), kResultOk);
+    l.handler->mInHostCall = false;
     EXPECT_NEAR(c.getParamNormalized(level), 0.75, 1e-6);
     EXPECT_NEAR(c.GetInternalValue(link).GetFloat(), 0.125f, 1e-6);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(c.GetInternalValue(blob).GetBytes()), 8), "abcdefgh");
@@ -830,7 +832,11 @@ TEST(ControllerState, ChunkRoundTripsAndTheHandshakeHoldsProcessorValuesUntilCon
     EXPECT_TRUE(c.IsPresetModified());
     EXPECT_EQ(ControllerChunk(c), chunk);
     EXPECT_TRUE(l.handler->mEdits.empty()) << "a restored state is not an edit";
-    EXPECT_FALSE(l.handler->mRestarts.empty()) << "the host rereads the values";
+    // Hosts hold their own locks around setState, and some take them again in restartComponent:
+    // the host hears of the new values after the call, once.
+    EXPECT_EQ(l.handler->mRestartsInHostCall, 0) << "a restart within the host's setState";
+    Drain();
+    EXPECT_EQ(l.handler->mRestarts, std::vector<int32>{Vst::kParamValuesChanged}) << "the host rereads the values";
 
     // Received (0.1) went out; until the audio component confirms, its values are refused.
     EXPECT_EQ(SyncStatuses(l, sync), std::vector<float>{0.1f});

@@ -293,6 +293,8 @@ public:
     {
         const std::lock_guard<std::mutex> lock(mMutex);
         mRestarts.push_back(flags);
+        if (mInHostCall.load())
+            ++mRestartsInHostCall;
         return Steinberg::kResultOk;
     }
     // The last value the plug-in gave the host for the parameter, -1 when none.
@@ -315,6 +317,10 @@ public:
     std::mutex mMutex;
     std::vector<std::pair<Steinberg::Vst::ParamID, double>> mEdits;
     std::vector<Steinberg::int32> mRestarts;
+    // Set by a test while it is inside a call into the controller, as a host holding its own
+    // locks there: the restarts asked for meanwhile are counted.
+    std::atomic<bool> mInHostCall{false};
+    std::atomic<int> mRestartsInHostCall{0};
 };
 
 // The process block's objects live in the block (no reference counting); each keeps room
