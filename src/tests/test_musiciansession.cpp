@@ -525,6 +525,8 @@ TEST_F(MusicianSession, PlaysThroughASessionFromOpeningToReopening)
     EXPECT_EQ(StatePresetName(*reopened), kUserPresetName);
     juce::AudioProcessorParameter* cutoffAgain = ParameterNamed(*reopened, kCutoff);
     ASSERT_NE(cutoffAgain, nullptr);
+    // The host rereads the values when the plug-in asks it to, once its state call is over.
+    PumpUntil([&] { return std::fabs(cutoffAgain->getValue() - 64 / 127.0f) < 0.01f; }, 2000);
     EXPECT_NEAR(cutoffAgain->getValue(), 64 / 127.0f, 0.01f) << "the host sees another cutoff";
     window = std::make_unique<EditorWindow>(*reopened);
     ASSERT_TRUE(*window);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -376,6 +377,15 @@ TEST_F(BundlePresets, ASavedPresetSoundsTheSameInASecondInstance)
     EXPECT_GT(std::max(Relative(expected.loudness, defaults.loudness), Relative(expected.brightness, defaults.brightness)),
               0.4)
         << "the saved sound is not the one a fresh instance starts on";
+    // The host rereads the values when the plug-in asks it to, once its state call is over.
+    const auto hostHasThem = [&] {
+        for (const auto& [id, value] : ids)
+            if (std::fabs(ParamWithId(*loaded, id)->getValue() - value) > 1e-4f)
+                return false;
+        return true;
+    };
+    for (int i = 0; i < 200 && !hostHasThem(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     for (const auto& [id, value] : ids)
         EXPECT_NEAR(ParamWithId(*loaded, id)->getValue(), value, 1e-4) << id;
 }
