@@ -198,6 +198,16 @@ print("changed " .. ARDOUR.LuaAPI.get_processor_param(p, 1, true))
 assert(plug:load_preset(plug:preset_by_label("Mine")), "not loaded")
 ARDOUR.LuaAPI.usleep(300000)
 print("loaded " .. ARDOUR.LuaAPI.get_processor_param(p, 1, true))
+-- Loads back to back, on this instance and a second one.
+local q = ARDOUR.LuaAPI.new_plugin(s, "Halx V3", ARDOUR.PluginType.VST3, "")
+assert(route:add_processor_by_index(q, 0, nil, true) == 0, "second not added")
+local qplug = q:to_insert():plugin(0)
+for i = 1, 4 do
+  assert(plug:load_preset(plug:preset_by_label("Mine")), "not loaded again")
+  assert(qplug:load_preset(qplug:preset_by_label("Mine")), "second not loaded")
+end
+ARDOUR.LuaAPI.usleep(300000)
+print("again " .. ARDOUR.LuaAPI.get_processor_param(p, 1, true) .. " " .. ARDOUR.LuaAPI.get_processor_param(q, 1, true))
 )lua";
 
 TEST(ArdourSession, AUserPresetLoadsWithoutHangingArdourAndBringsItsValueBack)
@@ -219,6 +229,9 @@ TEST(ArdourSession, AUserPresetLoadsWithoutHangingArdourAndBringsItsValueBack)
     const double saved = std::stod(Field(output, "saved", 0));
     EXPECT_GT(std::fabs(std::stod(Field(output, "changed", 0)) - saved), std::fabs(saved) * 0.1) << output;
     EXPECT_NEAR(std::stod(Field(output, "loaded", 0)), saved, std::fabs(saved) * 1e-4 + 1e-6) << output;
+    ASSERT_FALSE(Field(output, "again", 1).empty()) << "Ardour hung loading presets back to back:\n" << output;
+    EXPECT_NEAR(std::stod(Field(output, "again", 0)), saved, std::fabs(saved) * 1e-4 + 1e-6) << output;
+    EXPECT_NEAR(std::stod(Field(output, "again", 1)), saved, std::fabs(saved) * 1e-4 + 1e-6) << output;
 }
 
 } // namespace

@@ -308,6 +308,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         if (EditControllerEx1::initialize(context) != kResultOk)
             return kResultFalse;
         mWrapperHost = GetHostApplicationName(context) == kHostWrapperName;
+        mHostRereadsAfterState = GetHostApplicationName(context).rfind("Ardour", 0) == 0;
 
         std::vector<std::string> controllerNames;
         if (!mControllersFile.empty())

@@ -363,8 +363,9 @@ protected:
 
     void ApplyPosted(int kind, int changeKind, std::uint32_t id, const ParamValue& value);
     // Asks the host to reread the values. Within the host's own call into the controller (a
-    // state, a parameter) the request waits for the message thread's next turn: hosts hold
-    // their locks around those calls, and some take the same lock again in restartComponent.
+    // state, a parameter), where hosts hold their own locks, it waits for the message
+    // thread's next turn when that turn is on the host's thread; a host that rereads the
+    // values after its call is not asked.
     void RestartWithNewValues();
     // Marks a host's call into the controller on this thread.
     class HostCallScope
@@ -409,6 +410,8 @@ protected:
     std::atomic<bool> mApplyingState{false};
     // A restart with new values waits in the message queue.
     std::atomic<bool> mRestartPosted{false};
+    // The host rereads every value after it hands over a state (Ardour).
+    bool mHostRereadsAfterState = false;
     // Set once the host hands a MIDI controller helper to the controller itself; until then the
     // helpers' moves come from the audio component, which every host gives them to.
     std::atomic<bool> mHostMovesHelpers{false};

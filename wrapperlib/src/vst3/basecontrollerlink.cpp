@@ -306,11 +306,20 @@ void BaseController::RestartWithNewValues()
 {
     if (componentHandler == nullptr || !mInitialised.load())
         return;
-    if (HostCallScope::Active() && mListener != nullptr)
+    if (HostCallScope::Active())
     {
-        if (!mRestartPosted.exchange(true))
-            mListener->postMessage(new PostParamMessage(kPostRestart, 0, kNoId, ParamValue()));
-        return;
+        // Dispatch runs on this host thread (the editor's run loop): the restart follows the
+        // host's call on the same thread, outside the locks the host holds around it.
+        if (juce::MessageManager::existsAndIsCurrentThread() && mListener != nullptr)
+        {
+            if (!mRestartPosted.exchange(true))
+                mListener->postMessage(new PostParamMessage(kPostRestart, 0, kNoId, ParamValue()));
+            return;
+        }
+        // Ardour rereads every value after it hands over a state, and holds its processing
+        // lock meanwhile, which its restartComponent takes again.
+        if (mHostRereadsAfterState)
+            return;
     }
     componentHandler->restartComponent(kParamValuesChanged);
 }

@@ -783,6 +783,46 @@ void SendFromProcessor(TestController& c, std::uint32_t id, float value)
     Drain();
 }
 
+// How the host hears that a restored state brought new values. Hosts hold their own locks
+// around setState, and Ardour takes its lock again in restartComponent: where dispatch runs on
+// the host's thread the restart follows the call; Ardour, which rereads every value after a
+// state, is not asked; any other host hears of it within the call.
+TEST(ControllerState, TheHostHearsOfARestoredStateWhereItsLocksAllowIt)
+{
+    const struct Row
+    {
+        const char* host;
+        bool onMessageThread;
+        int withinTheCall;
+        std::size_t restarts;
+    } rows[] = {{"Halx test host", false, 1, 1}, {"Halx test host", true, 0, 1}, {"Ardour", false, 0, 0},
+                {"Ardour", true, 0, 1}};
+    int n = 0;
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(std::string(r.host) + (r.onMessageThread ? ", on the message thread" : ""));
+        Linked l("restart" + std::to_string(n++), false, r.host);
+        TestController& c = l.controller;
+        const std::string chunk = ControllerChunk(c);
+        Drain();
+        l.handler->mRestarts.clear();
+        const auto restore = [&] {
+            l.handler->mInHostCall = true;
+            EXPECT_EQ(RestoreController(c, chunk), kResultOk);
+            l.handler->mInHostCall = false;
+        };
+        if (r.onMessageThread)
+            OnMessageThread(restore);
+        else
+            restore();
+        EXPECT_EQ(l.handler->mRestartsInHostCall.load(), r.withinTheCall);
+        Drain();
+        const std::lock_guard<std::mutex> lock(l.handler->mMutex);
+        EXPECT_EQ(std::count(l.handler->mRestarts.begin(), l.handler->mRestarts.end(), Vst::kParamValuesChanged),
+                  static_cast<std::ptrdiff_t>(r.restarts));
+    }
+}
+
 TEST(ControllerState, ChunkRoundTripsAndTheHandshakeHoldsProcessorValuesUntilConfirmed)
 {
     Linked l("statechunk");
@@ -821,9 +861,7 @@ TEST(ControllerState, ChunkRoundTripsAndTheHandshakeHoldsProcessorValuesUntilCon
     l.peer->mValues.clear();
     l.handler->mEdits.clear();
     l.handler->mRestarts.clear();
-    l.handler->mInHostCall = true;
     ASSERT_EQ(RestoreController(c, chunk), kResultOk);
-    l.handler->mInHostCall = false;
     EXPECT_NEAR(c.getParamNormalized(level), 0.75, 1e-6);
     EXPECT_NEAR(c.GetInternalValue(link).GetFloat(), 0.125f, 1e-6);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(c.GetInternalValue(blob).GetBytes()), 8), "abcdefgh");
@@ -832,10 +870,6 @@ TEST(ControllerState, ChunkRoundTripsAndTheHandshakeHoldsProcessorValuesUntilCon
     EXPECT_TRUE(c.IsPresetModified());
     EXPECT_EQ(ControllerChunk(c), chunk);
     EXPECT_TRUE(l.handler->mEdits.empty()) << "a restored state is not an edit";
-    // Hosts hold their own locks around setState, and some take them again in restartComponent:
-    // the host hears of the new values after the call, once.
-    EXPECT_EQ(l.handler->mRestartsInHostCall, 0) << "a restart within the host's setState";
-    Drain();
     EXPECT_EQ(l.handler->mRestarts, std::vector<int32>{Vst::kParamValuesChanged}) << "the host rereads the values";
 
     // Received (0.1) went out; until the audio component confirms, its values are refused.
