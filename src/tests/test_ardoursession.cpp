@@ -187,17 +187,23 @@ local p = ARDOUR.LuaAPI.new_plugin(s, "Halx V3", ARDOUR.PluginType.VST3, "")
 assert(not p:isnil(), "no plug-in")
 assert(route:add_processor_by_index(p, 0, nil, true) == 0, "not added")
 local plug = p:to_insert():plugin(0)
-local _, _, pd = ARDOUR.LuaAPI.plugin_automation(p, 1)
-assert(ARDOUR.LuaAPI.set_processor_param(p, 1, pd.lower + 0.7 * (pd.upper - pd.lower)))
+if not PARAM then
+  for i = 0, plug:parameter_count() - 1 do
+    if plug:parameter_label(i) == "Volume" then PARAM = i break end
+  end
+end
+assert(PARAM, "no Volume")
+local _, _, pd = ARDOUR.LuaAPI.plugin_automation(p, PARAM)
+assert(ARDOUR.LuaAPI.set_processor_param(p, PARAM, pd.lower + 0.7 * (pd.upper - pd.lower)))
 ARDOUR.LuaAPI.usleep(300000)
-print("saved " .. ARDOUR.LuaAPI.get_processor_param(p, 1, true))
+print("saved " .. ARDOUR.LuaAPI.get_processor_param(p, PARAM, true))
 assert(plug:save_preset("Mine").valid, "not saved")
-assert(ARDOUR.LuaAPI.set_processor_param(p, 1, pd.lower + 0.2 * (pd.upper - pd.lower)))
+assert(ARDOUR.LuaAPI.set_processor_param(p, PARAM, pd.lower + 0.2 * (pd.upper - pd.lower)))
 ARDOUR.LuaAPI.usleep(300000)
-print("changed " .. ARDOUR.LuaAPI.get_processor_param(p, 1, true))
+print("changed " .. ARDOUR.LuaAPI.get_processor_param(p, PARAM, true))
 assert(plug:load_preset(plug:preset_by_label("Mine")), "not loaded")
 ARDOUR.LuaAPI.usleep(300000)
-print("loaded " .. ARDOUR.LuaAPI.get_processor_param(p, 1, true))
+print("loaded " .. ARDOUR.LuaAPI.get_processor_param(p, PARAM, true))
 -- Loads back to back, on this instance and a second one.
 local q = ARDOUR.LuaAPI.new_plugin(s, "Halx V3", ARDOUR.PluginType.VST3, "")
 assert(route:add_processor_by_index(q, 0, nil, true) == 0, "second not added")
@@ -207,22 +213,36 @@ for i = 1, 4 do
   assert(qplug:load_preset(qplug:preset_by_label("Mine")), "second not loaded")
 end
 ARDOUR.LuaAPI.usleep(300000)
-print("again " .. ARDOUR.LuaAPI.get_processor_param(p, 1, true) .. " " .. ARDOUR.LuaAPI.get_processor_param(q, 1, true))
+print("again " .. ARDOUR.LuaAPI.get_processor_param(p, PARAM, true) .. " " .. ARDOUR.LuaAPI.get_processor_param(q, PARAM, true))
 )lua";
 
-TEST(ArdourSession, AUserPresetLoadsWithoutHangingArdourAndBringsItsValueBack)
+// The script's plug-in type, VST3 or LXVST (the bundle's module through Ardour's VST2 support,
+// whose user presets are the plug-in's chunk).
+class ArdourUserPreset : public ::testing::TestWithParam<const char*>
 {
-    if (!fs::exists(kLua) || !fs::exists(kScanner))
+};
+
+TEST_P(ArdourUserPreset, LoadsWithoutHangingArdourAndBringsItsValueBack)
+{
+    if (!fs::exists(kLua) || !fs::exists(kScanner) || !fs::exists(kVst2Scanner))
         GTEST_SKIP() << "Ardour 7's session tool is not installed";
 #ifdef HALX_SANITIZED
     GTEST_SKIP() << "Ardour cannot load a module built with sanitizers";
 #endif
-    ArdourHome ardour("halx_ardour_preset_");
+    const std::string type = GetParam();
+    ArdourHome ardour("halx_ardour_preset_" + type + "_");
     std::string output;
-    ASSERT_TRUE(ardour.ScanBundle(output)) << output;
+    ASSERT_TRUE(type == "VST3" ? ardour.ScanBundle(output) : ardour.ScanVst2Module(output)) << output;
     const fs::path& root = ardour.Root();
-    const std::string session = "SESSION_DIR = '" + (root / "session").string() + "'\n";
-    std::ofstream(root / "preset.lua") << session << kUserPreset;
+    std::string script = kUserPreset;
+    for (std::size_t at = script.find("PluginType.VST3"); at != std::string::npos;
+         at = script.find("PluginType.VST3", at + 1))
+        script.replace(at, std::string("PluginType.VST3").size(), "PluginType." + type);
+    // Ardour's second VST3 control; through VST2 the first controls are performance controls
+    // that no state keeps, so the script looks up "Volume".
+    const std::string session = "SESSION_DIR = '" + (root / "session").string() + "'\nPARAM = " +
+                                (type == "VST3" ? "1" : "nil") + "\n";
+    std::ofstream(root / "preset.lua") << session << script;
     const int status = RunCommand(ardour.Env() + "timeout 90 " + kLua + " preset.lua", output);
     ASSERT_FALSE(Field(output, "loaded", 0).empty()) << "Ardour hung or failed loading the preset (status "
                                                       << status << "):\n" << output;
@@ -233,5 +253,8 @@ TEST(ArdourSession, AUserPresetLoadsWithoutHangingArdourAndBringsItsValueBack)
     EXPECT_NEAR(std::stod(Field(output, "again", 0)), saved, std::fabs(saved) * 1e-4 + 1e-6) << output;
     EXPECT_NEAR(std::stod(Field(output, "again", 1)), saved, std::fabs(saved) * 1e-4 + 1e-6) << output;
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, ArdourUserPreset, ::testing::Values("VST3", "LXVST"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace

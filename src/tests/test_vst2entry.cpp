@@ -248,6 +248,48 @@ TEST_F(Vst2Entry, OpenPlayChunkAndClose)
 }
 
 // The vendor calls of the NKS extension, answered through the dispatcher.
+// A host that sets a chunk reads the chunk's values back at once (Ardour does so as it loads a
+// session or a preset), whether the plug-in is processing or suspended, and they stay.
+TEST_F(Vst2Entry, AChunkBringsItsValuesBackToTheHost)
+{
+    for (const bool active : {true, false})
+    {
+        SCOPED_TRACE(active ? "processing" : "suspended");
+        AEffect* e = OpenPlaying(mMain);
+        ASSERT_NE(e, nullptr);
+        const int volume = ParamIndex(e, "Volume");
+        ASSERT_GE(volume, 0);
+        e->setParameter(e, volume, 0.75f);
+        Render(e, 4, 256);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        void* data = nullptr;
+        const std::intptr_t size = Call(e, effGetChunk, 0, 0, &data);
+        ASSERT_GT(size, 0);
+        std::string chunk(static_cast<const char*>(data), static_cast<std::size_t>(size));
+        ASSERT_NE(chunk.find(" 6 Volume 0.75 "), std::string::npos);
+
+        e->setParameter(e, volume, 0.2f);
+        Render(e, 4, 256);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (!active)
+            Call(e, effMainsChanged, 0, 0);
+        EXPECT_EQ(Call(e, effSetChunk, 0, static_cast<std::intptr_t>(chunk.size()), chunk.data()), 1);
+        EXPECT_FLOAT_EQ(e->getParameter(e, volume), 0.75f);
+        if (!active)
+            Call(e, effMainsChanged, 0, 1);
+        Render(e, 8, 256);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Render(e, 8, 256);
+        EXPECT_FLOAT_EQ(e->getParameter(e, volume), 0.75f);
+        data = nullptr;
+        const std::intptr_t after = Call(e, effGetChunk, 0, 0, &data);
+        ASSERT_GT(after, 0);
+        EXPECT_NE(std::string(static_cast<const char*>(data), static_cast<std::size_t>(after)).find(" 6 Volume 0.75 "),
+                  std::string::npos);
+        Close(e);
+    }
+}
+
 TEST_F(Vst2Entry, VendorSpecificCalls)
 {
     AEffect* e = mMain(&HostCallback);

@@ -238,6 +238,8 @@ public:
     {
         if ((flags & kMidiCCAssignmentChanged) != 0)
             mOwner.RefreshMidiMapping();
+        if ((flags & kParamValuesChanged) != 0)
+            mOwner.RefreshParamValues();
         return kResultOk;
     }
 
@@ -829,9 +831,22 @@ std::intptr_t Vst2Wrapper::setChunk(const void* data, std::intptr_t size)
     {
         stream->seek(0, IBStream::kIBSeekSet, nullptr);
         mController->setComponentState(stream);
+        // The chunk is also the controller's state, as a VST3 host hands it over: the controller
+        // holds the chunk's values when it returns, and the host reads them back at once.
+        stream->seek(0, IBStream::kIBSeekSet, nullptr);
+        mController->setState(stream);
+        RefreshParamValues();
     }
     stream->release();
     return ok ? 1 : 0;
+}
+
+void Vst2Wrapper::RefreshParamValues()
+{
+    if (mController == nullptr || mParamValues == nullptr)
+        return;
+    for (std::size_t i = 0; i < mParamIds.size(); ++i)
+        mParamValues[i].store(static_cast<float>(mController->getParamNormalized(mParamIds[i])));
 }
 
 void Vst2Wrapper::RefreshMidiMapping()

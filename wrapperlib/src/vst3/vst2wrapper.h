@@ -74,6 +74,9 @@ private:
     // Asks the controller which parameter stands for each MIDI controller, pitch bend and
     // channel pressure (on the message thread; the audio thread only reads the table).
     void RefreshMidiMapping();
+    // Reads every host-visible value from the controller again (after a chunk, or when the
+    // controller reports new values).
+    void RefreshParamValues();
     // A MIDI controller value as the controller's mapped parameter: into the block's changes,
     // the host-visible value and the controller (through the message thread).
     void AddMappedChange(std::int32_t channel, std::int32_t controller, double value, std::int32_t offset);
