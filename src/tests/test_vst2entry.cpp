@@ -454,7 +454,8 @@ TEST_F(Vst2Entry, EveryHostGetsTheEditorItsAnswerAllows)
 
 // The editor of a host without the vendor extension, in the X11 window the host gives: its size
 // before it opens, the host's window sized to it, the product's picture in it, a knob dragged
-// with the pointer read back by the host, closing and opening again.
+// with the pointer read back by the host (also after a chunk set back), closing and opening
+// again.
 class Vst2Editor : public Vst2Entry
 {
 protected:
@@ -576,11 +577,30 @@ TEST_F(Vst2Editor, OpensInTheHostsWindowAndTheHostReadsAKnobDragged)
             PluginTest::PointerButton(false);
             ASSERT_TRUE(IdleUntil(e, [&] { return e->getParameter(e, volume) > before + 0.05f; }, 3000))
                 << before << " -> " << e->getParameter(e, volume);
-            std::lock_guard<std::mutex> lock(gHostMutex);
-            bool automated = false;
-            for (const auto& [index, value] : gHost.mAutomated)
-                automated = automated || (index == volume && value > before);
-            EXPECT_TRUE(automated);
+            {
+                std::lock_guard<std::mutex> lock(gHostMutex);
+                bool automated = false;
+                for (const auto& [index, value] : gHost.mAutomated)
+                    automated = automated || (index == volume && value > before);
+                EXPECT_TRUE(automated);
+            }
+
+            // With the editor open, a chunk set back brings the dragged value back to the host
+            // (the audio component takes it with the next block).
+            const float dragged = e->getParameter(e, volume);
+            Render(e, 4, 256);
+            Idle(e, 200);
+            void* data = nullptr;
+            const std::intptr_t size = Call(e, effGetChunk, 0, 0, &data);
+            ASSERT_GT(size, 0);
+            std::string chunk(static_cast<const char*>(data), static_cast<std::size_t>(size));
+            e->setParameter(e, volume, 0.1f);
+            Render(e, 4, 256);
+            Idle(e, 200);
+            EXPECT_EQ(Call(e, effSetChunk, 0, static_cast<std::intptr_t>(chunk.size()), chunk.data()), 1);
+            EXPECT_NEAR(e->getParameter(e, volume), dragged, 1e-3f);
+            Idle(e, 300);
+            EXPECT_NEAR(e->getParameter(e, volume), dragged, 1e-3f);
         }
 
         Call(e, effEditClose);
