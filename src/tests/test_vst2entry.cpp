@@ -247,7 +247,6 @@ TEST_F(Vst2Entry, OpenPlayChunkAndClose)
     Call(e, effClose);
 }
 
-// The vendor calls of the NKS extension, answered through the dispatcher.
 // A host that sets a chunk reads the chunk's values back at once (Ardour does so as it loads a
 // session or a preset), whether the plug-in is processing or suspended, and they stay.
 TEST_F(Vst2Entry, AChunkBringsItsValuesBackToTheHost)
@@ -290,6 +289,7 @@ TEST_F(Vst2Entry, AChunkBringsItsValuesBackToTheHost)
     }
 }
 
+// The vendor calls of the NKS extension, answered through the dispatcher.
 TEST_F(Vst2Entry, VendorSpecificCalls)
 {
     AEffect* e = mMain(&HostCallback);
