@@ -137,7 +137,7 @@ tsan_targets=(halx_engine_tests halx_engine_library_tests
   wrapper_enginehost_tests wrapper_enginehost_content_tests wrapper_enginehost_alloc_tests
   wrapper_params_tests wrapper_runloop_tests wrapper_controller_tests
   wrapper_midi_handover_tests halx_battery_tests halx_plugin_statesync_tests halx_plugin_thread_tests
-  halx_plugin_display_tests
+  halx_plugin_display_tests halx_plugin_vst2_tests
   halx_plugin_editor_tests message_timer_tests font_scan_tests)
 tsan_exclude="${HALX_TSAN_EXCLUDE:-_NOT_BUILT|^PluginBattery[.]EveryBlockSizeAtEveryRate\$|^EditorHost[.](OpensAtEveryGuiSize|AKnobDragged|APresetRestored|ControlsOfOneParameter)|^EditorHost/EditorHostWalk[.]}"
 if [[ $sanitizers == 1 ]]; then

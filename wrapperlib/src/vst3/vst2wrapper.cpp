@@ -508,8 +508,12 @@ bool Vst2Wrapper::init(IPluginFactory* factory, const char* processorCid)
     if (mController != nullptr)
     {
         // The product's controller sends key colours, key states and the split mode through
-        // the wrapper's notifier.
-        GiveNotifierToController(mController, &mNotifier);
+        // the wrapper's notifier, from the message thread (which may already be handling what
+        // the controller's initialize posted).
+        {
+            PluginMessageThread::Lock lock;
+            GiveNotifierToController(mController, &mNotifier);
+        }
         mHandler = new Handler(*this);
         mController->setComponentHandler(mHandler);
         if (!mControllerIsComponent)
