@@ -419,6 +419,9 @@ void PresetBrowserController::filterResultList(bool requery, bool restoreSelecti
         if (PresetBrowserScreen* browser = Screen())
             browser->RebuildDisplayRows(mPlaylistMode, restoreSelection);
         UpdateFilterColumns();
+        // The toolbar's Type button names what the list is filtered by.
+        if (BrowserToolbar* toolbar = Toolbar())
+            toolbar->RefreshPresetDisplay();
     }
     catch (const std::exception& error)
     {

@@ -203,6 +203,19 @@ TEST_F(ToolbarFixture, TypeButtonCaptionFollowsTheFilters)
     }
 }
 
+// The caption follows the result list as the browser filters it, with no preset loaded between:
+// a search shows "FILTER", clearing it "ALL TYPES" again.
+TEST_F(ToolbarFixture, TypeButtonCaptionFollowsTheResultListAsItIsFiltered)
+{
+    ASSERT_TRUE(Build()) << LastError();
+    for (const auto& [search, caption] : {std::pair<std::string, std::string>{"ch", "FILTER"}, {"", "ALL TYPES"}})
+    {
+        Controller().SetSearchText(search);
+        Controller().filterResultList(true, true);
+        EXPECT_EQ(Toolbar().GetTypeButton()->GetText(), caption) << "search \"" << search << "\"";
+    }
+}
+
 TEST_F(ToolbarFixture, ModifiedPresetNameCarriesTheMark)
 {
     ASSERT_TRUE(Build()) << LastError();
