@@ -561,8 +561,8 @@ bool Vst2Wrapper::init(IPluginFactory* factory, const char* processorCid)
             ParameterInfo info{};
             mController->getParameterInfo(i, info);
             mParamIds[static_cast<std::size_t>(i)] = info.id;
-            mParamValues[static_cast<std::size_t>(i)].store(static_cast<float>(mController->getParamNormalized(info.id)));
         }
+        RefreshParamValues();
         mEffect.numParams = count;
         RefreshMidiMapping();
         mControllerFeed = std::make_unique<ControllerFeed>(*this);
