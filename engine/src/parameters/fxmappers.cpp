@@ -204,9 +204,16 @@ void FxSelectorMapper::Apply(int id, float value) {
     if (ParameterIdRules::NormalisedFxUnitId(id) == kTypeId) {
         int c = Nearest(4.0 * static_cast<double>(value));
         c = c < 0 ? 0 : (c > 4 ? 4 : c);
+        // The type the unit already holds (a state, a preset, a host resending its values)
+        // keeps the unit's values: the defaults are for a newly chosen type.
+        int count = 0;
+        const std::uint16_t* words = mKernelProgram->GetModuleParameters(0, 35 + mUnit, &count);
+        const bool holds = words != nullptr && count > 11 && words[10] == 0x0103 &&
+                           TypeOfModule((words[11] >> 8) & 0xFF) == c;
         mCurrentType = c;
-        mKernelProgram->SetFxType(mUnit, c);
-        if (mTable != nullptr) {
+        if (!holds)
+            mKernelProgram->SetFxType(mUnit, c);
+        if (mTable != nullptr && !holds) {
             auto refresh = [&](int b) {
                 const int i = HalcyonParameters::FxUnitParameterId(b, mUnit);
                 float x = -1.0f;

@@ -67,6 +67,24 @@ bool Take(std::atomic<bool>& flag) {
     return flag.load(std::memory_order_relaxed) && flag.exchange(false, std::memory_order_acquire);
 }
 
+// Whether id is one of the values of stereo FX unit 0 or 1 that its type gives defaults to.
+bool IsFxUnitValue(int id, int unit) {
+    const bool second = (id >= 200 && id <= 210) || (id >= 951 && id <= 965);
+    const int base = ParameterIdRules::NormalisedFxUnitId(id);
+    return (second ? 1 : 0) == unit && ((base >= 189 && base <= 199) || (base >= 937 && base <= 950));
+}
+
+// Whether id is one of the values of insert-effect line (program index x 2 + line) that the
+// line's type gives defaults to.
+bool IsEffectLineValue(int id, int group) {
+    if (ParameterIdRules::ProgramIndexOfId(id) != group / 2)
+        return false;
+    const int base = ParameterIdRules::ProgramBaseId(id);
+    if (group % 2 == 0)
+        return (base >= 48 && base <= 69) || (base >= 250 && base <= 332);
+    return (base >= 70 && base <= 91) || (base >= 334 && base <= 416);
+}
+
 } // namespace
 
 HalcyonXProcessor::HalcyonXProcessor() {
@@ -195,6 +213,7 @@ bool HalcyonXProcessor::SetParameter(std::uint32_t id, float value) {
         e = (value - 0.5f) + value - 0.5f;
     else if (id == kSplitKeyId)
         e = static_cast<float>(ParameterMapper::Nearest(97.0 * static_cast<double>(value) - 1.0));
+    RecordHostWrite(static_cast<int>(id), e);
     mFilter.SetParameterFromHost(static_cast<int>(id), e);
 
     const int n = static_cast<int>(id);
@@ -209,10 +228,14 @@ bool HalcyonXProcessor::SetParameter(std::uint32_t id, float value) {
     case 333: {
         const int line = base == 249 ? 0 : 1;
         const int t = ParameterMapper::Nearest(5.0 * static_cast<double>(e));
-        mEffectLineType[programIndex][line].store(t, std::memory_order_relaxed);
+        // The same type again (a state, a preset, a host resending its values) keeps the line's
+        // values: the defaults are for a newly chosen type.
+        const int before = mEffectLineType[programIndex][line].exchange(t, std::memory_order_relaxed);
         mEffectLinePending[programIndex][line].store(true, std::memory_order_release);
-        if (!mSuspended)
+        if (!mSuspended && t != before) {
             ApplyEffectLineDefaults(programIndex, line, t);
+            ReapplyBatchValues(&IsEffectLineValue, programIndex * 2 + line);
+        }
         return true;
     }
     case 567:
@@ -222,8 +245,13 @@ bool HalcyonXProcessor::SetParameter(std::uint32_t id, float value) {
         break;
     }
     switch (n) {
-    case 936: mFxUnitPending[0].store(true, std::memory_order_release); break;
-    case 951: mFxUnitPending[1].store(true, std::memory_order_release); break;
+    case 936:
+    case 951: {
+        const int unit = n == 936 ? 0 : 1;
+        ReapplyBatchValues(&IsFxUnitValue, unit);
+        mFxUnitPending[unit].store(true, std::memory_order_release);
+        break;
+    }
     case 982: {
         if (!(e < static_cast<float>(mFilter.GetNumParameters())))
             break;
@@ -361,7 +389,28 @@ bool HalcyonXProcessor::GetParameterIdAndInfo(std::uint32_t index, std::uint32_t
 bool HalcyonXProcessor::BeginParameterChanges() {
     if (mFilter.Kernel() != nullptr)
         mFilter.Kernel()->ClaimRenderingThread();
+    if (!mBatchBusy.exchange(true, std::memory_order_acquire)) {
+        mBatchCount = 0;
+        mBatchBusy.store(false, std::memory_order_release);
+    }
     return true;
+}
+
+void HalcyonXProcessor::RecordHostWrite(int id, float value) {
+    if (mBatchBusy.exchange(true, std::memory_order_acquire))
+        return;
+    if (mBatchCount < kBatchCapacity)
+        mBatch[mBatchCount++] = HostWrite{id, value};
+    mBatchBusy.store(false, std::memory_order_release);
+}
+
+void HalcyonXProcessor::ReapplyBatchValues(bool (*belongs)(int id, int group), int group) {
+    if (mBatchBusy.exchange(true, std::memory_order_acquire))
+        return;
+    for (int i = 0; i < mBatchCount; ++i)
+        if (belongs(mBatch[i].id, group))
+            mFilter.SetParameterFromHost(mBatch[i].id, mBatch[i].value);
+    mBatchBusy.store(false, std::memory_order_release);
 }
 
 bool HalcyonXProcessor::ProcessMidiMessage(const MidiPacket* packet) {

@@ -93,6 +93,21 @@ private:
     std::atomic<bool> mPendingPanic{false};
     std::uint32_t mReportedUnknownReplies = 0;
 
+    // The host's writes since the engine block's parameter changes began: a type chosen among
+    // them (an FX unit's, an insert-effect line's) loads its defaults first and then takes the
+    // values given with it, whatever their order. Taken by one thread at a time (a contended
+    // write is not recorded).
+    struct HostWrite {
+        int id;
+        float value;
+    };
+    static constexpr int kBatchCapacity = 2048;
+    void RecordHostWrite(int id, float value);
+    void ReapplyBatchValues(bool (*belongs)(int id, int group), int group);
+    HostWrite mBatch[kBatchCapacity];
+    int mBatchCount = 0;
+    std::atomic<bool> mBatchBusy{false};
+
     ParameterPacket mChanges[16];
     ParameterPacket mKeyColourRecords[kNumKeyColours];
     ParameterPacket mEffectLineRecords[256];
