@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -562,6 +564,59 @@ TEST_F(BrowserEditor, AFurtherInstancesEditorListsAndLoadsThePresets)
     mWindow.reset();
     mInstance.reset();
     first.reset();
+}
+
+// Every way of loading a preset from the editor leaves the instance sounding at once: a note
+// played right after a row of the browser or the toolbar's arrows loaded is heard, each time.
+TEST_F(BrowserEditor, ANoteSoundsRightAfterEveryWayOfLoadingAPreset)
+{
+    // The peak of a note held for a while, then its release rendered away.
+    const auto note = [&] {
+        juce::AudioBuffer<float> buffer(2, 512);
+        float peak = 0.0f;
+        for (int b = 0; b < 60; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+                midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.9f), 0);
+            if (b == 40)
+                midi.addEvent(juce::MidiMessage::noteOff(1, 60), 0);
+            buffer.clear();
+            mInstance->processBlock(buffer, midi);
+            if (b < 40)
+                peak = std::max(peak, buffer.getMagnitude(0, 0, 512));
+            Pump(1);
+        }
+        return peak;
+    };
+    ASSERT_GT(note(), 1e-3f) << "no sound before any load";
+    const juce::Point<int> previous = At(310 + 6 + 20, 26 + 4 + 20), next = At(310 + 50 + 20, 26 + 4 + 20);
+    const struct Way
+    {
+        const char* name;
+        std::function<void()> load;
+    } ways[] = {{"a row of the list", [&] { ClickAt(ResultRow(3)); }},
+                {"another row", [&] { ClickAt(ResultRow(5)); }},
+                {"the toolbar's next preset", [&] { ClickAt(next); }},
+                {"the toolbar's previous preset", [&] { ClickAt(previous); }},
+                {"a row again", [&] { ClickAt(ResultRow(1)); }}};
+    for (const Way& way : ways)
+    {
+        SCOPED_TRACE(way.name);
+        const std::string before = LoadedName();
+        way.load();
+        EXPECT_TRUE(PumpUntil([&] { return LoadedName() != before; }, 5000)) << "nothing loaded";
+        // A musician's next key: a tenth of a second of the host's blocks in real time.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        juce::AudioBuffer<float> buffer(2, 512);
+        while (std::chrono::steady_clock::now() < until)
+        {
+            juce::MidiBuffer none;
+            mInstance->processBlock(buffer, none);
+            Pump(10);
+        }
+        EXPECT_GT(note(), 1e-3f) << "silent after " << way.name << " loaded " << LoadedName();
+    }
 }
 
 // At the smallest GUI size (85 %) the result list has no horizontal scrollbar over its last row:

@@ -76,6 +76,7 @@ BaseProcessor::BaseProcessor()
     mMessageAttributes = new HostAttributeList();
     mSyncTimer = std::make_unique<SyncTimer>(*this);
     mKeyReleaseTimer = std::make_unique<KeyReleaseTimer>(*this);
+    mLoadEndTimer = std::make_unique<LoadEndTimer>(*this);
     for (auto& row : mKeyPressBlock)
         row.fill(~std::uint64_t{0});
     mProxy.InitMainSlot();
@@ -104,6 +105,7 @@ BaseProcessor::~BaseProcessor()
         PluginMessageThread::Lock lock;
         mSyncTimer.reset();
         mKeyReleaseTimer.reset();
+        mLoadEndTimer.reset();
         mProcessDataManager.reset();
         mPlugInsMixer.reset();
         mPlugInsManager.reset();
@@ -542,6 +544,38 @@ void BaseProcessor::KeyReleaseTimer::timerCallback()
     catch (...)
     {
         VLOG("midi", kLogError, "exception in the key release timer");
+    }
+}
+
+void BaseProcessor::EndHostSideLoadingWhenDue()
+{
+    const std::uint64_t end = mPresetLoadEndBlock.load(std::memory_order_acquire);
+    if (end == kNoLoadEnd || !mIsPresetLoading.load())
+    {
+        mLoadEndTimer->stopTimer();
+        mPresetLoadEndBlock.store(kNoLoadEnd);
+        return;
+    }
+    if (mBlocksProcessed.load(std::memory_order_acquire) < end + kLoadEndBlocks && ++mPresetLoadEndTicks < kLoadEndMaxTicks)
+        return;
+    mLoadEndTimer->stopTimer();
+    mPresetLoadEndBlock.store(kNoLoadEnd);
+    if (!mIsVstPresetLoading.exchange(false))
+        return;
+    VLOG("audio_engine", kLogNotice, "[Processor] the host did not hand on the end of the preset load: it ends");
+    const float zero = 0.0f;
+    SetInternalValue(mControlIds[kCtlPresetLoading], &zero, 4, kOriginProcessor);
+}
+
+void BaseProcessor::LoadEndTimer::timerCallback()
+{
+    try
+    {
+        mOwner.EndHostSideLoadingWhenDue();
+    }
+    catch (...)
+    {
+        VLOG("audio_engine", kLogError, "exception in the preset load's end timer");
     }
 }
 

@@ -177,6 +177,17 @@ protected:
         BaseProcessor& mOwner;
     };
 
+    // Ends a preset load whose host-side end the host does not hand on.
+    class LoadEndTimer : public JuceVelmoraLib::MessageTimer
+    {
+    public:
+        explicit LoadEndTimer(BaseProcessor& owner) : mOwner(owner) {}
+        void timerCallback() override;
+
+    private:
+        BaseProcessor& mOwner;
+    };
+
     // Ends a state hand-shake that the controller never answers.
     class SyncTimer : public JuceVelmoraLib::MessageTimer
     {
@@ -201,6 +212,18 @@ protected:
     std::atomic<bool> mIsApplyingState{false};
     std::atomic<bool> mIsPresetLoading{false};
     std::atomic<bool> mIsVstPresetLoading{false};
+    // The block count at which the controller ended a load whose host-side status the host had
+    // not lowered yet (kNoLoadEnd: none). The host hands what it was given before that end to
+    // the next block; a host that never hands the status itself on (a host that coalesces a 1
+    // and a 0 set in one go into nothing) would keep the instance silent, so the load ends
+    // anyway once two blocks have passed (or, without blocks, after a moment).
+    static constexpr std::uint64_t kNoLoadEnd = ~std::uint64_t{0};
+    static constexpr std::uint64_t kLoadEndBlocks = 2;
+    static constexpr int kLoadEndTickMs = 10;
+    static constexpr int kLoadEndMaxTicks = 30;
+    std::atomic<std::uint64_t> mPresetLoadEndBlock{kNoLoadEnd};
+    int mPresetLoadEndTicks = 0;
+    void EndHostSideLoadingWhenDue();
     std::atomic<bool> mHasProcessed{false};
     std::atomic<std::int32_t> mNbEnginesToLoad{0};
     std::atomic<std::int32_t> mStateSyncStatus{0};
@@ -227,6 +250,7 @@ protected:
     std::array<std::array<std::uint64_t, 128>, 3> mKeyPressBlock{};
     std::array<std::array<bool, 128>, 3> mKeyReleaseHeld{};
     std::unique_ptr<KeyReleaseTimer> mKeyReleaseTimer;
+    std::unique_ptr<LoadEndTimer> mLoadEndTimer;
 };
 
 // The host application's name from a host context (UTF-8), empty when there is none.

@@ -188,6 +188,8 @@ bool BaseProcessor::SetVstValue(std::uint32_t id, float value, std::int32_t inOr
 
     if (id == mControlIds[kCtlVstPresetLoading])
     {
+        if (value == 0.0f)
+            mPresetLoadEndBlock.store(kNoLoadEnd);
         mIsVstPresetLoading.store(value > 0.0f);
         VLOG("audio_engine", kLogNotice, "[Processor] set VstPresetLoading status to ", value > 0.0f ? 1 : 0);
         if (value == 0.0f && mIsPresetLoading.load() && mControlIds[kCtlPresetLoading] != kNoParamId)
@@ -258,6 +260,7 @@ bool BaseProcessor::SetInternalValue(std::uint32_t id, const void* data, std::ui
             VLOG("audio_engine", kLogNotice, "[Processor] set internal PresetLoading status to ", v > 0.0f ? 1 : 0);
             if (v > 0.0f)
             {
+                mPresetLoadEndBlock.store(kNoLoadEnd);
                 mIsPresetLoading.store(true);
                 if (mHasProcessed.load())
                     mIsVstPresetLoading.store(true);
@@ -269,8 +272,13 @@ bool BaseProcessor::SetInternalValue(std::uint32_t id, const void* data, std::ui
                     VLOG("audio_engine", kLogNotice,
                          "[Processor] set internal PresetLoading status to false, BUT still some vst parameters "
                          "loading -> dont do anything");
+                    mPresetLoadEndBlock.store(mBlocksProcessed.load(std::memory_order_acquire));
+                    mPresetLoadEndTicks = 0;
+                    if (mLoadEndTimer != nullptr && !mLoadEndTimer->isTimerRunning())
+                        mLoadEndTimer->startTimer(kLoadEndTickMs);
                     return true;
                 }
+                mPresetLoadEndBlock.store(kNoLoadEnd);
                 mIsPresetLoading.store(false);
                 VLOG("audio_engine", kLogNotice, "[Processor] set GLOBAL PresetLoading status to ", 0);
             }
