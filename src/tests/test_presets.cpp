@@ -216,6 +216,20 @@ protected:
         return record;
     }
 
+    // Renders in real time with the message threads running (the host's and the plug-in's), for
+    // that long.
+    static void RunFor(juce::AudioPluginInstance& instance, double seconds, double rate = kRate)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        juce::AudioBuffer<float> buffer(2, kBlock);
+        while (std::chrono::steady_clock::now() < until)
+        {
+            juce::MidiBuffer none;
+            instance.processBlock(buffer, none);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(static_cast<int>(1000.0 * kBlock / rate));
+        }
+    }
+
     // The ids of the product's host parameters by name, from its own contents file.
     static std::map<std::string, std::uint32_t> HostParameterIds();
 
@@ -685,6 +699,132 @@ TEST_F(BundlePresets, EffectKnobsTakeTheNamesOfTheEffectAndTheHostIsTold)
     EXPECT_TRUE(titleBecomes("Upper Effect 1 Param 1")) << knob->getName(128);
     EXPECT_GT(listener.mInfoChanges.load(), told);
     instance->removeListener(&listener);
+}
+
+// A project saved with effects reopens with them as they were: every value of an effect goes
+// back with its type (the type's defaults are for a type a user picks), in the sound and in the
+// state the instance saves again after its threads have run for a few seconds. The values are
+// set in one go with their types, as a host's automation or a preset does, at the rates where
+// one such go once lost them.
+TEST_F(BundlePresets, ARestoredStateKeepsEveryEffectValueWithItsType)
+{
+    const std::map<std::string, std::uint32_t> ids = HostParameterIds();
+    const std::vector<std::pair<std::string, float>> set = {
+        {"FX1P1", 0.1f},         {"FX1P4", 0.9f},         {"FX1Out", 0.3f},       {"FX1DW", 0.9f},
+        {"FX1Typ", 0.6f},        {"PROG1_Ef1Pr1", 0.15f}, {"PROG1_Ef1Pr2", 0.85f}, {"PROG1_Ef1DW", 0.7f},
+        {"PROG1_Ef1Typ", 0.6f}};
+    for (const auto& [name, value] : set)
+        ASSERT_EQ(ids.count(name), 1u) << name;
+    const auto run = [](juce::AudioPluginInstance& instance, double rate, double seconds) {
+        RunFor(instance, seconds, rate);
+    };
+    // The loudness of a held chord through the effects.
+    const auto chord = [](juce::AudioPluginInstance& instance, double rate) {
+        juce::AudioBuffer<float> buffer(2, kBlock);
+        juce::MidiBuffer on;
+        for (int note : {48, 55, 64})
+            on.addEvent(juce::MidiMessage::noteOn(1, note, 0.8f), 0);
+        double energy = 0;
+        long count = 0;
+        const int blocks = static_cast<int>(rate * 1.5 / kBlock);
+        for (int b = 0; b < blocks; ++b)
+        {
+            juce::MidiBuffer midi = b == 0 ? on : juce::MidiBuffer();
+            if (b == blocks - 1)
+                midi.addEvent(juce::MidiMessage::allNotesOff(1), 0);
+            instance.processBlock(buffer, midi);
+            for (int i = 0; i < kBlock; ++i, ++count)
+                energy += static_cast<double>(buffer.getSample(0, i)) * buffer.getSample(0, i);
+        }
+        return std::sqrt(energy / static_cast<double>(count));
+    };
+    const auto expectValues = [&](juce::AudioPluginInstance& instance, const char* what) {
+        for (const char* half : {"IComponent", "IEditController"})
+        {
+            const PresetData record = StateOf(instance, half);
+            for (const auto& [name, value] : set)
+            {
+                const auto it = record.mValues.find(name);
+                EXPECT_NEAR(it != record.mValues.end() ? it->second : -1.0f, value, 1e-3)
+                    << name << " in the " << half << " state of " << what;
+            }
+        }
+    };
+    for (const double rate : {48000.0, 192000.0})
+    {
+        SCOPED_TRACE(rate);
+        juce::String error;
+        auto source = PluginTest::LoadBundle(rate, kBlock, &error);
+        ASSERT_NE(source, nullptr) << error;
+        source->prepareToPlay(rate, kBlock);
+        run(*source, rate, 0.3);
+        for (const auto& [name, value] : set)
+        {
+            juce::AudioProcessorParameter* parameter = ParamWithId(*source, ids.at(name));
+            ASSERT_NE(parameter, nullptr) << name;
+            parameter->setValueNotifyingHost(value);
+        }
+        run(*source, rate, 3.0);
+        expectValues(*source, "the instance the values were set on");
+        const double played = chord(*source, rate);
+        ASSERT_GT(played, 1e-4);
+        juce::MemoryBlock state;
+        source->getStateInformation(state);
+
+        auto restored = PluginTest::LoadBundle(rate, kBlock, &error);
+        ASSERT_NE(restored, nullptr) << error;
+        restored->prepareToPlay(rate, kBlock);
+        run(*restored, rate, 0.3);
+        restored->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        run(*restored, rate, 0.5);
+        const double replayed = chord(*restored, rate);
+        EXPECT_GT(replayed, played / 2) << "the restored instance does not play what was saved";
+        EXPECT_LT(replayed, played * 2) << "the restored instance does not play what was saved";
+        run(*restored, rate, 3.0);
+        expectValues(*restored, "the restored instance, seconds after the restore");
+    }
+}
+
+// A host that restores the audio component's half of a state alone (JUCE's host without the
+// controller's element, a preset file without the controller's chunk) gets the values that the
+// instance plays in its parameters too, and the controller saves them again.
+TEST_F(BundlePresets, TheComponentsStateAloneBringsTheControllerToItsValues)
+{
+    const std::map<std::string, std::uint32_t> ids = HostParameterIds();
+    const std::vector<std::pair<std::string, float>> set = {{"Volume", 0.75f}, {"PROG1_LpfCut", 0.21f}};
+    auto source = Create();
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(WaitUntilPlaying(*source, 0.1));
+    for (const auto& [name, value] : set)
+    {
+        juce::AudioProcessorParameter* parameter = ParamWithId(*source, ids.at(name));
+        ASSERT_NE(parameter, nullptr) << name;
+        parameter->setValueNotifyingHost(value);
+    }
+    RunFor(*source, 1.0);
+    juce::MemoryBlock state;
+    source->getStateInformation(state);
+    auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
+    ASSERT_NE(xml, nullptr);
+    ASSERT_NE(xml->getChildByName("IEditController"), nullptr);
+    xml->removeChildElement(xml->getChildByName("IEditController"), true);
+    juce::MemoryBlock componentOnly;
+    juce::AudioProcessor::copyXmlToBinary(*xml, componentOnly);
+
+    auto restored = Create();
+    ASSERT_TRUE(restored);
+    ASSERT_TRUE(WaitUntilPlaying(*restored, 0.1));
+    restored->setStateInformation(componentOnly.getData(), static_cast<int>(componentOnly.getSize()));
+    RunFor(*restored, 1.0);
+    const PresetData controller = StateOf(*restored, "IEditController");
+    const PresetData component = StateOf(*restored, "IComponent");
+    for (const auto& [name, value] : set)
+    {
+        EXPECT_NEAR(component.mValues.count(name) != 0 ? component.mValues.at(name) : -1.0f, value, 1e-3) << name;
+        EXPECT_NEAR(ParamWithId(*restored, ids.at(name))->getValue(), value, 1e-3) << name << " (the host's value)";
+        EXPECT_NEAR(controller.mValues.count(name) != 0 ? controller.mValues.at(name) : -1.0f, value, 1e-3)
+            << name << " (saved by the controller)";
+    }
 }
 
 TEST_F(BundlePresets, EveryFactoryPresetLoadsAndSounds)

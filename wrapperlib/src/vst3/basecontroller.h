@@ -338,7 +338,10 @@ protected:
     void FillStateRecord(JuceVelmoraLib::PresetData& record);
     // A user's change of a saved value marks the current preset modified.
     void MarkPresetModified(std::uint32_t id, std::uint32_t slot, const ParamDescriptor& desc);
-    void ApplyStateRecord(const JuceVelmoraLib::PresetData& record);
+    // The record's saved values to the parameters, with the change kind given (0: as a user's
+    // edit; kOriginFromEngine: values the audio component already plays, told to nobody), then
+    // the host rereads them.
+    void ApplyStateRecord(const JuceVelmoraLib::PresetData& record, std::int32_t kind = 0);
     bool IsStateControl(std::uint32_t id) const;
     bool SendStateSyncStatus(int status);
     void EndStateSync(const char* reason);

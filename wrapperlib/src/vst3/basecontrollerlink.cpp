@@ -46,7 +46,8 @@ using namespace ControllerInternal;
 
 tresult PLUGIN_API BaseController::setComponentState(IBStream* state)
 {
-    // The values come from the audio component itself; the chunk is only checked to be one.
+    PluginMessageThread::Lock lock;
+    const HostCallScope hostCall;
     if (state == nullptr)
         return kResultFalse;
     try
@@ -57,7 +58,19 @@ tresult PLUGIN_API BaseController::setComponentState(IBStream* state)
         JuceVelmoraLib::PresetData record;
         std::string error;
         if (ReadPresetDataFromBytes(bytes, record, error))
+        {
+            // The audio component plays these values: the parameters, the host and the editor
+            // take them too, whether or not the controller's own state follows (a host may
+            // restore the component's half alone). Nothing goes back to the audio component.
+            ApplyStateRecord(record, kOriginFromEngine);
+            if (!record.mId.mName.empty())
+            {
+                SetCurrentPresetId(record.mId);
+                if (PresetManager* manager = GetPresetManager())
+                    manager->PostNotification(JuceVelmoraLib::IPresetManager::kCurrentPresetChanged);
+            }
             return kResultOk;
+        }
         VLOG("state", kLogError, "component state given to the controller refused (", bytes.size(), " bytes): ", error);
     }
     catch (...)

@@ -221,7 +221,7 @@ void BaseController::FillStateRecord(JuceVelmoraLib::PresetData& record)
     }
 }
 
-void BaseController::ApplyStateRecord(const JuceVelmoraLib::PresetData& record)
+void BaseController::ApplyStateRecord(const JuceVelmoraLib::PresetData& record, std::int32_t kind)
 {
     const std::uint32_t firstHelper = GetFirstMidiCCHelperId();
     for (std::uint32_t i = 0; i < mProxy.GetNbVstParams(0); ++i)
@@ -235,7 +235,7 @@ void BaseController::ApplyStateRecord(const JuceVelmoraLib::PresetData& record)
         const auto it = record.mValues.find(desc.mName);
         if (it == record.mValues.end() || std::isnan(it->second))
             continue;
-        SetParamFromX(0, id, ParamValue(std::clamp(it->second, 0.0f, 1.0f)));
+        SetParamFromX(kind, id, ParamValue(std::clamp(it->second, 0.0f, 1.0f)));
     }
     for (std::uint32_t i = 0; i < mProxy.GetNbInternalParams(0); ++i)
     {
@@ -247,7 +247,7 @@ void BaseController::ApplyStateRecord(const JuceVelmoraLib::PresetData& record)
         {
             const auto it = record.mValues.find(desc.mName);
             if (it != record.mValues.end() && !std::isnan(it->second))
-                SetParamFromX(0, id, ParamValue(it->second));
+                SetParamFromX(kind, id, ParamValue(it->second));
         }
         else
         {
@@ -261,7 +261,7 @@ void BaseController::ApplyStateRecord(const JuceVelmoraLib::PresetData& record)
             }
             ParamValue value;
             value.SetData(it->second.data(), static_cast<std::uint32_t>(it->second.size()));
-            SetParamFromX(0, id, value);
+            SetParamFromX(kind, id, value);
         }
     }
     RestartWithNewValues();

@@ -249,8 +249,9 @@ tresult PLUGIN_API BaseProcessor::setState(IBStream* state)
             return kResultFalse;
         if (bytes.empty())
         {
+            // Nothing to restore is not a restored state (the controller answers the same).
             VLOG_LOC("state", kLogNotice, "Size null");
-            return kResultOk;
+            return kResultFalse;
         }
         // Read into a scratch record: a damaged chunk leaves everything as it was.
         PresetData record;

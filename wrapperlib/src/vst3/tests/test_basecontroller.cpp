@@ -924,7 +924,8 @@ TEST(ControllerState, DamagedCutOrUnwritableChunksAreReportedAndChangeNothing)
 
 // The controller's chunk and the component's chunk it is given answer a failure when nothing
 // valid was read: no bytes, junk, a record whose last value is missing (its reader would take the
-// next field for it and stop early), more than a chunk may hold. Nothing changes meanwhile.
+// next field for it and stop early), more than a chunk may hold. Nothing changes meanwhile; a
+// whole component record brings the controller to the values the component plays.
 TEST(ControllerState, NothingValidReadIsAFailure)
 {
     Linked l("statenothing");
@@ -964,7 +965,7 @@ TEST(ControllerState, NothingValidReadIsAFailure)
             EXPECT_EQ(RestoreController(c, k.chunk), kResultFalse);
             EXPECT_FALSE(c.IsApplyingState());
         }
-        EXPECT_NEAR(c.getParamNormalized(level), 0.3, 1e-6);
+        EXPECT_NEAR(c.getParamNormalized(level), k.result == kResultOk ? 0.6 : 0.3, 1e-6);
     }
     EXPECT_EQ(c.setComponentState(nullptr), kResultFalse);
 }
