@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -287,6 +288,31 @@ TEST_F(Vst2Entry, AChunkBringsItsValuesBackToTheHost)
                   std::string::npos);
         Close(e);
     }
+}
+
+// Values outside 0 to 1 that a host sets read back as the VST3 side holds them: within the
+// range, and NaN changes nothing.
+TEST_F(Vst2Entry, TheHostReadsBackWhatTheInstanceHolds)
+{
+    AEffect* e = OpenPlaying(mMain);
+    ASSERT_NE(e, nullptr);
+    const int volume = ParamIndex(e, "Volume");
+    ASSERT_GE(volume, 0);
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float set;
+        float read;
+    } cases[] = {{0.4f, 0.4f}, {2.0f, 1.0f}, {-1.0f, 0.0f}, {0.3f, 0.3f}, {std::nanf(""), 0.3f},
+                 {inf, 1.0f},  {-inf, 0.0f}, {1e30f, 1.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.set);
+        e->setParameter(e, volume, c.set);
+        EXPECT_EQ(e->getParameter(e, volume), c.read);
+        Render(e, 2, 256);
+    }
+    Close(e);
 }
 
 // The vendor calls of the NKS extension, answered through the dispatcher.

@@ -14,6 +14,7 @@
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Velmora::WrapperLib {
@@ -997,8 +998,10 @@ void Vst2Wrapper::processReplacing(float** inputs, float** outputs, int frames)
 
 void Vst2Wrapper::setParameter(int index, float value)
 {
-    if (index < 0 || index >= static_cast<int>(mParamIds.size()))
+    // As a VST3 host's values: NaN changes nothing, the rest is held within 0 to 1.
+    if (index < 0 || index >= static_cast<int>(mParamIds.size()) || std::isnan(value))
         return;
+    value = std::clamp(value, 0.0f, 1.0f);
     mParamValues[static_cast<std::size_t>(index)].store(value);
     mPending.push(Change{index, value});
 }
