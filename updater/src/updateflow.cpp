@@ -109,6 +109,8 @@ void UpdateFlow::OnEvent(const um::ProductChangedEvent&)
             mView.SetProgress(0.0);
             mView.SetMessage("Update failed.");
             mFinished = true;
+            // The next run starts the download over: what was kept for a resume goes now.
+            mManager.CancelDownload(mProductKey);
         }
         else
         {

@@ -205,6 +205,8 @@ TEST_F(UpdateFlowTest, PausedDownloadsAreResumedFiveTimes)
     EXPECT_TRUE(flow.IsFinished());
     EXPECT_EQ(view.Message(), "Update failed.");
     EXPECT_EQ(view.mWaits, 10);
+    // The run is over: nothing of its download is left behind.
+    EXPECT_FALSE(fs::exists(mFolder.File("Downloads/setup.sh")));
 }
 
 TEST_F(UpdateFlowTest, StatusReactions)
