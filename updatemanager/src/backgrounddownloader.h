@@ -36,7 +36,9 @@ enum DownloadState : int
 };
 
 // Downloads one file on a worker thread, appending to a partial file of the
-// expected size, then checks its size and MD5.
+// expected size, then checks its size and MD5. The file never grows past the
+// expected size, the transfer has a time limit, and a failed download (as
+// opposed to an interrupted one, kept for its resume) leaves no file.
 class BackgroundDownloader
 {
 public:

@@ -35,7 +35,8 @@ enum HttpDownloadStatus : int
 };
 
 // One HTTP(S) GET at a time over a session kept between requests; resumes with
-// a byte range and hands the body out in chunks of at most 8,192 bytes.
+// a byte range and hands the body out in chunks of at most 8,192 bytes. Each
+// request may be bounded in size and in time.
 class HttpDownload
 {
 public:

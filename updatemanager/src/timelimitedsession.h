@@ -2,7 +2,8 @@
 
 // Client sessions whose every read from the server ends at the deadline of the request in
 // hand, so that a server that answers a byte at a time cannot hold a request past its limit
-// (each byte would otherwise start the read time-out again).
+// (each byte would otherwise start the read time-out again). The TLS handshake reads
+// outside these reads: it is bounded by the read time-out alone.
 
 #include <chrono>
 #include <cstdint>
