@@ -1,6 +1,8 @@
 #include "updatemanager/src/backgrounddownloader.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -89,6 +91,7 @@ void BackgroundDownloader::Start(const DownloadRequest& request)
 
     mState = kDownloadIdle;
     mKeepRunning = true;
+    mFailure.clear();
 
     if (StartsWithNoCase(request.mUrl, "ftp"))
     {
@@ -96,6 +99,7 @@ void BackgroundDownloader::Start(const DownloadRequest& request)
         // that its owner does not wait for it.
         mTask = std::async(std::launch::async, [this, url = request.mUrl] {
             LogDownload(kLogError, "Unsupported download address " + UrlForLog(url));
+            mFailure = "unsupported download address " + UrlForLog(url);
             mState = kDownloadFailed;
         });
         return;
@@ -110,16 +114,35 @@ void BackgroundDownloader::Stop()
         mTask.wait();
 }
 
+void BackgroundDownloader::Fail(const std::string& why)
+{
+    mFailure = why;
+    LogDownload(kLogError, "Download failed: " + why);
+}
+
 void BackgroundDownloader::Download(const DownloadRequest& request)
+{
+    const std::string& path = request.mDestinationPath;
+    LogDownload(kLogInfo, "HttpDownload Start " + UrlForLog(request.mUrl) + " -> " + QuotedPath(path) +
+                              " (expected size: " + std::to_string(request.mExpectedSize) +
+                              ", checksum: " + request.mExpectedChecksum + ")");
+    const int state = Transfer(request);
+    if (state == kDownloadFailed)
+    {
+        // Nothing of a failed download is of use: a resume starts from an interrupted one only.
+        std::error_code ec;
+        fs::remove(fs::path(path), ec);
+    }
+    mState = state;
+}
+
+int BackgroundDownloader::Transfer(const DownloadRequest& request)
 {
     std::string url = request.mUrl;
     if (!StartsWithNoCase(url, "http"))
         url = "http://" + url;
 
     const std::string& path = request.mDestinationPath;
-    LogDownload(kLogInfo, "HttpDownload Start " + UrlForLog(request.mUrl) + " -> " + QuotedPath(path) +
-                              " (expected size: " + std::to_string(request.mExpectedSize) +
-                              ", checksum: " + request.mExpectedChecksum + ")");
     try
     {
         Poco::URI uri(url);
@@ -130,6 +153,7 @@ void BackgroundDownloader::Download(const DownloadRequest& request)
         const std::string normalised = uri.toString();
 
         mState = kDownloadRunning;
+        int state = kDownloadRunning;
 
         const fs::path file(path);
         int64_t resumeOffset = 0;
@@ -145,7 +169,25 @@ void BackgroundDownloader::Download(const DownloadRequest& request)
                         ? std::min(1.0, static_cast<double>(resumeOffset) / static_cast<double>(request.mExpectedSize))
                         : 0.0;
 
+        // The time allowed for the bytes still missing.
+        const auto timeLimit = [&request](int64_t present) {
+            if (request.mMinBytesPerSecond <= 0)
+                return std::chrono::milliseconds(0);
+            const int64_t missing = std::max<int64_t>(0, request.mExpectedSize - present);
+            const int64_t seconds = std::min<int64_t>(missing / request.mMinBytesPerSecond, int64_t{1} << 40);
+            return request.mTimeFloor + std::chrono::milliseconds(
+                                            seconds * 1000 + (missing % request.mMinBytesPerSecond) * 1000 /
+                                                                 request.mMinBytesPerSecond);
+        };
+        mTransfer.SetSizeLimit(request.mExpectedSize > 0 ? request.mExpectedSize : -1);
+        mTransfer.SetTimeLimit(timeLimit(resumeOffset));
+
         std::ofstream out(file, std::ios::binary | std::ios::app);
+        if (!out)
+        {
+            Fail("could not open " + QuotedPath(path) + " for writing");
+            return kDownloadFailed;
+        }
         {
             CTiming timing("Download " + path, true);
 
@@ -161,13 +203,8 @@ void BackgroundDownloader::Download(const DownloadRequest& request)
                 out.open(file, std::ios::binary | std::ios::trunc);
                 mProgress = 0.0;
                 mTransfer.SetResumeOffset(0);
+                mTransfer.SetTimeLimit(timeLimit(0));
                 mTransfer.SendRequest(normalised, {});
-                if (!mTransfer.IsOk())
-                {
-                    out.close();
-                    std::error_code ec;
-                    fs::remove(file, ec);
-                }
             }
             if (mTransfer.RangeIgnored())
             {
@@ -186,26 +223,43 @@ void BackgroundDownloader::Download(const DownloadRequest& request)
             {
                 mExtension = mTransfer.GetExtension();
                 mProgress = mTransfer.GetProgress();
+                std::string writeError;
                 while (mTransfer.HasMoreData())
                 {
                     const int64_t n = mTransfer.ReadChunk(out);
+                    if (!out)
+                    {
+                        // A full disk: what follows would be lost as well.
+                        writeError = std::strerror(errno);
+                        break;
+                    }
                     if (n == 0)
                     {
-                        mState = kDownloadInterrupted;
+                        state = kDownloadInterrupted;
                         break;
                     }
                     mProgress = mTransfer.GetProgress();
                     if (!mKeepRunning.exchange(true))
                     {
-                        mState = kDownloadInterrupted;
+                        state = kDownloadInterrupted;
                         break;
                     }
                 }
-                if (mTransfer.GetStatus() == kHttpInterrupted)
-                    mState = kDownloadInterrupted;
+                if (!writeError.empty())
+                {
+                    Fail("could not write " + QuotedPath(path) + " (" + writeError + ")");
+                    state = kDownloadFailed;
+                }
+                else if (mTransfer.SizeLimitPassed() || mTransfer.TimeLimitPassed())
+                {
+                    Fail(mTransfer.GetFailure());
+                    state = kDownloadFailed;
+                }
+                else if (mTransfer.GetStatus() == kHttpInterrupted)
+                    state = kDownloadInterrupted;
                 else if (mTransfer.GetStatus() == kHttpFailed)
-                    mState = kDownloadFailed;
-                else if (mState == kDownloadRunning && mTransfer.GetContentLength() < 0 && request.mExpectedSize > 0)
+                    state = kDownloadFailed;
+                else if (state == kDownloadRunning && mTransfer.GetContentLength() < 0 && request.mExpectedSize > 0)
                 {
                     // A body without a length (chunked, or ended by the connection)
                     // cannot tell a cut from its end; the described size can.
@@ -216,41 +270,51 @@ void BackgroundDownloader::Download(const DownloadRequest& request)
                         LogDownload(kLogWarning, "Download of " + QuotedPath(path) + " ended after " +
                                                      std::to_string(present) + " of " +
                                                      std::to_string(request.mExpectedSize) + " bytes");
-                        mState = kDownloadInterrupted;
+                        state = kDownloadInterrupted;
                     }
                 }
             }
+            else if (mTransfer.SizeLimitPassed() || mTransfer.TimeLimitPassed())
+            {
+                Fail(mTransfer.GetFailure());
+                state = kDownloadFailed;
+            }
+            else if (mTransfer.GetStatus() == kHttpConnectionError)
+                state = kDownloadInterrupted;
             else
             {
-                mState = mTransfer.GetStatus() == kHttpConnectionError ? kDownloadInterrupted : kDownloadFailed;
+                Fail(mTransfer.GetResponseCode() != 0
+                         ? "the server answered " + std::to_string(mTransfer.GetResponseCode()) + " to " +
+                               UrlForLog(request.mUrl)
+                         : "the server gave no usable answer to " + UrlForLog(request.mUrl));
+                state = kDownloadFailed;
             }
         }
         out.close();
+        if (out.fail() && state == kDownloadRunning)
+        {
+            Fail("could not write " + QuotedPath(path) + " (" + std::strerror(errno) + ")");
+            state = kDownloadFailed;
+        }
         LogDownload(kLogInfo, "Download complete (" + QuotedPath(path) + ")");
 
-        if (mState == kDownloadRunning)
-        {
-            mState = VerifyChecksum(request, path);
-            if (mState == kDownloadFailed)
-            {
-                // A whole file that fails its check is of no use to a resume.
-                std::error_code ec;
-                fs::remove(file, ec);
-            }
-        }
+        if (state == kDownloadRunning)
+            state = VerifyChecksum(request, path);
+        return state;
     }
     catch (const Poco::Exception& e)
     {
         LogDownload(kLogError, "Error while downloading " + UrlForLog(request.mUrl) + " to " + path + " : " +
                                    HideUserInfo(e.displayText(), request.mUrl));
-        mState = kDownloadFailed;
+        mFailure = "the download of " + UrlForLog(request.mUrl) + " failed";
     }
     catch (const std::exception& e)
     {
         LogDownload(kLogError, "Error while downloading " + UrlForLog(request.mUrl) + " to " + path + " : " +
                                    HideUserInfo(e.what(), request.mUrl));
-        mState = kDownloadFailed;
+        mFailure = "the download of " + UrlForLog(request.mUrl) + " failed";
     }
+    return kDownloadFailed;
 }
 
 int BackgroundDownloader::VerifyChecksum(const DownloadRequest& request, const std::string& path)
@@ -269,6 +333,7 @@ int BackgroundDownloader::VerifyChecksum(const DownloadRequest& request, const s
         {
             LogDownload(kLogError, "The size of " + path + " is " + std::to_string(actual) + " while " +
                                        std::to_string(expectedTotal) + " is expected");
+            mFailure = "the downloaded file " + QuotedPath(path) + " is not of the size the server gave";
             result = kDownloadFailed;
         }
     }
@@ -281,6 +346,7 @@ int BackgroundDownloader::VerifyChecksum(const DownloadRequest& request, const s
         if (mChecksum != request.mExpectedChecksum)
         {
             LogDownload(kLogError, "Bad checksum for " + path);
+            mFailure = "the downloaded file " + QuotedPath(path) + " does not match its checksum";
             result = kDownloadFailed;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <future>
 #include <string>
@@ -9,13 +10,20 @@
 
 namespace Velmora
 {
+// Time a transfer may take: a floor for any file, plus the bytes still missing at the
+// lowest rate a usable connection gives (100 MB: about an hour and three quarters).
+inline constexpr std::chrono::milliseconds kDownloadTimeFloor{120000};
+inline constexpr int64_t kDownloadMinBytesPerSecond = 16 * 1024;
+
 struct DownloadRequest
 {
     std::string mUrl;
     std::string mDestinationPath;
     std::string mExpectedChecksum; // MD5, lowercase hexadecimal; empty when unknown
-    int64_t mExpectedSize = 0;
+    int64_t mExpectedSize = 0;     // the most bytes the file may have; 0 when unknown
     int64_t mResumeSize = 0;
+    std::chrono::milliseconds mTimeFloor = kDownloadTimeFloor;
+    int64_t mMinBytesPerSecond = kDownloadMinBytesPerSecond; // 0 or less: no time limit
 };
 
 enum DownloadState : int
@@ -28,7 +36,9 @@ enum DownloadState : int
 };
 
 // Downloads one file on a worker thread, appending to a partial file of the
-// expected size, then checks its size and MD5.
+// expected size, then checks its size and MD5. The file never grows past the
+// expected size, the transfer has a time limit, and a failed download (as
+// opposed to an interrupted one, kept for its resume) leaves no file.
 class BackgroundDownloader
 {
 public:
@@ -46,12 +56,16 @@ public:
     // Valid once the state is 4.
     std::string GetChecksum() const { return mChecksum; }
     std::string GetExtension() const { return mExtension; }
+    // Valid once the state is 5: why the download failed, in words for the user.
+    std::string GetFailure() const { return mFailure; }
     int64_t GetExpectedTotal() const { return mExpectedTotal.load(); }
 
     const HttpDownload& GetTransfer() const { return mTransfer; }
 
 private:
     void Download(const DownloadRequest& request);
+    int Transfer(const DownloadRequest& request);
+    void Fail(const std::string& why);
     int VerifyChecksum(const DownloadRequest& request, const std::string& path);
 
     std::future<void> mTask;
@@ -62,6 +76,7 @@ private:
     std::atomic<int64_t> mExpectedTotal{0};
     std::string mChecksum;
     std::string mExtension;
+    std::string mFailure;
 };
 
 // Size of a file; 0 when it does not exist or cannot be queried.

@@ -1,5 +1,6 @@
 #include "updatemanager/src/httpdownload.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
@@ -31,6 +32,13 @@ const Poco::Timespan kSessionTimeout(10, 0);
 void LogWeb(int level, const std::string& message)
 {
     CLog::GetInstance()->Log(kCategory, level, message);
+}
+
+std::string LimitText(std::chrono::milliseconds limit)
+{
+    std::ostringstream text;
+    text << static_cast<double>(limit.count()) / 1000.0 << " s";
+    return text.str();
 }
 
 std::string ExtensionFromPath(const std::string& path)
@@ -148,20 +156,15 @@ std::string FileNameFromDisposition(const std::string& value, bool& found)
 
 HttpDownload::HttpDownload()
 {
-    mSession = std::make_unique<Poco::Net::HTTPClientSession>("", 0);
-    mSession->setTimeout(kSessionTimeout);
+    mSession = MakeTimeLimitedSession(false, "", 0, mDeadline, kSessionTimeout);
 }
 
 HttpDownload::~HttpDownload() = default;
 
 void HttpDownload::CreateSession(bool https, const std::string& host, uint16_t port)
 {
-    std::unique_ptr<Poco::Net::HTTPClientSession> session;
-    if (https)
-        session = std::make_unique<Poco::Net::HTTPSClientSession>(host, port);
-    else
-        session = std::make_unique<Poco::Net::HTTPClientSession>(host, port);
-    session->setTimeout(kSessionTimeout);
+    std::unique_ptr<Poco::Net::HTTPClientSession> session =
+        MakeTimeLimitedSession(https, host, port, mDeadline, kSessionTimeout);
     mStream = nullptr;
     mSession = std::move(session);
 }
@@ -197,8 +200,37 @@ void HttpDownload::UpdateProgress()
         mProgress.store(static_cast<double>(mReceived.load()) / static_cast<double>(total));
 }
 
+void HttpDownload::FailOnSize(const std::string& url, int64_t size)
+{
+    mSizeLimitPassed = true;
+    mOk = false;
+    mStatus = kHttpFailed;
+    if (size < 0)
+        mFailure = "the server sent more than the " + std::to_string(mSizeLimit) + " bytes expected for " +
+                   UrlForLog(url);
+    else
+        mFailure = "the server announced " + std::to_string(size) + " bytes for " + UrlForLog(url) +
+                   ", more than the " + std::to_string(mSizeLimit) + " bytes expected";
+    LogWeb(kLogError, "Answer refused: " + mFailure);
+    ResetSession(); // what is left of the body goes with the connection
+}
+
+void HttpDownload::FailOnTime(const std::string& url)
+{
+    mTimeLimitPassed = true;
+    mOk = false;
+    mFailure = "no complete answer from " + UrlForLog(url) + " within " + LimitText(mTimeLimit);
+    LogWeb(kLogError, "Request given up: " + mFailure);
+    ResetSession();
+}
+
 void HttpDownload::SendRequest(const std::string& url, const Headers& headers)
 {
+    mDeadline.Arm(mTimeLimit);
+    mUrl = url;
+    mSizeLimitPassed = false;
+    mTimeLimitPassed = false;
+    mFailure.clear();
     mStatus = kHttpNone;
     mProgress.store(0.0);
     mBytesRead = 0;
@@ -295,11 +327,17 @@ void HttpDownload::SendRequest(const std::string& url, const Headers& headers)
     }
     catch (const Poco::Exception& e)
     {
-        LogWeb(kLogError, "Error connecting to " + UrlForLog(url) + ": " + HideUserInfo(e.displayText(), url));
+        if (mDeadline.HasPassed())
+            FailOnTime(url);
+        else
+            LogWeb(kLogError, "Error connecting to " + UrlForLog(url) + ": " + HideUserInfo(e.displayText(), url));
     }
     catch (const std::exception& e)
     {
-        LogWeb(kLogError, "Error connecting to " + UrlForLog(url) + ": " + HideUserInfo(e.what(), url));
+        if (mDeadline.HasPassed())
+            FailOnTime(url);
+        else
+            LogWeb(kLogError, "Error connecting to " + UrlForLog(url) + ": " + HideUserInfo(e.what(), url));
     }
     mOk = false;
     ResetSession();
@@ -377,6 +415,12 @@ void HttpDownload::ReadResponseHead(const Poco::Net::HTTPResponse& response)
     }
 
     UpdateProgress();
+
+    if (mOk && mSizeLimit >= 0 && !mReadToEnd && mResumeOffset.load() + mContentLength.load() > mSizeLimit)
+    {
+        mStream = nullptr;
+        FailOnSize(mUrl, mResumeOffset.load() + mContentLength.load());
+    }
 }
 
 bool HttpDownload::HasMoreData()
@@ -391,8 +435,15 @@ bool HttpDownload::HasMoreData()
         return false;
     }
 
-    if (!mStream->fail() && !mStream->bad() &&
-        mStream->peek() != std::istream::traits_type::eof())
+    const bool more =
+        !mStream->fail() && !mStream->bad() && mStream->peek() != std::istream::traits_type::eof();
+    if (mDeadline.HasPassed())
+    {
+        mStatus = kHttpInterrupted;
+        FailOnTime(mUrl);
+        return false;
+    }
+    if (more)
         return true;
 
     // The body ended or broke before its announced length.
@@ -412,14 +463,34 @@ int64_t HttpDownload::ReadChunk(std::ostream& out)
 {
     if (mStream == nullptr)
         return 0;
-    mStream->read(mBuffer, kChunkSize);
+    // Within a size limit, one byte past what is left is enough to tell that the body is too long.
+    int64_t wanted = kChunkSize;
+    const int64_t present = mResumeOffset.load() + mBytesRead;
+    if (mSizeLimit >= 0)
+        wanted = std::clamp<int64_t>(mSizeLimit - present + 1, 1, kChunkSize);
+    mStream->read(mBuffer, static_cast<std::streamsize>(wanted));
     const int64_t n = static_cast<int64_t>(mStream->gcount());
+    if (mSizeLimit >= 0 && present + n > mSizeLimit)
+    {
+        mStream = nullptr;
+        FailOnSize(mUrl, -1);
+        return 0;
+    }
     if (n > 0)
     {
         out.write(mBuffer, static_cast<std::streamsize>(n));
-        mReceived.store(static_cast<int64_t>(out.tellp()));
+        const auto position = static_cast<int64_t>(out.tellp());
+        if (position >= 0)
+            mReceived.store(position);
         mBytesRead += n;
         UpdateProgress();
+    }
+    if (mDeadline.HasPassed())
+    {
+        // A read cut by the time limit.
+        mStatus = kHttpInterrupted;
+        FailOnTime(mUrl);
+        return n;
     }
     if (mStream->bad() && mSession != nullptr)
         mSession->reset();
@@ -428,6 +499,22 @@ int64_t HttpDownload::ReadChunk(std::ostream& out)
 
 bool HttpDownload::GetJson(const std::string& url, boost::property_tree::ptree& tree, const Headers& headers)
 {
+    // The answer is held in memory: bounded in size and time whatever the server announces.
+    struct Bounds
+    {
+        HttpDownload& owner;
+        const int64_t size = owner.mSizeLimit;
+        const std::chrono::milliseconds time = owner.mTimeLimit;
+        ~Bounds()
+        {
+            owner.mSizeLimit = size;
+            owner.mTimeLimit = time;
+        }
+    } bounds{*this};
+    mSizeLimit = mSizeLimit >= 0 ? std::min(mSizeLimit, kMaxJsonSize) : kMaxJsonSize;
+    if (mTimeLimit.count() <= 0)
+        mTimeLimit = kJsonTimeLimit;
+
     SendRequest(url, headers);
     if (!mOk)
         return false;
@@ -438,7 +525,7 @@ bool HttpDownload::GetJson(const std::string& url, boost::property_tree::ptree& 
         if (ReadChunk(body) == 0)
             break;
     }
-    if (mStatus != kHttpComplete)
+    if (mStatus != kHttpComplete || mSizeLimitPassed || mTimeLimitPassed)
         return false;
 
     try

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <istream>
 #include <map>
@@ -9,6 +10,8 @@
 #include <string>
 
 #include <boost/property_tree/ptree.hpp>
+
+#include "updatemanager/src/timelimitedsession.h"
 
 namespace Poco
 {
@@ -32,12 +35,16 @@ enum HttpDownloadStatus : int
 };
 
 // One HTTP(S) GET at a time over a session kept between requests; resumes with
-// a byte range and hands the body out in chunks of at most 8,192 bytes.
+// a byte range and hands the body out in chunks of at most 8,192 bytes. Each
+// request may be bounded in size and in time.
 class HttpDownload
 {
 public:
     static constexpr int kChunkSize = 8192;
     static constexpr int kMaxRedirects = 5;
+    // Bounds of a JSON answer: a product description is a few kilobytes.
+    static constexpr int64_t kMaxJsonSize = 1024 * 1024;
+    static constexpr std::chrono::milliseconds kJsonTimeLimit{30000};
 
     using Headers = std::map<std::string, std::string>;
 
@@ -48,6 +55,12 @@ public:
     HttpDownload& operator=(const HttpDownload&) = delete;
 
     void SetResumeOffset(int64_t offset) { mResumeOffset.store(offset); }
+    // The most bytes the output may hold, resume offset and body together (-1: no bound).
+    // An answer that announces more is refused at once; a body that passes it is cut.
+    void SetSizeLimit(int64_t bytes) { mSizeLimit = bytes; }
+    // Time from the start of each request to the end of its body (0: no limit). GetJson
+    // uses kJsonTimeLimit unless a limit is set.
+    void SetTimeLimit(std::chrono::milliseconds limit) { mTimeLimit = limit; }
 
     // Throws the URI library's syntax error for a URL it cannot parse.
     void SendRequest(const std::string& url, const Headers& headers);
@@ -74,6 +87,11 @@ public:
     // what is present (a 206 starting elsewhere, a 416 for a file that is not
     // whole): nothing of it was accepted; the owner may start again from 0.
     bool RangeRefused() const { return mRangeRefused; }
+    // The last request went past its size limit (announced or sent) or its time limit.
+    bool SizeLimitPassed() const { return mSizeLimitPassed; }
+    bool TimeLimitPassed() const { return mTimeLimitPassed; }
+    // Why the last request was given up, in words for the user; empty when it was not.
+    const std::string& GetFailure() const { return mFailure; }
     const Poco::Net::HTTPClientSession* GetSession() const { return mSession.get(); }
 
 private:
@@ -82,7 +100,10 @@ private:
     void DropStream();
     void UpdateProgress();
     void ReadResponseHead(const Poco::Net::HTTPResponse& response);
+    void FailOnSize(const std::string& url, int64_t size);
+    void FailOnTime(const std::string& url);
 
+    RequestDeadline mDeadline; // outlives the session, whose socket reads it
     std::unique_ptr<Poco::Net::HTTPClientSession> mSession;
     std::istream* mStream = nullptr;
     char mBuffer[kChunkSize];
@@ -99,5 +120,12 @@ private:
     int mResponseCode = 0;
     bool mRangeIgnored = false;
     bool mRangeRefused = false;
+
+    int64_t mSizeLimit = -1;
+    std::chrono::milliseconds mTimeLimit{0};
+    std::string mUrl; // of the current request, for the failure texts
+    bool mSizeLimitPassed = false;
+    bool mTimeLimitPassed = false;
+    std::string mFailure;
 };
 } // namespace Velmora

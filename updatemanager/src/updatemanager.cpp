@@ -203,6 +203,8 @@ void UpdateManager::LogProductsData()
 void UpdateManager::QueryProductDescription(const Query& query)
 {
     HttpDownload http;
+    http.SetTimeLimit(mDescriptionTimeLimit);
+    mQueryFailure.clear();
     for (const auto& [type, ids] : query)
     {
         std::string joined;
@@ -227,6 +229,8 @@ void UpdateManager::QueryProductDescription(const Query& query)
             Log(kLogError, " Could not connect to resources server.");
             return;
         }
+        if (!ok)
+            mQueryFailure = http.GetFailure();
         if (!ok && http.GetStatus() == kHttpConnectionError)
         {
             Log(kLogError, " Could not connect to resources server.");
@@ -469,6 +473,8 @@ bool UpdateManager::LaunchDownload(const ProductKey& key, int flags)
     request.mExpectedChecksum = d.mChecksum;
     request.mExpectedSize = static_cast<int64_t>(d.mSize);
     request.mResumeSize = static_cast<int64_t>(installer.mDownloadedSize);
+    request.mTimeFloor = mDownloadTimeFloor;
+    request.mMinBytesPerSecond = mDownloadMinBytesPerSecond;
     entry.mDownloader->Start(request);
     installer.mStatus = kStatusDownloadInProgress;
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -99,6 +101,17 @@ public:
     std::filesystem::path BuildDownloadPath(const std::string& url) const;
 
     void QueryProductDescription(const Query& query);
+    // Why the last query got no description, in words for the user; empty when it got one.
+    const std::string& GetQueryFailure() const { return mQueryFailure; }
+
+    // Time limits of the server's answers: each description request, and each installer
+    // download (a floor plus the missing bytes at the lowest accepted rate).
+    void SetDescriptionTimeLimit(std::chrono::milliseconds limit) { mDescriptionTimeLimit = limit; }
+    void SetDownloadTimeLimit(std::chrono::milliseconds floor, int64_t minBytesPerSecond)
+    {
+        mDownloadTimeFloor = floor;
+        mDownloadMinBytesPerSecond = minBytesPerSecond;
+    }
 
     void UpdateProductStates();
     void OnInstallFinished();
@@ -126,5 +139,9 @@ private:
     std::filesystem::path mScannerFile;
     std::string mPlatform;
     std::string mDownloadDir;
+    std::string mQueryFailure;
+    std::chrono::milliseconds mDescriptionTimeLimit = HttpDownload::kJsonTimeLimit;
+    std::chrono::milliseconds mDownloadTimeFloor = kDownloadTimeFloor;
+    int64_t mDownloadMinBytesPerSecond = kDownloadMinBytesPerSecond;
 };
 } // namespace Velmora::UpdateManager

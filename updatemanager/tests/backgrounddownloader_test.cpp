@@ -1,6 +1,9 @@
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <thread>
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -304,14 +307,150 @@ TEST_F(BackgroundDownloaderTest, ChecksumComparisonIsExact)
     }
 }
 
-TEST_F(BackgroundDownloaderTest, SizeMismatchFails)
+TEST_F(BackgroundDownloaderTest, UnwritableDestinationFailsBeforeAnyTransfer)
 {
-    // The file cannot be written: the body is read and lost, and the size decides.
+    // The file cannot be written: nothing is asked of the server, whose body would be lost.
     LogCapture capture({"download"}, kLogError);
     DownloadRequest request = Request();
     request.mDestinationPath = mFolder.File("missing-folder/setup.exe");
     EXPECT_EQ(Run(request), kDownloadFailed);
-    EXPECT_TRUE(capture.Contains("The size of " + request.mDestinationPath + " is 0 while 100000 is expected"));
+    EXPECT_TRUE(capture.Contains("Download failed: could not open \"" + request.mDestinationPath + "\" for writing"));
+    EXPECT_TRUE(mServer.Requests().empty());
+}
+
+// The described size bounds the file whatever the server announces or sends; nothing of a
+// refused file is left.
+TEST_F(BackgroundDownloaderTest, BodyPastTheDescribedSizeFailsAtOnce)
+{
+    struct Case
+    {
+        const char* name;
+        int64_t announced; // -1: no length
+        const char* logText;
+    };
+    const Case cases[] = {
+        {"endless body without length", -1, "the server sent more than the 100000 bytes expected for "},
+        {"huge announced length", 1000000000000, "the server announced 1000000000000 bytes for "},
+        {"length one byte over", 100001, "the server announced 100001 bytes for "},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture capture({"download"}, kLogError);
+        Route route;
+        route.mGeneratedSize = Velmora::Test::kMaxGeneratedBody;
+        route.mNoLength = c.announced < 0;
+        route.mAnnouncedLength = c.announced;
+        const std::string path = "/zeros" + std::to_string(n++) + "/setup.exe";
+        mServer.SetRoute(path, route);
+
+        const DownloadRequest request = Request(path);
+        EXPECT_EQ(Run(request), kDownloadFailed);
+        EXPECT_LE(mDownloader.GetTransfer().GetReceived(), request.mExpectedSize);
+        EXPECT_LT(mServer.BytesSent(path), Velmora::Test::kMaxGeneratedBody / 2);
+        EXPECT_FALSE(std::filesystem::exists(request.mDestinationPath));
+        EXPECT_TRUE(capture.Contains(std::string("Download failed: ") + c.logText));
+        EXPECT_NE(mDownloader.GetFailure().find(c.logText), std::string::npos);
+    }
+}
+
+namespace
+{
+// Files of this process cannot grow past `bytes` while it lives (the kernel's answer to a
+// write past it is the one of a full disk to the writer: the write fails).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        mSignal = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &mSaved);
+        rlimit limit = mSaved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &mSaved);
+        std::signal(SIGXFSZ, mSignal);
+    }
+
+private:
+    rlimit mSaved{};
+    void (*mSignal)(int) = nullptr;
+};
+} // namespace
+
+TEST_F(BackgroundDownloaderTest, FailedWriteEndsTheDownload)
+{
+    // A large described file on a disk that takes 1 MB; the server would send 64 MB.
+    Route route;
+    route.mGeneratedSize = Velmora::Test::kMaxGeneratedBody;
+    route.mNoLength = true;
+    mServer.SetRoute("/zeros/setup.exe", route);
+    DownloadRequest request = Request("/zeros/setup.exe");
+    request.mExpectedSize = 200 * 1024 * 1024;
+    LogCapture capture({"download"}, kLogError);
+    {
+        FileSizeLimit limit(1024 * 1024);
+        EXPECT_EQ(Run(request), kDownloadFailed);
+    }
+    EXPECT_LT(mServer.BytesSent("/zeros/setup.exe"), Velmora::Test::kMaxGeneratedBody / 2);
+    EXPECT_FALSE(std::filesystem::exists(request.mDestinationPath));
+    EXPECT_TRUE(capture.Contains("Download failed: could not write \"" + request.mDestinationPath + "\" ("));
+
+    // The same download with room on the disk still completes and resumes as before.
+    EXPECT_EQ(Run(Request()), kDownloadDone);
+    EXPECT_EQ(ReadFile(Request().mDestinationPath), mContent);
+}
+
+// A server that sends a byte at a time, each well within the read time-out: the download's own
+// time limit ends it.
+TEST_F(BackgroundDownloaderTest, DribblingServerFailsAtTheTimeLimit)
+{
+    Route route;
+    route.mBody = mContent.substr(0, 300); // 24 s at one byte each 80 ms
+    route.mDribbleMs = 80;
+    mServer.SetRoute("/slow/setup.exe", route);
+    LogCapture capture({"download"}, kLogError);
+
+    DownloadRequest request = Request("/slow/setup.exe");
+    request.mExpectedSize = 300;
+    request.mExpectedChecksum = Md5(route.mBody);
+    request.mTimeFloor = std::chrono::milliseconds(400);
+    request.mMinBytesPerSecond = 1024 * 1024; // the size adds under a millisecond
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run(request), kDownloadFailed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
+    EXPECT_FALSE(std::filesystem::exists(request.mDestinationPath));
+    EXPECT_TRUE(capture.Contains("Download failed: no complete answer from " + request.mUrl + " within 0.4"));
+}
+
+TEST_F(BackgroundDownloaderTest, TimeLimitGrowsWithTheMissingBytes)
+{
+    // 100000 bytes missing at 50000 bytes a second: 2 s over the floor; the answer is quick.
+    DownloadRequest request = Request();
+    request.mTimeFloor = std::chrono::milliseconds(1);
+    request.mMinBytesPerSecond = 50000;
+    EXPECT_EQ(Run(request), kDownloadDone);
+    EXPECT_EQ(ReadFile(request.mDestinationPath), mContent);
+}
+
+TEST_F(BackgroundDownloaderTest, RefusedAnswerLeavesNoFile)
+{
+    for (const int code : {404, 500, 527})
+    {
+        SCOPED_TRACE(code);
+        Route route;
+        route.mStatus = code;
+        route.mBody = "origin unreachable";
+        mServer.SetRoute("/refused/setup.exe", route);
+        const DownloadRequest request = Request("/refused/setup.exe");
+        EXPECT_EQ(Run(request), kDownloadFailed);
+        EXPECT_FALSE(std::filesystem::exists(request.mDestinationPath));
+        EXPECT_EQ(mDownloader.GetFailure(), "the server answered " + std::to_string(code) + " to " + request.mUrl);
+    }
 }
 
 TEST_F(BackgroundDownloaderTest, BodyWithoutLengthIsCheckedByItsChecksum)

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cmath>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 #include "updatemanager/tests/support/logcapture.h"
 
 using namespace Velmora;
+using Velmora::Test::kMaxGeneratedBody;
 using Velmora::Test::LocalServer;
 using Velmora::Test::LogCapture;
 using Velmora::Test::Route;
@@ -451,6 +453,114 @@ TEST_F(HttpDownloadTest, DeeplyNestedJsonAnswerIsRefused)
     EXPECT_FALSE(mTransfer.GetJson(Url("/api/deep"), tree, {}));
     EXPECT_TRUE(capture.Contains("Invalid json format Response: "));
     EXPECT_TRUE(capture.Contains("nesting deeper than 64 levels"));
+}
+
+// What a server sends decides neither the memory nor the time a description takes.
+TEST_F(HttpDownloadTest, JsonAnswerIsBoundedWhateverItAnnounces)
+{
+    const int64_t bound = HttpDownload::kMaxJsonSize;
+    const auto padded = [](int64_t size) {
+        const std::string open = R"({"pad":")", close = R"("})";
+        return open + std::string(static_cast<size_t>(size) - open.size() - close.size(), 'x') + close;
+    };
+    struct Case
+    {
+        const char* name;
+        Route route;
+        bool parsed;
+        bool sizeRefused;
+        const char* logText;
+    };
+    Route endless;
+    endless.mGeneratedSize = kMaxGeneratedBody;
+    endless.mNoLength = true;
+    Route huge;
+    huge.mGeneratedSize = kMaxGeneratedBody;
+    huge.mAnnouncedLength = 1000000000000;
+    Route understated; // announces the bound, sends on
+    understated.mGeneratedSize = kMaxGeneratedBody;
+    understated.mAnnouncedLength = bound;
+    const Case cases[] = {
+        {"endless body without length", endless, false, true,
+         "Answer refused: the server sent more than the 1048576 bytes expected for "},
+        {"huge announced length", huge, false, true, "Answer refused: the server announced 1000000000000 bytes for "},
+        {"announced length within the bound", understated, false, false, "Invalid json format Response: "},
+        {"answer of the bound's size", Body(padded(bound)), true, false, nullptr},
+        {"answer one byte over the bound", Body(padded(bound + 1)), false, true,
+         ", more than the 1048576 bytes expected"},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture capture({"web"}, kLogError);
+        const std::string path = "/api/answer" + std::to_string(n++);
+        mServer.SetRoute(path, c.route);
+        boost::property_tree::ptree tree;
+        EXPECT_EQ(mTransfer.GetJson(Url(path), tree, {}), c.parsed);
+        EXPECT_LE(mTransfer.GetReceived(), bound); // never more than the bound is held
+        EXPECT_EQ(mTransfer.SizeLimitPassed(), c.sizeRefused);
+        EXPECT_EQ(mTransfer.GetFailure().empty(), !c.sizeRefused);
+        // The client stopped reading long before the server's end (socket buffers aside).
+        if (c.route.mGeneratedSize > 0)
+        {
+            EXPECT_LT(mServer.BytesSent(path), kMaxGeneratedBody / 2);
+        }
+        if (c.logText != nullptr)
+        {
+            EXPECT_TRUE(capture.Contains(c.logText));
+        }
+        if (c.parsed)
+        {
+            EXPECT_EQ(tree.get<std::string>("pad").size(), static_cast<size_t>(bound) - 10);
+        }
+    }
+    // The bound is the description's: a plain transfer on the same object has none.
+    Route big = Body(Pattern(2 * 1048576));
+    mServer.SetRoute("/files/big.bin", big);
+    mTransfer.SendRequest(Url("/files/big.bin"), {});
+    ASSERT_TRUE(mTransfer.IsOk());
+    EXPECT_EQ(ReadAll(mTransfer).size(), 2u * 1048576);
+    EXPECT_EQ(mTransfer.GetStatus(), kHttpComplete);
+}
+
+// A server that answers a byte at a time: every byte comes well within the read time-out,
+// so only the request's own time limit ends it.
+TEST_F(HttpDownloadTest, ARequestEndsAtItsTimeLimit)
+{
+    const std::string json = R"({"resources": [{"product_sku": "halx", "version": "3.0"}]})";
+    struct Case
+    {
+        const char* name;
+        bool dribbleHead;
+    };
+    for (const Case& c : {Case{"body", false}, Case{"head and body", true}})
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture capture({"web"}, kLogError);
+        Route route = Body(json + std::string(200, ' ')); // 20 s at one byte each 80 ms
+        route.mDribbleMs = 80;
+        route.mDribbleHead = c.dribbleHead;
+        mServer.SetRoute("/api/slow", route);
+        mTransfer.SetTimeLimit(std::chrono::milliseconds(400));
+
+        const auto start = std::chrono::steady_clock::now();
+        boost::property_tree::ptree tree;
+        EXPECT_FALSE(mTransfer.GetJson(Url("/api/slow"), tree, {}));
+        // Far below the 20 s the answer would take, with room for a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
+        EXPECT_TRUE(mTransfer.TimeLimitPassed());
+        EXPECT_TRUE(capture.Contains("Request given up: no complete answer from " + Url("/api/slow") +
+                                     " within 0.4 s"));
+        EXPECT_NE(mTransfer.GetFailure().find("within 0.4 s"), std::string::npos);
+    }
+
+    // The limit is for each request: a quick answer on the same object goes through.
+    mServer.SetRoute("/api/ok", Body(json));
+    boost::property_tree::ptree tree;
+    EXPECT_TRUE(mTransfer.GetJson(Url("/api/ok"), tree, {}));
+    EXPECT_FALSE(mTransfer.TimeLimitPassed());
+    EXPECT_TRUE(mTransfer.GetFailure().empty());
 }
 
 TEST(UrlForLogTest, LeavesUserInformationOut)

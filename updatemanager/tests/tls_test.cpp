@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -103,6 +104,30 @@ TEST(TlsSetUpTest, TrustsTheConfiguredAuthorityFromMemory)
     transfer.SendRequest("HTTPS://" + server.HostAndPort() + "/setup.exe", {});
     ASSERT_TRUE(transfer.IsOk());
     EXPECT_EQ(ReadAll(transfer), "secure payload");
+}
+
+// Over TLS too, a server answering a byte at a time is given up at the request's time limit.
+TEST(TlsSetUpTest, SlowAnswerEndsAtTheTimeLimit)
+{
+    TlsWorld& world = World();
+    LocalServer server(world.mCerts.mServerCertFile, world.mCerts.mServerKeyFile);
+    for (const bool dribbleHead : {false, true})
+    {
+        SCOPED_TRACE(dribbleHead ? "head and body" : "body");
+        Route route;
+        route.mBody = R"({"resources": []})" + std::string(300, ' '); // 24 s at one byte each 80 ms
+        route.mDribbleMs = 80;
+        route.mDribbleHead = dribbleHead;
+        server.SetRoute("/api/slow", route);
+
+        HttpDownload transfer;
+        transfer.SetTimeLimit(std::chrono::milliseconds(400));
+        const auto start = std::chrono::steady_clock::now();
+        boost::property_tree::ptree tree;
+        EXPECT_FALSE(transfer.GetJson(server.BaseUrl() + "/api/slow", tree, {}));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
+        EXPECT_TRUE(transfer.TimeLimitPassed());
+    }
 }
 
 TEST(TlsSetUpTest, SecondSetUpChangesNothing)

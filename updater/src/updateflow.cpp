@@ -52,6 +52,8 @@ void UpdateFlow::StartUpdate()
     const int status = entry != nullptr ? entry->mInstaller.mStatus.load() : um::kStatusError;
     if (entry == nullptr || status == um::kStatusError || status == um::kStatusUnknown || status == um::kStatusOsNotSupported)
     {
+        if (!mManager.GetQueryFailure().empty())
+            std::cout << "Update failed: " << mManager.GetQueryFailure() << "." << std::endl;
         mView.EndProcess(1);
         return;
     }
@@ -67,7 +69,7 @@ void UpdateFlow::StartUpdate()
     mView.ShowWindow();
 }
 
-void UpdateFlow::ShowFailure()
+void UpdateFlow::ShowFailure(const um::ProductEntry& entry)
 {
     mView.SetProgress(0.0);
     if (mInstallerLaunched)
@@ -78,6 +80,9 @@ void UpdateFlow::ShowFailure()
     else
     {
         mView.SetMessage("Update failed.");
+        const BackgroundDownloader& downloader = *entry.mDownloader;
+        if (!mFinished && downloader.GetState() == kDownloadFailed && !downloader.GetFailure().empty())
+            std::cout << "Update failed: " << downloader.GetFailure() << "." << std::endl;
         mFinished = true;
     }
 }
@@ -104,6 +109,8 @@ void UpdateFlow::OnEvent(const um::ProductChangedEvent&)
             mView.SetProgress(0.0);
             mView.SetMessage("Update failed.");
             mFinished = true;
+            // The next run starts the download over: what was kept for a resume goes now.
+            mManager.CancelDownload(mProductKey);
         }
         else
         {
@@ -114,7 +121,7 @@ void UpdateFlow::OnEvent(const um::ProductChangedEvent&)
     }
     case um::kStatusDownloadError:
     case um::kStatusError:
-        ShowFailure();
+        ShowFailure(*entry);
         break;
     case um::kStatusInstallerAvailable:
         if (mInstallerLaunched)

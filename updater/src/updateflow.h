@@ -50,7 +50,7 @@ public:
 
 private:
     UpdateManager::ProductEntry* LookUp();
-    void ShowFailure();
+    void ShowFailure(const UpdateManager::ProductEntry& entry);
 
     IUpdaterView& mView;
     UpdateManager::UpdateManager mManager;

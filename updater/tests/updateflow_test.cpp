@@ -1,6 +1,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -42,6 +44,19 @@ struct FakeView : IUpdaterView
     int mCloses = 0;
     int mExitCode = -1;
     int mWaits = 0;
+};
+
+// What the updater writes to standard output while it lives.
+class StandardOutput
+{
+public:
+    StandardOutput() : mSaved(std::cout.rdbuf(mText.rdbuf())) {}
+    ~StandardOutput() { std::cout.rdbuf(mSaved); }
+    std::string Text() const { return mText.str(); }
+
+private:
+    std::ostringstream mText;
+    std::streambuf* mSaved;
 };
 
 class UpdateFlowTest : public ::testing::Test
@@ -190,6 +205,8 @@ TEST_F(UpdateFlowTest, PausedDownloadsAreResumedFiveTimes)
     EXPECT_TRUE(flow.IsFinished());
     EXPECT_EQ(view.Message(), "Update failed.");
     EXPECT_EQ(view.mWaits, 10);
+    // The run is over: nothing of its download is left behind.
+    EXPECT_FALSE(fs::exists(mFolder.File("Downloads/setup.sh")));
 }
 
 TEST_F(UpdateFlowTest, StatusReactions)
@@ -244,4 +261,93 @@ TEST_F(UpdateFlowTest, DownloadErrorBeforeInstallEnds)
     flow.Tick();
     EXPECT_GE(view.mCloses, 1);
     EXPECT_FALSE(flow.IsRelaunchRequested());
+}
+
+// A description the server makes too large or too slow: the run ends before the window shows,
+// and the user reads why.
+TEST_F(UpdateFlowTest, UnusableDescriptionEndsWithItsReason)
+{
+    struct Case
+    {
+        const char* name;
+        Route route;
+        std::string said;
+    };
+    Route huge;
+    huge.mGeneratedSize = Velmora::Test::kMaxGeneratedBody;
+    huge.mAnnouncedLength = 1000000000000;
+    Route endless;
+    endless.mGeneratedSize = Velmora::Test::kMaxGeneratedBody;
+    endless.mNoLength = true;
+    Route slow;
+    slow.mBody = R"({"resources": []})" + std::string(300, ' ');
+    slow.mDribbleMs = 80;
+    const std::string url = mServer.BaseUrl() + "/api/resources/soft/halx/windows/latest";
+    const Case cases[] = {
+        {"huge announced length", huge, "Update failed: the server announced 1000000000000 bytes for " + url},
+        {"endless body", endless, "Update failed: the server sent more than the 1048576 bytes expected for " + url},
+        {"one byte each 80 ms", slow, "Update failed: no complete answer from " + url + " within 0.4 s."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mServer.SetRoute("/api/resources/soft/halx/windows/latest", c.route);
+        StandardOutput out;
+        FakeView view;
+        UpdateFlow flow(view, "halx", mServer.BaseUrl());
+        flow.GetManager().SetDescriptionTimeLimit(std::chrono::milliseconds(400));
+        flow.StartUpdate();
+        EXPECT_EQ(view.mExitCode, 1);
+        EXPECT_FALSE(view.mShown);
+        EXPECT_NE(out.Text().find(c.said), std::string::npos) << out.Text();
+    }
+}
+
+// A download that fails ends the run with "Update failed." and its reason, and leaves nothing
+// in the downloads folder.
+TEST_F(UpdateFlowTest, FailedDownloadSaysWhyAndLeavesNoFile)
+{
+    const std::string content = "#!/bin/sh\nexit 0\n";
+    struct Case
+    {
+        const char* name;
+        Route route;
+        std::string said;
+    };
+    Route refused;
+    refused.mStatus = 527;
+    refused.mBody = "origin unreachable";
+    Route oversized;
+    oversized.mGeneratedSize = Velmora::Test::kMaxGeneratedBody;
+    oversized.mNoLength = true;
+    Route slow;
+    slow.mBody = content;
+    slow.mDribbleMs = 300; // 5 s for the whole file
+    const std::string url = mServer.BaseUrl() + "/files/setup.sh";
+    const Case cases[] = {
+        {"status 527", refused, "Update failed: the server answered 527 to " + url + "."},
+        {"body past the described size", oversized,
+         "Update failed: the server sent more than the " + std::to_string(content.size()) + " bytes expected for " +
+             url + "."},
+        {"one byte each 300 ms", slow, "Update failed: no complete answer from " + url + " within 0.4 s."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Describe(content);
+        mServer.SetRoute("/files/setup.sh", c.route);
+        StandardOutput out;
+        FakeView view;
+        UpdateFlow flow(view, "halx", mServer.BaseUrl());
+        flow.GetManager().SetDownloadTimeLimit(std::chrono::milliseconds(400), 1024 * 1024);
+        flow.StartUpdate();
+        ASSERT_TRUE(view.mShown);
+        TickUntilClosed(flow, view);
+        EXPECT_GE(view.mCloses, 1);
+        EXPECT_EQ(view.Message(), "Update failed.");
+        EXPECT_FALSE(flow.IsRelaunchRequested());
+        EXPECT_EQ(view.mExitCode, -1); // the window ends the run; the program then returns 0
+        EXPECT_NE(out.Text().find(c.said), std::string::npos) << out.Text();
+        EXPECT_FALSE(fs::exists(mFolder.File("Downloads/setup.sh")));
+    }
 }

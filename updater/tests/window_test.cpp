@@ -244,6 +244,29 @@ TEST_F(WindowTest, ProgramResumesACutChunkedDownload)
     EXPECT_FALSE(fs::exists(mFolder.File("Downloads/setup.sh")));
 }
 
+// The server refuses the installer (a front server's 527): the window says "Update failed.",
+// the program ends with 0 (the window has told the user) and leaves no file behind.
+TEST_F(WindowTest, ProgramEndsWithZeroAfterAFailedDownload)
+{
+    REQUIRE_DISPLAY();
+    Describe("#!/bin/sh\nexit 0\n");
+    Route refused;
+    refused.mStatus = 527;
+    refused.mBody = "origin unreachable";
+    mServer.SetRoute("/files/setup.sh", refused);
+    const int code = Velmora::Test::RunProcess(UPDATER_EXE, {"--product-sku", "halx", "--server", mServer.BaseUrl()},
+                                               mFolder.File("out.txt"),
+                                               {"VELMORA_DOWNLOADS_DIR=" + mFolder.File("Downloads")},
+                                               std::chrono::seconds(60));
+    const std::string out = ReadFile(mFolder.File("out.txt"));
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("Update failed: the server answered 527 to " + mServer.BaseUrl() + "/files/setup.sh."),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(fs::exists(mFolder.File("Downloads")));
+    EXPECT_FALSE(fs::exists(mFolder.File("Downloads/setup.sh")));
+}
+
 TEST_F(WindowTest, ProgramRefusesAnUnverifiableDownload)
 {
     REQUIRE_DISPLAY();

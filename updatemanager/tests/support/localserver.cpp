@@ -1,6 +1,8 @@
 #include "updatemanager/tests/support/localserver.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -32,6 +34,9 @@ struct LocalServer::State
     std::map<std::string, Route> mRoutes;
     std::map<std::string, int> mBreaks;
     std::vector<RecordedRequest> mRequests;
+    std::map<std::string, int64_t> mBytesSent;
+    std::condition_variable mStopped;
+    bool mStopping = false;
 };
 
 namespace
@@ -96,6 +101,11 @@ public:
             if (!route.m416ContentRange->empty())
                 response.set("Content-Range", *route.m416ContentRange);
             SendText(response, HTTPResponse::HTTP_REQUESTED_RANGE_NOT_SATISFIABLE, "range not satisfiable");
+            return;
+        }
+        if (route.mGeneratedSize >= 0 || route.mDribbleMs > 0)
+        {
+            SendMisbehaving(dynamic_cast<Poco::Net::HTTPServerRequestImpl&>(request), rawPath, route);
             return;
         }
         if (route.mStatus != 0)
@@ -193,6 +203,78 @@ public:
     }
 
 private:
+    // Writes the answer straight to the socket: any length header, any pace. Ends when the
+    // body is out, the client has gone or the server stops.
+    void SendMisbehaving(Poco::Net::HTTPServerRequestImpl& request, const std::string& path, const Route& route)
+    {
+        const int64_t size = route.mGeneratedSize >= 0 ? std::min(route.mGeneratedSize, kMaxGeneratedBody)
+                                                       : static_cast<int64_t>(route.mBody.size());
+        std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
+        if (route.mAnnouncedLength >= 0)
+            head += "Content-Length: " + std::to_string(route.mAnnouncedLength) + "\r\n";
+        else if (!route.mNoLength)
+            head += "Content-Length: " + std::to_string(size) + "\r\n";
+        head += "\r\n";
+
+        Poco::Net::StreamSocket& socket = request.socket();
+        const auto count = [&](int64_t n) {
+            std::lock_guard<std::mutex> lock(mState->mMutex);
+            mState->mBytesSent[path] += n;
+        };
+        // Waits between two bytes; false once the server stops.
+        const auto pause = [&] {
+            std::unique_lock<std::mutex> lock(mState->mMutex);
+            return !mState->mStopped.wait_for(lock, std::chrono::milliseconds(route.mDribbleMs),
+                                              [&] { return mState->mStopping; });
+        };
+        try
+        {
+            if (route.mDribbleMs > 0)
+            {
+                const std::string dribbled = route.mDribbleHead ? head : std::string();
+                if (!route.mDribbleHead)
+                    socket.sendBytes(head.data(), static_cast<int>(head.size()));
+                for (char c : dribbled)
+                {
+                    if (!pause())
+                        return;
+                    socket.sendBytes(&c, 1);
+                }
+                for (int64_t i = 0; i < size; ++i)
+                {
+                    if (!pause())
+                        return;
+                    const char c = route.mGeneratedSize >= 0 ? '\0' : route.mBody[static_cast<size_t>(i)];
+                    socket.sendBytes(&c, 1);
+                    count(1);
+                }
+            }
+            else
+            {
+                socket.sendBytes(head.data(), static_cast<int>(head.size()));
+                const std::vector<char> block(64 * 1024, '\0');
+                for (int64_t left = size; left > 0;)
+                {
+                    {
+                        std::lock_guard<std::mutex> lock(mState->mMutex);
+                        if (mState->mStopping)
+                            return;
+                    }
+                    const int n = socket.sendBytes(block.data(), static_cast<int>(std::min<int64_t>(left, block.size())));
+                    if (n <= 0)
+                        return;
+                    count(n);
+                    left -= n;
+                }
+            }
+            socket.shutdown();
+        }
+        catch (const Poco::Exception&)
+        {
+            // The client has gone.
+        }
+    }
+
     static void SendText(Poco::Net::HTTPServerResponse& response, HTTPResponse::HTTPStatus status,
                          const std::string& text)
     {
@@ -251,6 +333,11 @@ LocalServer::LocalServer(const std::string& certFile, const std::string& keyFile
 
 LocalServer::~LocalServer()
 {
+    {
+        std::lock_guard<std::mutex> lock(mState->mMutex);
+        mState->mStopping = true;
+    }
+    mState->mStopped.notify_all();
     if (mServer)
         mServer->stopAll(true);
     mServer.reset();
@@ -308,6 +395,13 @@ std::vector<RecordedRequest> LocalServer::Requests() const
 {
     std::lock_guard<std::mutex> lock(mState->mMutex);
     return mState->mRequests;
+}
+
+int64_t LocalServer::BytesSent(const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock(mState->mMutex);
+    const auto it = mState->mBytesSent.find(path);
+    return it == mState->mBytesSent.end() ? 0 : it->second;
 }
 
 void LocalServer::ClearRequests()

@@ -35,7 +35,16 @@ struct Route
     std::string mContentDisposition;   // "Content-Disposition" value
     std::optional<std::string> m416ContentRange; // answer 416; empty text: no Content-Range
     int mStatus = 0;                   // other status code for a plain answer
+
+    // Misbehaving answers (200, the head and body written by hand):
+    int64_t mGeneratedSize = -1;       // a body of this many zero bytes in place of mBody, at most kMaxGeneratedBody
+    int64_t mAnnouncedLength = -1;     // "Content-Length" sent whatever the body is
+    int mDribbleMs = 0;                // the body goes out one byte at a time, this many milliseconds apart
+    bool mDribbleHead = false;         // with mDribbleMs: the head too
 };
+
+// The most a generated body holds, so that a client that never stops cannot fill the disk.
+inline constexpr int64_t kMaxGeneratedBody = 64 * 1024 * 1024;
 
 struct RecordedRequest
 {
@@ -72,6 +81,8 @@ public:
     void SetRoute(const std::string& path, Route route);
     std::vector<RecordedRequest> Requests() const;
     void ClearRequests();
+    // Body bytes of misbehaving answers that the socket took for a path, all answers together.
+    int64_t BytesSent(const std::string& path) const;
 
     struct State;
 
