@@ -81,7 +81,7 @@ struct Sound
     std::optional<Program> lower; // two-program sounds
     float voiceMode = Voices::Poly, unisonVoices = 0, glide = 0, volume = 0, drift = 30; // volume from kVolumes
     float keyboardMode = 0;
-    float chorus = 0; // wet share of the stereo chorus, % (0: no chorus)
+    bool chorus = false; // the stereo chorus
 };
 
 void SetChecked(PresetData& preset, const std::string& key, float value)
@@ -136,17 +136,18 @@ void WriteProgram(PresetData& preset, const std::string& prefix, const Program& 
     }
 }
 
-// The stereo chorus of effect unit 1: slow, deep sweeps whose left and right sides run opposite.
-void WriteChorus(PresetData& preset, float wet)
+// The stereo chorus of effect unit 1 at the values its type starts with (a type set after its
+// values would bring these back): four sweeps a side, the right side's opposite the left's.
+void WriteChorus(PresetData& preset)
 {
     SetChecked(preset, "FX1Typ", kChorusUnit);
-    SetChecked(preset, "FX1DW", Pct(wet));
-    SetChecked(preset, "FX1P1", Pct(50));          // depth
-    SetChecked(preset, "FX1P2", 0.45f);            // rate, about 0.6 Hz
-    SetChecked(preset, "FX1P3", 7.0f / 13.0f);     // delay, 300 samples
-    SetChecked(preset, "FX1P4", 0.0f);             // feedback
-    SetChecked(preset, "FX1P5", Pct(30));          // spread of the sweeps' rates
-    SetChecked(preset, "FX1Out", 0.75f);           // output level 0 dB
+    SetChecked(preset, "FX1DW", Pct(40));
+    SetChecked(preset, "FX1P1", Pct(60));   // depth
+    SetChecked(preset, "FX1P2", Pct(60));   // rate, about 0.9 Hz
+    SetChecked(preset, "FX1P3", Pct(70));   // delay, about 550 samples
+    SetChecked(preset, "FX1P4", Pct(80));   // feedback
+    SetChecked(preset, "FX1P5", 0.0f);      // spread of the sweeps' rates
+    SetChecked(preset, "FX1Out", Pct(75));  // output level 0 dB
     SetChecked(preset, "FX1Fbp", 0.0f);
     SetChecked(preset, "FX1Fsync", 0.0f);
 }
@@ -174,8 +175,8 @@ PresetData MakePreset(const Sound& sound, const std::map<std::string, float>& de
     SetChecked(preset, "Volume", Pct(sound.volume));
     SetChecked(preset, "MasDTune", Pct(sound.drift));
     SetChecked(preset, "MultiMod", sound.keyboardMode);
-    if (sound.chorus > 0)
-        WriteChorus(preset, sound.chorus);
+    if (sound.chorus)
+        WriteChorus(preset);
     return preset;
 }
 
@@ -300,7 +301,7 @@ std::vector<Sound> Sounds()
         s.voiceMode = Voices::Unison;
         s.unisonVoices = 1.0f;
         s.drift = 85;
-        s.chorus = 35;
+        s.chorus = true;
     };
 
     // Basses: monophonic, 16', low filters.
@@ -485,13 +486,13 @@ std::vector<Sound> Sounds()
     static const std::map<std::string, float> kVolumes = {
         {"Acid Squelch", 63.8f}, {"Deep Pulse", 29.1f}, {"Octave Growl", 53.2f}, {"Poly Bass", 23.5f},
         {"Round Sub", 61.6f}, {"Rubber Drop", 68.4f}, {"Saw Punch", 35.4f}, {"Soft Fretless", 44.0f},
-        {"Sync Thump", 52.3f}, {"Unison Wall", 16.5f}, {"Bright Clav", 45.2f}, {"Chime Keys", 35.8f},
+        {"Sync Thump", 52.3f}, {"Unison Wall", 12.8f}, {"Bright Clav", 45.2f}, {"Chime Keys", 35.8f},
         {"Dark Organ", 13.8f}, {"Hollow Piano", 28.1f}, {"Organ Drawbar", 11.3f}, {"Poly Brass", 17.1f},
         {"Soft Electric", 20.6f}, {"Synth Harpsichord", 54.9f}, {"Vibe Keys", 28.5f}, {"Warm Pad Keys", 20.6f},
-        {"Bass And Pad", 18.6f}, {"Keys Over Strings", 14.8f}, {"Classic Mono", 34.5f}, {"Fat Unison", 13.5f},
+        {"Bass And Pad", 18.6f}, {"Keys Over Strings", 14.8f}, {"Classic Mono", 34.5f}, {"Fat Unison", 10.9f},
         {"Glide Saw", 33.4f}, {"Hollow Pulse", 20.6f}, {"Piercing Fifth", 23.9f}, {"Reso Pipe", 78.5f},
         {"Soft Poly Lead", 22.5f}, {"Square Whistle", 21.6f}, {"Sync Scream", 37.2f}, {"Wah Lead", 58.8f},
-        {"Bright Brass Pad", 15.7f}, {"Dark Drone", 22.1f}, {"Glass Choir", 26.6f}, {"Lush Unison", 10.4f},
+        {"Bright Brass Pad", 15.7f}, {"Dark Drone", 22.1f}, {"Glass Choir", 26.6f}, {"Lush Unison", 7.3f},
         {"Noise Wind", 83.0f}, {"Octave Strings", 15.6f}, {"Pulse Haze", 11.2f}, {"Slow Sweep", 30.8f},
         {"Tremolo Air", 20.1f}, {"Warm Strings", 17.5f}, {"Bell Pluck", 44.5f}, {"Echo Pluck", 45.6f},
         {"Harp Drops", 41.2f}, {"Kalimba", 46.6f}, {"Low Thump", 93.3f}, {"Muted Guitar", 75.0f},
