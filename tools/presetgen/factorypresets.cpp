@@ -406,7 +406,9 @@ std::vector<Sound> Sounds()
     {
         const std::string pack = "Plucks";
         Program p = PluckBase();
-        add(pack, "Pluck Saw", "Sequence", {"Short", "Bright"}, p);
+        // Pluck Saw and Echo Pluck: mostly oscillator 1 (two saws struck at free phases gave a
+        // phrase a level of chance, 2 dB apart from one time to the next).
+        add(pack, "Pluck Saw", "Sequence", {"Short", "Bright"}, [p]() mutable { p.oscMix = -60; return p; }());
         add(pack, "Harp Drops", "Percussion", {"Soft", "Short"}, [p]() mutable {
             p.osc1Wave = Wave1::Triangle; p.osc2Wave = Wave2::Sine; p.cutoff = 900; p.envAmount = 50;
             p.aDecay = 1400; p.aRelease = 900; return p; }());
@@ -421,7 +423,7 @@ std::vector<Sound> Sounds()
         add(pack, "Sync Pluck", "Sequence", {"Aggressive", "Digital"}, [p]() mutable {
             p.sync = kOn; p.oscMix = 50; p.cutoff = 1200; p.aDecay = 1100; return p; }());
         add(pack, "Echo Pluck", "Sequence", {"Ambient", "Long"}, [p]() mutable {
-            p.aRelease = 1800; p.fRelease = 1800; p.cutoff = 500; return p; }());
+            p.oscMix = -60; p.aRelease = 1800; p.fRelease = 1800; p.cutoff = 500; return p; }());
         add(pack, "Muted Guitar", "Keys", {"Short", "Funky"}, [p]() mutable {
             p.osc1Wave = Wave1::Rectangle; p.pulseWidth = 40; p.oscMix = -100; p.cutoff = 380; p.resonance = 10;
             p.envAmount = 40; p.fDecay = 120;
@@ -494,9 +496,9 @@ std::vector<Sound> Sounds()
         {"Soft Poly Lead", 22.5f}, {"Square Whistle", 21.6f}, {"Sync Scream", 37.2f}, {"Wah Lead", 58.8f},
         {"Bright Brass Pad", 15.7f}, {"Dark Drone", 22.1f}, {"Glass Choir", 26.6f}, {"Lush Unison", 7.3f},
         {"Noise Wind", 83.0f}, {"Octave Strings", 15.6f}, {"Pulse Haze", 11.2f}, {"Slow Sweep", 30.8f},
-        {"Tremolo Air", 20.1f}, {"Warm Strings", 17.5f}, {"Bell Pluck", 44.5f}, {"Echo Pluck", 45.6f},
+        {"Tremolo Air", 20.1f}, {"Warm Strings", 17.5f}, {"Bell Pluck", 44.5f}, {"Echo Pluck", 68.4f},
         {"Harp Drops", 41.2f}, {"Kalimba", 46.6f}, {"Low Thump", 93.3f}, {"Muted Guitar", 75.0f},
-        {"Pluck Saw", 47.0f}, {"Reso Blip", 86.1f}, {"Square Stab", 45.2f}, {"Sync Pluck", 52.0f}};
+        {"Pluck Saw", 75.0f}, {"Reso Blip", 92.0f}, {"Square Stab", 45.2f}, {"Sync Pluck", 52.0f}};
     for (Sound& sound : sounds)
     {
         const auto found = kVolumes.find(sound.name);
