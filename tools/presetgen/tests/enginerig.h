@@ -72,7 +72,9 @@ public:
             if (processor->GetParameterIdAndInfo(i, &id, &info))
                 ids[info.mName] = id;
         }
-        // An effect unit's type resets the unit's values, so the plug-in sends the types first.
+        // An effect unit's type resets the unit's values; a host block of the plug-in sends the types
+        // first (the presets that set a type write the values it starts with, so either order plays
+        // them alike).
         const auto isType = [](const std::string& key) { return key.ends_with("Typ"); };
         processor->BeginParameterChanges();
         for (const bool types : {true, false})
