@@ -38,7 +38,10 @@ float DecayMs(double ms) { return Unit(units::kDecayMs, ms); }
 float ReleaseMs(double ms) { return Unit(units::kReleaseMs, ms); }
 float LfoHz(double hz) { return Unit(units::kLfoRateHz, hz); }
 float LfoDelayMs(double ms) { return Unit(units::kLfoDelayMs, ms); }
-float GlideMs(double ms) { return Unit(units::kGlideMs, ms); }
+// The voice control glides over T x 1e-5 x rate blocks of 32 samples for the glide curve's value
+// T, that is 0.32 T ms: a glide is designed by the time it plays.
+constexpr double kGlidePlayedPerCurveMs = 0.32;
+float GlideMs(double ms) { return Unit(units::kGlideMs, ms / kGlidePlayedPerCurveMs); }
 float Cents(double cents) { return static_cast<float>(units::FineTuneValue(cents)); }
 // Percent of a 0..100 % range.
 float Pct(double percent) { return static_cast<float>(std::clamp(percent / 100.0, 0.0, 1.0)); }
@@ -51,6 +54,8 @@ namespace Wave2 { constexpr float Sine = 0.0f, Saw = 1.0f / 3, Rectangle = 2.0f 
 namespace Range1 { constexpr float Feet16 = 0.0f, Feet8 = 1.0f / 3, Feet4 = 2.0f / 3, Feet2 = 1.0f; }
 namespace Voices { constexpr float Mono = 0.25f, Unison = 0.5f, Poly = 0.75f; }
 constexpr float kOn = 1.0f;
+constexpr float kVelocityToVcaLevel = 1.0f; // the last of the velocity routing's destinations
+constexpr float kChorusUnit = 0.25f;        // effect unit type: stereo chorus
 constexpr float k24dB = 1.0f;
 constexpr float k12dB = 0.0f;
 
@@ -65,6 +70,7 @@ struct Program
     float aAttack = 0, aDecay = 400, aSustain = 100, aRelease = 300;
     float lfoRate = 4, lfoDelay = 0, vibrato = 0, lfoFilter = 0, tremolo = 0;
     float hpf = 20;
+    float softest = 100; // level at velocity 0, % of velocity 127's (100: velocity plays no part)
 };
 
 struct Sound
@@ -75,6 +81,7 @@ struct Sound
     std::optional<Program> lower; // two-program sounds
     float voiceMode = Voices::Poly, unisonVoices = 0, glide = 0, volume = 0, drift = 30; // volume from kVolumes
     float keyboardMode = 0;
+    bool chorus = false; // the stereo chorus
 };
 
 void SetChecked(PresetData& preset, const std::string& key, float value)
@@ -116,6 +123,33 @@ void WriteProgram(PresetData& preset, const std::string& prefix, const Program& 
     set("OscLfoM", Pct(p.vibrato));
     set("LfoFilt", Pct(p.lfoFilter));
     set("VcaLfo", Pct(p.tremolo));
+    // Velocity at +100 % on the amplifier's level, through a straight curve from `softest` at
+    // velocity 0 to full level at 127.
+    if (p.softest < 100)
+    {
+        set("KeybV1D", kVelocityToVcaLevel);
+        set("KeybV1A", Bipolar(100));
+        set("VeloY0", Pct(p.softest));
+        set("VeloX1", Pct(50));
+        set("VeloY1", Pct((p.softest + 100) / 2));
+        set("VeloY2", Pct(100));
+    }
+}
+
+// The stereo chorus of effect unit 1 at the values its type starts with (a type set after its
+// values would bring these back): four sweeps a side, the right side's opposite the left's.
+void WriteChorus(PresetData& preset)
+{
+    SetChecked(preset, "FX1Typ", kChorusUnit);
+    SetChecked(preset, "FX1DW", Pct(40));
+    SetChecked(preset, "FX1P1", Pct(60));   // depth
+    SetChecked(preset, "FX1P2", Pct(60));   // rate, about 0.9 Hz
+    SetChecked(preset, "FX1P3", Pct(70));   // delay, about 550 samples
+    SetChecked(preset, "FX1P4", Pct(80));   // feedback
+    SetChecked(preset, "FX1P5", 0.0f);      // spread of the sweeps' rates
+    SetChecked(preset, "FX1Out", Pct(75));  // output level 0 dB
+    SetChecked(preset, "FX1Fbp", 0.0f);
+    SetChecked(preset, "FX1Fsync", 0.0f);
 }
 
 PresetData MakePreset(const Sound& sound, const std::map<std::string, float>& defaults)
@@ -141,6 +175,8 @@ PresetData MakePreset(const Sound& sound, const std::map<std::string, float>& de
     SetChecked(preset, "Volume", Pct(sound.volume));
     SetChecked(preset, "MasDTune", Pct(sound.drift));
     SetChecked(preset, "MultiMod", sound.keyboardMode);
+    if (sound.chorus)
+        WriteChorus(preset);
     return preset;
 }
 
@@ -162,6 +198,7 @@ Program BassBase()
     p.aSustain = 85;
     p.aRelease = 90;
     p.keyFollow = 40;
+    p.softest = 30;
     return p;
 }
 
@@ -199,6 +236,7 @@ Program LeadBase()
     p.lfoRate = 5.5f;
     p.lfoDelay = 400;
     p.vibrato = 4;
+    p.softest = 30;
     return p;
 }
 
@@ -214,6 +252,7 @@ Program PluckBase()
     p.aDecay = 700;
     p.aSustain = 0;
     p.aRelease = 350;
+    p.softest = 15;
     return p;
 }
 
@@ -235,6 +274,7 @@ Program KeysBase()
     p.aDecay = 1800;
     p.aSustain = 45;
     p.aRelease = 450;
+    p.softest = 10;
     return p;
 }
 
@@ -254,6 +294,15 @@ std::vector<Sound> Sounds()
         sounds.push_back(std::move(sound));
     };
     const auto mono = [](Sound& s) { s.voiceMode = Voices::Mono; };
+    // Unison: four voices a key. Nothing detunes a key's voices but the analogue drift's spread
+    // of each voice's pitch (a fraction of a hertz), so the drift is high and the stereo chorus
+    // widens them.
+    const auto unison = [](Sound& s) {
+        s.voiceMode = Voices::Unison;
+        s.unisonVoices = 1.0f;
+        s.drift = 85;
+        s.chorus = true;
+    };
 
     // Basses: monophonic, 16', low filters.
     {
@@ -287,7 +336,7 @@ std::vector<Sound> Sounds()
             p.aRelease = 200; return p; }());
         add(pack, "Unison Wall", "Bass", {"Hard", "Ensemble"}, [p]() mutable {
             p.osc2Wave = Wave2::Saw; p.cutoff = 650; p.resonance = 25; return p; }(),
-            [](Sound& s) { s.voiceMode = Voices::Unison; s.unisonVoices = 1.0f; });
+            unison);
     }
 
     // Pads: slow envelopes, detuned saws, moving filters.
@@ -318,8 +367,9 @@ std::vector<Sound> Sounds()
             p.lfoFilter = 40; return p; }());
         add(pack, "Octave Strings", "Strings", {"Ensemble", "Long"}, [p]() mutable {
             p.osc1Range = Range1::Feet4; p.osc2Detune = -10; p.cutoff = 3200; p.aAttack = 400; return p; }());
-        add(pack, "Lush Unison", "Pad", {"Ensemble", "Complex"}, p,
-            [](Sound& s) { s.voiceMode = Voices::Unison; s.unisonVoices = 0.5f; });
+        add(pack, "Lush Unison", "Pad", {"Ensemble", "Complex"}, p, [unison](Sound& s) {
+            unison(s);
+            s.unisonVoices = 0.5f; });
     }
 
     // Leads: monophonic or unison, vibrato after a delay, glide on some.
@@ -336,7 +386,7 @@ std::vector<Sound> Sounds()
             [](Sound& s) { s.voiceMode = Voices::Mono; s.glide = 150; });
         add(pack, "Fat Unison", "Lead", {"Hard", "Ensemble"}, [p]() mutable {
             p.osc2Detune = 18; p.cutoff = 4200; return p; }(),
-            [](Sound& s) { s.voiceMode = Voices::Unison; s.unisonVoices = 1.0f; });
+            unison);
         add(pack, "Reso Pipe", "Lead", {"Digital", "Bright"}, [p]() mutable {
             p.osc1Wave = Wave1::Triangle; p.osc2Wave = Wave2::Sine; p.cutoff = 1400; p.resonance = 70;
             p.envAmount = 20; return p; }(), mono);
@@ -356,7 +406,9 @@ std::vector<Sound> Sounds()
     {
         const std::string pack = "Plucks";
         Program p = PluckBase();
-        add(pack, "Pluck Saw", "Sequence", {"Short", "Bright"}, p);
+        // Pluck Saw and Echo Pluck: mostly oscillator 1 (two saws struck at free phases gave a
+        // phrase a level of chance, 2 dB apart from one time to the next).
+        add(pack, "Pluck Saw", "Sequence", {"Short", "Bright"}, [p]() mutable { p.oscMix = -60; return p; }());
         add(pack, "Harp Drops", "Percussion", {"Soft", "Short"}, [p]() mutable {
             p.osc1Wave = Wave1::Triangle; p.osc2Wave = Wave2::Sine; p.cutoff = 900; p.envAmount = 50;
             p.aDecay = 1400; p.aRelease = 900; return p; }());
@@ -371,7 +423,7 @@ std::vector<Sound> Sounds()
         add(pack, "Sync Pluck", "Sequence", {"Aggressive", "Digital"}, [p]() mutable {
             p.sync = kOn; p.oscMix = 50; p.cutoff = 1200; p.aDecay = 1100; return p; }());
         add(pack, "Echo Pluck", "Sequence", {"Ambient", "Long"}, [p]() mutable {
-            p.aRelease = 1800; p.fRelease = 1800; p.cutoff = 500; return p; }());
+            p.oscMix = -60; p.aRelease = 1800; p.fRelease = 1800; p.cutoff = 500; return p; }());
         add(pack, "Muted Guitar", "Keys", {"Short", "Funky"}, [p]() mutable {
             p.osc1Wave = Wave1::Rectangle; p.pulseWidth = 40; p.oscMix = -100; p.cutoff = 380; p.resonance = 10;
             p.envAmount = 40; p.fDecay = 120;
@@ -385,7 +437,7 @@ std::vector<Sound> Sounds()
             return p; }());
     }
 
-    // Keys: velocity-free electric and organ-like keys.
+    // Keys: electric and organ-like keys; the organs play every velocity alike.
     {
         const std::string pack = "Keys";
         Program p = KeysBase();
@@ -396,7 +448,7 @@ std::vector<Sound> Sounds()
             p.fDecay = 250; p.aDecay = 700; p.aSustain = 20; return p; }());
         add(pack, "Organ Drawbar", "Organ", {"Simple", "Bright"}, [p]() mutable {
             p.osc1Wave = Wave1::Square; p.osc2Wave = Wave2::Sine; p.osc2Detune = 0; p.oscMix = 0; p.cutoff = 5000;
-            p.envAmount = 0; p.aDecay = 100; p.aSustain = 100; p.aRelease = 60; return p; }());
+            p.envAmount = 0; p.aDecay = 100; p.aSustain = 100; p.aRelease = 60; p.softest = 100; return p; }());
         add(pack, "Vibe Keys", "Keys", {"Soft", "Ambient"}, [p]() mutable {
             p.osc2Wave = Wave2::Sine; p.tremolo = 25; p.lfoRate = 4.5f; p.aDecay = 2500; return p; }());
         add(pack, "Poly Brass", "Brass", {"Bright", "Hard"}, [p]() mutable {
@@ -407,7 +459,7 @@ std::vector<Sound> Sounds()
             return p; }());
         add(pack, "Dark Organ", "Organ", {"Dark", "Long"}, [p]() mutable {
             p.osc1Wave = Wave1::Square; p.osc1Range = Range1::Feet16; p.osc2Wave = Wave2::Rectangle; p.cutoff = 900;
-            p.envAmount = 0; p.aSustain = 100; p.aRelease = 200; return p; }());
+            p.envAmount = 0; p.aSustain = 100; p.aRelease = 200; p.softest = 100; return p; }());
         add(pack, "Chime Keys", "Keys", {"Bright", "Digital"}, [p]() mutable {
             p.osc1Range = Range1::Feet4; p.osc2Wave = Wave2::Sine; p.osc2Detune = 35; p.cutoff = 4500;
             p.aDecay = 1500; p.aSustain = 20; return p; }());
@@ -429,22 +481,24 @@ std::vector<Sound> Sounds()
             [](Sound& s) { s.lower = PadBase(); s.keyboardMode = 0.5f; });
     }
     // Master volumes (%), levelled on a plain phrase at velocity 100 (a four-note chord, a run of
-    // sixteenths, a bass note): about -26 dBFS RMS each, no peak above -2 dBFS, the start-up sound
-    // low enough for chords of 32 notes (FactoryPresets.LevelsMatchOnAPlainPhrase measures them).
+    // sixteenths, a bass note): about -27 dBFS RMS each; no peak above -2.5 dBFS on it nor on
+    // chords low, middle and high, single notes and full velocity, at 44.1 and 48 kHz; the start-up
+    // sound low enough for chords of 32 notes (FactoryPresets.LevelsMatchOnAPlainPhrase measures
+    // them).
     static const std::map<std::string, float> kVolumes = {
         {"Acid Squelch", 63.8f}, {"Deep Pulse", 29.1f}, {"Octave Growl", 53.2f}, {"Poly Bass", 23.5f},
         {"Round Sub", 61.6f}, {"Rubber Drop", 68.4f}, {"Saw Punch", 35.4f}, {"Soft Fretless", 44.0f},
-        {"Sync Thump", 52.3f}, {"Unison Wall", 9.7f}, {"Bright Clav", 45.2f}, {"Chime Keys", 35.8f},
+        {"Sync Thump", 52.3f}, {"Unison Wall", 12.8f}, {"Bright Clav", 45.2f}, {"Chime Keys", 35.8f},
         {"Dark Organ", 13.8f}, {"Hollow Piano", 28.1f}, {"Organ Drawbar", 11.3f}, {"Poly Brass", 17.1f},
-        {"Soft Electric", 20.6f}, {"Synth Harpsichord", 66.8f}, {"Vibe Keys", 28.5f}, {"Warm Pad Keys", 20.6f},
-        {"Bass And Pad", 18.6f}, {"Keys Over Strings", 14.8f}, {"Classic Mono", 34.5f}, {"Fat Unison", 8.9f},
+        {"Soft Electric", 20.6f}, {"Synth Harpsichord", 54.9f}, {"Vibe Keys", 28.5f}, {"Warm Pad Keys", 20.6f},
+        {"Bass And Pad", 18.6f}, {"Keys Over Strings", 14.8f}, {"Classic Mono", 34.5f}, {"Fat Unison", 10.9f},
         {"Glide Saw", 33.4f}, {"Hollow Pulse", 20.6f}, {"Piercing Fifth", 23.9f}, {"Reso Pipe", 78.5f},
         {"Soft Poly Lead", 22.5f}, {"Square Whistle", 21.6f}, {"Sync Scream", 37.2f}, {"Wah Lead", 58.8f},
         {"Bright Brass Pad", 15.7f}, {"Dark Drone", 22.1f}, {"Glass Choir", 26.6f}, {"Lush Unison", 7.3f},
         {"Noise Wind", 83.0f}, {"Octave Strings", 15.6f}, {"Pulse Haze", 11.2f}, {"Slow Sweep", 30.8f},
-        {"Tremolo Air", 20.1f}, {"Warm Strings", 17.5f}, {"Bell Pluck", 44.5f}, {"Echo Pluck", 45.6f},
-        {"Harp Drops", 41.2f}, {"Kalimba", 64.4f}, {"Low Thump", 100.0f}, {"Muted Guitar", 98.8f},
-        {"Pluck Saw", 54.9f}, {"Reso Blip", 100.0f}, {"Square Stab", 55.0f}, {"Sync Pluck", 56.0f}};
+        {"Tremolo Air", 20.1f}, {"Warm Strings", 17.5f}, {"Bell Pluck", 44.5f}, {"Echo Pluck", 68.4f},
+        {"Harp Drops", 41.2f}, {"Kalimba", 46.6f}, {"Low Thump", 93.3f}, {"Muted Guitar", 75.0f},
+        {"Pluck Saw", 75.0f}, {"Reso Blip", 92.0f}, {"Square Stab", 45.2f}, {"Sync Pluck", 52.0f}};
     for (Sound& sound : sounds)
     {
         const auto found = kVolumes.find(sound.name);

@@ -45,12 +45,13 @@ public:
         int key;
         double start;
         double length;
+        int velocity = 100;
     };
 
     // A fresh processor with the values set by key (unknown keys fail the test), then the
-    // notes rendered at 44.1 kHz for `seconds`. The left and right channels, interleaved.
+    // notes rendered at `rate` for `seconds`. The left and right channels, interleaved.
     std::vector<float> Render(const std::map<std::string, float>& values, const std::vector<Note>& notes,
-                              double seconds)
+                              double seconds, float rate = kRate)
     {
         auto* processor = static_cast<Processor::IProcessor_V2*>(mFactory->CreateProcessor());
         std::vector<float> out;
@@ -61,7 +62,7 @@ public:
             return out;
         }
         Processor::ProcessSetup setup;
-        setup.mSampleRate = kRate;
+        setup.mSampleRate = rate;
         processor->Setup(&setup);
         std::map<std::string, std::uint32_t> ids;
         for (std::uint32_t i = 0; i < processor->GetInfo()->mParameterNumber; ++i)
@@ -71,15 +72,22 @@ public:
             if (processor->GetParameterIdAndInfo(i, &id, &info))
                 ids[info.mName] = id;
         }
+        // An effect unit's type resets the unit's values; a host block of the plug-in sends the types
+        // first (the presets that set a type write the values it starts with, so either order plays
+        // them alike).
+        const auto isType = [](const std::string& key) { return key.ends_with("Typ"); };
         processor->BeginParameterChanges();
-        for (const auto& [key, value] : values)
-        {
-            const auto found = ids.find(key);
-            if (found == ids.end())
-                ADD_FAILURE() << "the engine has no parameter " << key;
-            else
-                processor->SetParameter(found->second, value);
-        }
+        for (const bool types : {true, false})
+            for (const auto& [key, value] : values)
+            {
+                if (isType(key) != types)
+                    continue;
+                const auto found = ids.find(key);
+                if (found == ids.end())
+                    ADD_FAILURE() << "the engine has no parameter " << key;
+                else
+                    processor->SetParameter(found->second, value);
+            }
         processor->EndParameterChanges();
 
         struct Event
@@ -90,18 +98,19 @@ public:
         std::vector<Event> events;
         for (const Note& note : notes)
         {
-            events.push_back({static_cast<std::int64_t>(note.start * kRate), 0x90, static_cast<std::uint8_t>(note.key), 100});
+            events.push_back({static_cast<std::int64_t>(note.start * rate), 0x90, static_cast<std::uint8_t>(note.key),
+                              static_cast<std::uint8_t>(note.velocity)});
             events.push_back(
-                {static_cast<std::int64_t>((note.start + note.length) * kRate), 0x80, static_cast<std::uint8_t>(note.key), 0});
+                {static_cast<std::int64_t>((note.start + note.length) * rate), 0x80, static_cast<std::uint8_t>(note.key), 0});
         }
         std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.sample < b.sample; });
 
         // The engine takes in a new sound during its first blocks, as after a preset load in
         // a host: the notes start after a short lead-in that is not kept.
-        const std::int64_t leadIn = static_cast<std::int64_t>(0.1 * kRate) / 32 * 32;
+        const std::int64_t leadIn = static_cast<std::int64_t>(0.1 * rate) / 32 * 32;
         for (Event& event : events)
             event.sample += leadIn;
-        const std::int64_t total = static_cast<std::int64_t>(seconds * kRate) + leadIn;
+        const std::int64_t total = static_cast<std::int64_t>(seconds * rate) + leadIn;
         const int block = 32;
         std::vector<float> left(block), right(block);
         size_t next = 0;
@@ -122,9 +131,9 @@ public:
             data.mOutputs = channels;
             data.mNumOutputs = 2;
             data.mNumSamples = block;
-            data.mHeader.mSampleRate = kRate;
+            data.mHeader.mSampleRate = rate;
             data.mHeader.mTempo = 120.0f;
-            data.mTimeInfo.mSampleRate = kRate;
+            data.mTimeInfo.mSampleRate = rate;
             data.mTimeInfo.mTempo = 120.0f;
             processor->ProcessBlock(&data);
             Processor::ParameterPacket* changes = nullptr;

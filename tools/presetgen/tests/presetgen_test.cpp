@@ -382,9 +382,53 @@ std::vector<EngineRig::Note> Chord(int n)
 
 } // namespace
 
-// On a plain phrase at velocity 100 no factory preset peaks above -1 dBFS and each one's loudness
-// (RMS over the phrase) lies within 6 dB of the median; the start-up preset stays below full
-// scale with chords of 8 and 32 notes too. Prints each preset's figures.
+namespace {
+
+EngineRig::Note Struck(int key, double start, double length, int velocity)
+{
+    EngineRig::Note note{key, start, length};
+    note.velocity = velocity;
+    return note;
+}
+
+// The phrases a player tries first, whose peaks the level check reads beside the plain phrase:
+// chords in the middle, low and high, single notes over the keyboard, and the plain phrase and
+// a chord struck at full velocity.
+struct Phrase
+{
+    const char* name;
+    std::vector<EngineRig::Note> notes;
+    double seconds;
+};
+
+std::vector<Phrase> PeakPhrases()
+{
+    const auto chord = [](std::initializer_list<int> keys, int velocity) {
+        std::vector<EngineRig::Note> notes;
+        for (int key : keys)
+            notes.push_back(Struck(key, 0.0, 1.0, velocity));
+        return notes;
+    };
+    std::vector<EngineRig::Note> loud = LevelPhrase();
+    for (EngineRig::Note& note : loud)
+        note.velocity = 127;
+    return {
+        {"C3 G3 C4 E4", chord({48, 55, 60, 64}, 100), 1.6},
+        {"low chord", chord({36, 43, 48, 52}, 100), 1.6},
+        {"high chord", chord({72, 76, 79, 84}, 100), 1.6},
+        {"single notes", {Struck(36, 0.0, 0.5, 100), Struck(60, 0.7, 0.5, 100), Struck(84, 1.4, 0.5, 100)}, 2.4},
+        {"C3 G3 C4 E4 at 127", chord({48, 55, 60, 64}, 127), 1.6},
+        {"plain phrase at 127", loud, kLevelSeconds},
+    };
+}
+
+} // namespace
+
+// On a plain phrase at velocity 100 each factory preset's loudness (RMS over the phrase) lies
+// within 6 dB of the median, and no preset peaks above -1 dBFS on it nor on the phrases a player
+// tries first (chords low, middle and high, single notes, full velocity), at 44.1 and 48 kHz;
+// the start-up preset stays below full scale with chords of 8 and 32 notes too. Prints each
+// preset's figures.
 TEST(FactoryPresets, LevelsMatchOnAPlainPhrase)
 {
     EngineRig rig(HALX_ENGINE_LIBRARY);
@@ -394,6 +438,7 @@ TEST(FactoryPresets, LevelsMatchOnAPlainPhrase)
     {
         std::string file;
         double peakDb, rmsDb;
+        std::string loudest; // the phrase of the peak
     };
     std::vector<Level> levels;
     for (const FactoryPreset& entry : presets)
@@ -413,18 +458,31 @@ TEST(FactoryPresets, LevelsMatchOnAPlainPhrase)
                 audio = std::move(free);
             }
         }
-        levels.push_back({entry.file, Db(Peak(audio)), Db(Rms(audio))});
+        double peak = Peak(audio);
+        std::string loudest = "plain phrase";
+        for (const float rate : {44100.0f, 48000.0f})
+            for (const Phrase& phrase : PeakPhrases())
+            {
+                const double p = Peak(rig.Render(entry.preset.mValues, phrase.notes, phrase.seconds, rate));
+                if (p > peak)
+                {
+                    peak = p;
+                    loudest = std::string(phrase.name) + (rate == 48000.0f ? " at 48 kHz" : "");
+                }
+            }
+        levels.push_back({entry.file, Db(peak), Db(Rms(audio)), loudest});
     }
     std::vector<double> loudness;
     for (const Level& level : levels)
         loudness.push_back(level.rmsDb);
     std::sort(loudness.begin(), loudness.end());
     const double median = (loudness[(loudness.size() - 1) / 2] + loudness[loudness.size() / 2]) / 2.0;
-    std::printf("%-40s %8s %8s %8s\n", "preset", "peak dB", "RMS dB", "to median");
+    std::printf("%-40s %8s %8s %8s  %s\n", "preset", "peak dB", "RMS dB", "to median", "peak on");
     for (const Level& level : levels)
     {
-        std::printf("%-40s %8.1f %8.1f %+8.1f\n", level.file.c_str(), level.peakDb, level.rmsDb, level.rmsDb - median);
-        EXPECT_LE(level.peakDb, -1.0) << level.file;
+        std::printf("%-40s %8.1f %8.1f %+8.1f  %s\n", level.file.c_str(), level.peakDb, level.rmsDb,
+                    level.rmsDb - median, level.loudest.c_str());
+        EXPECT_LE(level.peakDb, -1.0) << level.file << " on " << level.loudest;
         EXPECT_LE(std::fabs(level.rmsDb - median), 6.0) << level.file << " against the median " << median;
     }
     std::printf("median loudness %.1f dBFS RMS\n", median);
@@ -552,8 +610,8 @@ TEST(FactoryPresets, DesignedValuesReadAndSoundAsDesigned)
         {"Pads/Warm Strings", "PROG1_Env2Att", 900},   {"Pads/Warm Strings", "PROG1_Env2Dec", 1500},
         {"Pads/Warm Strings", "PROG1_Env2Rel", 2800},  {"Pads/Warm Strings", "PROG1_LfoRate", 0.3},
         {"Pads/Warm Strings", "PROG1_HpfCut", 20},     {"Plucks/Bell Pluck", "PROG1_Osc2FiT", 50},
-        {"Leads/Classic Mono", "PROG1_LfoDeca", 400},  {"Basses/Acid Squelch", "Port", 60},
-        {"Basses/Octave Growl", "PROG1_Osc2FiT", -8},  {"Leads/Piercing Fifth", "PROG1_LpfCut", 6500},
+        {"Leads/Classic Mono", "PROG1_LfoDeca", 400},  {"Basses/Octave Growl", "PROG1_Osc2FiT", -8},
+        {"Leads/Piercing Fifth", "PROG1_LpfCut", 6500},
     };
     for (const Case& c : cases)
     {
@@ -587,4 +645,201 @@ TEST(FactoryPresets, DesignedValuesReadAndSoundAsDesigned)
     ASSERT_GT(plain, 100.0);
     for (double cents : {14.0, 50.0, -30.0})
         EXPECT_NEAR(1200.0 * std::log2(frequency(cents) / plain), cents, 1.0) << cents << " cents";
+}
+
+namespace {
+
+std::vector<float> Channel(const std::vector<float>& interleaved, size_t channel, size_t from, size_t to)
+{
+    std::vector<float> samples;
+    for (size_t i = 2 * from + channel; i < 2 * to && i < interleaved.size(); i += 2)
+        samples.push_back(interleaved[i]);
+    return samples;
+}
+
+// The level of the difference of the two channels against the level of their sum, in dB
+// (-inf for a mono sound).
+double SideToMidDb(const std::vector<float>& interleaved)
+{
+    double side = 0.0, mid = 0.0;
+    for (size_t i = 0; i + 1 < interleaved.size(); i += 2)
+    {
+        const double l = interleaved[i], r = interleaved[i + 1];
+        side += (l - r) * (l - r);
+        mid += (l + r) * (l + r);
+    }
+    return 10.0 * std::log10(std::max(side, 1e-30) / std::max(mid, 1e-30));
+}
+
+// A unison preset's row of ten C3 notes, each held 0.6 s past its attack and the next one struck
+// once the release has fallen by 40 dB: the level of each note's held part (dBFS) and the side
+// against the mid of the whole row (dB).
+struct UnisonRow
+{
+    std::string file;
+    std::vector<double> notes;
+    double sideDb = 0.0;
+};
+
+std::vector<UnisonRow> UnisonRows()
+{
+    namespace units = halcyonx::units;
+    EngineRig rig(HALX_ENGINE_LIBRARY);
+    std::vector<UnisonRow> rows;
+    for (const FactoryPreset& entry : CommittedPresets())
+    {
+        if (entry.preset.mValues.at("PolyMod") != 0.5f)
+            continue;
+        const double attack = units::CurveAt(units::kAttackMs, entry.preset.mValues.at("PROG1_Env2Att")) / 1000.0;
+        const double release = units::CurveAt(units::kReleaseMs, entry.preset.mValues.at("PROG1_Env2Rel")) / 1000.0;
+        const double held = attack + 0.6, every = held + 2.0 * release + 0.1;
+        std::vector<EngineRig::Note> notes;
+        for (int i = 0; i < 10; ++i)
+            notes.push_back({48, every * i, held});
+        const std::vector<float> audio = rig.Render(entry.preset.mValues, notes, every * 10);
+        UnisonRow row{entry.file, {}, SideToMidDb(audio)};
+        for (int i = 0; i < 10; ++i)
+        {
+            const auto from = static_cast<size_t>((every * i + attack + 0.1) * EngineRig::kRate);
+            const auto to = static_cast<size_t>((every * i + held) * EngineRig::kRate);
+            const std::vector<float> left = Channel(audio, 0, from, to), right = Channel(audio, 1, from, to);
+            row.notes.push_back(Db(std::sqrt((Rms(left) * Rms(left) + Rms(right) * Rms(right)) / 2.0)));
+        }
+        const auto [low, high] = std::minmax_element(row.notes.begin(), row.notes.end());
+        std::printf("%-32s notes from %.1f to %.1f dBFS (%.1f dB apart), side %.1f dB under mid\n", row.file.c_str(),
+                    *low, *high, *high - *low, -row.sideDb);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace
+
+// A unison preset sounds wide: its left and right channels differ. Prints each row's levels.
+TEST(FactoryPresets, UnisonPresetsAreWide)
+{
+    const std::vector<UnisonRow> rows = UnisonRows();
+    EXPECT_GE(rows.size(), 3u);
+    for (const UnisonRow& row : rows)
+        EXPECT_GT(row.sideDb, -20.0) << row.file << ": left and right alike";
+}
+
+// A unison preset plays every note of the row at the same level, within 2 dB. Left out: nothing
+// detunes a key's unison voices but the drift's spread of each voice's pitch (at most about a
+// hertz and a half between two voices), so the level of a note follows the sum of its voices'
+// free phases, which drift apart from one note to the next.
+TEST(FactoryPresets, DISABLED_UnisonNotesComeOutAtOneLevel)
+{
+    for (const UnisonRow& row : UnisonRows())
+    {
+        const auto [low, high] = std::minmax_element(row.notes.begin(), row.notes.end());
+        EXPECT_LE(*high - *low, 2.0) << row.file;
+    }
+}
+
+namespace {
+
+// Keys, plucks, basses and leads answer velocity; pads, strings, organs and effects play every
+// velocity alike.
+bool PlayedWithVelocity(const PresetData& preset)
+{
+    const std::string& pack = preset.mId.mPack;
+    return (pack == "Keys" || pack == "Plucks" || pack == "Basses" || pack == "Leads") && preset.mId.mType != "Organ";
+}
+
+} // namespace
+
+// Each preset that a player plays with velocity sounds at least 4 dB softer at velocity 30 than at
+// 127, and the others play both alike (a C major chord held a second; its voices' free phases
+// move the level of a sound by a dB or two from one chord to the next).
+TEST(FactoryPresets, KeysPlucksBassesAndLeadsAnswerVelocity)
+{
+    EngineRig rig(HALX_ENGINE_LIBRARY);
+    int answering = 0;
+    for (const FactoryPreset& entry : CommittedPresets())
+    {
+        SCOPED_TRACE(entry.file);
+        const auto level = [&](int velocity) {
+            std::vector<EngineRig::Note> chord;
+            for (int key : {48, 52, 55, 60})
+                chord.push_back(Struck(key, 0.0, 1.0, velocity));
+            return Db(Rms(rig.Render(entry.preset.mValues, chord, 1.2)));
+        };
+        const double soft = level(30), hard = level(127);
+        std::printf("%-32s velocity 30: %.1f dBFS, 127: %.1f dBFS (%.1f dB)\n", entry.file.c_str(), soft, hard,
+                    hard - soft);
+        if (entry.preset.mId.mPack == "Layers")
+            continue; // each program as its sound: the keys and the bass answer, the pads do not
+        if (PlayedWithVelocity(entry.preset))
+        {
+            ++answering;
+            EXPECT_GE(hard - soft, 4.0);
+        }
+        else
+        {
+            EXPECT_LT(std::fabs(hard - soft), 2.0);
+        }
+    }
+    EXPECT_GE(answering, 30);
+}
+
+namespace {
+
+// The time from a legato note's start until its pitch has covered `share` of the interval from
+// `fromKey` (in semitones), in seconds: the middle of the first of three periods in a row, read
+// from the rising zero crossings of the left channel, whose frequencies lie between that pitch and
+// a fifth above the last key (a crossing of the note's start does not count).
+double GlideTime(const std::vector<float>& interleaved, double noteStart, int fromKey, int toKey, double share)
+{
+    const auto hz = [](double key) { return 440.0 * std::exp2((key - 69.0) / 12.0); };
+    const double low = hz(fromKey + share * (toKey - fromKey)), high = hz(toKey + 7.0);
+    std::vector<double> crossings;
+    for (size_t i = 2; i < interleaved.size(); i += 2)
+        if (interleaved[i - 2] < 0.0f && interleaved[i] >= 0.0f)
+        {
+            const double at = static_cast<double>(i / 2 - 1) +
+                              interleaved[i - 2] / static_cast<double>(interleaved[i - 2] - interleaved[i]);
+            if (at / EngineRig::kRate > noteStart)
+                crossings.push_back(at / EngineRig::kRate);
+        }
+    const auto within = [&](size_t k) {
+        const double f = 1.0 / (crossings[k + 1] - crossings[k]);
+        return f >= low && f <= high;
+    };
+    for (size_t k = 0; k + 3 < crossings.size(); ++k)
+        if (within(k) && within(k + 1) && within(k + 2))
+            return (crossings[k] + crossings[k + 1]) / 2.0 - noteStart;
+    return -1.0;
+}
+
+} // namespace
+
+// The glide presets glide for the time they are designed with: a legato C3 to C5, heard through a
+// plain sine, covers 90 % of the interval (linear in semitones) at 90 % of the designed time.
+TEST(FactoryPresets, GlidePresetsGlideForTheirDesignedTime)
+{
+    EngineRig rig(HALX_ENGINE_LIBRARY);
+    const std::pair<const char*, double> cases[] = {
+        {"Leads/Glide Saw", 0.150}, {"Basses/Soft Fretless", 0.120}, {"Basses/Acid Squelch", 0.060}};
+    for (const auto& [name, designed] : cases)
+    {
+        SCOPED_TRACE(name);
+        PresetData preset;
+        ASSERT_TRUE(PresetData::ReadPresetFile(kCommitted + "/Halx V3/Factory/" + name, preset, false, true));
+        std::map<std::string, float> values = preset.mValues;
+        values["PROG1_Osc2Wav"] = 0.0f;        // sine
+        values["PROG1_OscMix"] = 1.0f;         // oscillator 2 only
+        values["PROG1_Osc2Rng"] = 1.0f / 3.0f; // no transposition
+        values["PROG1_LpfCut"] = 1.0f;
+        values["PROG1_LpfRes"] = values["PROG1_LpfEnvM"] = values["PROG1_LfoFilt"] = 0.0f;
+        values["PROG1_OscLfoM"] = values["PROG1_VcaLfo"] = 0.0f;
+        values["PROG1_Env2Sus"] = 1.0f;
+        values["MasDTune"] = 0.0f;
+        // C3 held, C5 struck before C3 is let go.
+        const std::vector<float> audio = rig.Render(values, {{48, 0.0, 1.0}, {72, 0.6, 0.8}}, 1.4);
+        const double time = GlideTime(audio, 0.6, 48, 72, 0.9);
+        std::printf("%-24s designed %.0f ms: 90 %% of the interval after %.1f ms\n", name, designed * 1000.0,
+                    time * 1000.0);
+        EXPECT_NEAR(time, 0.9 * designed, 0.1 * designed);
+    }
 }
