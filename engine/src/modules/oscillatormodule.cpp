@@ -1572,8 +1572,26 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
         }
     }
     RunLaneGroups(kernels.recursiveSines, sines, nsine);
-    // The per-sample pulses run in Generate, voice by voice.
-    const bool pulseDone[kNumOscillatorBatch] = {};
+    // The per-sample pulses of voices that sound in lanes: once for a pulse role, once more
+    // for a triangle role (its source), as Generate runs them.
+    OscillatorJob* pulses[kNumOscillatorBatch];
+    OscillatorJob* trianglePulses[kNumOscillatorBatch];
+    bool pulseDone[kNumOscillatorBatch] = {};
+    int npulse = 0, ntrianglePulse = 0;
+    for (int v = 0; n > 1 && v < n; ++v) {
+        OscillatorJob& j = jobs[v];
+        const OscillatorRecord& r = *j.r;
+        if (!j.perSample || j.syncOn || (!j.Pulse() && !j.Triangle()) || r.parabolicPulseLeadPhase == kNoLeadYet ||
+            r.parabolicPulseRun != kNoLeadYet || r.bandLimitedPulseSeeded == 0)
+            continue;
+        if (j.Pulse())
+            pulses[npulse++] = &j;
+        if (j.Triangle())
+            trianglePulses[ntrianglePulse++] = &j;
+        pulseDone[v] = true;
+    }
+    RunLaneGroups(kernels.bandLimitedPulses, pulses, npulse);
+    RunLaneGroups(kernels.bandLimitedPulses, trianglePulses, ntrianglePulse);
     // Every voice's generators, then the per-sample sync streams in lanes, then the
     // output stages: a voice's own order is kept and no voice reads another's state.
     OscillatorJob* synced[kNumOscillatorBatch];
