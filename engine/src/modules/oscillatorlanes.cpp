@@ -105,12 +105,69 @@ HALX_LANE_KERNEL void AddTaps(float* dst, const float* t, int n) {
     }
 }
 
+// Adds amplitude x the step's taps at row xi and fraction frac to the 31 samples that end at
+// the ring's write index, kWidth at a time (element-wise: InsertStep's sums). With eight lanes
+// each of the one or two runs in whole vectors, the last of a run's lanes masked.
+template <class L>
+HALX_LANE_KERNEL void AddStepTaps(OscillatorRing& ring, int xi, float frac, float amplitude) {
+    using F = typename L::F;
+    constexpr int W = L::kWidth;
+    const float* a = kStepRows.rows[xi];
+    const float* b = kStepRows.rows[xi + 1];
+    const F vf = F{} + frac, va = F{} + amplitude;
+    const int start = static_cast<int>((ring.write - 31u) & 63u);
+    if constexpr (W == 8) {
+        using M = std::int32_t __attribute__((vector_size(32)));
+        auto firstLanes = [](int n) {   // a mask of the first n lanes (0 to 8)
+            M mask;
+            std::memcpy(&mask, kTailMask + 8 - n, sizeof mask);
+            return mask;
+        };
+        F t[4];
+        for (int c = 0; c < 4; ++c) {
+            const F ak = LoadAny<F>(a + 8 * c);
+            t[c] = va * (ak + vf * (LoadAny<F>(b + 8 * c) - ak));
+        }
+        float* dst = ring.samples + start;
+        if (start <= 33) {   // the 31 samples in one run
+            for (int c = 0; c < 3; ++c)
+                StoreAny(dst + 8 * c, LoadAny<F>(dst + 8 * c) + t[c]);
+            const M mask = firstLanes(7);
+            F* last = reinterpret_cast<F*>(dst + 24);
+            L::MaskStore(last, mask, L::MaskLoad(last, mask) + t[3]);
+            return;
+        }
+        // The run to the ring's end, then the rest from its start.
+        alignas(32) float taps[32];
+        for (int c = 0; c < 4; ++c)
+            StoreLanes(taps + 8 * c, t[c]);
+        const int run = 64 - start;
+        for (int c = 0; 8 * c < run; ++c) {
+            const M mask = firstLanes(std::min(8, run - 8 * c));
+            F* p = reinterpret_cast<F*>(dst + 8 * c);
+            L::MaskStore(p, mask, L::MaskLoad(p, mask) + t[c]);
+        }
+        for (int c = 0; 8 * c < 31 - run; ++c) {
+            const M mask = firstLanes(std::min(8, 31 - run - 8 * c));
+            F* p = reinterpret_cast<F*>(ring.samples + 8 * c);
+            L::MaskStore(p, mask, L::MaskLoad(p, mask) + L::MaskLoad(reinterpret_cast<const F*>(taps + run + 8 * c), mask));
+        }
+        return;
+    }
+    alignas(32) float taps[32];
+    for (int k = 0; k < 32; k += W) {
+        const F ak = LoadAny<F>(a + k);
+        StoreAny(taps + k, va * (ak + vf * (LoadAny<F>(b + k) - ak)));
+    }
+    const int run = std::min(31, 64 - start);
+    AddTaps<L>(ring.samples + start, taps, run);
+    AddTaps<L>(ring.samples, taps + run, 31 - run);
+}
+
 // InsertSawStep with the taps worked out and added kWidth at a time (element-wise, so the
 // same sums as InsertStep's four at a time).
 template <class L>
 HALX_LANE_KERNEL void InsertSawStepLanes(OscillatorRing& ring, float x) {
-    using F = typename L::F;
-    constexpr int W = L::kWidth;
     if (x >= 64.0f) {
         InsertSawStep(ring, x);
         return;
@@ -118,19 +175,7 @@ HALX_LANE_KERNEL void InsertSawStepLanes(OscillatorRing& ring, float x) {
     if (!(x >= 0.0f))
         x = 0.0f;
     const int xi = static_cast<int>(x);
-    const float frac = x - static_cast<float>(xi);
-    const float* a = kStepRows.rows[xi];
-    const float* b = kStepRows.rows[xi + 1];
-    alignas(32) float taps[32];
-    const F vf = F{} + frac, va = F{} + 1.0f;
-    for (int k = 0; k < 32; k += W) {
-        const F ak = LoadAny<F>(a + k);
-        StoreAny(taps + k, va * (ak + vf * (LoadAny<F>(b + k) - ak)));
-    }
-    const int start = static_cast<int>((ring.write - 31u) & 63u);
-    const int run = std::min(31, 64 - start);
-    AddTaps<L>(ring.samples + start, taps, run);
-    AddTaps<L>(ring.samples, taps + run, 31 - run);
+    AddStepTaps<L>(ring, xi, x - static_cast<float>(xi), 1.0f);
 }
 
 template <class L>
@@ -280,26 +325,12 @@ HALX_LANE_KERNEL void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
 // callers compiled for the lanes' instructions.
 template <class L>
 HALX_LANE_KERNEL void InsertStepLanes(OscillatorRing& ring, float x, float amplitude) {
-    using F = typename L::F;
-    constexpr int W = L::kWidth;
     if (!(x >= 0.0f))
         x = 0.0f;
     if (x > 128.0f)
         x = 128.0f;
     const int xi = static_cast<int>(x);
-    const float frac = x - static_cast<float>(xi);
-    const float* a = kStepRows.rows[xi];
-    const float* b = kStepRows.rows[xi + 1];
-    alignas(32) float taps[32];
-    const F vf = F{} + frac, va = F{} + amplitude;
-    for (int k = 0; k < 32; k += W) {
-        const F ak = LoadAny<F>(a + k);
-        StoreAny(taps + k, va * (ak + vf * (LoadAny<F>(b + k) - ak)));
-    }
-    const int start = static_cast<int>((ring.write - 31u) & 63u);
-    const int run = std::min(31, 64 - start);
-    AddTaps<L>(ring.samples + start, taps, run);
-    AddTaps<L>(ring.samples, taps + run, 31 - run);
+    AddStepTaps<L>(ring, xi, x - static_cast<float>(xi), amplitude);
 }
 
 // BandLimitedSawPerSample of kWidth x Q voices that already sound (their lead on its way,
