@@ -1379,8 +1379,12 @@ void Finish(OscillatorJob& j, bool postDone, bool stageDone = false) {
             ReadSawHalf(j, *r, out, postDone);
         } else if (pulse) {
             readB = true;
-            for (int i = 0; i < kBlockSamples; ++i)
-                out[i] = r->ringB.samples[(r->ringB.read + static_cast<std::uint32_t>(i)) & 63u];
+            const std::uint32_t read = r->ringB.read;
+            if ((read & 31u) == 0u)   // the read half in one piece (the usual case)
+                std::memcpy(out, r->ringB.samples + read, sizeof(float) * kBlockSamples);
+            else
+                for (int i = 0; i < kBlockSamples; ++i)
+                    out[i] = r->ringB.samples[(read + static_cast<std::uint32_t>(i)) & 63u];
         } else if (triangle && stageDone) {
             (triangleFromC ? readC : readB) = true;
         } else if (triangle) {
