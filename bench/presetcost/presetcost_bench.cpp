@@ -5,7 +5,7 @@
 // see the same machine load. "of_default" is the preset's speed as a share of the default
 // program's (1: as fast); "realtime_x" the preset's seconds of audio per CPU second.
 // HALX_ENGINE_LIBRARY in the environment picks another build of the library.
-#include "bench/engine/defaultprogram.h"
+#include "bench/presetcost/factorypresets.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,60 +13,18 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
 
 namespace {
 
 using halxbench::Engine;
 using halxbench::kHostBlock;
 using halxbench::kRate;
-namespace fs = std::filesystem;
+using halxbench::Presets;
 
 double ThreadSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-}
-
-struct Preset {
-    std::string name;
-    std::string text;
-};
-
-std::vector<Preset> FactoryPresets() {
-    std::vector<fs::path> files;
-    std::error_code error;
-    for (const auto& entry : fs::recursive_directory_iterator(HALX_FACTORY_PRESETS, error))
-        if (entry.is_regular_file())
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    std::vector<Preset> presets;
-    for (const fs::path& f : files) {
-        std::ifstream file(f, std::ios::binary);
-        presets.push_back({f.parent_path().filename().string() + "/" + f.filename().string(),
-                           std::string((std::istreambuf_iterator<char>(file)), {})});
-    }
-    return presets;
-}
-
-const std::vector<Preset>& Presets() {
-    static const std::vector<Preset> presets = FactoryPresets();
-    return presets;
-}
-
-// Sets every engine key the preset's value map holds (entries "<length> <key> <value>").
-void Apply(Engine& e, const Preset& preset) {
-    for (const auto& [key, id] : e.Ids()) {
-        std::string entry = " ";
-        entry.append(std::to_string(key.size())).append(" ").append(key).append(" ");
-        const std::size_t at = preset.text.find(entry);
-        if (at != std::string::npos)
-            e.Set(id, std::strtof(preset.text.c_str() + at + entry.size(), nullptr));
-    }
 }
 
 // Argument 0: the preset's index (-1: the default program against itself); 1: held notes.
@@ -79,9 +37,9 @@ void BM_PresetBesideDefault(benchmark::State& state) {
         return;
     }
     if (index >= 0) {
-        const Preset& p = Presets()[static_cast<std::size_t>(index)];
+        const halxbench::Preset& p = Presets()[static_cast<std::size_t>(index)];
         state.SetLabel(p.name);
-        Apply(preset, p);
+        halxbench::Apply(preset, p);
     } else {
         state.SetLabel("default program");
     }

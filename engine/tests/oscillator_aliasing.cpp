@@ -1,13 +1,15 @@
 // Oscillator 1's saw and pulse as the programs play them: in the per-sample path (its
 // cross-modulation input is an audio-rate pitch source, here at amount 0), with the post
 // filter. Their inharmonic energy (20 Hz to 20 kHz, against the fundamental) stays at or
-// below -50 dB from C7 to C8 and through a glide from 1 to 4 kHz, at 44.1 and 48 kHz; the
-// differentiated parabolas left -16 to -22 dB there (-28 to -33 dB through the filter).
+// below -60 dB from C7 to C8 and -50 dB through a glide from 1 to 4 kHz, at 44.1 and 48 kHz;
+// the differentiated parabolas left -16 to -22 dB there (-28 to -33 dB through the filter).
+// Oscillator 2 (the block path) keeps the same figure from C7 to C8.
 // Below C6 the sound keeps its third-octave bands up to 16 kHz within 0.5 dB of the
 // parabolas', and cross-modulation still bends the pitch per sample.
 #include "modulerig.h"
 
 #include "engine/src/kernel/dspfunctions.h"
+#include "engine/src/modules/noisemodule.h"
 #include "engine/src/modules/oscillatormodule.h"
 
 #include <algorithm>
@@ -162,6 +164,56 @@ double Key(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
 
 bool Print() { return std::getenv("HALX_PRINT_ALIASING") != nullptr; }
 
+// The programs' oscillator 2: its pitch sources are all control outputs, so it renders in the
+// block path (no post filter); the programs' voices render together, their naive saws in lanes.
+// Several voices a few semitones apart from C7 to C8; `noise` feeds input B as the programs do
+// (their noise source's output 0 less its dither: table C at gain 327 / 16384, at amount -24576;
+// linear FM of a few tenths of a hertz).
+std::vector<std::vector<float>> Osc2Voices(int role, float sr, const std::vector<int>& keys, bool noise,
+                                           int samples, std::vector<double>& f0) {
+    const float* table = NoiseTable(0, 2);
+    const int length = NoiseTableLength(0, 2);
+    std::vector<std::unique_ptr<Harness>> voices;
+    std::vector<float*> inputB;
+    for (std::size_t v = 0; v < keys.size(); ++v) {
+        auto h = std::make_unique<Harness>(3, OscParams(role), sr, static_cast<int>(v));
+        h->Connect(0);
+        ModuleOutput* pitch = h->AddControl(0, 0.0f, 16384, 0x31);
+        pitch->value = static_cast<float>(12.0 * std::log2(Key(keys[v]) / (440.0 * 2.0 * 0.2973)) / 48.0);
+        inputB.push_back(h->AddAudio(5, -24576));
+        voices.push_back(std::move(h));
+    }
+    std::vector<Harness*> all;
+    for (auto& h : voices)
+        all.push_back(h.get());
+    std::vector<std::vector<float>> out(keys.size());
+    int position = 0;
+    for (int b = 0; static_cast<int>(out[0].size()) < samples; ++b) {
+        for (int i = 0; i < kBlockSamples; ++i, position = (position + 1) % length)
+            for (float* in : inputB)
+                in[i] = noise ? 327.0f / 16384.0f * table[position] : 0.0f;
+        if (all.size() == 1) {
+            all[0]->Render();
+        } else {
+            moduletest::VoicesInputs in(all);
+            RenderOscillators(in.voices.data(), in.sources.data(), static_cast<int>(in.voices.size()),
+                              in.records.data(), in.counts);
+        }
+        if (b < kSkip)
+            continue;
+        for (std::size_t v = 0; v < all.size(); ++v) {
+            const float* x = all[v]->Audio(0).Buffer();
+            out[v].insert(out[v].end(), x, x + kBlockSamples);
+        }
+    }
+    f0.clear();
+    for (Harness* h : all)
+        f0.push_back(h->As<OscillatorRecord>().increment * sr);
+    for (auto& x : out)
+        x.resize(static_cast<std::size_t>(samples));
+    return out;
+}
+
 } // namespace
 
 TEST(OscillatorAliasing, HighSawAndPulseOfOscillatorOne) {
@@ -176,7 +228,7 @@ TEST(OscillatorAliasing, HighSawAndPulseOfOscillatorOne) {
                 const double db = InharmonicDb(x, sr, f0);
                 if (Print())
                     std::printf("sr %.0f role %d key %d (%.0f Hz): %.1f dB\n", sr, role, key, f0, db);
-                EXPECT_LE(db, -50.0) << "rate " << sr << " role " << role << " key " << key;
+                EXPECT_LE(db, -60.0) << "rate " << sr << " role " << role << " key " << key;
             }
 }
 
@@ -317,4 +369,37 @@ TEST(OscillatorAliasing, TopEndOfTheSawAndPulseIsTheSameAtEveryRate) {
             }
         }
     }
+}
+
+// Oscillator 2's saw and rectangle keep oscillator 1's figure at C7-C8: one voice alone and
+// voices rendered together, at 44.1 and 48 kHz. With the programs' noise on its linear FM input
+// it measures about 10 dB higher: the block path takes the input's first sample of each block
+// as the block's pitch, which turns the noise into side bands around every harmonic; the
+// per-sample path hears every sample and keeps its figure (printed with HALX_PRINT_ALIASING).
+TEST(OscillatorAliasing, HighSawAndPulseOfOscillatorTwo) {
+    const std::vector<int> kTogether = {96, 99, 102, 105, 108};
+    for (float sr : {44100.0f, 48000.0f})
+        for (int role : {kRoleSaw, kRolePulse}) {
+            for (const bool noise : {false, true}) {
+                std::vector<std::vector<int>> runs;
+                for (int key : kTogether)
+                    runs.push_back({key});
+                runs.push_back(kTogether);
+                for (const auto& keys : runs) {
+                    std::vector<double> f0;
+                    const auto x = Osc2Voices(role, sr, keys, noise, 16384, f0);
+                    for (std::size_t v = 0; v < keys.size(); ++v) {
+                        const double db = InharmonicDb(x[v], sr, f0[v]);
+                        if (Print())
+                            std::printf("oscillator 2%s%s sr %.0f role %d key %d (%.0f Hz): %.1f dB\n",
+                                        keys.size() > 1 ? " together" : "", noise ? " noise FM" : "", sr, role,
+                                        keys[v], f0[v], db);
+                        if (!noise) {
+                            EXPECT_LE(db, -60.0) << "rate " << sr << " role " << role << " key " << keys[v]
+                                                 << (keys.size() > 1 ? " together" : " alone");
+                        }
+                    }
+                }
+            }
+        }
 }

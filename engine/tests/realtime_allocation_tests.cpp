@@ -207,3 +207,42 @@ TEST(AudioThreadAllocations, NoneWhenTheAudioThreadFillsTheEnginesInbox) {
     });
     EXPECT_EQ(allocations, 0u);
 }
+
+TEST(AudioThreadAllocations, NoneWhileTheOscillatorsPlayEveryWave) {
+    // Oscillator 1 (per-sample path) and 2 (block path) through each of their waves with
+    // eight held notes, so that every lane family of the oscillators renders.
+    constexpr std::uint32_t kOsc1Wave = 213, kOsc2Wave = 214, kOscMix = 10;
+    HalcyonXProcessor p;
+    p.Initialize(nullptr, 0, 0);
+    ProcessSetup setup{};
+    setup.mSampleRate = 48000.0f;
+    ASSERT_TRUE(p.Setup(&setup));
+    std::vector<float> left(256), right(256);
+    float* channels[2] = {left.data(), right.data()};
+    EngineProcessData data{};
+    data.mOutputs = channels;
+    data.mNumOutputs = 2;
+    data.mNumSamples = 256;
+    data.mTimeInfo.mSampleRate = 48000.0f;
+    data.mTimeInfo.mTempo = 120.0f;
+    p.SetParameter(kOscMix, 0.5f);
+    for (int key = 48; key < 64; key += 2) {
+        MidiPacket note{};
+        note.mStatus = 0x90;
+        note.mData1 = static_cast<std::uint8_t>(key);
+        note.mData2 = 100;
+        note.mLength = 3;
+        p.ProcessMidiMessage(&note);
+    }
+    p.ProcessBlock(&data);   // this thread is the audio thread from now on
+    std::uint64_t allocations = 0;
+    for (int wave = 0; wave < 4; ++wave) {
+        p.SetParameter(kOsc1Wave, static_cast<float>(wave) / 3.0f);
+        p.SetParameter(kOsc2Wave, static_cast<float>(3 - wave) / 3.0f);
+        allocations += Counted([&] {
+            for (int b = 0; b < 40; ++b)
+                p.ProcessBlock(&data);
+        });
+    }
+    EXPECT_EQ(allocations, 0u);
+}

@@ -105,12 +105,69 @@ HALX_LANE_KERNEL void AddTaps(float* dst, const float* t, int n) {
     }
 }
 
+// Adds amplitude x the step's taps at row xi and fraction frac to the 31 samples that end at
+// the ring's write index, kWidth at a time (element-wise: InsertStep's sums). With eight lanes
+// each of the one or two runs in whole vectors, the last of a run's lanes masked.
+template <class L>
+HALX_LANE_KERNEL void AddStepTaps(OscillatorRing& ring, int xi, float frac, float amplitude) {
+    using F = typename L::F;
+    constexpr int W = L::kWidth;
+    const float* a = kStepRows.rows[xi];
+    const float* b = kStepRows.rows[xi + 1];
+    const F vf = F{} + frac, va = F{} + amplitude;
+    const int start = static_cast<int>((ring.write - 31u) & 63u);
+    if constexpr (W == 8) {
+        using M = std::int32_t __attribute__((vector_size(32)));
+        auto firstLanes = [](int n) {   // a mask of the first n lanes (0 to 8)
+            M mask;
+            std::memcpy(&mask, kTailMask + 8 - n, sizeof mask);
+            return mask;
+        };
+        F t[4];
+        for (int c = 0; c < 4; ++c) {
+            const F ak = LoadAny<F>(a + 8 * c);
+            t[c] = va * (ak + vf * (LoadAny<F>(b + 8 * c) - ak));
+        }
+        float* dst = ring.samples + start;
+        if (start <= 33) {   // the 31 samples in one run
+            for (int c = 0; c < 3; ++c)
+                StoreAny(dst + 8 * c, LoadAny<F>(dst + 8 * c) + t[c]);
+            const M mask = firstLanes(7);
+            F* last = reinterpret_cast<F*>(dst + 24);
+            L::MaskStore(last, mask, L::MaskLoad(last, mask) + t[3]);
+            return;
+        }
+        // The run to the ring's end, then the rest from its start.
+        alignas(32) float taps[32];
+        for (int c = 0; c < 4; ++c)
+            StoreLanes(taps + 8 * c, t[c]);
+        const int run = 64 - start;
+        for (int c = 0; 8 * c < run; ++c) {
+            const M mask = firstLanes(std::min(8, run - 8 * c));
+            F* p = reinterpret_cast<F*>(dst + 8 * c);
+            L::MaskStore(p, mask, L::MaskLoad(p, mask) + t[c]);
+        }
+        for (int c = 0; 8 * c < 31 - run; ++c) {
+            const M mask = firstLanes(std::min(8, 31 - run - 8 * c));
+            F* p = reinterpret_cast<F*>(ring.samples + 8 * c);
+            L::MaskStore(p, mask, L::MaskLoad(p, mask) + L::MaskLoad(reinterpret_cast<const F*>(taps + run + 8 * c), mask));
+        }
+        return;
+    }
+    alignas(32) float taps[32];
+    for (int k = 0; k < 32; k += W) {
+        const F ak = LoadAny<F>(a + k);
+        StoreAny(taps + k, va * (ak + vf * (LoadAny<F>(b + k) - ak)));
+    }
+    const int run = std::min(31, 64 - start);
+    AddTaps<L>(ring.samples + start, taps, run);
+    AddTaps<L>(ring.samples, taps + run, 31 - run);
+}
+
 // InsertSawStep with the taps worked out and added kWidth at a time (element-wise, so the
 // same sums as InsertStep's four at a time).
 template <class L>
 HALX_LANE_KERNEL void InsertSawStepLanes(OscillatorRing& ring, float x) {
-    using F = typename L::F;
-    constexpr int W = L::kWidth;
     if (x >= 64.0f) {
         InsertSawStep(ring, x);
         return;
@@ -118,19 +175,7 @@ HALX_LANE_KERNEL void InsertSawStepLanes(OscillatorRing& ring, float x) {
     if (!(x >= 0.0f))
         x = 0.0f;
     const int xi = static_cast<int>(x);
-    const float frac = x - static_cast<float>(xi);
-    const float* a = kStepRows.rows[xi];
-    const float* b = kStepRows.rows[xi + 1];
-    alignas(32) float taps[32];
-    const F vf = F{} + frac, va = F{} + 1.0f;
-    for (int k = 0; k < 32; k += W) {
-        const F ak = LoadAny<F>(a + k);
-        StoreAny(taps + k, va * (ak + vf * (LoadAny<F>(b + k) - ak)));
-    }
-    const int start = static_cast<int>((ring.write - 31u) & 63u);
-    const int run = std::min(31, 64 - start);
-    AddTaps<L>(ring.samples + start, taps, run);
-    AddTaps<L>(ring.samples, taps + run, 31 - run);
+    AddStepTaps<L>(ring, xi, x - static_cast<float>(xi), 1.0f);
 }
 
 template <class L>
@@ -280,26 +325,12 @@ HALX_LANE_KERNEL void NaiveSawLanes(OscillatorJob* const* jobs, int count) {
 // callers compiled for the lanes' instructions.
 template <class L>
 HALX_LANE_KERNEL void InsertStepLanes(OscillatorRing& ring, float x, float amplitude) {
-    using F = typename L::F;
-    constexpr int W = L::kWidth;
     if (!(x >= 0.0f))
         x = 0.0f;
     if (x > 128.0f)
         x = 128.0f;
     const int xi = static_cast<int>(x);
-    const float frac = x - static_cast<float>(xi);
-    const float* a = kStepRows.rows[xi];
-    const float* b = kStepRows.rows[xi + 1];
-    alignas(32) float taps[32];
-    const F vf = F{} + frac, va = F{} + amplitude;
-    for (int k = 0; k < 32; k += W) {
-        const F ak = LoadAny<F>(a + k);
-        StoreAny(taps + k, va * (ak + vf * (LoadAny<F>(b + k) - ak)));
-    }
-    const int start = static_cast<int>((ring.write - 31u) & 63u);
-    const int run = std::min(31, 64 - start);
-    AddTaps<L>(ring.samples + start, taps, run);
-    AddTaps<L>(ring.samples, taps + run, 31 - run);
+    AddStepTaps<L>(ring, xi, x - static_cast<float>(xi), amplitude);
 }
 
 // BandLimitedSawPerSample of kWidth x Q voices that already sound (their lead on its way,
@@ -466,6 +497,178 @@ __attribute__((target("avx"))) void BandLimitedSawLanesAvx(OscillatorJob* const*
 template <bool kSync>
 __attribute__((target("avx"))) void BandLimitedSawLanesAvxQuad(OscillatorJob* const* jobs, int count) {
     BandLimitedSawLanes<LanesAvxQuad, 1, kSync>(jobs, count);
+}
+
+// BandLimitedPulsePerSample of kWidth x Q voices that already sound (their lead on its way,
+// none held at its start, the second saw placed); lanes past `count` repeat the first voice
+// and are dropped. The phases and the width run in lanes; a lane whose saws wrap takes its
+// steps and the second saw's placing alone, in the one-voice code's order.
+template <class L, int Q>
+HALX_LANE_KERNEL void BandLimitedPulseLanes(OscillatorJob* const* jobs, int count) {
+    using F = typename L::F;
+    using I = typename L::I;
+    constexpr int W = L::kWidth;
+    constexpr int N = W * Q;
+    OscillatorRecord* rec[N];
+    alignas(32) float pa[N], pc[N], wd[N], st[N], lo[N], incs[N], fT[kBlockSamples][N];
+    const float* fs[N];
+    for (int l = 0; l < N; ++l) {
+        const OscillatorJob& j = *jobs[l < count ? l : 0];
+        const OscillatorRecord& r = *j.r;
+        rec[l] = j.r;
+        const float w0 = r.previousBlockWidth;
+        const float span = r.widthOpening > 32.0f ? r.widthOpening : 32.0f;
+        st[l] = (r.widthSmoothed - w0) / span;
+        wd[l] = w0;
+        pa[l] = r.bandLimitedPulsePhase;
+        pc[l] = r.bandLimitedPulseSecond;
+        lo[l] = r.parabolicPulseLeadPhase;
+        fs[l] = j.f;
+    }
+    ToLanes(fs, N, &fT[0][0]);
+    const F vsr = F{} + jobs[0]->sr;   // the voices share one rate
+    const float followSamples = rec[0]->parabolicFollow;
+    const F follow = F{} + followSamples;
+    const F rate = F{} + rec[0]->parabolicLeadRate;
+    const F one = F{} + 1.0f, zero = F{};
+    F a[Q], c[Q], width[Q], step[Q], o[Q];
+    for (int q = 0; q < Q; ++q) {
+        a[q] = LoadLanes<F>(pa + W * q);
+        c[q] = LoadLanes<F>(pc + W * q);
+        width[q] = LoadLanes<F>(wd + W * q);
+        step[q] = LoadLanes<F>(st + W * q);
+        o[q] = LoadLanes<F>(lo + W * q);
+    }
+    struct PendingStep {
+        float x, amplitude;
+        std::uint32_t write;
+    };
+    const int n = std::min(count, N);
+    alignas(32) float valT[kBlockSamples][N];
+    PendingStep pending[N][2 * kBlockSamples];   // at most a step of each saw a sample
+    int npending[N] = {};
+    std::uint32_t write0[N];
+    for (int l = 0; l < N; ++l)
+        write0[l] = rec[l]->ringB.write;
+    auto run = [&](auto led) __attribute__((always_inline)) {
+        for (int i = 0; i < kBlockSamples; ++i) {
+#pragma GCC unroll 4
+            for (int q = 0; q < Q; ++q) {
+                F inc = LoadLanes<F>(&fT[i][W * q]) / vsr;
+                if constexpr (decltype(led)::value) {
+                    const F before = o[q];
+                    o[q] = o[q] + rate * (follow * inc - o[q]);
+                    inc = inc + (o[q] - before);
+                }
+                width[q] = width[q] + step[q];
+                a[q] = a[q] + inc;
+                c[q] = c[q] + (inc + step[q]);
+                StoreLanes(&valT[i][W * q], 0.9f * (a[q] - c[q]));
+                const I due = (c[q] >= one) | (c[q] < zero) | (a[q] >= one);
+                const int wrapped = LaneBits<L>(reinterpret_cast<F>(due));
+                if (wrapped == 0)
+                    continue;
+                float* pq = pa + W * q;
+                float* cq = pc + W * q;
+                float* wq = wd + W * q;
+                float* iq = incs + W * q;
+                StoreLanes(pq, a[q]);
+                StoreLanes(cq, c[q]);
+                StoreLanes(wq, width[q]);
+                StoreLanes(iq, inc);
+                for (int bits = wrapped; bits != 0; bits &= bits - 1) {
+                    const int l = __builtin_ctz(static_cast<unsigned>(bits));
+                    const int v = W * q + l;
+                    const std::uint32_t write = (write0[v] + static_cast<std::uint32_t>(i) + 1u) & 63u;
+                    float av = pq[l], cv = cq[l];
+                    const float iv = iq[l];
+                    auto add = [&](float x, float amplitude) {
+                        if (v < count)
+                            pending[v][npending[v]++] = {x, amplitude, write};
+                    };
+                    if (cv >= 1.0f) {
+                        const float slope = iv + st[v];
+                        const float x = slope > 0.0f ? (cv - 1.0f) * (64.0f / slope) : 0.0f;
+                        cv -= 1.0f;
+                        add(std::min(x, 64.0f), 0.9f);
+                    } else if (cv < 0.0f) {
+                        cv += 1.0f;
+                        add(0.0f, -0.9f);
+                    }
+                    if (av >= 1.0f) {
+                        const float x = iv > 0.0f ? (av - 1.0f) * (64.0f / iv) : 0.0f;
+                        av -= 1.0f;
+                        add(std::min(x, 64.0f), -0.9f);
+                        const float sum = av + wq[l];
+                        const float placed = sum - std::floor(sum);
+                        if (std::fabs(placed - cv) < 0.25f)
+                            cv = placed;
+                    }
+                    pq[l] = av;
+                    cq[l] = cv;
+                }
+                a[q] = LoadLanes<F>(pq);
+                c[q] = LoadLanes<F>(cq);
+            }
+        }
+    };
+    if (followSamples == 0.0f)   // 44.1 kHz: no lead
+        run(std::false_type{});
+    else
+        run(std::true_type{});
+    for (int q = 0; q < Q; ++q) {
+        StoreLanes(pa + W * q, a[q]);
+        StoreLanes(pc + W * q, c[q]);
+        StoreLanes(wd + W * q, width[q]);
+        StoreLanes(lo + W * q, o[q]);
+    }
+    bool whole = true;
+    float* blocks[N] = {};
+    for (int l = 0; l < n; ++l) {
+        whole = whole && (write0[l] & 31u) == 0u;
+        blocks[l] = rec[l]->ringB.samples + write0[l];
+    }
+    if (whole)
+        FromLanes(&valT[0][0], N, blocks, n);
+    for (int l = 0; l < n; ++l) {
+        OscillatorRecord& r = *rec[l];
+        OscillatorRing& ring = r.ringB;
+        if (!whole)
+            for (int i = 0; i < kBlockSamples; ++i)
+                ring.samples[(write0[l] + static_cast<std::uint32_t>(i)) & 63u] = valT[i][l];
+        for (int e = 0; e < npending[l]; ++e) {
+            ring.write = pending[l][e].write;
+            InsertStepLanes<L>(ring, pending[l][e].x, pending[l][e].amplitude);
+        }
+        ring.write = (write0[l] + 32u) & 63u;
+        const float span = r.widthOpening > 32.0f ? r.widthOpening : 32.0f;
+        const float left = span - static_cast<float>(kBlockSamples);
+        if (left > 0.0f) {
+            r.previousBlockWidth = wd[l];
+            r.widthOpening = left;
+        } else {
+            r.previousBlockWidth = r.widthSmoothed;
+            r.widthOpening = 0.0f;
+        }
+        r.bandLimitedPulsePhase = pa[l];
+        r.bandLimitedPulseSecond = pc[l];
+        r.parabolicPulseLeadPhase = lo[l];
+        Soften(ring, r.softenedB, r.softenSide, r.softenSpacing);
+    }
+}
+
+template <int Q>
+void BandLimitedPulseLanesSse2(OscillatorJob* const* jobs, int count) {
+    BandLimitedPulseLanes<LanesSse2, Q>(jobs, count);
+}
+
+template <int Q>
+__attribute__((target("avx"))) void BandLimitedPulseLanesAvx(OscillatorJob* const* jobs, int count) {
+    BandLimitedPulseLanes<LanesAvx, Q>(jobs, count);
+}
+
+__attribute__((target("avx"))) void BandLimitedPulseLanesAvxQuad(OscillatorJob* const* jobs, int count) {
+    BandLimitedPulseLanes<LanesAvxQuad, 1>(jobs, count);
 }
 
 void NaiveSawLanesSse2(OscillatorJob* const* jobs, int count) { NaiveSawLanes<LanesSse2>(jobs, count); }
@@ -879,8 +1082,8 @@ __attribute__((noinline, target("avx"))) void SumAcrossLanesAvx(const Connection
 
 } // namespace
 
-// Each family's groups, from the largest down. The per-sample saws and the triangle stages
-// take 16, 8 or 4 voices; the naive saws, sync streams and post filters eight (AVX) or four;
+// Each family's groups, from the largest down. The per-sample saws and pulses and the triangle
+// stages take 16, 8 or 4 voices; the naive saws, sync streams and post filters eight (AVX) or four;
 // the sines four.
 constexpr LaneGroup<SawKernel> kSawsSse2[] = {
     {8, 16, {BandLimitedSawLanesSse2<4, false>, BandLimitedSawLanesSse2<4, true>}},
@@ -891,6 +1094,16 @@ constexpr LaneGroup<SawKernel> kSawsAvx[] = {
     {8, 16, {BandLimitedSawLanesAvx<2, false>, BandLimitedSawLanesAvx<2, true>}},
     {4, 8, {BandLimitedSawLanesAvx<1, false>, BandLimitedSawLanesAvx<1, true>}},
     {0, 4, {BandLimitedSawLanesAvxQuad<false>, BandLimitedSawLanesAvxQuad<true>}},
+};
+constexpr LaneGroup<JobsKernel> kPulsesSse2[] = {
+    {8, 16, BandLimitedPulseLanesSse2<4>},
+    {4, 8, BandLimitedPulseLanesSse2<2>},
+    {0, 4, BandLimitedPulseLanesSse2<1>},
+};
+constexpr LaneGroup<JobsKernel> kPulsesAvx[] = {
+    {8, 16, BandLimitedPulseLanesAvx<2>},
+    {4, 8, BandLimitedPulseLanesAvx<1>},
+    {0, 4, BandLimitedPulseLanesAvxQuad},
 };
 constexpr LaneGroup<StageKernel> kTrianglesSse2[] = {
     {8, 16, TriangleStageLanesSse2<4>},
@@ -913,6 +1126,7 @@ constexpr LaneGroup<JobsKernel> kPostFiltersAvx[] = {{4, 8, PostFilterLanesAvx},
 
 constexpr OscillatorKernels kKernelsSse2 = {
     .bandLimitedSaws = kSawsSse2,
+    .bandLimitedPulses = kPulsesSse2,
     .naiveSaws = kNaiveSawsSse2,
     .recursiveSines = kSinesSse2,
     .syncStreams = kSyncStreamsSse2,
@@ -922,6 +1136,7 @@ constexpr OscillatorKernels kKernelsSse2 = {
 };
 constexpr OscillatorKernels kKernelsAvx = {
     .bandLimitedSaws = kSawsAvx,
+    .bandLimitedPulses = kPulsesAvx,
     .naiveSaws = kNaiveSawsAvx,
     .recursiveSines = kSinesAvx,
     .syncStreams = kSyncStreamsAvx,

@@ -204,6 +204,7 @@ struct SawKernel {
 
 struct OscillatorKernels {
     const LaneGroup<SawKernel>* bandLimitedSaws;   // the per-sample saws of voices that sound
+    const LaneGroup<JobsKernel>* bandLimitedPulses; // the per-sample pulses of voices that sound (ring B)
     const LaneGroup<JobsKernel>* naiveSaws;        // the block-pitch saws without sync
     const LaneGroup<JobsKernel>* recursiveSines;   // the block-pitch sines
     const LaneGroup<JobsKernel>* syncStreams;      // the per-sample sync streams

@@ -950,8 +950,11 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
             std::memcpy(&x, modulationSource + i, sizeof x);
             acc += x * 0.0f;
         }
-        const float t = ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
-        zeroModulation = t == t;
+        // Their sum is NaN where a lane is (a sum of zeros never is).
+        __m128 lo, hi;
+        std::memcpy(&lo, &acc, sizeof lo);
+        std::memcpy(&hi, reinterpret_cast<const char*>(&acc) + sizeof lo, sizeof hi);
+        zeroModulation = _mm_movemask_ps(_mm_cmpunord_ps(lo, hi)) == 0;
     }
 
     // 4. Inputs A and B. Input A is only heard through an output of the external role.
@@ -1133,12 +1136,33 @@ void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput
     (VoiceLanesUseAvx() ? PrepareAvx : PrepareSse2)(record, records, sources, counts, j, factors);
 }
 
-// The voices' jobs, and the saws that run in lanes (sawDone[v]: job v's saw is among them).
+// The voices' jobs, and the generators and output stages that run in lanes (sawDone[v],
+// pulseDone[v], sineDone[v], stageDone[v]: job v's are among them), in voice order.
 struct PreparedVoices {
-    int n = 0, nn = 0;
-    OscillatorJob* naive[kNumOscillatorBatch];
+    int n = 0, nn = 0, nsounding = 0, npulse = 0, ntrianglePulse = 0, nsine = 0, ntriangle = 0;
+    OscillatorJob* naive[kNumOscillatorBatch];            // block-pitch saws without sync
+    OscillatorJob* sounding[kNumOscillatorBatch];         // per-sample saws that sound
+    OscillatorJob* pulses[kNumOscillatorBatch];           // per-sample pulses heard as a pulse
+    OscillatorJob* trianglePulses[kNumOscillatorBatch];   // per-sample pulses the triangle integrates
+    OscillatorJob* sines[kNumOscillatorBatch];            // block-pitch sines without sync
+    OscillatorJob* triangles[kNumOscillatorBatch];        // voices heard as a triangle
+    float* triangleOuts[kNumOscillatorBatch];             // and the outputs their stage writes
     bool sawDone[kNumOscillatorBatch] = {};
+    bool pulseDone[kNumOscillatorBatch] = {};
+    bool sineDone[kNumOscillatorBatch] = {};
+    bool stageDone[kNumOscillatorBatch] = {};
 };
+
+// A per-sample saw that sounds: its lead on its way, not held at its start.
+inline bool SawSounds(const OscillatorRecord& r) {
+    return r.parabolicSawLeadPhase != kNoLeadYet && r.parabolicSawRun == kNoLeadYet;
+}
+
+// A per-sample pulse that sounds: its lead on its way, not held at its start, its second saw placed.
+inline bool PulseSounds(const OscillatorRecord& r) {
+    return r.parabolicPulseLeadPhase != kNoLeadYet && r.parabolicPulseRun == kNoLeadYet &&
+           r.bandLimitedPulseSeeded != 0;
+}
 
 HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutput* const* const* sources, int count,
                                         const ConnectionRecord* connections, const std::uint8_t* counts,
@@ -1170,10 +1194,35 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
         OscillatorJob& j = jobs[n];
         PrepareBody(records[v], connections, sources[v], counts, j, factors, layout, external, sums, mixedBits,
                     pitchFrom);
-        // A lone voice's naive saw is cheaper without lanes; the per-sample saw runs alone.
-        if (j.Saw() && !j.syncOn && !j.perSample && count > 1) {
-            p.naive[nn++] = &j;
-            p.sawDone[n] = true;
+        // A lone voice's saws and pulses are cheaper without lanes.
+        if (j.Saw() && !j.syncOn && count > 1) {
+            if (!j.perSample) {
+                p.naive[nn++] = &j;
+                p.sawDone[n] = true;
+            } else if (SawSounds(*j.r)) {
+                p.sounding[p.nsounding++] = &j;
+                p.sawDone[n] = true;
+            }
+        }
+        if ((j.roles & ~(1u << kRoleSaw)) != 0u) {
+            if (j.Sine() && !j.perSample && !j.syncOn) {
+                p.sines[p.nsine++] = &j;
+                p.sineDone[n] = true;
+            }
+            if ((j.Pulse() || j.Triangle()) && j.perSample && !j.syncOn && count > 1 && PulseSounds(*j.r)) {
+                if (j.Pulse())
+                    p.pulses[p.npulse++] = &j;
+                if (j.Triangle())
+                    p.trianglePulses[p.ntrianglePulse++] = &j;
+                p.pulseDone[n] = true;
+            }
+            int role = kRoleNone;
+            float* out = !j.Saw() && !j.Pulse() && j.Triangle() ? StageOutput(j, role) : nullptr;
+            if (out != nullptr) {
+                p.triangles[p.ntriangle] = &j;
+                p.triangleOuts[p.ntriangle++] = out;
+                p.stageDone[n] = true;
+            }
         }
         ++n;
     };
@@ -1330,8 +1379,12 @@ void Finish(OscillatorJob& j, bool postDone, bool stageDone = false) {
             ReadSawHalf(j, *r, out, postDone);
         } else if (pulse) {
             readB = true;
-            for (int i = 0; i < kBlockSamples; ++i)
-                out[i] = r->ringB.samples[(r->ringB.read + static_cast<std::uint32_t>(i)) & 63u];
+            const std::uint32_t read = r->ringB.read;
+            if ((read & 31u) == 0u)   // the read half in one piece (the usual case)
+                std::memcpy(out, r->ringB.samples + read, sizeof(float) * kBlockSamples);
+            else
+                for (int i = 0; i < kBlockSamples; ++i)
+                    out[i] = r->ringB.samples[(read + static_cast<std::uint32_t>(i)) & 63u];
         } else if (triangle && stageDone) {
             (triangleFromC ? readC : readB) = true;
         } else if (triangle) {
@@ -1535,18 +1588,9 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
     OscillatorJob* const* naive = prepared.naive;
     // The per-sample saws of voices that sound (not held at their start) in lanes; the rest
     // in Generate. Their sync streams run in lanes below.
-    bool sawDone[kNumOscillatorBatch];
-    std::copy(prepared.sawDone, prepared.sawDone + kNumOscillatorBatch, sawDone);
-    OscillatorJob* sounding[kNumOscillatorBatch];
-    int nsounding = 0;
-    for (int v = 0; n > 1 && v < n; ++v) {
-        OscillatorJob& j = jobs[v];
-        if (j.Saw() && j.perSample && !j.syncOn && j.r->parabolicSawLeadPhase != kNoLeadYet &&
-            j.r->parabolicSawRun == kNoLeadYet) {
-            sounding[nsounding++] = &j;
-            sawDone[v] = true;
-        }
-    }
+    const bool* sawDone = prepared.sawDone;
+    OscillatorJob* const* sounding = prepared.sounding;
+    const int nsounding = prepared.nsounding;
     // A group whose voices all carry a sync stream gets the streams from the saw's lanes.
     bool streamDone[kNumOscillatorBatch] = {};
     ForEachLaneGroup(kernels.bandLimitedSaws, nsounding, [&](const SawKernel& kernel, int first, int group) {
@@ -1561,19 +1605,13 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
     });
     RunLaneGroups(kernels.naiveSaws, naive, nn);
     // The block-pitch sines in lanes.
-    OscillatorJob* sines[kNumOscillatorBatch];
-    bool sineDone[kNumOscillatorBatch] = {};
-    int nsine = 0;
-    for (int v = 0; v < n; ++v) {
-        const OscillatorJob& j = jobs[v];
-        if (j.Sine() && !j.perSample && !j.syncOn) {
-            sines[nsine++] = &jobs[v];
-            sineDone[v] = true;
-        }
-    }
-    RunLaneGroups(kernels.recursiveSines, sines, nsine);
-    // The per-sample pulses run in Generate, voice by voice.
-    const bool pulseDone[kNumOscillatorBatch] = {};
+    RunLaneGroups(kernels.recursiveSines, prepared.sines, prepared.nsine);
+    const bool* sineDone = prepared.sineDone;
+    // The per-sample pulses of voices that sound in lanes: once for a pulse role, once more
+    // for a triangle role (its source), as Generate runs them.
+    RunLaneGroups(kernels.bandLimitedPulses, prepared.pulses, prepared.npulse);
+    RunLaneGroups(kernels.bandLimitedPulses, prepared.trianglePulses, prepared.ntrianglePulse);
+    const bool* pulseDone = prepared.pulseDone;
     // Every voice's generators, then the per-sample sync streams in lanes, then the
     // output stages: a voice's own order is kept and no voice reads another's state.
     OscillatorJob* synced[kNumOscillatorBatch];
@@ -1594,22 +1632,10 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
     }
     RunLaneGroups(kernels.syncStreams, synced, nsync);
     // The output stages of the voices heard as a triangle, in lanes.
-    OscillatorJob* triangles[kNumOscillatorBatch];
-    float* triangleOuts[kNumOscillatorBatch];
-    bool stageDone[kNumOscillatorBatch] = {};
-    int ntriangle = 0;
-    for (int v = 0; v < n; ++v) {
-        const OscillatorJob& j = jobs[v];
-        if (j.Saw() || j.Pulse() || !j.Triangle())
-            continue;
-        int role = kRoleNone;
-        if (float* out = StageOutput(j, role)) {
-            triangles[ntriangle] = &jobs[v];
-            triangleOuts[ntriangle++] = out;
-            stageDone[v] = true;
-        }
-    }
-    ForEachLaneGroup(kernels.triangleStages, ntriangle, [&](StageKernel kernel, int first, int group) {
+    OscillatorJob* const* triangles = prepared.triangles;
+    float* const* triangleOuts = prepared.triangleOuts;
+    const bool* stageDone = prepared.stageDone;
+    ForEachLaneGroup(kernels.triangleStages, prepared.ntriangle, [&](StageKernel kernel, int first, int group) {
         kernel(triangles + first, triangleOuts + first, group);
     });
     OscillatorJob* post[kNumOscillatorBatch];
