@@ -314,6 +314,18 @@ TEST_F(LookAndFeelTest, TheCaretBlinksOnlyInTheEditorWithTheFocus)
     EXPECT_FALSE(secondCaret->IsBlinking());
     first.moveCaretToEnd();
     EXPECT_TRUE(firstCaret->IsBlinking());
+    EXPECT_TRUE(firstCaret->isVisible()) << "a moved caret shows at once";
+    {
+        // A picture of the two editors, the caret at the end of the focused one, for a person.
+        const juce::Image picture = window.createComponentSnapshot(window.getLocalBounds());
+        juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile("lookandfeel-caret-focused.png");
+        file.deleteFile();
+        juce::FileOutputStream stream(file);
+        EXPECT_TRUE(stream.openedOk() && juce::PNGImageFormat().writeImageToStream(picture, stream));
+        const juce::Rectangle<int> caret = window.getLocalArea(firstCaret, firstCaret->getLocalBounds());
+        EXPECT_EQ(picture.getPixelAt(caret.getCentreX(), caret.getCentreY()).getARGB(),
+                  firstCaret->findColour(juce::CaretComponent::caretColourId, true).getARGB());
+    }
 
     second.grabKeyboardFocus();
     ASSERT_TRUE(second.hasKeyboardFocus(false));
