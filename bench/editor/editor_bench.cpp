@@ -1,15 +1,30 @@
 // The bundle's editor through JUCE's VST3 hosting on the X display (Xvfb with Mesa in CI):
 // the time from the host's request to an editor on screen (the product GUI built from its
-// description), and the process's CPU time over wall time while an open editor sits idle.
+// description), the process's CPU time over wall time while an open editor sits idle, and how
+// often the process's threads wake with the editor open and idle and after it closed.
 #include "src/tests/editortesthost.h"
 
 #include <benchmark/benchmark.h>
 
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
 #include <string>
+#include <thread>
+
+namespace juce {
+// One round of JUCE's Linux dispatch; without returnIfNoPendingMessages it sleeps in poll until
+// an event comes.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace {
 
@@ -180,5 +195,151 @@ void BM_IdleEditor(benchmark::State& state)
     state.counters["cpu_share"] = wall > 0.0 ? cpu / wall : 0.0;
 }
 BENCHMARK(BM_IdleEditor)->Arg(3000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The voluntary context switches of every thread of the process (each one a sleep that
+// something ended), by thread id, with the thread's name.
+struct ThreadSwitches
+{
+    std::string mName;
+    long mSwitches = 0;
+};
+
+std::map<std::string, ThreadSwitches> CountSwitches()
+{
+    std::map<std::string, ThreadSwitches> counts;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
+    {
+        ThreadSwitches entry;
+        std::ifstream comm(task.path() / "comm");
+        std::getline(comm, entry.mName);
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                entry.mSwitches = std::stol(line.substr(24));
+        counts[task.path().filename().string()] = entry;
+    }
+    return counts;
+}
+
+// The thread that plays the host's audio thread: not counted.
+constexpr const char* kHostAudioThread = "host audio";
+
+// Wake-ups a second over the message loop run for seconds: the process's, the host's message
+// thread's (this one), and by thread name (threads of one name summed), each thread named on
+// stderr with its figure when HALX_BENCH_VERBOSE is set.
+struct WakeupRates
+{
+    double mTotal = 0.0;
+    double mMainThread = 0.0;
+    std::map<std::string, double> mByName;
+};
+
+// The host's message loop as a host runs it: asleep in poll until an event comes (Pump, for the
+// tests, looks every millisecond).
+void RunHostLoop(int milliseconds)
+{
+    bool done = false;
+    juce::Timer::callAfterDelay(milliseconds, [&done] { done = true; });
+    while (!done)
+        juce::dispatchNextMessageOnSystemQueue(false);
+}
+
+WakeupRates MeasureWakeups(int seconds)
+{
+    const std::string self = std::to_string(gettid());
+    const auto before = CountSwitches();
+    const auto start = std::chrono::steady_clock::now();
+    RunHostLoop(seconds * 1000);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto after = CountSwitches();
+    WakeupRates rates;
+    for (const auto& [id, entry] : after)
+    {
+        if (entry.mName == kHostAudioThread)
+            continue;
+        const auto found = before.find(id);
+        const long switches = entry.mSwitches - (found != before.end() ? found->second.mSwitches : 0);
+        const double rate = static_cast<double>(switches) / wall;
+        rates.mTotal += rate;
+        rates.mByName[id == self ? std::string("main") : entry.mName] += rate;
+        if (id == self)
+            rates.mMainThread = rate;
+        if (std::getenv("HALX_BENCH_VERBOSE") != nullptr && rate > 0.0)
+            std::fprintf(stderr, "  thread %s %-16s %8.1f /s\n", id.c_str(), entry.mName.c_str(), rate);
+    }
+    return rates;
+}
+
+// Wake-ups a second of the whole process with the message loop running: no editor yet, the
+// editor open and idle, and after it closed (the instance alive). Arg 1: a host audio thread
+// plays silence in real time throughout, as a host does with its transport stopped.
+void BM_EditorWakeups(benchmark::State& state)
+{
+    juce::AudioPluginInstance* instance = Instance(state, state.range(0) == 1);
+    if (instance == nullptr)
+        return;
+    constexpr int kBlock = 256;
+    constexpr double kRate = 48000.0;
+    std::atomic<bool> playing{state.range(0) == 1};
+    std::thread audio;
+    if (playing)
+    {
+        instance->enableAllBuses();
+        instance->prepareToPlay(kRate, kBlock);
+        audio = std::thread([&] {
+            pthread_setname_np(pthread_self(), kHostAudioThread);
+            juce::AudioBuffer<float> buffer(std::max(2, instance->getTotalNumOutputChannels()), kBlock);
+            juce::MidiBuffer midi;
+            const auto period = std::chrono::microseconds(static_cast<long>(1e6 * kBlock / kRate));
+            auto next = std::chrono::steady_clock::now();
+            while (playing.load())
+            {
+                buffer.clear();
+                instance->processBlock(buffer, midi);
+                next += period;
+                std::this_thread::sleep_until(next);
+            }
+        });
+    }
+    const auto report = [&](const char* prefix, const WakeupRates& rates) {
+        state.counters[std::string(prefix) + "_wakeups_per_s"] = rates.mTotal;
+        state.counters[std::string(prefix) + "_main_thread_per_s"] = rates.mMainThread;
+        const auto messages = rates.mByName.find("Halx messages");
+        state.counters[std::string(prefix) + "_halx_messages_per_s"] =
+            messages != rates.mByName.end() ? messages->second : 0.0;
+    };
+    for (auto _ : state)
+    {
+        RunHostLoop(1000);
+        if (std::getenv("HALX_BENCH_VERBOSE") != nullptr)
+            std::fprintf(stderr, "no editor:\n");
+        report("before", MeasureWakeups(10));
+        {
+            EditorWindow window(*instance, {40, 40});
+            if (!window)
+            {
+                state.SkipWithError("no editor");
+                break;
+            }
+            RunHostLoop(2000);
+            if (std::getenv("HALX_BENCH_VERBOSE") != nullptr)
+                std::fprintf(stderr, "editor open and idle:\n");
+            report("open", MeasureWakeups(10));
+        }
+        RunHostLoop(1000);
+        if (std::getenv("HALX_BENCH_VERBOSE") != nullptr)
+            std::fprintf(stderr, "editor closed:\n");
+        report("closed", MeasureWakeups(10));
+    }
+    playing = false;
+    if (audio.joinable())
+    {
+        audio.join();
+        instance->releaseResources();
+    }
+}
+BENCHMARK(BM_EditorWakeups)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace

@@ -1,5 +1,7 @@
 // Instances of the built bundle made the way a host makes them: component and controller from
-// the factory, initialised, connected, set up and activated, one block processed, then torn down.
+// the factory, initialised, connected, set up and activated, one block processed, then torn down;
+// and, through JUCE's VST3 hosting, what a further instance adds to the resident size as a host
+// makes it and as a host uses it (prepared and played).
 // The first instance of a process (which also installs and scans presets) is timed once; the
 // further ones repeatedly, while one instance keeps the module loaded.
 #include "src/tests/directinstance.h"
@@ -10,6 +12,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -153,6 +156,66 @@ void BM_FurtherInstanceThroughJuce(benchmark::State& state)
     counters.Report(state, static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_FurtherInstanceThroughJuce)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Eight instances made through JUCE's VST3 hosting and used as a host uses them: each prepared
+// (buses enabled, 48 kHz, blocks of 256) and played for a second of audio (a chord held, then
+// released), as a track of a session that has played: what each one after the first adds to
+// the resident size.
+void BM_EightInstancesPreparedAndPlayedThroughJuce(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::VST3PluginFormat format;
+    juce::PluginDescription description;
+    if (!DescribeBundle(format, description))
+    {
+        state.SkipWithError("no instance from the bundle");
+        return;
+    }
+    constexpr int kBlock = 256;
+    constexpr double kRate = 48000.0;
+    constexpr int kSecondOfBlocks = static_cast<int>(kRate) / kBlock;
+    juce::String error;
+    const auto makeAndPlay = [&]() -> std::unique_ptr<juce::AudioPluginInstance> {
+        auto instance = format.createInstanceFromDescription(description, kRate, kBlock, error);
+        if (instance == nullptr)
+            return instance;
+        instance->enableAllBuses();
+        instance->prepareToPlay(kRate, kBlock);
+        juce::AudioBuffer<float> buffer(std::max(2, instance->getTotalNumOutputChannels()), kBlock);
+        for (int block = 0; block < kSecondOfBlocks; ++block)
+        {
+            juce::MidiBuffer midi;
+            if (block == 0)
+                for (int note : {48, 55, 60, 64})
+                    midi.addEvent(juce::MidiMessage::noteOn(1, note, 0.8f), 0);
+            if (block == kSecondOfBlocks - 1)
+                for (int note : {48, 55, 60, 64})
+                    midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
+            buffer.clear();
+            instance->processBlock(buffer, midi);
+        }
+        return instance;
+    };
+    for (auto _ : state)
+    {
+        std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+        instances.push_back(makeAndPlay());
+        const double before = ResidentMegabytes();
+        for (int i = 1; i < 8; ++i)
+            instances.push_back(makeAndPlay());
+        state.counters["resident_mb_per_further_instance"] = (ResidentMegabytes() - before) / 7.0;
+        for (const auto& instance : instances)
+            if (instance == nullptr)
+                state.SkipWithError("no instance from the bundle");
+        state.PauseTiming();
+        for (auto& instance : instances)
+            if (instance != nullptr)
+                instance->releaseResources();
+        instances.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EightInstancesPreparedAndPlayedThroughJuce)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // Every thread's voluntary context switches (each one a sleep that something ended), by name.
 struct ThreadWakeups

@@ -5,6 +5,7 @@
 #include "basictools/numbertools.h"
 #include "jucevelmoralib/src/acolour.h"
 #include "jucevelmoralib/src/afont.h"
+#include "jucevelmoralib/src/alookandfeelcaret.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
 #include "jucevelmoralib/src/velmoraimagemanager.h"
 
@@ -540,6 +541,11 @@ void ALookAndFeel::drawDocumentWindowTitleBar(juce::DocumentWindow& window, juce
     g.setColour(palette->GetColour(active ? "window-title-text" : "window-title-text-inactive"));
     g.drawText(window.getName(), titleSpaceX, static_cast<int>(static_cast<float>(h - 15) / 2.0f), titleSpaceW, 15,
                juce::Justification::centred, true);
+}
+
+juce::CaretComponent* ALookAndFeel::createCaretComponent(juce::Component* keyFocusOwner)
+{
+    return new ALookAndFeelCaret(keyFocusOwner);
 }
 
 juce::Button* ALookAndFeel::createDocumentWindowButton(int buttonType)

@@ -92,6 +92,8 @@ public:
     void drawDocumentWindowTitleBar(juce::DocumentWindow&, juce::Graphics&, int w, int h, int titleSpaceX,
                                     int titleSpaceW, const juce::Image* icon, bool drawTitleTextOnLeft) override;
     juce::Button* createDocumentWindowButton(int buttonType) override;
+    // A caret that blinks only while its editor has the keyboard focus (ALookAndFeelCaret).
+    juce::CaretComponent* createCaretComponent(juce::Component* keyFocusOwner) override;
     void drawCornerResizer(juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
     void drawTooltip(juce::Graphics&, const juce::String& text, int width, int height) override;
 

@@ -3,6 +3,7 @@
 #include "basictools/cexception.h"
 #include "jucevelmoralib/src/acolour.h"
 #include "jucevelmoralib/src/alookandfeel.h"
+#include "jucevelmoralib/src/alookandfeelcaret.h"
 #include "jucevelmoralib/src/velmoraimagemanager.h"
 
 namespace {
@@ -265,6 +266,78 @@ TEST_F(LookAndFeelTest, TooltipDrawsNothingAndLogsEveryCall)
     EXPECT_EQ(CountMessages("A reactiver si c'est necessaire"), 2);
     EXPECT_EQ(CountMessages("Velmora::JuceVelmoraLib::ALookAndFeel::drawTooltip"), 2);
     EXPECT_TRUE(Velmora::JuceVelmoraLib::IsImageTransparent(image));
+}
+
+} // namespace
+
+namespace {
+
+using Velmora::JuceVelmoraLib::ALookAndFeelCaret;
+
+ALookAndFeelCaret* CaretOf(juce::Component& component)
+{
+    if (auto* caret = dynamic_cast<ALookAndFeelCaret*>(&component))
+        return caret;
+    for (juce::Component* child : component.getChildren())
+        if (ALookAndFeelCaret* caret = CaretOf(*child))
+            return caret;
+    return nullptr;
+}
+
+// Two text editors on the desktop: the caret blinks in the one with the keyboard focus only, and
+// follows the focus to the other (an unfocused editor runs no timer at all).
+TEST_F(LookAndFeelTest, TheCaretBlinksOnlyInTheEditorWithTheFocus)
+{
+    juce::Component window;
+    window.setLookAndFeel(laf);
+    window.setBounds(20, 20, 300, 100);
+    juce::TextEditor first, second;
+    for (juce::TextEditor* editor : {&first, &second})
+    {
+        window.addAndMakeVisible(editor);
+        editor->setText("some text");
+    }
+    first.setBounds(10, 10, 280, 30);
+    second.setBounds(10, 50, 280, 30);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    ALookAndFeelCaret* firstCaret = CaretOf(first);
+    ALookAndFeelCaret* secondCaret = CaretOf(second);
+    ASSERT_NE(firstCaret, nullptr) << "the look and feel's caret";
+    ASSERT_NE(secondCaret, nullptr);
+    EXPECT_FALSE(firstCaret->IsBlinking());
+    EXPECT_FALSE(secondCaret->IsBlinking());
+
+    first.grabKeyboardFocus();
+    ASSERT_TRUE(first.hasKeyboardFocus(false));
+    EXPECT_TRUE(firstCaret->IsBlinking());
+    EXPECT_FALSE(secondCaret->IsBlinking());
+    first.moveCaretToEnd();
+    EXPECT_TRUE(firstCaret->IsBlinking());
+    EXPECT_TRUE(firstCaret->isVisible()) << "a moved caret shows at once";
+    {
+        // A picture of the two editors, the caret at the end of the focused one, for a person.
+        const juce::Image picture = window.createComponentSnapshot(window.getLocalBounds());
+        juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile("lookandfeel-caret-focused.png");
+        file.deleteFile();
+        juce::FileOutputStream stream(file);
+        EXPECT_TRUE(stream.openedOk() && juce::PNGImageFormat().writeImageToStream(picture, stream));
+        const juce::Rectangle<int> caret = window.getLocalArea(firstCaret, firstCaret->getLocalBounds());
+        EXPECT_EQ(picture.getPixelAt(caret.getCentreX(), caret.getCentreY()).getARGB(),
+                  firstCaret->findColour(juce::CaretComponent::caretColourId, true).getARGB());
+    }
+
+    second.grabKeyboardFocus();
+    ASSERT_TRUE(second.hasKeyboardFocus(false));
+    EXPECT_FALSE(firstCaret->IsBlinking());
+    EXPECT_FALSE(firstCaret->isVisible());
+    EXPECT_TRUE(secondCaret->IsBlinking());
+
+    second.giveAwayKeyboardFocus();
+    EXPECT_FALSE(secondCaret->IsBlinking());
+    EXPECT_FALSE(secondCaret->isVisible());
+    window.removeFromDesktop();
+    window.setLookAndFeel(nullptr);
 }
 
 } // namespace

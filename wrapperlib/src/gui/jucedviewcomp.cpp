@@ -10,11 +10,33 @@ namespace Velmora::WrapperLib {
 
 using namespace JuceVelmoraLib::DirovirarizOV;
 
+SizeUpdaterTimer::Snapshot SizeUpdaterTimer::Take() const
+{
+    return {mRoot.getScreenPosition(), mRoot.GetWantedHeight(), mRoot.getHeight(), mRoot.GetLastMaxHeight(),
+            mRoot.IsSizePending(), mRoot.CanOptimizeSize()};
+}
+
+void SizeUpdaterTimer::Wake()
+{
+    mUnchangedRounds = 0;
+    if (getTimerInterval() != kIntervalMs)
+        startTimer(kIntervalMs);
+}
+
 void SizeUpdaterTimer::timerCallback()
 {
     try
     {
+        ++mRounds;
+        const Snapshot before = Take();
         mRoot.UpdateSize();
+        if (!(Take() == before) || !(before == mLast))
+        {
+            mLast = Take();
+            Wake();
+        }
+        else if (++mUnchangedRounds >= kRoundsBeforeIdle && getTimerInterval() != kIdleIntervalMs)
+            startTimer(kIdleIntervalMs);
     }
     catch (const std::exception& error)
     {
@@ -99,6 +121,8 @@ void JucedViewComp::SetSize(int width, int height)
 {
     mWantedHeight = height;
     ViewComp::SetSize(width, height);
+    if (mSizeUpdater != nullptr)
+        mSizeUpdater->Wake();
 }
 
 void JucedViewComp::FitHostToContent()

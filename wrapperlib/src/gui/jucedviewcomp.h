@@ -17,17 +17,42 @@ namespace Velmora::WrapperLib {
 
 class JucedViewComp;
 
-// Runs the root's UpdateSize every 100 ms on the message thread.
+// Runs the root's UpdateSize on the message thread: every 100 ms while what it reads moves (the
+// editor's place on the screen, its size, a size asked for), once a second after ten rounds in a
+// row that found nothing changed, and every 100 ms again from the next change or Wake.
 class SizeUpdaterTimer : public juce::Timer
 {
 public:
     static constexpr int kIntervalMs = 100;
+    static constexpr int kIdleIntervalMs = 1000;
+    static constexpr int kRoundsBeforeIdle = 10;
 
     explicit SizeUpdaterTimer(JucedViewComp& root) : mRoot(root) {}
     void timerCallback() override;
+    // Back to the full rate (a size asked for, the view shown again).
+    void Wake();
+    // Rounds run since the updater was made.
+    int GetRounds() const { return mRounds; }
 
 private:
+    // What one round reads and writes; a round that leaves it as it found it changed nothing.
+    struct Snapshot
+    {
+        juce::Point<int> mScreenPosition;
+        int mWantedHeight = 0;
+        int mHeight = 0;
+        int mLastMaxHeight = 0;
+        bool mSizePending = false;
+        bool mCanOptimize = false;
+        bool operator==(const Snapshot&) const = default;
+    };
+    Snapshot Take() const;
+
     JucedViewComp& mRoot;
+    // As the previous round left it: a move between two rounds counts as a change too.
+    Snapshot mLast;
+    int mUnchangedRounds = 0;
+    int mRounds = 0;
 };
 
 class JucedViewComp : public JuceVelmoraLib::ViewComp

@@ -2,6 +2,8 @@
 // updater, the root's signals and slots and the red wash of a GUI that failed to build.
 #include "editorviewtestsupport.h"
 
+#include <functional>
+
 namespace {
 
 using namespace EditorViewTest;
@@ -162,6 +164,43 @@ TEST_F(EditorView, SizeUpdaterRunsOnlyInsideAnEditorView)
     EXPECT_EQ(mRoot.GetSizeUpdater(), nullptr);
     EXPECT_EQ(mController->mDestroyed, 1);
     mRoot.UpdateSize(); // no view to reach
+}
+
+// Rounds that find nothing changed slow the size updater down to one a second; a size asked for
+// or a move of the editor brings it back to ten a second (rounds run by hand: no waiting).
+TEST_F(EditorView, TheSizeUpdaterSlowsDownWhileNothingChanges)
+{
+    MakeView();
+    SizeUpdaterTimer* updater = mRoot.GetSizeUpdater();
+    ASSERT_NE(updater, nullptr);
+    const auto idleRounds = [&] {
+        for (int round = 0; round < SizeUpdaterTimer::kRoundsBeforeIdle + 1; ++round)
+            updater->timerCallback();
+    };
+    idleRounds();
+    EXPECT_EQ(updater->getTimerInterval(), SizeUpdaterTimer::kIdleIntervalMs);
+    idleRounds();
+    EXPECT_EQ(updater->getTimerInterval(), SizeUpdaterTimer::kIdleIntervalMs) << "idle rounds keep it slow";
+
+    const struct
+    {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        {"a size asked for", [&] { mRoot.SetSize(800, 640); }},
+        {"the editor moved", [&] { mView->setTopLeftPosition(mView->getX() + 30, mView->getY() + 10); }},
+        {"a size pending", [&] { mRoot.SetSizePending(true); }},
+    };
+    for (const auto& row : changes)
+    {
+        idleRounds();
+        ASSERT_EQ(updater->getTimerInterval(), SizeUpdaterTimer::kIdleIntervalMs) << row.change;
+        row.make();
+        updater->timerCallback();
+        EXPECT_EQ(updater->getTimerInterval(), SizeUpdaterTimer::kIntervalMs) << row.change;
+    }
+    // The pending size was applied on its round.
+    EXPECT_FALSE(mRoot.IsSizePending());
 }
 
 TEST_F(EditorView, SignalsAndSlotsOfTheRoot)

@@ -3,6 +3,8 @@
 #include "editorviewtestsupport.h"
 #include "x11hostwindow.h"
 
+#include "jucevelmoralib/src/alookandfeel.h"
+#include "jucevelmoralib/src/alookandfeelcaret.h"
 #include "src/tests/xdisplay.h"
 
 #include <X11/Xatom.h>
@@ -168,6 +170,58 @@ TEST_F(EditorView, AWindowResizedByTheHostsContainerGetsTheGuisSizeBack)
     ViewRect asked(0, 0, 640, 480);
     ASSERT_EQ(view.onSize(&asked), kResultOk);
     EXPECT_EQ(mRoot.getBounds(), juce::Rectangle<int>(0, 0, 640, 480));
+}
+
+// An editor attached to the host's window and left alone: its size updater drops to one round a
+// second once its rounds find nothing changing (its rounds counted while the message loop runs,
+// never timed), the caret of a text field no one types into does not blink, and a size asked
+// for brings the updater back to ten rounds a second and reaches the view.
+TEST_F(EditorView, AnIdleAttachedEditorSlowsItsTimersAndAChangeWakesThem)
+{
+    HALX_SKIP_WITHOUT_X_DISPLAY();
+    GuiTest::X11HostWindow host(1000, 800);
+    FakeFrame frame(nullptr);
+    juce::TextEditor field;
+    field.setLookAndFeel(Velmora::JuceVelmoraLib::ALookAndFeel::GetInstance());
+    field.setBounds(20, 20, 200, 30);
+    field.setText("idle");
+    mRoot.addAndMakeVisible(field);
+    JucedBaseView& view = MakeView();
+    view.setFrame(&frame);
+    auto* parent = reinterpret_cast<void*>(static_cast<std::uintptr_t>(host.Id()));
+    ASSERT_EQ(view.attached(parent, "X11EmbedWindowID"), kResultOk);
+    SizeUpdaterTimer* updater = mRoot.GetSizeUpdater();
+    ASSERT_NE(updater, nullptr);
+    const auto pumpUntil = [](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        return done();
+    };
+
+    EXPECT_TRUE(pumpUntil([&] { return updater->getTimerInterval() == SizeUpdaterTimer::kIdleIntervalMs; }))
+        << "after " << updater->GetRounds() << " rounds";
+    EXPECT_GE(updater->GetRounds(), SizeUpdaterTimer::kRoundsBeforeIdle);
+    // The field's caret is somewhere below it.
+    const std::function<bool(juce::Component&)> blinking = [&](juce::Component& component) {
+        if (auto* caret = dynamic_cast<Velmora::JuceVelmoraLib::ALookAndFeelCaret*>(&component))
+            return caret->IsBlinking();
+        for (juce::Component* child : component.getChildren())
+            if (blinking(*child))
+                return true;
+        return false;
+    };
+    const bool caretBlinks = blinking(field);
+    EXPECT_FALSE(caretBlinks);
+
+    frame.mResizes.clear();
+    mRoot.SetSize(800, 640);
+    EXPECT_EQ(updater->getTimerInterval(), SizeUpdaterTimer::kIntervalMs);
+    EXPECT_TRUE(pumpUntil([&] { return !frame.mResizes.empty(); })) << "the size asked for never reached the frame";
+    EXPECT_EQ(view.getHeight(), 640);
+    ASSERT_EQ(view.removed(), kResultOk);
+    mRoot.removeChildComponent(&field);
+    field.setLookAndFeel(nullptr);
 }
 
 TEST_F(EditorView, AttachAndRemoveAHundredTimes)
