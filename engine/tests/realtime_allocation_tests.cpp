@@ -207,3 +207,42 @@ TEST(AudioThreadAllocations, NoneWhenTheAudioThreadFillsTheEnginesInbox) {
     });
     EXPECT_EQ(allocations, 0u);
 }
+
+TEST(AudioThreadAllocations, NoneAcrossASuspensionWhileNotesSound) {
+    // A loading while a chord sounds: the fade, the closed output, the wait for the old sound to
+    // die away and a new note.
+    HalcyonXProcessor p;
+    p.Initialize(nullptr, 0, 0);
+    std::vector<float> left(32), right(32);
+    float* channels[2] = {left.data(), right.data()};
+    EngineProcessData data{};
+    data.mOutputs = channels;
+    data.mNumOutputs = 2;
+    data.mNumSamples = 32;
+    data.mTimeInfo.mTempo = 120.0f;
+    p.ProcessBlock(&data);   // this thread is the audio thread from now on
+    MidiPacket on{};
+    on.mStatus = 0x90;
+    on.mData2 = 100;
+    on.mLength = 3;
+    const std::uint64_t allocations = Counted([&] {
+        for (std::uint8_t key : {48, 55}) {
+            on.mData1 = key;
+            p.ProcessMidiMessage(&on);
+        }
+        for (int b = 0; b < 200; ++b)
+            p.ProcessBlock(&data);
+        p.SetParameter(985, 1.0f);
+        for (int b = 0; b < 50; ++b)
+            p.ProcessBlock(&data);
+        p.SetParameter(985, 0.0f);
+        for (int b = 0; b < 200; ++b)
+            p.ProcessBlock(&data);
+        on.mData1 = 60;
+        p.ProcessMidiMessage(&on);
+        for (int b = 0; b < 50; ++b)
+            p.ProcessBlock(&data);
+    });
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_NE(left[0], 0.0f) << "the new note sounds";
+}
