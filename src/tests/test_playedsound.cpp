@@ -1,8 +1,10 @@
 // What the built bundle plays against what it shows, in JUCE's VST3 host: values set by their host
 // texts through the plug-in's own text parsing, a held note or a short phrase, and the pitch or
-// level measured in the output.
+// level measured in the output. Also a program change while notes sound.
 #include "src/tests/plugintesthost.h"
 #include "wrapperlib/src/vst3/tests/controllertestsupport.h"
+
+#include "jucevelmoralib/src/presetbrowser/database.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -277,6 +280,86 @@ TEST_F(PlayedSound, FirstNoteOfAVoiceStartsOnItsKey)
     // From the second period on (the first may start inside the attack).
     for (std::size_t k = 1; k < 20; ++k)
         EXPECT_NEAR(track[k].second, 0.0, 0.1) << "period " << k << " at " << track[k].first / kRate * 1000 << " ms";
+}
+
+// A playlist of the browser whose entry `entry` is the factory preset `name` (in the bundle's
+// database, once the instance's first scan has ended).
+bool AddPlaylistEntry(const std::string& name, int entry)
+{
+    Velmora::JuceVelmoraLib::Database db((kUserData / "Velmora/Presets/db.db3").string());
+    std::string mark;
+    const auto start = std::chrono::steady_clock::now();
+    while (mark != "0" && std::chrono::steady_clock::now() - start < kPatience)
+    {
+        mark.clear();
+        db.executeText("SELECT value FROM Status WHERE name = 'DBUpdate'", mark);
+        if (mark != "0")
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::string preset, instrument, playlist;
+    db.executeText("SELECT key_id FROM Preset_Id WHERE name = ?", {name}, preset);
+    db.executeText("SELECT instrument_key FROM Preset_Id WHERE name = ?", {name}, instrument);
+    if (mark != "0" || preset.empty() || instrument.empty())
+        return false;
+    db.execute("INSERT INTO Playlists (name, idx, instrument_id) VALUES ('Gig', 0, ?)",
+               {std::int64_t{std::atoll(instrument.c_str())}});
+    db.executeText("SELECT key_id FROM Playlists WHERE name = 'Gig'", playlist);
+    if (playlist.empty())
+        return false;
+    // The browser's playlists hold 128 positions, empty ones without a preset.
+    for (int i = 0; i < 128; ++i)
+        db.execute("INSERT INTO Preset_Playlists (preset_key, playlist_key, idx) VALUES (?, ?, ?)",
+                   {std::int64_t{i == entry ? std::atoll(preset.c_str()) : -1},
+                    std::int64_t{std::atoll(playlist.c_str())}, std::int64_t{i}});
+    return true;
+}
+
+// A program change while a chord sounds (the host's program-change parameter, played in real
+// time): the chord fades out, with no step larger than its own (it stopped within a sample), and
+// once silent nothing of the old or the new program plays (a fragment of the old one followed a
+// few blocks later); a note after the switch plays.
+TEST_F(PlayedSound, ProgramChangeFadesTheChordOutAndNothingFollows)
+{
+    ASSERT_TRUE(AddPlaylistEntry("Round Sub", 1));
+    const std::vector<float> chord = Render(48000, Notes({{48, 0}, {55, 0}}), true);
+    auto* change = Param("VST_ProgramChange");
+    ASSERT_NE(change, nullptr);
+    change->setValueNotifyingHost(1.0f / 127.0f);
+    const std::vector<float> after = Render(72000, {}, true);
+
+    float chordStep = 0.0f;
+    for (std::size_t i = 24000; i < chord.size(); ++i)
+        chordStep = std::max(chordStep, std::fabs(chord[i] - chord[i - 1]));
+    ASSERT_GT(chordStep, 1e-3f);
+    float step = std::fabs(after[0] - chord.back());
+    for (std::size_t i = 1; i < after.size(); ++i)
+        step = std::max(step, std::fabs(after[i] - after[i - 1]));
+    EXPECT_LE(step, 1.5f * chordStep) << "the chord's largest step " << chordStep;
+
+    // Silent from the first 5 ms without a sample above -100 dBFS to the end.
+    constexpr float kSilent = 1e-5f;
+    std::size_t quiet = 0, silentFrom = after.size();
+    for (std::size_t i = 0; i < after.size() && silentFrom == after.size(); ++i)
+    {
+        quiet = std::fabs(after[i]) < kSilent ? quiet + 1 : 0;
+        if (quiet == 240)
+            silentFrom = i;
+    }
+    ASSERT_LT(silentFrom, after.size() - 24000) << "the chord ends";
+    for (std::size_t i = silentFrom; i < after.size(); ++i)
+        if (std::fabs(after[i]) >= kSilent)
+        {
+            ADD_FAILURE() << "sound " << 20.0 * std::log10(std::fabs(after[i])) << " dBFS at "
+                          << (static_cast<double>(i) - static_cast<double>(silentFrom)) / kRate * 1000.0
+                          << " ms after the silence began";
+            break;
+        }
+
+    const std::vector<float> note = Render(24000, Notes({{48, 0}}), true);
+    float peak = 0.0f;
+    for (float v : note)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.01f) << "the new program plays";
 }
 
 } // namespace
