@@ -325,7 +325,25 @@ TEST_F(PlayedSound, ProgramChangeFadesTheChordOutAndNothingFollows)
     auto* change = Param("VST_ProgramChange");
     ASSERT_NE(change, nullptr);
     change->setValueNotifyingHost(1.0f / 127.0f);
-    const std::vector<float> after = Render(72000, {}, true);
+    // Played on until the chord has ended (the controller loads the preset meanwhile), then 1.5 s.
+    constexpr float kSilent = 1e-5f;
+    std::vector<float> after;
+    std::size_t quiet = 0, silentFrom = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (silentFrom == 0 && std::chrono::steady_clock::now() - start < kPatience)
+    {
+        const std::vector<float> block = Render(kBlock, {}, true);
+        for (float v : block)
+        {
+            after.push_back(v);
+            quiet = std::fabs(v) < kSilent ? quiet + 1 : 0;
+            if (quiet == 240 && silentFrom == 0)
+                silentFrom = after.size();
+        }
+    }
+    ASSERT_NE(silentFrom, 0u) << "the chord ends";
+    const std::vector<float> rest = Render(72000, {}, true);
+    after.insert(after.end(), rest.begin(), rest.end());
 
     float chordStep = 0.0f;
     for (std::size_t i = 24000; i < chord.size(); ++i)
@@ -337,15 +355,6 @@ TEST_F(PlayedSound, ProgramChangeFadesTheChordOutAndNothingFollows)
     EXPECT_LE(step, 1.5f * chordStep) << "the chord's largest step " << chordStep;
 
     // Silent from the first 5 ms without a sample above -100 dBFS to the end.
-    constexpr float kSilent = 1e-5f;
-    std::size_t quiet = 0, silentFrom = after.size();
-    for (std::size_t i = 0; i < after.size() && silentFrom == after.size(); ++i)
-    {
-        quiet = std::fabs(after[i]) < kSilent ? quiet + 1 : 0;
-        if (quiet == 240)
-            silentFrom = i;
-    }
-    ASSERT_LT(silentFrom, after.size() - 24000) << "the chord ends";
     for (std::size_t i = silentFrom; i < after.size(); ++i)
         if (std::fabs(after[i]) >= kSilent)
         {
