@@ -170,16 +170,23 @@ TEST(Unit5VoiceControl, BendSmoothingAndPortamento) {
     EXPECT_NEAR(h.Control(5).value, 1.0 - std::pow(0.95, 20), 1e-5);
 
     EXPECT_FLOAT_EQ(h.block.As<VoiceControlParameters>().portamentoTime, 240.0f);
+    // The record's first note has no pitch to glide from (a fresh record holds pitch 0, key 0's
+    // 8 Hz): it starts on its key.
+    VoiceControlStartNote(h.record, 48, 100);
+    EXPECT_EQ(h.As<VoiceControlRecord>().glideStep, 0.0f);
+    h.Render();
+    EXPECT_FLOAT_EQ(h.As<VoiceControlRecord>().pitch, 48.0f);
+    EXPECT_FLOAT_EQ(h.Control(0).value, (48.0f - 60.0f) / 48.0f);
     VoiceControlStartNote(h.record, 72, 100);
     const float step = h.As<VoiceControlRecord>().glideStep;
-    EXPECT_NEAR(step, 72.0 / (240.0 * 1e-5 * 48000.0 + 0.001), 1e-4);
+    EXPECT_NEAR(step, 24.0 / (240.0 * 1e-5 * 48000.0 + 0.001), 1e-4);
     int blocks = 0;
     while (h.As<VoiceControlRecord>().pitch != 72.0f && blocks < 1000) {
         h.Render();
         EXPECT_LE(h.As<VoiceControlRecord>().pitch, 72.0f);
         ++blocks;
     }
-    EXPECT_EQ(blocks, static_cast<int>(std::ceil(72.0f / step)));
+    EXPECT_EQ(blocks, static_cast<int>(std::ceil(24.0f / step)));
     // A new key glides from the previous pitch, down.
     VoiceControlStartNote(h.record, 60, 100);
     h.Render();

@@ -367,3 +367,17 @@ TEST(Unit5Oscillator, ReusedRecordKeepsItsPhases) {
     for (float s : r.ringA.samples)
         EXPECT_EQ(s, 0.0f);
 }
+
+// The coarse tune's stored word is trunc(v x 16384) of the host's value (n + 12) / 36 for a whole
+// n semitones: a hair below n for most n. It plays n, and the stored default (5242) plays 0.
+TEST(Unit5Oscillator, CoarseWordsPlayTheWholeSemitonesTheyName) {
+    Harness h(3, OscParams(), 48000.0f);
+    for (int n = -12; n <= 24; ++n) {
+        const float value = static_cast<float>(n + 12) / 36.0f;
+        const auto word = static_cast<std::int16_t>(std::trunc(value * 16384.0f));
+        ASSERT_TRUE(h.Set(10, word));
+        EXPECT_EQ(h.block.As<OscillatorParameters>().coarseSemitones, static_cast<float>(n)) << n;
+    }
+    ASSERT_TRUE(h.Set(10, 5242));
+    EXPECT_EQ(h.block.As<OscillatorParameters>().coarseSemitones, 0.0f);
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -231,6 +233,9 @@ TEST(Processor, SuspendedOutputsSilenceAndDropsSomeMidi) {
     p->Filter().Kernel()->SetTestTone(true);
     p->SetSuspended(true);
     Block b(45);
+    // What sounds fades out over 5 ms first.
+    for (int k = 0; k < 6; ++k)
+        EXPECT_TRUE(p->ProcessBlock(&b.data));
     EXPECT_TRUE(p->ProcessBlock(&b.data));
     for (std::size_t i = 0; i < 45; ++i) {
         ASSERT_EQ(b.left[i], 0.0f);
@@ -291,4 +296,69 @@ TEST(Processor, FactoryTexts) {
     std::unique_ptr<IProcessor> p(f.CreateProcessor());
     ASSERT_NE(p, nullptr);
     EXPECT_NE(dynamic_cast<IProcessor_V2*>(p.get()), nullptr);
+}
+
+// A suspension (a preset loading) while a chord sounds: the chord fades out within 5 ms, with no
+// step larger than its own (it stopped within a sample), and after the suspension nothing of it
+// plays on (its voices went on sounding); a new note plays.
+TEST(Processor, SuspensionFadesTheChordOutAndEndsIt) {
+    auto p = std::make_unique<HalcyonXProcessor>();
+    ASSERT_TRUE(p->Initialize(nullptr, 0, 0));
+    ProcessSetup setup{};
+    setup.mSampleRate = 48000.0f;
+    ASSERT_TRUE(p->Setup(&setup));
+    Block b(32);
+    auto render = [&](int blocks) {
+        std::vector<float> out;
+        for (int k = 0; k < blocks; ++k) {
+            EXPECT_TRUE(p->ProcessBlock(&b.data));
+            out.insert(out.end(), b.left.begin(), b.left.end());
+        }
+        return out;
+    };
+    for (int key : {48, 55}) {
+        MidiPacket on = Packet(0x90, key, 100);
+        ASSERT_TRUE(p->ProcessMidiMessage(&on));
+    }
+    std::vector<float> chord = render(750);
+    float chordStep = 0.0f, chordPeak = 0.0f;
+    for (std::size_t i = 12000; i < chord.size(); ++i) {
+        chordStep = std::max(chordStep, std::fabs(chord[i] - chord[i - 1]));
+        chordPeak = std::max(chordPeak, std::fabs(chord[i]));
+    }
+    ASSERT_GT(chordStep, 1e-4f);
+    // The suspension comes where the chord is loud.
+    for (int k = 0; k < 3000 && std::fabs(chord.back()) < 0.5f * chordPeak; ++k) {
+        const std::vector<float> more = render(1);
+        chord.insert(chord.end(), more.begin(), more.end());
+    }
+    ASSERT_GE(std::fabs(chord.back()), 0.5f * chordPeak);
+
+    ASSERT_TRUE(p->SetParameter(985, 1.0f));
+    // What a loading sets meanwhile: a brighter filter, another wave.
+    ASSERT_TRUE(p->SetParameter(12, 0.9f));
+    ASSERT_TRUE(p->SetParameter(213, 0.5f));
+    const std::vector<float> fade = render(300);
+    float step = std::fabs(fade[0] - chord.back());
+    for (std::size_t i = 1; i < fade.size(); ++i)
+        step = std::max(step, std::fabs(fade[i] - fade[i - 1]));
+    EXPECT_LE(step, 1.5f * chordStep);
+    float fading = 0.0f;
+    for (std::size_t i = 32; i < 96; ++i)
+        fading = std::max(fading, std::fabs(fade[i]));
+    EXPECT_GT(fading, 0.2f * chordPeak) << "the chord still sounds, fading, 1 to 2 ms on";
+    for (std::size_t i = 240 + 32; i < fade.size(); ++i)
+        ASSERT_EQ(fade[i], 0.0f) << "silent after 5 ms, at sample " << i;
+
+    ASSERT_TRUE(p->SetParameter(985, 0.0f));
+    const std::vector<float> resumed = render(750);
+    for (std::size_t i = 0; i < resumed.size(); ++i)
+        ASSERT_LT(std::fabs(resumed[i]), 1e-5f) << "the old chord plays on at sample " << i;
+    MidiPacket on = Packet(0x90, 60, 100);
+    ASSERT_TRUE(p->ProcessMidiMessage(&on));
+    const std::vector<float> note = render(300);
+    float peak = 0.0f;
+    for (float v : note)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.01f);
 }

@@ -208,6 +208,8 @@ TEST(AudioThreadAllocations, NoneWhenTheAudioThreadFillsTheEnginesInbox) {
     EXPECT_EQ(allocations, 0u);
 }
 
+
+
 TEST(AudioThreadAllocations, NoneWhileTheOscillatorsPlayEveryWave) {
     // Oscillator 1 (per-sample path) and 2 (block path) through each of their waves with
     // eight held notes, so that every lane family of the oscillators renders.

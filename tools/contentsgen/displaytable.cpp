@@ -377,6 +377,8 @@ std::optional<std::vector<float>> EngineCurve(const std::string& name)
         return list(u::kNebuloRateHz);
     if (name == "GlideMs")
         return list(u::kGlideMs);
+    if (name == "PortamentoMs")
+        return list(u::kPortamentoMs);
     if (name == "FineTuneCents")
     {
         // The cents of the frequency ratio, close enough to a line that 33 points follow it

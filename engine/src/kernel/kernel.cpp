@@ -706,7 +706,7 @@ void SoftwareKernel::Process(const float* const* /*inputs*/, int /*inputCount*/,
 
     // 3-4. Messages, then the hook.
     MarkRenderingThread();
-    if (HasPendingMessages())
+    if (!mHoldMessages && HasPendingMessages())
         DrainMessages(256);
     PreRenderHook();
 

@@ -134,6 +134,8 @@ public:
     virtual void TransportStop() {}
     virtual void DrainMessages(int maximum);
     void RunPendingMessages() override { DrainMessages(256); }
+    // Audio thread: while held, a block runs no queued message (they wait, in order).
+    void HoldMessages(bool hold) { mHoldMessages = hold; }
 
     // Runs one or more messages laid end to end; the result of the last one, or -1.
     int ExecuteMessage(const std::uint16_t* words, int wordCount);
@@ -246,6 +248,7 @@ protected:
     // Quiet blocks to skip, and what they were entered on.
     bool mScaleWithAvx = false;   // the output scaling at AVX width
     bool mQuiet = false;
+    bool mHoldMessages = false;
     bool mMasterStands = false;   // quiet blocks skip the master (its buffers hold its block)
     bool mQuietFill = false;      // and its two outputs hold one value each: these, scaled
     float mQuietValue[2] = {};

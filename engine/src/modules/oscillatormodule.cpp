@@ -60,8 +60,9 @@ float ModelFactor(int model) { return model >= 0 && model <= 8 ? kModelFactor[mo
 
 void UpdateCoarse(OscillatorParameters& P) {
     float s = LookupCurve(P.coarseValue, kCoarseCurve);
+    // The stored word lands a hair beside the whole semitone its text names: the nearest one.
     if (P.model != 0)
-        s = std::trunc(s);
+        s = std::round(s);
     P.coarseSemitones = s;
     P.coarseFactor = SemitoneRatio(s);
 }

@@ -44,6 +44,7 @@ void Create(ModuleRecord* record, ModuleParameterBlock* block, KernelContext* co
         r->smoothedBend = 0.0f;
         r->targetKey = 0.0f;
         r->glideStep = 0.0f;
+        r->hasPitch = 0;
         r->marker = kVoiceControlMarker;
     }
     r->snapBend = 1;
@@ -241,6 +242,12 @@ void VoiceControlStartNote(ModuleRecord* record, int key, int velocity) {
         return;
     auto* r = static_cast<VoiceControlRecord*>(record);
     const auto& P = r->block->As<VoiceControlParameters>();
+    if (r->hasPitch == 0) {
+        r->pitch = static_cast<float>(key);
+        for (float& c : r->pitchCopies)
+            c = r->pitch;
+        r->hasPitch = 1;
+    }
     const double k = static_cast<double>(key);
     const double current = r->pitch;
     double step = (k - current) /

@@ -62,10 +62,12 @@ struct VoiceControlRecord : ModuleRecord {
     const float* pitchBend;        // the part's bend, -1..1
     const float* channelPressure;  // the part's channel pressure, 0..1
     std::uint32_t marker;
+    std::int32_t hasPitch;         // 0 until the record's first note: that note starts on its key
 };
 
 // The portamento set-up of a started voice: target = key, per-block glide step
 // from the mapped glide time, landing at once when one step would pass the key.
+// A record's first note has no pitch to glide from and starts on its key.
 void VoiceControlStartNote(ModuleRecord* record, int key, int velocity);
 
 // Seven points of the quadratic Bezier (0, y0), (x1, y1), (1, y2) at x = k/6.

@@ -41,6 +41,10 @@ inline constexpr float kNebuloRateHz[11] = {0.0f, 0.02f, 0.05f, 0.1f, 0.5f, 1.0f
 // Portamento time and the sequencer's accent and glide times, ms.
 inline constexpr float kGlideMs[13] = {0.0f,   7.5f,   15.0f,  30.0f,   60.0f,   120.0f,  240.0f,
                                        480.0f, 860.0f, 1720.0f, 3440.0f, 6880.0f, 13600.0f};
+// How long the portamento takes to reach the key, ms: the voice control moves over T x 1e-5 x rate
+// blocks of 32 samples for the time T of the curve above, that is 0.32 T at every rate.
+inline constexpr float kPortamentoMs[13] = {0.0f,   2.4f,   4.8f,   9.6f,    19.2f,   38.4f,   76.8f,
+                                            153.6f, 275.2f, 550.4f, 1100.8f, 2201.6f, 4352.0f};
 
 // Oscillator 2's fine tune scales its frequency by 1 + 0.05 (2 v - 1).
 inline float FineTuneRatio(float v) { return 1.0f + 0.05f * (2.0f * v - 1.0f); }

@@ -441,7 +441,8 @@ bool HalcyonXProcessor::ProcessBlock(EngineProcessData* data) {
     if (data->mOutputs != nullptr)
         for (std::uint32_t c = 0; c < 2 && c < data->mNumOutputs; ++c)
             channels[c] = data->mOutputs[c];
-    if (mSuspended) {
+    const bool suspended = mSuspended.load(std::memory_order_relaxed);
+    if (suspended && mSwitchStage == SwitchStage::Closed) {
         for (float* ch : channels)
             if (ch != nullptr)
                 std::memset(ch, 0, sizeof(float) * static_cast<std::size_t>(n));
@@ -456,9 +457,66 @@ bool HalcyonXProcessor::ProcessBlock(EngineProcessData* data) {
             mFilter.Kernel()->TransportStop();
     }
     mFilter.Kernel()->Context().tempo = data->mTimeInfo.mTempo;
+    if (suspended || mSwitchStage != SwitchStage::Open)
+        RenderAcrossSuspension(channels, n, suspended);
+    else
+        RenderKernel(channels, n);
+    return true;
+}
+
+void HalcyonXProcessor::RenderKernel(float* const* channels, int n) {
     if (!mFilter.ProcessKernelBlock(channels[0], channels[1], n))
         mFilter.ProcessBlock(AudioBlock{channels, 2, n}, MidiEvents{});
-    return true;
+}
+
+namespace {
+// The fade of the output into and out of a suspension, seconds.
+constexpr double kSwitchFadeSeconds = 0.005;
+// Below this (about -100 dBFS) the old sound counts as gone.
+constexpr float kSwitchSilence = 1e-5f;
+} // namespace
+
+void HalcyonXProcessor::RenderAcrossSuspension(float* const* channels, int n, bool suspended) {
+    halcyonx::SoftwareKernel& kernel = *mFilter.Kernel();
+    if (suspended && (mSwitchStage == SwitchStage::Open || mSwitchStage == SwitchStage::Settling ||
+                      mSwitchStage == SwitchStage::FadingIn))
+        mSwitchStage = SwitchStage::FadingOut;
+    if (!suspended && mSwitchStage == SwitchStage::Closed)
+        mSwitchStage = SwitchStage::Settling;
+    // The old sound plays on under its fade: what the loading posts waits until it has ended.
+    kernel.HoldMessages(mSwitchStage == SwitchStage::FadingOut);
+    RenderKernel(channels, n);
+    kernel.HoldMessages(false);
+
+    const float rate = kernel.Context().sampleRate;
+    const auto step = static_cast<float>(1.0 / (kSwitchFadeSeconds * static_cast<double>(rate > 0.0f ? rate : 44100.0f)));
+    if (mSwitchStage == SwitchStage::Settling) {
+        // The loading ended every voice: a sounding voice is a new note (the test tone is one
+        // too). Until one sounds, what still rings of the old sound (effect lines) is not heard.
+        float peak = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            if (channels[c] != nullptr)
+                for (int i = 0; i < n; ++i)
+                    peak = std::max(peak, std::fabs(channels[c][i]));
+        if (kernel.Context().soundingVoices != 0 || kernel.TestToneOn() || peak < kSwitchSilence)
+            mSwitchStage = SwitchStage::FadingIn;
+    }
+    const bool rising = mSwitchStage == SwitchStage::FadingIn;
+    for (int i = 0; i < n; ++i) {
+        if (mSwitchStage == SwitchStage::FadingOut || mSwitchStage == SwitchStage::FadingIn)
+            mSwitchGain = rising ? std::min(1.0f, mSwitchGain + step) : std::max(0.0f, mSwitchGain - step);
+        const float g = mSwitchStage == SwitchStage::Settling || mSwitchStage == SwitchStage::Closed ? 0.0f : mSwitchGain;
+        for (int c = 0; c < 2; ++c)
+            if (channels[c] != nullptr)
+                channels[c][i] *= g;
+        if (mSwitchStage == SwitchStage::FadingOut && mSwitchGain == 0.0f) {
+            // Silent now: the old program's voices end here, not under the new one.
+            kernel.AllNotesOff();
+            mSwitchStage = SwitchStage::Closed;
+        }
+    }
+    if (rising && mSwitchGain == 1.0f)
+        mSwitchStage = SwitchStage::Open;
 }
 
 void HalcyonXProcessor::ReportIds(ParameterPacket* records, std::uint32_t capacity, std::uint32_t& count, int id) {

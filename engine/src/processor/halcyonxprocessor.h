@@ -72,9 +72,18 @@ private:
     // Reports what the audio thread counted since the last call (never called there).
     void ReportAudioThreadEvents();
 
+    // A block of the kernel into the channels (either may be null).
+    void RenderKernel(float* const* channels, int n);
+    // The output across a suspension (a preset loading): faded out, then closed; opened again
+    // once a new voice sounds or the old sound has died away.
+    void RenderAcrossSuspension(float* const* channels, int n, bool suspended);
+
     HalcyonAudioFilter mFilter;
     std::uint32_t mParameterCount = 0;
     std::atomic<bool> mSuspended{false};
+    enum class SwitchStage { Open, FadingOut, Closed, Settling, FadingIn };
+    SwitchStage mSwitchStage = SwitchStage::Open;   // audio thread
+    float mSwitchGain = 1.0f;
     std::uint8_t mLastPlaying = 0;
     // Written by whoever edits the multi (a state load, a host write), read after the block.
     std::atomic<std::uint8_t> mKeyColours[kNumKeyColours] = {};

@@ -590,7 +590,7 @@ TEST(ContentsGenerator, ReadOutsWithAUnitFollowTheEngineCurves)
         {"PROG1_NebRat1", u::kNebuloRateHz, "Hz"},    {"PROG2_Env1Att", u::kAttackMs, "ms"},
         {"PROG1_Env2Dec", u::kDecayMs, "ms"},         {"PROG1_Env2Rel", u::kReleaseMs, "ms"},
         {"PROG1_LfoDeca", u::kLfoDelayMs, "ms"},      {"LfoRiseT", u::kLfoDelayMs, "ms"},
-        {"Port", u::kGlideMs, "ms"},                  {"PROG1_SeqAccA", u::kGlideMs, "ms"},
+        {"Port", u::kPortamentoMs, "ms"},             {"PROG1_SeqAccA", u::kGlideMs, "ms"},
         {"PROG1_Osc2FiT", {}, "cents"},
     };
     for (const Case& c : cases)
@@ -776,7 +776,7 @@ TEST(ContentsBuilder, ItemNamesKeepTheEnginesTextsAndNameOnlyWhatItLeavesUnnamed
         // the engine's own names stay
         {"PROG1_Osc2Syn", {"Off", "On"}, StepSource::Derived, {"Off", "On"}},
         // bare numbers get the table's names
-        {"PlPrio", {"0.000", "0.500", "1.000"}, StepSource::Reported, {"Last", "High", "Low"}},
+        {"PlPrio", {"0.000", "0.500", "1.000"}, StepSource::Reported, {"Low", "High", "Last"}},
         {"Polyphon", {}, StepSource::Reported, {}}, // filled below: 31 numbers
         // a shorter list names the first items only: the repeated first text of the split key
         {"SplitKey", {"C-1", "C-1", "C#-1"}, StepSource::Reported, {"Off", "C-1", "C#-1"}},
@@ -784,7 +784,7 @@ TEST(ContentsBuilder, ItemNamesKeepTheEnginesTextsAndNameOnlyWhatItLeavesUnnamed
         {"FX1Typ", {"0.000", "0.250", "0.500", "0.750", "1.000"}, StepSource::Declared,
          {"Off", "Chorus", "Delay", "Reverb", "Phaser"}},
         // a table name may not overrule a real engine name
-        {"PlPrio", {"Last", "Highest", "Low"}, StepSource::Reported, {}},
+        {"PlPrio", {"Low", "Highest", "Last"}, StepSource::Reported, {}},
         // the table's count must fit
         {"PlPrio", {"0", "1"}, StepSource::Reported, {}},
         {"FX1Typ", {"0", "1", "2"}, StepSource::Declared, {}},

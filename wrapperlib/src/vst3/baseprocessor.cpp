@@ -606,10 +606,39 @@ void BaseProcessor::ProcessEngines(ProcessData& data)
                     slotsOk = true;
         }
     }
-    if (!done || !slotsOk || mIsPresetLoading.load(std::memory_order_acquire) || !allowed)
+    const bool loading = mIsPresetLoading.load(std::memory_order_acquire);
+    if (!done || !slotsOk || !allowed)
         ClearOutputs(data);
+    else if (loading || mLoadingFadeGain < 1.0f)
+        FadeOutputs(data, loading);
     // Leaving needs no full fence: a waiting thread only has to see it, after the block's work.
     mIsProcessing.store(false, std::memory_order_release);
+}
+
+void BaseProcessor::FadeOutputs(ProcessData& data, bool closing)
+{
+    constexpr double kFadeSeconds = 0.005;
+    const double rate = processSetup.sampleRate > 0.0 ? processSetup.sampleRate : 44100.0;
+    const auto step = static_cast<float>(1.0 / (kFadeSeconds * rate));
+    const float start = mLoadingFadeGain;
+    for (int32 bus = 0; data.outputs != nullptr && bus < data.numOutputs; ++bus)
+    {
+        AudioBusBuffers& buffers = data.outputs[bus];
+        if (buffers.channelBuffers32 == nullptr)
+            continue;
+        for (int32 channel = 0; channel < buffers.numChannels; ++channel)
+            if (float* samples = buffers.channelBuffers32[channel])
+            {
+                float g = start;
+                for (int32 i = 0; i < data.numSamples; ++i)
+                {
+                    g = closing ? std::max(0.0f, g - step) : std::min(1.0f, g + step);
+                    samples[i] *= g;
+                }
+            }
+    }
+    const float span = step * static_cast<float>(data.numSamples);
+    mLoadingFadeGain = closing ? std::max(0.0f, start - span) : std::min(1.0f, start + span);
 }
 
 void BaseProcessor::ClearOutputs(ProcessData& data)

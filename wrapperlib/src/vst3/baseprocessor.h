@@ -142,6 +142,8 @@ protected:
     std::uint32_t FindSlot0ParamIdByName(const std::string& name) const;
     bool ParamExists(std::uint32_t id, bool isVst) const;
     void ClearOutputs(Steinberg::Vst::ProcessData& data);
+    // While a preset loads the output fades out over a few milliseconds, and back in after it.
+    void FadeOutputs(Steinberg::Vst::ProcessData& data, bool closing);
     // The host parameters through which a host's MIDI mapping delivers controllers (the helpers
     // and the reserved controller parameters), found once the descriptions are read.
     void CollectMidiControllerParams();
@@ -224,6 +226,7 @@ protected:
     std::atomic<std::uint64_t> mPresetLoadEndBlock{kNoLoadEnd};
     int mPresetLoadEndTicks = 0;
     void EndHostSideLoadingWhenDue();
+    float mLoadingFadeGain = 1.0f; // audio thread
     std::atomic<bool> mHasProcessed{false};
     std::atomic<std::int32_t> mNbEnginesToLoad{0};
     std::atomic<std::int32_t> mStateSyncStatus{0};
