@@ -22,6 +22,7 @@
 #include "jucevelmoralib/src/widgets/points/draggablepoint.h"
 #include "jucevelmoralib/src/widgets/screens/distortionscreen.h"
 #include "jucevelmoralib/src/widgets/screens/reverbscreen.h"
+#include "jucevelmoralib/src/widgets/sliders/islider.h"
 #include "jucevelmoralib/src/widgets/sliders/slider.h"
 #include "jucevelmoralib/src/widgets/sliders/imageslider.h"
 #include "jucevelmoralib/src/widgets/sliders/slidercomposer.h"
@@ -566,6 +567,84 @@ TEST_F(ProductGuiDescriptionTest, EveryControlEditsItsParameterAndFollowsTheHost
             mParams.Set("MIDI Assign", 0.0f);
     }
     EXPECT_EQ(edited, static_cast<int>(controls.size()));
+}
+
+// The mouse wheel over each knob and slider of every page, given to the window's peer as the
+// pointer gives it (JUCE finds the control under the pointer): each notch moves a stepped
+// parameter by one step and a continuous one by a small amount, the first notch after the
+// pointer came in as much as the next.
+TEST_F(ProductGuiDescriptionTest, EveryKnobAndSliderTakesTheMouseWheelOneStepANotch)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    juce::Component window;
+    window.setSize(mRoot->getWidth(), mRoot->getHeight());
+    window.addAndMakeVisible(*mRoot);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    const double until = juce::Time::getMillisecondCounterHiRes() + 5000.0;
+    while (!window.isShowing() && juce::Time::getMillisecondCounterHiRes() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    ASSERT_TRUE(window.isShowing());
+    juce::ComponentPeer* peer = window.getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+    juce::int64 time = juce::Time::currentTimeMillis();
+    // One notch of X's wheel buttons as JUCE reads them.
+    const auto notch = [&](juce::Point<float> at, float deltaY) {
+        juce::MouseWheelDetails wheel{};
+        wheel.deltaY = deltaY;
+        peer->handleMouseWheel(mouse, at, ++time, wheel);
+    };
+    const float kNotch = 50.0f / 256.0f;
+
+    int tried = 0;
+    for (const std::string& page : {std::string("PageSynth"), std::string("PageMod"), std::string("PageSeq"),
+                                    std::string("PageFx"), std::string("Wheels")})
+    {
+        if (page != "Wheels")
+            ShowOnly(page);
+        // The knobs and faders, the sliders of the features' compositions, the length bar.
+        std::vector<std::pair<SmartComponent*, IViewControlled*>> sliders;
+        Walk(*mBuilder->FindComponent(page), [&](SmartComponent& child) {
+            if (!child.isShowing())
+                return;
+            if (auto* slider = dynamic_cast<ISlider*>(&child))
+                sliders.emplace_back(&child, slider);
+            else if (auto* knob = dynamic_cast<Slider*>(&child))
+                sliders.emplace_back(&child, knob);
+        });
+        for (auto& [slider, view] : sliders)
+        {
+            const std::string name = slider->GetName();
+            SCOPED_TRACE(page + " " + name);
+            const std::uint32_t id = view->GetParamController(IViewControlled::kNoParam)->GetParamId();
+            const auto value = [&] { return mParams.mParams.at(id)->GetValue()->GetFloat(); };
+            // Away from the ends, so that either way has room, and from a centre that holds.
+            const bool discrete = view->IsDiscrete(id);
+            const int n = discrete ? view->GetNbDiscreteValues(id) : 0;
+            mParams.SetParamFromX(2, id, Velmora::WrapperLib::ParamValue(discrete && n > 2 ? 1.0f / static_cast<float>(n - 1) : 0.3f));
+            // The pointer comes in from outside the control, as a hand's does.
+            const juce::Point<float> at = window.getLocalPoint(slider, slider->getLocalBounds().getCentre().toFloat());
+            peer->handleMouseEvent(mouse, {1.0f, 1.0f}, {}, 0.0f, 0.0f, ++time);
+            peer->handleMouseEvent(mouse, at, {}, 0.0f, 0.0f, ++time);
+            for (const float way : {1.0f, 1.0f, -1.0f})
+            {
+                const float before = value();
+                notch(at, way * kNotch);
+                const float moved = value() - before;
+                if (discrete)
+                    EXPECT_NEAR(moved, way / static_cast<float>(n - 1), 1e-5f) << "a notch of " << way;
+                else
+                {
+                    EXPECT_GT(moved * way, 0.002f) << "a notch of " << way;
+                    EXPECT_LT(moved * way, 0.05f) << "a notch of " << way;
+                }
+            }
+            ++tried;
+        }
+    }
+    EXPECT_GT(tried, 100);
+    window.removeChildComponent(mRoot.get());
 }
 
 // The bar and beat ruler over the step row: seen through a window the width of the steps, its
