@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "src/controller/gui/halxuibuilder.h"
+#include "wrapperlib/src/params/baseparameter.h"
 #include "wrapperlib/src/params/parammappingmgr.h"
 #include "wrapperlib/tests/fakeparammanager.h"
 
@@ -25,6 +26,13 @@ class ProductParams : public WrapperTest::FakeParamManager
 public:
     std::uint32_t GetMidiLearnParamId() override { return Id("MIDI Assign"); }
     std::uint32_t GetMidiAssignmentParamId() override { return Id("ParamIdMidiAssignmentChanged"); }
+    // Renames the parameter as the edit controller does, so that views read the new name.
+    void SetParamTitle(std::uint32_t id, const std::string& title) override
+    {
+        FakeParamManager::SetParamTitle(id, title);
+        if (auto* parameter = dynamic_cast<Velmora::WrapperLib::BaseParameter*>(GetParamInterface(id)))
+            parameter->SetName(title);
+    }
 };
 
 class ProductBuilder : public Velmora::Halx::HalxUIBuilder

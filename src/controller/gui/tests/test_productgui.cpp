@@ -18,6 +18,7 @@
 #include "jucevelmoralib/src/widgets/lfo/lfoshapescreen.h"
 #include "jucevelmoralib/src/midi/midiassignable.h"
 #include "jucevelmoralib/src/widgets/labels/messagemanager.h"
+#include "jucevelmoralib/src/widgets/labels/paramnamedisplay.h"
 #include "jucevelmoralib/src/widgets/labels/tooltip.h"
 #include "jucevelmoralib/src/widgets/points/draggablepoint.h"
 #include "jucevelmoralib/src/widgets/screens/distortionscreen.h"
@@ -34,6 +35,8 @@
 #include "src/controller/gui/nebuloscreen.h"
 #include "src/controller/gui/stepslider.h"
 #include "src/controller/gui/support/productguibuild.h"
+#include "wrapperlib/src/actions/actionsxml.h"
+#include "wrapperlib/src/actions/iparamaction.h"
 #include "engine/src/parameters/unitcurves.h"
 
 #include <cmath>
@@ -430,8 +433,10 @@ TEST_F(ProductGuiDescriptionTest, EveryControlEditsItsParameterAndFollowsTheHost
         ASSERT_NE(root, nullptr) << part;
         if (auto* view = dynamic_cast<IViewControlled*>(root))
             controls.emplace_back(root, view);
+        // A knob's name label shows no value.
         Walk(*root, [&](SmartComponent& child) {
-            if (auto* view = dynamic_cast<IViewControlled*>(&child); view != nullptr && !view->GetEntries().empty())
+            if (auto* view = dynamic_cast<IViewControlled*>(&child);
+                view != nullptr && !view->GetEntries().empty() && dynamic_cast<ParamNameDisplay*>(&child) == nullptr)
                 controls.emplace_back(&child, view);
         });
     }
@@ -645,6 +650,65 @@ TEST_F(ProductGuiDescriptionTest, EveryKnobAndSliderTakesTheMouseWheelOneStepANo
     }
     EXPECT_GT(tried, 100);
     window.removeChildComponent(mRoot.get());
+}
+
+// With the product's parameter actions at work, each effect slot's knob labels name what the
+// chosen type's knobs do: after a type picked from the slot's menu, after a type the host or a
+// restored state sets, and back to the generic names with no effect.
+TEST_F(ProductGuiDescriptionTest, EffectKnobLabelsTakeTheNamesOfTheChosenType)
+{
+    Velmora::WrapperLib::ParamActionHost host(mParams, mParams.mProxy, nullptr);
+    Velmora::WrapperLib::SlotParamActions actions;
+    ASSERT_TRUE(Velmora::WrapperLib::ReadParamActionsFile(ResourcesFolder() + "/halcyonx_vst3_actions.xml", 0, host, 0,
+                                                          actions));
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    ShowOnly("PageFx");
+    const auto text = [&](const std::string& label) {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        SmartComponent* component = mBuilder->FindComponent(label);
+        return component != nullptr ? component->GetText() : std::string("(no ") + label + ")";
+    };
+    const auto pick = [&](const char* combo) {
+        auto* box = dynamic_cast<Combobox*>(mBuilder->FindComponent(combo));
+        ASSERT_NE(box, nullptr) << combo;
+        box->SetMenuRunner([](juce::PopupMenu& menu, const juce::PopupMenu::Options&) { return NextItemOf(menu); });
+        const juce::Point<float> centre = box->getLocalBounds().getCentre().toFloat();
+        box->mouseDown(WidgetTest::MouseAt(*box, centre.x, centre.y));
+        box->mouseUp(WidgetTest::MouseAt(*box, centre.x, centre.y));
+    };
+    for (int i = 1; i <= 10; ++i)
+    {
+        EXPECT_EQ(text("Ef1Pr" + std::to_string(i) + "L"), "Param " + std::to_string(i));
+        EXPECT_EQ(text("Ef2Pr" + std::to_string(i) + "L"), "Param " + std::to_string(i));
+    }
+    EXPECT_EQ(text("FX1P1L"), "Param 1");
+
+    // Picked from the menu: the type after "no effect", the chorus / flanger, and the chorus.
+    pick("Ef1Typ");
+    EXPECT_EQ(text("Ef1Pr1L"), "Delay");
+    EXPECT_EQ(text("Ef1Pr2L"), "Feedback");
+    EXPECT_EQ(text("Ef2Pr1L"), "Param 1") << "the other slot keeps its own type's names";
+    pick("FX1TypFx");
+    EXPECT_EQ(text("FX1P1L"), "Depth");
+    EXPECT_EQ(text("FX1P2L"), "Rate");
+    EXPECT_EQ(text("FX1P8L"), "Param 8") << "a knob the type leaves unused";
+
+    // Set from outside, as by the host or a restored state: the parametric EQ, the delay.
+    mParams.Set("PROG1_Ef1Typ", 3.0f / 5.0f);
+    EXPECT_EQ(text("Ef1Pr1L"), "LF Shelf Cutoff");
+    EXPECT_EQ(text("Ef1Pr2L"), "LF Shelf Gain");
+    mParams.Set("FX1Typ", 2.0f / 4.0f);
+    EXPECT_EQ(text("FX1P1L"), "Time 1");
+    EXPECT_EQ(text("FX1P3L"), "Cross Feedback 1");
+    mParams.Set("PROG1_Ef2Typ", 4.0f / 5.0f);
+    EXPECT_EQ(text("Ef2Pr1L"), "Sweep Start");
+
+    const juce::Image image = PaintRoot(1200, 780, 0.5f);
+    WidgetTest::SaveReference(image, "gui-fx-names.png");
+
+    mParams.Set("PROG1_Ef1Typ", 0.0f);
+    EXPECT_EQ(text("Ef1Pr1L"), "Param 1");
+    EXPECT_EQ(text("Ef1Pr2L"), "Param 2");
 }
 
 // The bar and beat ruler over the step row: seen through a window the width of the steps, its
