@@ -231,6 +231,9 @@ TEST_F(ProductGuiDescriptionTest, EveryPageBuildsAndBindsParametersOfTheContents
     EXPECT_NE(dynamic_cast<AboutPanel*>(mBuilder->FindComponent("About")), nullptr);
     auto* learn = dynamic_cast<IViewControlled*>(mBuilder->FindComponent("MidiLearn"));
     ASSERT_NE(learn, nullptr);
+    // The about box gives the version of the plug-in's class info.
+    ASSERT_NE(mBuilder->FindComponent("About_Version"), nullptr);
+    EXPECT_EQ(mBuilder->FindComponent("About_Version")->GetText(), "3.3.1.1782");
     EXPECT_EQ(NameOf(learn->GetParamIdFromIdx(0)), "MIDI Assign");
     EXPECT_NE(mBuilder->FindComponent("Message Manager"), nullptr) << "the value read-out on hover and drag";
     EXPECT_GT(reached.size(), 200u);
