@@ -29,10 +29,12 @@
 #include "jucevelmoralib/src/widgets/sliders/slidercomposer.h"
 #include "jucevelmoralib/src/widgets/sliders/withmagnetism.h"
 #include "jucevelmoralib/src/widgets/keyboards/softkeyboard.h"
+#include "jucevelmoralib/src/widgets/rulers/syncedtimeruler.h"
 #include "jucevelmoralib/src/widgets/steps/stepsequencer.h"
 #include "jucevelmoralib/src/widgets/midi/toolbarmidiconfig.h"
 #include "src/controller/gui/halxuibuilder.h"
 #include "src/controller/gui/nebuloscreen.h"
+#include "src/controller/gui/stepruler.h"
 #include "src/controller/gui/stepslider.h"
 #include "src/controller/gui/support/productguibuild.h"
 #include "wrapperlib/src/actions/actionsxml.h"
@@ -229,11 +231,11 @@ TEST_F(ProductGuiDescriptionTest, EveryPageBuildsAndBindsParametersOfTheContents
     EXPECT_EQ(NameOf(keyboard->GetParamIdFromIdx(0)), "KeyboardNote37");
     EXPECT_NE(dynamic_cast<VelmoraToolbarMidiConfig*>(mBuilder->FindComponent("MidiConfig")), nullptr);
     EXPECT_NE(dynamic_cast<AboutPanel*>(mBuilder->FindComponent("About")), nullptr);
-    auto* learn = dynamic_cast<IViewControlled*>(mBuilder->FindComponent("MidiLearn"));
-    ASSERT_NE(learn, nullptr);
     // The about box gives the version of the plug-in's class info.
     ASSERT_NE(mBuilder->FindComponent("About_Version"), nullptr);
     EXPECT_EQ(mBuilder->FindComponent("About_Version")->GetText(), "3.3.1.1782");
+    auto* learn = dynamic_cast<IViewControlled*>(mBuilder->FindComponent("MidiLearn"));
+    ASSERT_NE(learn, nullptr);
     EXPECT_EQ(NameOf(learn->GetParamIdFromIdx(0)), "MIDI Assign");
     EXPECT_NE(mBuilder->FindComponent("Message Manager"), nullptr) << "the value read-out on hover and drag";
     EXPECT_GT(reached.size(), 200u);
@@ -436,10 +438,11 @@ TEST_F(ProductGuiDescriptionTest, EveryControlEditsItsParameterAndFollowsTheHost
         ASSERT_NE(root, nullptr) << part;
         if (auto* view = dynamic_cast<IViewControlled*>(root))
             controls.emplace_back(root, view);
-        // A knob's name label shows no value.
+        // A knob's name label shows no value; the step ruler follows the quantize in a test of its own.
         Walk(*root, [&](SmartComponent& child) {
             if (auto* view = dynamic_cast<IViewControlled*>(&child);
-                view != nullptr && !view->GetEntries().empty() && dynamic_cast<ParamNameDisplay*>(&child) == nullptr)
+                view != nullptr && !view->GetEntries().empty() && dynamic_cast<ParamNameDisplay*>(&child) == nullptr &&
+                dynamic_cast<Velmora::Halx::StepRuler*>(&child) == nullptr)
                 controls.emplace_back(&child, view);
         });
     }
@@ -981,6 +984,117 @@ TEST_F(ProductGuiDescriptionTest, TheReadOutShowsTheValueOfTheControlUnderThePoi
     EXPECT_NE(notification->GetText(), before) << "the value while dragging";
     knob->mouseUp(WidgetTest::MouseAt(*knob, centre.x, centre.y));
     knob->mouseExit(WidgetTest::MouseAt(*knob, centre.x, centre.y));
+}
+
+// The read-outs say what plays: the sequencer's step and the arpeggiator's synced rate as note
+// values, the sequencer's rate in BPM (the host's tempo with sync on), the Nebulo angle in
+// degrees, the length bar's value over any of its steps, each glide pad as the glide of its step;
+// a long name loses its first words before its text is made smaller.
+TEST_F(ProductGuiDescriptionTest, ReadOutsNameWhatPlays)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    auto* readOut = dynamic_cast<MessageManager*>(mBuilder->FindComponent("Message Manager"));
+    ASSERT_NE(readOut, nullptr);
+    SmartComponent* notification = readOut->GetNotification();
+    const auto hover = [&](const std::string& name) {
+        SmartComponent* control = mBuilder->FindComponent(name);
+        EXPECT_NE(control, nullptr) << name;
+        if (control == nullptr)
+            return std::string();
+        const juce::Point<float> centre = control->getLocalBounds().getCentre().toFloat();
+        control->mouseEnter(WidgetTest::MouseAt(*control, centre.x, centre.y, {}));
+        control->mouseMove(WidgetTest::MouseAt(*control, centre.x, centre.y, {}));
+        const std::string shown = notification->isVisible() ? notification->GetText() : std::string();
+        control->mouseExit(WidgetTest::MouseAt(*control, centre.x, centre.y, {}));
+        return shown;
+    };
+    struct Case
+    {
+        const char* why;
+        std::vector<std::pair<const char*, float>> set;
+        const char* page;
+        const char* control;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"a step a beat", {{"PROG1_SeqQ", 4.0f / 128.0f}}, "PageSeq", "SeqQ", "Quantize: 1/4 note"},
+        {"four steps a beat", {{"PROG1_SeqQ", 16.0f / 128.0f}}, "PageSeq", "SeqQ", ": 1/16 note"},
+        {"stopped", {{"PROG1_SeqQ", 0.0f}}, "PageSeq", "SeqQ", ": Off"},
+        {"the rate's own tempo", {{"PROG1_SeqSync", 0.0f}, {"PROG1_SeqRate", 0.5f}}, "PageSeq", "SeqRate",
+         "Rate: 120.00 BPM"},
+        {"the host's tempo", {{"PROG1_SeqSync", 1.0f}}, "PageSeq", "SeqRate", "Rate: host tempo"},
+        {"free", {{"ArpSync", 0.0f}, {"ArpRate", 0.7f}}, "PageSeq", "ArpRate", "Rate: 70"},
+        {"five steps a beat", {{"ArpSync", 1.0f}, {"ArpRate", 0.7f}}, "PageSeq", "ArpRate", "Rate: 1/20 note"},
+        {"two a beat", {{"ArpSync", 1.0f}, {"ArpRate", 0.5f}}, "PageSeq", "ArpRate", ": 1/8 note"},
+        {"one every three beats", {{"ArpSync", 1.0f}, {"ArpRate", 0.33f}}, "PageSeq", "ArpRate", ": 3/4 note"},
+        {"one every two bars", {{"ArpSync", 1.0f}, {"ArpRate", 0.0f}}, "PageSeq", "ArpRate", ": 2/1 note"},
+        {"an angle", {{"PROG1_NebAng", 0.25f}}, "PageMod", "NebAng", "Angle: 90.00\u00b0"},
+        {"the length over a step", {{"PROG1_SeqLen", 15.0f / 31.0f}}, "PageSeq", "SeqLenStep4", "Length: 16"},
+        {"a glide pad", {}, "PageSeq", "SeqG3", "Step 3 Glide: "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        for (const auto& [name, value] : c.set)
+            mParams.Set(name, value);
+        ShowOnly(c.page);
+        const std::string shown = hover(c.control);
+        EXPECT_NE(shown.find(c.shows), std::string::npos) << c.control << " shows \"" << shown << "\"";
+    }
+
+    // A name too long for the field: its first words go before the text is made smaller.
+    ShowOnly("PageSynth");
+    hover("Volume");
+    const float full = notification->GetFont().getHeight();
+    mParams.Set("PROG1_LpfCut", 0.9f);
+    const std::string cutoff = hover("LpfCut");
+    EXPECT_EQ(cutoff.rfind("Upper", 0), std::string::npos) << cutoff;
+    EXPECT_NE(cutoff.find("Cutoff: "), std::string::npos) << cutoff;
+    EXPECT_NE(cutoff.find(" Hz"), std::string::npos) << cutoff;
+    const std::string whole = "Upper Filter " + cutoff.substr(cutoff.find("Cutoff: "));
+    const float room = static_cast<float>(notification->getWidth()) * 0.96f;
+    const float wholeHeight =
+        std::max(full * 0.5f, full * room / notification->GetFont().withHeight(full).getStringWidthFloat(whole));
+    EXPECT_GT(notification->GetFont().getHeight(), wholeHeight * 1.15f) << cutoff;
+    // Seen while the pointer stays on the knob.
+    SmartComponent* knob = mBuilder->FindComponent("LpfCut");
+    knob->mouseEnter(WidgetTest::MouseAt(*knob, 10.0f, 10.0f, {}));
+    knob->mouseMove(WidgetTest::MouseAt(*knob, 10.0f, 10.0f, {}));
+    const juce::Image image = PaintRoot(2400, 1560, 1.0f);
+    WidgetTest::SaveReference(image.getClippedImage({1800, 20, 340, 68}), "gui-readout-cutoff.png");
+    knob->mouseExit(WidgetTest::MouseAt(*knob, 10.0f, 10.0f, {}));
+}
+
+// The ruler over the steps marks them as the quantize plays them: a bar of 4 steps at a step a
+// beat (the default), of 16 at four a beat, hidden for a quantize no bar is divided into here.
+TEST_F(ProductGuiDescriptionTest, TheStepRulerFollowsTheQuantize)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    auto* ruler = dynamic_cast<SyncedTimeRuler*>(mBuilder->FindComponent("SeqRuler"));
+    ASSERT_NE(ruler, nullptr);
+    struct Case
+    {
+        int item;
+        bool shown;
+        int stepsABar;
+        const char* labelOfStep5;
+    };
+    for (const Case& c : {Case{4, true, 4, "2"}, Case{16, true, 16, "1.2"}, Case{8, true, 8, "1.3"},
+                          Case{5, false, 0, ""}, Case{32, true, 32, ""}})
+    {
+        SCOPED_TRACE(c.item);
+        mParams.Set("PROG1_SeqQ", static_cast<float>(c.item) / 128.0f);
+        EXPECT_EQ(ruler->isVisible(), c.shown);
+        if (!c.shown)
+            continue;
+        EXPECT_EQ(ruler->GetResolution(), c.stepsABar);
+        if (*c.labelOfStep5 != 0)
+            EXPECT_EQ(ruler->GetStepLabel(4), c.labelOfStep5);
+    }
+    mParams.Set("PROG1_SeqQ", 4.0f / 128.0f);
+    ShowOnly("PageSeq");
+    const juce::Image image = PaintRoot(1200, 780, 0.5f);
+    WidgetTest::SaveReference(image, "gui-seq-quarter-notes.png");
 }
 
 // A control naming a parameter the contents file lacks fails the build, whichever kind of
