@@ -89,4 +89,8 @@ private:
 // draws what a knob edits (the effect screens).
 bool ShowsWithoutEditing(Velmora::JuceVelmoraLib::SmartComponent& component);
 
+// A view bound to parameters that shows none of their values: it names them (an effect knob's
+// label) or lays itself out by one (the step ruler by the quantize); its own tests follow it.
+bool ShowsNoValue(Velmora::JuceVelmoraLib::SmartComponent& component);
+
 } // namespace ProductGui

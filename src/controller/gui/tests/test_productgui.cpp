@@ -18,7 +18,6 @@
 #include "jucevelmoralib/src/widgets/lfo/lfoshapescreen.h"
 #include "jucevelmoralib/src/midi/midiassignable.h"
 #include "jucevelmoralib/src/widgets/labels/messagemanager.h"
-#include "jucevelmoralib/src/widgets/labels/paramnamedisplay.h"
 #include "jucevelmoralib/src/widgets/labels/tooltip.h"
 #include "jucevelmoralib/src/widgets/points/draggablepoint.h"
 #include "jucevelmoralib/src/widgets/screens/distortionscreen.h"
@@ -34,7 +33,6 @@
 #include "jucevelmoralib/src/widgets/midi/toolbarmidiconfig.h"
 #include "src/controller/gui/halxuibuilder.h"
 #include "src/controller/gui/nebuloscreen.h"
-#include "src/controller/gui/stepruler.h"
 #include "src/controller/gui/stepslider.h"
 #include "src/controller/gui/support/productguibuild.h"
 #include "wrapperlib/src/actions/actionsxml.h"
@@ -438,11 +436,9 @@ TEST_F(ProductGuiDescriptionTest, EveryControlEditsItsParameterAndFollowsTheHost
         ASSERT_NE(root, nullptr) << part;
         if (auto* view = dynamic_cast<IViewControlled*>(root))
             controls.emplace_back(root, view);
-        // A knob's name label shows no value; the step ruler follows the quantize in a test of its own.
         Walk(*root, [&](SmartComponent& child) {
             if (auto* view = dynamic_cast<IViewControlled*>(&child);
-                view != nullptr && !view->GetEntries().empty() && dynamic_cast<ParamNameDisplay*>(&child) == nullptr &&
-                dynamic_cast<Velmora::Halx::StepRuler*>(&child) == nullptr)
+                view != nullptr && !view->GetEntries().empty() && !ProductGui::ShowsNoValue(child))
                 controls.emplace_back(&child, view);
         });
     }
