@@ -35,7 +35,7 @@ PClassInfo2 MakeClassInfo(const char* cid, const char* category, int32 flags, co
     Copy(info.name, sizeof(info.name), "Halx V3");
     info.classFlags = static_cast<uint32>(flags);
     Copy(info.subCategories, sizeof(info.subCategories), subCategories);
-    Copy(info.version, sizeof(info.version), "3.3.1.1782");
+    Copy(info.version, sizeof(info.version), HALX_VERSION_TEXT);
     Copy(info.sdkVersion, sizeof(info.sdkVersion), "VST 3.5.2");
     return info;
 }

@@ -257,4 +257,47 @@ TEST_P(ArdourUserPreset, LoadsWithoutHangingArdourAndBringsItsValueBack)
 INSTANTIATE_TEST_SUITE_P(Formats, ArdourUserPreset, ::testing::Values("VST3", "LXVST"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
+// Ardour names each parameter of the VST2 entry by the properties' label: the whole titles,
+// as many names as parameters (8-byte names had cut them to a few dozen, "Upper F" for every
+// filter parameter).
+const char* const kVst2Names = R"lua(
+AudioEngine:set_backend("None (Dummy)", "", "")
+local s = create_session(SESSION_DIR, "halx", 48000)
+assert(s, "no session")
+local route = s:new_audio_track(1, 2, nil, 1, "Synth", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front()
+local p = ARDOUR.LuaAPI.new_plugin(s, "Halx V3", ARDOUR.PluginType.LXVST, "")
+assert(not p:isnil(), "no plug-in")
+assert(route:add_processor_by_index(p, 0, nil, true) == 0, "not added")
+local plug = p:to_insert():plugin(0)
+local names = {}
+local distinct = 0
+local cutoff = "none"
+for i = 0, plug:parameter_count() - 1 do
+  local label = plug:parameter_label(i)
+  if not names[label] then names[label] = true distinct = distinct + 1 end
+  if label == "Upper Filter Cutoff" then cutoff = "found" end
+end
+print("names " .. plug:parameter_count() .. " " .. distinct .. " " .. cutoff)
+)lua";
+
+TEST(ArdourVst2, NamesEachParameterByItsWholeTitle)
+{
+    if (!fs::exists(kLua) || !fs::exists(kVst2Scanner))
+        GTEST_SKIP() << "Ardour 7's session tool is not installed";
+#ifdef HALX_SANITIZED
+    GTEST_SKIP() << "Ardour cannot load a module built with sanitizers";
+#endif
+    ArdourHome ardour("halx_ardour_vst2_names_");
+    std::string output;
+    ASSERT_TRUE(ardour.ScanVst2Module(output)) << output;
+    std::ofstream(ardour.Root() / "names.lua") << "SESSION_DIR = '" << (ardour.Root() / "session").string() << "'\n"
+                                               << kVst2Names;
+    RunCommand(ardour.Env() + "timeout 90 " + kLua + " names.lua", output);
+    ASSERT_FALSE(Field(output, "names", 0).empty()) << output;
+    const int count = std::stoi(Field(output, "names", 0));
+    EXPECT_GT(count, 1000);
+    EXPECT_GT(std::stoi(Field(output, "names", 1)), count * 9 / 10) << output;
+    EXPECT_EQ(Field(output, "names", 2), "found");
+}
+
 } // namespace

@@ -131,7 +131,7 @@ public:
         mBuild.mBuilder->SetResolution(resolution);
         ProductGui::Walk(*mBuild.mRoot, [&](SmartComponent& component) {
             auto* view = dynamic_cast<IViewControlled*>(&component);
-            if (view == nullptr || view->GetEntries().empty())
+            if (view == nullptr || view->GetEntries().empty() || ProductGui::ShowsNoValue(component))
                 return;
             Control control{&component, view, PageOf(component), {}};
             for (const auto& entry : view->GetEntries())
@@ -615,6 +615,44 @@ TEST_F(EditorHost, AKnobDraggedWithThePointerReachesTheHostAndTheSound)
 
     const double loud = HeldChordRms(*instance);
     EXPECT_GT(loud, quiet * 1.8) << "the dragged volume is not heard (" << quiet << " -> " << loud << ")";
+}
+
+// The X server's wheel buttons over a knob: each notch up raises its value a little, each down
+// lowers it, every notch an edit of its own that the host hears, and the knob shows it.
+TEST_F(EditorHost, AKnobTurnedWithTheWheelReachesTheHost)
+{
+    SetGuiSize(1);
+    auto instance = Create();
+    ASSERT_NE(instance, nullptr);
+    juce::AudioProcessorParameter* volume = ParameterNamed(*instance, "Volume");
+    ASSERT_NE(volume, nullptr);
+    EditorWindow window(*instance);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(PumpUntil([&] { return window.Editor()->getWidth() == kSizes[1].width; }));
+    Pump(300);
+    const juce::Rectangle<int> knob = Scaled(kVolumeKnob, kSizes[1].width) + window.ScreenBounds().getPosition();
+    volume->setValueNotifyingHost(0.5f);
+    Pump(300);
+    const juce::Image before = Capture(window.ScreenBounds());
+
+    EditRecorder recorder(*instance);
+    Wheel(knob.getCentre(), -3);
+    ASSERT_TRUE(PumpUntil([&] { return recorder.For(volume->getParameterIndex()).size() >= 9; }, 3000));
+    const float raised = volume->getValue();
+    EXPECT_GT(raised, 0.53f) << "three notches up";
+    EXPECT_LT(raised, 0.6f) << "three notches up";
+    const std::vector<EditRecorder::Edit> edits = recorder.For(volume->getParameterIndex());
+    EXPECT_EQ(std::count_if(edits.begin(), edits.end(), [](const auto& e) { return e.mKind == 'b'; }), 3);
+    EXPECT_EQ(std::count_if(edits.begin(), edits.end(), [](const auto& e) { return e.mKind == 'e'; }), 3);
+    Pump(200);
+    const juce::Image after = Capture(window.ScreenBounds());
+    EXPECT_TRUE(SavePng(after, Output("editor-volume-wheel.png")));
+    const juce::Rectangle<int> moved = ChangedArea(before, after) + window.ScreenBounds().getPosition();
+    EXPECT_FALSE(moved.isEmpty()) << "the knob does not show the notches";
+
+    Wheel(knob.getCentre(), 3);
+    ASSERT_TRUE(PumpUntil([&] { return volume->getValue() < raised - 0.03f; }, 3000)) << volume->getValue();
+    EXPECT_NEAR(volume->getValue(), 0.5f, 0.01f) << "three notches down";
 }
 
 // The MOD page's Nebulo screen while a note is held with the Nebulo's LFOs running and its angle

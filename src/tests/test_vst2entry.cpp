@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -246,6 +248,95 @@ TEST_F(Vst2Entry, OpenPlayChunkAndClose)
 
     Call(e, effMainsChanged, 0, 0);
     Call(e, effClose);
+}
+
+// The parameter properties record as a host lays it out (opcode 56; the free VST2 header lacks
+// it). Ardour asks it first and names each parameter by its 64-character label.
+struct HostParameterProperties
+{
+    float stepFloat;
+    float smallStepFloat;
+    float largeStepFloat;
+    char label[64];
+    std::int32_t flags;
+    std::int32_t minInteger;
+    std::int32_t maxInteger;
+    std::int32_t stepInteger;
+    std::int32_t largeStepInteger;
+    char shortLabel[8];
+    std::int16_t displayIndex;
+    std::int16_t category;
+    std::int16_t numParametersInCategory;
+    std::int16_t reserved;
+    char categoryLabel[24];
+    char future[16];
+};
+constexpr int kEffGetParameterProperties = 56;
+constexpr std::int32_t kIsSwitch = 1;
+constexpr std::int32_t kUsesFloatStep = 4;
+
+// Every parameter answers its whole title in the record (the 8-byte name cut thousands of them to
+// a few dozen names), a short label, and the step of a stepped one; nothing beyond the record
+// is written.
+TEST_F(Vst2Entry, EveryParameterGivesTheHostItsWholeNameAndSteps)
+{
+    AEffect* e = OpenPlaying(mMain);
+    ASSERT_NE(e, nullptr);
+    ASSERT_GT(e->numParams, 1000);
+    std::set<std::string> labels;
+    std::map<std::string, HostParameterProperties> byLabel;
+    for (int i = 0; i < e->numParams; ++i)
+    {
+        struct
+        {
+            HostParameterProperties record;
+            unsigned char guard[32];
+        } buffer;
+        std::memset(&buffer, 0xa5, sizeof buffer);
+        ASSERT_EQ(Call(e, kEffGetParameterProperties, i, 0, &buffer.record), 1) << i;
+        for (const unsigned char byte : buffer.guard)
+            ASSERT_EQ(byte, 0xa5) << "written beyond the record, parameter " << i;
+        const HostParameterProperties& p = buffer.record;
+        ASSERT_NE(std::memchr(p.label, 0, sizeof p.label), nullptr) << i;
+        ASSERT_NE(std::memchr(p.shortLabel, 0, sizeof p.shortLabel), nullptr) << i;
+        const std::string label(p.label);
+        EXPECT_FALSE(label.empty()) << i;
+        char name[9] = {};
+        Call(e, effGetParamName, i, 0, name);
+        EXPECT_EQ(label.substr(0, 7), name) << "the short name is the label's start, parameter " << i;
+        labels.insert(label);
+        byLabel.emplace(label, p);
+    }
+    EXPECT_GT(labels.size(), static_cast<std::size_t>(e->numParams) * 9 / 10);
+
+    struct Case
+    {
+        const char* label;
+        std::int32_t flags;
+        float step;
+    };
+    for (const Case& c : {Case{"Upper Filter Cutoff", 0, 0.0f}, Case{"Upper Filter Resonance", 0, 0.0f},
+                          Case{"Upper Osc 2 Sync", kIsSwitch | kUsesFloatStep, 1.0f},
+                          Case{"Upper Osc 1 Wave", kUsesFloatStep, 1.0f / 3.0f}, Case{"Volume", 0, 0.0f}})
+    {
+        SCOPED_TRACE(c.label);
+        const auto found = byLabel.find(c.label);
+        ASSERT_NE(found, byLabel.end());
+        const HostParameterProperties& p = found->second;
+        EXPECT_EQ(p.flags & (kIsSwitch | kUsesFloatStep), c.flags);
+        EXPECT_FLOAT_EQ(p.stepFloat, c.step);
+        EXPECT_FLOAT_EQ(p.largeStepFloat, c.step);
+        EXPECT_EQ(p.minInteger, 0);
+        EXPECT_EQ(p.maxInteger, 0);
+    }
+    // Out of range: no answer, nothing written.
+    HostParameterProperties untouched{};
+    std::memset(&untouched, 0x5a, sizeof untouched);
+    EXPECT_EQ(Call(e, kEffGetParameterProperties, e->numParams, 0, &untouched), 0);
+    EXPECT_EQ(static_cast<unsigned char>(untouched.label[0]), 0x5a);
+    EXPECT_EQ(Call(e, kEffGetParameterProperties, -1, 0, &untouched), 0);
+    EXPECT_EQ(Call(e, kEffGetParameterProperties, 0, 0, nullptr), 0);
+    Close(e);
 }
 
 // A host that sets a chunk reads the chunk's values back at once (Ardour does so as it loads a

@@ -88,7 +88,8 @@ public:
 
     // Resolutions and root size.
     bool BuildResolutionsNode(const XmlNode* element);
-    std::vector<UIResolution> GetResolutions() const { return mContext.mResolutions; }
+    // The resolutions offered to the user (a product may leave out those its screen cannot hold).
+    virtual std::vector<UIResolution> GetResolutions() const { return mContext.mResolutions; }
     void ChooseResolutionForScreen(int availableWidth, int availableHeight, float displayScale);
     virtual void SetResolution(const std::string& name);
     virtual void UpdateRootCompSize();

@@ -197,8 +197,8 @@ void NebuloScreen::Paint(juce::Graphics& graphics)
     };
     // The baseline sits clear of the axis line: its half thickness, the font's descent and a gap.
     const float lift = 2.0f + font.getDescent() + 0.15f * font.getHeight();
-    for (const Label& label : {Label{"lfo 1 +", r - q, a}, Label{"lfo 2 +", r - q, a - kHalfPi}, Label{"-", -r, a},
-                               Label{"-", -r, a - kHalfPi}})
+    for (const Label& label : {Label{"LFO 1 +", r - q, a}, Label{"LFO 2 +", r - q, a - kHalfPi}, Label{"LFO 1 -", -r, a},
+                               Label{"LFO 2 -", -r, a - kHalfPi}})
     {
         const juce::Graphics::ScopedSaveState saved(graphics);
         graphics.addTransform(

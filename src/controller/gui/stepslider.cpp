@@ -99,4 +99,19 @@ void StepSlider::onSmartComponentMouseDrag(SmartComponent* /*child*/, const juce
     mouseDrag(event.getEventRelativeTo(this));
 }
 
+void StepSlider::onSmartComponentMouseEnter(SmartComponent* /*child*/, const juce::MouseEvent& event)
+{
+    mouseEnter(event.getEventRelativeTo(this));
+}
+
+void StepSlider::onSmartComponentMouseMove(SmartComponent* /*child*/, const juce::MouseEvent& event)
+{
+    mouseMove(event.getEventRelativeTo(this));
+}
+
+void StepSlider::onSmartComponentMouseExit(SmartComponent* /*child*/, const juce::MouseEvent& event)
+{
+    mouseExit(event.getEventRelativeTo(this));
+}
+
 } // namespace Velmora::Halx

@@ -40,6 +40,10 @@ public:
     void onSmartComponentClicked(JuceVelmoraLib::SmartComponent* child, const juce::MouseEvent& event) override;
     void onSmartComponentMouseUp(JuceVelmoraLib::SmartComponent* child, const juce::MouseEvent& event) override;
     void onSmartComponentMouseDrag(JuceVelmoraLib::SmartComponent* child, const juce::MouseEvent& event) override;
+    // The pointer over a step is over the slider: its read-out shows the length.
+    void onSmartComponentMouseEnter(JuceVelmoraLib::SmartComponent* child, const juce::MouseEvent& event) override;
+    void onSmartComponentMouseMove(JuceVelmoraLib::SmartComponent* child, const juce::MouseEvent& event) override;
+    void onSmartComponentMouseExit(JuceVelmoraLib::SmartComponent* child, const juce::MouseEvent& event) override;
 
     // The outline of the current value in the slider's coordinates; empty when the index is no step.
     juce::Rectangle<float> GetOutline();

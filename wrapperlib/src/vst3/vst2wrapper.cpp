@@ -42,6 +42,56 @@ void CopyText(void* target, const std::string& text, std::size_t width)
     out[n] = '\0';
 }
 
+// The host's parameter properties record (opcode 56, which the free VST2 header lacks): hosts
+// such as Ardour ask it before the 8-byte name and take its 64-character label.
+constexpr int kEffGetParameterProperties = 56;
+
+struct ParameterProperties
+{
+    float mStepFloat;
+    float mSmallStepFloat;
+    float mLargeStepFloat;
+    char mLabel[64];
+    std::int32_t mFlags;
+    std::int32_t mMinInteger;
+    std::int32_t mMaxInteger;
+    std::int32_t mStepInteger;
+    std::int32_t mLargeStepInteger;
+    char mShortLabel[8];
+    std::int16_t mDisplayIndex;
+    std::int16_t mCategory;
+    std::int16_t mParametersInCategory;
+    std::int16_t mReserved;
+    char mCategoryLabel[24];
+    char mFuture[16];
+};
+static_assert(sizeof(ParameterProperties) == 152, "the host's record layout");
+
+// Flags of the record.
+constexpr std::int32_t kParameterIsSwitch = 1 << 0;
+constexpr std::int32_t kParameterUsesFloatStep = 1 << 2;
+
+// The record of a VST3 parameter: its whole title, a short title, and for a stepped parameter
+// its step on the host's 0..1 scale (a switch when it has two values).
+void FillProperties(const ParameterInfo& info, ParameterProperties& properties)
+{
+    std::memset(&properties, 0, sizeof properties);
+    CopyText(properties.mLabel, ToAscii(info.title), sizeof properties.mLabel);
+    const std::string shortTitle = ToAscii(info.shortTitle);
+    CopyText(properties.mShortLabel, shortTitle.empty() ? ToAscii(info.title) : shortTitle,
+             sizeof properties.mShortLabel);
+    if (info.stepCount == 1)
+        properties.mFlags |= kParameterIsSwitch;
+    if (info.stepCount > 0)
+    {
+        const float step = 1.0f / static_cast<float>(info.stepCount);
+        properties.mStepFloat = step;
+        properties.mSmallStepFloat = step;
+        properties.mLargeStepFloat = step;
+        properties.mFlags |= kParameterUsesFloatStep;
+    }
+}
+
 // A read-only or growable memory stream for chunks.
 class ChunkStream : public IBStream
 {
@@ -725,6 +775,15 @@ std::intptr_t Vst2Wrapper::dispatcher(int opcode, int index, std::intptr_t value
     case effGetParamName:
         CopyText(ptr, paramTitle(index), 8);
         return 0;
+    case kEffGetParameterProperties:
+    {
+        ParameterInfo info{};
+        if (ptr == nullptr || mController == nullptr || index < 0 || index >= static_cast<int>(mParamIds.size()) ||
+            mController->getParameterInfo(index, info) != kResultOk)
+            return 0;
+        FillProperties(info, *static_cast<ParameterProperties*>(ptr));
+        return 1;
+    }
     case effGetParamLabel:
     {
         ParameterInfo info{};

@@ -511,6 +511,17 @@ TEST_F(MidiGuiTest, DeletingAsksThenTheConfigThatBecomesCurrentIsSent)
     EXPECT_FALSE(mManager.ExistsMIDIConfig("A"));
     EXPECT_EQ(mManager.GetCurrentMIDIConfigName(), "B");
     EXPECT_EQ(Records(), "{7,-1,-1,0,1,0} {8,-1,-1,0,1,0} {-1,-1,-1,0,1,0} {9,2,3,0,1,0} ");
+    // It says what it did: the config gone, the assignments released, the config current now.
+    EXPECT_TRUE(mPopup->isVisible());
+    EXPECT_EQ(mPopup->GetTitleButton()->GetText(), "Delete Current Config");
+    EXPECT_EQ(mPopup->GetMessage()->GetText(),
+              "\"A\" is deleted and its 2 controller assignments are released. The current config is now \"B\", with "
+              "1 controller assignment.");
+    EXPECT_EQ(mPopup->GetButton(0)->GetText(), "Ok");
+    EXPECT_FALSE(mPopup->GetButton(1)->isVisible());
+    Press(mPopup->GetButton(0));
+    EXPECT_FALSE(mPopup->isVisible());
+    EXPECT_TRUE(mManager.ExistsMIDIConfig("B"));
 }
 
 TEST_F(MidiGuiTest, ExportWritesOneNamedConfigAndAFailedWriteKeepsTheOldFile)

@@ -1,7 +1,8 @@
 #include "jucevelmoralib/src/widgets/containers/aboutpanel.h"
 
+// The build gives the plug-in's version (the one its class info carries).
 #ifndef HALX_VERSION_TEXT
-#define HALX_VERSION_TEXT "3.0.0.0"
+#error "HALX_VERSION_TEXT is given by the build"
 #endif
 
 namespace Velmora::JuceVelmoraLib {

@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/widgets/labels/hoverableslider.h"
 #include "jucevelmoralib/src/widgets/labels/messagemanager.h"
 #include "jucevelmoralib/src/widgets/labels/paramlabel.h"
+#include "jucevelmoralib/src/widgets/labels/paramnamedisplay.h"
 #include "jucevelmoralib/src/widgets/labels/spinner.h"
 #include "jucevelmoralib/src/widgets/labels/textbox.h"
 #include "jucevelmoralib/src/widgets/labels/tooltip.h"
@@ -13,6 +14,7 @@ namespace Velmora::JuceVelmoraLib {
 void RegisterLabelWidgets(DirovirarizOV::ComponentRegistry& registry)
 {
     registry.Register("param-label", &ParamLabel::Create);
+    registry.Register(ParamNameDisplay::kElementName, &ParamNameDisplay::Create);
     registry.Register("hoverable_knob", &HoverableSlider::Create);
     registry.Register("spinner", &Spinner::Create);
     registry.Register(DirovirarizOV::ComponentRegistry::kMessageManager, &MessageManager::Create);

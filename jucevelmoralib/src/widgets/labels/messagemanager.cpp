@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/widgets/containers/atoplevelcomponent.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace Velmora::JuceVelmoraLib {
@@ -149,9 +150,9 @@ void MessageManager::SetText(const std::string& text)
         mWindow->SetText(text);
         mWindow->repaint();
     }
-    if (mNotification->GetText() == text)
+    if (text == mShownFrom)
         return;
-    mNotification->SetText(text);
+    mShownFrom = text;
     const float b = GetFont().getHeight();
     const float c = mParent != nullptr ? static_cast<float>(mParent->getWidth()) * mFontRatio : 0.0f;
     if (b > 0.0f)
@@ -162,8 +163,27 @@ void MessageManager::SetText(const std::string& text)
                                  static_cast<int>(static_cast<float>(getWidth()) * k),
                                  static_cast<int>(static_cast<float>(getHeight()) * k));
     }
-    mNotification->SetFont(FontToFit(GetFont().withHeight(std::clamp(c, 0.1f, 10000.0f))));
+    const juce::Font font = GetFont().withHeight(std::clamp(c, 0.1f, 10000.0f));
+    mNotification->SetText(ShortenedToFit(text, font));
+    mNotification->SetFont(FontToFit(font));
     mNotification->repaint();
+}
+
+std::string MessageManager::ShortenedToFit(const std::string& text, const juce::Font& font) const
+{
+    const float room = static_cast<float>(mNotification->getWidth()) * 0.96f;
+    const std::size_t colon = text.find(": ");
+    if (room <= 0.0f || colon == std::string::npos)
+        return text;
+    std::string name = text.substr(0, colon);
+    const std::string rest = text.substr(colon);
+    const auto fits = [&] { return font.getStringWidthFloat(ToJuceString(name + rest)) <= room; };
+    // A word followed by a number stays with it ("Param 7", "Step 3 Glide").
+    for (std::size_t blank = name.find(' ');
+         !fits() && blank != std::string::npos && !std::isdigit(static_cast<unsigned char>(name[blank + 1]));
+         blank = name.find(' '))
+        name.erase(0, blank + 1);
+    return name + rest;
 }
 
 void MessageManager::ShowMessageWindow(const std::string& text)

@@ -53,8 +53,14 @@ protected:
     void ApplyNotificationFontHeight();
     // The font, made smaller when the notification's text would not fit its width.
     juce::Font FontToFit(juce::Font font) const;
+    // "Name: value" too wide for the field at the font: the name loses its first words ("Upper
+    // Filter Cutoff" becomes "Filter Cutoff", then "Cutoff") until the text fits, one is left or
+    // the next word is a number that needs it ("Step 3").
+    std::string ShortenedToFit(const std::string& text, const juce::Font& font) const;
 
     float mFontRatio = 0.0f;
+    // The text last given to SetText, before it was shortened to fit.
+    std::string mShownFrom;
     std::unique_ptr<ATopLevelComponent> mWindow;
     std::unique_ptr<SmartComponent> mNotification;
     SmartComponent* mParent = nullptr; // not owned

@@ -31,6 +31,23 @@ juce::TextEditor* FindTextEditor(juce::Component* component)
     return nullptr;
 }
 
+// The assigned cells of a configuration, pitch bend and aftertouch included.
+int AssignedCount(const MidiConfigRecord& record)
+{
+    int count = 0;
+    for (std::int32_t controller = 0; controller < kNbControllersPerChannel; ++controller)
+        for (std::int32_t channel = 0; channel < kNbChannels; ++channel)
+            count += record.Cell(controller, channel).IsAssigned() ? 1 : 0;
+    return count;
+}
+
+std::string Assignments(int count)
+{
+    if (count == 0)
+        return "no controller assignment";
+    return std::to_string(count) + (count == 1 ? " controller assignment" : " controller assignments");
+}
+
 } // namespace
 
 // ---- seams ------------------------------------------------------------------------------------
@@ -423,10 +440,22 @@ void VelmoraToolbarMidiConfig::DeleteCurrentConfig()
 {
     if (mManager == nullptr)
         return;
+    const std::string deleted = mManager->GetCurrentMIDIConfigName();
+    const int released = AssignedCount(mManager->GetCurrentMIDIConfig());
     ClearProcessorAssignments();
-    mManager->DeleteMIDIConfig(mManager->GetCurrentMIDIConfigName());
+    mManager->DeleteMIDIConfig(deleted);
     // The audio side learns the configuration that is current now.
     PublishCurrentConfig();
+    // What changed for the controllers, said where the question was asked.
+    if (mMessagePopup == nullptr)
+        return;
+    const std::string current = mManager->GetCurrentMIDIConfigName();
+    mMessagePopup->Reset();
+    mMessagePopup->SetTitle("Delete Current Config");
+    mMessagePopup->SetMessage("\"" + deleted + "\" is deleted and its " + Assignments(released) +
+                              (released == 1 ? " is" : " are") + " released. The current config is now \"" + current +
+                              "\", with " + Assignments(AssignedCount(mManager->GetCurrentMIDIConfig())) + ".");
+    mMessagePopup->OpenComponent(std::string());
 }
 
 void VelmoraToolbarMidiConfig::SendRecord(const MidiAssignmentMessage& message)

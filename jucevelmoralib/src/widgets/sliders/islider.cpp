@@ -553,6 +553,16 @@ void ISlider::mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWhe
         const float o = mWheelOffset - wheel.deltaY * 20.0f;
         if (!std::isfinite(o))
             return;
+        // The first notch since the pointer came in measures from where the offset stood, so it
+        // moves the value as much as the next ones do.
+        const std::uint32_t id = GetMainParamId();
+        if (id != mDraggedParamId)
+        {
+            mDraggedParamId = id;
+            mGuiOldValueNormalized = GetNormalizedValue(id);
+            const juce::Point<int> origin = localPointToGlobal(juce::Point<int>(0, juce::roundToInt(mWheelOffset)));
+            mDragOrigin = static_cast<float>(mOrientation == 0 ? origin.x : origin.y);
+        }
         const juce::MouseEvent made(event.source, juce::Point<float>(0.0f, static_cast<float>(juce::roundToInt(o))),
                                     event.mods, event.pressure, event.orientation, event.rotation, event.tiltX,
                                     event.tiltY, this, this, event.eventTime, juce::Point<float>(),

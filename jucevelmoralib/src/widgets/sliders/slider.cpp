@@ -142,6 +142,8 @@ void Slider::GetSliderAttribute(const XmlNode* node, const XmlNode* style, UIBui
     boolean("circular", attributes.mCircular);
     boolean("fine-tune", attributes.mFineTune);
     boolean("follow-mouse", attributes.mFollowMouse);
+    boolean("use-wheel", attributes.mUseWheel);
+    boolean("discrete-wheel", attributes.mDiscreteWheel);
     if (const XmlAttribute* a = attr("show-ghost"))
         attributes.mShowGhost = XmlTools::ReadBoolAttributeWithConstants(a, nodeName, context.mNumberConstants);
 
@@ -228,6 +230,8 @@ Slider::Slider(const std::string& name, const SliderAttributes& attributes, IPar
     , mOrigin(attributes.mOrigin)
     , mCroppingMin(attributes.mCroppingMin)
     , mCroppingMax(attributes.mCroppingMax)
+    , mUseWheel(attributes.mUseWheel)
+    , mDiscreteWheel(attributes.mDiscreteWheel)
     , mShowGhost(attributes.mShowGhost)
     , mInnerWidth(attributes.mInnerWidth)
     , mShiftPx(attributes.mShiftPx)
@@ -448,6 +452,11 @@ std::string Slider::GetValueAsText(std::uint32_t paramId)
     return mMapping.FormatValue(y, FineTuneRemainder(y) != 0.0f);
 }
 
+std::string Slider::GetValueText(std::uint32_t paramId)
+{
+    return mValueTextFunction ? mValueTextFunction(paramId) : IViewControlled::GetValueText(paramId);
+}
+
 bool Slider::GetSignalLazily(const std::string& name)
 {
     if (name == "ValueScaledChanged")
@@ -556,6 +565,48 @@ void Slider::mouseUp(const juce::MouseEvent& event)
         mResetTimer.mReleaseValue = GetQuantizedValue();
         if (resetTime > 0)
             mResetTimer.startTimer(std::min(resetTime, 10));
+    });
+}
+
+void Slider::mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    Guarded("Slider::mouseWheelMove", [&] {
+        if (!IsEnabledWithAncestors() || wheel.isInertial)
+            return;
+        // A slider whose drags another widget makes (a step of a step row) still takes the wheel.
+        if (!mUseWheel || IsMidiLearnShowing() || mOpenEdit != nullptr)
+        {
+            SmartComponent::mouseWheelMove(event, wheel);
+            return;
+        }
+        const float delta = wheel.deltaY != 0.0f ? wheel.deltaY : (IsHorizontalGroup(mKind) ? -wheel.deltaX : wheel.deltaX);
+        if (delta == 0.0f || !std::isfinite(delta))
+            return;
+        IParameterController* controller = Active();
+        const float current = GetQuantizedValue();
+        float value = current;
+        if (mDiscreteWheel && controller->IsDiscrete())
+        {
+            const int n = controller->GetNbDiscreteValues();
+            if (n < 2)
+                return;
+            const float step = 1.0f / static_cast<float>(n - 1);
+            const int index = static_cast<int>(std::lround(current / step)) + (delta > 0.0f ? 1 : -1);
+            value = static_cast<float>(std::clamp(index, 0, n - 1)) * step;
+        }
+        else
+        {
+            // Carried on from the unrounded value while the parameter shows where it left it.
+            if (!(mWheelValue >= 0.0f) || std::fabs(mWheelShown - current) > 1e-6f)
+                mWheelValue = current;
+            mWheelValue = std::clamp(mWheelValue + delta * 20.0f / GetDragSensitivity(event), 0.0f, 1.0f);
+            value = mWheelValue;
+        }
+        controller->BeginEdit();
+        mFineTuneRemainder = FineTuneRemainder(mMapping.NormalizedToValue(current));
+        SetValueFromView(value);
+        controller->EndEdit();
+        mWheelShown = GetQuantizedValue();
     });
 }
 

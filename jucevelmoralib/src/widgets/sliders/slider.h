@@ -15,6 +15,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -55,6 +56,10 @@ struct SliderAttributes
     int mShiftPx = 0;
     int mCroppingMin = 0;
     int mCroppingMax = 0;
+    // "use-wheel": the wheel moves the value (20 pixels of drag a unit of wheel travel);
+    // "discrete-wheel": a stepped parameter moves one step a wheel event.
+    bool mUseWheel = false;
+    bool mDiscreteWheel = false;
 };
 
 class Slider;
@@ -108,6 +113,8 @@ public:
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
     void mouseDoubleClick(const juce::MouseEvent& event) override;
+    // With "use-wheel", each wheel event is an edit of its own; without, the parent gets it.
+    void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     bool hitTest(int x, int y) override;
     void inputAttemptWhenModal() override;
 
@@ -122,6 +129,11 @@ public:
     void UpdateViewFromModel(std::uint32_t paramId) override;
     virtual void UpdateSecondaryValue(std::uint32_t paramId, float value);
     std::string GetValueAsText(std::uint32_t paramId) override;
+    // The read-out's value text: the text function's when one is set, else the parameter's.
+    std::string GetValueText(std::uint32_t paramId) override;
+    // A product's own read-out text for the slider's values (a rate knob naming a note value).
+    using ValueTextFunction = std::function<std::string(std::uint32_t paramId)>;
+    void SetValueTextFunction(ValueTextFunction function) { mValueTextFunction = std::move(function); }
 
     // ---- kind 7 editor ----
     void ShowTextEditor(bool show);
@@ -198,6 +210,12 @@ protected:
     int mFrame = 1;
     int mCroppingMin = 0;
     int mCroppingMax = 0;
+    bool mUseWheel = false;
+    bool mDiscreteWheel = false;
+    ValueTextFunction mValueTextFunction;
+    // The unrounded value the wheel moves on from while the parameter shows what it set last.
+    float mWheelValue = -1.0f;
+    float mWheelShown = -1.0f;
     std::unique_ptr<DirovirarizOV::SignalDoubleDouble> mValueScaledChanged;
     std::unique_ptr<juce::TextEditor> mTextEditor;
     juce::Colour mFocusedBgColour = kColourNotSet;

@@ -3,9 +3,11 @@
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/alookandfeel.h"
 #include "jucevelmoralib/src/velmoraimagemanager.h"
+#include "jucevelmoralib/src/widgets/labels/paramnamedisplay.h"
 #include "jucevelmoralib/src/widgets/screens/distortionscreen.h"
 #include "jucevelmoralib/src/widgets/screens/reverbscreen.h"
 #include "jucevelmoralib/src/widgets/steps/stepsequencer.h"
+#include "src/controller/gui/stepruler.h"
 #include "wrapperlib/src/velmoraprocessor/contentloader.h"
 
 namespace ProductGui {
@@ -120,6 +122,12 @@ bool ShowsWithoutEditing(Velmora::JuceVelmoraLib::SmartComponent& component)
     component.getInterceptsMouseClicks(clicks, childClicks);
     return !clicks || dynamic_cast<StepSequencer*>(&component) != nullptr ||
            dynamic_cast<DistortionScreen*>(&component) != nullptr || dynamic_cast<ReverbScreen*>(&component) != nullptr;
+}
+
+bool ShowsNoValue(Velmora::JuceVelmoraLib::SmartComponent& component)
+{
+    return dynamic_cast<Velmora::JuceVelmoraLib::ParamNameDisplay*>(&component) != nullptr ||
+           dynamic_cast<Velmora::Halx::StepRuler*>(&component) != nullptr;
 }
 
 } // namespace ProductGui

@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "src/controller/gui/halxuibuilder.h"
+#include "wrapperlib/src/params/baseparameter.h"
 #include "wrapperlib/src/params/parammappingmgr.h"
 #include "wrapperlib/tests/fakeparammanager.h"
 
@@ -25,6 +26,13 @@ class ProductParams : public WrapperTest::FakeParamManager
 public:
     std::uint32_t GetMidiLearnParamId() override { return Id("MIDI Assign"); }
     std::uint32_t GetMidiAssignmentParamId() override { return Id("ParamIdMidiAssignmentChanged"); }
+    // Renames the parameter as the edit controller does, so that views read the new name.
+    void SetParamTitle(std::uint32_t id, const std::string& title) override
+    {
+        FakeParamManager::SetParamTitle(id, title);
+        if (auto* parameter = dynamic_cast<Velmora::WrapperLib::BaseParameter*>(GetParamInterface(id)))
+            parameter->SetName(title);
+    }
 };
 
 class ProductBuilder : public Velmora::Halx::HalxUIBuilder
@@ -80,5 +88,9 @@ private:
 // through (the LFO's wave), or it frames controls that edit them (the step row's sliders) or
 // draws what a knob edits (the effect screens).
 bool ShowsWithoutEditing(Velmora::JuceVelmoraLib::SmartComponent& component);
+
+// A view bound to parameters that shows none of their values: it names them (an effect knob's
+// label) or lays itself out by one (the step ruler by the quantize); its own tests follow it.
+bool ShowsNoValue(Velmora::JuceVelmoraLib::SmartComponent& component);
 
 } // namespace ProductGui

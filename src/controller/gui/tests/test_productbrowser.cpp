@@ -11,6 +11,8 @@
 #include "jucevelmoralib/src/presetbrowser/screens/presetbrowserpanel.h"
 #include "jucevelmoralib/src/presetbrowser/screens/presetbrowserresultlist.h"
 #include "jucevelmoralib/src/presetbrowser/screens/presetinfoviewer.h"
+#include "jucevelmoralib/src/presetbrowser/screens/toolbarseams.h"
+#include "jucevelmoralib/src/dirovirarizov/rootviews.h"
 #include "jucevelmoralib/src/presetbrowser/tests/browserpaneltestsupport.h"
 #include "jucevelmoralib/src/soundstore/screens/packinfoviewer.h"
 #include "jucevelmoralib/src/soundstore/screens/purchasablepacksfilter.h"
@@ -98,6 +100,70 @@ TEST_F(ProductBrowserTest, ResultListFollowsTheGuiSize)
 
 using BrowserPanelTest::Click;
 using BrowserPanelTest::ItemNamed;
+
+// The "Resize Window" items of the settings menu.
+std::vector<std::pair<int, std::string>> SizeItems(const juce::PopupMenu& menu)
+{
+    std::vector<std::pair<int, std::string>> items;
+    for (juce::PopupMenu::MenuItemIterator it(menu, false); it.next();)
+        if (it.getItem().text == "Resize Window" && it.getItem().subMenu != nullptr)
+            for (juce::PopupMenu::MenuItemIterator size(*it.getItem().subMenu, false); size.next();)
+                items.emplace_back(size.getItem().itemID, size.getItem().text.toStdString());
+    return items;
+}
+
+// The settings menu of an editor's view offers the GUI sizes that its screen holds, and the one
+// picked is the one the editor takes.
+TEST_F(ProductBrowserTest, TheSettingsMenuOffersOnlyTheGuiSizesTheScreenHolds)
+{
+    auto& provider = ViewComp::UserAreaProvider();
+    const auto saved = provider;
+    juce::Rectangle<int> screen(0, 0, 1920, 1080);
+    provider = [&](juce::Point<int>) { return screen; };
+    mBuild.mBuilder.reset();
+    mBuild.mRoot = std::make_unique<ViewComp>("root");
+    mBuild.mRoot->setSize(2400, 1560);
+    mBuild.mBuilder = std::make_unique<ProductBuilder>(mBuild.mParams, mBuild.mMapping, mBuild.mRoot.get(), &mManager);
+    mBuild.mBuilder->SetBuildFlags(DirovirarizOV::UIBuilder::kBuildFlagStrictParamIds);
+    ASSERT_TRUE(mBuild.Build(GuiFile())) << mBuild.mBuilder->GetLastError();
+    SmartComponent* button = mBuild.mBuilder->FindComponent("Toolbar_Settings_Button");
+    ASSERT_NE(button, nullptr);
+
+    PresetScreenSeams& seams = PresetScreenSeams::Get();
+    std::vector<std::pair<int, std::string>> offered;
+    int choice = 0;
+    seams.showMenu = [&](const juce::PopupMenu& menu, juce::Component*, PresetScreenSeams::MenuDone done) {
+        offered = SizeItems(menu);
+        done(choice);
+    };
+    struct Case
+    {
+        int width, height;
+        std::vector<std::string> sizes;
+    };
+    for (const Case& c : {Case{1920, 1080, {"85%", "100%", "125%"}}, Case{1366, 768, {"85%"}},
+                          Case{2560, 1440, {"85%", "100%", "125%", "150%"}},
+                          Case{3840, 2160, {"85%", "100%", "125%", "150%", "200%"}}, Case{800, 600, {"85%"}}})
+    {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        screen = {0, 0, c.width, c.height};
+        choice = 0;
+        Click(*button);
+        std::vector<std::string> names;
+        for (const auto& item : offered)
+            names.push_back(item.second);
+        EXPECT_EQ(names, c.sizes);
+        // The largest offered, picked: the editor takes it.
+        ASSERT_FALSE(offered.empty());
+        choice = offered.back().first;
+        Click(*button);
+        EXPECT_EQ(mBuild.mBuilder->GetContext().mCurrentResolution, c.sizes.back());
+    }
+    seams = PresetScreenSeams::Defaults();
+    mBuild.mBuilder.reset();
+    mBuild.mRoot.reset();
+    provider = saved;
+}
 
 TEST_F(ProductBrowserTest, TheFilterColumnsNarrowTheListAndThePlaylistsOpen)
 {

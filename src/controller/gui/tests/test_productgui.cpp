@@ -22,17 +22,21 @@
 #include "jucevelmoralib/src/widgets/points/draggablepoint.h"
 #include "jucevelmoralib/src/widgets/screens/distortionscreen.h"
 #include "jucevelmoralib/src/widgets/screens/reverbscreen.h"
+#include "jucevelmoralib/src/widgets/sliders/islider.h"
 #include "jucevelmoralib/src/widgets/sliders/slider.h"
 #include "jucevelmoralib/src/widgets/sliders/imageslider.h"
 #include "jucevelmoralib/src/widgets/sliders/slidercomposer.h"
 #include "jucevelmoralib/src/widgets/sliders/withmagnetism.h"
 #include "jucevelmoralib/src/widgets/keyboards/softkeyboard.h"
+#include "jucevelmoralib/src/widgets/rulers/syncedtimeruler.h"
 #include "jucevelmoralib/src/widgets/steps/stepsequencer.h"
 #include "jucevelmoralib/src/widgets/midi/toolbarmidiconfig.h"
 #include "src/controller/gui/halxuibuilder.h"
 #include "src/controller/gui/nebuloscreen.h"
 #include "src/controller/gui/stepslider.h"
 #include "src/controller/gui/support/productguibuild.h"
+#include "wrapperlib/src/actions/actionsxml.h"
+#include "wrapperlib/src/actions/iparamaction.h"
 #include "engine/src/parameters/unitcurves.h"
 
 #include <cmath>
@@ -225,6 +229,9 @@ TEST_F(ProductGuiDescriptionTest, EveryPageBuildsAndBindsParametersOfTheContents
     EXPECT_EQ(NameOf(keyboard->GetParamIdFromIdx(0)), "KeyboardNote37");
     EXPECT_NE(dynamic_cast<VelmoraToolbarMidiConfig*>(mBuilder->FindComponent("MidiConfig")), nullptr);
     EXPECT_NE(dynamic_cast<AboutPanel*>(mBuilder->FindComponent("About")), nullptr);
+    // The about box gives the version of the plug-in's class info.
+    ASSERT_NE(mBuilder->FindComponent("About_Version"), nullptr);
+    EXPECT_EQ(mBuilder->FindComponent("About_Version")->GetText(), "3.3.1.1782");
     auto* learn = dynamic_cast<IViewControlled*>(mBuilder->FindComponent("MidiLearn"));
     ASSERT_NE(learn, nullptr);
     EXPECT_EQ(NameOf(learn->GetParamIdFromIdx(0)), "MIDI Assign");
@@ -430,7 +437,8 @@ TEST_F(ProductGuiDescriptionTest, EveryControlEditsItsParameterAndFollowsTheHost
         if (auto* view = dynamic_cast<IViewControlled*>(root))
             controls.emplace_back(root, view);
         Walk(*root, [&](SmartComponent& child) {
-            if (auto* view = dynamic_cast<IViewControlled*>(&child); view != nullptr && !view->GetEntries().empty())
+            if (auto* view = dynamic_cast<IViewControlled*>(&child);
+                view != nullptr && !view->GetEntries().empty() && !ProductGui::ShowsNoValue(child))
                 controls.emplace_back(&child, view);
         });
     }
@@ -566,6 +574,143 @@ TEST_F(ProductGuiDescriptionTest, EveryControlEditsItsParameterAndFollowsTheHost
             mParams.Set("MIDI Assign", 0.0f);
     }
     EXPECT_EQ(edited, static_cast<int>(controls.size()));
+}
+
+// The mouse wheel over each knob and slider of every page, given to the window's peer as the
+// pointer gives it (JUCE finds the control under the pointer): each notch moves a stepped
+// parameter by one step and a continuous one by a small amount, the first notch after the
+// pointer came in as much as the next.
+TEST_F(ProductGuiDescriptionTest, EveryKnobAndSliderTakesTheMouseWheelOneStepANotch)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    juce::Component window;
+    window.setSize(mRoot->getWidth(), mRoot->getHeight());
+    window.addAndMakeVisible(*mRoot);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    const double until = juce::Time::getMillisecondCounterHiRes() + 5000.0;
+    while (!window.isShowing() && juce::Time::getMillisecondCounterHiRes() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    ASSERT_TRUE(window.isShowing());
+    juce::ComponentPeer* peer = window.getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+    juce::int64 time = juce::Time::currentTimeMillis();
+    // One notch of X's wheel buttons as JUCE reads them.
+    const auto notch = [&](juce::Point<float> at, float deltaY) {
+        juce::MouseWheelDetails wheel{};
+        wheel.deltaY = deltaY;
+        peer->handleMouseWheel(mouse, at, ++time, wheel);
+    };
+    const float kNotch = 50.0f / 256.0f;
+
+    int tried = 0;
+    for (const std::string& page : {std::string("PageSynth"), std::string("PageMod"), std::string("PageSeq"),
+                                    std::string("PageFx"), std::string("Wheels")})
+    {
+        if (page != "Wheels")
+            ShowOnly(page);
+        // The knobs and faders, the sliders of the features' compositions, the length bar.
+        std::vector<std::pair<SmartComponent*, IViewControlled*>> sliders;
+        Walk(*mBuilder->FindComponent(page), [&](SmartComponent& child) {
+            if (!child.isShowing())
+                return;
+            if (auto* slider = dynamic_cast<ISlider*>(&child))
+                sliders.emplace_back(&child, slider);
+            else if (auto* knob = dynamic_cast<Slider*>(&child))
+                sliders.emplace_back(&child, knob);
+        });
+        for (auto& [slider, view] : sliders)
+        {
+            const std::string name = slider->GetName();
+            SCOPED_TRACE(page + " " + name);
+            const std::uint32_t id = view->GetParamController(IViewControlled::kNoParam)->GetParamId();
+            const auto value = [&] { return mParams.mParams.at(id)->GetValue()->GetFloat(); };
+            // Away from the ends, so that either way has room, and from a centre that holds.
+            const bool discrete = view->IsDiscrete(id);
+            const int n = discrete ? view->GetNbDiscreteValues(id) : 0;
+            mParams.SetParamFromX(2, id, Velmora::WrapperLib::ParamValue(discrete && n > 2 ? 1.0f / static_cast<float>(n - 1) : 0.3f));
+            // The pointer comes in from outside the control, as a hand's does.
+            const juce::Point<float> at = window.getLocalPoint(slider, slider->getLocalBounds().getCentre().toFloat());
+            peer->handleMouseEvent(mouse, {1.0f, 1.0f}, {}, 0.0f, 0.0f, ++time);
+            peer->handleMouseEvent(mouse, at, {}, 0.0f, 0.0f, ++time);
+            for (const float way : {1.0f, 1.0f, -1.0f})
+            {
+                const float before = value();
+                notch(at, way * kNotch);
+                const float moved = value() - before;
+                if (discrete)
+                    EXPECT_NEAR(moved, way / static_cast<float>(n - 1), 1e-5f) << "a notch of " << way;
+                else
+                {
+                    EXPECT_GT(moved * way, 0.002f) << "a notch of " << way;
+                    EXPECT_LT(moved * way, 0.05f) << "a notch of " << way;
+                }
+            }
+            ++tried;
+        }
+    }
+    EXPECT_GT(tried, 100);
+    window.removeChildComponent(mRoot.get());
+}
+
+// With the product's parameter actions at work, each effect slot's knob labels name what the
+// chosen type's knobs do: after a type picked from the slot's menu, after a type the host or a
+// restored state sets, and back to the generic names with no effect.
+TEST_F(ProductGuiDescriptionTest, EffectKnobLabelsTakeTheNamesOfTheChosenType)
+{
+    Velmora::WrapperLib::ParamActionHost host(mParams, mParams.mProxy, nullptr);
+    Velmora::WrapperLib::SlotParamActions actions;
+    ASSERT_TRUE(Velmora::WrapperLib::ReadParamActionsFile(ResourcesFolder() + "/halcyonx_vst3_actions.xml", 0, host, 0,
+                                                          actions));
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    ShowOnly("PageFx");
+    const auto text = [&](const std::string& label) {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        SmartComponent* component = mBuilder->FindComponent(label);
+        return component != nullptr ? component->GetText() : std::string("(no ") + label + ")";
+    };
+    const auto pick = [&](const char* combo) {
+        auto* box = dynamic_cast<Combobox*>(mBuilder->FindComponent(combo));
+        ASSERT_NE(box, nullptr) << combo;
+        box->SetMenuRunner([](juce::PopupMenu& menu, const juce::PopupMenu::Options&) { return NextItemOf(menu); });
+        const juce::Point<float> centre = box->getLocalBounds().getCentre().toFloat();
+        box->mouseDown(WidgetTest::MouseAt(*box, centre.x, centre.y));
+        box->mouseUp(WidgetTest::MouseAt(*box, centre.x, centre.y));
+    };
+    for (int i = 1; i <= 10; ++i)
+    {
+        EXPECT_EQ(text("Ef1Pr" + std::to_string(i) + "L"), "Param " + std::to_string(i));
+        EXPECT_EQ(text("Ef2Pr" + std::to_string(i) + "L"), "Param " + std::to_string(i));
+    }
+    EXPECT_EQ(text("FX1P1L"), "Param 1");
+
+    // Picked from the menu: the type after "no effect", the chorus / flanger, and the chorus.
+    pick("Ef1Typ");
+    EXPECT_EQ(text("Ef1Pr1L"), "Delay");
+    EXPECT_EQ(text("Ef1Pr2L"), "Feedback");
+    EXPECT_EQ(text("Ef2Pr1L"), "Param 1") << "the other slot keeps its own type's names";
+    pick("FX1TypFx");
+    EXPECT_EQ(text("FX1P1L"), "Depth");
+    EXPECT_EQ(text("FX1P2L"), "Rate");
+    EXPECT_EQ(text("FX1P8L"), "Param 8") << "a knob the type leaves unused";
+
+    // Set from outside, as by the host or a restored state: the parametric EQ, the delay.
+    mParams.Set("PROG1_Ef1Typ", 3.0f / 5.0f);
+    EXPECT_EQ(text("Ef1Pr1L"), "LF Shelf Cutoff");
+    EXPECT_EQ(text("Ef1Pr2L"), "LF Shelf Gain");
+    mParams.Set("FX1Typ", 2.0f / 4.0f);
+    EXPECT_EQ(text("FX1P1L"), "Time 1");
+    EXPECT_EQ(text("FX1P3L"), "Cross Feedback 1");
+    mParams.Set("PROG1_Ef2Typ", 4.0f / 5.0f);
+    EXPECT_EQ(text("Ef2Pr1L"), "Sweep Start");
+
+    const juce::Image image = PaintRoot(1200, 780, 0.5f);
+    WidgetTest::SaveReference(image, "gui-fx-names.png");
+
+    mParams.Set("PROG1_Ef1Typ", 0.0f);
+    EXPECT_EQ(text("Ef1Pr1L"), "Param 1");
+    EXPECT_EQ(text("Ef1Pr2L"), "Param 2");
 }
 
 // The bar and beat ruler over the step row: seen through a window the width of the steps, its
@@ -835,6 +980,117 @@ TEST_F(ProductGuiDescriptionTest, TheReadOutShowsTheValueOfTheControlUnderThePoi
     EXPECT_NE(notification->GetText(), before) << "the value while dragging";
     knob->mouseUp(WidgetTest::MouseAt(*knob, centre.x, centre.y));
     knob->mouseExit(WidgetTest::MouseAt(*knob, centre.x, centre.y));
+}
+
+// The read-outs say what plays: the sequencer's step and the arpeggiator's synced rate as note
+// values, the sequencer's rate in BPM (the host's tempo with sync on), the Nebulo angle in
+// degrees, the length bar's value over any of its steps, each glide pad as the glide of its step;
+// a long name loses its first words before its text is made smaller.
+TEST_F(ProductGuiDescriptionTest, ReadOutsNameWhatPlays)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    auto* readOut = dynamic_cast<MessageManager*>(mBuilder->FindComponent("Message Manager"));
+    ASSERT_NE(readOut, nullptr);
+    SmartComponent* notification = readOut->GetNotification();
+    const auto hover = [&](const std::string& name) {
+        SmartComponent* control = mBuilder->FindComponent(name);
+        EXPECT_NE(control, nullptr) << name;
+        if (control == nullptr)
+            return std::string();
+        const juce::Point<float> centre = control->getLocalBounds().getCentre().toFloat();
+        control->mouseEnter(WidgetTest::MouseAt(*control, centre.x, centre.y, {}));
+        control->mouseMove(WidgetTest::MouseAt(*control, centre.x, centre.y, {}));
+        const std::string shown = notification->isVisible() ? notification->GetText() : std::string();
+        control->mouseExit(WidgetTest::MouseAt(*control, centre.x, centre.y, {}));
+        return shown;
+    };
+    struct Case
+    {
+        const char* why;
+        std::vector<std::pair<const char*, float>> set;
+        const char* page;
+        const char* control;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"a step a beat", {{"PROG1_SeqQ", 4.0f / 128.0f}}, "PageSeq", "SeqQ", "Quantize: 1/4 note"},
+        {"four steps a beat", {{"PROG1_SeqQ", 16.0f / 128.0f}}, "PageSeq", "SeqQ", ": 1/16 note"},
+        {"stopped", {{"PROG1_SeqQ", 0.0f}}, "PageSeq", "SeqQ", ": Off"},
+        {"the rate's own tempo", {{"PROG1_SeqSync", 0.0f}, {"PROG1_SeqRate", 0.5f}}, "PageSeq", "SeqRate",
+         "Rate: 120.00 BPM"},
+        {"the host's tempo", {{"PROG1_SeqSync", 1.0f}}, "PageSeq", "SeqRate", "Rate: host tempo"},
+        {"free", {{"ArpSync", 0.0f}, {"ArpRate", 0.7f}}, "PageSeq", "ArpRate", "Rate: 70"},
+        {"five steps a beat", {{"ArpSync", 1.0f}, {"ArpRate", 0.7f}}, "PageSeq", "ArpRate", "Rate: 1/20 note"},
+        {"two a beat", {{"ArpSync", 1.0f}, {"ArpRate", 0.5f}}, "PageSeq", "ArpRate", ": 1/8 note"},
+        {"one every three beats", {{"ArpSync", 1.0f}, {"ArpRate", 0.33f}}, "PageSeq", "ArpRate", ": 3/4 note"},
+        {"one every two bars", {{"ArpSync", 1.0f}, {"ArpRate", 0.0f}}, "PageSeq", "ArpRate", ": 2/1 note"},
+        {"an angle", {{"PROG1_NebAng", 0.25f}}, "PageMod", "NebAng", "Angle: 90.00\u00b0"},
+        {"the length over a step", {{"PROG1_SeqLen", 15.0f / 31.0f}}, "PageSeq", "SeqLenStep4", "Length: 16"},
+        {"a glide pad", {}, "PageSeq", "SeqG3", "Step 3 Glide: "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        for (const auto& [name, value] : c.set)
+            mParams.Set(name, value);
+        ShowOnly(c.page);
+        const std::string shown = hover(c.control);
+        EXPECT_NE(shown.find(c.shows), std::string::npos) << c.control << " shows \"" << shown << "\"";
+    }
+
+    // A name too long for the field: its first words go before the text is made smaller.
+    ShowOnly("PageSynth");
+    hover("Volume");
+    const float full = notification->GetFont().getHeight();
+    mParams.Set("PROG1_LpfCut", 0.9f);
+    const std::string cutoff = hover("LpfCut");
+    EXPECT_EQ(cutoff.rfind("Upper", 0), std::string::npos) << cutoff;
+    EXPECT_NE(cutoff.find("Cutoff: "), std::string::npos) << cutoff;
+    EXPECT_NE(cutoff.find(" Hz"), std::string::npos) << cutoff;
+    const std::string whole = "Upper Filter " + cutoff.substr(cutoff.find("Cutoff: "));
+    const float room = static_cast<float>(notification->getWidth()) * 0.96f;
+    const float wholeHeight =
+        std::max(full * 0.5f, full * room / notification->GetFont().withHeight(full).getStringWidthFloat(whole));
+    EXPECT_GT(notification->GetFont().getHeight(), wholeHeight * 1.15f) << cutoff;
+    // Seen while the pointer stays on the knob.
+    SmartComponent* knob = mBuilder->FindComponent("LpfCut");
+    knob->mouseEnter(WidgetTest::MouseAt(*knob, 10.0f, 10.0f, {}));
+    knob->mouseMove(WidgetTest::MouseAt(*knob, 10.0f, 10.0f, {}));
+    const juce::Image image = PaintRoot(2400, 1560, 1.0f);
+    WidgetTest::SaveReference(image.getClippedImage({1800, 20, 340, 68}), "gui-readout-cutoff.png");
+    knob->mouseExit(WidgetTest::MouseAt(*knob, 10.0f, 10.0f, {}));
+}
+
+// The ruler over the steps marks them as the quantize plays them: a bar of 4 steps at a step a
+// beat (the default), of 16 at four a beat, hidden for a quantize no bar is divided into here.
+TEST_F(ProductGuiDescriptionTest, TheStepRulerFollowsTheQuantize)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    auto* ruler = dynamic_cast<SyncedTimeRuler*>(mBuilder->FindComponent("SeqRuler"));
+    ASSERT_NE(ruler, nullptr);
+    struct Case
+    {
+        int item;
+        bool shown;
+        int stepsABar;
+        const char* labelOfStep5;
+    };
+    for (const Case& c : {Case{4, true, 4, "2"}, Case{16, true, 16, "1.2"}, Case{8, true, 8, "1.3"},
+                          Case{5, false, 0, ""}, Case{32, true, 32, ""}})
+    {
+        SCOPED_TRACE(c.item);
+        mParams.Set("PROG1_SeqQ", static_cast<float>(c.item) / 128.0f);
+        EXPECT_EQ(ruler->isVisible(), c.shown);
+        if (!c.shown)
+            continue;
+        EXPECT_EQ(ruler->GetResolution(), c.stepsABar);
+        if (*c.labelOfStep5 != 0)
+            EXPECT_EQ(ruler->GetStepLabel(4), c.labelOfStep5);
+    }
+    mParams.Set("PROG1_SeqQ", 4.0f / 128.0f);
+    ShowOnly("PageSeq");
+    const juce::Image image = PaintRoot(1200, 780, 0.5f);
+    WidgetTest::SaveReference(image, "gui-seq-quarter-notes.png");
 }
 
 // A control naming a parameter the contents file lacks fails the build, whichever kind of

@@ -259,7 +259,7 @@ TEST_F(ProductGuiTest, NebuloPaintsQuartersAxesAndTrail)
     ExpectColourAt(upright, 120, 30, kAxis, "vertical axis");
     ExpectColourAt(upright, 200, 100, kAxis, "horizontal axis");
     EXPECT_EQ(GuiTest::Pixel(upright, 165, 55), kBackground) << "no diagonal";
-    // "lfo 1 +" along the horizontal axis, from r - q = 56 right of the centre: clear of the line.
+    // "LFO 1 +" along the horizontal axis, from r - q = 56 right of the centre: clear of the line.
     const auto marked = [&](int top, int bottom) {
         int count = 0;
         for (int y = top; y <= bottom; ++y)

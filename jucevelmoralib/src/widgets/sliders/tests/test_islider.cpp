@@ -243,21 +243,26 @@ TEST_F(SliderBaseTest, Wheel)
     EXPECT_TRUE(b.parameters.writes[2].empty());
 
     // The continuous wheel: 20 px per unit of delta, as a drag; the first move after the pointer
-    // entered takes the origin.
+    // entered moves as far as the next (it once only took the origin), and back again.
     b.parameters.values[3] = 0.5f;
     auto smooth = b.Make(R"(<slider param="3" use-wheel="1"/>)");
     smooth->mouseEnter(Mouse(*smooth, 20, 100));
     smooth->mouseWheelMove(Mouse(*smooth, 20, 100), up);
-    EXPECT_FLOAT_EQ(b.parameters.values[3], 0.5f);
-    smooth->mouseWheelMove(Mouse(*smooth, 20, 100), up);
     EXPECT_NEAR(b.parameters.values[3], 0.52f, 1e-5f);
+    smooth->mouseWheelMove(Mouse(*smooth, 20, 100), up);
+    EXPECT_NEAR(b.parameters.values[3], 0.54f, 1e-5f);
+    smooth->mouseWheelMove(Mouse(*smooth, 20, 100), down);
+    EXPECT_NEAR(b.parameters.values[3], 0.52f, 1e-5f);
+    smooth->mouseEnter(Mouse(*smooth, 20, 100));
+    smooth->mouseWheelMove(Mouse(*smooth, 20, 100), up);
+    EXPECT_NEAR(b.parameters.values[3], 0.54f, 1e-5f);
     EXPECT_TRUE(b.Balanced(3));
 
     // Inertial moves do nothing; without use-wheel the parent gets the move.
     juce::MouseWheelDetails inertial = up;
     inertial.isInertial = true;
     smooth->mouseWheelMove(Mouse(*smooth, 20, 100), inertial);
-    EXPECT_NEAR(b.parameters.values[3], 0.52f, 1e-5f);
+    EXPECT_NEAR(b.parameters.values[3], 0.54f, 1e-5f);
     struct Parent : juce::Component
     {
         int moves = 0;
