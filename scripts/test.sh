@@ -147,7 +147,9 @@ fi
 
 # The X server of the GUI stages. Without -noreset it resets whenever its last client leaves and
 # drops the connections that reached it before it noticed: a test starting as another ends could
-# find no display.
+# find no display. The tests that use the keyboard focus, the pointer or the stacking of windows
+# start an X server of their own beside it (OWN_DISPLAY in halx_add_test, cmake/halx_own_display.sh),
+# so they run in parallel with the others.
 xvfb_server="-screen 0 1920x1080x24 -noreset"
 
 # Benchmarks are built above; run each briefly so a broken one is noticed (the editor's and the

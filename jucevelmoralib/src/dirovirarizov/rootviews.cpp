@@ -536,8 +536,23 @@ void BaseView::UpdateScale()
 
 void BaseView::PaintOverChildren(juce::Graphics& graphics)
 {
-    if (!mGuiLoaded)
-        graphics.fillAll(juce::Colour(0x5CFF0000u));
+    if (mGuiLoaded)
+        return;
+    graphics.fillAll(juce::Colour(0x5CFF0000u));
+    // Why the GUI is missing: the builder's failure, as its log has it.
+    const std::string why = mBuilder != nullptr ? mBuilder->GetLastError() : std::string();
+    if (why.empty())
+        return;
+    // (a panel too small for a readable line keeps the veil alone)
+    juce::Rectangle<int> area = getLocalBounds().reduced(24);
+    if (area.getWidth() < 160 || area.getHeight() < 60)
+        return;
+    graphics.setColour(juce::Colours::white);
+    graphics.setFont(juce::Font(18.0f, juce::Font::bold));
+    graphics.drawFittedText("The GUI could not be built", area.removeFromTop(28), juce::Justification::centredLeft, 1);
+    graphics.setFont(juce::Font(14.0f));
+    graphics.drawFittedText(juce::String::fromUTF8(why.c_str()), area.withTrimmedTop(8),
+                            juce::Justification::topLeft, juce::jmax(1, area.getHeight() / 16), 1.0f);
 }
 
 } // namespace Velmora::JuceVelmoraLib

@@ -145,6 +145,7 @@ public:
 
     void resizedChildren() override;
     virtual void UpdateScale();
+    // While the GUI is not loaded: a red veil and, when the builder failed, its reason.
     void PaintOverChildren(juce::Graphics& graphics) override;
 
     // Made at the first use: its text fields would run JUCE's timers for every view otherwise.

@@ -258,9 +258,13 @@ bool UIBuilder::BuildUI(const std::string& guiFile, const std::string& instrumen
         mContext.mExternalDescription ? UIBuilderContext::kMaxExternalBuildSteps : UIBuilderContext::kMaxBuildSteps;
     bool ok = true;
 
+    // The editor shows the text on its panel; without a log file the log writes nowhere, so the
+    // text also goes to the standard error stream (a host's console).
     const auto fail = [this](const std::string& text) {
         mLastError = text;
         LogLocated(kBuildUILocation, mLastError);
+        if (!CLog::GetInstance()->IsLogFileOpen())
+            std::fprintf(stderr, "%s : %s\n", kBuildUILocation, mLastError.c_str());
     };
 
     {
@@ -385,6 +389,11 @@ bool UIBuilder::BuildUI(const std::string& guiFile, const std::string& instrumen
              " Components)");
         if (ok)
             mLastError.clear();
+    }
+    catch (const DescriptionBoundExceeded& refused)
+    {
+        fail("[XML] GUI description refused, over the builder's bound: " + guiFile + " : " + refused.Reason());
+        ok = false;
     }
     catch (const std::exception& error)
     {
@@ -1371,14 +1380,17 @@ void UIBuilder::AddComponent(SmartComponent* parent, SmartComponent* component, 
     if (parent->getNumChildComponents() >= UIBuilderContext::kMaxSiblingComponents)
     {
         delete component;
-        VTHROW("The GUI description puts more than " + std::to_string(UIBuilderContext::kMaxSiblingComponents) +
-               " components in " + parent->GetName());
+        throw DescriptionBoundExceeded("The GUI description puts more than " +
+                                           std::to_string(UIBuilderContext::kMaxSiblingComponents) +
+                                           " components in " + parent->GetName(),
+                                       __FILE__, __LINE__);
     }
     if (++mContext.mComponentCount > UIBuilderContext::kMaxComponents)
     {
         delete component;
-        VTHROW("The GUI description builds more than " + std::to_string(UIBuilderContext::kMaxComponents) +
-               " components");
+        throw DescriptionBoundExceeded("The GUI description builds more than " +
+                                           std::to_string(UIBuilderContext::kMaxComponents) + " components",
+                                       __FILE__, __LINE__);
     }
     parent->addAndMakeVisible(component);
     component->InheritRootView();

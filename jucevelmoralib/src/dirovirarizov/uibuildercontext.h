@@ -4,6 +4,7 @@
 // tables, the predefined styles, the components and listeners built so far by name and the
 // build's switches. The UI builder owns one per build; readers only use it.
 
+#include "basictools/cexception.h"
 #include "basictools/xmltools.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -116,6 +117,22 @@ struct UIBuilderContext
     static constexpr int kMaxSiblingComponents = 1000;
     static constexpr long long kMaxBuildSteps = 200000;
     static constexpr long long kMaxExternalBuildSteps = 25000;
+};
+
+// Raised when a description passes one of the bounds above: the builder refuses it whole.
+// Reason() names the bound, without the source location that what() adds.
+class DescriptionBoundExceeded : public CException
+{
+public:
+    DescriptionBoundExceeded(const std::string& reason, const char* location, int line)
+        : CException(reason, location, line)
+        , mReason(reason)
+    {
+    }
+    const std::string& Reason() const { return mReason; }
+
+private:
+    std::string mReason;
 };
 
 } // namespace Velmora::JuceVelmoraLib::DirovirarizOV

@@ -77,8 +77,9 @@ ExpansionDepthGuard::ExpansionDepthGuard(UIBuilderContext& context)
     : mContext(context)
 {
     if (mContext.mExpansionDepth >= mContext.mMaxExpansionDepth)
-        VTHROW("GUI description nested too deeply (more than " + std::to_string(mContext.mMaxExpansionDepth) +
-               " levels)");
+        throw DescriptionBoundExceeded("GUI description nested too deeply (more than " +
+                                           std::to_string(mContext.mMaxExpansionDepth) + " levels)",
+                                       __FILE__, __LINE__);
     ++mContext.mExpansionDepth;
 }
 
@@ -87,18 +88,22 @@ ExpansionDepthGuard::~ExpansionDepthGuard() { --mContext.mExpansionDepth; }
 void CheckExpansionCount(UIBuilderContext& context, long long count, const std::string& what)
 {
     if (count > context.mMaxLoopValues)
-        VTHROW(what + ": too many copies (" + std::to_string(count) + ", at most " +
-               std::to_string(context.mMaxLoopValues) + ")");
+        throw DescriptionBoundExceeded(what + ": too many copies (" + std::to_string(count) + ", at most " +
+                                           std::to_string(context.mMaxLoopValues) + ")",
+                                       __FILE__, __LINE__);
     context.mExpansionCount += count;
     if (context.mExpansionCount > context.mMaxTotalExpansions)
-        VTHROW(what + ": the description expands to more than " + std::to_string(context.mMaxTotalExpansions) +
-               " copies");
+        throw DescriptionBoundExceeded(what + ": the description expands to more than " +
+                                           std::to_string(context.mMaxTotalExpansions) + " copies",
+                                       __FILE__, __LINE__);
 }
 
 void CountBuildStep(UIBuilderContext& context)
 {
     if (++context.mBuildSteps > context.mMaxBuildSteps)
-        VTHROW("The GUI description needs more than " + std::to_string(context.mMaxBuildSteps) + " build steps");
+        throw DescriptionBoundExceeded(
+            "The GUI description needs more than " + std::to_string(context.mMaxBuildSteps) + " build steps",
+            __FILE__, __LINE__);
 }
 
 void OverrideConstants(const std::map<std::string, std::string>& source, std::map<std::string, std::string>& target)

@@ -284,12 +284,6 @@ void JucedBaseView::OpenAboutBox()
         GetBuilder()->OpenAboutBox();
 }
 
-void JucedBaseView::PaintOverChildren(juce::Graphics& graphics)
-{
-    if (!IsGuiLoaded())
-        graphics.fillAll(juce::Colour(0x5CFF0000u));
-}
-
 void JucedBaseView::resizedChildren()
 {
     SmartComponent::resizedChildren();

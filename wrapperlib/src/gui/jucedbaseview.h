@@ -77,7 +77,6 @@ public:
     virtual void OpenAboutBox();
 
     // ---- BaseView / SmartComponent ----
-    void PaintOverChildren(juce::Graphics& graphics) override;
     void resizedChildren() override;
     // Rebuilds the GUI from its description (the debug toolbar's "Rebuild").
     void Rebuild() override;

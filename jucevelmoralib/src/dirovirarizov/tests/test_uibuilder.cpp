@@ -1011,6 +1011,82 @@ TEST_F(UIBuilderTest, TheComponentsOfADescriptionAreBounded)
     }
 }
 
+// A description over a bound is refused whole: the log (an error, and the standard error stream
+// while the log has no file) and the editor's panel name the file and the bound. The panel was a
+// blank red veil and nothing was written anywhere.
+TEST_F(UIBuilderTest, ARefusedDescriptionIsNamedInTheLogAndOnTheEditorsPanel)
+{
+    const int siblings = UIBuilderContext::kMaxSiblingComponents;
+    struct Case
+    {
+        const char* file;
+        std::string body;   // inside the root's <components>
+        std::string reason; // the bound, as the log and the panel give it
+    };
+    const std::vector<Case> cases = {
+        {"siblings.xml",
+         "<for src='K' from='1' to='" + std::to_string(siblings + 1) +
+             "'><component title='C_K' x='0' y='0' w='1' h='1'/></for>",
+         "The GUI description puts more than " + std::to_string(siblings) + " components in "},
+        {"copies.xml", "<for src='Q' from='0' to='999999999'><component title='C_Q' x='0' y='0' w='1' h='1'/></for>",
+         "<for>: too many copies (1000000000, at most " + std::to_string(20000) + ")"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        WriteFile(Gui(c.file), "<rootnode><components x='0' y='0' w='PW' h='PH' bg-color='ff2a2a2a'>" + c.body +
+                                   "</components></rootnode>");
+        SmartComponent root("root");
+        root.setSize(800, 500);
+        TestBuilder builder(&root, 0);
+        ASSERT_FALSE(Velmora::CLog::GetInstance()->IsLogFileOpen());
+        ::testing::internal::CaptureStderr();
+        const bool built = builder.BuildUI(Gui(c.file), "", false);
+        const std::string stderrText = ::testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(built);
+        const std::string said = "[XML] GUI description refused, over the builder's bound: " + Gui(c.file) + " : ";
+        EXPECT_EQ(builder.GetLastError().rfind(said + c.reason, 0), 0u) << builder.GetLastError();
+        int errors = 0;
+        for (const std::string& line : mSink.Lines())
+            if (line.find(said + c.reason) != std::string::npos)
+            {
+                ++errors;
+                EXPECT_THAT(line, HasSubstr("| error  |"));
+            }
+        EXPECT_EQ(errors, 1);
+        EXPECT_THAT(stderrText, HasSubstr(said + c.reason));
+
+        // The panel that stands for the GUI: the veil, and the reason in light text over it.
+        BaseView panel("JUCE_BASE_VIEW", nullptr, &builder, false);
+        panel.setSize(800, 500);
+        panel.addAndMakeVisible(root);
+        const juce::Image image = GuiTest::PaintToImage(panel);
+        BaseView bare("JUCE_BASE_VIEW", nullptr, nullptr, false);
+        bare.setSize(800, 500);
+        const juce::Image veil = GuiTest::PaintToImage(bare);
+        const auto lightPixels = [](const juce::Image& picture, juce::Rectangle<int> area) {
+            int light = 0;
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    if (picture.getPixelAt(x, y).getPerceivedBrightness() > 0.8f)
+                        ++light;
+            return light;
+        };
+        const juce::Rectangle<int> heading(24, 24, 400, 28), reason(24, 60, 752, 80);
+        EXPECT_EQ(lightPixels(veil, {0, 0, 800, 500}), 0);
+        EXPECT_GT(lightPixels(image, heading), 300);
+        EXPECT_GT(lightPixels(image, reason), 300);
+        EXPECT_EQ(lightPixels(image, {0, 300, 800, 200}), 0) << "the text keeps to the top";
+        panel.removeChildComponent(&root);
+        juce::File file = juce::File(HALX_TEST_OUTPUT_DIR)
+                              .getChildFile("uibuilder_refused_" + std::string(c.file).substr(0, std::strlen(c.file) - 4) +
+                                            ".png");
+        file.deleteFile();
+        juce::FileOutputStream stream(file);
+        ASSERT_TRUE(stream.openedOk() && juce::PNGImageFormat().writeImageToStream(image, stream));
+    }
+}
+
 TEST_F(UIBuilderTest, LooseValuesAreRefused)
 {
     const std::string huge = "1" + std::string(59, '0');
