@@ -612,7 +612,27 @@ int PresetBrowserController::AddOrUpdatePreset(const PresetDataId& id, const std
     if (mModel == nullptr)
         return -1;
     PresetRows rows(mModel->mDatabase);
-    return rows.AddOrUpdatePreset(id, path, time, useTransaction);
+    const int result = rows.AddOrUpdatePreset(id, path, time, useTransaction);
+    NoteDatabaseChange();
+    return result;
+}
+
+void PresetBrowserController::NoteDatabaseChange()
+{
+    if (mModel == nullptr || mModel->mDatabase.IsReadOnly())
+        return;
+    // Every instance on the file follows the counter. Ours is told of its own change only when
+    // no other came in between, else its next look takes theirs too.
+    const std::string next = IncrementUpdateCounter(mModel->mDatabase, false);
+    if (next.empty())
+        return;
+    const std::string expected =
+        !mLastUpdateCounter.empty() && mLastUpdateCounter.size() <= 10
+                && mLastUpdateCounter.find_first_not_of("0123456789") == std::string::npos
+            ? std::to_string(std::stoull(mLastUpdateCounter) + 1)
+            : std::string();
+    if (next == expected)
+        mLastUpdateCounter = next;
 }
 
 int PresetBrowserController::addPresetFromFile(const PresetDataId& id, const std::string& path, std::uint64_t time,

@@ -192,6 +192,106 @@ TEST(Scan, SecondControllerWaitsAndRefreshesWhenTheUpdateEnds)
     EXPECT_EQ(second.GetRefreshCount(), refreshes + 2);
 }
 
+// A save, rename, favourite or delete made through one controller moves the counter: another
+// controller on the file refreshes at its timer's next turn and lists what the first wrote,
+// while the first does not refresh again for its own change. An edit of a preset that another
+// controller deleted says so.
+TEST(Scan, EveryEditOfOneControllerReachesAnotherThroughTheCounter)
+{
+    TempDir dir;
+    WriteFixtureTree(dir.Path());
+    PresetBrowserController first(dir / "db.db3", nullptr, Instruments());
+    WaitForUpdate(first);
+    PresetBrowserController second(dir / "db.db3", nullptr, Instruments());
+    WaitForUpdate(second);
+    for (PresetBrowserController* controller : {&first, &second})
+        controller->timerCallback(0);
+    Database& db = first.GetDatabase();
+    const auto names = [](PresetBrowserController& controller) {
+        std::string text;
+        for (const PresetResultRow& row : controller.GetResultRows())
+            text += (text.empty() ? "" : ",") + row.id.mName + (row.id.mIsFavorite ? "*" : "");
+        return text;
+    };
+    const auto keyOf = [&](const std::string& name) {
+        return std::atoll(Text(db, "SELECT key_id FROM Preset_Id WHERE name = ?", {name}).c_str());
+    };
+    const std::string own = dir.Path() + "/Halx V3";
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> edit;
+        std::string listed;
+    };
+    const std::vector<Step> steps = {
+        {"save",
+         [&] {
+             const std::string path = WritePreset(dir.Path(), {"New Lead", "Sketches", false});
+             PresetData preset;
+             ASSERT_TRUE(PresetData::ReadPresetFile(path, preset, true, true));
+             first.AddOrUpdatePreset(preset.mId, path, 0, true);
+         },
+         "Deep Bass,Glass Keys,My Pad,New Lead,X"},
+        {"rename",
+         [&] {
+             PresetInfoEditData info;
+             info.name = "Your Pad";
+             std::string message;
+             ASSERT_TRUE(first.updatePreset(info, keyOf("My Pad"), false, false, &message)) << message;
+         },
+         "Deep Bass,Glass Keys,New Lead,X,Your Pad"},
+        {"favourite", [&] { first.SetFavorites({keyOf("New Lead")}, true); },
+         "Deep Bass,Glass Keys,New Lead*,X,Your Pad"},
+        {"delete", [&] { ASSERT_TRUE(first.DeletePreset(keyOf("New Lead"), own + "/User/Sketches/New Lead")); },
+         "Deep Bass,Glass Keys,X,Your Pad"},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        const int firstRefreshes = first.GetRefreshCount();
+        const int secondRefreshes = second.GetRefreshCount();
+        step.edit();
+        second.timerCallback(0);
+        EXPECT_EQ(second.GetRefreshCount(), secondRefreshes + 1);
+        EXPECT_EQ(names(second), step.listed);
+        first.timerCallback(0);
+        EXPECT_EQ(first.GetRefreshCount(), firstRefreshes) << "a refresh for its own change";
+        second.timerCallback(0);
+        EXPECT_EQ(second.GetRefreshCount(), secondRefreshes + 1) << "nothing new";
+    }
+
+    // Deleted by the first after the second listed it: the second's edit of it is refused with
+    // a message, its row and its file being gone.
+    PresetInfoEditData info;
+    info.comment = "edited elsewhere";
+    std::string message;
+    const std::int64_t padKey = keyOf("Your Pad");
+    ASSERT_TRUE(first.DeletePreset(padKey, own + "/User/User/Your Pad"));
+    EXPECT_FALSE(second.updatePreset(info, padKey, true, false, &message));
+    EXPECT_NE(message.find("no longer exists"), std::string::npos) << message;
+}
+
+// Two controllers counting at once never write the same next value.
+TEST(Scan, TheCounterCountsEveryIncrementOfTwoThreads)
+{
+    TempDir dir;
+    PresetBrowserController first(dir / "db.db3", nullptr, Instruments());
+    WaitForUpdate(first);
+    Database& db = first.GetDatabase();
+    const long start = std::atol(Status(db, kStatusUpdateCounter).c_str());
+    constexpr int kEach = 100;
+    std::thread other([&] {
+        Database own(dir / "db.db3");
+        for (int i = 0; i < kEach; ++i)
+            IncrementUpdateCounter(own);
+    });
+    for (int i = 0; i < kEach; ++i)
+        IncrementUpdateCounter(db);
+    other.join();
+    EXPECT_EQ(std::atol(Status(db, kStatusUpdateCounter).c_str()), start + 2 * kEach);
+}
+
 // A further controller of the process takes the last complete update's result while the
 // database and the preset files are as it left them, and updates again after any change.
 TEST(Scan, AFurtherControllerUpdatesOnlyAfterAChange)
