@@ -292,6 +292,41 @@ TEST(Scan, TheCounterCountsEveryIncrementOfTwoThreads)
     EXPECT_EQ(std::atol(Status(db, kStatusUpdateCounter).c_str()), start + 2 * kEach);
 }
 
+// A user preset overwritten with something that is no preset loses its row at the next scan,
+// as a missing file does (its playlist position empties); the file itself stays.
+TEST(Scan, AFileThatNoLongerReadsAsAPresetLosesItsRow)
+{
+    TempDir dir;
+    WriteFixtureTree(dir.Path());
+    PresetBrowserController controller(dir / "db.db3", nullptr, Instruments());
+    WaitForUpdate(controller);
+    Database& db = controller.GetDatabase();
+    const std::string root = dir.Path() + "/Halx V3";
+    const std::string pad = root + "/User/User/My Pad";
+    const std::string key = Text(db, "SELECT key_id FROM Preset_Id WHERE file_path = ?", {pad});
+    ASSERT_FALSE(key.empty());
+    db.execute("INSERT INTO Playlists (name) VALUES ('Live')");
+    db.execute("INSERT INTO Preset_Playlists (preset_key, playlist_key, idx) VALUES (?, 1, 0)", {key});
+    BtTest::WriteFile(pad, std::string(300, '\x5a'));
+    struct utimbuf times{1'600'000'000, 1'600'000'000};
+    ::utime(pad.c_str(), &times);
+    const std::string before = Status(db, kStatusUpdateCounter);
+
+    StoredPresetFiles files;
+    db.execute("SELECT file_path, time_last_save, key_id FROM Preset_Id", CollectStoredPresetFiles, &files);
+    controller.processPresetsFiles(root, true, files, "", true, false);
+    EXPECT_EQ(Texts(db, "SELECT name FROM Preset_Id ORDER BY name"),
+              (std::vector<std::string>{"Deep Bass", "Glass Keys", "X"}));
+    EXPECT_EQ(Text(db, "SELECT COUNT(*) FROM Preset_Characteristics WHERE preset_key = ?", {key}), "0");
+    EXPECT_EQ(Text(db, "SELECT preset_key FROM Preset_Playlists"), "-1");
+    EXPECT_NE(Status(db, kStatusUpdateCounter), before);
+    EXPECT_TRUE(fs::exists(pad));
+    // The next start finds nothing to change.
+    PresetBrowserController again(dir / "db.db3", nullptr, Instruments());
+    WaitForUpdate(again);
+    EXPECT_EQ(Text(again.GetDatabase(), "SELECT COUNT(*) FROM Preset_Id WHERE file_path = ?", {pad}), "0");
+}
+
 // A further controller of the process takes the last complete update's result while the
 // database and the preset files are as it left them, and updates again after any change.
 TEST(Scan, AFurtherControllerUpdatesOnlyAfterAChange)
