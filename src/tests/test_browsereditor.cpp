@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 // The editor opens at 100 %: the description's units (those of 200 %) are halved.
 constexpr int kGuiSizeIndex = 1;
 constexpr int kWidth = 1200, kHeight = 780;
+// The top of a second instance's editor, below the first one's keyboard.
+constexpr int kOtherTop = 700;
 
 juce::Point<int> At(int x, int y)
 {
@@ -72,6 +74,9 @@ const juce::Point<int> kSaveName = At(700 + 40 + 460, 360 + 102 + 28);
 const juce::Point<int> kSaveDesigner = At(700 + 40 + 220, 360 + 198 + 28);
 const juce::Point<int> kSaveComments = At(700 + 40 + 460, 360 + 390 + 88);
 const juce::Point<int> kSaveOk = At(700 + 780 + 90, 360 + 590 + 26);
+const juce::Point<int> kSaveBank = At(700 + 520 + 220, 360 + 198 + 28);
+// The toolbar's preset button.
+const juce::Point<int> kPresetButton = At(310 + 96 + 137, 26 + 4 + 20);
 // The message box's first button.
 const juce::Point<int> kPopupOk = At(760 + 284 + 88, 540 + 280 + 26);
 // Result list rows of 52 from (500, 230) in the page.
@@ -98,7 +103,8 @@ class BrowserEditor : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        sSuite.Start("halx-browser-", kWidth + 40, kHeight + 40, true);
+        // A second editor may lie below the first: its list's first rows show at 870 .. 900.
+        sSuite.Start("halx-browser-", kWidth + 40, kOtherTop + 240, true);
         if (!sSuite.DataFolder().empty())
             sSuite.SetGuiSize(kGuiSizeIndex, 5);
     }
@@ -617,6 +623,74 @@ TEST_F(BrowserEditor, ANoteSoundsRightAfterEveryWayOfLoadingAPreset)
         }
         EXPECT_GT(note(), 1e-3f) << "silent after " << way.name << " loaded " << LoadedName();
     }
+
+// Two instances on one data folder, the second's editor below the first's: a preset saved in
+// the first, into a bank new to both, reaches the second's list without a click there; deleted
+// in the first, it leaves the second's list.
+TEST_F(BrowserEditor, AnotherInstancesSaveAndDeleteReachTheList)
+{
+    juce::String error;
+    std::unique_ptr<juce::AudioPluginInstance> other = LoadBundle(48000.0, 512, &error);
+    ASSERT_NE(other, nullptr) << error;
+    other->enableAllBuses();
+    other->prepareToPlay(48000.0, 512);
+    auto otherWindow = std::make_unique<EditorWindow>(*other, juce::Point<int>(0, kOtherTop));
+    ASSERT_TRUE(*otherWindow);
+    ASSERT_TRUE(PumpUntil([&] { return otherWindow->Editor()->getWidth() == kWidth; }));
+    const juce::Point<int> otherOrigin = otherWindow->ScreenBounds().getPosition();
+    ASSERT_TRUE(PumpUntil([&] { return !StateOf(*other).mId.mName.empty(); }, 20000));
+    Pump(500);
+    Click(otherOrigin + kTabBrowser);
+    Pump(800);
+    // The other's list searches for the name to come: empty for now.
+    Click(otherOrigin + kSearchBar);
+    TypeText("Shared Take");
+    Pump(1000);
+    const juce::Rectangle<int> otherRow =
+        juce::Rectangle<int>(At(20 + 500, 112 + 230), At(20 + 500 + 600, 112 + 230 + 52)) + otherOrigin;
+    const juce::Image emptyRow = Capture(otherRow);
+    const auto otherShowsARow = [&] { return !ChangedArea(emptyRow, Capture(otherRow)).isEmpty(); };
+    const auto bothPictures = [&](const std::string& name) {
+        const juce::Rectangle<int> both =
+            mWindow->ScreenBounds().getUnion(otherWindow->ScreenBounds()).getIntersection(ScreenArea());
+        EXPECT_TRUE(SavePng(Capture(both), Output("browser-" + name + ".png")));
+    };
+    bothPictures("instances-1-other-searches");
+
+    ClickAt(kTabBrowser);
+    Pump(500);
+    ClickAt(kSettingsButton);
+    Pump(300);
+    PressKey(XK_Down); // "Save As..." on a factory preset
+    PressKey(XK_Return);
+    Pump(400);
+    Retype(kSaveName, "Shared Take");
+    Retype(kSaveBank, "Sketchbook");
+    ClickAt(kSaveOk);
+    ASSERT_TRUE(PumpUntil([&] { return !UserPreset("Shared Take").empty(); }, 5000));
+    EXPECT_EQ(UserPreset("Shared Take").parent_path().filename(), "Sketchbook");
+    EXPECT_TRUE(PumpUntil(otherShowsARow, 12000)) << "the other instance's list does not show the saved preset";
+    bothPictures("instances-2-saved-here-listed-there");
+    DoubleClick(otherOrigin + ResultRow(0));
+    EXPECT_TRUE(PumpUntil([&] { return StateOf(*other).mId.mName == "Shared Take"; }, 5000))
+        << StateOf(*other).mId.mName;
+
+    // Deleted here, through the preset menu's last entry and its question.
+    ClickAt(kTabBrowser);
+    Pump(300);
+    ClickAt(kPresetButton);
+    Pump(400);
+    PressKey(XK_Up);
+    PressKey(XK_Return);
+    Pump(500);
+    ClickAt(kPopupOk);
+    ASSERT_TRUE(PumpUntil([&] { return UserPreset("Shared Take").empty(); }, 5000)) << "not deleted";
+    EXPECT_TRUE(PumpUntil([&] { return !otherShowsARow(); }, 12000))
+        << "the other instance's list still shows the deleted preset";
+    bothPictures("instances-3-deleted-here-gone-there");
+
+    otherWindow.reset();
+    other.reset();
 }
 
 // At the smallest GUI size (85 %) the result list has no horizontal scrollbar over its last row:

@@ -13,6 +13,8 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -38,6 +40,14 @@ const juce::Point<int> kFarAway = At(376 + 2004 / 72, 1168 + 320);
 // the box's bottom edge).
 constexpr int kBoxLeft = (2400 - 880) / 2;
 const juce::Colour kSection(0xff1b1f23);
+
+// The browser page's tab, search field and first result row; the save dialog's box at (700, 360):
+// its comment field and Save.
+const juce::Point<int> kTabBrowser = At(1646 + 88, 24 + 26);
+const juce::Point<int> kSearchBar = At(20 + 500 + 350, 112 + 24 + 32);
+const juce::Point<int> kFirstResult = At(20 + 500 + 300, 112 + 230 + 26);
+const juce::Point<int> kSaveComments = At(700 + 40 + 460, 360 + 390 + 88);
+const juce::Point<int> kSaveOk = At(700 + 780 + 90, 360 + 590 + 26);
 
 juce::File Output(const std::string& name)
 {
@@ -166,6 +176,55 @@ protected:
         Pump(300);
         PressKey(XK_Return);
         Pump(1500);
+    }
+
+    // A preset of the bank "Gift" written into a bundle and imported through the settings menu;
+    // the import's report is closed with its Ok. Its stored file.
+    fs::path ImportUserPreset(const std::string& name, const std::string& picture)
+    {
+        const fs::path folder = sSuite.DataFolder().parent_path() / "gift";
+        fs::create_directories(folder);
+        const std::string file = (folder / (picture + ".hal")).string();
+        Velmora::JuceVelmoraLib::PresetData preset;
+        preset.mId.mName = name;
+        preset.mId.mPack = "Gift";
+        preset.mId.mType = "Pad";
+        preset.mId.mSoundDesigner = "A Friend";
+        preset.mId.mInstrumentIndex = 7;
+        preset.mValues["PROG1_LpfCut"] = 0.3f;
+        std::vector<Velmora::JuceVelmoraLib::PresetData> presets{preset};
+        EXPECT_TRUE(Velmora::JuceVelmoraLib::Export(file, presets, {}, nullptr));
+        const juce::Image before = Picture(picture + "-before");
+        ImportThroughTheDialog(file, picture + "-file-dialog");
+        const juce::Image imported = Picture(picture + "-imported");
+        EXPECT_TRUE(Dimmed(imported, before));
+        const juce::Rectangle<int> box = PopupBox(imported);
+        EXPECT_FALSE(box.isEmpty());
+        if (!box.isEmpty())
+            Click(mOrigin + FirstButton(box));
+        Pump(300);
+        return sSuite.DataFolder() / "Velmora/Presets/Halx V3/User/Gift" / name;
+    }
+    // The browser's search finds the preset; a double click on the first row loads it.
+    void LoadBySearch(const std::string& name)
+    {
+        Click(mOrigin + kTabBrowser);
+        Pump(400);
+        Click(mOrigin + kSearchBar);
+        PressKey(XK_a, {XK_Control_L});
+        TypeText(name);
+        Pump(800);
+        DoubleClick(mOrigin + kFirstResult);
+        Pump(1500);
+    }
+    // "Save As..." of a user preset's settings menu, clicked: the second entry, after "Save",
+    // below the button.
+    void OpenSaveAs()
+    {
+        Click(mOrigin + kSettingsButton);
+        Pump(400);
+        Click(mOrigin + kSettingsButton + juce::Point<int>(37, 46));
+        Pump(600);
     }
 
     static inline EditorSuite sSuite;
@@ -320,6 +379,49 @@ TEST_F(PresetPopups, DeletingAUserPresetAsksWithOkAndCancel)
         EXPECT_FALSE(Dimmed(Picture(std::string("19-answered-") + answer), before));
         EXPECT_EQ(fs::exists(stored), std::string(answer) != "ok");
     }
+}
+
+// The message box was shown before the save dialog first opened (the import's report): the
+// dialog's question still lies above the dialog. Escape closes the question alone; its Ok,
+// clicked where it shows, overwrites the preset with what the dialog holds.
+TEST_F(PresetPopups, TheSaveDialogsQuestionsLieAboveTheDialog)
+{
+    const fs::path stored = ImportUserPreset("Still Lake", "20-import");
+    ASSERT_TRUE(fs::exists(stored)) << stored;
+    LoadBySearch("Still Lake");
+    const juce::Image before = Picture("21-loaded");
+
+    OpenSaveAs();
+    const juce::Image dialog = Picture("22-save-as");
+    ASSERT_TRUE(PopupBox(dialog).isEmpty()) << "the save dialog should not look like a question";
+    Click(mOrigin + kSaveComments);
+    TypeText("second take");
+    Click(mOrigin + kSaveOk);
+    Pump(500);
+    const juce::Image asked = Picture("23-overwrite-asked");
+    const juce::Rectangle<int> box = PopupBox(asked);
+    ASSERT_FALSE(box.isEmpty()) << "the question is not above the save dialog";
+    EXPECT_TRUE(ShowsButton(asked, FirstButton(box)));
+
+    PressKey(XK_Escape);
+    Pump(400);
+    const juce::Image escaped = Picture("24-question-escaped");
+    EXPECT_TRUE(PopupBox(escaped).isEmpty()) << "Escape did not close the question";
+    EXPECT_TRUE(Dimmed(escaped, before)) << "Escape closed the save dialog too";
+
+    Click(mOrigin + kSaveOk);
+    Pump(500);
+    const juce::Image again = Picture("25-overwrite-asked-again");
+    const juce::Rectangle<int> second = PopupBox(again);
+    ASSERT_FALSE(second.isEmpty());
+    Click(mOrigin + FirstButton(second));
+    std::string saved;
+    EXPECT_TRUE(PumpUntil([&] {
+        std::ifstream in(stored, std::ios::binary);
+        saved.assign(std::istreambuf_iterator<char>(in), {});
+        return saved.find("second take") != std::string::npos;
+    }, 5000)) << "the question's Ok did not overwrite the preset";
+    EXPECT_FALSE(Dimmed(Picture("26-overwritten"), before)) << "the dialog stays open after the overwrite";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "src/tests/editortesthost.h"
 
 #include "jucevelmoralib/src/presetbrowser/database.h"
+#include "src/tests/hoststate.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,47 @@ TEST_F(StoreEditor, TheStoreTabListsThePacksOfTheTestPackFolder)
     Pump(800);
     EXPECT_TRUE(SavePng(Capture(window.ScreenBounds()), Output("store-2-pack-chosen.png")));
     EXPECT_FALSE(ChangedArea(before, Capture(kDetails + origin)).isEmpty()) << "the details do not follow the chosen pack";
+}
+
+// The user's sound is kept while the store previews its packs and comes back when the Presets
+// page shows again: under its own name, not the name of the store's temporary file, and with
+// no file or empty folder of the store left in the data folder's "tmp".
+TEST_F(StoreEditor, TheSoundComesBackUnderItsOwnNameAndTheTemporaryFilesGo)
+{
+    juce::String error;
+    auto instance = LoadBundle(48000.0, 512, &error);
+    ASSERT_NE(instance, nullptr) << error;
+    instance->enableAllBuses();
+    instance->prepareToPlay(48000.0, 512);
+    EditorWindow window(*instance);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(PumpUntil([&] { return window.Editor()->getWidth() == kWidth; }));
+    const juce::Point<int> origin = window.ScreenBounds().getPosition();
+    ASSERT_TRUE(PumpUntil([&] { return !StateOf(*instance).mId.mName.empty(); }, 20000));
+    const std::string name = StateOf(*instance).mId.mName;
+    Pump(500);
+    Click(origin + kTabBrowser);
+    Pump(500);
+    Click(origin + kTabStore);
+    Pump(1500);
+    Click(origin + PackItem(1));
+    Pump(1500);
+    Click(origin + kTabBrowser);
+    Pump(2000);
+    EXPECT_TRUE(SavePng(Capture(window.ScreenBounds()), Output("store-3-back-to-presets.png")));
+    EXPECT_TRUE(PumpUntil([&] { return StateOf(*instance).mId.mName == name; }, 5000))
+        << "the sound came back as \"" << StateOf(*instance).mId.mName << "\" instead of \"" << name << "\"";
+    std::vector<std::string> left;
+    const fs::path tmp = sSuite.DataFolder() / "Velmora/tmp";
+    std::error_code walk;
+    for (fs::recursive_directory_iterator it(tmp, walk), end; !walk && it != end; it.increment(walk))
+    {
+        std::error_code ignored;
+        const bool emptyFolder = it->is_directory(ignored) && fs::is_empty(it->path(), ignored);
+        if (emptyFolder || it->path().filename() == "saved sound")
+            left.push_back(fs::relative(it->path(), tmp).string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{}) << "left in tmp/";
 }
 
 } // namespace

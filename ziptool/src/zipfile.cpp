@@ -6,6 +6,7 @@
 #include <boost/crc.hpp>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 
@@ -379,6 +380,10 @@ bool ZipFile::AddFile(const std::string& name, std::istream& data)
     entry.uncompressedSize = entry.compressedSize;
     entry.localHeaderOffset = static_cast<std::uint32_t>(offset);
     entry.fileName = name;
+    // Names are UTF-8: flagged when they are not plain ASCII, else readers take them as CP437.
+    constexpr std::uint16_t kUtf8NameFlag = 0x0800;
+    if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        entry.flags |= kUtf8NameFlag;
 
     mDataMap.emplace(name, std::move(content));
     mDirectoryEntries.push_back(std::move(entry));

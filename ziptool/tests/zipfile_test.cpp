@@ -789,6 +789,32 @@ with zipfile.ZipFile(path) as z:
     EXPECT_EQ(ReadFileBytes(dir / "out.txt"), expected);
 }
 
+// A name that is not plain ASCII carries the UTF-8 flag, so that other tools read it as written;
+// an ASCII name does not.
+TEST(ZipPython, NonAsciiNamesAreFlaggedAsUtf8)
+{
+    TempDir dir;
+    ZipFile zip;
+    const std::string accented = "Banque \xc3\xa9t\xc3\xa9/Nuit d'\xc3\xa9t\xc3\xa9";
+    const std::string cjk = "\xe9\x9f\xb3\xe8\x89\xb2/\xe6\x9a\x96\xe3\x81\x8b\xe3\x81\x84";
+    ASSERT_TRUE(Add(zip, "plain/name", "a"));
+    ASSERT_TRUE(Add(zip, accented, "b"));
+    ASSERT_TRUE(Add(zip, cjk, "c"));
+    {
+        std::ofstream out(dir / "ours.zip", std::ios::binary);
+        ZipFile::Write(out, zip);
+    }
+    const std::string script = R"PY(
+import sys, zipfile
+path = sys.argv[0].replace("script.py", "ours.zip")
+with zipfile.ZipFile(path) as z:
+    for info in z.infolist():
+        print(info.filename.encode("utf-8").hex(), info.flag_bits & 0x800)
+)PY";
+    ASSERT_EQ(RunPython(dir, script), 0) << ReadFileBytes(dir / "err.txt");
+    EXPECT_EQ(ReadFileBytes(dir / "out.txt"), Hex("plain/name") + " 0\n" + Hex(accented) + " 2048\n" + Hex(cjk) + " 2048\n");
+}
+
 TEST(ZipPython, WeReadPythonArchives)
 {
     TempDir dir;

@@ -102,6 +102,20 @@ bool IsFirstColumnKind(std::int32_t kind)
     return kind == kSortName || kind == kSortFeatured;
 }
 
+
+// The rows of a preset whose file is gone or no longer a preset.
+void RemovePresetRows(Database& db, std::int64_t keyValue)
+{
+    const SqlParams key{keyValue};
+    db.execute("DELETE FROM `Preset_Id` WHERE key_id = ?", key);
+    db.execute("DELETE FROM Preset_Characteristics WHERE preset_key = ?", key);
+    db.execute("DELETE FROM Preset_ProductIds WHERE preset_key = ?", key);
+    db.execute("DELETE FROM Preset_Metadata WHERE preset_key = ?", key);
+    // Keys of deleted rows may be given again to new rows: playlist positions of the preset
+    // become empty instead of pointing at whatever takes the key next.
+    db.execute("UPDATE Preset_Playlists SET preset_key = -1 WHERE preset_key = ?", key);
+}
+
 } // namespace
 
 PresetBrowserController::PresetBrowserController()
@@ -612,7 +626,27 @@ int PresetBrowserController::AddOrUpdatePreset(const PresetDataId& id, const std
     if (mModel == nullptr)
         return -1;
     PresetRows rows(mModel->mDatabase);
-    return rows.AddOrUpdatePreset(id, path, time, useTransaction);
+    const int result = rows.AddOrUpdatePreset(id, path, time, useTransaction);
+    NoteDatabaseChange();
+    return result;
+}
+
+void PresetBrowserController::NoteDatabaseChange()
+{
+    if (mModel == nullptr || mModel->mDatabase.IsReadOnly())
+        return;
+    // Every instance on the file follows the counter. Ours is told of its own change only when
+    // no other came in between, else its next look takes theirs too.
+    const std::string next = IncrementUpdateCounter(mModel->mDatabase, false);
+    if (next.empty())
+        return;
+    const std::string expected =
+        !mLastUpdateCounter.empty() && mLastUpdateCounter.size() <= 10
+                && mLastUpdateCounter.find_first_not_of("0123456789") == std::string::npos
+            ? std::to_string(std::stoull(mLastUpdateCounter) + 1)
+            : std::string();
+    if (next == expected)
+        mLastUpdateCounter = next;
 }
 
 int PresetBrowserController::addPresetFromFile(const PresetDataId& id, const std::string& path, std::uint64_t time,
@@ -711,6 +745,7 @@ void PresetBrowserController::processPresetsFiles(Database& db, const std::strin
     std::set<std::string> characteristics;
     std::deque<ScannedPresetFile> changed;
     std::deque<ScannedPresetFile> added;
+    std::vector<std::int64_t> unreadable;
     const auto collect = [&](const PresetDataId& id) {
         instruments.insert(static_cast<std::uint32_t>(id.mInstrumentIndex));
         packs.emplace(id.mPack, id.mIsFactory);
@@ -757,6 +792,13 @@ void PresetBrowserController::processPresetsFiles(Database& db, const std::strin
                         {
                             collect(item.id);
                             changed.push_back(std::move(item));
+                        }
+                        else
+                        {
+                            // Overwritten with something that is no preset: it goes as a
+                            // missing file does.
+                            VLOG("database", kLogWarning, path, " no longer reads as a preset : its row goes.");
+                            unreadable.push_back(std::atoll(row->second.second.c_str()));
                         }
                     }
                     stored.erase(row);
@@ -853,11 +895,15 @@ void PresetBrowserController::processPresetsFiles(Database& db, const std::strin
             rows.addPresetFromFile(item.id, item.text, item.time, false, hideInBrowser);
             step();
         }
+        for (const std::int64_t key : unreadable)
+            RemovePresetRows(db, key);
         if (transaction)
             transaction->Commit();
     }
+    if (!unreadable.empty())
+        PresetRows(db).RemoveUnusedPacksAndTypes(true);
 
-    if (!changed.empty() || !added.empty())
+    if (!changed.empty() || !added.empty() || !unreadable.empty())
     {
         IncrementUpdateCounter(db);
         mPresetsChanged.exchange(true);
@@ -906,14 +952,7 @@ void PresetBrowserController::removeMissingPresets(Database& db)
                     VLOG("database", kLogWarning, "removeMissingPresets keeps ", path, " : ", error.message());
                 continue;
             }
-            const SqlParams key{std::int64_t{std::atoll(keyText.c_str())}};
-            db.execute("DELETE FROM `Preset_Id` WHERE key_id = ?", key);
-            db.execute("DELETE FROM Preset_Characteristics WHERE preset_key = ?", key);
-            db.execute("DELETE FROM Preset_ProductIds WHERE preset_key = ?", key);
-            db.execute("DELETE FROM Preset_Metadata WHERE preset_key = ?", key);
-            // Keys of deleted rows may be given again to new rows: playlist positions of the
-            // preset become empty instead of pointing at whatever takes the key next.
-            db.execute("UPDATE Preset_Playlists SET preset_key = -1 WHERE preset_key = ?", key);
+            RemovePresetRows(db, std::atoll(keyText.c_str()));
         }
         transaction.Commit();
     }

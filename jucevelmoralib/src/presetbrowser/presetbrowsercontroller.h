@@ -248,6 +248,9 @@ public:
                                   bool useTransaction);
     virtual int addPresetFromFile(const PresetDataId& id, const std::string& path, std::uint64_t time,
                                   bool useTransaction, bool hideInBrowser);
+    // Tells the other instances on the database that its presets changed (they look at their
+    // timer's next turn).
+    void NoteDatabaseChange();
 
     // Folder scan and synchronisation. The overloads without a connection use the
     // controller's own; the background update passes a connection of its own thread.

@@ -44,7 +44,9 @@ int MarkDatabaseUpdate(Database& db, std::string& value, std::uint64_t& previous
 // True when the answer of MarkDatabaseUpdate says that another instance is updating.
 bool OtherInstanceUpdating(int code, const std::string& previousValue, std::uint64_t previousTimestamp,
                            std::uint64_t now);
-void IncrementUpdateCounter(Database& db);
+// Counts a change of the presets for every instance on the file; the new value, empty when it
+// could not be written.
+std::string IncrementUpdateCounter(Database& db, bool checkpoint = true);
 
 // Row collectors of the scan.
 int CollectStatus(void* destination, int count, char** values, char** names);

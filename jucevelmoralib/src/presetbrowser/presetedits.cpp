@@ -81,7 +81,10 @@ bool PresetBrowserController::DeletePreset(std::int64_t key, const std::string& 
         VLOG_LOC("preset", kLogError, "Failed to remove preset ", key, " with error : ", error.message());
         return false; // the rows come back with the rollback
     }
-    return transaction.Commit() == 0;
+    if (transaction.Commit() != 0)
+        return false;
+    NoteDatabaseChange();
+    return true;
 }
 
 bool PresetBrowserController::DeletePresetByPath(const std::string& path)
@@ -175,6 +178,7 @@ void PresetBrowserController::SetFavorites(const std::vector<std::int64_t>& keys
     mModel->mDatabase.execute(sql + ")", params);
     for (std::int64_t key : keys)
         SetFavorite(key, favorite);
+    NoteDatabaseChange();
     if (PresetBrowserScreen* browser = Screen())
     {
         for (std::int32_t row : browser->GetSelectedRows())
@@ -264,16 +268,17 @@ bool PresetBrowserController::updatePreset(const PresetInfoEditData& info, std::
     PresetRows rows(db);
     std::vector<std::string> stored;
     db.execute("SELECT file_path, sound_designer FROM Preset_Id WHERE key_id = ?", {key}, CollectTexts, &stored);
+    // Another instance may have deleted it since the list showed it.
     if (stored.size() != 2)
     {
-        VLOG_LOC("preset", kLogError, "Preset not found in DB. key_id=", key);
+        Refuse(message, "The preset no longer exists: it was deleted or renamed elsewhere.");
         return false;
     }
     std::error_code error;
     const fs::path canonical = fs::canonical(stored[0], error);
     if (error)
     {
-        VLOG_LOC("preset", kLogError, "Preset path not exiting. key_id=", key);
+        Refuse(message, "The preset " + stored[0] + " no longer exists: it was deleted or renamed elsewhere.");
         return false;
     }
     const std::string path = canonical.generic_string();
@@ -397,6 +402,7 @@ bool PresetBrowserController::updatePreset(const PresetInfoEditData& info, std::
     }
     rows.UpdatePresetRow(key, designerKey, id, time, typeKey, packKey, std::atoi(info.variationKey.c_str()),
                          info.name, written, applyComment, false, false);
+    NoteDatabaseChange();
     return true;
 }
 

@@ -231,29 +231,18 @@ bool OtherInstanceUpdating(int code, const std::string& previousValue, std::uint
     return previousValue != "0" && age < kDBUpdateStaleSeconds;
 }
 
-void IncrementUpdateCounter(Database& db)
+std::string IncrementUpdateCounter(Database& db, bool checkpoint)
 {
-    std::string value;
-    std::uint64_t timestamp = 0;
-    if (GetStatus(db, kStatusUpdateCounter, value, timestamp) == 0)
-    {
-        std::string next = "0";
-        if (!value.empty())
-        {
-            try
-            {
-                const unsigned long counter = std::stoul(value);
-                if (counter < 0xFFFFFFFFul)
-                    next = std::to_string(counter + 1);
-            }
-            catch (const std::exception&)
-            {
-            }
-        }
-        SetStatus(db, kStatusUpdateCounter, next);
-    }
-    if (db.IsBound())
+    // One statement: two instances counting at once never write the same next value.
+    std::vector<std::string> next;
+    db.execute("INSERT INTO Status (name, value, timestamp) VALUES (?, '0', ?) ON CONFLICT(name) DO UPDATE SET "
+               "value = CASE WHEN value <> '' AND value NOT GLOB '*[^0-9]*' AND length(value) <= 10 "
+               "AND CAST(value AS INTEGER) < 4294967295 THEN CAST(CAST(value AS INTEGER) + 1 AS TEXT) ELSE '0' END, "
+               "timestamp = excluded.timestamp RETURNING value",
+               {std::string(kStatusUpdateCounter), std::to_string(NowSeconds())}, CollectTexts, &next);
+    if (checkpoint && db.IsBound())
         db.Checkpoint(0);
+    return next.size() == 1 ? next.front() : std::string();
 }
 
 int CollectKeyPathPairs(void* destination, int count, char** values, char**)

@@ -6,6 +6,7 @@
 #include "basictools/clog.h"
 #include "basictools/ctiming.h"
 
+#include <algorithm>
 #include <random>
 
 namespace Velmora::JuceVelmoraLib {
@@ -26,6 +27,26 @@ std::string LikePrefix(const std::string& text)
         escaped += c;
     }
     return EscapeSqlQuotes(escaped);
+}
+
+
+// Removes the folders below and at root that hold no file, deepest first; files stay.
+void RemoveEmptyFolders(const fs::path& root)
+{
+    std::error_code error;
+    if (root.empty() || fs::symlink_status(root, error).type() != fs::file_type::directory)
+        return;
+    std::vector<fs::path> folders;
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error))
+        if (it->symlink_status(error).type() == fs::file_type::directory)
+            folders.push_back(it->path());
+    std::sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) {
+        return a.native().size() > b.native().size();
+    });
+    folders.push_back(root);
+    for (const fs::path& folder : folders)
+        if (fs::is_empty(folder, error))
+            fs::remove(folder, error);
 }
 
 } // namespace
@@ -139,8 +160,12 @@ void SoundStoreController::FinishClosing()
         mServices.loadSound(mSavedSoundFile, mSavedSoundModified);
     if (!mSavedSoundFile.empty())
     {
+        // The sound is read as the load starts: its file and folders go, and the temporary
+        // directory too when no download or pack is left in it.
         std::error_code error;
         fs::remove_all(mSavedSoundFile, error);
+        RemoveEmptyFolders(SavedSoundFolder());
+        RemoveEmptyFolders(mTemporaryDirectory);
     }
     mSavedSoundFile.clear();
     OnColumnSelectionChanged(nullptr);
@@ -186,6 +211,9 @@ void SoundStoreController::PurchasablePackSelected(bool any)
         mSelectedPackName = selected.front();
         LoadTestPack();
         InitCurrentPresetPackInfo();
+        // The pack highlighted by the opening shows its information as a clicked one does.
+        if (mDetails != nullptr)
+            mDetails->ShowPack(mSelectedPack);
         SetPackState(kPackSelected);
         mInstallRequested = false;
         ClearAllFilters(false);

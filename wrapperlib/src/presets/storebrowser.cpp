@@ -4,6 +4,7 @@
 #include "wrapperlib/src/presets/presetserviceshost.h"
 
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
+#include "jucevelmoralib/src/preset/presetdataid.h"
 #include "jucevelmoralib/src/timers/messagemultitimer.h"
 
 #include "basictools/clog.h"
@@ -12,6 +13,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace Velmora::WrapperLib {
 
@@ -109,7 +111,14 @@ MakeSoundStoreController(const std::string& databasePath, PresetManager& manager
         if (wrapper == nullptr)
             return {};
         JuceVelmoraLib::PresetData preset = wrapper->FillPresetData(0);
-        const std::string path = folder + "/saved sound";
+        // The sound comes back under its own name and bank: a preset read takes them from its
+        // file's name and folder.
+        preset.mId = presets->mState.mPreset.mId;
+        const bool named = JuceVelmoraLib::IsValidPresetFileName(preset.mId.mName)
+                           && JuceVelmoraLib::IsValidPresetFileName(preset.mId.mPack);
+        const std::string path = named ? folder + "/" + preset.mId.mPack + "/" + preset.mId.mName : folder + "/saved sound";
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
         return JuceVelmoraLib::PresetData::WritePresetFile(path, preset) ? path : std::string();
     };
     services.isModified = [presets] { return presets->mState.mModified; };

@@ -499,7 +499,9 @@ void BrowserToolbarPreset::ShowTypeMenu()
 void BrowserToolbarPreset::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
 {
     Safely("BrowserToolbarPreset::onSmartComponentClicked", [&] {
-        if (component == mSettingsButton && mSettingsButton->GetState())
+        // Every click opens the menu: the button's toggle state is not a reliable witness, a
+        // popup or a dialog opened by the last choice can leave it on.
+        if (component == mSettingsButton && !mSettingsMenuOpen)
             ShowSettingsMenu();
         else if (component == mNextButton)
             LoadNextPreset(1.0);
@@ -518,10 +520,12 @@ void BrowserToolbarPreset::ResultListChanged()
         return;
     PresetBrowserController& controller = Controller();
     std::string text;
-    if (controller.GetSelectedPlaylist() >= 0)
+    if (const std::int32_t playlist = controller.GetSelectedPlaylist(); playlist >= 0)
     {
-        const std::vector<std::string> selected = controller.GetPlaylistsColumn().GetSelectedItems();
-        text = selected.empty() ? std::string() : selected.front();
+        // From the database: the column's items lag behind a playlist made or renamed since.
+        for (const PlaylistSummary& summary : controller.GetPlaylists())
+            if (summary.idx == playlist)
+                text = summary.name;
     }
     else if (controller.IsFilteredBeyondOneType())
         text = "FILTER";

@@ -181,6 +181,8 @@ protected:
     Button* mPreviousButton = nullptr;
     ButtonControlled* mShowLegacyButton = nullptr;
     bool mAudioSettingsEnabled = false;
+    // The settings menu is showing; its button's own toggle state may be off meanwhile.
+    bool mSettingsMenuOpen = false;
     std::string mLastFolder;
     PresetSavePopup* mSavePopup = nullptr;
     int mSavedSlot = 0;

@@ -110,6 +110,16 @@ bool BrowserToolbarPreset::PopupSaveOk(const PresetDataId& id)
     }
     controller.SetSelectedEntry(-1);
     controller.filterResultList(true, false);
+    // The saved preset is the current one now (the preset menu ticks it).
+    if (mSavedSlot == 0)
+    {
+        const std::int32_t row = controller.FindResultRow(mManager->mState.mPreset.mId, -1);
+        if (row >= 0)
+        {
+            const PresetResultRow result = controller.GetResultRows()[static_cast<std::size_t>(row)];
+            controller.GetModel().SetCurrentPreset(result.id, result.path, row);
+        }
+    }
     controller.UpdateSmartFilledControllers(true);
     mSaveDone();
     return true;

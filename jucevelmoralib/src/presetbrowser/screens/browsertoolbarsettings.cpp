@@ -136,10 +136,12 @@ void BrowserToolbarPreset::ShowSettingsMenu()
 
     if (mSettingsButton != nullptr)
         mSettingsButton->SetState(true);
+    mSettingsMenuOpen = true;
     juce::Component::SafePointer<BrowserToolbarPreset> alive(this);
     PresetScreenSeams::Get().showMenu(menu, mSettingsButton, [alive](int result) {
         if (alive == nullptr)
             return;
+        alive->mSettingsMenuOpen = false;
         if (alive->mSettingsButton != nullptr)
             alive->mSettingsButton->SetState(false);
         alive->Safely("BrowserToolbarPreset::ShowSettingsMenu", [&] { alive->RunSettingsChoice(result); });

@@ -152,6 +152,8 @@ void EditableButton::StartEditing()
         CreateEditor();
     if (!mEditor->isEnabled())
         mEditor->setEnabled(true);
+    // The size the label is drawn at: the button's own font follows its height only when painted.
+    mEditor->SetFont(GetPaintFont());
     mEditor->setBounds(EditorBounds());
     mEditor->setVisible(true);
     const std::string& text = GetText();
@@ -242,7 +244,10 @@ void EditableButton::resizedChildren()
 {
     Button::resizedChildren();
     if (mEditor != nullptr && mEditor->isVisible())
+    {
+        mEditor->SetFont(GetPaintFont());
         mEditor->setBounds(EditorBounds());
+    }
     const int w = getWidth();
     const int b = getHeight() * 3 / 4;
     const int a = (getHeight() - b) / 2;

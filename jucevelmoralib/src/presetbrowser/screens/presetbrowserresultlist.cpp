@@ -174,18 +174,21 @@ void PresetBrowserResultList::Paint(juce::Graphics& graphics)
         }
         if (!mStoreView)
         {
+            // The mark at twice the text height is wider than a row is high: its box reaches to
+            // the list's edge, else the text layout drops the glyph that does not fit.
             const int x = GetFavouriteColumnX();
+            const int markWidth = std::max(d, w - x);
             if (row.favourite)
             {
                 graphics.setFont(icons.withHeight(textHeight * 2.0f));
-                graphics.drawText(juce::String::fromUTF8(kFavouriteGlyph), x, y, d, d,
+                graphics.drawText(juce::String::fromUTF8(kFavouriteGlyph), x, y, markWidth, d,
                                   juce::Justification::centredLeft, false);
             }
             else if (i == mFocusedRow)
             {
                 graphics.setColour(mHoverTextColour.withAlpha(static_cast<juce::uint8>(0x33)));
                 graphics.setFont(icons.withHeight(textHeight * 2.0f));
-                graphics.drawText(juce::String::fromUTF8(kFavouriteHintGlyph), x, y, d, d,
+                graphics.drawText(juce::String::fromUTF8(kFavouriteHintGlyph), x, y, markWidth, d,
                                   juce::Justification::centredLeft, false);
             }
         }

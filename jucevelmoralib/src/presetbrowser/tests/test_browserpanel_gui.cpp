@@ -52,6 +52,55 @@ TEST_F(PanelTest, ListsEveryFactoryPresetWithTheCountText)
     WidgetTest::SaveReference(GuiTest::PaintToImage(*Panel()), "browser_panel_open.png");
 }
 
+// A click in a row's favourite strip marks the preset: the row draws its star from then on; the
+// focused row shows the hint in the strip, a plain row nothing (picture in the build folder).
+TEST_F(PanelTest, AFavouriteRowDrawsItsStarAndTheFocusedRowTheHint)
+{
+    ASSERT_TRUE(BuildPanel()) << mBuilder->GetLastError();
+    mRoot.setVisible(true);
+    PresetBrowserResultList& list = *List();
+    ASSERT_GT(list.GetRows().size(), 6u);
+    const int h = list.GetRowHeight();
+    const int s = list.GetFavouriteColumnX();
+    const auto centre = [&](int row) { return static_cast<float>(row * h + h / 2); };
+    list.mouseUp(WidgetTest::MouseAt(list, static_cast<float>(s + h / 2), centre(1)));
+    list.timerCallback(ResultList::kClickTimer);
+    const std::string favourite = list.GetRows()[1].name;
+    ASSERT_EQ(Sql("SELECT favorite FROM Preset_Id WHERE name = '" + favourite + "'"), "1");
+    const auto row = std::find_if(list.GetRows().begin(), list.GetRows().end(),
+                                  [&](const SBrowserRow& r) { return r.name == favourite; });
+    ASSERT_NE(row, list.GetRows().end());
+    const int starred = static_cast<int>(row - list.GetRows().begin());
+    ASSERT_TRUE(row->favourite);
+    // Two plain rows away from the selection and the star: one focused.
+    std::vector<int> plain;
+    for (int i = 0; i < static_cast<int>(list.GetRows().size()) && plain.size() < 2; ++i)
+        if (i != starred && !list.GetRows()[static_cast<size_t>(i)].favourite
+            && std::find(list.GetSelection().begin(), list.GetSelection().end(), i) == list.GetSelection().end())
+            plain.push_back(i);
+    ASSERT_EQ(plain.size(), 2u);
+    list.SetFocusedRow(plain[0]);
+    const juce::Image picture = GuiTest::PaintToImage(list);
+    WidgetTest::SaveReference(picture, "browser_favourites.png");
+    // Pixels of the strip of a row that differ from the row's own background left of it.
+    const auto marked = [&](int r, int threshold) {
+        const juce::Colour background = picture.getPixelAt(s - 4, r * h + 3);
+        int count = 0;
+        for (int y = r * h + 1; y < (r + 1) * h - 1; ++y)
+            for (int x = s + 1; x < std::min(s + h, picture.getWidth()); ++x)
+            {
+                const juce::Colour c = picture.getPixelAt(x, y);
+                const int d = std::abs(c.getRed() - background.getRed()) + std::abs(c.getGreen() - background.getGreen())
+                              + std::abs(c.getBlue() - background.getBlue());
+                count += d > threshold ? 1 : 0;
+            }
+        return count;
+    };
+    EXPECT_GT(marked(starred, 60), h) << "the favourite row draws no star";
+    EXPECT_GT(marked(plain[0], 8), h / 2) << "the focused row shows no hint";
+    EXPECT_EQ(marked(plain[1], 8), 0) << "a plain row draws in the strip";
+}
+
 TEST_F(PanelTest, TypingNarrowsTheListOnlyAfterThePause)
 {
     // The description connects the search bar to the panel.

@@ -340,6 +340,25 @@ TEST_F(EditableButtonTest, ReturnWritesTheTextEscapeKeepsIt)
     EXPECT_FALSE(button.IsEditing());
 }
 
+// At a GUI size smaller than the one the font was given at, the editor writes at the height the
+// label is drawn at, inside the row.
+TEST_F(EditableButtonTest, TheEditorWritesAtTheSizeTheLabelIsDrawnAt)
+{
+    EditableButton button("Item", true);
+    button.setBounds(0, 0, 400, 60);
+    button.SetFont(juce::Font(40.0f));
+    button.SetEditable(true);
+    button.setBounds(0, 0, 200, 30);
+    button.StartEditing();
+    ASSERT_NE(button.GetEditor(), nullptr);
+    const float drawn = button.GetScaledFont().getHeight();
+    const float written = button.GetEditor()->GetTextEditor().getFont().getHeight();
+    EXPECT_NEAR(written, drawn, 0.5f);
+    EXPECT_LT(written, 30.0f) << "the text is taller than its row";
+    button.setBounds(0, 0, 400, 60);
+    EXPECT_NEAR(button.GetEditor()->GetTextEditor().getFont().getHeight(), button.GetScaledFont().getHeight(), 0.5f);
+}
+
 TEST_F(EditableButtonTest, ADragEndsWithoutTogglingAndAClickOpensTheEditor)
 {
     DragHolder holder;

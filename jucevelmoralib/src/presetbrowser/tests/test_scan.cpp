@@ -192,6 +192,141 @@ TEST(Scan, SecondControllerWaitsAndRefreshesWhenTheUpdateEnds)
     EXPECT_EQ(second.GetRefreshCount(), refreshes + 2);
 }
 
+// A save, rename, favourite or delete made through one controller moves the counter: another
+// controller on the file refreshes at its timer's next turn and lists what the first wrote,
+// while the first does not refresh again for its own change. An edit of a preset that another
+// controller deleted says so.
+TEST(Scan, EveryEditOfOneControllerReachesAnotherThroughTheCounter)
+{
+    TempDir dir;
+    WriteFixtureTree(dir.Path());
+    PresetBrowserController first(dir / "db.db3", nullptr, Instruments());
+    WaitForUpdate(first);
+    PresetBrowserController second(dir / "db.db3", nullptr, Instruments());
+    WaitForUpdate(second);
+    for (PresetBrowserController* controller : {&first, &second})
+        controller->timerCallback(0);
+    Database& db = first.GetDatabase();
+    const auto names = [](PresetBrowserController& controller) {
+        std::string text;
+        for (const PresetResultRow& row : controller.GetResultRows())
+            text += (text.empty() ? "" : ",") + row.id.mName + (row.id.mIsFavorite ? "*" : "");
+        return text;
+    };
+    const auto keyOf = [&](const std::string& name) {
+        return std::atoll(Text(db, "SELECT key_id FROM Preset_Id WHERE name = ?", {name}).c_str());
+    };
+    const std::string own = dir.Path() + "/Halx V3";
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> edit;
+        std::string listed;
+    };
+    const std::vector<Step> steps = {
+        {"save",
+         [&] {
+             const std::string path = WritePreset(dir.Path(), {"New Lead", "Sketches", false});
+             PresetData preset;
+             ASSERT_TRUE(PresetData::ReadPresetFile(path, preset, true, true));
+             first.AddOrUpdatePreset(preset.mId, path, 0, true);
+         },
+         "Deep Bass,Glass Keys,My Pad,New Lead,X"},
+        {"rename",
+         [&] {
+             PresetInfoEditData info;
+             info.name = "Your Pad";
+             std::string message;
+             ASSERT_TRUE(first.updatePreset(info, keyOf("My Pad"), false, false, &message)) << message;
+         },
+         "Deep Bass,Glass Keys,New Lead,X,Your Pad"},
+        {"favourite", [&] { first.SetFavorites({keyOf("New Lead")}, true); },
+         "Deep Bass,Glass Keys,New Lead*,X,Your Pad"},
+        {"delete", [&] { ASSERT_TRUE(first.DeletePreset(keyOf("New Lead"), own + "/User/Sketches/New Lead")); },
+         "Deep Bass,Glass Keys,X,Your Pad"},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        const int firstRefreshes = first.GetRefreshCount();
+        const int secondRefreshes = second.GetRefreshCount();
+        step.edit();
+        second.timerCallback(0);
+        EXPECT_EQ(second.GetRefreshCount(), secondRefreshes + 1);
+        EXPECT_EQ(names(second), step.listed);
+        first.timerCallback(0);
+        EXPECT_EQ(first.GetRefreshCount(), firstRefreshes) << "a refresh for its own change";
+        second.timerCallback(0);
+        EXPECT_EQ(second.GetRefreshCount(), secondRefreshes + 1) << "nothing new";
+    }
+
+    // Deleted by the first after the second listed it: the second's edit of it is refused with
+    // a message, its row and its file being gone.
+    PresetInfoEditData info;
+    info.comment = "edited elsewhere";
+    std::string message;
+    const std::int64_t padKey = keyOf("Your Pad");
+    ASSERT_TRUE(first.DeletePreset(padKey, own + "/User/User/Your Pad"));
+    EXPECT_FALSE(second.updatePreset(info, padKey, true, false, &message));
+    EXPECT_NE(message.find("no longer exists"), std::string::npos) << message;
+}
+
+// Two controllers counting at once never write the same next value.
+TEST(Scan, TheCounterCountsEveryIncrementOfTwoThreads)
+{
+    TempDir dir;
+    PresetBrowserController first(dir / "db.db3", nullptr, Instruments());
+    WaitForUpdate(first);
+    Database& db = first.GetDatabase();
+    const long start = std::atol(Status(db, kStatusUpdateCounter).c_str());
+    constexpr int kEach = 100;
+    std::thread other([&] {
+        Database own(dir / "db.db3");
+        for (int i = 0; i < kEach; ++i)
+            IncrementUpdateCounter(own);
+    });
+    for (int i = 0; i < kEach; ++i)
+        IncrementUpdateCounter(db);
+    other.join();
+    EXPECT_EQ(std::atol(Status(db, kStatusUpdateCounter).c_str()), start + 2 * kEach);
+}
+
+// A user preset overwritten with something that is no preset loses its row at the next scan,
+// as a missing file does (its playlist position empties); the file itself stays.
+TEST(Scan, AFileThatNoLongerReadsAsAPresetLosesItsRow)
+{
+    TempDir dir;
+    WriteFixtureTree(dir.Path());
+    PresetBrowserController controller(dir / "db.db3", nullptr, Instruments());
+    WaitForUpdate(controller);
+    Database& db = controller.GetDatabase();
+    const std::string root = dir.Path() + "/Halx V3";
+    const std::string pad = root + "/User/User/My Pad";
+    const std::string key = Text(db, "SELECT key_id FROM Preset_Id WHERE file_path = ?", {pad});
+    ASSERT_FALSE(key.empty());
+    db.execute("INSERT INTO Playlists (name) VALUES ('Live')");
+    db.execute("INSERT INTO Preset_Playlists (preset_key, playlist_key, idx) VALUES (?, 1, 0)", {key});
+    BtTest::WriteFile(pad, std::string(300, '\x5a'));
+    struct utimbuf times{1'600'000'000, 1'600'000'000};
+    ::utime(pad.c_str(), &times);
+    const std::string before = Status(db, kStatusUpdateCounter);
+
+    StoredPresetFiles files;
+    db.execute("SELECT file_path, time_last_save, key_id FROM Preset_Id", CollectStoredPresetFiles, &files);
+    controller.processPresetsFiles(root, true, files, "", true, false);
+    EXPECT_EQ(Texts(db, "SELECT name FROM Preset_Id ORDER BY name"),
+              (std::vector<std::string>{"Deep Bass", "Glass Keys", "X"}));
+    EXPECT_EQ(Text(db, "SELECT COUNT(*) FROM Preset_Characteristics WHERE preset_key = ?", {key}), "0");
+    EXPECT_EQ(Text(db, "SELECT preset_key FROM Preset_Playlists"), "-1");
+    EXPECT_NE(Status(db, kStatusUpdateCounter), before);
+    EXPECT_TRUE(fs::exists(pad));
+    // The next start finds nothing to change.
+    PresetBrowserController again(dir / "db.db3", nullptr, Instruments());
+    WaitForUpdate(again);
+    EXPECT_EQ(Text(again.GetDatabase(), "SELECT COUNT(*) FROM Preset_Id WHERE file_path = ?", {pad}), "0");
+}
+
 // A further controller of the process takes the last complete update's result while the
 // database and the preset files are as it left them, and updates again after any change.
 TEST(Scan, AFurtherControllerUpdatesOnlyAfterAChange)

@@ -216,6 +216,43 @@ TEST_F(ToolbarFixture, TypeButtonCaptionFollowsTheResultListAsItIsFiltered)
     }
 }
 
+// A playlist shown in the list gives the Type button its name, also one made after the
+// playlist column was last filled.
+TEST_F(ToolbarFixture, TypeButtonNamesTheShownPlaylist)
+{
+    ASSERT_TRUE(Build()) << LastError();
+    Controller().UpdatePlaylist("Warmups", 0, true);
+    Controller().UpdatePlaylist("Encores", 1, false);
+    for (const auto& [position, caption] : {std::pair<int, std::string>{0, "Warmups"}, {1, "Encores"}})
+    {
+        Controller().SelectPlaylist(position);
+        Controller().filterResultList(true, true);
+        EXPECT_EQ(Toolbar().GetTypeButton()->GetText(), caption) << position;
+    }
+    Controller().SelectPlaylist(-1);
+    Controller().filterResultList(true, true);
+    EXPECT_EQ(Toolbar().GetTypeButton()->GetText(), "ALL TYPES");
+}
+
+// A click on the settings button opens its menu whatever the button's toggle state was left at
+// (a popup or dialog opened by the previous choice leaves it on).
+TEST_F(ToolbarFixture, EveryClickOnTheSettingsButtonOpensItsMenu)
+{
+    ASSERT_TRUE(Build()) << LastError();
+    Button& settings = *Toolbar().GetSettingsButton();
+    mChoice = 0;
+    for (const bool left : {false, true, true, false})
+    {
+        settings.SetState(left);
+        const std::size_t before = mMenus.size();
+        // The click toggles the button, then tells the toolbar.
+        settings.SetState(!left);
+        Toolbar().onSmartComponentClicked(&settings, WidgetTest::MouseAt(settings, 5.0f, 5.0f));
+        EXPECT_EQ(mMenus.size(), before + 1) << "state left " << left;
+        EXPECT_FALSE(settings.GetState()) << "the menu closed";
+    }
+}
+
 TEST_F(ToolbarFixture, ModifiedPresetNameCarriesTheMark)
 {
     ASSERT_TRUE(Build()) << LastError();
@@ -702,6 +739,15 @@ TEST_F(ToolbarFixture, SaveWritesAUserPresetThatSurvivesReopening)
         Controller().GetDatabase(), "SELECT name FROM Preset_Id WHERE name = 'Foxtrot'");
     EXPECT_EQ(names, std::vector<std::string>{"Foxtrot"});
     EXPECT_EQ(Names(Controller().GetResultRows()), "Alpha,Bravo,Charlie,Delta,Echo,Foxtrot");
+
+    // The preset menu ticks the saved preset, no longer the one it was saved from.
+    Toolbar().ShowPresetMenu();
+    ASSERT_FALSE(mMenus.empty());
+    std::vector<std::string> ticked;
+    for (const MenuLine& line : mMenus.back())
+        if (line.ticked)
+            ticked.push_back(line.text);
+    EXPECT_EQ(ticked, std::vector<std::string>{"Foxtrot"});
 
     // Closed and opened again: the row is there and the file loads to the same values.
     Reset();

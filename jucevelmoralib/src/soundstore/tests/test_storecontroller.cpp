@@ -123,6 +123,31 @@ TEST(StoreController, TheUsersSoundIsSavedOncePerOpeningAndApartFromThePresetsTm
     EXPECT_TRUE(f.controller->GetSavedSoundFile().empty());
 }
 
+// The store opens on its first pack, highlighted, and the information pane shows that pack at
+// once; a close leaves no folder of the store behind in the temporary base.
+TEST(StoreController, TheOpeningShowsTheHighlightedPackAndTheCloseLeavesNoFolder)
+{
+    StoreFixture f;
+    f.Open();
+    f.LoadCatalogue();
+    f.controller->SetStoreOpened(true);
+    const std::vector<std::string> selected = f.controller->GetStoreBanksColumn().GetSelectedItems();
+    ASSERT_EQ(selected.size(), 1u);
+    ASSERT_FALSE(f.details.shown.empty()) << "the pane stays empty until a click";
+    EXPECT_EQ(f.details.shown.back(), selected.front());
+    f.controller->InstallCurrentPack();
+    f.Deliver();
+    ASSERT_TRUE(f.controller->IsPackInstalledById(f.controller->GetSelectedPack().productId));
+    f.controller->SetStoreOpened(false);
+    f.controller->timerCallback(2);
+    EXPECT_EQ(f.loadedSounds, (std::vector<std::string>{"User Sound*"}));
+    std::vector<std::string> left;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(f.dir / "Velmora/tmp", error), end; !error && it != end; it.increment(error))
+        left.push_back(fs::relative(it->path(), f.dir / "Velmora/tmp").string());
+    EXPECT_EQ(left, std::vector<std::string>{});
+}
+
 TEST(StoreController, FaultyPacksLeaveEveryExistingPresetInPlace)
 {
     struct Case
