@@ -623,6 +623,7 @@ TEST_F(BrowserEditor, ANoteSoundsRightAfterEveryWayOfLoadingAPreset)
         }
         EXPECT_GT(note(), 1e-3f) << "silent after " << way.name << " loaded " << LoadedName();
     }
+}
 
 // Two instances on one data folder, the second's editor below the first's: a preset saved in
 // the first, into a bank new to both, reaches the second's list without a click there; deleted

@@ -254,13 +254,29 @@ TEST_F(ComponentControls, PresetLoadingSequence)
     EXPECT_EQ(c.Play(), 0.0f);
     EXPECT_EQ(c.Send(presetLoading, 0.0f), kResultOk);
     EXPECT_GT(c.Play(), kLoud);
-    // After processing: 0 is held back while the host side still loads.
+    // After processing: 0 is held back while the host side still loads, for the block that
+    // brings what the host was handed before it.
     EXPECT_EQ(c.Send(presetLoading, 1.0f), kResultOk);
+    c.Play(1); // the sounding note fades out
     EXPECT_EQ(c.Play(), 0.0f);
     EXPECT_EQ(c.Send(presetLoading, 0.0f), kResultOk);
-    EXPECT_EQ(c.Play(), 0.0f);
+    EXPECT_EQ(c.Play(1), 0.0f);
     EXPECT_EQ(c.Send(vstPresetLoading, 0.0f), kResultOk);
     EXPECT_GT(c.Play(), kLoud);
+    // A host that never hands the host-side end on (it coalesced the 1 and the 0 into nothing)
+    // does not keep the instance silent: the load ends a few blocks later.
+    EXPECT_EQ(c.Send(presetLoading, 1.0f), kResultOk);
+    c.Play(1);
+    EXPECT_EQ(c.Play(), 0.0f);
+    EXPECT_EQ(c.Send(presetLoading, 0.0f), kResultOk);
+    float peak = 0.0f;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         peak <= kLoud && std::chrono::steady_clock::now() < until;)
+    {
+        peak = c.Play(2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_GT(peak, kLoud) << "the instance stays silent after a load whose host-side end never came";
 }
 
 TEST_F(ComponentControls, EngineLoadingSequenceAndASlotChoiceWithoutEngineValues)

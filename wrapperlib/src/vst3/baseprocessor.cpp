@@ -608,7 +608,11 @@ void BaseProcessor::ProcessEngines(ProcessData& data)
     }
     const bool loading = mIsPresetLoading.load(std::memory_order_acquire);
     if (!done || !slotsOk || !allowed)
+    {
+        // Silent now: the sound that follows fades in, and a load that follows has nothing to fade.
         ClearOutputs(data);
+        mLoadingFadeGain = 0.0f;
+    }
     else if (loading || mLoadingFadeGain < 1.0f)
         FadeOutputs(data, loading);
     // Leaving needs no full fence: a waiting thread only has to see it, after the block's work.

@@ -415,7 +415,8 @@ TEST(ProductActionsFileTest, BuildsAndRenamesTheEffectKnobs)
     SlotParamActions slot;
     const std::string path = FindParamActionsFile(0, std::string(HALX_RESOURCES_DIR) + "/halcyonx_vst3_actions.xml", "");
     ASSERT_TRUE(ReadParamActionsFile(path, 0, rig.host, 7, slot)) << log.All();
-    ASSERT_EQ(slot.mActions.size(), 80u);
+    // 80 for the four insert-effect lines' knobs, 14 for the two stereo FX units'.
+    ASSERT_EQ(slot.mActions.size(), 94u);
 
     // Every kind the file uses is built, every entry list has one entry per effect type, and
     // "Off" gives each knob back its own name and default.

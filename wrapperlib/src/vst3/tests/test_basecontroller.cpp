@@ -1290,7 +1290,7 @@ TEST(ControllerActions, TheProductActionsFileLoads)
     {
         TestController c(folder.mName);
         ASSERT_EQ(c.initialize(host), kResultOk);
-        EXPECT_EQ(c.GetSlotParamActions(0).mActions.size(), 80u);
+        EXPECT_EQ(c.GetSlotParamActions(0).mActions.size(), 94u);
         EXPECT_EQ(c.terminate(), kResultOk);
     }
     host->release();
