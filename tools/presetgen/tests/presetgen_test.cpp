@@ -775,8 +775,10 @@ TEST(FactoryPresets, KeysPlucksBassesAndLeadsAnswerVelocity)
             ++answering;
             EXPECT_GE(hard - soft, 4.0);
         }
-        else
+        else if (entry.preset.mValues.at("PolyMod") != 0.5f)
         {
+            // (A unison chord's level follows its voices' free phases, several dB from one chord
+            // to the next: it says nothing of velocity.)
             EXPECT_LT(std::fabs(hard - soft), 2.0);
         }
     }
