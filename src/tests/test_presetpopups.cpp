@@ -421,7 +421,9 @@ TEST_F(PresetPopups, TheSaveDialogsQuestionsLieAboveTheDialog)
         saved.assign(std::istreambuf_iterator<char>(in), {});
         return saved.find("second take") != std::string::npos;
     }, 5000)) << "the question's Ok did not overwrite the preset";
-    EXPECT_FALSE(Dimmed(Picture("26-overwritten"), before)) << "the dialog stays open after the overwrite";
+    // The dialog closes once the save has ended, a moment after the file is written.
+    EXPECT_TRUE(PumpUntil([&] { return !Dimmed(Picture("26-overwritten"), before); }, 5000))
+        << "the dialog stays open after the overwrite";
 }
 
 } // namespace
