@@ -556,7 +556,8 @@ void BaseProcessor::EndHostSideLoadingWhenDue()
         mPresetLoadEndBlock.store(kNoLoadEnd);
         return;
     }
-    if (mBlocksProcessed.load(std::memory_order_acquire) < end + kLoadEndBlocks && ++mPresetLoadEndTicks < kLoadEndMaxTicks)
+    const bool handedOn = mBlocksProcessed.load(std::memory_order_acquire) >= end + kLoadEndBlocks;
+    if (!handedOn && ++mPresetLoadEndTicks < kLoadEndMaxTicks)
         return;
     mLoadEndTimer->stopTimer();
     mPresetLoadEndBlock.store(kNoLoadEnd);
