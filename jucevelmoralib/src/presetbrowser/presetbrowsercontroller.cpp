@@ -103,19 +103,6 @@ bool IsFirstColumnKind(std::int32_t kind)
 }
 
 
-// The rows of a preset whose file is gone or no longer a preset.
-void RemovePresetRows(Database& db, std::int64_t keyValue)
-{
-    const SqlParams key{keyValue};
-    db.execute("DELETE FROM `Preset_Id` WHERE key_id = ?", key);
-    db.execute("DELETE FROM Preset_Characteristics WHERE preset_key = ?", key);
-    db.execute("DELETE FROM Preset_ProductIds WHERE preset_key = ?", key);
-    db.execute("DELETE FROM Preset_Metadata WHERE preset_key = ?", key);
-    // Keys of deleted rows may be given again to new rows: playlist positions of the preset
-    // become empty instead of pointing at whatever takes the key next.
-    db.execute("UPDATE Preset_Playlists SET preset_key = -1 WHERE preset_key = ?", key);
-}
-
 } // namespace
 
 PresetBrowserController::PresetBrowserController()

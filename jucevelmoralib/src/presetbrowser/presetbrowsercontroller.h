@@ -441,6 +441,9 @@ protected:
     int mMultiMode = 0;
 
 private:
+    // Removes the rows of a preset (its file gone or no longer a preset): playlist positions of it
+    // become empty, since a later row may receive the same key.
+    static void RemovePresetRows(Database& db, std::int64_t key);
     std::string InstrumentClause() const;
     void WaitForTakeIn();
     std::string PlaylistKey(std::int32_t position);

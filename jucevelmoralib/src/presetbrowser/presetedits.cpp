@@ -55,6 +55,16 @@ bool PresetBrowserController::IsInsidePresetsRoot(const std::string& path) const
     return false;
 }
 
+void PresetBrowserController::RemovePresetRows(Database& db, std::int64_t keyValue)
+{
+    const SqlParams key{keyValue};
+    db.execute("DELETE FROM `Preset_Id` WHERE key_id = ?", key);
+    db.execute("DELETE FROM Preset_Characteristics WHERE preset_key = ?", key);
+    db.execute("DELETE FROM Preset_ProductIds WHERE preset_key = ?", key);
+    db.execute("DELETE FROM Preset_Metadata WHERE preset_key = ?", key);
+    db.execute("UPDATE Preset_Playlists SET preset_key = -1 WHERE preset_key = ?", key);
+}
+
 bool PresetBrowserController::DeletePreset(std::int64_t key, const std::string& path)
 {
     if (mModel == nullptr || !IsInsidePresetsRoot(path))
@@ -67,13 +77,7 @@ bool PresetBrowserController::DeletePreset(std::int64_t key, const std::string& 
         VLOG_LOC("preset", kLogError, "Failed to remove preset ", key, " : no transaction could be opened");
         return false;
     }
-    const SqlParams params{key};
-    db.execute("UPDATE Preset_Playlists SET preset_key = -1 WHERE preset_key = ?", params);
-    db.execute("DELETE FROM Preset_Characteristics WHERE preset_key = ?", params);
-    db.execute("DELETE FROM Preset_ProductIds WHERE preset_key = ?", params);
-    // A later row may receive the same key: the metadata goes with the preset.
-    db.execute("DELETE FROM Preset_Metadata WHERE preset_key = ?", params);
-    db.execute("DELETE FROM Preset_Id WHERE key_id = ?", params);
+    RemovePresetRows(db, key);
     std::error_code error;
     fs::remove(path, error);
     if (error)
