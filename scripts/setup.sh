@@ -17,6 +17,7 @@ PACKAGES=(
   libgl-dev libglu1-mesa-dev mesa-common-dev libgl1-mesa-dri
   libgtk-3-dev libwebkit2gtk-4.0-dev
   xvfb xauth fonts-roboto fonts-font-awesome python3-fonttools
+  fonts-droid-fallback fonts-nanum
   locales
   ardour
 )

@@ -1,4 +1,5 @@
 #include "jucevelmoralib/src/afont.h"
+#include "jucevelmoralib/src/afontfallback.h"
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
@@ -51,11 +52,31 @@ void AwaitScanAtExit()
 {
     AFont::AwaitSystemScan();
 }
+
+// Families with the Chinese, Japanese and Korean characters the bundled fonts lack, in the order
+// they are asked (the Debian packages fonts-droid-fallback and fonts-nanum first).
+constexpr const char* kFallbackFamilies[] = {
+    "Droid Sans Fallback", "NanumGothic", "Noto Sans CJK SC", "Noto Sans CJK JP", "Source Han Sans SC",
+    "IPAGothic", "IPAPGothic", "VL Gothic", "UnDotum", "Unifont",
+};
+
+// Called once the system's list is read, before anything else asks for a typeface.
+void ChooseFallbackFamilies(const juce::StringArray& systemNames)
+{
+    juce::StringArray families;
+    for (const char* family : kFallbackFamilies)
+        if (systemNames.contains(family, true))
+            families.add(family);
+    AFontFallback::SetFamilies(families);
+}
 } // namespace
 
 AFont::AFont()
     : mSystemTypefaceNames((AwaitSystemScan(), juce::Font::findAllTypefaceNames()))
 {
+    // The scan chooses them; a process that never started one chooses here.
+    if (AFontFallback::GetFamilies().isEmpty())
+        ChooseFallbackFamilies(mSystemTypefaceNames);
 }
 
 void AFont::StartSystemScan()
@@ -72,7 +93,7 @@ void AFont::StartSystemScan()
         std::thread([&scan] {
             try
             {
-                juce::Font::findAllTypefaceNames();
+                ChooseFallbackFamilies(juce::Font::findAllTypefaceNames());
             }
             catch (...)
             {
@@ -155,7 +176,7 @@ juce::Font AFont::LoadFont(const std::string& name)
         // Data that is no font gives a typeface without family.
         if (typeface == nullptr || typeface->getName().isEmpty())
             throw CException("Failed to open file " + path, "Velmora::JuceVelmoraLib::AFont::LoadFont", 96);
-        font = juce::Font(typeface);
+        font = juce::Font(AFontFallback::Wrap(typeface));
     }
     mFonts.emplace(name, font);
     return font;

@@ -32,7 +32,9 @@ public:
     // milliseconds, more with many fonts installed). StartSystemScan does that read on a thread
     // of its own; until it ends, nothing else may ask JUCE for a typeface, so every such use
     // (the look and feel's typeface lookup, this class, JUCE's shut-down) calls
-    // AwaitSystemScan first. Starting while a scan runs does nothing.
+    // AwaitSystemScan first. Starting while a scan runs does nothing. The scan also chooses the
+    // fallback families (AFontFallback): installed ones with the Chinese, Japanese and Korean
+    // characters the GUI's fonts lack (preset names, imported or typed).
     static void StartSystemScan();
     static void AwaitSystemScan();
 

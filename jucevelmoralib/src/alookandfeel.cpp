@@ -5,6 +5,7 @@
 #include "basictools/numbertools.h"
 #include "jucevelmoralib/src/acolour.h"
 #include "jucevelmoralib/src/afont.h"
+#include "jucevelmoralib/src/afontfallback.h"
 #include "jucevelmoralib/src/alookandfeelcaret.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
 #include "jucevelmoralib/src/velmoraimagemanager.h"
@@ -104,7 +105,7 @@ bool ALookAndFeel::InitFromXML(const XmlNode* node, const DirovirarizOV::UIBuild
 juce::Typeface::Ptr ALookAndFeel::getTypefaceForFont(const juce::Font& font)
 {
     AFont::AwaitSystemScan();
-    return juce::LookAndFeel_V3::getTypefaceForFont(font);
+    return AFontFallback::Wrap(juce::LookAndFeel_V3::getTypefaceForFont(font));
 }
 
 juce::Font ALookAndFeel::GetIconFont()

@@ -240,6 +240,38 @@ TEST_F(ListTest, AListWithoutWidthTakesClicksDragsAndDrops)
     mList->paint(*std::make_unique<juce::Graphics>(juce::Image(juce::Image::ARGB, 10, 10, true)));
 }
 
+// Names in Chinese, Japanese and Korean draw with a system family that has them, not as the
+// text font's boxes: no row's name is drawn as the last row's, whose characters no font has.
+TEST_F(ListTest, NamesInScriptsTheTextFontLacksDrawTheirCharacters)
+{
+    Make(0);
+    const std::vector<std::string> names = {"\xe6\xbc\xa2\xe5\xad\x97 Pad", "\xe3\x81\x8b\xe3\x81\xaa Pad",
+                                            "\xed\x95\x9c\xea\xb8\x80 Pad", "\xf4\x8f\xbf\xbd\xf4\x8f\xbf\xbd Pad"};
+    std::vector<SBrowserRow> rows;
+    for (const std::string& name : names)
+        rows.push_back({name, "Pad", false, false, false});
+    mList->SetRows(rows);
+    mList->RowsChanged();
+    const juce::Image image = GuiTest::PaintToImage(*mList);
+    WidgetTest::SaveReference(image, "result_list_cjk_names.png");
+    const int h = mList->GetRowHeight();
+    // The first two characters of each name, where the rows differ only by their script.
+    auto glyphs = [&](int row) {
+        return image.getClippedImage({0, row * h, h * 2, h}).createCopy();
+    };
+    auto same = [](const juce::Image& a, const juce::Image& b) {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                    return false;
+        return true;
+    };
+    for (int row = 0; row < 3; ++row)
+    {
+        EXPECT_FALSE(same(glyphs(row), glyphs(3))) << names[static_cast<size_t>(row)] << " draws as boxes";
+    }
+}
+
 TEST(HeaderTexts, CountTextAndSecondColumnOptions)
 {
     PresetBrowserResultListHeader header("PRL Header", Style(), kHalxInstrumentIndex);
