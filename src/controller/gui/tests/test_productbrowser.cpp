@@ -502,4 +502,49 @@ TEST_F(ProductBrowserUserPresetsTest, ManyBanksScrollInsideTheirAreaAboveTheType
     }
 }
 
+// The focused row's hint is drawn whole on every row at every size, on the first one as on a row
+// further down (the mark is taller than a row: centred on the first row it was cut at the top).
+TEST_F(ProductBrowserTest, TheFocusedFirstRowShowsTheWholeHint)
+{
+    ASSERT_TRUE(mBuild.Build(GuiFile())) << mBuild.mBuilder->GetLastError();
+    auto* panel = dynamic_cast<PresetBrowser*>(mBuild.mBuilder->FindComponent("PageBrowser"));
+    ASSERT_NE(panel, nullptr);
+    mBuild.ShowOnly("PageBrowser");
+    panel->setVisible(true);
+    PresetBrowserResultList& list = *panel->GetResultList();
+    ASSERT_GT(list.GetRowCount(), 6);
+    for (const char* size : {"100%", "85%", "200%"})
+    {
+        SCOPED_TRACE(size);
+        mBuild.mBuilder->SetResolution(size);
+        list.SetSelectedRows({5});
+        const int s = list.GetFavouriteColumnX();
+        const int d = list.GetRowHeight();
+        list.SetFocusedRow(-1);
+        const juce::Image plain = GuiTest::PaintToImage(list);
+        // The pixels of the favourites' strip over the first rows that the focused row's hint
+        // changes (its strip may take a pixel more at either edge).
+        const auto hint = [&](int row) {
+            list.SetFocusedRow(row);
+            const juce::Image picture = GuiTest::PaintToImage(list);
+            std::string name = size;
+            name.pop_back();
+            WidgetTest::SaveReference(picture.getClippedImage({s - 2 * d, 0, picture.getWidth() - s + 2 * d, 6 * d}),
+                                      "gui-presets-hint-row-" + std::to_string(row) + "-" + name + ".png");
+            int inside = 0;
+            int outside = 0;
+            for (int y = 0; y < 6 * d; ++y)
+                for (int x = s; x < picture.getWidth(); ++x)
+                    if (picture.getPixelAt(x, y) != plain.getPixelAt(x, y))
+                        ++(y >= row * d - 1 && y <= (row + 1) * d ? inside : outside);
+            EXPECT_EQ(outside, 0) << "the hint of row " << row << " reaches out of its row";
+            return inside;
+        };
+        const int first = hint(0);
+        const int further = hint(3);
+        ASSERT_GT(further, 0);
+        EXPECT_NEAR(first, further, further / 50) << "the first row's hint is cut";
+    }
+}
+
 } // namespace
