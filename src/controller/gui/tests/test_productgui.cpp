@@ -713,6 +713,37 @@ TEST_F(ProductGuiDescriptionTest, EffectKnobLabelsTakeTheNamesOfTheChosenType)
     EXPECT_EQ(text("Ef1Pr2L"), "Param 2");
 }
 
+// The chorus / flanger's stages menu counts in words that agree with the number, at the small
+// and the middle size (pictures of the effects page).
+TEST_F(ProductGuiDescriptionTest, TheChorusStagesReadInTheSingularForOne)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    ShowOnly("PageFx");
+    mParams.Set("PROG1_Ef1Typ", 1.0f / 5.0f);
+    SmartComponent* stages = mBuilder->FindComponent("Ef1CfType");
+    ASSERT_NE(stages, nullptr);
+    ASSERT_TRUE(mBuilder->FindComponent("Ef1Chorus")->isVisible()) << "the chorus / flanger's screen";
+    for (const char* size : {"100%", "85%"})
+    {
+        SCOPED_TRACE(size);
+        mBuilder->SetResolution(size);
+        for (const auto& [item, text] : {std::pair<int, const char*>{1, "2 Stages"}, {0, "1 Stage"}, {3, "4 Stages"}})
+        {
+            mParams.Set("PROG1_Ef1ChorusFlangerType", static_cast<float>(item) / 3.0f);
+            EXPECT_EQ(stages->GetText(), text);
+        }
+        mParams.Set("PROG1_Ef1ChorusFlangerType", 0.0f);
+        juce::Image image(juce::Image::ARGB, mRoot->getWidth(), mRoot->getHeight(), true);
+        {
+            juce::Graphics g(image);
+            mRoot->paintEntireComponent(g, true);
+        }
+        std::string name = size;
+        name.pop_back();
+        WidgetTest::SaveReference(image, "gui-fx-chorus-stages-" + name + ".png");
+    }
+}
+
 // The bar and beat ruler over the step row: seen through a window the width of the steps, its
 // tick for a step stands where that step begins, at the small, the middle and the largest size.
 TEST_F(ProductGuiDescriptionTest, TheBarRulerMarksLineUpWithTheStepsAtEverySize)
