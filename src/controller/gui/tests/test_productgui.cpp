@@ -744,6 +744,62 @@ TEST_F(ProductGuiDescriptionTest, TheChorusStagesReadInTheSingularForOne)
     }
 }
 
+// The 32 step bars are painted equally wide at every size; what the sizes leave over goes to the
+// gaps between them (a picture of the row at 85 %).
+TEST_F(ProductGuiDescriptionTest, TheStepBarsAreEquallyWideAtEverySize)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    ShowOnly("PageSeq");
+    SmartComponent* sequencer = mBuilder->FindComponent("SeqSteps");
+    ASSERT_NE(sequencer, nullptr);
+    for (int i = 1; i <= 32; ++i)
+        mParams.Set("PROG1_Seq" + std::to_string(i), 0.5f);
+    for (const char* size : {"85%", "100%", "125%", "150%", "200%"})
+    {
+        SCOPED_TRACE(size);
+        mBuilder->SetResolution(size);
+        juce::Image image(juce::Image::ARGB, mRoot->getWidth(), mRoot->getHeight(), true);
+        {
+            juce::Graphics g(image);
+            mRoot->paintEntireComponent(g, true);
+        }
+        // The lit runs along a line through the lower, filled half of the bars.
+        const juce::Rectangle<int> row = mRoot->getLocalArea(sequencer, sequencer->getLocalBounds());
+        const int y = row.getBottom() - row.getHeight() / 4;
+        std::vector<int> widths;
+        std::vector<int> gaps;
+        int run = 0;
+        int dark = 0;
+        for (int x = row.getX(); x < row.getRight(); ++x)
+        {
+            const juce::Colour c = image.getPixelAt(x, y);
+            if (c.getRed() + c.getGreen() + c.getBlue() > 3 * 0x80)
+            {
+                if (run == 0 && !widths.empty())
+                    gaps.push_back(dark);
+                ++run;
+                dark = 0;
+            }
+            else
+            {
+                if (run > 0)
+                    widths.push_back(run);
+                run = 0;
+                ++dark;
+            }
+        }
+        if (run > 0)
+            widths.push_back(run);
+        ASSERT_EQ(widths.size(), 32u);
+        EXPECT_EQ(*std::min_element(widths.begin(), widths.end()), *std::max_element(widths.begin(), widths.end()))
+            << ::testing::PrintToString(widths);
+        EXPECT_LE(*std::max_element(gaps.begin(), gaps.end()) - *std::min_element(gaps.begin(), gaps.end()), 1)
+            << ::testing::PrintToString(gaps);
+        if (std::string(size) == "85%")
+            WidgetTest::SaveReference(image.getClippedImage(row), "gui-seq-step-bars-85.png");
+    }
+}
+
 // The bar and beat ruler over the step row: seen through a window the width of the steps, its
 // tick for a step stands where that step begins, at the small, the middle and the largest size.
 TEST_F(ProductGuiDescriptionTest, TheBarRulerMarksLineUpWithTheStepsAtEverySize)
