@@ -744,8 +744,9 @@ TEST_F(ProductGuiDescriptionTest, TheChorusStagesReadInTheSingularForOne)
     }
 }
 
-// The 32 step bars are painted equally wide at every size; what the sizes leave over goes to the
-// gaps between them (a picture of the row at 85 %).
+// At every size the 32 step bars are painted equally wide, the glided ones (widened towards the
+// next step) as wide as each other; what the size leaves over goes to the gaps between the bars
+// (pictures of the row at 85 % and 100 %).
 TEST_F(ProductGuiDescriptionTest, TheStepBarsAreEquallyWideAtEverySize)
 {
     ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
@@ -754,6 +755,9 @@ TEST_F(ProductGuiDescriptionTest, TheStepBarsAreEquallyWideAtEverySize)
     ASSERT_NE(sequencer, nullptr);
     for (int i = 1; i <= 32; ++i)
         mParams.Set("PROG1_Seq" + std::to_string(i), 0.5f);
+    const std::set<int> glided = {4, 5, 10, 11, 12, 20};
+    for (const int step : glided)
+        mParams.Set("PROG1_SeqG" + std::to_string(step), 1.0f);
     for (const char* size : {"85%", "100%", "125%", "150%", "200%"})
     {
         SCOPED_TRACE(size);
@@ -763,7 +767,8 @@ TEST_F(ProductGuiDescriptionTest, TheStepBarsAreEquallyWideAtEverySize)
             juce::Graphics g(image);
             mRoot->paintEntireComponent(g, true);
         }
-        // The lit runs along a line through the lower, filled half of the bars.
+        // The lit runs along a line through the lower, filled half of the bars, and the dark
+        // runs after them.
         const juce::Rectangle<int> row = mRoot->getLocalArea(sequencer, sequencer->getLocalBounds());
         const int y = row.getBottom() - row.getHeight() / 4;
         std::vector<int> widths;
@@ -791,12 +796,19 @@ TEST_F(ProductGuiDescriptionTest, TheStepBarsAreEquallyWideAtEverySize)
         if (run > 0)
             widths.push_back(run);
         ASSERT_EQ(widths.size(), 32u);
-        EXPECT_EQ(*std::min_element(widths.begin(), widths.end()), *std::max_element(widths.begin(), widths.end()))
-            << ::testing::PrintToString(widths);
-        EXPECT_LE(*std::max_element(gaps.begin(), gaps.end()) - *std::min_element(gaps.begin(), gaps.end()), 1)
-            << ::testing::PrintToString(gaps);
-        if (std::string(size) == "85%")
-            WidgetTest::SaveReference(image.getClippedImage(row), "gui-seq-step-bars-85.png");
+        std::set<int> plainWidths, glidedWidths, plainGaps;
+        for (int step = 1; step <= 32; ++step)
+        {
+            (glided.count(step) != 0 ? glidedWidths : plainWidths).insert(widths[static_cast<size_t>(step - 1)]);
+            if (step < 32 && glided.count(step) == 0)
+                plainGaps.insert(gaps[static_cast<size_t>(step - 1)]);
+        }
+        EXPECT_EQ(plainWidths.size(), 1u) << ::testing::PrintToString(widths);
+        EXPECT_EQ(glidedWidths.size(), 1u) << ::testing::PrintToString(widths);
+        EXPECT_LE(*plainGaps.rbegin() - *plainGaps.begin(), 1) << ::testing::PrintToString(gaps);
+        if (const std::string name = size; name == "85%" || name == "100%")
+            WidgetTest::SaveReference(image.getClippedImage(row),
+                                      "gui-seq-step-bars-" + name.substr(0, name.size() - 1) + ".png");
     }
 }
 
