@@ -18,8 +18,8 @@ const char* const kFavouriteGlyph = "\xEE\xA5\xA1";     // U+E961
 const char* const kFavouriteHintGlyph = "\xEE\xA5\xB0"; // U+E970
 const char* const kIconFont = "Velmora.ttf";
 
-// Fills the glyph's outline centred on the row's middle, from x, shrunk where its ink is taller than
-// the row: a mark drawn in a box of one row height reaches above it, and on the first row it was cut.
+// Fills the glyph's outline from x, its ink centred on the row's middle and shrunk to the row where
+// it is taller: the mark stays inside its row, the list's first row too.
 void DrawRowMark(juce::Graphics& graphics, const juce::Font& font, const char* glyph, int x, int y, int rowHeight)
 {
     juce::GlyphArrangement glyphs;
@@ -31,9 +31,10 @@ void DrawRowMark(juce::Graphics& graphics, const juce::Font& font, const char* g
         return;
     const float room = static_cast<float>(rowHeight) - 2.0f;
     const float scale = ink.getHeight() > room ? room / ink.getHeight() : 1.0f;
+    const float middle = static_cast<float>(y) + static_cast<float>(rowHeight) / 2.0f;
     graphics.fillPath(outline, juce::AffineTransform::translation(0.0f, -ink.getCentreY())
                                    .scaled(scale)
-                                   .translated(static_cast<float>(x), static_cast<float>(y) + static_cast<float>(rowHeight) / 2.0f));
+                                   .translated(static_cast<float>(x), middle));
 }
 
 } // namespace
