@@ -173,6 +173,7 @@ TEST(EffectLines7, EffectParameterMaps) {
     const Case cases[] = {
         {0.2f, 53, 0.5f, 12, 9, 8192, 53, "0.70 Hz"},       // chorus rate
         {0.2f, 320, 0.5f, 12, 7, 2, -1, "3 Stages"},        // chorus type
+        {0.2f, 320, 0.0f, 12, 7, 0, -1, "1 Stage"},
         {0.2f, 49, 0.5f, 12, 8, 8192, 49, "275 ms"},        // chorus delay
         {0.2f, 48, 0.5f, 12, 17, 8192, 48, "50%"},
         {0.4f, 67, 0.99f, 14, 12, 0, 67, "0.990"},          // distortion quality: truncation

@@ -297,7 +297,10 @@ std::string EffectChorusFlangerMapper::ValueToText(int id, float value) const {
     switch (ParameterIdRules::NormalisedEffectId(id)) {
     case 49: return FormatFixed(CurveOf(kChorusDelay, value), 0) + " ms";
     case 53: return FormatFixed(CurveOf(kChorusRate, value), 2) + " Hz";
-    case 320: return std::to_string(Choice(4, value) + 1) + " Stages";
+    case 320: {
+        const int stages = Choice(4, value) + 1;
+        return std::to_string(stages) + (stages == 1 ? " Stage" : " Stages");
+    }
     default: return EffectLineMapper::ValueToText(id, value);
     }
 }

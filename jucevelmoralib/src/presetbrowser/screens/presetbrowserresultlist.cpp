@@ -18,6 +18,25 @@ const char* const kFavouriteGlyph = "\xEE\xA5\xA1";     // U+E961
 const char* const kFavouriteHintGlyph = "\xEE\xA5\xB0"; // U+E970
 const char* const kIconFont = "Velmora.ttf";
 
+// Fills the glyph's outline from x, its ink centred on the row's middle and shrunk to the row where
+// it is taller: the mark stays inside its row, the list's first row too.
+void DrawRowMark(juce::Graphics& graphics, const juce::Font& font, const char* glyph, int x, int y, int rowHeight)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText(font, juce::String::fromUTF8(glyph), 0.0f, 0.0f);
+    juce::Path outline;
+    glyphs.createPath(outline);
+    const juce::Rectangle<float> ink = outline.getBounds();
+    if (ink.isEmpty())
+        return;
+    const float room = static_cast<float>(rowHeight) - 2.0f;
+    const float scale = ink.getHeight() > room ? room / ink.getHeight() : 1.0f;
+    const float middle = static_cast<float>(y) + static_cast<float>(rowHeight) / 2.0f;
+    graphics.fillPath(outline, juce::AffineTransform::translation(0.0f, -ink.getCentreY())
+                                   .scaled(scale)
+                                   .translated(static_cast<float>(x), middle));
+}
+
 } // namespace
 
 PresetBrowserResultList::PresetBrowserResultList(const std::string& name, const BrowserListStyle& style)
@@ -174,22 +193,15 @@ void PresetBrowserResultList::Paint(juce::Graphics& graphics)
         }
         if (!mStoreView)
         {
-            // The mark at twice the text height is wider than a row is high: its box reaches to
-            // the list's edge, else the text layout drops the glyph that does not fit.
+            // The mark at twice the text height, drawn from its outline: wider than a row is high,
+            // the text layout would drop it.
             const int x = GetFavouriteColumnX();
-            const int markWidth = std::max(d, w - x);
             if (row.favourite)
-            {
-                graphics.setFont(icons.withHeight(textHeight * 2.0f));
-                graphics.drawText(juce::String::fromUTF8(kFavouriteGlyph), x, y, markWidth, d,
-                                  juce::Justification::centredLeft, false);
-            }
+                DrawRowMark(graphics, icons.withHeight(textHeight * 2.0f), kFavouriteGlyph, x, y, d);
             else if (i == mFocusedRow)
             {
                 graphics.setColour(mHoverTextColour.withAlpha(static_cast<juce::uint8>(0x33)));
-                graphics.setFont(icons.withHeight(textHeight * 2.0f));
-                graphics.drawText(juce::String::fromUTF8(kFavouriteHintGlyph), x, y, markWidth, d,
-                                  juce::Justification::centredLeft, false);
+                DrawRowMark(graphics, icons.withHeight(textHeight * 2.0f), kFavouriteHintGlyph, x, y, d);
             }
         }
         if (mPlaylistView && i == mFocusedRow && !row.name.empty())

@@ -125,11 +125,16 @@ std::int32_t SmartFilledComponent::ScaledItemHeight() const
     return static_cast<std::int32_t>(static_cast<float>(mAttributes.itemHeight) * mScale);
 }
 
+juce::Font SmartFilledComponent::ScaledItemFont() const
+{
+    return GetFont().withHeight(GetFont().getHeight() * mScale);
+}
+
 void SmartFilledComponent::PrepareItem(FilterItem& item)
 {
     const int height = ScaledItemHeight();
     item.setSize(height, height);
-    item.SetFont(GetFont().withHeight(GetFont().getHeight() * mScale));
+    item.SetFont(ScaledItemFont());
     item.SetIconAttributes(mAttributes.icon);
     ButtonToggleAttributes toggle;
     toggle.imgOn = mAttributes.imgOn;
@@ -322,9 +327,11 @@ void SmartFilledComponent::resizedChildren()
         return;
     mScale = mReferenceWidth > 0.0f ? static_cast<float>(getWidth()) / mReferenceWidth : 1.0f;
     const int height = ScaledItemHeight();
+    // Items made at another size measure their text in the font of this one.
     for (const auto& item : mItems)
     {
         item->setSize(height, height);
+        item->SetFont(ScaledItemFont());
         item->UpdateIconLayout();
     }
     UpdateLayout();

@@ -134,6 +134,8 @@ protected:
     // The "MessagePopup" below root; runtime_error naming it when there is none.
     static MessagePopup* FindPopup(SmartComponent* root);
     std::int32_t ScaledItemHeight() const;
+    // The column's font at the layout's scale: what an item measures and shows its text in.
+    juce::Font ScaledItemFont() const;
     int GridLayout();
     int FlowLayout();
     // The item of the column that component is, or -1.

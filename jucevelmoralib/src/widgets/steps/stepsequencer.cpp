@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -235,6 +236,12 @@ void StepSequencer::UpdateFromParams()
 void StepSequencer::LayoutSteps()
 {
     const int s = mAttributes.steps;
+    // A linked step reaches as far as the closest two steps lie apart: where the size rounds the
+    // steps' starts unevenly, every linked step is as wide as the others.
+    int reach = std::numeric_limits<int>::max();
+    for (int i = 0; i + 1 < s; ++i)
+        if (SmartComponent* step = Step(i), *next = Step(i + 1); step != nullptr && next != nullptr)
+            reach = std::min(reach, next->getX() - step->getX());
     for (int i = 0; i < s; ++i)
     {
         SmartComponent* step = Step(i);
@@ -250,7 +257,7 @@ void StepSequencer::LayoutSteps()
         if (mAttributes.link && i < s - 1)
         {
             if (mLinks[k] > 0.0f)
-                step->SetWidth(Step(i + 1)->getX() - step->getX());
+                step->SetWidth(reach);
             else if (mWidths[k] > 0)
                 step->SetWidth(mWidths[k]);
         }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The frame around a row of step sliders: the user draws over the row (draw, line and reset
-// tools); the frame colours the play step and accented steps, widens linked steps to touch the
-// next one, dims the steps past the sequence length and trails a gradient behind the play step.
+// tools); the frame colours the play step and accented steps, widens linked steps to reach the
+// next one (all by the same width), dims the steps past the sequence length and trails a
+// gradient behind the play step.
 
 #include "jucevelmoralib/src/dirovirarizov/ismartcomponentlistener.h"
 #include "jucevelmoralib/src/dirovirarizov/iviewcontrolled.h"

@@ -2,7 +2,9 @@
 // presets: at every GUI size the result list fills its viewport, its rows follow the size and
 // the type column shows; the filter columns narrow the list and the playlists open; pictures of
 // the page at 100 % and 200 %; the information panel marks the selected preset's characteristics;
-// with the sound store's controller the page opens the store, which lists the local packs.
+// a user preset's chips and comments are sized like the other texts at every size; many banks
+// scroll above the types; with the sound store's controller the page opens the store, which lists
+// the local packs.
 #include "widgettestsupport.h"
 
 #include "jucevelmoralib/src/presetbrowser/screens/editablesmartfilledcomponent.h"
@@ -19,9 +21,11 @@
 #include "jucevelmoralib/src/soundstore/screens/soundstore.h"
 #include "jucevelmoralib/src/soundstore/tests/storetestsupport.h"
 #include "jucevelmoralib/src/widgets/containers/zoomablecomponent.h"
+#include "jucevelmoralib/src/widgets/labels/textbox.h"
 #include "src/controller/gui/support/productguibuild.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -392,6 +396,155 @@ TEST_F(ProductBrowserTest, TheInformationPanelShowsTheCurrentPresetWhenTheEditor
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(panel->GetSelectedRows(), std::vector<std::int32_t>{2});
     EXPECT_EQ(info->GetNameEditor()->GetEditorText(), current.id.mName);
+}
+
+// A user preset of the user's own bank beside the factory presets, and banks enough to fill
+// more rows than the banks' area holds.
+class ProductBrowserUserPresetsTest : public ProductBrowserTest
+{
+protected:
+    void SetUp() override
+    {
+        BrowserTest::WritePreset(mPresets.Path(), {"Ember Lead", "User", false, "Lead", "Ada", {"Warm"}});
+        for (char bank = 'A'; bank <= 'R'; ++bank)
+            BrowserTest::WritePreset(mPresets.Path(), {std::string("Tone ") + bank, std::string("Bank ") + bank, false});
+        ProductBrowserTest::SetUp();
+    }
+    int RowOf(const std::string& name)
+    {
+        const std::vector<PresetResultRow>& rows = mManager.GetPresetBrowserController().GetResultRows();
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].id.mName == name)
+                return static_cast<int>(i);
+        ADD_FAILURE() << name << " is not listed";
+        return 0;
+    }
+};
+
+// The user's preset is editable: every characteristic of its category shows as a chip. Each chip
+// is as wide as its text (a short word: twice the chip's height) at every size the editor takes,
+// also after another size; the comments are written as large as the other fields.
+TEST_F(ProductBrowserUserPresetsTest, TheInformationPanelsTextsAreSizedAlikeAtEveryGuiSize)
+{
+    ASSERT_TRUE(mBuild.Build(GuiFile())) << mBuild.mBuilder->GetLastError();
+    auto* panel = dynamic_cast<PresetBrowser*>(mBuild.mBuilder->FindComponent("PageBrowser"));
+    auto* info = dynamic_cast<PresetInfoViewer*>(mBuild.mBuilder->FindComponent("Preset Info"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(info, nullptr);
+    SmartFilledComponent* column = info->GetCharacteristicsColumn();
+    ASSERT_NE(column, nullptr);
+    mBuild.ShowOnly("PageBrowser");
+    panel->setVisible(true);
+    const int row = RowOf("Ember Lead");
+    for (const char* size : {"100%", "85%", "100%"})
+    {
+        SCOPED_TRACE(size);
+        mBuild.mBuilder->SetResolution(size);
+        panel->GetResultList()->SetSelectedRows({row});
+        panel->EmitSearchText("");
+        ASSERT_TRUE(info->MayEdit());
+        ASSERT_GT(column->GetVisibleCount(), 10u);
+        for (size_t i = 0; i < column->GetVisibleCount(); ++i)
+        {
+            const FilterItem& chip = *column->GetItem(i);
+            const float text = chip.GetScaledFont().getStringWidthFloat(juce::String(chip.GetText()));
+            EXPECT_GE(static_cast<float>(chip.getWidth()), text) << chip.GetText();
+            EXPECT_LE(chip.getWidth(), std::max(2 * chip.getHeight(), static_cast<int>(std::ceil(text)) + 12))
+                << chip.GetText() << " at x " << chip.getX() << ", y " << chip.getY();
+        }
+        const float field = info->GetNameEditor()->GetTextEditor().getFont().getHeight();
+        for (TextBox* box : {info->GetDesignerEditor(), info->GetCommentsEditor()})
+            EXPECT_NEAR(box->GetTextEditor().getFont().getHeight(), field, 0.5f) << box->GetName();
+        info->GetCommentsEditor()->GetTextEditor().setText("Bright lead for the evening set", false);
+        std::string name = size;
+        name.pop_back();
+        WidgetTest::SaveReference(GuiTest::PaintToImage(*info), "gui-presets-info-user-" + name + ".png");
+    }
+}
+
+// More banks than their area holds: the list scrolls inside it and ends above the types' title.
+TEST_F(ProductBrowserUserPresetsTest, ManyBanksScrollInsideTheirAreaAboveTheTypes)
+{
+    ASSERT_TRUE(mBuild.Build(GuiFile())) << mBuild.mBuilder->GetLastError();
+    auto* panel = dynamic_cast<PresetBrowser*>(mBuild.mBuilder->FindComponent("PageBrowser"));
+    SmartComponent* columns = mBuild.mBuilder->FindComponent("Filter Columns");
+    SmartComponent* banks = mBuild.mBuilder->FindComponent("Packs Filter");
+    SmartComponent* types = mBuild.mBuilder->FindComponent("Types Title");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(columns, nullptr);
+    ASSERT_NE(banks, nullptr);
+    ASSERT_NE(types, nullptr);
+    mBuild.ShowOnly("PageBrowser");
+    panel->setVisible(true);
+    for (const char* size : {"100%", "85%"})
+    {
+        SCOPED_TRACE(size);
+        mBuild.mBuilder->SetResolution(size);
+        ASSERT_NE(ItemNamed(*dynamic_cast<SmartFilledComponent*>(banks), "Bank R"), nullptr);
+        // What shows of the banks: their bounds cut by every ancestor up to the columns.
+        juce::Rectangle<int> shown = columns->getLocalArea(banks, banks->getLocalBounds());
+        for (juce::Component* c = banks->getParentComponent(); c != nullptr && c != columns; c = c->getParentComponent())
+            shown = shown.getIntersection(columns->getLocalArea(c, c->getLocalBounds()));
+        EXPECT_LE(shown.getBottom(), types->getY()) << "the banks run into the types' title";
+        EXPECT_LT(shown.getHeight(), banks->getHeight()) << "the banks' rows are cut: they scroll";
+        auto* area = banks->findParentComponentOfClass<ZoomableComponent>();
+        ASSERT_NE(area, nullptr);
+        ASSERT_TRUE(columns->isParentOf(area)) << "the banks scroll in an area of their own";
+        EXPECT_TRUE(area->GetViewport().getVerticalScrollBar().isVisible());
+        juce::Image image(juce::Image::ARGB, mBuild.mRoot->getWidth(), mBuild.mRoot->getHeight(), true);
+        {
+            juce::Graphics g(image);
+            mBuild.mRoot->paintEntireComponent(g, true);
+        }
+        std::string name = size;
+        name.pop_back();
+        WidgetTest::SaveReference(image, "gui-presets-many-banks-" + name + ".png");
+    }
+}
+
+// The focused row's hint is drawn whole on every row at every size, on the first one as on a row
+// further down (the mark is taller than a row: centred on the first row it was cut at the top).
+TEST_F(ProductBrowserTest, TheFocusedFirstRowShowsTheWholeHint)
+{
+    ASSERT_TRUE(mBuild.Build(GuiFile())) << mBuild.mBuilder->GetLastError();
+    auto* panel = dynamic_cast<PresetBrowser*>(mBuild.mBuilder->FindComponent("PageBrowser"));
+    ASSERT_NE(panel, nullptr);
+    mBuild.ShowOnly("PageBrowser");
+    panel->setVisible(true);
+    PresetBrowserResultList& list = *panel->GetResultList();
+    ASSERT_GT(list.GetRowCount(), 6);
+    for (const char* size : {"100%", "85%", "200%"})
+    {
+        SCOPED_TRACE(size);
+        mBuild.mBuilder->SetResolution(size);
+        list.SetSelectedRows({5});
+        const int s = list.GetFavouriteColumnX();
+        const int d = list.GetRowHeight();
+        list.SetFocusedRow(-1);
+        const juce::Image plain = GuiTest::PaintToImage(list);
+        // The pixels of the favourites' strip over the first rows that the focused row's hint
+        // changes (its strip may take a pixel more at either edge).
+        const auto hint = [&](int row) {
+            list.SetFocusedRow(row);
+            const juce::Image picture = GuiTest::PaintToImage(list);
+            std::string name = size;
+            name.pop_back();
+            WidgetTest::SaveReference(picture.getClippedImage({s - 2 * d, 0, picture.getWidth() - s + 2 * d, 6 * d}),
+                                      "gui-presets-hint-row-" + std::to_string(row) + "-" + name + ".png");
+            int inside = 0;
+            int outside = 0;
+            for (int y = 0; y < 6 * d; ++y)
+                for (int x = s; x < picture.getWidth(); ++x)
+                    if (picture.getPixelAt(x, y) != plain.getPixelAt(x, y))
+                        ++(y >= row * d - 1 && y <= (row + 1) * d ? inside : outside);
+            EXPECT_EQ(outside, 0) << "the hint of row " << row << " reaches out of its row";
+            return inside;
+        };
+        const int first = hint(0);
+        const int further = hint(3);
+        ASSERT_GT(further, 0);
+        EXPECT_NEAR(first, further, further / 50) << "the first row's hint is cut";
+    }
 }
 
 } // namespace

@@ -713,6 +713,105 @@ TEST_F(ProductGuiDescriptionTest, EffectKnobLabelsTakeTheNamesOfTheChosenType)
     EXPECT_EQ(text("Ef1Pr2L"), "Param 2");
 }
 
+// The chorus / flanger's stages menu counts in words that agree with the number, at the small
+// and the middle size (pictures of the effects page).
+TEST_F(ProductGuiDescriptionTest, TheChorusStagesReadInTheSingularForOne)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    ShowOnly("PageFx");
+    mParams.Set("PROG1_Ef1Typ", 1.0f / 5.0f);
+    SmartComponent* stages = mBuilder->FindComponent("Ef1CfType");
+    ASSERT_NE(stages, nullptr);
+    ASSERT_TRUE(mBuilder->FindComponent("Ef1Chorus")->isVisible()) << "the chorus / flanger's screen";
+    for (const char* size : {"100%", "85%"})
+    {
+        SCOPED_TRACE(size);
+        mBuilder->SetResolution(size);
+        for (const auto& [item, text] : {std::pair<int, const char*>{1, "2 Stages"}, {0, "1 Stage"}, {3, "4 Stages"}})
+        {
+            mParams.Set("PROG1_Ef1ChorusFlangerType", static_cast<float>(item) / 3.0f);
+            EXPECT_EQ(stages->GetText(), text);
+        }
+        mParams.Set("PROG1_Ef1ChorusFlangerType", 0.0f);
+        juce::Image image(juce::Image::ARGB, mRoot->getWidth(), mRoot->getHeight(), true);
+        {
+            juce::Graphics g(image);
+            mRoot->paintEntireComponent(g, true);
+        }
+        std::string name = size;
+        name.pop_back();
+        WidgetTest::SaveReference(image, "gui-fx-chorus-stages-" + name + ".png");
+    }
+}
+
+// At every size the 32 step bars are painted equally wide, the glided ones (widened towards the
+// next step) as wide as each other; what the size leaves over goes to the gaps between the bars
+// (pictures of the row at 85 % and 100 %).
+TEST_F(ProductGuiDescriptionTest, TheStepBarsAreEquallyWideAtEverySize)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(kGuiFile, "", true)) << mBuilder->GetLastError() << Tail();
+    ShowOnly("PageSeq");
+    SmartComponent* sequencer = mBuilder->FindComponent("SeqSteps");
+    ASSERT_NE(sequencer, nullptr);
+    for (int i = 1; i <= 32; ++i)
+        mParams.Set("PROG1_Seq" + std::to_string(i), 0.5f);
+    const std::set<int> glided = {4, 5, 10, 11, 12, 20};
+    for (const int step : glided)
+        mParams.Set("PROG1_SeqG" + std::to_string(step), 1.0f);
+    for (const char* size : {"85%", "100%", "125%", "150%", "200%"})
+    {
+        SCOPED_TRACE(size);
+        mBuilder->SetResolution(size);
+        juce::Image image(juce::Image::ARGB, mRoot->getWidth(), mRoot->getHeight(), true);
+        {
+            juce::Graphics g(image);
+            mRoot->paintEntireComponent(g, true);
+        }
+        // The lit runs along a line through the lower, filled half of the bars, and the dark
+        // runs after them.
+        const juce::Rectangle<int> row = mRoot->getLocalArea(sequencer, sequencer->getLocalBounds());
+        const int y = row.getBottom() - row.getHeight() / 4;
+        std::vector<int> widths;
+        std::vector<int> gaps;
+        int run = 0;
+        int dark = 0;
+        for (int x = row.getX(); x < row.getRight(); ++x)
+        {
+            const juce::Colour c = image.getPixelAt(x, y);
+            if (c.getRed() + c.getGreen() + c.getBlue() > 3 * 0x80)
+            {
+                if (run == 0 && !widths.empty())
+                    gaps.push_back(dark);
+                ++run;
+                dark = 0;
+            }
+            else
+            {
+                if (run > 0)
+                    widths.push_back(run);
+                run = 0;
+                ++dark;
+            }
+        }
+        if (run > 0)
+            widths.push_back(run);
+        ASSERT_EQ(widths.size(), 32u);
+        std::set<int> plainWidths, glidedWidths, plainGaps;
+        for (int step = 1; step <= 32; ++step)
+        {
+            (glided.count(step) != 0 ? glidedWidths : plainWidths).insert(widths[static_cast<size_t>(step - 1)]);
+            if (step < 32 && glided.count(step) == 0)
+                plainGaps.insert(gaps[static_cast<size_t>(step - 1)]);
+        }
+        EXPECT_EQ(plainWidths.size(), 1u) << ::testing::PrintToString(widths);
+        EXPECT_EQ(glidedWidths.size(), 1u) << ::testing::PrintToString(widths);
+        EXPECT_LE(*plainGaps.rbegin() - *plainGaps.begin(), 1) << ::testing::PrintToString(gaps);
+        if (const std::string name = size; name == "85%" || name == "100%")
+            WidgetTest::SaveReference(image.getClippedImage(row),
+                                      "gui-seq-step-bars-" + name.substr(0, name.size() - 1) + ".png");
+    }
+}
+
 // The bar and beat ruler over the step row: seen through a window the width of the steps, its
 // tick for a step stands where that step begins, at the small, the middle and the largest size.
 TEST_F(ProductGuiDescriptionTest, TheBarRulerMarksLineUpWithTheStepsAtEverySize)

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -108,6 +109,28 @@ TEST_F(StepSequencerTest, LengthAndPlayStepFromTheirParameters)
         EXPECT_NE(covered, open);
         EXPECT_GT(inactive.getAlpha(), 0);
     }
+}
+
+// Where the size rounds the steps' starts 20 or 21 pixels apart (steps of 20.4 pixels), linked
+// steps are equally wide, reaching the next step without covering it.
+TEST_F(StepSequencerTest, LinkedStepsAreEquallyWideWhereTheStepsLieUnevenly)
+{
+    auto sequencer = Make();
+    for (int i = 0; i < kSteps; ++i)
+        Step(*sequencer, i)->setBounds(juce::roundToInt(20.4 * i), 0, 18, 100);
+    const std::vector<int> linked = {1, 2, 3, 9};
+    for (const int i : linked)
+        mParams.SetFromHost(kFirstLink + static_cast<std::uint32_t>(i), 1.0f);
+    std::set<int> widths;
+    for (const int i : linked)
+    {
+        const int width = Step(*sequencer, i)->getWidth();
+        widths.insert(width);
+        const int spacing = Step(*sequencer, i + 1)->getX() - Step(*sequencer, i)->getX();
+        EXPECT_LE(width, spacing) << "step " << i << " covers the next one";
+        EXPECT_GE(width, spacing - 1) << "step " << i << " stops short of the next one";
+    }
+    EXPECT_EQ(widths.size(), 1u) << ::testing::PrintToString(widths);
 }
 
 TEST_F(StepSequencerTest, ToolsDrawOverTheSteps)
