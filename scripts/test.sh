@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test (HALX_JOBS parallel jobs, default: all
-# cores). GUI tests run under xvfb-run. Then the sanitizer stages (skip them with
-# HALX_SKIP_SANITIZERS=1):
+# Installs what is missing, builds and tests the tree without the GUI (build-nogui), then builds
+# and runs every test (HALX_JOBS parallel jobs, default: all cores). GUI tests run under xvfb-run.
+# Then the sanitizer stages (skip them with HALX_SKIP_SANITIZERS=1):
 #   - ThreadSanitizer: engine, processor host, parameter model, message-thread and controller tests,
 #     and the plug-in battery through the built bundle (build-tsan);
 #   - AddressSanitizer + UndefinedBehaviorSanitizer: the whole test suite (build-asan),
@@ -74,6 +74,22 @@ trap on_exit EXIT
 
 bash "$root/scripts/setup.sh"
 stage "setup"
+
+# The tree without the GUI libraries (-DHALX_BUILD_GUI=OFF): the engine, the basic tools, the
+# updater's library, the renderer and the generators that need no GUI, their tests and
+# benchmarks. It is the fast loop of engine work and is built and tested first, so that it keeps
+# building; none of its tests needs a display. HALX_ONLY_NOGUI=1 stops the run after it.
+status=0
+nogui_build="${HALX_NOGUI_BUILD_DIR:-$build-nogui}"
+cmake -S "$root" -B "$nogui_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALX_BUILD_GUI=OFF \
+  -DHALX_BUILD_FUZZ=OFF > /dev/null
+cmake --build "$nogui_build" --parallel "$jobs"
+run_ctest "without the GUI" "$nogui_build" --parallel "$jobs" --timeout 600 || status=1
+stage "build and tests without the GUI"
+if [[ "${HALX_ONLY_NOGUI:-0}" == 1 ]]; then
+  exit $status
+fi
+
 # The fuzz stage runs the address tree's fuzz targets: the Release tree leaves them out (a ninth
 # of its compile time, their covered sources compiled a second time).
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALX_BUILD_FUZZ=OFF
@@ -162,7 +178,6 @@ if cmake --build "$build" --target help | grep '^run_benchmarks' > /dev/null; th
 fi
 stage "benchmarks"
 
-status=0
 run_ctest "release" "$build" --parallel "$jobs" -LE gui --timeout 600 || status=1
 if ctest --test-dir "$build" -N -L gui | grep 'Total Tests: [1-9]' > /dev/null; then
   ctest_launcher=(xvfb-run -a -s "$xvfb_server")
