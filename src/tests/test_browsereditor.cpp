@@ -355,6 +355,90 @@ TEST_F(BrowserEditor, AClickThatBringsTheFocusBackFromTheHostGoesToTheFieldClick
     EXPECT_TRUE(FileHas(saved, "Typed after a click")) << saved;
 }
 
+// The fields and the question that a click's release opens, under a window manager that gives
+// the window the keyboard when it is clicked: the window's focus-in reaches the editor after the
+// release (a quick click of a window without the focus), and the keys typed next go to what the
+// release opened, not to the field that had the keys when the window lost them.
+TEST_F(BrowserEditor, WhatAClickOpensInAWindowWithoutTheFocusTakesTheKeysTypedNext)
+{
+    Display* display = ProbeDisplay();
+    ASSERT_NE(display, nullptr);
+    // The host's own window below the editor, which takes the keyboard away from it; gone with
+    // the test, as a later test's second editor lies there.
+    struct HostWindow
+    {
+        Display* mDisplay;
+        ::Window mWindow = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, kHeight + 20, 60, 60, 0, 0, 0);
+        ~HostWindow()
+        {
+            XDestroyWindow(mDisplay, mWindow);
+            XSync(mDisplay, 0);
+        }
+    } hostWindow{display};
+    const ::Window host = hostWindow.mWindow;
+    XMapWindow(display, host);
+    XSync(display, 0);
+    const auto editorWindow = reinterpret_cast<::Window>(mWindow->Editor()->getWindowHandle());
+    // The search field has the keys when the host takes them.
+    const auto hostTakesTheKeys = [&] {
+        ClickAt(kSearchBar);
+        Pump(200);
+        XSetInputFocus(display, host, RevertToParent, CurrentTime);
+        XSync(display, 0);
+        Pump(300);
+    };
+    // Press and release at once, then the window manager's focus on the clicked window.
+    const auto clickGivingTheKeys = [&](juce::Point<int> at) {
+        PointerMove(mOrigin + at);
+        Pump(200);
+        PointerButton(true);
+        PointerButton(false);
+        XSetInputFocus(display, editorWindow, RevertToParent, CurrentTime);
+        XSync(display, 0);
+        Pump(300);
+    };
+
+    // A playlist made while the window has the keys, for the rename and the delete.
+    ClickAt(kPlaylistsOpen);
+    Pump(300);
+    ClickAt(PlaylistItem(0));
+    Pump(300);
+    TypeText("Drums");
+    PressKey(XK_Return);
+    ASSERT_TRUE(PumpUntil([] { return FileHas(PlaylistFile(), "name=\"Drums\""); }, 2000)) << PlaylistFile();
+
+    hostTakesTheKeys();
+    clickGivingTheKeys(PlaylistItem(1));
+    TypeText("Warmups");
+    PressKey(XK_Return);
+    EXPECT_TRUE(PumpUntil([] { return FileHas(PlaylistFile(), "name=\"Warmups\""); }, 2000))
+        << "the new playlist's name went elsewhere: " << PlaylistFile();
+    Picture("wm-focus-1-created");
+
+    hostTakesTheKeys();
+    clickGivingTheKeys(PlaylistItem(0, 388 - 57));
+    TypeText("Cooldown");
+    PressKey(XK_Return);
+    EXPECT_TRUE(PumpUntil([] { return FileHas(PlaylistFile(), "name=\"Cooldown\""); }, 2000))
+        << "the new name went elsewhere: " << PlaylistFile();
+    Picture("wm-focus-2-renamed");
+
+    const juce::Rectangle<int> question{At(760, 540) + mOrigin, At(1640, 900) + mOrigin};
+    hostTakesTheKeys();
+    PointerMove(mOrigin + PlaylistItem(0));
+    Pump(300);
+    const juce::Image closed = Capture(question);
+    clickGivingTheKeys(PlaylistItem(0, 388 - 19));
+    ASSERT_TRUE(PumpUntil([&] { return !ChangedArea(closed, Capture(question)).isEmpty(); }, 3000))
+        << "the delete question does not open";
+    Picture("wm-focus-3-delete-asked");
+    PressKey(XK_Escape);
+    EXPECT_TRUE(PumpUntil([&] { return ChangedArea(closed, Capture(question)).isEmpty(); }, 3000))
+        << "the delete question stays open after Escape";
+    Picture("wm-focus-4-delete-escaped");
+    EXPECT_TRUE(FileHas(PlaylistFile(), "<playlist idx=\"0\"")) << "Escape deleted the playlist: " << PlaylistFile();
+}
+
 // The about box opens from the toolbar's "?" and closes on a click: on its text, as it says, or
 // beside it.
 TEST_F(BrowserEditor, TheAboutBoxClosesOnAClickOnItOrBesideIt)

@@ -30,16 +30,10 @@ void ClickFocusKeeper::Forget()
     mRestored = nullptr;
 }
 
-void ClickFocusKeeper::mouseDown(const juce::MouseEvent& event)
+void ClickFocusKeeper::Keep(juce::Component* focused)
 {
-    Forget();
     auto* peer = mWindow.getPeer();
-    auto* focused = juce::Component::getCurrentlyFocusedComponent();
     if (peer == nullptr || focused == nullptr || !mWindow.isParentOf(focused))
-        return;
-    // Only a click that took the focus is kept (a field may hand it to its own editor).
-    juce::Component* clickedOn = event.eventComponent;
-    if (focused != clickedOn && !focused->isParentOf(clickedOn) && !clickedOn->isParentOf(focused))
         return;
     // What the window's focus-in would give the focus to. The window itself stands for nothing
     // kept: then the focus-in leaves the focus where it is inside.
@@ -49,6 +43,28 @@ void ClickFocusKeeper::mouseDown(const juce::MouseEvent& event)
     mClicked = focused;
     mRestored = restored;
     mClickTime = juce::Time::getMillisecondCounter();
+}
+
+void ClickFocusKeeper::mouseDown(const juce::MouseEvent& event)
+{
+    Forget();
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    mPressFocus = focused;
+    // Only a click that took the focus is kept (a field may hand it to its own editor).
+    juce::Component* clickedOn = event.eventComponent;
+    if (focused == nullptr || (focused != clickedOn && !focused->isParentOf(clickedOn) && !clickedOn->isParentOf(focused)))
+        return;
+    Keep(focused);
+}
+
+void ClickFocusKeeper::mouseUp(const juce::MouseEvent&)
+{
+    // The release may give the focus too: a label that opens its editor, a button that opens a
+    // question.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused != nullptr && focused != mPressFocus.get())
+        Keep(focused);
+    mPressFocus = nullptr;
 }
 
 bool ClickFocusKeeper::keyPressed(const juce::KeyPress&, juce::Component*)

@@ -1,9 +1,10 @@
 #pragma once
 
-// Keeps the keyboard focus in the field a click gave it to when the click also brings the
-// window's focus back from the host. JUCE's window, once the system's focus-in arrives, gives the
-// focus to the component that had it when the window lost it; that focus-in comes after the
-// click and would undo it.
+// Keeps the keyboard focus in the field a click gave it to (at the press, or at the release that
+// opens an editor or a question) when the click also brings the window's focus back from the host
+// or the window manager. JUCE's window, once the system's focus-in arrives, gives the focus to the
+// component that had it when the window lost it; that focus-in comes after the click and would
+// undo it.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,15 +22,21 @@ public:
 
 private:
     void mouseDown(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
     // A key typed meanwhile may move the focus itself (Tab).
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
     void globalFocusChanged(juce::Component* focused) override;
+    // Remembers the focused component against the window's focus-in, unless that would give it
+    // back anyway.
+    void Keep(juce::Component* focused);
     void Forget();
 
     juce::Component& mWindow;
     // The component the last click gave the focus to, and the one the window would give it to.
     juce::WeakReference<juce::Component> mClicked;
     juce::WeakReference<juce::Component> mRestored;
+    // The focus once the press was handled: a release that moves it gave it.
+    juce::WeakReference<juce::Component> mPressFocus;
     juce::uint32 mClickTime = 0;
 };
 
