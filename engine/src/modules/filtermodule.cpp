@@ -972,6 +972,10 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     }
 }
 
+constexpr ParameterDefault kDefaults[] = {
+    {kFilterCutoff, 8000}, {kFilterResonance, 4000}, {kFilterReported9, 8000}, {kFilterReported10, 8000},
+};
+
 ModuleTypeOps MakeOps() {
     ModuleTypeOps ops;
     ops.type = 4;
@@ -982,6 +986,7 @@ ModuleTypeOps MakeOps() {
     ops.output = &Output;
     ops.load = &Load;
     ops.set = &Set;
+    ops.defaults = kDefaults;
     return ops;
 }
 

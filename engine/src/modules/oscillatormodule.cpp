@@ -320,6 +320,12 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     }
 }
 
+// A new oscillator: its width, the pulse, sine and triangle on outputs 1-3, output 4 on.
+constexpr ParameterDefault kDefaults[] = {
+    {kOscillatorWidth, 8000}, {kOscillatorRole1, kRolePulse}, {kOscillatorRole2, kRoleSine},
+    {kOscillatorRole3, kRoleTriangle}, {kOscillatorRole4, 1},
+};
+
 ModuleTypeOps MakeOps() {
     ModuleTypeOps ops;
     ops.type = 3;
@@ -330,6 +336,7 @@ ModuleTypeOps MakeOps() {
     ops.output = &Output;
     ops.load = &Load;
     ops.set = &Set;
+    ops.defaults = kDefaults;
     return ops;
 }
 
