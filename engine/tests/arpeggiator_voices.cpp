@@ -70,7 +70,7 @@ std::vector<Step> RunChord(float sr, int rate, int sync, float tempo, int blocks
 
 } // namespace
 
-TEST(Unit5PerfArpeggiatorVoices, HeldChordStepsThroughTheVoices) {
+TEST(ArpeggiatorVoices, HeldChordStepsThroughTheVoices) {
     struct Case {
         float sr;
         int rate;
@@ -96,7 +96,7 @@ TEST(Unit5PerfArpeggiatorVoices, HeldChordStepsThroughTheVoices) {
     }
 }
 
-TEST(Unit5PerfArpeggiatorVoices, WithTheArpeggiatorOffTheChordSounds) {
+TEST(ArpeggiatorVoices, WithTheArpeggiatorOffTheChordSounds) {
     auto k = halxtest::MakeSpyKernel();
     k->SetSampleRate(48000.0f);
     moduletest::PostDefaultPatch(*k, 1, 32);

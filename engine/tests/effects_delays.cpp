@@ -29,7 +29,7 @@ struct Chorus {
     ChorusFlangerRecord& R() { return rig.Record<ChorusFlangerRecord>(); }
 };
 
-TEST(Unit9Chorus, TapsOfMonoAndStereoOperation) {
+TEST(ChorusFlanger, TapsOfMonoAndStereoOperation) {
     struct Case {
         int taps;
         double sum;
@@ -64,7 +64,7 @@ TEST(Unit9Chorus, TapsOfMonoAndStereoOperation) {
     EXPECT_EQ(Energy(out[1], 0, 256), 0.0);
 }
 
-TEST(Unit9Chorus, FeedbackLimitBypassAndLoad) {
+TEST(ChorusFlanger, FeedbackLimitBypassAndLoad) {
     Chorus ch;
     EXPECT_FLOAT_EQ(ch.rig.Set(12, W(1.0)).value, 0.9f);
     ch.rig.AddControlInput(5, 1.0f);
@@ -94,7 +94,7 @@ TEST(Unit9Chorus, FeedbackLimitBypassAndLoad) {
     EXPECT_FALSE(ch.rig.Set(15, 1).reported);
 }
 
-TEST(Unit9Chorus, ReleasingARecordForgetsItsLinesWithoutClearingThem) {
+TEST(ChorusFlanger, ReleasingARecordForgetsItsLinesWithoutClearingThem) {
     Chorus ch(true);
     ch.rig.Set(12, W(1.0));
     ch.rig.Create();
@@ -120,7 +120,7 @@ TEST(Unit9Chorus, ReleasingARecordForgetsItsLinesWithoutClearingThem) {
 // hold and restarts writing at 0, in constant time: positions never written
 // still read as 0 and are not cleared. Two records differ only in what those
 // positions hold in memory; they must render the same and the marks must stay.
-TEST(Unit9Chorus, RecreatingWithoutAReleaseTouchesNoLineMemory) {
+TEST(ChorusFlanger, RecreatingWithoutAReleaseTouchesNoLineMemory) {
     Chorus marked(true), plain(true);
     marked.rig.Set(12, W(0.8));
     plain.rig.Set(12, W(0.8));
@@ -170,7 +170,7 @@ struct Delay {
     StereoDelayParameters& P() { return rig.Params<StereoDelayParameters>(); }
 };
 
-TEST(Unit9StereoDelay, ImpulsesLandAtTheirDelaysOnTheCrossedOutputs) {
+TEST(StereoDelay, ImpulsesLandAtTheirDelaysOnTheCrossedOutputs) {
     struct Case {
         double time;
         long delay;
@@ -196,7 +196,7 @@ TEST(Unit9StereoDelay, ImpulsesLandAtTheirDelaysOnTheCrossedOutputs) {
     EXPECT_LT(Energy(out[0], 600, 2000), 1e-20);
 }
 
-TEST(Unit9StereoDelay, SyncedTimesAreClampedToTheLine) {
+TEST(StereoDelay, SyncedTimesAreClampedToTheLine) {
     const auto set = [](Delay& d, double tempo, int divisionWordTimes) {
         d.rig.Context().tempo = static_cast<float>(tempo);
         d.rig.Set(18, 1);
@@ -236,7 +236,7 @@ TEST(Unit9StereoDelay, SyncedTimesAreClampedToTheLine) {
     EXPECT_EQ(FirstAbove(out[1], 1), static_cast<long>(kStereoDelayMaxTime));
 }
 
-TEST(Unit9StereoDelay, LinkBypassAndAFreshRecordOverStaleMemory) {
+TEST(StereoDelay, LinkBypassAndAFreshRecordOverStaleMemory) {
     Delay d;
     d.rig.Set(16, 1);
     d.rig.Set(7, W(0.3));
@@ -271,7 +271,7 @@ TEST(Unit9StereoDelay, LinkBypassAndAFreshRecordOverStaleMemory) {
     EXPECT_EQ(Energy(silent[1], 0, silent[1].size()), 0.0);
 }
 
-TEST(Unit9StereoDelay, TheKernelHasFiveClassSixRecords) {
+TEST(StereoDelay, TheKernelHasFiveClassSixRecords) {
     auto k = halxtest::MakeSpyKernel();
     ModulePool& pool = k->Pool(6);
     EXPECT_EQ(pool.Capacity(), 5);
@@ -288,7 +288,7 @@ TEST(Unit9StereoDelay, TheKernelHasFiveClassSixRecords) {
 
 // The damping filter runs at twice the sample rate: its coefficient at 44.1 kHz is the fixed
 // 88,200 Hz form, and at other rates the same cutoff gives the coefficient of that rate.
-TEST(Unit9StereoDelay, DampingFollowsTheSampleRate) {
+TEST(StereoDelay, DampingFollowsTheSampleRate) {
     const float kPiF = 3.14159265358979323846f;
     for (const float fc : {200.0f, 2000.0f, 12000.0f}) {
         SCOPED_TRACE(fc);

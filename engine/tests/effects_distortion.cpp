@@ -28,7 +28,7 @@ struct Disto {
     DistortionParameters& P() { return rig.Params<DistortionParameters>(); }
 };
 
-TEST(Unit9Distortion, BypassPassesTheScaledInputExactly) {
+TEST(Distortion, BypassPassesTheScaledInputExactly) {
     struct Case {
         int mode, quality;
     };
@@ -45,7 +45,7 @@ TEST(Unit9Distortion, BypassPassesTheScaledInputExactly) {
     }
 }
 
-TEST(Unit9Distortion, DryOnlyMixAppliesTheLevel) {
+TEST(Distortion, DryOnlyMixAppliesTheLevel) {
     Disto dry(0);
     dry.rig.Set(14, 0);
     dry.rig.Set(17, W(1.0));   // +12 dB
@@ -58,7 +58,7 @@ TEST(Unit9Distortion, DryOnlyMixAppliesTheLevel) {
         ASSERT_FLOAT_EQ(out[0][i], in[i] * L);
 }
 
-TEST(Unit9Distortion, TransferCurvesOfTheModes) {
+TEST(Distortion, TransferCurvesOfTheModes) {
     // Mode 2 soft clipper, including the doubling below 2/3.
     EXPECT_FLOAT_EQ(DistortionSoftClip(0.2f), 0.4f);
     EXPECT_FLOAT_EQ(DistortionSoftClip(0.4f), 1.0f);
@@ -98,7 +98,7 @@ TEST(Unit9Distortion, TransferCurvesOfTheModes) {
     }
 }
 
-TEST(Unit9Distortion, DriveCurvesAndModulation) {
+TEST(Distortion, DriveCurvesAndModulation) {
     Disto d(0);
     auto shown = d.rig.Set(8, 16384);
     EXPECT_TRUE(shown.reported);
@@ -127,7 +127,7 @@ TEST(Unit9Distortion, DriveCurvesAndModulation) {
     EXPECT_FALSE(m3.rig.Set(19, 1).reported);
 }
 
-TEST(Unit9Distortion, OversamplerHasUnitPhaseGainAndRejectsImages) {
+TEST(Distortion, OversamplerHasUnitPhaseGainAndRejectsImages) {
     DistortionOversampler os{};
     double s[4];
     for (int i = 0; i < 64; ++i)
@@ -165,7 +165,7 @@ TEST(Unit9Distortion, OversamplerHasUnitPhaseGainAndRejectsImages) {
     EXPECT_LT(foldedShare[1], foldedShare[0] / 4.0);
 }
 
-TEST(Unit9Distortion, KernelMessagesSetAndLoadTheProgramBlock) {
+TEST(Distortion, KernelMessagesSetAndLoadTheProgramBlock) {
     auto k = halxtest::MakeSpyKernel();
     halxtest::RecordingListener listener;
     k->AddListener(&listener);

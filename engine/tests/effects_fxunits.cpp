@@ -24,7 +24,7 @@ KernelMessage LoadUnit(int unit, int fxType, int inner, const std::vector<std::u
     return m;
 }
 
-TEST(Unit9FxUnits, EffectsLoadAndSetThroughTheUnits) {
+TEST(FxUnitEffects, EffectsLoadAndSetThroughTheUnits) {
     auto k = halxtest::MakeSpyKernel();
     halxtest::RecordingListener listener;
     k->AddListener(&listener);

@@ -39,7 +39,7 @@ struct Eq {
     ParamEqRecord& R() { return rig.Record<ParamEqRecord>(); }
 };
 
-TEST(Unit9ParamEq, ZeroDecibelsIsFlatAndBypassPassesTheInput) {
+TEST(ParamEq, ZeroDecibelsIsFlatAndBypassPassesTheInput) {
     Eq eq;
     EXPECT_FLOAT_EQ(eq.rig.Params<ParamEqParameters>().gainDb[2], 0.0f);
     eq.rig.Create({0});
@@ -66,7 +66,7 @@ TEST(Unit9ParamEq, ZeroDecibelsIsFlatAndBypassPassesTheInput) {
     EXPECT_NE(by.R().memory[1].y1, 0.0);   // the filters keep running
 }
 
-TEST(Unit9ParamEq, BandShapesAtTheActualSampleRate) {
+TEST(ParamEq, BandShapesAtTheActualSampleRate) {
     struct Case {
         double sr, f;
     };
@@ -105,7 +105,7 @@ TEST(Unit9ParamEq, BandShapesAtTheActualSampleRate) {
     EXPECT_NEAR(Amplitude(out[0], 24000, 1000.0, 48000.0), 0.4, 0.004);
 }
 
-TEST(Unit9ParamEq, BandFrequenciesGlideAndFollowModulation) {
+TEST(ParamEq, BandFrequenciesGlideAndFollowModulation) {
     Eq eq;
     ModuleOutput* band2Mod = eq.rig.AddControlInput(4, 0.0f);
     eq.rig.Create({0});
@@ -136,7 +136,7 @@ TEST(Unit9ParamEq, BandFrequenciesGlideAndFollowModulation) {
         ASSERT_TRUE(std::isfinite(v));
 }
 
-TEST(Unit9ParamEq, SetReportsValuesAndUnits) {
+TEST(ParamEq, SetReportsValuesAndUnits) {
     Eq eq;
     struct Case {
         int parameter, value;

@@ -43,7 +43,7 @@ struct Stereo {
     }
 };
 
-TEST(Unit9Phaser, BypassAndStageChain) {
+TEST(Phaser, BypassAndStageChain) {
     Insert by;
     by.rig.Set(19, 1);
     by.rig.Set(18, W(1.0));
@@ -71,7 +71,7 @@ TEST(Unit9Phaser, BypassAndStageChain) {
     EXPECT_EQ(out[0][63], 0.0f);
 }
 
-TEST(Unit9Phaser, CutoffLimitsAndSyncRate) {
+TEST(Phaser, CutoffLimitsAndSyncRate) {
     struct Case {
         int shape;
         float cutoff;
@@ -97,7 +97,7 @@ TEST(Unit9Phaser, CutoffLimitsAndSyncRate) {
     EXPECT_NEAR(s.R().rate, 4.0f, 1e-4);   // two cycles per beat at 120 bpm
 }
 
-TEST(Unit9Phaser, LfoFollowsTheActualSampleRate) {
+TEST(Phaser, LfoFollowsTheActualSampleRate) {
     for (float r : {0.001f, 0.5f, 3.5f, 50.0f})
         EXPECT_EQ(PhaserBlockStep(r, 44100.0f), static_cast<std::uint32_t>(std::trunc(r * 3116812.25f))) << r;
     // Once the rate has settled, a quarter second moves the phase by a quarter cycle of 1 Hz at
@@ -117,7 +117,7 @@ TEST(Unit9Phaser, LfoFollowsTheActualSampleRate) {
     }
 }
 
-TEST(Unit9StereoPhaser, DefinedPhasesBypassAndOppositeSweeps) {
+TEST(StereoPhaser, DefinedPhasesBypassAndOppositeSweeps) {
     const auto in = Noise(32 * 40);
     // Stale record memory does not change the result: the LFO phases start at 0.
     Stereo clean, stale;

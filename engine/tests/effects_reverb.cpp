@@ -23,7 +23,7 @@ struct Reverb {
     ReverbRecord& R() { return rig.Record<ReverbRecord>(); }
 };
 
-TEST(Unit9Reverb, BypassAndStereoBehaviour) {
+TEST(Reverb, BypassAndStereoBehaviour) {
     const auto a = Noise(640, 0.5f, 5), b = Noise(640, 0.5f, 6);
     Reverb by;
     by.rig.Set(16, 1);
@@ -59,7 +59,7 @@ TEST(Unit9Reverb, BypassAndStereoBehaviour) {
     EXPECT_GT(firstRight, firstLeft + 1900);
 }
 
-TEST(Unit9Reverb, DecayFollowsTheSize) {
+TEST(Reverb, DecayFollowsTheSize) {
     std::vector<double> late;
     for (double size : {0.0, 0.5, 1.0}) {
         Reverb r(44100.0, 0.0);
@@ -83,7 +83,7 @@ TEST(Unit9Reverb, DecayFollowsTheSize) {
     EXPECT_GT(late[2], late[1] * 10.0);
 }
 
-TEST(Unit9Reverb, DefinedRandomStartAndForgottenLines) {
+TEST(Reverb, DefinedRandomStartAndForgottenLines) {
     const auto in = Noise(32 * 2000, 0.5f, 11);
     Reverb clean, stale;
     clean.rig.Create({0, 1}, 0);
@@ -103,7 +103,7 @@ TEST(Unit9Reverb, DefinedRandomStartAndForgottenLines) {
     EXPECT_NE(clean.R().target[0], 0.3213210105895996);
 }
 
-TEST(Unit9Reverb, HighPassAndPreDelayFollowTheSampleRate) {
+TEST(Reverb, HighPassAndPreDelayFollowTheSampleRate) {
     for (double f : {60.0, 200.0, 400.0}) {
         const ReverbHighPass hp = ReverbHighPassCoefficients(f, 44100.0);
         const double K = std::tan(f * M_PI / 44100.0);

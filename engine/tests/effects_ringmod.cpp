@@ -34,7 +34,7 @@ int Crossings(const std::vector<float>& x, std::size_t from) {
     return n;
 }
 
-TEST(Unit9RingMod, CarrierFrequencyAndRingModulation) {
+TEST(RingMod, CarrierFrequencyAndRingModulation) {
     Ring ring;
     const auto shown = ring.rig.SetV(7, 2.0 / 3.0);
     ASSERT_TRUE(shown.reported);
@@ -69,7 +69,7 @@ TEST(Unit9RingMod, CarrierFrequencyAndRingModulation) {
     EXPECT_NEAR(Amplitude(out[0], 4410, fc + 300.0, 44100.0), 0.5 * 0.84 / 2.0, 0.01);
 }
 
-TEST(Unit9RingMod, FrequencyLimitMixBypassAndExternalModulator) {
+TEST(RingMod, FrequencyLimitMixBypassAndExternalModulator) {
     Ring ring;
     ring.rig.Set(7, W(1.0));
     ring.rig.AddControlInput(3, 1.0f);
@@ -114,7 +114,7 @@ TEST(Unit9RingMod, FrequencyLimitMixBypassAndExternalModulator) {
         ASSERT_FLOAT_EQ(out[0][i], in[i] * (mod[i] * 0.5f + 0.5f));
 }
 
-TEST(Unit9RingMod, LoadClearsBypassAndSetReports) {
+TEST(RingMod, LoadClearsBypassAndSetReports) {
     Ring ring;
     ring.rig.Set(17, 1);
     EXPECT_EQ(ring.rig.Params<RingModParameters>().bypass, 1);

@@ -111,7 +111,7 @@ struct Chorus {
 };
 
 // Echoes of an impulse: where the first two land (seconds) on the crossed output.
-TEST(Unit9SampleRates, DelayEchoesKeepTheirSpacing) {
+TEST(EffectSampleRates, DelayEchoesKeepTheirSpacing) {
     const double expected = 12800.0 / 44100.0;
     for (double sr : kRates) {
         SCOPED_TRACE(sr);
@@ -132,7 +132,7 @@ TEST(Unit9SampleRates, DelayEchoesKeepTheirSpacing) {
 // level in the first quarter second, which differed by 18 dB between 44.1 and
 // 96 kHz. What is left (under 2 dB) comes from the damping filters, whose
 // shapes are not the same at every rate.
-TEST(Unit9SampleRates, ReverbDecaysInTheSameTime) {
+TEST(EffectSampleRates, ReverbDecaysInTheSameTime) {
     double reference = 0.0;
     for (double sr : kRates) {
         SCOPED_TRACE(sr);
@@ -159,7 +159,7 @@ TEST(Unit9SampleRates, ReverbDecaysInTheSameTime) {
 
 // The chorus's stereo image: the correlation of its two outputs for one
 // signal into both sides (0.38 at 44.1 kHz against -0.13 at 96 kHz before).
-TEST(Unit9SampleRates, ChorusKeepsItsStereoImage) {
+TEST(EffectSampleRates, ChorusKeepsItsStereoImage) {
     double reference = 0.0;
     for (double sr : kRates) {
         SCOPED_TRACE(sr);
@@ -177,7 +177,7 @@ TEST(Unit9SampleRates, ChorusKeepsItsStereoImage) {
 }
 
 // Fixed renders at 44.1 kHz: the scaling leaves the sound there bit for bit as it was.
-TEST(Unit9SampleRates, RendersAt44100AreUnchanged) {
+TEST(EffectSampleRates, RendersAt44100AreUnchanged) {
     const std::size_t n = 44100;
     const auto in = Tones(n, 44100.0);
     StereoDelay d(44100.0);

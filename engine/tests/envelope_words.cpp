@@ -37,7 +37,7 @@ float SlotSpreadDrift() { return 1.0f; }   // drift 0: the spread has no effect 
 
 } // namespace
 
-TEST(Unit5Envelope, AttackReachesItsLevelAfterTheAttackTime) {
+TEST(Envelope, AttackReachesItsLevelAfterTheAttackTime) {
     // Attack 5461/16384 is about position 4 of the curve: 119 ms.
     struct Case {
         int word;
@@ -60,7 +60,7 @@ TEST(Unit5Envelope, AttackReachesItsLevelAfterTheAttackTime) {
     }
 }
 
-TEST(Unit5Envelope, ReleaseEndsInIdleAfterFourReleaseTimes) {
+TEST(Envelope, ReleaseEndsInIdleAfterFourReleaseTimes) {
     Env e(EnvParams(0, 6553, 4096, 16384));   // release 0.25: position 1.5, about 380 ms
     const float tR = e.h.block.As<EnvelopeParameters>().release;
     e.Block(kGateRising);
@@ -83,7 +83,7 @@ TEST(Unit5Envelope, ReleaseEndsInIdleAfterFourReleaseTimes) {
     EXPECT_EQ(e.R().base, 0.0f);
 }
 
-TEST(Unit5Envelope, NoteOffAndRetriggerLevels) {
+TEST(Envelope, NoteOffAndRetriggerLevels) {
     Env e(EnvParams(12288, 6553, 8192, 8192));
     e.Block(kGateRising);
     for (int b = 0; b < 20; ++b)
@@ -101,7 +101,7 @@ TEST(Unit5Envelope, NoteOffAndRetriggerLevels) {
     EXPECT_GT(e.Block(kGateHeld), level);
 }
 
-TEST(Unit5Envelope, PolarityAndMergedGates) {
+TEST(Envelope, PolarityAndMergedGates) {
     Env e(EnvParams(0, 6553, 1638, 16384, 1));
     e.Block(kGateRising);
     for (int b = 0; b < 5; ++b)
@@ -122,7 +122,7 @@ TEST(Unit5Envelope, PolarityAndMergedGates) {
     EXPECT_FALSE(e.h.Set(5, 1));
 }
 
-TEST(Unit5VoiceControl, KeyboardFollowVelocityAndCurves) {
+TEST(VoiceControl, KeyboardFollowVelocityAndCurves) {
     std::vector<int> p(39, 0);
     // Linear velocity curve Y0 0, X1 0.5, Y1 0.5, Y2 1; pressure curve Y0 0.5, X1 0.5, Y1 0.5, Y2 0.5.
     p[31] = 0, p[32] = 8192, p[33] = 8192, p[34] = 16384;
@@ -155,7 +155,7 @@ TEST(Unit5VoiceControl, KeyboardFollowVelocityAndCurves) {
     EXPECT_FLOAT_EQ(h.Control(6).value, P.pressurePoints[6]);
 }
 
-TEST(Unit5VoiceControl, BendSmoothingAndPortamento) {
+TEST(VoiceControl, BendSmoothingAndPortamento) {
     std::vector<int> p(39, 0);
     p[20] = 8192;   // glide time: position 6 of the curve, 240 ms
     Harness h(2, p, 48000.0f, 0, 1);

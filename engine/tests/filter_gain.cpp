@@ -41,7 +41,7 @@ double Db(double g) { return 20.0 * std::log10(g); }
 
 } // namespace
 
-TEST(Unit5Filter, LowPassSlopesAboveCutoff) {
+TEST(FilterGain, LowPassSlopesAboveCutoff) {
     // Cutoff word 7509: position 5.5 of the table, 632.5 Hz.
     const double sr = 48000.0;
     for (int mode : {0, 1}) {
@@ -69,7 +69,7 @@ TEST(Unit5Filter, LowPassSlopesAboveCutoff) {
     }
 }
 
-TEST(Unit5Filter, ResonanceIsLimitedAndStable) {
+TEST(FilterGain, ResonanceIsLimitedAndStable) {
     float d = 0.0f;
     int kind = -1;
     Harness h(4, LowPass(7509, 0, 1), 48000.0f, 0, 5);
@@ -106,7 +106,7 @@ TEST(Unit5Filter, ResonanceIsLimitedAndStable) {
     EXPECT_GT(atCutoff, 2.0 * SineGain(q, qin, 60.0, 48000.0));
 }
 
-TEST(Unit5Filter, MappingsAndHighPass) {
+TEST(FilterGain, MappingsAndHighPass) {
     struct Case {
         int mode;
         float hz;
@@ -146,7 +146,7 @@ TEST(Unit5Filter, MappingsAndHighPass) {
     EXPECT_NEAR(amp, 0.25, 0.01);
 }
 
-TEST(Unit5Filter, SetReportsAndIgnores) {
+TEST(FilterGain, SetReportsAndIgnores) {
     Harness h(4, LowPass(8192, 0, 1), 48000.0f, 0, 5);
     float d = 0.0f;
     int kind = -1;

@@ -175,7 +175,7 @@ const GoldenCase kGolden[] = {
 
 } // namespace
 
-TEST(Unit5PerfGolden, BenchmarkPatchRendersBitIdentically) {
+TEST(GoldenBenchmarkPatch, BenchmarkPatchRendersBitIdentically) {
     const bool print = std::getenv("HALX_PRINT_GOLDEN") != nullptr;
     for (const GoldenCase& g : kGolden) {
         const GoldenRun run = RenderGolden(g.sampleRate);
@@ -196,7 +196,7 @@ TEST(Unit5PerfGolden, BenchmarkPatchRendersBitIdentically) {
 }
 
 // The SSE2 lanes and the AVX lanes (where the processor has AVX) both match the reference.
-TEST(Unit5PerfGolden, BothLaneWidthsRenderBitIdentically) {
+TEST(GoldenBenchmarkPatch, BothLaneWidthsRenderBitIdentically) {
     const bool saved = VoiceLanesUseAvx();
     for (const bool avx : {false, true}) {
         if (avx && !ProcessorHasAvx())
@@ -222,7 +222,7 @@ const FewVoicesCase kFewVoices[] = {
     {192000.0, 0xf90ca25b1573d203ull},
 };
 
-TEST(Unit5PerfGolden, PartialLaneGroupsRenderBitIdentically) {
+TEST(GoldenBenchmarkPatch, PartialLaneGroupsRenderBitIdentically) {
     const bool print = std::getenv("HALX_PRINT_GOLDEN") != nullptr;
     const bool savedAvx = VoiceLanesUseAvx();
     for (const bool avx : {false, true}) {
@@ -241,7 +241,7 @@ TEST(Unit5PerfGolden, PartialLaneGroupsRenderBitIdentically) {
     SetVoiceLanesAvx(savedAvx);
 }
 
-TEST(Unit5PerfGolden, RenderRepeatsFromRunToRun) {
+TEST(GoldenBenchmarkPatch, RenderRepeatsFromRunToRun) {
     const GoldenRun a = RenderGolden(48000.0);
     const GoldenRun b = RenderGolden(48000.0);
     for (int s = 0; s < kSegments; ++s)

@@ -135,7 +135,7 @@ const Golden kGolden[] = {
 
 } // namespace
 
-TEST(Unit5PerfGolden, DefaultProgramRendersBitIdentically) {
+TEST(GoldenDefaultProgram, DefaultProgramRendersBitIdentically) {
     const bool print = std::getenv("HALX_PRINT_GOLDEN") != nullptr;
     for (const Golden& g : kGolden) {
         const ProgramRun run = RenderDefaultProgram(g.sampleRate);
@@ -227,7 +227,7 @@ SwitchOnRun PlaySecondProgram(bool earlierSpell) {
 // still) and is built fresh when switched on, so it plays the same whatever it did
 // before. (The one case where the idle work changes the sound: before, a program
 // switched off ran on, and one switched on again kept its modulators' phases.)
-TEST(Unit5PerfGolden, ProgramSwitchedOnStartsFresh) {
+TEST(GoldenDefaultProgram, ProgramSwitchedOnStartsFresh) {
     const SwitchOnRun first = PlaySecondProgram(false);
     const SwitchOnRun again = PlaySecondProgram(true);
     EXPECT_NE(first.phaseWhileOff, 0xFFFFFFFFu);
@@ -241,7 +241,7 @@ TEST(Unit5PerfGolden, ProgramSwitchedOnStartsFresh) {
 
 // The kernel finds the voices to render from a bit per playing or releasing voice:
 // the bits match the voices' states through starts, steals, releases and ends.
-TEST(Unit5PerfGolden, SoundingVoiceBitsFollowTheVoices) {
+TEST(GoldenDefaultProgram, SoundingVoiceBitsFollowTheVoices) {
     auto p = halxtest::StartedProcessor();
     halcyonx::HalcyonXKernel& kernel = *p->Filter().Kernel();
     float l[32], r[32];
@@ -354,7 +354,7 @@ std::vector<std::uint64_t> RenderAcrossSilences(bool idleShortcuts) {
 // What the engine skips while nothing sounds (noise rendered for its first sample,
 // LFOs moved on without their values, the master's silent chain kept) renders the
 // same bits as full renders, block for block, through notes after long silences.
-TEST(Unit5PerfGolden, IdleShortcutsRenderAsFullRenders) {
+TEST(GoldenDefaultProgram, IdleShortcutsRenderAsFullRenders) {
     const std::vector<std::uint64_t> full = RenderAcrossSilences(false);
     const std::vector<std::uint64_t> idle = RenderAcrossSilences(true);
     ASSERT_EQ(idle.size(), full.size());
@@ -450,7 +450,7 @@ std::vector<std::uint64_t> RewiredWhileSilent(bool idleShortcuts, bool* rewired)
 
 // A connection changed while nothing sounds: what renders in full and what only moves
 // on is worked out again, so an LFO that gains a listener gives its values at once.
-TEST(Unit5PerfGolden, ConnectionChangedWhileSilentRendersAsFullRenders) {
+TEST(GoldenDefaultProgram, ConnectionChangedWhileSilentRendersAsFullRenders) {
     bool rewiredFull = false, rewiredIdle = false;
     const std::vector<std::uint64_t> full = RewiredWhileSilent(false, &rewiredFull);
     const std::vector<std::uint64_t> idle = RewiredWhileSilent(true, &rewiredIdle);

@@ -1,7 +1,9 @@
 // The AVX lanes' one-instruction floor against std::floor, bit for bit, at the values
 // where a floor built by hand goes wrong (signed zeros, halves, the 2^23 edge, huge
 // values, infinities, NaN, denormals) and over a sweep of phases.
+#include "engine/src/kernel/cpufeatures.h"
 #include "engine/src/kernel/dspfunctions.h"
+#include "engine/src/modules/filtermodule.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,27 @@ TEST(VoiceLanes, AvxFloorIsStdFloor) {
         EXPECT_EQ(std::bit_cast<std::uint32_t>(wide[i]), expected) << values[i];
         EXPECT_EQ(std::bit_cast<std::uint32_t>(quad[i]), expected) << values[i];
     }
+}
+
+// The switches that tests turn start, in a fresh process, where the processor's features put
+// them: the flags are set from the features when the library loads, whatever order its files'
+// start-up runs in (a flag read before the features were would leave every voice on SSE2,
+// with the same samples, so no render shows it).
+TEST(VoiceLanes, ChoicesStartFromTheProcessorsFeatures) {
+    __builtin_cpu_init();
+    const bool avx = __builtin_cpu_supports("avx") != 0;
+    EXPECT_EQ(ProcessorFeatures().avx, avx);
+    EXPECT_EQ(ProcessorFeatures().avx2, __builtin_cpu_supports("avx2") != 0);
+    EXPECT_EQ(ProcessorFeatures().avx512f, __builtin_cpu_supports("avx512f") != 0);
+    EXPECT_EQ(VoiceLanesUseAvx(), avx);
+    EXPECT_EQ(ProcessorHasAvx(), avx);
+    EXPECT_EQ(ProcessorHasAvx512(), ProcessorFeatures().avx512f);
+    // A switch asked on stays off where the processor lacks the set.
+    SetVoiceLanesAvx(true);
+    EXPECT_EQ(VoiceLanesUseAvx(), avx);
+    SetVoiceLanesAvx(false);
+    EXPECT_FALSE(VoiceLanesUseAvx());
+    SetVoiceLanesAvx(avx);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "defaultpatch.h"
 #include "kernelprogramtestsupport.h"
 
+#include "engine/src/kernel/moduleslots.h"
+#include "engine/src/kernel/moduletypes.h"
 #include "engine/src/modules/fxunit.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +107,30 @@ TEST(KernelProgramDefaults, PartArraysHoldTheProgramDefaults) {
     EXPECT_TRUE(ArrayOf(*r.program, 1, 28).empty());
     EXPECT_TRUE(ArrayOf(*r.program, 0, 5).empty());
     EXPECT_TRUE(ArrayOf(*r.program, 5, 5).empty());
+}
+
+// Programs 3 and 4 hold their modules' type defaults only: every word a type gives a
+// default lies in each array of that type (past the head, whose word 3 is the program's) and
+// holds its value there, and every other word past the head is 0.
+TEST(KernelProgramDefaults, TypeOnlyProgramsHoldTheirTypesDefaults) {
+    Rig r;
+    r.program->Initialise();
+    for (int program = 3; program <= 4; ++program)
+        for (int slot = 0; slot < halcyonx::kNumProgramSlots; ++slot) {
+            const std::vector<std::uint16_t> a = ArrayOf(*r.program, program, slot);
+            if (a.empty())
+                continue;
+            const int type = halcyonx::kModuleSlots[slot].type;
+            std::vector<std::uint16_t> expected(a.size(), 0);
+            if (const halcyonx::ModuleTypeOps* ops = halcyonx::FindModuleType(type))
+                for (const halcyonx::ParameterDefault& d : ops->defaults) {
+                    ASSERT_GE(d.parameter, 4) << "type " << type;
+                    ASSERT_LT(d.parameter, static_cast<int>(a.size())) << "type " << type << " in slot " << slot;
+                    expected[d.parameter] = d.value;
+                }
+            for (std::size_t k = 4; k < a.size(); ++k)
+                EXPECT_EQ(a[k], expected[k]) << "program " << program << " slot " << slot << " word " << k;
+        }
 }
 
 TEST(KernelProgramDefaults, InitialiseSendsBothProgramsThenTheMultiAndStarts) {

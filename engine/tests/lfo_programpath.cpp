@@ -38,7 +38,7 @@ KernelMessage LfoLoad(int rateRaw, int sync, int wave0) {
 
 } // namespace
 
-TEST(Unit8ProgramPath, LfoIndicatorThroughAProgram) {
+TEST(LfoProgramPath, LfoIndicatorThroughAProgram) {
     auto k = halxtest::MakeSpyKernel();
     halxtest::RecordingListener listener;
     k->AddListener(&listener);

@@ -49,7 +49,7 @@ double InharmonicShare(const std::vector<double>& mag, double sr, double f0) {
 
 } // namespace
 
-TEST(Unit5Oscillator, SpectralPeakAtThePitchOfKeyAndRange) {
+TEST(OscillatorPitch, SpectralPeakAtThePitchOfKeyAndRange) {
     struct Case {
         int key, range;
         bool perSample;
@@ -70,7 +70,7 @@ TEST(Unit5Oscillator, SpectralPeakAtThePitchOfKeyAndRange) {
     }
 }
 
-TEST(Unit5Oscillator, A440FromPitchNine) {
+TEST(OscillatorPitch, A440FromPitchNine) {
     Harness h(3, OscParams(), 44100.0f);
     h.Connect(0);
     h.AddControl(0, 9.0f);
@@ -80,7 +80,7 @@ TEST(Unit5Oscillator, A440FromPitchNine) {
     EXPECT_NEAR(F, 440.0f, 0.5f);
 }
 
-TEST(Unit5Oscillator, SawAliasingStaysLow) {
+TEST(OscillatorPitch, SawAliasingStaysLow) {
     // A high saw (key 96, about 4.2 kHz) in both pitch modes, against a naive saw.
     const double sr = 48000.0;
     for (bool perSample : {false, true}) {
@@ -104,7 +104,7 @@ TEST(Unit5Oscillator, SawAliasingStaysLow) {
     }
 }
 
-TEST(Unit5Oscillator, HardSyncLocksTheSlaveToTheMaster) {
+TEST(OscillatorPitch, HardSyncLocksTheSlaveToTheMaster) {
     const double sr = 48000.0;
     // Master: key 48 (about 130.8 Hz) with its sync stream; slave: key 65 with sync on or off.
     for (int syncOn : {0, 1}) {
@@ -135,7 +135,7 @@ TEST(Unit5Oscillator, HardSyncLocksTheSlaveToTheMaster) {
     }
 }
 
-TEST(Unit5Oscillator, PulseWidthShapesTheHarmonics) {
+TEST(OscillatorPitch, PulseWidthShapesTheHarmonics) {
     const double sr = 48000.0;
     // Model 0 takes the width unmapped.
     for (int widthWord : {8192, 12288}) {
@@ -165,7 +165,7 @@ TEST(Unit5Oscillator, PulseWidthShapesTheHarmonics) {
     }
 }
 
-TEST(Unit5Oscillator, PulseWidthModulationInput) {
+TEST(OscillatorPitch, PulseWidthModulationInput) {
     // With the width input's sum at +1 the target is 0.506 whatever the amount; parameter 8 is ignored.
     for (int amount : {4096, 16384}) {
         auto p = OscParams(kRolePulse);
@@ -191,7 +191,7 @@ TEST(Unit5Oscillator, PulseWidthModulationInput) {
     EXPECT_NEAR(h.As<OscillatorRecord>().widthSmoothed, 0.97012 - (0.97012 - 0.504086) * 0.05, 1e-6);
 }
 
-TEST(Unit5Oscillator, BlockPitchTriangleIsATriangle) {
+TEST(OscillatorPitch, BlockPitchTriangleIsATriangle) {
     // Triangle role alone, block pitch, no sync: the triangle integrates its own square.
     const double sr = 48000.0;
     Harness h(3, OscParams(kRoleTriangle), 48000.0f);
@@ -217,7 +217,7 @@ TEST(Unit5Oscillator, BlockPitchTriangleIsATriangle) {
     EXPECT_LT(std::fabs(mean), 0.05f * peak);
 }
 
-TEST(Unit5Oscillator, FrequencyClamps) {
+TEST(OscillatorPitch, FrequencyClamps) {
     struct Case {
         float pitch;
         bool perSample;
@@ -246,7 +246,7 @@ TEST(Unit5Oscillator, FrequencyClamps) {
     }
 }
 
-TEST(Unit5Oscillator, LowFrequencyModeAndVoiceSpread) {
+TEST(OscillatorPitch, LowFrequencyModeAndVoiceSpread) {
     auto p = OscParams();
     p[17] = 1;
     Harness lf(3, p, 48000.0f);
@@ -268,7 +268,7 @@ TEST(Unit5Oscillator, LowFrequencyModeAndVoiceSpread) {
     }
 }
 
-TEST(Unit5Oscillator, OnlyTheFirstOutputWithABufferReceivesAudio) {
+TEST(OscillatorPitch, OnlyTheFirstOutputWithABufferReceivesAudio) {
     auto p = OscParams();
     p[13] = kRoleSaw;
     Harness h(3, p, 48000.0f);
@@ -311,7 +311,7 @@ TEST(Unit5Oscillator, OnlyTheFirstOutputWithABufferReceivesAudio) {
         EXPECT_FLOAT_EQ(only[i], 0.5f * static_cast<float>(i));
 }
 
-TEST(Unit5Oscillator, StepInsertionAtOffsetZero) {
+TEST(OscillatorPitch, StepInsertionAtOffsetZero) {
     OscillatorRing ring{};
     ring.write = 10;
     InsertStep(ring, 0.0f, 1.0f);
@@ -324,7 +324,7 @@ TEST(Unit5Oscillator, StepInsertionAtOffsetZero) {
     EXPECT_FLOAT_EQ(step[2111], 1.0f);
 }
 
-TEST(Unit5Oscillator, SetReportsDisplayValues) {
+TEST(OscillatorPitch, SetReportsDisplayValues) {
     Harness h(3, OscParams(), 48000.0f);
     float d = 0.0f;
     int kind = -1;
@@ -351,7 +351,7 @@ TEST(Unit5Oscillator, SetReportsDisplayValues) {
     EXPECT_FLOAT_EQ(h.block.As<OscillatorParameters>().baseFactor, before);
 }
 
-TEST(Unit5Oscillator, ReusedRecordKeepsItsPhases) {
+TEST(OscillatorPitch, ReusedRecordKeepsItsPhases) {
     Harness h(3, OscParams(), 48000.0f);
     h.Connect(0);
     AddKey(h, 60);
@@ -370,7 +370,7 @@ TEST(Unit5Oscillator, ReusedRecordKeepsItsPhases) {
 
 // The coarse tune's stored word is trunc(v x 16384) of the host's value (n + 12) / 36 for a whole
 // n semitones: a hair below n for most n. It plays n, and the stored default (5242) plays 0.
-TEST(Unit5Oscillator, CoarseWordsPlayTheWholeSemitonesTheyName) {
+TEST(OscillatorPitch, CoarseWordsPlayTheWholeSemitonesTheyName) {
     Harness h(3, OscParams(), 48000.0f);
     for (int n = -12; n <= 24; ++n) {
         const float value = static_cast<float>(n + 12) / 36.0f;

@@ -37,7 +37,7 @@ int PlayingVoices(HalcyonXKernel& k) {
 
 } // namespace
 
-TEST(Unit5Patch, NotePeakLiesAtItsPitch) {
+TEST(VoicePatch, NotePeakLiesAtItsPitch) {
     for (int key : {45, 57, 69, 76}) {
         auto k = PatchKernel();
         k->PostMessage(moduletest::NoteOnMessage(0, key));
@@ -66,7 +66,7 @@ TEST(Unit5Patch, NotePeakLiesAtItsPitch) {
     }
 }
 
-TEST(Unit5Patch, AttackTimeAndReleaseFreesTheVoice) {
+TEST(VoicePatch, AttackTimeAndReleaseFreesTheVoice) {
     auto k = PatchKernel();
     const int freeOscillators = k->Pool(0).FreeCount();
     // Envelope 2 (slot 6) attack 5461/16384: about 119 ms.
@@ -129,7 +129,7 @@ public:
 
 } // namespace
 
-TEST(Unit5Patch, RenderFlushesDenormalsAndRestoresTheCallersMode) {
+TEST(VoicePatch, RenderFlushesDenormalsAndRestoresTheCallersMode) {
     CsrKernel k;
     k.Init();
     moduletest::PostDefaultPatch(k);

@@ -11,7 +11,7 @@
 using namespace halcyonx;
 using moduletest::Harness;
 
-TEST(Unit5Mixer, LevelCurveAmountsAndEmptyInputs) {
+TEST(OscillatorMixerLevels, LevelCurveAmountsAndEmptyInputs) {
     std::vector<int> p(12, 0);
     p[7] = 8192;    // 0.5 maps to 0.95
     p[8] = 16384;   // 1.0 maps to 10
@@ -54,7 +54,7 @@ std::vector<int> NoiseParams(std::vector<int> modes, int format = 8) {
 
 } // namespace
 
-TEST(Unit5Noise, WhiteNoiseFollowsTheCongruentialSequence) {
+TEST(Noise, WhiteNoiseFollowsTheCongruentialSequence) {
     Harness h(44, NoiseParams({2}), 48000.0f, 0, 26);
     float* out = h.Connect(0);
     std::uint32_t state = 0;
@@ -80,7 +80,7 @@ TEST(Unit5Noise, WhiteNoiseFollowsTheCongruentialSequence) {
 // A block rendered for its first sample only leaves the source where a full
 // render leaves it: the next full blocks match sample for sample, through the
 // loops' wrap points and with outputs sharing a table.
-TEST(Unit5Noise, FirstSampleRenderKeepsTheFullRendersSequence) {
+TEST(Noise, FirstSampleRenderKeepsTheFullRendersSequence) {
     const std::vector<std::vector<int>> cases = {{0}, {1}, {2}, {3}, {0, 3, 2, 0, 1}};
     auto bits = [](float v) {
         std::uint32_t b;
@@ -111,7 +111,7 @@ TEST(Unit5Noise, FirstSampleRenderKeepsTheFullRendersSequence) {
     }
 }
 
-TEST(Unit5Noise, TablesLoopsAndSharedPositions) {
+TEST(Noise, TablesLoopsAndSharedPositions) {
     // Tables: deterministic, peak about 0.71, the stated lengths; family 1, made once a rate
     // that plays it is set, holds family 0's samples at every fourth place.
     PrepareModuleTypesForRate(96000.0f);
@@ -216,7 +216,7 @@ struct VoiceOut {
 
 } // namespace
 
-TEST(Unit5VoiceOutput, GainRampLevelAndCopy) {
+TEST(VoiceOutput, GainRampLevelAndCopy) {
     VoiceOut v(12288, 0);   // level 0.75: +0 dB, gain 1
     const float level = v.h.block.As<VoiceOutputParameters>().level;
     EXPECT_NEAR(level, 1.0f, 1e-6f);
@@ -253,7 +253,7 @@ TEST(Unit5VoiceOutput, GainRampLevelAndCopy) {
     EXPECT_EQ(b[0], 3.0f);
 }
 
-TEST(Unit5Denormals, GuardFlushesAndRestores) {
+TEST(DenormalGuard, GuardFlushesAndRestores) {
     const unsigned before = _mm_getcsr();
     _mm_setcsr(before & ~(DenormalGuard::kFlushToZero | DenormalGuard::kDenormalsAreZero));
     const unsigned caller = _mm_getcsr();

@@ -1,4 +1,5 @@
 #include "engine/src/kernel/dspfunctions.h"
+#include "engine/src/kernel/cpufeatures.h"
 
 #include <atomic>
 #include <cmath>
@@ -82,30 +83,15 @@ double SoftSaturate(double x) {
     return x < 0.0 ? -r : r;
 }
 
-namespace {
-
-bool DetectAvx() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
-#else
-    return false;
-#endif
-}
-
-// Decided when the library loads, never on the audio thread.
-const bool gHasAvx = DetectAvx();
-
-} // namespace
-
+// Set when the library loads, from the features read then (never on the audio thread).
 namespace lanes_detail {
-std::atomic<bool> gUseAvx{gHasAvx};
+std::atomic<bool> gUseAvx{ProcessorFeatures().avx};
 } // namespace lanes_detail
 using lanes_detail::gUseAvx;
 
-bool ProcessorHasAvx() { return gHasAvx; }
+bool ProcessorHasAvx() { return ProcessorFeatures().avx; }
 
-void SetVoiceLanesAvx(bool on) { gUseAvx.store(on && gHasAvx, std::memory_order_relaxed); }
+void SetVoiceLanesAvx(bool on) { gUseAvx.store(on && ProcessorFeatures().avx, std::memory_order_relaxed); }
 
 float LevelCurveDb(float v) {
     if (v < 0.05f)

@@ -2,6 +2,7 @@
 
 #include "engine/include/halcyonx/processorinterface.h"
 #include "kernel.h"
+#include "moduletypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -156,21 +157,12 @@ void HalcyonKernelProgram::InitModuleRecord(int part, int slot, int word3) {
         w[3] = W(word3);
 }
 
+// The words its module type registers with its operations (beside the type's MakeOps).
 void HalcyonKernelProgram::SetTypeDefaults(std::uint16_t* w, int type, int n) {
-    switch (type) {
-    case 1: Apply(w, n, {{5, 65535}}); break;
-    case 2:
-        Apply(w, n, {{29, 4080}, {30, 1365}, {32, 8192}, {33, 8192}, {34, 16384}, {36, 8192}, {37, 8192},
-                     {38, 16384}});
-        break;
-    case 3: Apply(w, n, {{8, 8000}, {13, 1}, {14, 2}, {15, 3}, {16, 1}}); break;
-    case 4: Apply(w, n, {{7, 8000}, {8, 4000}, {9, 8000}, {10, 8000}}); break;
-    case 6: Apply(w, n, {{10, 2000}, {11, 2000}, {14, 8000}, {15, 8000}}); break;
-    case 7: Apply(w, n, {{7, 16256}, {9, 8128}}); break;
-    case 41: Apply(w, n, {{18, 24}, {21, 1}, {151, 24}, {154, 1}, {284, 24}, {287, 1}}); break;
-    case 59: Apply(w, n, {{10, 1}}); break;
-    default: break;
-    }
+    if (const ModuleTypeOps* ops = FindModuleType(type))
+        for (const ParameterDefault& d : ops->defaults)
+            if (d.parameter < n)
+                w[d.parameter] = d.value;
 }
 
 void HalcyonKernelProgram::SetGlobalDefaults() {

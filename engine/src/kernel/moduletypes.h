@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace halcyonx {
 
@@ -25,6 +26,12 @@ enum DisplayKind : int {
     kDisplayPercent = 9,
     kDisplayDegrees = 10,
     kDisplayNoText = 11,     // a value the host shows no text for
+};
+
+// A parameter word of a new module's array and the value it starts at.
+struct ParameterDefault {
+    int parameter;
+    std::uint16_t value;
 };
 
 struct ModuleTypeOps {
@@ -54,6 +61,8 @@ struct ModuleTypeOps {
     // Makes ready, off the audio thread, what the type needs to render at a sample rate (tables
     // built only for some rates). Null: the type needs nothing.
     void (*prepareRate)(float sampleRate) = nullptr;
+    // The parameter words that a new module's array starts at other than 0 (past its head).
+    std::span<const ParameterDefault> defaults;
 };
 
 

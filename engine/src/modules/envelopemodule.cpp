@@ -318,6 +318,10 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     }
 }
 
+constexpr ParameterDefault kDefaults[] = {
+    {kEnvelopeDecayTime, 2000}, {kEnvelopeReleaseTime, 2000}, {kEnvelopeStored14, 8000}, {kEnvelopeSustainLevel, 8000},
+};
+
 ModuleTypeOps MakeOps() {
     ModuleTypeOps ops;
     ops.type = 6;
@@ -328,6 +332,7 @@ ModuleTypeOps MakeOps() {
     ops.output = &Output;
     ops.load = &Load;
     ops.set = &Set;
+    ops.defaults = kDefaults;
     return ops;
 }
 

@@ -1,6 +1,7 @@
 #include "filtermodule.h"
 #include "filterlanes.h"
 
+#include "engine/src/kernel/cpufeatures.h"
 #include "engine/src/kernel/dspfunctions.h"
 #include "engine/src/kernel/kernelcontext.h"
 #include "engine/src/kernel/moduletypes.h"
@@ -324,15 +325,8 @@ __attribute__((noinline)) void RunLadderReference(const LadderJob& job) {
 
 // Where the processor has AVX-512 (and the voice lanes use AVX), ladders and high-passes
 // of 5 to 32 voices run eight to a register: the same operations in the same order as
-// RunLadderLanes, so the same samples.
-bool DetectAvx512() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") != 0;
-}
-
-// Decided when the library loads, never on the audio thread.
-const bool gHasAvx512 = DetectAvx512();
-std::atomic<bool> gUseAvx512{gHasAvx512};
+// RunLadderLanes, so the same samples. Decided when the library loads.
+std::atomic<bool> gUseAvx512{ProcessorFeatures().avx512f};
 
 // The control sums of inputs 1 and 2 (cutoff and resonance), as gather::Sum<true> gives them,
 // its loop over the two inputs unrolled.
@@ -978,6 +972,10 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     }
 }
 
+constexpr ParameterDefault kDefaults[] = {
+    {kFilterCutoff, 8000}, {kFilterResonance, 4000}, {kFilterReported9, 8000}, {kFilterReported10, 8000},
+};
+
 ModuleTypeOps MakeOps() {
     ModuleTypeOps ops;
     ops.type = 4;
@@ -988,6 +986,7 @@ ModuleTypeOps MakeOps() {
     ops.output = &Output;
     ops.load = &Load;
     ops.set = &Set;
+    ops.defaults = kDefaults;
     return ops;
 }
 
@@ -1071,9 +1070,9 @@ void RenderFilters(ModuleRecord* const* records, ModuleOutput* const* const* sou
     RunLaneGroups(kernels.highPasses, highPasses, nh);
 }
 
-bool ProcessorHasAvx512() { return gHasAvx512; }
+bool ProcessorHasAvx512() { return ProcessorFeatures().avx512f; }
 
-void SetFilterLanesAvx512(bool on) { gUseAvx512.store(on && gHasAvx512, std::memory_order_relaxed); }
+void SetFilterLanesAvx512(bool on) { gUseAvx512.store(on && ProcessorFeatures().avx512f, std::memory_order_relaxed); }
 
 void SetFilterLadderReference(bool on) { gLadderReference.store(on, std::memory_order_relaxed); }
 

@@ -36,7 +36,7 @@ void Load(const std::uint16_t*, int, ModuleParameterBlock* block, KernelContext*
 
 bool Set(std::int16_t value, int parameter, float* display, int* kind, ModuleParameterBlock* block,
          KernelContext*) {
-    if (parameter != 5)
+    if (parameter != kGateValue)
         return false;
     const float v = static_cast<float>(value) / 16384.0f;
     block->As<GateParameters>().gateValue = v;
@@ -44,6 +44,8 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     *kind = kDisplaySwitch;
     return true;
 }
+
+constexpr ParameterDefault kDefaults[] = {{kGateValue, 65535}};
 
 ModuleTypeOps MakeOps() {
     ModuleTypeOps ops;
@@ -56,6 +58,7 @@ ModuleTypeOps MakeOps() {
     ops.output = &Output;
     ops.load = &Load;
     ops.set = &Set;
+    ops.defaults = kDefaults;
     return ops;
 }
 

@@ -6,6 +6,11 @@
 
 namespace halcyonx {
 
+// Parameter numbers of the module (module data words and single sets).
+enum GateParameter : int {
+    kGateValue = 5,
+};
+
 struct GateParameters {
     float gateValue;   // parameter 5
 };

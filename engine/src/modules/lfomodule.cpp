@@ -475,6 +475,9 @@ bool DelaySet(std::int16_t value, int parameter, float* display, int* kind, Modu
     }
 }
 
+// A new delay falls on the note's release.
+constexpr ParameterDefault kDelayDefaults[] = {{kLfoDelayFallOnRelease, 1}};
+
 ModuleTypeOps MakeDelayOps() {
     ModuleTypeOps ops;
     ops.type = kLfoDelayType;
@@ -485,6 +488,7 @@ ModuleTypeOps MakeDelayOps() {
     ops.output = &DelayOutput;
     ops.load = &DelayLoad;
     ops.set = &DelaySet;
+    ops.defaults = kDelayDefaults;
     return ops;
 }
 

@@ -1,5 +1,6 @@
 #include "noisemodule.h"
 
+#include "engine/src/kernel/cpufeatures.h"
 #include "engine/src/kernel/dspfunctions.h"
 #include "engine/src/kernel/kernelcontext.h"
 #include "engine/src/kernel/moduletypes.h"
@@ -311,22 +312,12 @@ inline __attribute__((always_inline)) void RenderBlockOf(ModuleRecord* record) {
 }
 
 // The generators' 32-bit multiplies have no SSE2 instruction: where the processor has
-// AVX2 (checked once when the library loads) and the voice lanes run at AVX width, the
-// block runs in AVX2 registers. Both copies give the same bits.
-bool DetectAvx2() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-#else
-    return false;
-#endif
-}
-const bool gHasAvx2 = DetectAvx2();
-
+// AVX2 and the voice lanes run at AVX width, the block runs in AVX2 registers. Both copies
+// give the same bits.
 __attribute__((target("avx2"))) void RenderAvx2(ModuleRecord* record) { RenderBlockOf(record); }
 
 void Render(ModuleRecord* record, const ConnectionRecord*, ModuleOutput* const*, const std::uint8_t*) {
-    if (gHasAvx2 && VoiceLanesUseAvx())
+    if (ProcessorFeatures().avx2 && VoiceLanesUseAvx())
         RenderAvx2(record);
     else
         RenderBlockOf(record);

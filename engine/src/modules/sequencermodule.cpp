@@ -445,6 +445,15 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     return true;
 }
 
+constexpr int LineWord(int line, int word) { return kSequencerLineBase + kSequencerLineStride * line + word; }
+
+// Every line of a new sequencer: a range of 24 and an accent level of 1.
+constexpr ParameterDefault kDefaults[] = {
+    {LineWord(0, kSequencerLineRange), 24}, {LineWord(0, kSequencerLineAccent), 1},
+    {LineWord(1, kSequencerLineRange), 24}, {LineWord(1, kSequencerLineAccent), 1},
+    {LineWord(2, kSequencerLineRange), 24}, {LineWord(2, kSequencerLineAccent), 1},
+};
+
 ModuleTypeOps MakeOps() {
     ModuleTypeOps ops;
     ops.type = kSequencerType;
@@ -455,6 +464,7 @@ ModuleTypeOps MakeOps() {
     ops.output = &Output;
     ops.load = &Load;
     ops.set = &Set;
+    ops.defaults = kDefaults;
     return ops;
 }
 

@@ -80,6 +80,14 @@ struct SequencerLineState {
 };
 
 // Bits of the state word.
+// Words of a line of steps, from its first (kSequencerLineBase + kSequencerLineStride x line).
+enum SequencerLineWord : int {
+    kSequencerLineRange = 0,
+    kSequencerLineGlide = 1,
+    kSequencerLineAttack = 2,
+    kSequencerLineAccent = 3,
+    kSequencerLineDecay = 4,
+};
 enum SequencerStateBit : std::uint32_t {
     kSeqRunning = 1u << 16,
     kSeqDirectionUp = 1u << 17,

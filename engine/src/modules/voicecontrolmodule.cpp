@@ -194,6 +194,13 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     return false;
 }
 
+constexpr ParameterDefault kDefaults[] = {
+    {kVoiceControlStored29, 4080},         {kVoiceControlStored30, 1365},
+    {kVoiceControlVelocityCurve1, 8192},   {kVoiceControlVelocityCurve2, 8192},
+    {kVoiceControlVelocityCurve3, 16384},  {kVoiceControlPressureCurve1, 8192},
+    {kVoiceControlPressureCurve2, 8192},   {kVoiceControlPressureCurve3, 16384},
+};
+
 ModuleTypeOps MakeOps() {
     ModuleTypeOps ops;
     ops.type = 2;
@@ -204,6 +211,7 @@ ModuleTypeOps MakeOps() {
     ops.output = &Output;
     ops.load = &Load;
     ops.set = &Set;
+    ops.defaults = kDefaults;
     return ops;
 }
 

@@ -26,6 +26,8 @@ enum VoiceControlParameter : int {
     kVoiceControlReference3 = 18,
     kVoiceControlCurveSelect = 19,
     kVoiceControlPortamento = 20,
+    kVoiceControlStored29 = 29, // stored, not read by the module
+    kVoiceControlStored30 = 30,
     kVoiceControlVelocityCurve0 = 31,
     kVoiceControlVelocityCurve1 = 32,
     kVoiceControlVelocityCurve2 = 33,

@@ -387,6 +387,8 @@ bool Set(std::int16_t value, int parameter, float* display, int* kind, ModulePar
     }
 }
 
+constexpr ParameterDefault kDefaults[] = {{kVoiceOutputLevel, 16256}, {kVoiceOutputParameter9, 8128}};
+
 ModuleTypeOps MakeOps() {
     ModuleTypeOps ops;
     ops.type = 7;
@@ -398,6 +400,7 @@ ModuleTypeOps MakeOps() {
     ops.output = &Output;
     ops.load = &Load;
     ops.set = &Set;
+    ops.defaults = kDefaults;
     return ops;
 }
 
