@@ -2,7 +2,7 @@
 
 #include "basictools/clog.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
-#include "wrapperlib/src/vst3/iparammanager.h"
+#include "wrapperlib/src/params/iparammanager.h"
 
 #include <algorithm>
 #include <cstring>

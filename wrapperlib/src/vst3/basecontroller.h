@@ -2,10 +2,10 @@
 
 #include "wrapperlib/src/actions/actionsxml.h"
 #include "wrapperlib/src/params/baseparameter.h"
+#include "wrapperlib/src/params/iparammanager.h"
 #include "wrapperlib/src/params/parameterdescriptors.h"
 #include "wrapperlib/src/params/parammappingmgr.h"
 #include "wrapperlib/src/presets/presetserviceshost.h"
-#include "wrapperlib/src/vst3/iparammanager.h"
 #include "wrapperlib/src/vst3/controllermidi.h"
 #include "wrapperlib/src/vst3/pluginmessagethread.h"
 #include "wrapperlib/src/vst3/controllerstore.h"

@@ -5,10 +5,10 @@
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "jucevelmoralib/src/preset/textarchive.h"
+#include "wrapperlib/src/params/iparammanager.h"
 #include "wrapperlib/src/presets/factoryinstall.h"
 #include "wrapperlib/src/velmoraprocessor/pluginsmanager.h"
 #include "wrapperlib/src/velmoraprocessor/processdatamanager.h"
-#include "wrapperlib/src/vst3/iparammanager.h"
 
 #include <algorithm>
 #include <cctype>
