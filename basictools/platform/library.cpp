@@ -86,7 +86,7 @@ bool SharedLibrary::OpenInside(const std::string& path, const std::string& trust
     return OpenResolved(canonical, error);
 }
 
-bool SharedLibrary::OpenSystemLibrary(const std::string& name, std::string& error)
+bool SharedLibrary::OpenSystemLibrary(const std::string& name, std::string& error, Binding binding)
 {
     Close();
     const std::string mapped = MapLibraryName(name);
@@ -95,13 +95,13 @@ bool SharedLibrary::OpenSystemLibrary(const std::string& name, std::string& erro
         error = "System library name must not name a folder: " + name;
         return false;
     }
-    return OpenResolved(mapped, error);
+    return OpenResolved(mapped, error, binding);
 }
 
-bool SharedLibrary::OpenResolved(const std::string& file, std::string& error)
+bool SharedLibrary::OpenResolved(const std::string& file, std::string& error, Binding binding)
 {
     ::dlerror();
-    void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = ::dlopen(file.c_str(), (binding == Binding::Lazy ? RTLD_LAZY : RTLD_NOW) | RTLD_LOCAL);
     if (handle == nullptr)
     {
         error = LastDlError();
@@ -131,9 +131,15 @@ void SharedLibrary::Close()
 {
     if (mHandle != nullptr)
     {
-            ::dlclose(mHandle);
+        ::dlclose(mHandle);
         mHandle = nullptr;
     }
+    mPath.clear();
+}
+
+void SharedLibrary::KeepLoaded()
+{
+    mHandle = nullptr;
     mPath.clear();
 }
 

@@ -8,7 +8,15 @@ namespace Velmora::Platform {
 // "libsndfile-1.dll" -> "libsndfile.so.1", any other "name.dll" -> "name.so"; other names unchanged.
 std::string MapLibraryName(const std::string& name);
 
-// A library loaded at run time (dlopen with RTLD_NOW | RTLD_LOCAL). Closed by its destructor.
+// When a library's functions are bound: all at its loading, or each at its first call.
+enum class Binding
+{
+    Now,
+    Lazy
+};
+
+// A library loaded at run time (dlopen with RTLD_LOCAL, RTLD_NOW unless asked otherwise). Closed
+// by its destructor unless kept loaded.
 class SharedLibrary
 {
 public:
@@ -29,18 +37,27 @@ public:
 
     // Loads a system library by file name only ("libsqlite3.so.0"), found by the dynamic
     // linker's system search. Names with a folder part are refused.
-    bool OpenSystemLibrary(const std::string& name, std::string& error);
+    bool OpenSystemLibrary(const std::string& name, std::string& error, Binding binding = Binding::Now);
 
     // Address of an exported symbol, or null (error receives the reason when given).
     void* GetSymbol(const char* name, std::string* error = nullptr) const;
+    // The same address as a function of the given type.
+    template <typename Function>
+    Function GetFunction(const char* name, std::string* error = nullptr) const
+    {
+        return reinterpret_cast<Function>(GetSymbol(name, error));
+    }
 
     void Close();
+    // Leaves the library loaded for the rest of the process (for one whose threads or
+    // callbacks outlive its user); this object lets it go and is closed.
+    void KeepLoaded();
     bool IsOpen() const { return mHandle != nullptr; }
     // The file that was opened (canonical path for product libraries).
     const std::string& GetPath() const { return mPath; }
 
 private:
-    bool OpenResolved(const std::string& file, std::string& error);
+    bool OpenResolved(const std::string& file, std::string& error, Binding binding = Binding::Now);
 
     void* mHandle = nullptr;
     std::string mPath;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <thread>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 using namespace BtTest;
@@ -203,12 +204,50 @@ TEST(Library, SystemLibraryByNameOnly)
     EXPECT_EQ(library.GetSymbol("no_such_symbol_here", &symbolError), nullptr);
     EXPECT_FALSE(symbolError.empty());
 
+    // Bound at the first call: as usable, and by the same name rule.
+    SharedLibrary lazy;
+    ASSERT_TRUE(lazy.OpenSystemLibrary("libm.so.6", error, Binding::Lazy)) << error;
+    const auto lazyCosine = lazy.GetFunction<CosFn>("cos");
+    ASSERT_NE(lazyCosine, nullptr);
+    EXPECT_DOUBLE_EQ(lazyCosine(0.0), 1.0);
+
     SharedLibrary refused;
     EXPECT_FALSE(refused.OpenSystemLibrary("./libm.so.6", error));
+    EXPECT_FALSE(refused.OpenSystemLibrary("/lib/x86_64-linux-gnu/libm.so.6", error, Binding::Lazy));
     EXPECT_FALSE(refused.OpenSystemLibrary("/lib/x86_64-linux-gnu/libm.so.6", error));
     EXPECT_FALSE(refused.OpenSystemLibrary("libdoesnotexist.so.9", error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(refused.IsOpen());
+}
+
+TEST(Library, KeptLibraryStaysLoadedAfterItsObject)
+{
+    // A copy of its own: a kept library stays for the rest of the process.
+    TempDir folder;
+    const std::string probe = folder / "kept.so";
+    std::filesystem::copy_file(ProbeLibrary(), probe);
+    const auto isLoaded = [&probe] {
+        void* handle = ::dlopen(probe.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        if (handle != nullptr)
+            ::dlclose(handle);
+        return handle != nullptr;
+    };
+    std::string error;
+    {
+        SharedLibrary closed;
+        ASSERT_TRUE(closed.OpenInside(probe, folder.Path(), error)) << error;
+        ASSERT_TRUE(isLoaded());
+    }
+    ASSERT_FALSE(isLoaded()) << "a closed library is unloaded";
+    {
+        SharedLibrary kept;
+        ASSERT_TRUE(kept.OpenInside(probe, folder.Path(), error)) << error;
+        kept.KeepLoaded();
+        EXPECT_FALSE(kept.IsOpen());
+        EXPECT_TRUE(kept.GetPath().empty());
+        EXPECT_EQ(kept.GetSymbol("BtProbeFindFile"), nullptr);
+    }
+    EXPECT_TRUE(isLoaded());
 }
 
 TEST(Library, ProductLibraryOnlyFromInsideTheInstall)

@@ -2,9 +2,9 @@
 // with the producer's block pushed first), and a drag step of the curve editor over 128 points
 // for a freehand and a preview tool.
 
+#include "basictools/audio/audioscopebuffer.h"
 #include "bench/support/benchparams.h"
 #include "jucevelmoralib/src/widgets/curves/curveeditor.h"
-#include "jucevelmoralib/src/widgets/scopes/audioscopebuffer.h"
 #include "jucevelmoralib/src/widgets/scopes/oscilloscope.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +18,8 @@ namespace {
 
 using namespace Velmora::Bench;
 using namespace Velmora::JuceVelmoraLib;
+using Velmora::ScopeStream;
+using Velmora::ScopeStreamTable;
 
 // Named, automatable data parameters whose written blocks reach the view.
 const BenchParamOptions kOptions{

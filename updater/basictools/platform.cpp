@@ -9,7 +9,10 @@
 
 #include <dlfcn.h>
 #include <pwd.h>
+#include <spawn.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace Velmora
 {
@@ -153,5 +156,23 @@ std::string GetModulePath()
     std::transform(path.begin(), path.end(), path.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return path;
+}
+
+bool SpawnProgram(const std::string& path, const std::vector<std::string>& arguments, pid_t* pid)
+{
+    if (path.empty())
+        return false;
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& arg : arguments)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t child = 0;
+    if (::posix_spawn(&child, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    if (pid != nullptr)
+        *pid = child;
+    return true;
 }
 } // namespace Velmora

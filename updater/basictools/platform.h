@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 namespace Velmora
 {
@@ -22,4 +24,9 @@ bool GetKnownFolderPath(KnownFolder folder, std::string& out);
 
 // Full path of the executable (or shared library) holding this code, upper case.
 std::string GetModulePath();
+
+// Starts a program with its arguments (the first is the new process's own name) and this
+// process's environment, without waiting for it; a path without a folder is taken relative to
+// the current folder. False when it could not be started; the child's id goes to pid when given.
+bool SpawnProgram(const std::string& path, const std::vector<std::string>& arguments, pid_t* pid = nullptr);
 } // namespace Velmora

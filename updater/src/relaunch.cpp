@@ -1,8 +1,6 @@
 #include "updater/src/relaunch.h"
 
-#include <spawn.h>
-
-extern char** environ;
+#include "updater/basictools/platform.h"
 
 namespace Velmora::Updater
 {
@@ -30,20 +28,6 @@ RelaunchCommand BuildRelaunchCommand(const std::vector<std::string>& relaunchArg
 
 bool StartRelaunch(const RelaunchCommand& command, pid_t* pid)
 {
-    if (command.mProgramPath.empty())
-        return false;
-    std::vector<char*> argv;
-    argv.reserve(command.mArgv.size() + 1);
-    for (const std::string& arg : command.mArgv)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
-    pid_t child = 0;
-    const int rc = ::posix_spawn(&child, command.mProgramPath.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (rc != 0)
-        return false;
-    if (pid != nullptr)
-        *pid = child;
-    return true;
+    return SpawnProgram(command.mProgramPath, command.mArgv, pid);
 }
 } // namespace Velmora::Updater

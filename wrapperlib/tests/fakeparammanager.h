@@ -4,9 +4,9 @@
 // from one description, listeners, reserved parameters and a record of what was asked.
 
 #include "wrapperlib/src/params/baseparameter.h"
+#include "wrapperlib/src/params/iparammanager.h"
 #include "wrapperlib/src/params/parameterdescriptors.h"
 #include "wrapperlib/src/params/parammappingmgr.h"
-#include "wrapperlib/src/vst3/iparammanager.h"
 #include "jucevelmoralib/src/midi/imidiassignmentmanager.h"
 
 #include <cstring>

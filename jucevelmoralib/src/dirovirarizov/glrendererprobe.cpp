@@ -1,10 +1,11 @@
 #include "jucevelmoralib/src/dirovirarizov/glrendererprobe.h"
 
-#include <dlfcn.h>
+#include "basictools/platform/library.h"
 
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <string>
 #include <system_error>
 
 namespace Velmora::JuceVelmoraLib {
@@ -25,24 +26,22 @@ std::mutex sQueryMutex;
 // Its destruction waits for the thread (the root views take it before).
 std::future<int> sQuery;
 
-template <typename Function>
-Function Bind(void* library, const char* name)
-{
-    return library != nullptr ? reinterpret_cast<Function>(dlsym(library, name)) : nullptr;
-}
-
 } // namespace
 
 int QuerySoftwareRenderer()
 {
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    void* gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
+    // Either library may be missing: its functions are then null. GL closes before X11.
+    Platform::SharedLibrary x11;
+    Platform::SharedLibrary gl;
+    std::string error;
+    x11.OpenSystemLibrary("libX11.so.6", error);
+    gl.OpenSystemLibrary("libGL.so.1", error);
     int result = -1;
-    const auto open = Bind<OpenDisplay>(x11, "XOpenDisplay");
-    const auto close = Bind<CloseDisplay>(x11, "XCloseDisplay");
-    const auto screenOf = Bind<DefaultScreen>(x11, "XDefaultScreen");
-    const auto procAddress = Bind<GetProcAddress>(gl, "glXGetProcAddressARB");
-    const auto extensionsOf = Bind<QueryExtensions>(gl, "glXQueryExtensionsString");
+    const auto open = x11.GetFunction<OpenDisplay>("XOpenDisplay");
+    const auto close = x11.GetFunction<CloseDisplay>("XCloseDisplay");
+    const auto screenOf = x11.GetFunction<DefaultScreen>("XDefaultScreen");
+    const auto procAddress = gl.GetFunction<GetProcAddress>("glXGetProcAddressARB");
+    const auto extensionsOf = gl.GetFunction<QueryExtensions>("glXQueryExtensionsString");
     if (open != nullptr && close != nullptr && screenOf != nullptr && procAddress != nullptr &&
         extensionsOf != nullptr)
     {
@@ -59,10 +58,6 @@ int QuerySoftwareRenderer()
             close(display);
         }
     }
-    if (gl != nullptr)
-        dlclose(gl);
-    if (x11 != nullptr)
-        dlclose(x11);
     return result;
 }
 

@@ -5,8 +5,8 @@
 // as a listener of the parameters it watches and leaves them in its destructor.
 
 #include "wrapperlib/src/params/baseparameter.h"
+#include "wrapperlib/src/params/iparammanager.h"
 #include "wrapperlib/src/params/parameterdescriptors.h"
-#include "wrapperlib/src/vst3/iparammanager.h"
 
 #include <cstdint>
 #include <functional>

@@ -5,8 +5,8 @@
 #include "basictools/pathtools.h"
 #include "wrapperlib/src/gui/juceguiparamcontroller.h"
 #include "wrapperlib/src/gui/paramselector.h"
+#include "wrapperlib/src/params/iparammanager.h"
 #include "wrapperlib/src/params/parameterdescriptors.h"
-#include "wrapperlib/src/vst3/iparammanager.h"
 
 #include <fstream>
 #include <iomanip>

@@ -3,8 +3,8 @@
 #include "basictools/clog.h"
 #include "basictools/numbertools.h"
 #include "jucevelmoralib/src/midi/imidiassignmentmanager.h"
+#include "wrapperlib/src/params/iparammanager.h"
 #include "wrapperlib/src/params/parammappingmgr.h"
-#include "wrapperlib/src/vst3/iparammanager.h"
 
 #include <algorithm>
 #include <cmath>

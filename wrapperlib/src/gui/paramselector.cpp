@@ -8,7 +8,7 @@
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 #include "wrapperlib/src/gui/jucedviewcomp.h"
-#include "wrapperlib/src/vst3/iparammanager.h"
+#include "wrapperlib/src/params/iparammanager.h"
 
 #include <boost/any.hpp>
 

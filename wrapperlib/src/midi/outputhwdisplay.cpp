@@ -3,9 +3,9 @@
 #include "basictools/clog.h"
 #include "jucevelmoralib/src/timers/messagemultitimer.h"
 #include "wrapperlib/src/midi/hardwaremessages.h"
+#include "wrapperlib/src/params/iparammanager.h"
 #include "wrapperlib/src/params/paramdescriptor.h"
 #include "wrapperlib/src/params/parammappingmgr.h"
-#include "wrapperlib/src/vst3/iparammanager.h"
 
 #include <juce_events/juce_events.h>
 

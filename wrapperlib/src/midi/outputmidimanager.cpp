@@ -3,7 +3,7 @@
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
 #include "basictools/platform/clock.h"
-#include "wrapperlib/src/vst3/iparammanager.h"
+#include "wrapperlib/src/params/iparammanager.h"
 
 #include <algorithm>
 #include <cerrno>

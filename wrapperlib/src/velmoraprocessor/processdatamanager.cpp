@@ -1,8 +1,8 @@
 #include "wrapperlib/src/velmoraprocessor/processdatamanager.h"
 
 #include "basictools/clog.h"
+#include "wrapperlib/src/params/iparammanager.h"
 #include "wrapperlib/src/velmoraprocessor/pluginsmanager.h"
-#include "wrapperlib/src/vst3/iparammanager.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "basictools/audio/audioscopebuffer.h"
 #include "engine/include/halcyonx/processorinterface.h"
 #include "jucevelmoralib/src/timers/messagetimer.h"
 #include "jucevelmoralib/src/timers/messagewakesignal.h"
 #include "wrapperlib/src/params/parammappingmgr.h"
-#include "wrapperlib/src/velmoraprocessor/audioscopebuffer.h"
 #include "wrapperlib/src/velmoraprocessor/processorhost.h"
 #include "wrapperlib/src/velmoraprocessor/zeropages.h"
 

@@ -24,7 +24,7 @@
 #include "wrapperlib/src/midi/outputmidimanager.h"
 #include "wrapperlib/src/velmoraprocessor/contentloader.h"
 #include "wrapperlib/src/velmoraprocessor/controllermessages.h"
-#include "wrapperlib/src/vst3/baseprocessor.h"
+#include "wrapperlib/src/vst3/hostapplication.h"
 
 #include <pluginterfaces/base/ustring.h>
 #include <pluginterfaces/gui/iplugview.h>
@@ -286,13 +286,6 @@ void BaseController::SetServices(std::unique_ptr<IControllerServices> services)
 IControllerServices& BaseController::Services()
 {
     return *mServices;
-}
-
-std::string BaseController::GetUserMidiLearnPath()
-{
-    Resources* resources = Resources::GetInstance();
-    return resources->GetProgramDataFolder() + "/Velmora/" + resources->GetProductName() + "/tmp/" +
-           kMidiLearnFileName;
 }
 
 // --- start-up ------------------------------------------------------------------------------

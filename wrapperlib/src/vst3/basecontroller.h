@@ -2,11 +2,12 @@
 
 #include "wrapperlib/src/actions/actionsxml.h"
 #include "wrapperlib/src/params/baseparameter.h"
+#include "wrapperlib/src/params/iparammanager.h"
 #include "wrapperlib/src/params/parameterdescriptors.h"
 #include "wrapperlib/src/params/parammappingmgr.h"
 #include "wrapperlib/src/presets/presetserviceshost.h"
-#include "wrapperlib/src/vst3/iparammanager.h"
 #include "wrapperlib/src/vst3/controllermidi.h"
+#include "wrapperlib/src/vst3/midilearnfile.h"
 #include "wrapperlib/src/vst3/pluginmessagethread.h"
 #include "wrapperlib/src/vst3/controllerstore.h"
 
@@ -287,7 +288,7 @@ public:
     // The hardware controllers' display (null before initialize and after terminate).
     OutputHWDisplay* GetHardwareDisplay() { return mHWDisplay.get(); }
     // Where terminate saves the user's MIDI-learn table and the next start-up reads it last.
-    static std::string GetUserMidiLearnPath();
+    static std::string GetUserMidiLearnPath() { return GetUserMidiLearnFilePath(); }
     std::string UserMidiLearnPath() const override { return GetUserMidiLearnPath(); }
     Steinberg::Vst::Parameter* HostParameterObject(std::uint32_t id) override { return getParameterObject(id); }
     // The VST2 wrapper's notifier of the host's NKS extension, given while the wrapper starts

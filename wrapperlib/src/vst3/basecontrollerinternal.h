@@ -4,6 +4,7 @@
 #pragma once
 
 #include "wrapperlib/src/vst3/basecontroller.h"
+#include "wrapperlib/src/vst3/midilearnfile.h"
 
 #include "basictools/clog.h"
 #include "jucevelmoralib/src/timers/messagetimer.h"
@@ -16,7 +17,6 @@ namespace Velmora::WrapperLib {
 namespace ControllerInternal {
 
 inline constexpr const char* kHostWrapperName = "Velmora AAX Wrapper";
-inline constexpr const char* kMidiLearnFileName = "plugin.prefmidi.xml";
 
 // Index of "StateSynchronisation" and "Mono" in the common control table.
 inline constexpr std::size_t kCommonStateSynchronisation = 8;

@@ -22,7 +22,6 @@
 #include "wrapperlib/src/midi/outputmidimanager.h"
 #include "wrapperlib/src/velmoraprocessor/contentloader.h"
 #include "wrapperlib/src/velmoraprocessor/controllermessages.h"
-#include "wrapperlib/src/vst3/baseprocessor.h"
 
 #include <pluginterfaces/base/ustring.h>
 #include <pluginterfaces/gui/iplugview.h>

@@ -22,7 +22,8 @@
 #include "wrapperlib/src/midi/outputmidimanager.h"
 #include "wrapperlib/src/velmoraprocessor/contentloader.h"
 #include "wrapperlib/src/velmoraprocessor/controllermessages.h"
-#include "wrapperlib/src/vst3/baseprocessor.h"
+#include "wrapperlib/src/vst3/hostapplication.h"
+#include "wrapperlib/src/vst3/statechunk.h"
 
 #include <pluginterfaces/base/ustring.h>
 #include <pluginterfaces/gui/iplugview.h>

@@ -6,10 +6,12 @@
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "wrapperlib/src/midi/outputmidimanager.h"
+#include "wrapperlib/src/params/iparammanager.h"
 #include "wrapperlib/src/velmoraprocessor/contentloader.h"
 #include "wrapperlib/src/velmoraprocessor/pluginsmanager.h"
 #include "wrapperlib/src/velmoraprocessor/processdatamanager.h"
-#include "wrapperlib/src/vst3/basecontroller.h"
+#include "wrapperlib/src/vst3/hostapplication.h"
+#include "wrapperlib/src/vst3/midilearnfile.h"
 
 #include <pluginterfaces/base/funknown.h>
 #include <pluginterfaces/base/ustring.h>
@@ -40,20 +42,6 @@ bool CanOpen(const std::string& path)
 }
 
 } // namespace
-
-std::string GetHostApplicationName(FUnknown* context)
-{
-    if (context == nullptr)
-        return {};
-    FUnknownPtr<IHostApplication> host(context);
-    if (!host)
-        return {};
-    String128 name{};
-    if (host->getName(name) != kResultOk)
-        return {};
-    juce::String text(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(name)));
-    return text.toStdString();
-}
 
 FUnknown* BaseProcessor::CreateProcessorInstance(void* /*context*/)
 {
@@ -223,7 +211,7 @@ void BaseProcessor::LoadMidiAssignments()
     const std::string shipped = resources + "/plugin.prefmidi.xml";
     if (CanOpen(shipped))
         LoadMIDIConfigs(shipped);
-    const std::string user = BaseController::GetUserMidiLearnPath();
+    const std::string user = GetUserMidiLearnFilePath();
     if (CanOpen(user))
         LoadMIDIConfigs(user);
     if (!mControllersMidiFile.empty())

@@ -8,6 +8,7 @@
 #include "wrapperlib/src/vst3/audioeffect.h"
 #include "wrapperlib/src/vst3/midiconfigmanager.h"
 #include "wrapperlib/src/vst3/pluginmessagethread.h"
+#include "wrapperlib/src/vst3/statechunk.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -47,7 +48,7 @@ class BaseProcessor : public IBaseProcessor, public IAudioComponent, public Midi
 {
 public:
     // Bounds of the host's state chunk and of the wait for the controller's state.
-    static constexpr std::uint64_t kMaxStateChunkSize = 16u * 1024u * 1024u;
+    static constexpr std::uint64_t kMaxStateChunkSize = WrapperLib::kMaxStateChunkSize;
     static constexpr int kStateSyncTimeoutMs = 1500;
 
     // Control parameters of slot row 0 that the component acts on.
@@ -255,16 +256,5 @@ protected:
     std::unique_ptr<KeyReleaseTimer> mKeyReleaseTimer;
     std::unique_ptr<LoadEndTimer> mLoadEndTimer;
 };
-
-// The host application's name from a host context (UTF-8), empty when there is none.
-std::string GetHostApplicationName(Steinberg::FUnknown* context);
-// Writes / reads a preset record as the text archive; false (logged) on a failure.
-bool WritePresetDataToStream(Steinberg::IBStream* stream, const JuceVelmoraLib::PresetData& record);
-// Reads what is left of a host's stream; false (logged under the chunk's name) when the stream
-// reports more than it was asked for or holds more than kMaxStateChunkSize bytes.
-bool ReadStateChunk(Steinberg::IBStream* stream, std::string& bytes, const char* name);
-// The preset record of a state chunk; false, with the reason, unless the bytes hold one whole
-// record and nothing but blanks after it.
-bool ReadPresetDataFromBytes(const std::string& bytes, JuceVelmoraLib::PresetData& record, std::string& error);
 
 } // namespace Velmora::WrapperLib

@@ -4,12 +4,12 @@
 #include "basictools/clog.h"
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
+#include "wrapperlib/src/params/iparammanager.h"
 #include "wrapperlib/src/velmoraprocessor/contentloader.h"
 #include "wrapperlib/src/velmoraprocessor/controllermessages.h"
 #include "wrapperlib/src/velmoraprocessor/pluginsmanager.h"
 #include "wrapperlib/src/velmoraprocessor/processdatamanager.h"
 #include "wrapperlib/src/velmoraprocessor/processordescriptors.h"
-#include "wrapperlib/src/vst3/iparammanager.h"
 
 #include <algorithm>
 #include <cstring>

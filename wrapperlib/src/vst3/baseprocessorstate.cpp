@@ -5,13 +5,13 @@
 #include "basictools/resources.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "jucevelmoralib/src/preset/textarchive.h"
+#include "wrapperlib/src/params/iparammanager.h"
 #include "wrapperlib/src/presets/factoryinstall.h"
 #include "wrapperlib/src/velmoraprocessor/pluginsmanager.h"
 #include "wrapperlib/src/velmoraprocessor/processdatamanager.h"
-#include "wrapperlib/src/vst3/iparammanager.h"
+#include "wrapperlib/src/vst3/statechunk.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <sstream>
 
@@ -59,72 +59,6 @@ float RestoredValue(const ParamDescriptor& desc, bool internal, float value)
 }
 
 } // namespace
-
-bool WritePresetDataToStream(IBStream* stream, const PresetData& record)
-{
-    std::ostringstream text;
-    PresetData::SaveToStream(text, record);
-    const std::string bytes = text.str();
-    int32 written = 0;
-    if (stream->write(const_cast<char*>(bytes.data()), static_cast<int32>(bytes.size()), &written) != kResultOk ||
-        written != static_cast<int32>(bytes.size()))
-    {
-        VLOG("preset", kLogError, "error while writing in IBstream");
-        return false;
-    }
-    return true;
-}
-
-bool ReadStateChunk(IBStream* stream, std::string& bytes, const char* name)
-{
-    bytes.clear();
-    char buffer[65536];
-    for (;;)
-    {
-        // A stream may answer a short last read with a failure: what it delivered counts.
-        int32 read = 0;
-        const tresult result = stream->read(buffer, sizeof(buffer), &read);
-        if (read > static_cast<int32>(sizeof(buffer)))
-        {
-            VLOG("state", kLogError, name, " refused: the stream reported more bytes than asked for");
-            return false;
-        }
-        if (read > 0)
-            bytes.append(buffer, static_cast<std::size_t>(read));
-        if (bytes.size() > BaseProcessor::kMaxStateChunkSize)
-        {
-            VLOG("state", kLogError, name, " refused: larger than ", BaseProcessor::kMaxStateChunkSize,
-                 " bytes; the previous state is kept");
-            return false;
-        }
-        if (result != kResultOk || read <= 0)
-            return true;
-    }
-}
-
-bool ReadPresetDataFromBytes(const std::string& bytes, PresetData& record, std::string& error)
-{
-    try
-    {
-        std::istringstream text(bytes);
-        PresetData::LoadFromStream(record, text);
-        // A record that lacks a value reads the next token as that value and ends early: only
-        // blanks may follow a whole record.
-        std::streambuf* rest = text.rdbuf();
-        for (int c = rest->sgetc(); c != std::char_traits<char>::eof(); c = rest->snextc())
-            if (!std::isspace(c))
-            {
-                error = "text after the record";
-                return false;
-            }
-        return true;
-    }
-    catch (const std::exception& failure)
-    {
-        error = failure.what();
-        return false;
-    }
-}
 
 bool BaseProcessor::IsControl(std::uint32_t id) const
 {

@@ -11,7 +11,7 @@
 #include "wrapperlib/src/params/internalparamvalues.h"
 #include "wrapperlib/src/presets/presetmanager.h"
 #include "wrapperlib/src/velmoraprocessor/contentloader.h"
-#include "wrapperlib/src/vst3/baseprocessor.h"
+#include "wrapperlib/src/vst3/hostapplication.h"
 
 #include <charconv>
 

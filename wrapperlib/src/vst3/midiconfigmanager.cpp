@@ -1,7 +1,7 @@
 #include "wrapperlib/src/vst3/midiconfigmanager.h"
 
 #include "basictools/clog.h"
-#include "wrapperlib/src/vst3/iparammanager.h"
+#include "wrapperlib/src/params/iparammanager.h"
 
 #include <exception>
 

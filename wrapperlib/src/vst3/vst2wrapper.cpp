@@ -197,6 +197,45 @@ float GetParameterProc(AEffect* effect, int index)
     return wrapper != nullptr ? wrapper->getParameter(index) : 0.0f;
 }
 
+// The channels of all the component's audio buses of one direction.
+int32 AudioChannelCount(IComponent* component, BusDirection direction)
+{
+    int32 channels = 0;
+    for (int32 i = 0; i < component->getBusCount(kAudio, direction); ++i)
+    {
+        BusInfo info{};
+        if (component->getBusInfo(kAudio, direction, i, info) == kResultOk)
+            channels += info.channelCount;
+    }
+    return channels;
+}
+
+// Connects a component and its separate controller to each other, or disconnects them.
+void LinkConnectionPoints(IComponent* component, IEditController* controller, bool connect)
+{
+    IConnectionPoint* componentPoint = nullptr;
+    IConnectionPoint* controllerPoint = nullptr;
+    component->queryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&componentPoint));
+    controller->queryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&controllerPoint));
+    if (componentPoint != nullptr && controllerPoint != nullptr)
+    {
+        if (connect)
+        {
+            componentPoint->connect(controllerPoint);
+            controllerPoint->connect(componentPoint);
+        }
+        else
+        {
+            componentPoint->disconnect(controllerPoint);
+            controllerPoint->disconnect(componentPoint);
+        }
+    }
+    if (componentPoint != nullptr)
+        componentPoint->release();
+    if (controllerPoint != nullptr)
+        controllerPoint->release();
+}
+
 } // namespace
 
 // Host application for the two VST3 objects: creates messages and attribute lists.
@@ -568,21 +607,7 @@ bool Vst2Wrapper::init(IPluginFactory* factory, const char* processorCid)
         mHandler = new Handler(*this);
         mController->setComponentHandler(mHandler);
         if (!mControllerIsComponent)
-        {
-            IConnectionPoint* componentPoint = nullptr;
-            IConnectionPoint* controllerPoint = nullptr;
-            mComponent->queryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&componentPoint));
-            mController->queryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&controllerPoint));
-            if (componentPoint != nullptr && controllerPoint != nullptr)
-            {
-                componentPoint->connect(controllerPoint);
-                controllerPoint->connect(componentPoint);
-            }
-            if (componentPoint != nullptr)
-                componentPoint->release();
-            if (controllerPoint != nullptr)
-                controllerPoint->release();
-        }
+            LinkConnectionPoints(mComponent, mController, true);
         auto* state = new ChunkStream();
         if (mComponent->getState(state) == kResultOk)
         {
@@ -621,20 +646,8 @@ bool Vst2Wrapper::init(IPluginFactory* factory, const char* processorCid)
     if (mProcessor->canProcessSampleSize(kSample32) != kResultTrue)
         return false;
     mEffect.initialDelay = static_cast<std::int32_t>(mProcessor->getLatencySamples());
-    mNumInputs = 0;
-    for (int32 i = 0; i < mComponent->getBusCount(kAudio, kInput); ++i)
-    {
-        BusInfo info{};
-        if (mComponent->getBusInfo(kAudio, kInput, i, info) == kResultOk)
-            mNumInputs += info.channelCount;
-    }
-    mNumOutputs = 0;
-    for (int32 i = 0; i < mComponent->getBusCount(kAudio, kOutput); ++i)
-    {
-        BusInfo info{};
-        if (mComponent->getBusInfo(kAudio, kOutput, i, info) == kResultOk)
-            mNumOutputs += info.channelCount;
-    }
+    mNumInputs = AudioChannelCount(mComponent, kInput);
+    mNumOutputs = AudioChannelCount(mComponent, kOutput);
     mEffect.numInputs = mNumInputs;
     mEffect.numOutputs = mNumOutputs;
     mEffect.flags = effFlagsCanReplacing | effFlagsProgramChunks;
@@ -658,21 +671,7 @@ void Vst2Wrapper::terminate()
         mControllerFeed.reset();
     }
     if (mController != nullptr && !mControllerIsComponent)
-    {
-        IConnectionPoint* componentPoint = nullptr;
-        IConnectionPoint* controllerPoint = nullptr;
-        mComponent->queryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&componentPoint));
-        mController->queryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&controllerPoint));
-        if (componentPoint != nullptr && controllerPoint != nullptr)
-        {
-            componentPoint->disconnect(controllerPoint);
-            controllerPoint->disconnect(componentPoint);
-        }
-        if (componentPoint != nullptr)
-            componentPoint->release();
-        if (controllerPoint != nullptr)
-            controllerPoint->release();
-    }
+        LinkConnectionPoints(mComponent, mController, false);
     if (mController != nullptr)
     {
         mController->setComponentHandler(nullptr);

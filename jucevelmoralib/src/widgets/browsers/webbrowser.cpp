@@ -1,9 +1,9 @@
 #include "jucevelmoralib/src/widgets/browsers/webbrowser.h"
 
 #include "basictools/clog.h"
+#include "basictools/platform/library.h"
 #include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 
-#include <dlfcn.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -34,8 +34,13 @@ bool HasWebKit()
 {
     static const bool found = [] {
         for (const char* name : {"libgtk-3.so", "libwebkit2gtk-4.0.so"})
-            if (dlopen(name, RTLD_LAZY | RTLD_LOCAL) == nullptr)
+        {
+            Platform::SharedLibrary library;
+            std::string error;
+            if (!library.OpenSystemLibrary(name, error, Platform::Binding::Lazy))
                 return false;
+            library.KeepLoaded();
+        }
         return true;
     }();
     return found;

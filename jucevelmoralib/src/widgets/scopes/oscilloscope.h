@@ -6,9 +6,9 @@
 // (32-bit floats, Hz; 0 or below ignored). A 20 ms timer reads the ring, finds the trigger,
 // resamples one window to one value per pixel column and repaints.
 
+#include "basictools/audio/audioscopebuffer.h"
 #include "jucevelmoralib/src/dirovirarizov/iviewcontrolled.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
-#include "jucevelmoralib/src/widgets/scopes/audioscopebuffer.h"
 
 #include <juce_events/juce_events.h>
 

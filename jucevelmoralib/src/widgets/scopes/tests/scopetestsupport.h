@@ -6,8 +6,8 @@
 
 #include "../../tests/widgettestsupport.h"
 
+#include "basictools/audio/audioscopebuffer.h"
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
-#include "jucevelmoralib/src/widgets/scopes/audioscopebuffer.h"
 #include "jucevelmoralib/src/widgets/scopes/oscilloscope.h"
 
 #include <cmath>
@@ -55,7 +55,7 @@ inline std::string Bytes(const std::vector<float>& values)
 class Producer
 {
 public:
-    explicit Producer(Velmora::JuceVelmoraLib::AudioScopeBuffer& buffer) : mBuffer(buffer) {}
+    explicit Producer(Velmora::AudioScopeBuffer& buffer) : mBuffer(buffer) {}
     void Push(const std::function<float(double seconds)>& signal, int count)
     {
         std::vector<float> block(static_cast<std::size_t>(count));
@@ -68,7 +68,7 @@ public:
     }
 
 private:
-    Velmora::JuceVelmoraLib::AudioScopeBuffer& mBuffer;
+    Velmora::AudioScopeBuffer& mBuffer;
     long long mPosition = 0;
 };
 
@@ -105,9 +105,9 @@ protected:
         return scope;
     }
     // Publishes the stream's handle in the scope-buffer parameter, as the audio component does.
-    void Publish(Velmora::JuceVelmoraLib::Oscilloscope& scope, const Velmora::JuceVelmoraLib::ScopeStream& stream)
+    void Publish(Velmora::JuceVelmoraLib::Oscilloscope& scope, const Velmora::ScopeStream& stream)
     {
-        const auto bytes = Velmora::JuceVelmoraLib::ScopeStreamTable::ToBytes(stream.GetHandle());
+        const auto bytes = Velmora::ScopeStreamTable::ToBytes(stream.GetHandle());
         mParams.data[kStream].assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         scope.UpdateViewFromModel(kStream);
     }

@@ -15,6 +15,7 @@
 namespace {
 
 using namespace Velmora::JuceVelmoraLib;
+using Velmora::ScopeStream;
 using namespace ScopeTest;
 
 class CountingCalls : public GLCalls

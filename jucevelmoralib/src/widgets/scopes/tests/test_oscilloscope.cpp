@@ -8,6 +8,9 @@
 namespace {
 
 using namespace Velmora::JuceVelmoraLib;
+using Velmora::AudioScopeBuffer;
+using Velmora::ScopeStream;
+using Velmora::ScopeStreamTable;
 using namespace ScopeTest;
 using ::testing::HasSubstr;
 

@@ -1,7 +1,7 @@
 // Heap allocations on the processing thread while it renders, counted by the hook of
 // wrapperlib/tests/allocationcounter (operator new, the malloc family, exception storage).
+#include "basictools/audio/audioscopebuffer.h"
 #include "wrapperlib/src/velmoraprocessor/host/tests/realtimerig.h"
-#include "wrapperlib/src/velmoraprocessor/audioscopebuffer.h"
 #include "wrapperlib/tests/allocationcounter.h"
 
 #include <gtest/gtest.h>
@@ -205,7 +205,7 @@ namespace {
 // The audio side's push into a scope ring allocates nothing, whatever fits.
 TEST(Allocations, ScopeRingPushAllocatesNothing)
 {
-    Velmora::JuceVelmoraLib::ScopeStream stream;
+    Velmora::ScopeStream stream;
     stream.Buffer().SetSampleRate(96000.0f);
     std::vector<float> block(512, 0.25f);
     const long before = AllocationCounter::Total();

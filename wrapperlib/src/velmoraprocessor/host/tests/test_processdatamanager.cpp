@@ -1,9 +1,9 @@
 #include "wrapperlib/src/velmoraprocessor/processdatamanager.h"
 
 #include "basictools/resources.h"
+#include "wrapperlib/src/params/iparammanager.h"
 #include "wrapperlib/src/velmoraprocessor/host/tests/hosttestsupport.h"
 #include "wrapperlib/src/velmoraprocessor/pluginsmanager.h"
-#include "wrapperlib/src/vst3/iparammanager.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 #include <mutex>
 #include <vector>
 
-namespace Velmora::JuceVelmoraLib {
+namespace Velmora {
 
 class AudioScopeBuffer
 {
@@ -97,4 +97,4 @@ private:
     ScopeStreamTable::Handle mHandle = 0;
 };
 
-} // namespace Velmora::JuceVelmoraLib
+} // namespace Velmora

@@ -1,11 +1,11 @@
-#include "jucevelmoralib/src/widgets/scopes/audioscopebuffer.h"
+#include "basictools/audio/audioscopebuffer.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
 
-namespace Velmora::JuceVelmoraLib {
+namespace Velmora {
 
 AudioScopeBuffer::~AudioScopeBuffer() = default;
 
@@ -150,4 +150,4 @@ ScopeStream& ScopeStream::operator=(ScopeStream&& other) noexcept
     return *this;
 }
 
-} // namespace Velmora::JuceVelmoraLib
+} // namespace Velmora
