@@ -2,6 +2,7 @@
 
 #include "basictools/clog.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
+#include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 #include "wrapperlib/src/vst3/iparammanager.h"
 
 #include <algorithm>
