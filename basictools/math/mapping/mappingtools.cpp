@@ -1,6 +1,7 @@
 #include "basictools/math/mapping/mappingtools.h"
 
 #include "basictools/cexception.h"
+#include "basictools/math/clamp01.h"
 #include "basictools/numbertools.h"
 
 #include <cfloat>
@@ -114,13 +115,6 @@ float ReadNumber(const std::string& part, const std::string& text)
     {
         ThrowNotWellFormed(text);
     }
-}
-
-float Clamp01(float n)
-{
-    if (!(n >= 0.0f)) // below 0 or NaN
-        return 0.0f;
-    return n > 1.0f ? 1.0f : n;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "jucevelmoralib/src/preset/textarchive.h"
+#include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
@@ -30,6 +31,11 @@ IPresetManager::~IPresetManager()
     mPresetParamWrapper.reset();
     mMessageListener.reset();
     mPresetBrowserController.reset();
+}
+
+void IPresetManager::SetPresetBrowserController(std::unique_ptr<PresetBrowserController> controller)
+{
+    mPresetBrowserController = std::move(controller);
 }
 
 void IPresetManager::MakePresetBrowser() const

@@ -11,7 +11,6 @@
 #include "jucevelmoralib/src/preset/presetbrowseraccess.h"
 #include "jucevelmoralib/src/preset/presetdata.h"
 #include "jucevelmoralib/src/preset/presetloader.h"
-#include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 
 #include "basictools/csingleton.h"
 
@@ -31,6 +30,7 @@
 namespace Velmora::JuceVelmoraLib {
 
 class IPresetManager;
+class PresetBrowserController;
 struct FileToImport;
 
 // Where notifications raised off the message thread go. The plug-in installs one that posts
@@ -137,10 +137,7 @@ public:
         return *mPresetBrowserController;
     }
     // Takes ownership; the previous controller is deleted.
-    void SetPresetBrowserController(std::unique_ptr<PresetBrowserController> controller)
-    {
-        mPresetBrowserController = std::move(controller);
-    }
+    void SetPresetBrowserController(std::unique_ptr<PresetBrowserController> controller);
     // Makes the controller when it is still to be made.
     bool HasPresetBrowserController() const
     {

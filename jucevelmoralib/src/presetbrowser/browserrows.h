@@ -2,7 +2,7 @@
 
 // The display rows the result list draws, copied from the controller's result rows.
 
-#include "jucevelmoralib/src/widgets/resultlist/isrows.h"
+#include "jucevelmoralib/src/presetbrowser/isrows.h"
 
 #include <cstddef>
 #include <cstdint>

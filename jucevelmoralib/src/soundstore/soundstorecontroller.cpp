@@ -1,6 +1,5 @@
 #include "jucevelmoralib/src/soundstore/soundstorecontroller.h"
 
-#include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 
 #include "basictools/clog.h"

@@ -83,8 +83,6 @@ struct SoundStoreFolders
 class PackInfoView;
 class SoundStoreView;
 
-class SmartComponent;
-
 // The content service's last download state: the store's state code, a flag and two texts.
 struct StoreDownloadState
 {
@@ -102,10 +100,18 @@ public:
     virtual void LoadUrl(const std::string& url, const std::vector<std::string>& urls) = 0;
 };
 
+// The component that holds the web page (a smart component of the screen).
+class IStoreWebContainer
+{
+public:
+    virtual ~IStoreWebContainer() = default;
+    virtual void OpenComponent(const std::string& text) = 0;
+};
+
 struct StoreWebView
 {
     IStoreWebBrowser* browser = nullptr;
-    SmartComponent* container = nullptr; // opened when a page is shown
+    IStoreWebContainer* container = nullptr; // opened when a page is shown
 };
 
 class SoundStoreController : public PresetBrowserController

@@ -4,6 +4,7 @@
 #include "wrapperlib/src/params/parammappingmgr.h"
 
 #include "basictools/clog.h"
+#include "basictools/math/clamp01.h"
 #include "wrapperlib/src/params/iparammanager.h"
 #include "wrapperlib/src/params/parammappinginternal.h"
 
@@ -14,11 +15,6 @@
 namespace Velmora::WrapperLib {
 
 namespace {
-
-float Clamp01(float value)
-{
-    return std::clamp(value, 0.0f, 1.0f);
-}
 
 ParamValue MappingValue(std::int32_t value)
 {

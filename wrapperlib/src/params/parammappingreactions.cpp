@@ -2,6 +2,7 @@
 // the current preset, and the selection and assignment of mappables.
 
 #include "basictools/clog.h"
+#include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 #include "wrapperlib/src/params/iparammanager.h"
 #include "wrapperlib/src/params/parammappinginternal.h"
 #include "wrapperlib/src/params/parammappingmgr.h"

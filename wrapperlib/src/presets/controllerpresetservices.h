@@ -6,6 +6,7 @@
 
 #include "jucevelmoralib/src/preset/presetbrowseraccess.h"
 #include "jucevelmoralib/src/preset/presetdata.h"
+#include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 #include "wrapperlib/src/params/preferences.h"
 #include "wrapperlib/src/presets/factoryinstall.h"
 #include "wrapperlib/src/presets/presetmanager.h"

@@ -7,7 +7,6 @@
 #include "jucevelmoralib/src/presetbrowser/screens/smartfilledbank.h"
 #include "jucevelmoralib/src/presetbrowser/screens/smartfilledcomponent.h"
 #include "jucevelmoralib/src/presetbrowser/screens/smartfilledicon.h"
-#include "jucevelmoralib/src/soundstore/screens/purchasablepacksfilter.h"
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -20,7 +19,6 @@ void RegisterColumnsWidgets(DirovirarizOV::ComponentRegistry& registry)
     registry.Register("smartfilledbank", DirovirarizOV::BrowserWidget(&SmartFilledBank::Create));
     registry.Register("filteritem", DirovirarizOV::BrowserWidget(&FilterItem::Create));
     registry.Register("playlistcomponent", DirovirarizOV::BrowserWidget(&PlaylistComponent::Create));
-    registry.Register("purchasablepacksfilter", DirovirarizOV::BrowserWidget(&PurchasablePacksFilter::Create));
 }
 
 } // namespace Velmora::JuceVelmoraLib

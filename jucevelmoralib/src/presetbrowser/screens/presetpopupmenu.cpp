@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "jucevelmoralib/src/preset/ipresetmanager.h"
+#include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 
 namespace Velmora::JuceVelmoraLib {
 

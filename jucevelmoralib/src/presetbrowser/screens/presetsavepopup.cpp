@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "jucevelmoralib/src/preset/ipresetmanager.h"
+#include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 #include "jucevelmoralib/src/presetbrowser/screens/savepopuplistener.h"
 #include "jucevelmoralib/src/widgets/buttons/button.h"
 #include "jucevelmoralib/src/widgets/labels/textbox.h"

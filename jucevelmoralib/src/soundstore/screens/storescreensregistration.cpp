@@ -2,6 +2,7 @@
 
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 #include "jucevelmoralib/src/soundstore/screens/packinfoviewer.h"
+#include "jucevelmoralib/src/soundstore/screens/purchasablepacksfilter.h"
 #include "jucevelmoralib/src/soundstore/screens/soundstore.h"
 
 namespace Velmora::JuceVelmoraLib {
@@ -10,6 +11,7 @@ void RegisterStoreScreens(DirovirarizOV::ComponentRegistry& registry)
 {
     registry.Register("soundstore", &SoundStore::Create);
     registry.Register("pack-info-viewer", &PackInfoViewer::Create);
+    registry.Register("purchasablepacksfilter", DirovirarizOV::BrowserWidget(&PurchasablePacksFilter::Create));
 }
 
 } // namespace Velmora::JuceVelmoraLib

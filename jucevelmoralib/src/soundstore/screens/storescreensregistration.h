@@ -1,6 +1,7 @@
 #pragma once
 
-// The sound store's elements of the GUI description: "soundstore" and "pack-info-viewer".
+// The sound store's elements of the GUI description: "soundstore", "pack-info-viewer" and the
+// packs column of the browser, "purchasablepacksfilter".
 
 namespace Velmora::JuceVelmoraLib {
 

@@ -3,6 +3,7 @@
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
 #include "basictools/expr/arithmeticexpression.h"
+#include "basictools/math/clamp01.h"
 #include "jucevelmoralib/src/alookandfeel.h"
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 #include "jucevelmoralib/src/widgets/labels/tooltip.h"
@@ -25,11 +26,6 @@ constexpr float kValueTolerance = 1.0e-6f;
 std::string Text(const XmlAttribute* attribute)
 {
     return attribute != nullptr ? std::string(attribute->value(), attribute->value_size()) : std::string();
-}
-
-float Clamp01(float value)
-{
-    return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/widgets/envelopes/envelopeeditor.h"
 
 #include "basictools/cexception.h"
+#include "basictools/math/clamp01.h"
 #include "basictools/xmltools.h"
 #include "jucevelmoralib/src/acolour.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
@@ -21,13 +22,6 @@ constexpr float kLeft = -0.05f;
 constexpr float kSpanX = 4.29f;
 constexpr float kTop = 1.03f;
 constexpr float kSpanY = 1.06f;
-
-float Clamp01(float value)
-{
-    if (!(value >= 0.0f))
-        return 0.0f;
-    return value > 1.0f ? 1.0f : value;
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/widgets/envelopes/envelopemixer.h"
 
 #include "basictools/cexception.h"
+#include "basictools/math/clamp01.h"
 #include "basictools/xmltools.h"
 #include "jucevelmoralib/src/acolour.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
@@ -20,13 +21,6 @@ constexpr float kLow = -0.08f;
 constexpr float kSpan = 1.08f - (-0.08f);
 constexpr float kAngle = 0.785379f;
 constexpr const char* kNames[] = {"X0", "Y0", "X1", "Y1", "X2", "Y2", "X3", "Y3", "X4", "Y4"};
-
-float Clamp01(float value)
-{
-    if (!(value >= 0.0f))
-        return 0.0f;
-    return value > 1.0f ? 1.0f : value;
-}
 
 } // namespace
 

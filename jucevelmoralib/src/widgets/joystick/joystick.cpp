@@ -2,6 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
+#include "basictools/math/clamp01.h"
 #include "basictools/xmltools.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
@@ -25,13 +26,6 @@ constexpr float kScale = 0.7071068f;
 std::string Text(const XmlAttribute* attribute)
 {
     return std::string(attribute->value(), attribute->value_size());
-}
-
-float Clamp01(float value)
-{
-    if (!(value >= 0.0f))
-        return 0.0f;
-    return std::min(value, 1.0f);
 }
 
 // The frame count written after the last "_" of the file name, its extension removed.

@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/widgets/modulation/modulationcurve.h"
 
 #include "basictools/cexception.h"
+#include "basictools/math/clamp01.h"
 #include "jucevelmoralib/src/acolour.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
@@ -18,13 +19,6 @@ constexpr float kLeft = -0.055f;
 constexpr float kSpanX = 1.045f - (-0.055f);
 constexpr float kTop = 1.1f;
 constexpr float kSpanY = 1.2f;
-
-float Clamp01(float value)
-{
-    if (!(value >= 0.0f))
-        return 0.0f;
-    return value > 1.0f ? 1.0f : value;
-}
 
 } // namespace
 

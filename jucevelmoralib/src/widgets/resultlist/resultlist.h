@@ -8,7 +8,7 @@
 #include "basictools/platform/clock.h"
 #include "jucevelmoralib/src/dirovirarizov/signals.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
-#include "jucevelmoralib/src/widgets/resultlist/isrows.h"
+#include "jucevelmoralib/src/presetbrowser/isrows.h"
 #include "jucevelmoralib/src/widgets/resultlist/resultlistattributes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

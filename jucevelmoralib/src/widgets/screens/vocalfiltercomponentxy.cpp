@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/widgets/screens/vocalfiltercomponentxy.h"
 
 #include "basictools/cexception.h"
+#include "basictools/math/clamp01.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 
 #include <algorithm>
@@ -9,17 +10,6 @@
 namespace Velmora::JuceVelmoraLib {
 
 using namespace DirovirarizOV;
-
-namespace {
-
-float Clamp01(float value)
-{
-    if (!(value >= 0.0f))
-        return 0.0f;
-    return value > 1.0f ? 1.0f : value;
-}
-
-} // namespace
 
 VocalFilterComponentXY::VocalFilterComponentXY(const std::string& name, IParameterControllerGenerator* generator,
                                                const std::vector<std::uint32_t>& paramIds)

@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/widgets/xy/xyparameterpin.h"
 
 #include "basictools/cexception.h"
+#include "basictools/math/clamp01.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 
@@ -10,17 +11,6 @@
 namespace Velmora::JuceVelmoraLib {
 
 using namespace DirovirarizOV;
-
-namespace {
-
-float Clamp01(float value)
-{
-    if (!(value >= 0.0f))
-        return 0.0f;
-    return value > 1.0f ? 1.0f : value;
-}
-
-} // namespace
 
 XYParameterPin::XYParameterPin(const std::string& name, IParameterControllerGenerator* generator,
                                const std::vector<std::uint32_t>& paramIds)

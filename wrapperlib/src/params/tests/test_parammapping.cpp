@@ -1,4 +1,5 @@
 #include "basictools/resources.h"
+#include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 #include "wrapperlib/src/params/parammappingmgr.h"
 #include "wrapperlib/tests/fakeparammanager.h"
 #include "wrapperlib/tests/wrappertestsupport.h"

@@ -6,6 +6,7 @@
 // both directions.
 
 #include "basictools/resources.h"
+#include "jucevelmoralib/src/presetbrowser/presetbrowsercontroller.h"
 #include "wrapperlib/src/params/parammappingmgr.h"
 #include "wrapperlib/src/velmoraprocessor/host/tests/hosttestsupport.h"
 #include "wrapperlib/src/velmoraprocessor/pluginsmanager.h"
