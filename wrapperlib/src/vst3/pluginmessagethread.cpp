@@ -1,3 +1,6 @@
+// JUCE's window system and display connection, for the events the connection has queued.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
 #include "wrapperlib/src/vst3/pluginmessagethread.h"
 
 #include "basictools/clog.h"
@@ -15,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -34,9 +38,30 @@ namespace {
 
 using namespace Steinberg;
 
-// How often the host run loop's timer looks for pending work, and how many rounds one tick runs.
-constexpr Linux::TimerInterval kHostTimerMs = 10;
+// How often the host run loop's timer looks for pending work: every 10 ms while a tick finds
+// some (a loop that serves descriptors late, events the display connection queued), every
+// 100 ms once a quarter second of ticks found none. How many rounds one tick runs.
+constexpr Linux::TimerInterval kBusyTimerMs = 10;
+constexpr Linux::TimerInterval kIdleTimerMs = 100;
+constexpr int kQuietTicksBeforeIdle = 25;
 constexpr int kMaxRoundsPerTick = 64;
+
+// Events that the display connection's client library has read and keeps (none without a
+// display).
+bool DisplayHasQueuedEvents()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    return display != nullptr && juce::X11Symbols::getInstance()->xEventsQueued(display, QueuedAlready) > 0;
+}
+
+// The display connection's descriptor (-1 without a display).
+int DisplayDescriptor()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    return display != nullptr ? juce::X11Symbols::getInstance()->xConnectionNumber(display) : -1;
+}
 
 // The plug-in's own message thread: runs whatever is ready, then sleeps in poll on JUCE's file
 // descriptors (the message queue, the display connection) until one of them has work. Timers
@@ -123,7 +148,9 @@ void TakeMessageThread()
 
 // JUCE's dispatch as the handler of one host run loop: every file descriptor JUCE polls (the
 // message queue, the display connection once there is one) is registered with the loop, and the
-// loop's timer runs whatever is ready as well, for loops that report descriptors late.
+// loop's timer runs whatever is ready as well, for loops that report descriptors late. The timer
+// slows down while its ticks find nothing to do and speeds up again at the first one that does
+// or at input from the display; its interval changes outside its own callback.
 class HostLoopHandler final : public Linux::IEventHandler,
                               public Linux::ITimerHandler,
                               private juce::LinuxEventLoopInternal::Listener
@@ -136,8 +163,8 @@ public:
         mActive.store(true);
         juce::LinuxEventLoopInternal::registerLinuxEventLoopListener(*this);
         RegisterDescriptors();
-        if (mLoop->registerTimer(this, kHostTimerMs) != kResultOk)
-            VLOG("internal", kLogWarning, "[message thread] the host run loop refused a timer");
+        std::lock_guard<std::mutex> lock(mTimerMutex);
+        RegisterTimer(kBusyTimerMs);
     }
 
     // After this the loop calls nothing of the handler any more (hosts unregister synchronously).
@@ -146,31 +173,54 @@ public:
         mActive.store(false);
         juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener(*this);
         mLoop->unregisterEventHandler(this);
+        std::lock_guard<std::mutex> lock(mTimerMutex);
         mLoop->unregisterTimer(this);
+        mTimerMs = 0;
+        mTimerMsShown.store(0);
     }
+
+    // The interval the timer runs at (0 while none).
+    Linux::TimerInterval GetTimerInterval() const { return mTimerMsShown.load(); }
 
     void PLUGIN_API onFDIsSet(Linux::FileDescriptor fd) override
     {
         if (!mActive.load())
             return;
         Guarded([fd] { juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd); });
+        mDescriptorsServed = true;
+        // Input: the events that follow may be read by another thread's reply wait and queued.
+        if (fd == DisplayDescriptor())
+            BecomeBusy();
     }
 
     void PLUGIN_API onTimer() override
     {
         if (!mActive.load())
             return;
-        Guarded([] {
+        // Work the tick finds while the loop serves the descriptors is only what came since the
+        // loop's last poll: no lag to catch up with.
+        bool found = false;
+        const bool served = std::exchange(mDescriptorsServed, false);
+        Guarded([&found, served] {
             for (int round = 0; round < kMaxRoundsPerTick && juce::dispatchNextMessageOnSystemQueue(true); ++round)
-            {
-            }
+                found = found || !served;
             // Events already read from a descriptor leave it quiet: the display connection's
             // client library reads the socket whenever it waits for a reply (a paint, the
             // OpenGL thread), and the events it keeps then (a button release) would wait for
             // the next byte on the socket. Each callback returns at once when it has nothing.
+            if (DisplayHasQueuedEvents())
+                found = true;
             for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
                 juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
         });
+        if (found)
+        {
+            mQuietTicks = 0;
+            if (mTimerMsShown.load() != kBusyTimerMs)
+                PostInterval(kBusyTimerMs);
+        }
+        else if (++mQuietTicks == kQuietTicksBeforeIdle && mTimerMsShown.load() != kIdleTimerMs)
+            PostInterval(kIdleTimerMs);
     }
 
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
@@ -210,6 +260,45 @@ private:
         RegisterDescriptors();
     }
 
+    // Message thread, outside the timer's callback.
+    void BecomeBusy()
+    {
+        mQuietTicks = 0;
+        if (mTimerMsShown.load() == kBusyTimerMs)
+            return;
+        std::lock_guard<std::mutex> lock(mTimerMutex);
+        if (mActive.load())
+            RegisterTimer(kBusyTimerMs);
+    }
+
+    // From the timer's callback: hosts may not expect a timer to be unregistered inside it, so
+    // the change runs as the next message.
+    void PostInterval(Linux::TimerInterval milliseconds)
+    {
+        addRef();
+        juce::MessageManager::callAsync([this, milliseconds] {
+            {
+                std::lock_guard<std::mutex> lock(mTimerMutex);
+                if (mActive.load())
+                    RegisterTimer(milliseconds);
+            }
+            release();
+        });
+    }
+
+    // mTimerMutex held.
+    void RegisterTimer(Linux::TimerInterval milliseconds)
+    {
+        if (mTimerMs == milliseconds)
+            return;
+        if (mTimerMs != 0)
+            mLoop->unregisterTimer(this);
+        mTimerMs = mLoop->registerTimer(this, milliseconds) == kResultOk ? milliseconds : 0;
+        mTimerMsShown.store(mTimerMs);
+        if (mTimerMs == 0)
+            VLOG("internal", kLogWarning, "[message thread] the host run loop refused a timer");
+    }
+
     void RegisterDescriptors()
     {
         for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
@@ -238,6 +327,14 @@ private:
     Linux::IRunLoop* mLoop;
     std::atomic<bool> mActive{false};
     std::atomic<uint32> mRefCount{1};
+    // The registered interval (0: none), changed under mTimerMutex; mTimerMsShown for reading
+    // without it.
+    std::mutex mTimerMutex;
+    Linux::TimerInterval mTimerMs = 0;
+    std::atomic<Linux::TimerInterval> mTimerMsShown{0};
+    // The loop's thread only.
+    int mQuietTicks = 0;
+    bool mDescriptorsServed = false;
 };
 
 struct AttachedLoop

@@ -85,6 +85,15 @@ public:
     void ServeDescriptors(bool on) { mServeDescriptors = on; }
     void ServeTimers(bool on) { mServeTimers = on; }
     int TimerCalls() const { return mTimerCalls.load(); }
+    // The intervals of the registered timers, in registration order.
+    std::vector<Linux::TimerInterval> TimerIntervals()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        std::vector<Linux::TimerInterval> intervals;
+        for (const Timer& t : mTimers)
+            intervals.push_back(static_cast<Linux::TimerInterval>(t.mInterval.count()));
+        return intervals;
+    }
 
     tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
     {
@@ -558,6 +567,53 @@ TEST(HostRunLoop, PostedWorkAndTimersFollowTheDispatchWithNothingLostOrReordered
     EXPECT_TRUE(PluginMessageThread::IsOwnThreadRunning());
     EXPECT_EQ(loop.HandlerCount(), 0u);
     EXPECT_EQ(loop.References(), 1);
+}
+
+// Nothing pending: the host loop's timer slows down; work found by a tick (a loop that serves
+// no descriptors) brings it back to its short interval, and the work runs.
+TEST(HostRunLoop, TheHostLoopsTimerSlowsDownWhileItFindsNothingAndSpeedsUpForWork)
+{
+    PluginMessageThread::User user;
+    FakeRunLoop loop;
+    FakeFrame frame(&loop);
+    Linux::IRunLoop* offered = PluginMessageThread::RunLoopOfFrame(&frame);
+    bool attached = false;
+    loop.Call([&] { attached = PluginMessageThread::AttachHostRunLoop(offered); });
+    ASSERT_TRUE(attached);
+    const auto waitForInterval = [&](Linux::TimerInterval wanted) {
+        const auto end = Clock::now() + std::chrono::seconds(10);
+        while (loop.TimerIntervals() != std::vector<Linux::TimerInterval>{wanted} && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return loop.TimerIntervals();
+    };
+    EXPECT_EQ(waitForInterval(100), std::vector<Linux::TimerInterval>{100}) << "idle: one timer, every 100 ms";
+
+    loop.Call([&] { loop.ServeDescriptors(false); });
+    // A timer of the plug-in keeps finding work for the ticks.
+    CountingTimer timer;
+    juce::MessageManager::callAsync([&timer] { timer.startTimer(5); });
+    EXPECT_EQ(waitForInterval(10), std::vector<Linux::TimerInterval>{10}) << "busy: every 10 ms";
+    EXPECT_TRUE(timer.WaitOn(loop.ThreadId(), 20));
+    juce::WaitableEvent stopped;
+    juce::MessageManager::callAsync([&] {
+        timer.stopTimer();
+        stopped.signal();
+    });
+    ASSERT_TRUE(stopped.wait(10000));
+    EXPECT_EQ(waitForInterval(100), std::vector<Linux::TimerInterval>{100}) << "idle again";
+
+    // Served by descriptors, the loop's own polls run what comes: the timer stays slow.
+    loop.Call([&] { loop.ServeDescriptors(true); });
+    Journal journal;
+    for (int i = 0; i < 50; ++i)
+        journal.Post(0, i);
+    ExpectFifo(journal.WaitFor(50), 1, 50);
+
+    bool detached = false;
+    loop.Call([&] { detached = PluginMessageThread::DetachHostRunLoop(offered); });
+    offered->release();
+    EXPECT_TRUE(detached);
+    EXPECT_EQ(loop.HandlerCount(), 0u);
 }
 
 // --- through the controller ------------------------------------------------------------------------
