@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
-#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -39,8 +38,10 @@ namespace {
 using namespace Steinberg;
 
 // How often the host run loop's timer looks for pending work: every 10 ms while a tick finds
-// some (a loop that serves descriptors late, events the display connection queued), every
-// 100 ms once a quarter second of ticks found none. How many rounds one tick runs.
+// some (a loop that serves descriptors late, events the display connection queued) and for a
+// quarter second after input on the display connection; once a quarter second of ticks found
+// none, every 100 ms for a loop that has never served a descriptor, not at all for one that has.
+// How many rounds one tick runs.
 constexpr Linux::TimerInterval kBusyTimerMs = 10;
 constexpr Linux::TimerInterval kIdleTimerMs = 100;
 constexpr int kQuietTicksBeforeIdle = 25;
@@ -149,8 +150,9 @@ void TakeMessageThread()
 // JUCE's dispatch as the handler of one host run loop: every file descriptor JUCE polls (the
 // message queue, the display connection once there is one) is registered with the loop, and the
 // loop's timer runs whatever is ready as well, for loops that report descriptors late. The timer
-// slows down while its ticks find nothing to do and speeds up again at the first one that does
-// or at input from the display; its interval changes outside its own callback.
+// slows down or stops while its ticks find nothing to do and runs fast again at the first one
+// that does or at input from the display; its interval changes outside its own callback. Events
+// that the display connection queued during a callback are handled at its end.
 class HostLoopHandler final : public Linux::IEventHandler,
                               public Linux::ITimerHandler,
                               private juce::LinuxEventLoopInternal::Listener
@@ -179,17 +181,22 @@ public:
         mTimerMsShown.store(0);
     }
 
-    // The interval the timer runs at (0 while none).
-    Linux::TimerInterval GetTimerInterval() const { return mTimerMsShown.load(); }
 
     void PLUGIN_API onFDIsSet(Linux::FileDescriptor fd) override
     {
         if (!mActive.load())
             return;
-        Guarded([fd] { juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd); });
-        mDescriptorsServed = true;
+        mLoopServesDescriptors = true;
+        const int display = DisplayDescriptor();
+        Guarded([fd, display] {
+            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
+            // A paint or a reply wait in the callback may have read events from the display
+            // connection's socket: they would wait for its next byte.
+            if (fd != display && display >= 0 && DisplayHasQueuedEvents())
+                juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(display);
+        });
         // Input: the events that follow may be read by another thread's reply wait and queued.
-        if (fd == DisplayDescriptor())
+        if (fd == display)
             BecomeBusy();
     }
 
@@ -200,7 +207,7 @@ public:
         // Work the tick finds while the loop serves the descriptors is only what came since the
         // loop's last poll: no lag to catch up with.
         bool found = false;
-        const bool served = std::exchange(mDescriptorsServed, false);
+        const bool served = mLoopServesDescriptors;
         Guarded([&found, served] {
             for (int round = 0; round < kMaxRoundsPerTick && juce::dispatchNextMessageOnSystemQueue(true); ++round)
                 found = found || !served;
@@ -219,8 +226,12 @@ public:
             if (mTimerMsShown.load() != kBusyTimerMs)
                 PostInterval(kBusyTimerMs);
         }
-        else if (++mQuietTicks == kQuietTicksBeforeIdle && mTimerMsShown.load() != kIdleTimerMs)
-            PostInterval(kIdleTimerMs);
+        else if ((mQuietTicks = std::min(mQuietTicks + 1, kQuietTicksBeforeIdle)) == kQuietTicksBeforeIdle)
+        {
+            const Linux::TimerInterval idle = served ? 0 : kIdleTimerMs;
+            if (mTimerMsShown.load() != idle)
+                PostInterval(idle);
+        }
     }
 
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
@@ -286,16 +297,16 @@ private:
         });
     }
 
-    // mTimerMutex held.
+    // mTimerMutex held; 0: no timer.
     void RegisterTimer(Linux::TimerInterval milliseconds)
     {
         if (mTimerMs == milliseconds)
             return;
         if (mTimerMs != 0)
             mLoop->unregisterTimer(this);
-        mTimerMs = mLoop->registerTimer(this, milliseconds) == kResultOk ? milliseconds : 0;
+        mTimerMs = milliseconds != 0 && mLoop->registerTimer(this, milliseconds) == kResultOk ? milliseconds : 0;
         mTimerMsShown.store(mTimerMs);
-        if (mTimerMs == 0)
+        if (mTimerMs != milliseconds)
             VLOG("internal", kLogWarning, "[message thread] the host run loop refused a timer");
     }
 
@@ -334,7 +345,7 @@ private:
     std::atomic<Linux::TimerInterval> mTimerMsShown{0};
     // The loop's thread only.
     int mQuietTicks = 0;
-    bool mDescriptorsServed = false;
+    bool mLoopServesDescriptors = false; // once it has called a descriptor's handler
 };
 
 struct AttachedLoop
