@@ -53,7 +53,11 @@ bool DisplayHasQueuedEvents()
 {
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     ::Display* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    return display != nullptr && juce::X11Symbols::getInstance()->xEventsQueued(display, QueuedAlready) > 0;
+    if (display == nullptr)
+        return false;
+    // The OpenGL thread shares the connection.
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    return juce::X11Symbols::getInstance()->xEventsQueued(display, QueuedAlready) > 0;
 }
 
 // The display connection's descriptor (-1 without a display).
