@@ -111,7 +111,7 @@ void NebuloScreen::ShiftTrail()
     std::copy(mTrailY.begin() + 1, mTrailY.end(), mTrailY.begin());
 }
 
-void NebuloScreen::UpdateViewFromModel(std::uint32_t /*paramId*/)
+void NebuloScreen::UpdateViewFromModel(std::uint32_t paramId)
 {
     Guarded("NebuloScreen::UpdateViewFromModel", [&] {
         if (isTimerRunning())
@@ -119,7 +119,8 @@ void NebuloScreen::UpdateViewFromModel(std::uint32_t /*paramId*/)
         const float x = std::clamp(ValueOf(0), 0.0f, 1.0f);
         const float y = std::clamp(1.0f - ValueOf(1), 0.0f, 1.0f);
         // A move counts only when both coordinates changed.
-        if (x != mX && y != mY)
+        const bool moved = x != mX && y != mY;
+        if (moved)
         {
             mX = x;
             mY = y;
@@ -131,10 +132,23 @@ void NebuloScreen::UpdateViewFromModel(std::uint32_t /*paramId*/)
             mTrailX.back() = newest.x;
             mTrailY.back() = newest.y;
         }
+        // A value that did not move the dot changes nothing drawn (a rebuild or a new layout
+        // is drawn again).
+        if (moved || paramId == kNoParam)
+            repaint();
+        if (IsTrailCollapsed())
+            return;
         mCountdown = kTrailLength;
         startTimer(kTickMs);
-        repaint();
     });
+}
+
+bool NebuloScreen::IsTrailCollapsed() const
+{
+    const float x = mTrailX.back();
+    const float y = mTrailY.back();
+    return std::all_of(mTrailX.begin(), mTrailX.end(), [x](float v) { return v == x; }) &&
+           std::all_of(mTrailY.begin(), mTrailY.end(), [y](float v) { return v == y; });
 }
 
 std::string NebuloScreen::GetValueAsText(std::uint32_t paramId)
@@ -147,10 +161,10 @@ std::string NebuloScreen::GetValueAsText(std::uint32_t paramId)
 void NebuloScreen::timerCallback()
 {
     Guarded("NebuloScreen::timerCallback", [&] {
-        if (mCountdown-- <= 0)
-            stopTimer();
         ShiftTrail();
         repaint();
+        if (--mCountdown <= 0 || IsTrailCollapsed())
+            stopTimer();
     });
 }
 

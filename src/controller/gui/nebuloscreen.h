@@ -40,7 +40,8 @@ public:
     void UpdateViewFromModel(std::uint32_t paramId) override;
     // A parameter's value through its display mapping (the read-out's text), as the sliders give it.
     std::string GetValueAsText(std::uint32_t paramId) override;
-    // One step of the trail collapse.
+    // One step of the trail collapse; the timer runs only while the trail has points behind the
+    // dot.
     void timerCallback() override;
 
     // Drawing square and sizes of the last layout.
@@ -55,6 +56,8 @@ public:
     // The last recorded position, y turned so that 0 is the top.
     juce::Point<float> GetPosition() const { return {mX, mY}; }
     int GetCountdown() const { return mCountdown; }
+    // True once every trail point lies on the dot.
+    bool IsTrailCollapsed() const;
     // Rotation of the labels for a cosine and sine, in radians.
     static float LabelAngle(float cosine, float sine);
 

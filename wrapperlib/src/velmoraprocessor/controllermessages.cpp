@@ -131,16 +131,25 @@ bool ReadControllerPointer(IMessage* message, void** slot)
     return false;
 }
 
-bool SetEditorShown(IMessage* message, bool shown)
+bool SetEditorShown(IMessage* message, bool shown, const std::vector<std::uint32_t>* shownDisplays)
 {
     if (message == nullptr)
         return false;
     message->setMessageID(kMessageId);
     IAttributeList* attributes = message->getAttributes();
-    return attributes != nullptr && attributes->setInt(kEditorAttribute, shown ? 1 : 0) == kResultOk;
+    if (attributes == nullptr || attributes->setInt(kEditorAttribute, shown ? 1 : 0) != kResultOk)
+        return false;
+    if (shownDisplays == nullptr)
+        return true;
+    // An empty list is a list still: one unused word keeps the attribute's data non-null.
+    const std::uint32_t none = 0;
+    const void* data = shownDisplays->empty() ? static_cast<const void*>(&none) : shownDisplays->data();
+    const auto size = static_cast<Steinberg::uint32>(shownDisplays->size() * sizeof(std::uint32_t));
+    return attributes->setBinary(kShownDisplaysAttribute, data, size) == kResultOk;
 }
 
-bool ReadEditorShown(IMessage* message, bool& shown)
+bool ReadEditorShown(IMessage* message, bool& shown, std::vector<std::uint32_t>* shownDisplays,
+                     bool* hasShownDisplays)
 {
     const char* id = message != nullptr ? message->getMessageID() : nullptr;
     IAttributeList* attributes = id != nullptr && std::strcmp(id, kMessageId) == 0 ? message->getAttributes() : nullptr;
@@ -148,6 +157,21 @@ bool ReadEditorShown(IMessage* message, bool& shown)
     if (attributes == nullptr || attributes->getInt(kEditorAttribute, value) != kResultOk)
         return false;
     shown = value != 0;
+    const void* data = nullptr;
+    Steinberg::uint32 size = 0;
+    const bool named = attributes->getBinary(kShownDisplaysAttribute, data, size) == kResultOk &&
+                       (data != nullptr || size == 0);
+    if (hasShownDisplays != nullptr)
+        *hasShownDisplays = named;
+    if (shownDisplays != nullptr)
+    {
+        shownDisplays->clear();
+        if (named && data != nullptr)
+        {
+            shownDisplays->resize(size / sizeof(std::uint32_t));
+            std::memcpy(shownDisplays->data(), data, shownDisplays->size() * sizeof(std::uint32_t));
+        }
+    }
     return true;
 }
 

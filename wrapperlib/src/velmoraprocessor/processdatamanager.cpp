@@ -223,10 +223,40 @@ void ProcessDataManager::SetActive(bool active)
 
 void ProcessDataManager::SetDisplaysShown(bool shown)
 {
+    mAllDisplaysShown.store(true);
     mDisplaysShown.store(shown);
     // The values the displays show now come with the next tick.
     if (shown)
         Wake();
+}
+
+void ProcessDataManager::SetShownDisplays(const std::vector<std::uint32_t>& ids)
+{
+    if (ids.size() > kMaxShownDisplays)
+    {
+        SetDisplaysShown(true);
+        return;
+    }
+    mShownDisplayCount.store(0);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        mShownDisplayIds[i].store(ids[i]);
+    mShownDisplayCount.store(ids.size());
+    mAllDisplaysShown.store(false);
+    mDisplaysShown.store(true);
+    Wake();
+}
+
+bool ProcessDataManager::IsDisplayShown(std::uint32_t paramId) const
+{
+    if (!mDisplaysShown.load(std::memory_order_relaxed))
+        return false;
+    if (mAllDisplaysShown.load(std::memory_order_relaxed))
+        return true;
+    const std::size_t count = mShownDisplayCount.load();
+    for (std::size_t i = 0; i < count; ++i)
+        if (mShownDisplayIds[i].load(std::memory_order_relaxed) == paramId)
+            return true;
+    return false;
 }
 
 bool ProcessDataManager::HasAudioWork(const Steinberg::Vst::ProcessData& host) const
@@ -1219,7 +1249,7 @@ bool ProcessDataManager::TearDownVelmoraProcessData(EngineProcessData* record, s
                 continue;
             }
             const ParamDescriptor& desc = QuietDescriptor(*proxy, wrapperId);
-            if (desc.mEngineListener && !mDisplaysShown.load(std::memory_order_relaxed))
+            if (desc.mEngineListener && !IsDisplayShown(wrapperId))
                 continue;
             float value = out.mValue;
             if (handler != nullptr)
@@ -1415,8 +1445,16 @@ void ProcessDataManager::timerCallback()
                 {
                     const InstrumentParamDesc& desc = proxy->GetInstrumentParamDesc(slot);
                     for (std::int32_t index : desc.mEngineListenerParams)
-                        if (mProcessor->SendEngineValueToController(slot, index) && mDisplaysShown.load())
-                            work = true;
+                    {
+                        const auto flagged = static_cast<std::uint32_t>(index);
+                        const std::uint32_t id = InternalParamIds::MakeParamId(
+                            slot, InternalParamIds::GetParamIndex(flagged), (flagged & kInternalParamFlag) != 0);
+                        // A value no editor control shows is left where it is: its next change
+                        // after the editor names it comes with the next tick.
+                        if (!mDisplaysShown.load() || IsDisplayShown(id))
+                            if (mProcessor->SendEngineValueToController(slot, index) && mDisplaysShown.load())
+                                work = true;
+                    }
                 }
                 catch (const std::out_of_range&)
                 {

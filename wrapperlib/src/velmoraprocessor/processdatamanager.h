@@ -202,7 +202,12 @@ public:
     bool IsForwardingAsleep() const { return mAsleep.load(std::memory_order_relaxed); }
     // Message thread: whether an editor shows the engine's display values (the LFO lights,
     // the Nebulo positions). Hidden, they are neither queued by the audio thread nor kept awake for.
+    // Shown this way, every display value counts as shown.
     void SetDisplaysShown(bool shown);
+    // Message thread: an editor shows the display values of these ids only; the others are
+    // neither forwarded nor kept awake for. More than kMaxShownDisplays ids count as all.
+    void SetShownDisplays(const std::vector<std::uint32_t>& ids);
+    static constexpr std::size_t kMaxShownDisplays = 256;
     // Starts the timer for work owed while inactive (a state load); it stops once that is done.
     void Wake();
     void timerCallback() override;
@@ -240,6 +245,13 @@ private:
     std::atomic<bool> mAudioWork{false};
     std::atomic<bool> mAsleep{false};
     std::atomic<bool> mDisplaysShown{false};
+    // Any thread: whether the display value of an id is shown.
+    bool IsDisplayShown(std::uint32_t paramId) const;
+    // The ids an editor named (read by the audio thread while the message thread may rewrite
+    // them: a display value counted wrong for a block is only late or early by one tick).
+    std::array<std::atomic<std::uint32_t>, kMaxShownDisplays> mShownDisplayIds{};
+    std::atomic<std::size_t> mShownDisplayCount{0};
+    std::atomic<bool> mAllDisplaysShown{true};
     // Ticks in a row without work (the tick's; reset by SetActive from a host thread).
     std::atomic<int> mIdleTicks{0};
     // Starts the sleeping forwarding; gone first in the destructor.

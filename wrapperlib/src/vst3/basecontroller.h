@@ -137,6 +137,10 @@ public:
     void editorRemoved(Steinberg::Vst::EditorView* view) override;
     // Tells the audio component whether the editor shows (its display values are sent then).
     void SendEditorShown(bool shown);
+    // Names the display values again after the attached editor's controls changed.
+    void RefreshShownDisplays();
+    // The engine's display values that something of the GUI listens to.
+    std::vector<std::uint32_t> ShownDisplayIds();
     // The open view's GUI, made at the host's first size query or attachment.
     void MakeViewGui();
     // Builds the main GUI into a new root view with a new slot 0 builder; true when built.
@@ -426,6 +430,7 @@ protected:
     std::atomic<int> mStateSyncStep{0};
     std::string mGUIFileName;
     JucedBaseView* mPlugView = nullptr; // the host's; forgotten in editorDestroyed
+    bool mEditorAttached = false;       // between editorAttached and editorRemoved
     std::unique_ptr<JucedViewComp> mRootView;
     std::unique_ptr<NKSColorUpdaterTimer> mNKSColorUpdater;
     std::array<std::unique_ptr<SampleSourceAdapter>, 3> mSampleSources;

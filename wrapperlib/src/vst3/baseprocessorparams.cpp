@@ -678,10 +678,17 @@ tresult PLUGIN_API BaseProcessor::notify(IMessage* message)
             return kResultFalse;
         }
         bool shown = false;
-        if (WrapperMessage::ReadEditorShown(message, shown))
+        std::vector<std::uint32_t> displays;
+        bool named = false;
+        if (WrapperMessage::ReadEditorShown(message, shown, &displays, &named))
         {
             if (mProcessDataManager != nullptr)
-                mProcessDataManager->SetDisplaysShown(shown);
+            {
+                if (shown && named)
+                    mProcessDataManager->SetShownDisplays(displays);
+                else
+                    mProcessDataManager->SetDisplaysShown(shown);
+            }
             return kResultOk;
         }
         bool handled = false;

@@ -17,6 +17,7 @@
 #include "wrapperlib/src/actions/samplesmanager.h"
 #include "wrapperlib/src/actions/samplesourceadapter.h"
 #include "wrapperlib/src/gui/jucedbaseview.h"
+#include "wrapperlib/src/midi/outputmidimanager.h"
 #include "wrapperlib/src/gui/juceduibuilder.h"
 #include "wrapperlib/src/gui/jucedviewcomp.h"
 #include "wrapperlib/src/params/internalparamvalues.h"
@@ -246,12 +247,14 @@ void BaseController::editorDestroyed(Vst::EditorView* view)
 void BaseController::editorAttached(Vst::EditorView* /*view*/)
 {
     VLOG_IN("init", kLogDebug, " [ Velmora::WrapperLib::BaseController::editorAttached ] ");
+    mEditorAttached = true;
     SendEditorShown(true);
 }
 
 void BaseController::editorRemoved(Vst::EditorView* /*view*/)
 {
     VLOG_IN("exit", kLogDebug, " [ Velmora::WrapperLib::BaseController::editorRemoved ] ");
+    mEditorAttached = false;
     SendEditorShown(false);
 }
 
@@ -263,13 +266,64 @@ void BaseController::SendEditorShown(bool shown)
         PluginMessageThread::Lock lock;
         mServices->SetEditorShown(shown);
     }
-    // The audio component forwards its display values only while someone can see them.
+    // The audio component forwards its display values only while someone can see them, and
+    // only those that something of the editor listens to.
+    std::vector<std::uint32_t> displays;
+    if (shown)
+    {
+        PluginMessageThread::Lock lock;
+        displays = ShownDisplayIds();
+    }
     Vst::IMessage* message = allocateMessage();
     IConnectionPoint* peer = getPeer();
-    if (message != nullptr && peer != nullptr && WrapperMessage::SetEditorShown(message, shown))
+    if (message != nullptr && peer != nullptr &&
+        WrapperMessage::SetEditorShown(message, shown, shown ? &displays : nullptr))
         peer->notify(message);
     if (message != nullptr)
         message->release();
+}
+
+void BaseController::RefreshShownDisplays()
+{
+    if (mEditorAttached)
+        SendEditorShown(true);
+}
+
+std::vector<std::uint32_t> BaseController::ShownDisplayIds()
+{
+    std::vector<std::uint32_t> ids;
+    for (std::uint32_t slot = 0; slot < mProxy.mSlotToDescriptorsIndex.size(); ++slot)
+    {
+        if (mProxy.mSlotToDescriptorsIndex[slot] < 0)
+            continue;
+        const InstrumentParamDesc* desc = nullptr;
+        try
+        {
+            desc = &mProxy.GetInstrumentParamDesc(slot);
+        }
+        catch (const std::out_of_range&)
+        {
+            continue;
+        }
+        for (std::int32_t index : desc->mEngineListenerParams)
+        {
+            const auto flagged = static_cast<std::uint32_t>(index);
+            const std::uint32_t id = InternalParamIds::MakeParamId(slot, InternalParamIds::GetParamIndex(flagged),
+                                                                   (flagged & kInternalParamFlag) != 0);
+            BaseParameter* param = FindParam(id);
+            if (param == nullptr)
+                continue;
+            // The controller's own watch and the MIDI output are not the GUI; any other
+            // listener may show the value.
+            const auto listeners = param->GetListeners();
+            const bool listened = std::any_of(listeners.begin(), listeners.end(), [this](IParamListener* listener) {
+                return listener != static_cast<IParamListener*>(this) && listener != static_cast<IParamListener*>(mOutputMidiManager.get());
+            });
+            if (listened)
+                ids.push_back(id);
+        }
+    }
+    return ids;
 }
 
 // --- the main GUI ------------------------------------------------------------------------------
@@ -354,6 +408,7 @@ bool BaseController::LoadGuiXml(bool keepImages)
     if (mRootView != nullptr)
     {
         mRootView->NotifyGuiLoaded();
+        RefreshShownDisplays();
         if (auto* popup = dynamic_cast<JuceVelmoraLib::SampleMissingPopup*>(builder.GetSampleMissingPopup()))
             for (std::uint32_t slot = 0; slot < 3; ++slot)
                 if (SampleSourceAdapter* source = SampleSourceOf(slot))
@@ -484,6 +539,7 @@ void BaseController::UnloadSlotGui(std::uint32_t slot)
             slotView->RemoveSmartChild(slotView->GetSmartChildren().front().mName);
     }
     juce::ImageCache::releaseUnusedImages();
+    RefreshShownDisplays();
 }
 
 bool BaseController::BuildSlotViews(std::int32_t slotNumber, const std::string& instrumentName, bool keepImages)
@@ -605,6 +661,7 @@ bool BaseController::BuildSlotViews(std::int32_t slotNumber, const std::string& 
                 if (param->GetValue() != nullptr && param->GetValue()->IsFloat() && param->GetValue()->GetFloat() > 0.0f)
                     param->NotifyListeners(2);
     });
+    RefreshShownDisplays();
     return built;
 }
 

@@ -1,3 +1,6 @@
+// JUCE's window system and display connection, for the events the connection has queued.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
 #include "wrapperlib/src/vst3/pluginmessagethread.h"
 
 #include "basictools/clog.h"
@@ -34,9 +37,36 @@ namespace {
 
 using namespace Steinberg;
 
-// How often the host run loop's timer looks for pending work, and how many rounds one tick runs.
-constexpr Linux::TimerInterval kHostTimerMs = 10;
+// How often the host run loop's timer looks for pending work: every 10 ms while a tick finds
+// some (a loop that serves descriptors late, events the display connection queued) and for a
+// quarter second after input on the display connection; once a quarter second of ticks found
+// none, every 100 ms for a loop that has never served a descriptor, not at all for one that has.
+// How many rounds one tick runs.
+constexpr Linux::TimerInterval kBusyTimerMs = 10;
+constexpr Linux::TimerInterval kIdleTimerMs = 100;
+constexpr int kQuietTicksBeforeIdle = 25;
 constexpr int kMaxRoundsPerTick = 64;
+
+// Events that the display connection's client library has read and keeps (none without a
+// display).
+bool DisplayHasQueuedEvents()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr)
+        return false;
+    // The OpenGL thread shares the connection.
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    return juce::X11Symbols::getInstance()->xEventsQueued(display, QueuedAlready) > 0;
+}
+
+// The display connection's descriptor (-1 without a display).
+int DisplayDescriptor()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    return display != nullptr ? juce::X11Symbols::getInstance()->xConnectionNumber(display) : -1;
+}
 
 // The plug-in's own message thread: runs whatever is ready, then sleeps in poll on JUCE's file
 // descriptors (the message queue, the display connection) until one of them has work. Timers
@@ -123,7 +153,10 @@ void TakeMessageThread()
 
 // JUCE's dispatch as the handler of one host run loop: every file descriptor JUCE polls (the
 // message queue, the display connection once there is one) is registered with the loop, and the
-// loop's timer runs whatever is ready as well, for loops that report descriptors late.
+// loop's timer runs whatever is ready as well, for loops that report descriptors late. The timer
+// slows down or stops while its ticks find nothing to do and runs fast again at the first one
+// that does or at input from the display; its interval changes outside its own callback. Events
+// that the display connection queued during a callback are handled at its end.
 class HostLoopHandler final : public Linux::IEventHandler,
                               public Linux::ITimerHandler,
                               private juce::LinuxEventLoopInternal::Listener
@@ -136,8 +169,8 @@ public:
         mActive.store(true);
         juce::LinuxEventLoopInternal::registerLinuxEventLoopListener(*this);
         RegisterDescriptors();
-        if (mLoop->registerTimer(this, kHostTimerMs) != kResultOk)
-            VLOG("internal", kLogWarning, "[message thread] the host run loop refused a timer");
+        std::lock_guard<std::mutex> lock(mTimerMutex);
+        RegisterTimer(kBusyTimerMs);
     }
 
     // After this the loop calls nothing of the handler any more (hosts unregister synchronously).
@@ -146,31 +179,63 @@ public:
         mActive.store(false);
         juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener(*this);
         mLoop->unregisterEventHandler(this);
+        std::lock_guard<std::mutex> lock(mTimerMutex);
         mLoop->unregisterTimer(this);
+        mTimerMs = 0;
+        mTimerMsShown.store(0);
     }
+
 
     void PLUGIN_API onFDIsSet(Linux::FileDescriptor fd) override
     {
         if (!mActive.load())
             return;
-        Guarded([fd] { juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd); });
+        mLoopServesDescriptors = true;
+        const int display = DisplayDescriptor();
+        Guarded([fd, display] {
+            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
+            // A paint or a reply wait in the callback may have read events from the display
+            // connection's socket: they would wait for its next byte.
+            if (fd != display && display >= 0 && DisplayHasQueuedEvents())
+                juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(display);
+        });
+        // Input: the events that follow may be read by another thread's reply wait and queued.
+        if (fd == display)
+            BecomeBusy();
     }
 
     void PLUGIN_API onTimer() override
     {
         if (!mActive.load())
             return;
-        Guarded([] {
+        // Work the tick finds while the loop serves the descriptors is only what came since the
+        // loop's last poll: no lag to catch up with.
+        bool found = false;
+        const bool served = mLoopServesDescriptors;
+        Guarded([&found, served] {
             for (int round = 0; round < kMaxRoundsPerTick && juce::dispatchNextMessageOnSystemQueue(true); ++round)
-            {
-            }
+                found = found || !served;
             // Events already read from a descriptor leave it quiet: the display connection's
             // client library reads the socket whenever it waits for a reply (a paint, the
             // OpenGL thread), and the events it keeps then (a button release) would wait for
             // the next byte on the socket. Each callback returns at once when it has nothing.
+            if (DisplayHasQueuedEvents())
+                found = true;
             for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
                 juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
         });
+        if (found)
+        {
+            mQuietTicks = 0;
+            if (mTimerMsShown.load() != kBusyTimerMs)
+                PostInterval(kBusyTimerMs);
+        }
+        else if ((mQuietTicks = std::min(mQuietTicks + 1, kQuietTicksBeforeIdle)) == kQuietTicksBeforeIdle)
+        {
+            const Linux::TimerInterval idle = served ? 0 : kIdleTimerMs;
+            if (mTimerMsShown.load() != idle)
+                PostInterval(idle);
+        }
     }
 
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
@@ -210,6 +275,45 @@ private:
         RegisterDescriptors();
     }
 
+    // Message thread, outside the timer's callback.
+    void BecomeBusy()
+    {
+        mQuietTicks = 0;
+        if (mTimerMsShown.load() == kBusyTimerMs)
+            return;
+        std::lock_guard<std::mutex> lock(mTimerMutex);
+        if (mActive.load())
+            RegisterTimer(kBusyTimerMs);
+    }
+
+    // From the timer's callback: hosts may not expect a timer to be unregistered inside it, so
+    // the change runs as the next message.
+    void PostInterval(Linux::TimerInterval milliseconds)
+    {
+        addRef();
+        juce::MessageManager::callAsync([this, milliseconds] {
+            {
+                std::lock_guard<std::mutex> lock(mTimerMutex);
+                if (mActive.load())
+                    RegisterTimer(milliseconds);
+            }
+            release();
+        });
+    }
+
+    // mTimerMutex held; 0: no timer.
+    void RegisterTimer(Linux::TimerInterval milliseconds)
+    {
+        if (mTimerMs == milliseconds)
+            return;
+        if (mTimerMs != 0)
+            mLoop->unregisterTimer(this);
+        mTimerMs = milliseconds != 0 && mLoop->registerTimer(this, milliseconds) == kResultOk ? milliseconds : 0;
+        mTimerMsShown.store(mTimerMs);
+        if (mTimerMs != milliseconds)
+            VLOG("internal", kLogWarning, "[message thread] the host run loop refused a timer");
+    }
+
     void RegisterDescriptors()
     {
         for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
@@ -238,6 +342,14 @@ private:
     Linux::IRunLoop* mLoop;
     std::atomic<bool> mActive{false};
     std::atomic<uint32> mRefCount{1};
+    // The registered interval (0: none), changed under mTimerMutex; mTimerMsShown for reading
+    // without it.
+    std::mutex mTimerMutex;
+    Linux::TimerInterval mTimerMs = 0;
+    std::atomic<Linux::TimerInterval> mTimerMsShown{0};
+    // The loop's thread only.
+    int mQuietTicks = 0;
+    bool mLoopServesDescriptors = false; // once it has called a descriptor's handler
 };
 
 struct AttachedLoop

@@ -182,6 +182,53 @@ TEST_F(ProductGuiTest, NebuloRecordsAMoveOnlyWhenBothCoordinatesChange)
     ExpectPoint(screen->GetTrailPoint(NebuloScreen::kTrailLength - 4), 0.0f, 0.0f, "older points are still empty");
 }
 
+// The trail's timer runs only while there are trail points behind the dot: not after a build
+// that moved nothing, nor for values that do not move the dot; after a move, until the trail
+// lies on the dot.
+TEST_F(ProductGuiTest, NebuloTimerRunsOnlyWhileTheTrailCollapses)
+{
+    ASSERT_TRUE(Build(NebuloElement(100, 100))) << mBuilder->GetLastError();
+    auto* screen = Find<NebuloScreen>("Nebulo");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->IsTrailCollapsed());
+    EXPECT_FALSE(screen->isTimerRunning()) << "built, nothing moved";
+
+    const auto collapse = [&] {
+        int ticks = 0;
+        while (screen->isTimerRunning() && ticks <= 2 * NebuloScreen::kTrailLength)
+        {
+            screen->timerCallback();
+            ++ticks;
+        }
+        return ticks;
+    };
+    struct Step
+    {
+        const char* what;
+        const char* param;
+        float value;
+        bool runs; // the timer runs after the value came
+    };
+    const Step steps[] = {
+        {"X alone is no move", "NebuloX", 0.25f, false},
+        {"then Y: the dot moves", "NebuloY", 0.75f, true},
+        {"Y again at the same value", "NebuloY", 0.75f, false},
+        {"the angle alone", "NebuloCos", 0.2f, false},
+        {"X and Y again", "NebuloX", 0.6f, false},
+        {"", "NebuloY", 0.1f, true},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        Set(step.param, step.value);
+        EXPECT_EQ(screen->isTimerRunning(), step.runs);
+        const int ticks = collapse();
+        EXPECT_LE(ticks, NebuloScreen::kTrailLength) << "it stops once the trail lies on the dot";
+        EXPECT_FALSE(screen->isTimerRunning());
+        EXPECT_TRUE(screen->IsTrailCollapsed());
+    }
+}
+
 // The read-out over the screen gives the position as the parameter shows it (0 to 100 %, no
 // decimals), not the raw value between 0 and 1.
 TEST_F(ProductGuiTest, NebuloReadOutShowsThePositionThroughTheParametersMapping)
@@ -212,22 +259,20 @@ TEST_F(ProductGuiTest, NebuloTrailCollapsesIntoTheDotTickByTick)
     EXPECT_EQ(screen->GetCountdown(), NebuloScreen::kTrailLength);
 
     const int n = NebuloScreen::kTrailLength;
-    for (int tick = 1; tick <= n; ++tick)
+    for (int tick = 1; tick < n; ++tick)
     {
-        screen->timerCallback();
         ASSERT_TRUE(screen->isTimerRunning()) << "tick " << tick;
+        screen->timerCallback();
         ExpectPoint(screen->GetTrailPoint(n - 1), 96.0f, 96.0f, "the dot stays");
     }
-    // n - 1 shifts put the current position everywhere.
+    // n - 1 shifts put the current position everywhere, and the timer stops with the last.
     for (int k = 0; k < n; ++k)
         ExpectPoint(screen->GetTrailPoint(k), 96.0f, 96.0f, "point " + std::to_string(k));
-    screen->timerCallback();
-    EXPECT_FALSE(screen->isTimerRunning()) << "stops after n + 1 ticks";
+    EXPECT_FALSE(screen->isTimerRunning()) << "stops after n - 1 ticks";
 
-    // A notification restarts the collapse even without a move.
+    // A notification without a move has nothing to collapse.
     Set("NebuloX", 0.5f);
-    EXPECT_TRUE(screen->isTimerRunning());
-    EXPECT_EQ(screen->GetCountdown(), n);
+    EXPECT_FALSE(screen->isTimerRunning());
 }
 
 TEST_F(ProductGuiTest, NebuloLabelAngleFollowsTheRotation)

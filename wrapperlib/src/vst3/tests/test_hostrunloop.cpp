@@ -85,6 +85,15 @@ public:
     void ServeDescriptors(bool on) { mServeDescriptors = on; }
     void ServeTimers(bool on) { mServeTimers = on; }
     int TimerCalls() const { return mTimerCalls.load(); }
+    // The intervals of the registered timers, in registration order.
+    std::vector<Linux::TimerInterval> TimerIntervals()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        std::vector<Linux::TimerInterval> intervals;
+        for (const Timer& t : mTimers)
+            intervals.push_back(static_cast<Linux::TimerInterval>(t.mInterval.count()));
+        return intervals;
+    }
 
     tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
     {
@@ -558,6 +567,69 @@ TEST(HostRunLoop, PostedWorkAndTimersFollowTheDispatchWithNothingLostOrReordered
     EXPECT_TRUE(PluginMessageThread::IsOwnThreadRunning());
     EXPECT_EQ(loop.HandlerCount(), 0u);
     EXPECT_EQ(loop.References(), 1);
+}
+
+// Nothing pending: the host loop's timer slows down, for a loop that serves no descriptors, and
+// goes once the loop has served one; work found by a tick brings it back to its short interval.
+// Work runs throughout.
+TEST(HostRunLoop, TheHostLoopsTimerSlowsDownOrGoesWhileItFindsNothingAndRunsFastForWork)
+{
+    PluginMessageThread::User user;
+    FakeRunLoop loop;
+    loop.Call([&] { loop.ServeDescriptors(false); });
+    FakeFrame frame(&loop);
+    Linux::IRunLoop* offered = PluginMessageThread::RunLoopOfFrame(&frame);
+    bool attached = false;
+    loop.Call([&] { attached = PluginMessageThread::AttachHostRunLoop(offered); });
+    ASSERT_TRUE(attached);
+    using Intervals = std::vector<Linux::TimerInterval>;
+    const auto waitFor = [&](const Intervals& wanted) {
+        const auto end = Clock::now() + std::chrono::seconds(10);
+        while (loop.TimerIntervals() != wanted && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return loop.TimerIntervals();
+    };
+    EXPECT_EQ(waitFor({100}), Intervals{100}) << "no descriptors served, idle: every 100 ms";
+
+    // A timer of the plug-in keeps finding work for the ticks.
+    CountingTimer timer;
+    juce::MessageManager::callAsync([&timer] { timer.startTimer(5); });
+    EXPECT_EQ(waitFor({10}), Intervals{10}) << "busy: every 10 ms";
+    EXPECT_TRUE(timer.WaitOn(loop.ThreadId(), 20));
+    juce::WaitableEvent stopped;
+    juce::MessageManager::callAsync([&] {
+        timer.stopTimer();
+        stopped.signal();
+    });
+    ASSERT_TRUE(stopped.wait(10000));
+    EXPECT_EQ(waitFor({100}), Intervals{100}) << "idle again";
+
+    // Once the loop serves descriptors, its polls run what comes: the idle timer goes.
+    loop.Call([&] { loop.ServeDescriptors(true); });
+    Journal journal;
+    for (int i = 0; i < 50; ++i)
+        journal.Post(0, i);
+    ExpectFifo(journal.WaitFor(50), 1, 50);
+    EXPECT_EQ(waitFor({}), Intervals{}) << "descriptors served, idle: no timer";
+    Journal later;
+    for (int i = 0; i < 50; ++i)
+        later.Post(0, i);
+    ExpectFifo(later.WaitFor(50), 1, 50);
+    juce::MessageManager::callAsync([&timer] { timer.startTimer(5); });
+    const std::size_t ticks = timer.CountOn(loop.ThreadId());
+    EXPECT_TRUE(timer.WaitOn(loop.ThreadId(), ticks + 10)) << "JUCE timers run without the host loop's timer";
+    juce::WaitableEvent stoppedAgain;
+    juce::MessageManager::callAsync([&] {
+        timer.stopTimer();
+        stoppedAgain.signal();
+    });
+    ASSERT_TRUE(stoppedAgain.wait(10000));
+
+    bool detached = false;
+    loop.Call([&] { detached = PluginMessageThread::DetachHostRunLoop(offered); });
+    offered->release();
+    EXPECT_TRUE(detached);
+    EXPECT_EQ(loop.HandlerCount(), 0u);
 }
 
 // --- through the controller ------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <thread>
 
@@ -271,6 +273,52 @@ TEST(ProcessDataManager, TheActiveForwardingSleepsInSilenceAndTheAudioThreadWake
     forwarding.timerCallback();
     EXPECT_FALSE(forwarding.isTimerRunning());
     EXPECT_FALSE(forwarding.IsForwardingAsleep());
+}
+
+// An editor that names the display values its controls show: only those are asked of the
+// engine and forwarded, and only their changes keep the active forwarding awake.
+TEST(ProcessDataManager, OnlyTheDisplayValuesAnEditorShowsAreForwardedAndKeepItAwake)
+{
+    const std::uint32_t meter = Vst(0, Layout::kMeter);
+    struct Case
+    {
+        const char* what;
+        std::vector<std::uint32_t> shown;
+        bool forwarded;
+    };
+    const Case cases[] = {
+        {"the editor shows the meter", {Vst(0, Layout::kGain), meter}, true},
+        {"the editor shows other values", {Vst(0, Layout::kGain), Internal(0, Layout::kMeter)}, false},
+        {"the editor shows none", {}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        auto& forwarding = rig.dataManager;
+        forwarding.SetShownDisplays(c.shown);
+        forwarding.SetActive(true);
+        // A display value that changes at every tick.
+        rig.component.mEngineValueChanged = true;
+        for (int i = 0; i < 3 * ProcessDataManager::kIdleTicksBeforeSleep; ++i)
+        {
+            rig.Run();
+            forwarding.timerCallback();
+        }
+        EXPECT_EQ(forwarding.IsForwardingAsleep(), !c.forwarded);
+        const bool asked = std::find(rig.component.mEngineValueRequests.begin(), rig.component.mEngineValueRequests.end(),
+                                     std::make_pair(0u, static_cast<std::int32_t>(Layout::kMeter))) !=
+                           rig.component.mEngineValueRequests.end();
+        EXPECT_EQ(asked, c.forwarded);
+
+        // The engine reports the meter at every block.
+        rig.component.mEngineValueChanged = false;
+        rig.component.mSent.clear();
+        ASSERT_TRUE(rig.Engine().SetParameter(6, 2.0f));
+        rig.Run();
+        forwarding.timerCallback();
+        EXPECT_EQ(rig.component.SentFloats(meter).empty(), !c.forwarded);
+    }
 }
 
 TEST(ProcessDataManager, ValuesFromTheControllerBeforeAndAfterTheFirstBlock)
