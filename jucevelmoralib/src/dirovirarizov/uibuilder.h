@@ -142,7 +142,6 @@ public:
     bool BuildConnectNode(const XmlNode* element);
     bool BuildMultiConnectNode(const XmlNode* element);
     ISmartComponentListener* CreateListener(XmlNode* element, const std::string& elementName, const std::string& title);
-    void SetTabbedGroupDefault(ISmartComponentListener* listener, XmlNode* element, const std::string& title);
     ISmartComponentListener* BuildDiscreteConverterNode(XmlNode* element, const std::string& title, bool paramDriven);
     void SetEditListener(ISmartComponentListener* listener);
     ISmartComponentListener* GetEditListener() const { return mEditListener; }
