@@ -6,6 +6,7 @@
 
 #include "basictools/xmltools.h"
 #include "jucevelmoralib/src/dirovirarizov/iparametercontroller.h"
+#include "jucevelmoralib/src/dirovirarizov/tooltipmanagers.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
 
 #include <cstdint>
@@ -199,8 +200,8 @@ protected:
     std::int32_t mConstantsLoadingTime = 0;
     std::unique_ptr<SmartComponent> mMessageManager;
     std::string mMessageManagerParent;
-    std::unique_ptr<ParamTooltipManager> mParamTooltipManager;
-    std::unique_ptr<TextTooltipManager> mTextTooltipManager;
+    ParamTooltipManagerPtr mParamTooltipManager;
+    TextTooltipManagerPtr mTextTooltipManager;
     std::unique_ptr<SmartComponent> mTooltipBubble;
     std::unique_ptr<SmartComponent> mMidiAssignDialog;
     std::unique_ptr<SmartComponent> mColorSelector;
