@@ -7,7 +7,7 @@
 #include "wrapperlib/src/vst3/tests/controllertestsupport.h"
 
 #include "basictools/resources.h"
-#include "jucevelmoralib/src/dialogs/messagepopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/messagepopup.h"
 #include "jucevelmoralib/src/dirovirarizov/rootviews.h"
 #include "jucevelmoralib/src/widgets/buttons/buttoncontrolled.h"
 #include "jucevelmoralib/src/widgets/midi/midiassigndialog.h"

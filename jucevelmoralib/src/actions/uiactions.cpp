@@ -14,8 +14,6 @@
 #include "jucevelmoralib/src/actions/signaldispatcher.h"
 #include "jucevelmoralib/src/actions/viewlinked.h"
 #include "jucevelmoralib/src/dirovirarizov/listenerfactory.h"
-#include "jucevelmoralib/src/widgets/selectors/clickanddragselector.h"
-#include "jucevelmoralib/src/widgets/partials/partialsregistration.h"
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -52,8 +50,6 @@ void RegisterUIActions(ListenerRegistry& registry)
     registry.Register("view_linked_controlled", CreatorOf<ViewLinkedControlled>());
     registry.Register("positionner", CreatorOf<Positionner>());
     registry.Register("multicomponentlistener", CreatorOf<MultiComponentListener>());
-    registry.Register("click_and_drag_selector", CreatorOf<ClickAndDragSelector>());
-    RegisterPartialListeners(registry);
 }
 
 } // namespace Velmora::JuceVelmoraLib

@@ -15,10 +15,7 @@
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 #include "jucevelmoralib/src/dirovirarizov/vocabulary.h"
 #include "jucevelmoralib/src/dirovirarizov/xmlpreprocess.h"
-#include "jucevelmoralib/src/widgets/containers/resizablecorner.h"
-#include "jucevelmoralib/src/widgets/containers/tabbedgroup.h"
 
-#include <cstdlib>
 #include <unordered_map>
 
 namespace Velmora::JuceVelmoraLib::DirovirarizOV {
@@ -27,13 +24,17 @@ namespace {
 
 namespace L = Vocabulary::ListenerNames;
 
-std::string Value(const XmlAttribute* attribute) { return std::string(attribute->value(), attribute->value_size()); }
-
 ListenerCreator StandInCreator()
 {
     return [](const XmlNode*, const std::string& title, UIBuilderContext&) {
         return std::make_unique<StandInListener>(title);
     };
+}
+
+std::map<std::string, ListenerFamilyRegistration>& Families()
+{
+    static std::map<std::string, ListenerFamilyRegistration> families;
+    return families;
 }
 
 } // namespace
@@ -50,11 +51,24 @@ ListenerRegistry::ListenerRegistry()
 {
     RegisterStandIns();
     RegisterUIActions(*this);
+    RegisterFamilies();
+}
+
+bool ListenerRegistry::AddFamily(const char* family, ListenerFamilyRegistration registration)
+{
+    return registration != nullptr && Families().emplace(family, registration).second;
+}
+
+void ListenerRegistry::RegisterFamilies()
+{
+    // Under no lock: the registrations call Register.
+    for (const auto& [family, registration] : Families())
+        registration(*this);
 }
 
 void ListenerRegistry::RegisterStandIns()
 {
-    // The kinds the builder makes itself (layouts, animators, tabbed groups, ...) never reach
+    // The kinds the builder makes itself (layouts, animators, converters, ...) never reach
     // the registry.
     for (std::string_view name : L::kAll)
         mCreators[std::string(name)] = StandInCreator();
@@ -89,9 +103,12 @@ std::unique_ptr<ISmartComponentListener> ListenerRegistry::Create(const std::str
 
 void ListenerRegistry::ResetToStandIns()
 {
-    const std::lock_guard<std::mutex> lock(mMutex);
-    mCreators.clear();
-    RegisterStandIns();
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mCreators.clear();
+        RegisterStandIns();
+    }
+    RegisterFamilies();
 }
 
 // ---- the factory ----------------------------------------------------------------------------
@@ -146,69 +163,7 @@ ISmartComponentListener* UIBuilder::CreateListener(XmlNode* element, const std::
     if (name == L::kDiscreteSignalConverter)
         return BuildDiscreteConverterNode(element, title, false);
 
-    if (name == L::kTabbedGroup || name == L::kSlidingTabbedGroup || name == L::kResizableTabbedGroup)
-    {
-        std::unique_ptr<TabbedGroup> group = name == L::kResizableTabbedGroup
-                                                 ? ResizableTabbedGroupBase::Create(element, title, mContext)
-                                                 : TabbedGroup::Create(element, elementName, title, mContext);
-        SetTabbedGroupDefault(group.get(), element, title);
-        return group.release();
-    }
     return ListenerRegistry::Instance().Create(std::string(name), element, title, mContext).release();
-}
-
-void UIBuilder::SetTabbedGroupDefault(ISmartComponentListener* listener, XmlNode* element, const std::string& title)
-{
-    auto* group = dynamic_cast<TabbedGroup*>(listener);
-    if (group == nullptr)
-        return;
-    const XmlNode* defaultNode = element->first_node("default");
-    ExpandChildNodes(
-        element, mContext, "controller",
-        [&](const XmlNode& controller) {
-            SmartComponent* control =
-                GetComponentFromAttribute(controller.first_attribute("control"), "control", title, false);
-            SmartComponent* page =
-                GetComponentFromAttribute(controller.first_attribute("component"), "component", title, false);
-            SmartComponent* pageOff =
-                GetComponentFromAttribute(controller.first_attribute("component_off"), "component_off", title, false);
-            if (control != nullptr && !TabbedGroup::IsButton(control))
-                VTHROW("Controller (" + control->GetName() + ") on group " + title + " should be a toggle button");
-            group->AddConnection(control, page, pageOff);
-        },
-        0);
-    if (defaultNode != nullptr)
-    {
-        const std::size_t count = group->GetConnections().size();
-        if (const XmlAttribute* componentAttr = defaultNode->first_attribute("component"))
-        {
-            SmartComponent* component = GetComponentFromAttribute(componentAttr, "component", title, true);
-            // A parameter-driven group would show its parameter's page instead: the named page
-            // goes through the plain switch. Other kinds keep their own (a resizable group sizes
-            // its base for the page).
-            const bool controlled = dynamic_cast<TabbedGroupControlled*>(group) != nullptr;
-            if (count == 1)
-                group->SetSingleToggle(component != group->GetOffComponent());
-            else if (count >= 1 && group->IsSetActiveOnShow())
-                for (std::size_t i = 0; i < count; ++i)
-                    if (group->GetConnections()[i].page == component)
-                    {
-                        if (controlled)
-                            group->TabbedGroup::SetActiveTab(static_cast<int>(i), false);
-                        else
-                            group->SetActiveTab(static_cast<int>(i), false);
-                    }
-        }
-        else
-        {
-            const XmlAttribute* idx = defaultNode->first_attribute("idx");
-            const int index = idx != nullptr ? std::atoi(Value(idx).c_str()) : -1;
-            if (group->IsSetActiveOnShow())
-                group->SetActiveTab(index, false);
-        }
-    }
-    if ((mBuildFlags & kBuildFlagStrictParamIds) != 0)
-        group->CheckConnections();
 }
 
 } // namespace Velmora::JuceVelmoraLib::DirovirarizOV

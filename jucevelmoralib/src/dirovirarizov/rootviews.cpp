@@ -418,10 +418,10 @@ BaseView::~BaseView()
     }
 }
 
-DebugToolbar& BaseView::GetDebugToolbar()
+IDebugToolbar& BaseView::GetDebugToolbar()
 {
     if (mToolbar == nullptr)
-        mToolbar = std::make_unique<DebugToolbar>();
+        mToolbar = IDebugToolbar::Make();
     return *mToolbar;
 }
 
@@ -443,7 +443,7 @@ void BaseView::SetDebugToolbarVisible(bool show)
         mToolbarShown = false;
         return;
     }
-    DebugToolbar& toolbar = GetDebugToolbar();
+    IDebugToolbar& toolbar = GetDebugToolbar();
     toolbar.RemoveButtons();
     toolbar.SetListener(this);
     toolbar.AddButton("Save");

@@ -6,9 +6,9 @@
 // toolbar ("Save", "Rebuild"), the deferred rebuild and the red veil of a GUI that failed.
 
 #include "jucevelmoralib/src/dirovirarizov/glclipstack.h"
+#include "jucevelmoralib/src/dirovirarizov/idebugtoolbar.h"
 #include "jucevelmoralib/src/dirovirarizov/ismartcomponentlistener.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
-#include "jucevelmoralib/src/widgets/developer/debugtoolbar.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>
@@ -149,7 +149,7 @@ public:
     void PaintOverChildren(juce::Graphics& graphics) override;
 
     // Made at the first use: its text fields would run JUCE's timers for every view otherwise.
-    DebugToolbar& GetDebugToolbar();
+    IDebugToolbar& GetDebugToolbar();
     bool IsToolbarShown() const { return mToolbarShown; }
     ViewComp* GetView() const { return mView; }
     void SetView(ViewComp* view) { mView = view; }
@@ -171,7 +171,7 @@ private:
     DirovirarizOV::UIBuilder* mBuilder;
     bool mGuiLoaded;
     bool mToolbarShown = false;
-    std::unique_ptr<DebugToolbar> mToolbar;
+    std::unique_ptr<IDebugToolbar> mToolbar;
     RebuildHelper mRebuildHelper;
 };
 

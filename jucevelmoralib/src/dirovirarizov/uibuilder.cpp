@@ -17,7 +17,6 @@
 #include "jucevelmoralib/src/dirovirarizov/xmlpreprocess.h"
 #include "jucevelmoralib/src/midi/imidiassignmentmanager.h"
 #include "jucevelmoralib/src/preset/ipresetmanager.h"
-#include "jucevelmoralib/src/widgets/labels/tooltip.h"
 
 #include <rapidxml/rapidxml_print.hpp>
 
@@ -1166,12 +1165,7 @@ bool UIBuilder::BuildSharedComponentsNode(const XmlNode* element)
         {
             mTextTooltipManager.reset();
             mTooltipBubble = registry.Create(ComponentRegistry::kTooltipBubble, child, "Tooltip", mContext);
-            // The manager shows in the bubble itself; a registered display of another kind is
-            // handed over as it is.
-            juce::Component* display = mTooltipBubble.get();
-            if (auto* bubbleDisplay = dynamic_cast<TooltipDisplay*>(mTooltipBubble.get()))
-                display = &bubbleDisplay->GetBubble();
-            mTextTooltipManager = std::make_unique<TextTooltipManager>(display);
+            mTextTooltipManager = MakeTextTooltipManager(mTooltipBubble.get(), true);
         }
         else if (name == "messagemanager")
         {
@@ -1194,9 +1188,9 @@ bool UIBuilder::BuildSharedComponentsNode(const XmlNode* element)
                 mMessageManager->setVisible(true);
                 mRootComponent->addAndMakeVisible(mMessageManager.get());
             }
-            mParamTooltipManager = std::make_unique<ParamTooltipManager>(mMessageManager.get());
+            mParamTooltipManager = MakeParamTooltipManager(mMessageManager.get());
             mContext.mParamTooltipManager = mParamTooltipManager.get();
-            mTextTooltipManager = std::make_unique<TextTooltipManager>(mMessageManager.get());
+            mTextTooltipManager = MakeTextTooltipManager(mMessageManager.get(), false);
         }
         else if (name == "dialog_midi_assign")
         {
@@ -1408,7 +1402,7 @@ void UIBuilder::AddComponent(SmartComponent* parent, SmartComponent* component, 
     component->SetDebugFlags(static_cast<std::int32_t>(mBuildFlags));
     // A second record is logged by the manager, which keeps the first.
     if (mTextTooltipManager != nullptr && !component->GetTooltip().empty())
-        mTextTooltipManager->RecordComponent(component, component);
+        RecordTextTooltip(*mTextTooltipManager, component);
     parent->AddSmartChild(component);
     const std::string name = component->GetName();
     if (!mContext.mComponents.emplace(name, component).second)

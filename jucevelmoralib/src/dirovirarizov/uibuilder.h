@@ -6,6 +6,7 @@
 
 #include "basictools/xmltools.h"
 #include "jucevelmoralib/src/dirovirarizov/iparametercontroller.h"
+#include "jucevelmoralib/src/dirovirarizov/tooltipmanagers.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
 
 #include <cstdint>
@@ -142,7 +143,6 @@ public:
     bool BuildConnectNode(const XmlNode* element);
     bool BuildMultiConnectNode(const XmlNode* element);
     ISmartComponentListener* CreateListener(XmlNode* element, const std::string& elementName, const std::string& title);
-    void SetTabbedGroupDefault(ISmartComponentListener* listener, XmlNode* element, const std::string& title);
     ISmartComponentListener* BuildDiscreteConverterNode(XmlNode* element, const std::string& title, bool paramDriven);
     void SetEditListener(ISmartComponentListener* listener);
     ISmartComponentListener* GetEditListener() const { return mEditListener; }
@@ -200,8 +200,8 @@ protected:
     std::int32_t mConstantsLoadingTime = 0;
     std::unique_ptr<SmartComponent> mMessageManager;
     std::string mMessageManagerParent;
-    std::unique_ptr<ParamTooltipManager> mParamTooltipManager;
-    std::unique_ptr<TextTooltipManager> mTextTooltipManager;
+    ParamTooltipManagerPtr mParamTooltipManager;
+    TextTooltipManagerPtr mTextTooltipManager;
     std::unique_ptr<SmartComponent> mTooltipBubble;
     std::unique_ptr<SmartComponent> mMidiAssignDialog;
     std::unique_ptr<SmartComponent> mColorSelector;

@@ -7,12 +7,12 @@
 #include "jucevelmoralib/src/dirovirarizov/iviewcontrolled.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
+#include "jucevelmoralib/src/dirovirarizov/tooltipmanagers.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 #include "jucevelmoralib/src/dirovirarizov/utilitycomponents.h"
 #include "jucevelmoralib/src/dirovirarizov/vocabulary.h"
 #include "jucevelmoralib/src/dirovirarizov/xmlpreprocess.h"
-#include "jucevelmoralib/src/widgets/labels/tooltip.h"
 
 #include <chrono>
 #include <unordered_map>
@@ -208,11 +208,11 @@ SmartComponent* UIBuilder::CreateTableWidget(XmlNode* element, const std::string
     const bool tooltip = (flags & kRowParamTooltip) != 0 || (legacy && elementName == E::kParamEq);
     auto* binding = dynamic_cast<IViewControlled*>(component.get());
     if (tooltip && mContext.mParamTooltipManager != nullptr && binding != nullptr
-        && !mContext.mParamTooltipManager->IsRecorded(component.get()))
+        && !IsParamTooltipRecorded(*mContext.mParamTooltipManager, component.get()))
     {
         const ParametersAttributes parameters = GetParametersAttributes(element, title, mContext);
         if (parameters.paramTooltip)
-            mContext.mParamTooltipManager->RecordComponent(component.get(), binding);
+            RecordParamTooltip(*mContext.mParamTooltipManager, component.get(), binding);
     }
     if ((flags & kRowMidiLearn) != 0 && mMidiAssignmentManager != nullptr)
         if (auto* view = dynamic_cast<IViewControlled*>(component.get()))

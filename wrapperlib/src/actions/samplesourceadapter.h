@@ -3,7 +3,7 @@
 // A slot's samples manager as the missing-sample popup sees it: its sample parameters and
 // extensions, loading a located file, and the popup's listener fed from the manager's results.
 
-#include "jucevelmoralib/src/dialogs/samplemissingpopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/samplemissingpopup.h"
 #include "wrapperlib/src/actions/samplesmanager.h"
 
 #include <map>

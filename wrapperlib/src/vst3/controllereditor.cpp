@@ -9,7 +9,7 @@
 #include "basictools/platform/module.h"
 #include "basictools/platform/plugviewplatform.h"
 #include "basictools/resources.h"
-#include "jucevelmoralib/src/dialogs/samplemissingpopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/samplemissingpopup.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/velmoraimagemanager.h"
 #include "jucevelmoralib/src/widgets/buttons/button.h"

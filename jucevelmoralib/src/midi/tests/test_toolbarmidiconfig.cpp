@@ -5,7 +5,7 @@
 #include "jucevelmoralib/src/widgets/tests/widgettestsupport.h"
 
 #include "basictools/xmltools.h"
-#include "jucevelmoralib/src/dialogs/messagepopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/messagepopup.h"
 #include "jucevelmoralib/src/dirovirarizov/rootviews.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/widgets/buttons/button.h"

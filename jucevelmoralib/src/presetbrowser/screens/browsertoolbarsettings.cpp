@@ -3,7 +3,7 @@
 #include "jucevelmoralib/src/presetbrowser/screens/browsertoolbarpreset.h"
 
 #include "basictools/clog.h"
-#include "jucevelmoralib/src/dialogs/messagepopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/messagepopup.h"
 #include "jucevelmoralib/src/dirovirarizov/jucestring.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"

@@ -1,7 +1,7 @@
 #include "jucevelmoralib/src/presetbrowser/screens/playlistcomponent.h"
 
 #include "basictools/clog.h"
-#include "jucevelmoralib/src/dialogs/messagepopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/messagepopup.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
 #include "jucevelmoralib/src/preset/ipresetmanager.h"

@@ -1,7 +1,7 @@
 #include "jucevelmoralib/src/presetbrowser/screens/presetbrowserresultlistheader.h"
 
 #include "basictools/cexception.h"
-#include "jucevelmoralib/src/dialogs/messagepopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/messagepopup.h"
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "jucevelmoralib/src/presetbrowser/screens/toolbarseams.h"
 #include "jucevelmoralib/src/widgets/buttons/button.h"

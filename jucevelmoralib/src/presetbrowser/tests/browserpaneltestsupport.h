@@ -6,7 +6,7 @@
 #include "../../widgets/resultlist/tests/resultlisttestsupport.h"
 #include "presetbrowsertestutil.h"
 
-#include "jucevelmoralib/src/dialogs/messagepopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/messagepopup.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/preset/ipresetmanager.h"
 #include "jucevelmoralib/src/presetbrowser/screens/filteritem.h"

@@ -6,7 +6,7 @@
 
 #include "presetbrowsertestutil.h"
 
-#include "jucevelmoralib/src/dialogs/messagepopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/messagepopup.h"
 #include "jucevelmoralib/src/preset/tests/presetmanagertestutil.h"
 #include "jucevelmoralib/src/presetbrowser/screens/browsertoolbarpreset.h"
 #include "jucevelmoralib/src/presetbrowser/screens/presetsavepopup.h"

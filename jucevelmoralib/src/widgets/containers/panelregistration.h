@@ -5,10 +5,13 @@
 
 namespace Velmora::JuceVelmoraLib::DirovirarizOV {
 class ComponentRegistry;
+class ListenerRegistry;
 }
 
 namespace Velmora::JuceVelmoraLib {
 
 void RegisterPanelWidgets(DirovirarizOV::ComponentRegistry& registry);
+// Registers the tabbed groups under their listener names.
+void RegisterPanelListeners(DirovirarizOV::ListenerRegistry& registry);
 
 } // namespace Velmora::JuceVelmoraLib

@@ -6,7 +6,7 @@
 namespace Velmora::JuceVelmoraLib {
 
 DebugToolbar::DebugToolbar()
-    : SmartComponent("Debug Toolbar")
+    : IDebugToolbar("Debug Toolbar")
     , mComponentMover(std::make_unique<SmartComponentMover>("Component Mover"))
 {
     SetBackgroundColour(AColour::GetInstance()->GetColour("bg-darkblue"));

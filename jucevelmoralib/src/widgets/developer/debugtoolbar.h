@@ -4,6 +4,7 @@
 // mover and a row of command buttons. The owner decides which buttons exist and listens to them.
 
 #include "jucevelmoralib/src/dirovirarizov/componentmover.h"
+#include "jucevelmoralib/src/dirovirarizov/idebugtoolbar.h"
 #include "jucevelmoralib/src/dirovirarizov/ismartcomponentlistener.h"
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 
@@ -13,7 +14,7 @@
 
 namespace Velmora::JuceVelmoraLib {
 
-class DebugToolbar : public SmartComponent
+class DebugToolbar : public IDebugToolbar
 {
 public:
     static constexpr int kFirstButtonX = 550;
@@ -24,13 +25,13 @@ public:
     ~DebugToolbar() override;
 
     // The listener of the buttons added from now on (not owned).
-    void SetListener(DirovirarizOV::ISmartComponentListener* listener) { mListener = listener; }
-    SmartComponent* AddButton(const std::string& name);
+    void SetListener(DirovirarizOV::ISmartComponentListener* listener) override { mListener = listener; }
+    SmartComponent* AddButton(const std::string& name) override;
     // Stops listening to the buttons and deletes them.
-    void RemoveButtons();
+    void RemoveButtons() override;
 
-    const std::vector<std::unique_ptr<SmartComponent>>& GetButtons() const { return mButtons; }
-    SmartComponentMover& GetComponentMover() { return *mComponentMover; }
+    const std::vector<std::unique_ptr<SmartComponent>>& GetButtons() const override { return mButtons; }
+    SmartComponentMover& GetComponentMover() override { return *mComponentMover; }
 
 private:
     std::unique_ptr<SmartComponentMover> mComponentMover;

@@ -1,6 +1,6 @@
 // Registers the MIDI learn widgets: the shared assignment dialog and the configuration menu.
 
-#include "jucevelmoralib/src/dialogs/messagepopup.h" // the configuration menu's inline popup getter
+#include "jucevelmoralib/src/widgets/dialogs/messagepopup.h" // the configuration menu's inline popup getter
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 #include "jucevelmoralib/src/widgets/midi/midiassigndialog.h"
 #include "jucevelmoralib/src/widgets/midi/toolbarmidiconfig.h"

@@ -25,3 +25,4 @@ void RegisterPartialListeners(ListenerRegistry& registry)
 } // namespace Velmora::JuceVelmoraLib
 
 VELMORA_REGISTER_WIDGET_FAMILY("partials", &Velmora::JuceVelmoraLib::RegisterPartialWidgets)
+VELMORA_REGISTER_LISTENER_FAMILY("partials", &Velmora::JuceVelmoraLib::RegisterPartialListeners)

@@ -2,7 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "jucevelmoralib/src/acolour.h"
-#include "jucevelmoralib/src/dialogs/messagepopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/messagepopup.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 #include "jucevelmoralib/src/widgets/buttons/button.h"
 #include "jucevelmoralib/src/widgets/presets/localpresetpopupmenu.h"

@@ -2,7 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
-#include "jucevelmoralib/src/dialogs/messagepopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/messagepopup.h"
 
 #include <array>
 #include <stdexcept>

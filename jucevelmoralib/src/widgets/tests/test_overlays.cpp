@@ -1,7 +1,7 @@
 #include "widgettestsupport.h"
 
 #include "basictools/cexception.h"
-#include "jucevelmoralib/src/dialogs/messagepopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/messagepopup.h"
 #include "jucevelmoralib/src/widgets/containers/aboutpanel.h"
 #include "jucevelmoralib/src/widgets/containers/atoplevelcomponent.h"
 #include "jucevelmoralib/src/widgets/buttons/button.h"

@@ -1,7 +1,7 @@
 #include "widgettestsupport.h"
 
 #include "basictools/cexception.h"
-#include "jucevelmoralib/src/dialogs/samplemissingpopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/samplemissingpopup.h"
 #include "jucevelmoralib/src/dirovirarizov/basicuibuilder.h"
 #include "jucevelmoralib/src/widgets/buttons/button.h"
 #include "jucevelmoralib/src/widgets/labels/textbox.h"

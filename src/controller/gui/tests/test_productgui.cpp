@@ -9,7 +9,7 @@
 #include "jucevelmoralib/src/dirovirarizov/rootviews.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
 #include "jucevelmoralib/src/velmoraimagemanager.h"
-#include "jucevelmoralib/src/dialogs/messagepopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/messagepopup.h"
 #include "jucevelmoralib/src/widgets/containers/aboutpanel.h"
 #include "jucevelmoralib/src/widgets/buttons/button.h"
 #include "jucevelmoralib/src/widgets/selectors/combobox.h"

@@ -1,6 +1,6 @@
 #include "../../tests/widgettestsupport.h"
 
-#include "jucevelmoralib/src/dialogs/messagepopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/messagepopup.h"
 #include "jucevelmoralib/src/widgets/buttons/confirmationbutton.h"
 
 namespace {

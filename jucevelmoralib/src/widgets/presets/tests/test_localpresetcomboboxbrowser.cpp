@@ -2,7 +2,7 @@
 
 #include "basictools/cexception.h"
 #include "jucevelmoralib/src/actions/localpresetmanager.h"
-#include "jucevelmoralib/src/dialogs/messagepopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/messagepopup.h"
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 #include "jucevelmoralib/src/widgets/buttons/button.h"
 #include "jucevelmoralib/src/widgets/presets/localpresetcomboboxbrowser.h"

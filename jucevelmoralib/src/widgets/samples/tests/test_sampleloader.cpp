@@ -3,7 +3,7 @@
 
 #include "../../tests/widgettestsupport.h"
 
-#include "jucevelmoralib/src/dialogs/messagepopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/messagepopup.h"
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 #include "jucevelmoralib/src/widgets/samples/sampleloader.h"
 #include "jucevelmoralib/src/widgets/samples/samplesregistration.h"

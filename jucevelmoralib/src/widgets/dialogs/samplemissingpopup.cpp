@@ -1,4 +1,4 @@
-#include "jucevelmoralib/src/dialogs/samplemissingpopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/samplemissingpopup.h"
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"

@@ -1,8 +1,8 @@
 // Registers the dialogs and popups under their element names.
 
-#include "jucevelmoralib/src/dialogs/messagepopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/messagepopup.h"
 #include "jucevelmoralib/src/dialogs/okcanceldialog.h"
-#include "jucevelmoralib/src/dialogs/samplemissingpopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/samplemissingpopup.h"
 #include "jucevelmoralib/src/dialogs/velmoradialog.h"
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 

@@ -1,4 +1,4 @@
-#include "jucevelmoralib/src/dialogs/messagepopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/messagepopup.h"
 
 #include "basictools/cexception.h"
 #include "basictools/clog.h"
