@@ -630,6 +630,17 @@ TEST_F(BundlePresets, ValuesTheHostSetsAtOnceAreNotOverwrittenByTheInitPreset)
         EXPECT_NEAR(after.mValues.count(name) != 0 ? after.mValues.at(name) : -1.0f, value, 1e-6)
             << name << " (audio component)";
     }
+    // A state written right after a block holds that block's values, before the message
+    // thread forwarded them.
+    for (const float volume : {0.71f, 0.52f, 0.9f})
+    {
+        Steinberg::int32 index = 0;
+        block.mChanges.addParameterData(ids.at("Volume"), index)->addPoint(0, volume, index);
+        processor->process(block.mData);
+        block.mChanges.mQueues.clear();
+        const PresetData now = componentValues(component);
+        EXPECT_NEAR(now.mValues.count("Volume") != 0 ? now.mValues.at("Volume") : -1.0f, volume, 1e-6);
+    }
 
     processor->setProcessing(false);
     component->setActive(false);

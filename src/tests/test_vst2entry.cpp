@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -37,6 +38,7 @@ struct HostScript
     std::vector<VendorMessage> mVendorMessages;
     std::vector<std::pair<int, int>> mSizes;       // audioMasterSizeWindow: width, height
     std::vector<std::pair<int, float>> mAutomated; // audioMasterAutomate: index, value
+    std::vector<int> mEndEdits;                    // audioMasterEndEdit: index
 };
 HostScript gHost;
 // The plug-in calls the host from its message thread too.
@@ -55,6 +57,8 @@ std::intptr_t HostCallback(AEffect*, int opcode, int index, std::intptr_t value,
     }
     if (opcode == audioMasterAutomate)
         gHost.mAutomated.emplace_back(index, opt);
+    if (opcode == audioMasterEndEdit)
+        gHost.mEndEdits.push_back(index);
     if (opcode == audioMasterVersion)
         return gHost.mVersion;
     if (opcode == audioMasterCanDo)
@@ -691,9 +695,22 @@ TEST_F(Vst2Editor, OpensInTheHostsWindowAndTheHostReadsAKnobDragged)
                 PluginTest::PointerMove(from - juce::Point<int>(0, 12 * step));
                 Idle(e, 30);
             }
+            {
+                std::lock_guard<std::mutex> lock(gHostMutex);
+                gHost.mEndEdits.clear();
+            }
             PluginTest::PointerButton(false);
-            ASSERT_TRUE(IdleUntil(e, [&] { return e->getParameter(e, volume) > before + 0.05f; }, 3000))
-                << before << " -> " << e->getParameter(e, volume);
+            // The gesture ends with the release, after every move before it: a slow message thread
+            // may still be taking the moves when the value first passes a mark.
+            const bool released = IdleUntil(
+                e,
+                [&] {
+                    std::lock_guard<std::mutex> lock(gHostMutex);
+                    return std::find(gHost.mEndEdits.begin(), gHost.mEndEdits.end(), volume) != gHost.mEndEdits.end();
+                },
+                10000);
+            ASSERT_TRUE(released);
+            ASSERT_GT(e->getParameter(e, volume), before + 0.05f) << before << " -> " << e->getParameter(e, volume);
             {
                 std::lock_guard<std::mutex> lock(gHostMutex);
                 bool automated = false;

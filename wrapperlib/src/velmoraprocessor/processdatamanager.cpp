@@ -556,6 +556,14 @@ void ProcessDataManager::ApplyModelUpdates(std::uint32_t slot)
     }
 }
 
+void ProcessDataManager::TakeAudioValues()
+{
+    if (mProcessor == nullptr || mProcessor->IsStateLoading())
+        return;
+    for (std::uint32_t slot = 0; slot < kNbSlots; ++slot)
+        ApplyModelUpdates(slot);
+}
+
 bool ProcessDataManager::AddParameterPacketOnOutputQueue(const ParameterPacket* packet, std::uint32_t slot)
 {
     if (packet == nullptr || slot >= kNbSlots)

@@ -218,6 +218,9 @@ public:
     bool IsOutputBlocked(std::uint32_t slot) const { return mOutputBlocked[slot]; }
     // The audio side's value of a parameter (0 when unknown).
     float GetAudioValue(std::uint32_t paramId) const;
+    // Message thread: the model takes the values the audio thread has played so far (a state
+    // written now holds the last block's), unless a state load is under way.
+    void TakeAudioValues();
 
 private:
     juce::ScopedJuceInitialiser_GUI mJuceInitialiser;

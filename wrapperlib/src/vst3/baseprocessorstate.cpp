@@ -242,6 +242,9 @@ tresult PLUGIN_API BaseProcessor::getState(IBStream* state)
     tresult result = kResultOk;
     try
     {
+        // The forwarding timer may not have taken the last blocks' values yet.
+        if (mProcessDataManager != nullptr)
+            mProcessDataManager->TakeAudioValues();
         PresetData record;
         FillPresetData(record);
         const std::int32_t instrument = record.mId.mInstrumentIndex;
