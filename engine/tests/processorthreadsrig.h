@@ -64,6 +64,13 @@ inline Counts Run(HalcyonXProcessor& p, int blocks,
     Counts counts;
     std::atomic<bool> stop{false};
     std::atomic<bool> messageThreadKnown{false};
+    std::atomic<std::uint64_t> loadsDone{0};
+    // The blocks overlap the loads whatever the scheduler does: the first block waits for a
+    // load, the second half for one more made while the first half ran.
+    const auto waitForLoads = [&](std::uint64_t count) {
+        while (loadsDone.load() < count)
+            std::this_thread::yield();
+    };
     std::thread audio([&] {
         constexpr std::uint32_t kSamples = 256;
         std::vector<float> left(kSamples), right(kSamples);
@@ -77,7 +84,11 @@ inline Counts Run(HalcyonXProcessor& p, int blocks,
         DataPacket* tip = nullptr;
         MidiPacket* midi = nullptr;
         std::uint32_t n = 0;
+        waitForLoads(1);
+        const std::uint64_t loadsBeforeRun = loadsDone.load();
         for (int b = 0; b < blocks; ++b) {
+            if (b == blocks / 2)
+                waitForLoads(loadsBeforeRun + 1);
             data.mTimeInfo.mPlaying = (b / 16) % 2;
             const float v = 0.5f + 0.45f * std::sin(0.05f * static_cast<float>(b));
             MidiPacket note{};
@@ -108,6 +119,7 @@ inline Counts Run(HalcyonXProcessor& p, int blocks,
             const auto& blob = states[i % states.size()];
             if (p.SetState(blob.data(), blob.size()))
                 ++counts.loads;
+            loadsDone.fetch_add(1);
             messageThreadKnown.store(true);
             for (std::uint32_t id : kMessageIds) {
                 value = value > 0.9f ? 0.0f : value + 0.07f;
