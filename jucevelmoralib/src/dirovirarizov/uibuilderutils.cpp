@@ -4,11 +4,14 @@
 #include "basictools/expr/arithmeticexpression.h"
 #include "basictools/numbertools.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace Velmora::JuceVelmoraLib::DirovirarizOV {
@@ -45,6 +48,29 @@ double ReadDecimalAttribute(const XmlAttribute* attribute)
 int ReadIntegerAttribute(const XmlAttribute* attribute)
 {
     return ToBoundedInt(ReadDecimalAttribute(attribute), std::string(attribute->name(), attribute->name_size()));
+}
+
+int ReadLeadingIntegerAttribute(const XmlAttribute* attribute)
+{
+    const std::string text(attribute->value(), attribute->value_size());
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp<long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+int StoiOrThrow(const std::string& text, const char* location)
+{
+    try
+    {
+        return std::stoi(text);
+    }
+    catch (const std::out_of_range&)
+    {
+        throw CException("stoi argument out of range", location, __LINE__);
+    }
+    catch (const std::exception&)
+    {
+        throw CException("invalid stoi argument", location, __LINE__);
+    }
 }
 
 std::string ResolveConstants(const std::string& text, const StringConstants& constants)

@@ -62,6 +62,12 @@ int ToBoundedInt(double value, const std::string& what);
 double ReadDecimalAttribute(const XmlAttribute* attribute);
 // The same, truncated with ToBoundedInt.
 int ReadIntegerAttribute(const XmlAttribute* attribute);
+// The decimal integer the attribute's text starts with, as strtol reads it, held within the
+// range of an int: "12ms" reads 12, a text without one ("fast", "") reads 0.
+int ReadLeadingIntegerAttribute(const XmlAttribute* attribute);
+// std::stoi of the text; CException "invalid stoi argument" or "stoi argument out of range" at
+// that location.
+int StoiOrThrow(const std::string& text, const char* location);
 
 // The value of a string constant of exactly that name; a missing one throws.
 std::string GetConstStringAlias(const UIBuilderContext& context, const std::string& name);

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -1149,6 +1150,35 @@ TEST_F(UIBuilderTest, LooseValuesAreRefused)
             EXPECT_EQ(ReadIntegerAttribute(attribute), n.value) << n.text;
         else
             EXPECT_THROW(ReadIntegerAttribute(attribute), Velmora::CException) << n.text;
+    }
+    // The two older readings some widgets keep: the leading integer (a word reads as 0), and
+    // std::stoi with its own messages.
+    struct Lenient
+    {
+        const char* text;
+        int leading;
+        const char* stoiError; // null: stoi reads `leading`
+    };
+    for (const Lenient& n : {Lenient{"250", 250, nullptr}, Lenient{" 7 ", 7, nullptr}, Lenient{"2.5", 2, nullptr},
+                             Lenient{"-3", -3, nullptr}, Lenient{"12ms", 12, nullptr},
+                             Lenient{"fast", 0, "invalid stoi argument"}, Lenient{"", 0, "invalid stoi argument"},
+                             Lenient{"99999999999", std::numeric_limits<int>::max(), "stoi argument out of range"},
+                             Lenient{"-99999999999", std::numeric_limits<int>::min(), "stoi argument out of range"}})
+    {
+        GuiTest::XmlFragment node(std::string("<n mouse-precision='") + n.text + "'/>");
+        EXPECT_EQ(ReadLeadingIntegerAttribute(node.Root()->first_attribute("mouse-precision")), n.leading) << n.text;
+        try
+        {
+            const int value = StoiOrThrow(n.text, "here");
+            EXPECT_EQ(n.stoiError, nullptr) << n.text;
+            EXPECT_EQ(value, n.leading) << n.text;
+        }
+        catch (const Velmora::CException& error)
+        {
+            ASSERT_NE(n.stoiError, nullptr) << n.text;
+            EXPECT_THAT(error.what(), HasSubstr(n.stoiError)) << n.text;
+            EXPECT_THAT(error.what(), HasSubstr("(here::")) << n.text;
+        }
     }
     UIBuilderContext context;
     GuiTest::XmlFragment animation(R"(<animation time-ms="fast" nb-step="4" type="show"/>)");

@@ -187,19 +187,7 @@ std::vector<CableManager::SubMenu> CableManager::ParseSubMenu(const std::string&
     SubMenu submenu{title, {}, true};
     for (std::size_t position = 0; position < tokens.size(); ++position)
     {
-        int index = 0;
-        try
-        {
-            index = std::stoi(tokens[position]);
-        }
-        catch (const std::invalid_argument&)
-        {
-            throw CException("invalid stoi argument", location.c_str(), __LINE__);
-        }
-        catch (const std::out_of_range&)
-        {
-            throw CException("stoi argument out of range", location.c_str(), __LINE__);
-        }
+        const int index = StoiOrThrow(tokens[position], location.c_str());
         const std::size_t limit = output ? nbItems : nbParams;
         if (static_cast<std::size_t>(static_cast<unsigned>(index)) >= limit || index < 0)
             throw CException(prefix + " out of order for indexParam " + std::to_string(index), location.c_str(),

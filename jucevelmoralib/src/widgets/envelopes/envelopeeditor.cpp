@@ -56,13 +56,10 @@ EnvelopeEditorAttributes EnvelopeEditor::GetEnvelopeEditorAttribute(const XmlNod
 {
     const XmlNode* style = GetPredefinedStyleNode(node, context);
     EnvelopeEditorAttributes attributes;
-    auto integer = [&](const char* attributeName, int& value) {
-        if (const XmlAttribute* attribute = GetNodeAttribute(attributeName, node, style))
-            value = static_cast<int>(
-                std::strtol(std::string(attribute->value(), attribute->value_size()).c_str(), nullptr, 10));
-    };
-    integer("mouse-precision", attributes.mousePrecision);
-    integer("mouse-precision-finetune", attributes.fineTunePrecision);
+    if (const XmlAttribute* precision = GetNodeAttribute("mouse-precision", node, style))
+        attributes.mousePrecision = ReadLeadingIntegerAttribute(precision);
+    if (const XmlAttribute* precision = GetNodeAttribute("mouse-precision-finetune", node, style))
+        attributes.fineTunePrecision = ReadLeadingIntegerAttribute(precision);
     if (const XmlAttribute* locked = GetNodeAttribute("y5-locked", node, style))
         attributes.y5Locked = XmlTools::ReadBoolAttribute(locked, name);
     if (const XmlAttribute* colour = GetNodeAttribute("line-color", node, style))

@@ -84,13 +84,10 @@ EnvelopeMixerAttributes EnvelopeMixer::GetEnvelopeMixerAttribute(const XmlNode* 
             attributes.imagePaths.push_back(prefix + std::to_string(point) + "On.png");
         }
     }
-    auto integer = [&](const char* attributeName, int& value) {
-        if (const XmlAttribute* attribute = GetNodeAttribute(attributeName, node, style))
-            value = static_cast<int>(
-                std::strtol(std::string(attribute->value(), attribute->value_size()).c_str(), nullptr, 10));
-    };
-    integer("mouse-precision", attributes.mousePrecision);
-    integer("mouse-precision-finetune", attributes.fineTunePrecision);
+    if (const XmlAttribute* precision = GetNodeAttribute("mouse-precision", node, style))
+        attributes.mousePrecision = ReadLeadingIntegerAttribute(precision);
+    if (const XmlAttribute* precision = GetNodeAttribute("mouse-precision-finetune", node, style))
+        attributes.fineTunePrecision = ReadLeadingIntegerAttribute(precision);
     if (const XmlAttribute* coeff = GetNodeAttribute("compute-coeff", node, style))
         attributes.computeCoeff = XmlTools::ReadBoolAttribute(coeff, name);
     if (const XmlAttribute* colour = GetNodeAttribute("line-color", node, style))

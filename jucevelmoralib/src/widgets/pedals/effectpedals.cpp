@@ -76,18 +76,7 @@ EffectPedalsAttributes EffectPedals::ReadAttributes(const XmlNode* node, UIBuild
     EffectPedalsAttributes attributes;
     const XmlAttribute* nbSlots = GetNodeAttribute("nb-slots", node, style);
     XmlTools::RequireAttribute(nbSlots, kCreate, __LINE__, "nb-slots");
-    try
-    {
-        attributes.nbSlots = std::stoi(ResolveConstants(Text(nbSlots), context.mStringConstants));
-    }
-    catch (const std::invalid_argument&)
-    {
-        throw CException("invalid stoi argument", kCreate, __LINE__);
-    }
-    catch (const std::out_of_range&)
-    {
-        throw CException("stoi argument out of range", kCreate, __LINE__);
-    }
+    attributes.nbSlots = StoiOrThrow(ResolveConstants(Text(nbSlots), context.mStringConstants), kCreate);
     const XmlAttribute* slotWidth = GetNodeAttribute("slot-width", node, style);
     XmlTools::RequireAttribute(slotWidth, kCreate, __LINE__, "slot-width");
     attributes.slotWidth = static_cast<int>(ArithmeticExpression::evaluate(Text(slotWidth), context.mNumberConstants));

@@ -4,6 +4,7 @@
 #include "basictools/xmltools.h"
 #include "jucevelmoralib/src/dirovirarizov/parametersattributes.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
+#include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 #include "jucevelmoralib/src/widgets/buttons/button.h"
 
 #include <algorithm>
@@ -63,16 +64,8 @@ void Stomps::UpdateAfterChildrenLoading()
     {
         if (entry.mName.rfind("Effect", 0) != 0)
             continue;
-        int slot = 0;
-        try
-        {
-            slot = std::stoi(entry.mName.substr(entry.mName.size() - 1));
-        }
-        catch (const std::invalid_argument&)
-        {
-            throw CException("invalid stoi argument", "Velmora::JuceVelmoraLib::Stomps::UpdateAfterChildrenLoading",
-                             __LINE__);
-        }
+        const int slot = StoiOrThrow(entry.mName.substr(entry.mName.size() - 1),
+                                     "Velmora::JuceVelmoraLib::Stomps::UpdateAfterChildrenLoading");
         if (slot < 1 || slot > mNbEffects)
             continue;
         mSlots[static_cast<std::size_t>(slot - 1)].push_back(entry.mChild.get());

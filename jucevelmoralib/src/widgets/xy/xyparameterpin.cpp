@@ -39,23 +39,8 @@ std::unique_ptr<SmartComponent> XYParameterPin::Create(const XmlNode* node, cons
     auto pin = std::make_unique<XYParameterPin>(name, context.mParamControllerGenerator, ids);
     const XmlNode* style = GetPredefinedStyleNode(node, context);
     if (const XmlAttribute* time = GetNodeAttribute("time-ms", node, style))
-    {
-        const std::string text(time->value(), time->value_size());
-        int milliseconds = 0;
-        try
-        {
-            milliseconds = std::stoi(text);
-        }
-        catch (const std::out_of_range&)
-        {
-            throw CException("stoi argument out of range", "Velmora::JuceVelmoraLib::XYParameterPin::Create", __LINE__);
-        }
-        catch (const std::exception&)
-        {
-            throw CException("invalid stoi argument", "Velmora::JuceVelmoraLib::XYParameterPin::Create", __LINE__);
-        }
-        pin->SetGlideTime(milliseconds);
-    }
+        pin->SetGlideTime(StoiOrThrow(std::string(time->value(), time->value_size()),
+                                      "Velmora::JuceVelmoraLib::XYParameterPin::Create"));
     return pin;
 }
 
