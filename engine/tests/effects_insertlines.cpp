@@ -14,7 +14,7 @@ int Connections(const TableRig& r, int program) { return r.kp.Connections(progra
 
 } // namespace
 
-TEST(EffectLines7, LineZeroRoutesThroughTheChosenModule) {
+TEST(EffectLines, LineZeroRoutesThroughTheChosenModule) {
     for (int q = 0; q < 2; ++q) {   // program 2 behaves as program 1
         TableRig r;
         const int p = q + 1;
@@ -38,7 +38,7 @@ TEST(EffectLines7, LineZeroRoutesThroughTheChosenModule) {
     }
 }
 
-TEST(EffectLines7, LineOneSwitchesAmongAllSixEffects) {
+TEST(EffectLines, LineOneSwitchesAmongAllSixEffects) {
     TableRig r;
     const int id = 333;
     struct Step {
@@ -69,7 +69,7 @@ TEST(EffectLines7, LineOneSwitchesAmongAllSixEffects) {
     }
 }
 
-TEST(EffectLines7, DistortionToRingModulatorSendsTheDocumentedEdits) {
+TEST(EffectLines, DistortionToRingModulatorSendsTheDocumentedEdits) {
     TableRig r;
     r.Set(333, 0.4f);
     r.Sent();
@@ -92,14 +92,14 @@ TEST(EffectLines7, DistortionToRingModulatorSendsTheDocumentedEdits) {
     EXPECT_TRUE(r.Has(1, 5, 0, 0, 8, 0));
 }
 
-TEST(EffectLines7, ALineWithoutRoutingReadsAsNoEffect) {
+TEST(EffectLines, ALineWithoutRoutingReadsAsNoEffect) {
     TableRig r;
     r.kp.RemoveConnection(1, 9, 0, 0, 4, 0);
     EXPECT_EQ(r.Get(249), 0.0f);
     EXPECT_EQ(static_cast<EffectSelectorMapper*>(r.table.Mapper(249))->CurrentChoice(), 0);
 }
 
-TEST(EffectLines7, NamesTextsAndForwarding) {
+TEST(EffectLines, NamesTextsAndForwarding) {
     TableRig r;
     for (int id : {249, 333, 588, 672})
         EXPECT_EQ(r.Name(id), "Effect Selector");
@@ -124,7 +124,7 @@ TEST(EffectLines7, NamesTextsAndForwarding) {
     EXPECT_EQ(r.table.KeyOf(318), "PROG1_Ef1ChorusFlangerByPass");
 }
 
-TEST(EffectLines7, ModulationSourcesAndAmounts) {
+TEST(EffectLines, ModulationSourcesAndAmounts) {
     TableRig r;
     r.Set(249, 0.2f);   // chorus/flanger in slot 12
     // Amount without a source: nothing sent, reads -1 (the stored value is reported).
@@ -158,7 +158,7 @@ TEST(EffectLines7, ModulationSourcesAndAmounts) {
     EXPECT_EQ(r.Get(250), 0.0f);
 }
 
-TEST(EffectLines7, EffectParameterMaps) {
+TEST(EffectLines, EffectParameterMaps) {
     TableRig r;
     struct Case {
         float selector;

@@ -16,7 +16,7 @@ int InnerType(const TableRig& r, int unit) {
 }
 } // namespace
 
-TEST(StereoFx7, TypeChangeLoadsTheDefaultSetAndRefreshesStoredValues) {
+TEST(StereoFx, TypeChangeLoadsTheDefaultSetAndRefreshesStoredValues) {
     TableRig r;
     r.table.Value(197) = 0.33f;
     r.listener.changes.clear();
@@ -45,7 +45,7 @@ TEST(StereoFx7, TypeChangeLoadsTheDefaultSetAndRefreshesStoredValues) {
     EXPECT_EQ(InnerType(r, 0), 22);
 }
 
-TEST(StereoFx7, WritesGoToTheUnitsArrayAtWordPlusTen) {
+TEST(StereoFx, WritesGoToTheUnitsArrayAtWordPlusTen) {
     TableRig r;
     r.Set(951, 0.5f);   // unit 2: delay
     r.Sent();
@@ -77,7 +77,7 @@ TEST(StereoFx7, WritesGoToTheUnitsArrayAtWordPlusTen) {
     EXPECT_EQ(r.Name(945), "Phaser ");
 }
 
-TEST(StereoFx7, NoEffectReadsNothingAndTheTypeResynchronises) {
+TEST(StereoFx, NoEffectReadsNothingAndTheTypeResynchronises) {
     TableRig r;
     r.Set(936, 0.0f);
     for (int b = 189; b <= 199; ++b) {
@@ -93,7 +93,7 @@ TEST(StereoFx7, NoEffectReadsNothingAndTheTypeResynchronises) {
     EXPECT_EQ(r.Name(189), "Reverb Dry/Wet");
 }
 
-TEST(Sequencer7, TriggerModeAndStepButtons) {
+TEST(SequencerMapper, TriggerModeAndStepButtons) {
     for (int q = 0; q < 2; ++q) {   // program 2 reads through its own mode id (906)
         TableRig r;
         const int p = q + 1;
@@ -124,7 +124,7 @@ TEST(Sequencer7, TriggerModeAndStepButtons) {
     }
 }
 
-TEST(Sequencer7, OutputRoutingAmounts) {
+TEST(SequencerMapper, OutputRoutingAmounts) {
     TableRig r;
     // Routing 1 (ids 46, 562, 565): destination oscillator 1 pitch (entry 1 of 9).
     r.Set(565, 1.0f);            // quantised output
@@ -157,7 +157,7 @@ TEST(Sequencer7, OutputRoutingAmounts) {
     EXPECT_EQ(r.Name(562), "");
 }
 
-TEST(Sequencer7, TriggerSourceAndManualButton) {
+TEST(SequencerMapper, TriggerSourceAndManualButton) {
     TableRig r;
     r.Set(556, 0.0f);   // manual gate
     ASSERT_TRUE(r.Has(1, 22, 0, 0, 24, 0));

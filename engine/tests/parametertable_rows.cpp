@@ -150,7 +150,7 @@ std::map<int, Expected> PublishedTable() {
 
 } // namespace
 
-TEST(ParameterTable7, GoldenKeysAndNamesOfAll986Ids) {
+TEST(ParameterTable, GoldenKeysAndNamesOfAll986Ids) {
     const std::map<int, Expected> published = PublishedTable();
     EXPECT_EQ(published.size(), 973u);
     const auto rows = HalcyonParameters::Rows();
@@ -184,7 +184,7 @@ TEST(ParameterTable7, GoldenKeysAndNamesOfAll986Ids) {
     EXPECT_EQ(withMapper, 973);
 }
 
-TEST(ParameterTable7, SharedMappersCountOneUsePerId) {
+TEST(ParameterTable, SharedMappersCountOneUsePerId) {
     auto f = tabletest::MakeFilter();
     HalcyonParameters& t = *f->Parameters();
     struct Case {
@@ -212,7 +212,7 @@ TEST(ParameterTable7, SharedMappersCountOneUsePerId) {
         EXPECT_EQ(t.Mapper(id), nullptr) << id;
 }
 
-TEST(ParameterTable7, IdRules) {
+TEST(ParameterTable, IdRules) {
     using H = HalcyonParameters;
     EXPECT_EQ(H::ProgramParameterId(91, 1), 183);
     EXPECT_EQ(H::ProgramParameterId(92, 1), 92);
@@ -231,7 +231,7 @@ TEST(ParameterTable7, IdRules) {
     EXPECT_EQ(H::NormalisedFxUnitId(955), 940);
 }
 
-TEST(ParameterTable7, BuildResetsValuesAndReappliesEveryMapper) {
+TEST(ParameterTable, BuildResetsValuesAndReappliesEveryMapper) {
     struct Listener : MapperManagerListener {
         void ParameterValueChanged(int id, float) override { ids.push_back(id); }
         std::vector<int> ids;
@@ -255,7 +255,7 @@ TEST(ParameterTable7, BuildResetsValuesAndReappliesEveryMapper) {
     EXPECT_EQ(table.Value(5), 0.5f);
 }
 
-TEST(NameLists7, TypeSourceAndNoteNames) {
+TEST(NameLists, TypeSourceAndNoteNames) {
     EXPECT_STREQ(HalcyonLists::kInsertEffectTypeNames[5], "Ring Mod");
     EXPECT_STREQ(HalcyonLists::kStereoFxTypeNames[3], "St. Fx Reverb");
     EXPECT_STREQ(HalcyonLists::kModulationSourceNames[5], "Nebulo Y Rotated");

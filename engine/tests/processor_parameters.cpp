@@ -58,7 +58,7 @@ float Get(HalcyonXProcessor& p, std::uint32_t id) {
 
 } // namespace
 
-TEST(Processor7, AllParameterInfoEntries) {
+TEST(ProcessorParameters, AllParameterInfoEntries) {
     auto p = MakeProcessor();
     const auto rows = HalcyonParameters::Rows();
     std::uint32_t steps[1114] = {};
@@ -96,7 +96,7 @@ TEST(Processor7, AllParameterInfoEntries) {
     EXPECT_STREQ((p->GetParameterIdAndInfo(1113, nullptr, &info), info.mName), "NoteColor128");
 }
 
-TEST(Processor7, CurvePointAndSplitKeyConversionsForBothPrograms) {
+TEST(ProcessorParameters, CurvePointAndSplitKeyConversionsForBothPrograms) {
     auto p = MakeProcessor();
     for (std::uint32_t id : {574u, 576u, 577u, 584u, 586u, 587u, 913u, 915u, 916u, 923u, 925u, 926u}) {
         ASSERT_TRUE(p->SetParameter(id, 0.0f));
@@ -125,7 +125,7 @@ TEST(Processor7, CurvePointAndSplitKeyConversionsForBothPrograms) {
     EXPECT_FALSE(p->SetParameter(1114, 1.0f));
 }
 
-TEST(Processor7, EffectTypeLoadsDefaultsAndReportsItsLineForBothPrograms) {
+TEST(ProcessorParameters, EffectTypeLoadsDefaultsAndReportsItsLineForBothPrograms) {
     struct Case {
         std::uint32_t typeId;
         std::vector<std::uint32_t> reported;
@@ -161,7 +161,7 @@ TEST(Processor7, EffectTypeLoadsDefaultsAndReportsItsLineForBothPrograms) {
     EXPECT_EQ(Collect(*p).ids, Range(48, 69));
 }
 
-TEST(Processor7, GroupsAreReportedOnePerCallInOrder) {
+TEST(ProcessorParameters, GroupsAreReportedOnePerCallInOrder) {
     auto p = MakeProcessor();
     Collect(*p);
     p->SetParameter(951, 0.5f);    // FX unit 2
@@ -185,7 +185,7 @@ TEST(Processor7, GroupsAreReportedOnePerCallInOrder) {
     EXPECT_TRUE(Collect(*p).ids.empty());
 }
 
-TEST(Processor7, WatchedIdsAreReportedWhenTheyChange) {
+TEST(ProcessorParameters, WatchedIdsAreReportedWhenTheyChange) {
     auto p = MakeProcessor();
     Collect(*p);
     EXPECT_TRUE(Collect(*p).ids.empty());
@@ -196,7 +196,7 @@ TEST(Processor7, WatchedIdsAreReportedWhenTheyChange) {
     EXPECT_TRUE(Collect(*p).ids.empty());
 }
 
-TEST(Processor7, Commands) {
+TEST(ProcessorParameters, Commands) {
     auto p = MakeProcessor();
     // Tooltip of id 12 with an empty text slot: the mapper's value text, reported once.
     p->SetParameter(12, 0.25f);
@@ -253,7 +253,7 @@ TEST(Processor7, Commands) {
     EXPECT_EQ(p->Filter().Parameters()->Value(895), 0.0f);
 }
 
-TEST(Processor7, KeyStatesLeaveAsMidiAndTheQueueNeverOverflows) {
+TEST(ProcessorParameters, KeyStatesLeaveAsMidiAndTheQueueNeverOverflows) {
     auto p = MakeProcessor();
     MidiPacket* events = nullptr;
     std::uint32_t count = 0;
@@ -290,7 +290,7 @@ TEST(Processor7, KeyStatesLeaveAsMidiAndTheQueueNeverOverflows) {
     EXPECT_EQ(events[0].mData1, 64);
 }
 
-TEST(Processor7, TooltipPrefersTheKernelsDisplayText) {
+TEST(ProcessorParameters, TooltipPrefersTheKernelsDisplayText) {
     auto p = MakeProcessor();
     p->Filter().OnParameterDisplay(1, 5, 7, 1, 1234.5f, 12);   // a display reply tagged with id 12
     p->SetParameter(982, 12.0f);

@@ -11,7 +11,7 @@
 
 using namespace Velmora::Processor;
 
-TEST(EngineState7, WriteReadWriteGivesTheSameBytes) {
+TEST(EngineStateBlob, WriteReadWriteGivesTheSameBytes) {
     auto f = tabletest::MakeFilter();
     const auto first = tabletest::State(*f);
     ASSERT_TRUE(f->SetStateInformation(first.data(), first.size()));
@@ -92,7 +92,7 @@ std::vector<std::uint8_t> InfoVersion(std::int32_t v) {
 
 } // namespace
 
-TEST(EngineState7, FreshBlobLayout) {
+TEST(EngineStateBlob, FreshBlobLayout) {
     auto f = tabletest::MakeFilter();
     const auto blob = tabletest::State(*f);
     const auto head = Bytes({0, 0, 0, 0, 'M', 'U', 'L', 'T', 'I', 0, 0x6B, 0x68, 0x63, 0x61, 0x6F, 0x66, 0x6E, 0x69,
@@ -155,7 +155,7 @@ TEST(EngineState7, FreshBlobLayout) {
     EXPECT_EQ(c.at, blob.size());
 }
 
-TEST(EngineState7, AStateCarriesValuesAndModuleDataToAnotherEngine) {
+TEST(EngineStateBlob, AStateCarriesValuesAndModuleDataToAnotherEngine) {
     auto a = tabletest::MakeFilter();
     a->SetParameterFromHost(12, 0.3f);        // program 1 cutoff
     a->SetParameterFromHost(104, 0.6f);       // program 2 cutoff
@@ -182,7 +182,7 @@ TEST(EngineState7, AStateCarriesValuesAndModuleDataToAnotherEngine) {
     EXPECT_EQ(b->KernelProgram()->GetModuleParameters(1, 5, &n)[7], a->KernelProgram()->GetModuleParameters(1, 5, &n)[7]);
 }
 
-TEST(EngineState7, ProgramEntriesMatchByKey) {
+TEST(EngineStateBlob, ProgramEntriesMatchByKey) {
     auto f = tabletest::MakeFilter();
     Chunks sections[3];
     std::vector<std::uint8_t> cach;
@@ -214,7 +214,7 @@ TEST(EngineState7, ProgramEntriesMatchByKey) {
     EXPECT_EQ(f->Parameters()->Value(12), 0.4f);
 }
 
-TEST(EngineState7, OldVersionsGetTheCurveDefaults) {
+TEST(EngineStateBlob, OldVersionsGetTheCurveDefaults) {
     auto f = tabletest::MakeFilter();
     Chunks sections[3];
     sections[2] = {{kChunkInfo, InfoVersion(1)}, {kChunkCach, Entry(574, "ROG1_VeloY0", 0.9f)}};
@@ -238,7 +238,7 @@ TEST(EngineState7, OldVersionsGetTheCurveDefaults) {
     EXPECT_EQ(f->Parameters()->Value(926), 1.0f);
 }
 
-TEST(EngineState7, MultiEntries) {
+TEST(EngineStateBlob, MultiEntries) {
     auto f = tabletest::MakeFilter();
     std::vector<std::uint8_t> cmul;
     for (const auto& e : {Entry(186, "ArpRate", -0.25f),          // negative values are stored
@@ -260,7 +260,7 @@ TEST(EngineState7, MultiEntries) {
     }
 }
 
-TEST(EngineState7, CutBlobsAreRefusedWholeAndSaySo) {
+TEST(EngineStateBlob, CutBlobsAreRefusedWholeAndSaySo) {
     auto a = tabletest::MakeFilter();
     a->SetParameterFromHost(12, 0.3f);
     a->SetParameterFromHost(104, 0.6f);
@@ -318,7 +318,7 @@ TEST(EngineState7, CutBlobsAreRefusedWholeAndSaySo) {
     EXPECT_FLOAT_EQ(p.Filter().GetParameter(104), a->GetParameter(104));
 }
 
-TEST(EngineState7, CraftedBlobsNeverReadOrWriteOutOfBounds) {
+TEST(EngineStateBlob, CraftedBlobsNeverReadOrWriteOutOfBounds) {
     auto f = tabletest::MakeFilter();
     const auto good = tabletest::State(*f);
     // Every prefix is cut or refused, never complete; the filter stays usable.
@@ -355,7 +355,7 @@ TEST(EngineState7, CraftedBlobsNeverReadOrWriteOutOfBounds) {
     EXPECT_EQ(tabletest::State(*f), good);
 }
 
-TEST(EngineState7, DeferredLoadsTakeOnlyTheLastBlob) {
+TEST(EngineStateBlob, DeferredLoadsTakeOnlyTheLastBlob) {
     auto f = tabletest::MakeFilter();
     const auto base = tabletest::State(*f);
     // This thread hands in the first state: it is the filter's message thread and loads at once.
@@ -399,7 +399,7 @@ TEST(EngineState7, DeferredLoadsTakeOnlyTheLastBlob) {
     EXPECT_EQ(f->GetParameter(12), 0.125f);
 }
 
-TEST(EngineState7, AHostWriteJustAfterADeferredLoadRunsAfterTheLoadsMessages) {
+TEST(EngineStateBlob, AHostWriteJustAfterADeferredLoadRunsAfterTheLoadsMessages) {
     // Whatever order blocks and writes come in, the kernel ends where the mirror says.
     auto a = tabletest::MakeFilter();
     a->SetParameterFromHost(12, 0.3f);
@@ -431,7 +431,7 @@ TEST(EngineState7, AHostWriteJustAfterADeferredLoadRunsAfterTheLoadsMessages) {
     EXPECT_NE(kernelCutoff(*f), kernelCutoff(*a));
 }
 
-TEST(EngineState7, BlobsWithValuesThatAreNoNumbersAreRefused) {
+TEST(EngineStateBlob, BlobsWithValuesThatAreNoNumbersAreRefused) {
     auto a = tabletest::MakeFilter();
     const auto good = tabletest::State(*a);
     ParsedState parsed;
@@ -489,7 +489,7 @@ TEST(EngineState7, BlobsWithValuesThatAreNoNumbersAreRefused) {
     EXPECT_EQ(f->Parameters()->Value(184), stored);
 }
 
-TEST(EngineState7, DestroyingAFilterWithAWaitingStateIsSafe) {
+TEST(EngineStateBlob, DestroyingAFilterWithAWaitingStateIsSafe) {
     auto f = tabletest::MakeFilter();
     const auto blob = tabletest::State(*f);
     f->SetStateAsync(blob.data(), blob.size());   // this thread becomes the message thread
