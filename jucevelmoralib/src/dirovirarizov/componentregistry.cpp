@@ -86,25 +86,28 @@ void ComponentRegistry::RegisterFamilies()
 
 void ComponentRegistry::RegisterStandIns()
 {
-    mCreators[kTooltipBubble] = PlainCreator("Tooltip");
-    mCreators[kMessageManager] = PlainCreator({});
-    mCreators[kMidiAssignDialog] = PlainCreator("ParamMidiAssignDialog");
-    mCreators[kColorSelector] = PlainCreator("Color Selector : MyColor");
-    mCreators[kPlainComponent] = PlainCreator({});
-    // Every element of the component factory's table and the slider factory, until the widget
-    // libraries register theirs.
+    // A stand-in is built by the default rules (kBuildDefault): the family that registers the
+    // real creator of a name gives the name its rules.
+    Register(kTooltipBubble, PlainCreator("Tooltip"));
+    Register(kMessageManager, PlainCreator({}));
+    Register(kMidiAssignDialog, PlainCreator("ParamMidiAssignDialog"));
+    Register(kColorSelector, PlainCreator("Color Selector : MyColor"));
+    Register(kPlainComponent, PlainCreator({}));
+    // Every element of the component factory's vocabulary and the slider factory, until the
+    // widget libraries register theirs.
     for (std::string_view element : Vocabulary::ElementNames::kAll)
-        mCreators[std::string(element)] = PlainCreator({});
+        Register(std::string(element), PlainCreator({}));
     for (const char* legacy : {"param-eq", "velocitycurveeditor"})
-        mCreators[UIBuilder::LegacyCreatorName(legacy)] = PlainCreator({});
-    mCreators[kSliderFactory] = PlainCreator({});
+        Register(UIBuilder::LegacyCreatorName(legacy), PlainCreator({}));
+    Register(kSliderFactory, PlainCreator({}));
     for (const char* button : {"button", "icon-button", "buttoncontrolled", "icon-buttoncontrolled"})
-        mCreators[button] = [](const XmlNode*, const std::string& name, UIBuilderContext&) {
+        Register(button, [](const XmlNode*, const std::string& name, UIBuilderContext&) {
             return std::unique_ptr<SmartComponent>(std::make_unique<StandInButton>(name));
-        };
+        });
+    RegisterCoreComponents();
 }
 
-void ComponentRegistry::Register(const std::string& elementName, ComponentCreator creator)
+void ComponentRegistry::Register(const std::string& elementName, ComponentCreator creator, unsigned build)
 {
     const std::lock_guard<std::mutex> lock(mMutex);
     if (!mRunningFamily.empty())
@@ -114,13 +117,20 @@ void ComponentRegistry::Register(const std::string& elementName, ComponentCreato
             CLog::GetInstance()->Log("gui", kLogError, "The widget families ", it->second, " and ", mRunningFamily,
                                      " both register the element name ", elementName);
     }
-    mCreators[elementName] = std::move(creator);
+    mEntries[elementName] = Entry{std::move(creator), build};
 }
 
 bool ComponentRegistry::Has(const std::string& elementName) const
 {
     const std::lock_guard<std::mutex> lock(mMutex);
-    return mCreators.count(elementName) != 0;
+    return mEntries.count(elementName) != 0;
+}
+
+unsigned ComponentRegistry::GetBuild(const std::string& elementName) const
+{
+    const std::lock_guard<std::mutex> lock(mMutex);
+    const auto it = mEntries.find(elementName);
+    return it != mEntries.end() ? it->second.build : kBuildDefault;
 }
 
 ComponentCreator BrowserWidget(ComponentCreator creator)
@@ -139,10 +149,10 @@ std::unique_ptr<SmartComponent> ComponentRegistry::Create(const std::string& ele
     ComponentCreator creator;
     {
         const std::lock_guard<std::mutex> lock(mMutex);
-        const auto it = mCreators.find(elementName);
-        if (it == mCreators.end())
+        const auto it = mEntries.find(elementName);
+        if (it == mEntries.end())
             return nullptr;
-        creator = it->second;
+        creator = it->second.creator;
     }
     return creator(element, name, context);
 }
@@ -151,15 +161,17 @@ std::vector<std::string> ComponentRegistry::GetNames() const
 {
     const std::lock_guard<std::mutex> lock(mMutex);
     std::vector<std::string> names;
-    for (const auto& entry : mCreators)
+    for (const auto& entry : mEntries)
         names.push_back(entry.first);
     return names;
 }
 
 void ComponentRegistry::ResetToStandIns()
 {
-    const std::lock_guard<std::mutex> lock(mMutex);
-    mCreators.clear();
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mEntries.clear();
+    }
     RegisterStandIns();
 }
 

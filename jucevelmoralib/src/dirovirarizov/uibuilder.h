@@ -215,8 +215,9 @@ protected:
     bool mExternalRequested = false;
 
 private:
-    SmartComponent* CreateTableWidget(XmlNode* element, const std::string& elementName, const std::string& title,
-                                      unsigned flags, bool& buildChildren);
+    // An element of the vocabulary, built by its registered creator under its ElementBuild flags.
+    SmartComponent* CreateVocabularyWidget(XmlNode* element, const std::string& elementName, const std::string& title,
+                                           unsigned build, bool& buildChildren);
     std::string RequiredResolved(const XmlNode* element, const char* attributeName);
     void ReleaseSharedComponents();
     bool SaveComponentBoundsInFile(SmartComponent* component, const std::string& file, std::set<std::string>& visited);

@@ -6,6 +6,7 @@
 
 #include "jucevelmoralib/vocabulary_generated.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -34,6 +35,25 @@ constexpr bool HashesAreDistinct(const std::array<std::string_view, N>& first, c
             if (hashes[i] == hashes[j])
                 return false;
     return true;
+}
+
+// The DJB2 hash of each element name, in the order of ElementNames::kAll.
+inline constexpr auto kElementNameHashes = [] {
+    std::array<std::uint64_t, ElementNames::kAll.size()> hashes{};
+    for (std::size_t i = 0; i < hashes.size(); ++i)
+        hashes[i] = Djb2(ElementNames::kAll[i]);
+    return hashes;
+}();
+
+// Whether the component factory builds the name as an element of the vocabulary (by its rules
+// in the component registry): the name's hash is an element name's.
+constexpr bool IsElementName(std::string_view name)
+{
+    const std::uint64_t hash = Djb2(name);
+    for (std::uint64_t elementHash : kElementNameHashes)
+        if (elementHash == hash)
+            return true;
+    return false;
 }
 
 static_assert(ElementNames::kAll.size() == 122 && ListenerNames::kAll.size() == 31);

@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/dirovirarizov/layout.h"
 #include "jucevelmoralib/src/dirovirarizov/listenerfactory.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
+#include "jucevelmoralib/src/dirovirarizov/utilitycomponents.h"
 #include "jucevelmoralib/src/dirovirarizov/vocabulary.h"
 #include "jucevelmoralib/src/preset/ipresetmanager.h"
 #include "jucevelmoralib/src/widgets/containers/tabbedgroup.h"
@@ -12,6 +13,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -90,8 +93,24 @@ protected:
     std::unique_ptr<SmartComponent> mRoot;
 };
 
+// A creator of a plain component under the element's title, for a test's own registrations.
+std::unique_ptr<SmartComponent> PlainWidget(const XmlNode*, const std::string& name, UIBuilderContext&)
+{
+    return std::make_unique<SmartComponent>(name);
+}
+
 TEST_F(FactoryTest, EveryElementNameBuildsItsWidgetAndTheChildrenItAllows)
 {
+    // The stand-ins carry the default build rules: a family gives its names their rules. The
+    // rules are registered here with this test's own creators.
+    for (std::string_view name : Vocabulary::ElementNames::kAll)
+        EXPECT_EQ(ComponentRegistry::Instance().GetBuild(std::string(name)), kBuildDefault) << name;
+    const std::set<std::string> childless = {"double_fader", "double_knob", "envelopeeditor", "fader", "knob",
+                                             "hoverable_knob", "modulation-curve", "multibandeq", "opengl_knob"};
+    for (const std::string& name : childless)
+        ComponentRegistry::Instance().Register(name, &PlainWidget, kBuildNoChildren);
+    ComponentRegistry::Instance().Register("sample-missing-popup", &PlainWidget, kBuildSampleMissingPopup);
+
     std::string components;
     for (std::string_view name : Vocabulary::ElementNames::kAll)
     {
@@ -104,8 +123,6 @@ TEST_F(FactoryTest, EveryElementNameBuildsItsWidgetAndTheChildrenItAllows)
     FactoryBuilder builder(mRoot.get(), 0);
     ASSERT_TRUE(Build(builder, components)) << builder.GetLastError();
 
-    const std::set<std::string> childless = {"double_fader", "double_knob", "envelopeeditor", "fader", "knob",
-                                             "hoverable_knob", "modulation-curve", "multibandeq", "opengl_knob"};
     for (std::string_view name : Vocabulary::ElementNames::kAll)
     {
         const std::string element(name);
@@ -115,7 +132,11 @@ TEST_F(FactoryTest, EveryElementNameBuildsItsWidgetAndTheChildrenItAllows)
         EXPECT_EQ(builder.FindComponent(element + "_child") != nullptr, childless.count(element) == 0) << element;
         EXPECT_EQ(builder.GetComponentLoadingTimes().count(element), 1u) << element;
     }
+    // The UI core's own components keep their types.
     EXPECT_NE(dynamic_cast<IViewControlled*>(builder.FindComponent("cpumeter_T")), nullptr);
+    EXPECT_NE(dynamic_cast<SmartComponentOver*>(builder.FindComponent("smartcomponentover_T")), nullptr);
+    EXPECT_NE(dynamic_cast<SmartComponentMouseGroup*>(builder.FindComponent("smartcomponentmousegroup_T")), nullptr);
+    EXPECT_EQ(typeid(*builder.FindComponent("label_T")), typeid(SmartComponent));
     EXPECT_EQ(builder.GetSampleMissingPopup(), builder.FindComponent("sample-missing-popup_T"));
     EXPECT_EQ(builder.mCustomCalls, 0);
 }
@@ -160,15 +181,22 @@ TEST_F(FactoryTest, SlotViewsGetPlaceholdersAndTheLegacyEditorsTheirVariants)
 {
     int legacy = 0;
     int modern = 0;
-    ComponentRegistry::Instance().Register(UIBuilder::LegacyCreatorName("param-eq"),
-                                           [&](const XmlNode*, const std::string& name, UIBuilderContext&) {
-                                               ++legacy;
-                                               return std::make_unique<SmartComponent>(name);
-                                           });
-    ComponentRegistry::Instance().Register("param-eq", [&](const XmlNode*, const std::string& name, UIBuilderContext&) {
-        ++modern;
-        return std::make_unique<SmartComponent>(name);
-    });
+    ComponentRegistry& registry = ComponentRegistry::Instance();
+    registry.Register(UIBuilder::LegacyCreatorName("param-eq"),
+                      [&](const XmlNode*, const std::string& name, UIBuilderContext&) {
+                          ++legacy;
+                          return std::make_unique<SmartComponent>(name);
+                      });
+    registry.Register(
+        "param-eq",
+        [&](const XmlNode*, const std::string& name, UIBuilderContext&) {
+            ++modern;
+            return std::make_unique<SmartComponent>(name);
+        },
+        kBuildLegacyVariant);
+    registry.Register("presetbrowser", &PlainWidget, kBuildSlotPlaceholder);
+    registry.Register("browser_toolbar_preset", &PlainWidget, kBuildSlotNoChildren);
+    registry.Register("preset-save-popup", &PlainWidget, kBuildLegacyPlaceholder);
     const std::string components = Box("presetbrowser", "Browser", "", Box("label", "BrowserChild")) +
                                    Box("browser_toolbar_preset", "Toolbar", "", Box("label", "ToolbarChild")) +
                                    Box("preset-save-popup", "Save", "", Box("label", "SaveChild")) +
@@ -402,10 +430,15 @@ public:
 
 TEST_F(FactoryTest, ParameterRowsRegisterWithTheParameterTooltips)
 {
-    for (const char* name : {"joystick", "knob"})
-        ComponentRegistry::Instance().Register(name, [](const XmlNode*, const std::string& title, UIBuilderContext& c) {
-            return std::unique_ptr<SmartComponent>(std::make_unique<BoundWidget>(title, c.mBuilder));
-        });
+    const std::pair<const char*, unsigned> rows[] = {{"joystick", kBuildParamTooltip | kBuildMidiLearn},
+                                                     {"knob", kBuildNoChildren}};
+    for (const auto& [name, build] : rows)
+        ComponentRegistry::Instance().Register(
+            name,
+            [](const XmlNode*, const std::string& title, UIBuilderContext& c) {
+                return std::unique_ptr<SmartComponent>(std::make_unique<BoundWidget>(title, c.mBuilder));
+            },
+            build);
     const std::string path = mDir / "tips.xml";
     std::ofstream(path) << "<rootnode><sharedcomponents><messagemanager/></sharedcomponents>"
                            "<components x='0' y='0' w='100' h='100'>"
@@ -417,6 +450,32 @@ TEST_F(FactoryTest, ParameterRowsRegisterWithTheParameterTooltips)
     EXPECT_TRUE(builder.GetParamTooltipManager()->IsRecorded(builder.FindComponent("Joy")));
     EXPECT_FALSE(builder.GetParamTooltipManager()->IsRecorded(builder.FindComponent("Quiet")));
     EXPECT_FALSE(builder.GetParamTooltipManager()->IsRecorded(builder.FindComponent("Knob")));
+
+    // A legacy variant that registers with the tooltips does so in the legacy editor only.
+    const auto bound = [](const XmlNode*, const std::string& title, UIBuilderContext& c) {
+        return std::unique_ptr<SmartComponent>(std::make_unique<BoundWidget>(title, c.mBuilder));
+    };
+    ComponentRegistry::Instance().Register("param-eq", bound, kBuildLegacyVariant | kBuildLegacyParamTooltip);
+    ComponentRegistry::Instance().Register(UIBuilder::LegacyCreatorName("param-eq"), bound);
+    const std::string eqPath = mDir / "eq.xml";
+    std::ofstream(eqPath) << "<rootnode><sharedcomponents><messagemanager/></sharedcomponents>"
+                             "<components x='0' y='0' w='100' h='100'>"
+                          << Box("param-eq", "EQ", "param='p1'") << "</components></rootnode>";
+    struct Case
+    {
+        int slot;
+        const char* instrument;
+        bool recorded;
+    };
+    for (const Case& c : {Case{0, "", false}, Case{1, "Other", false}, Case{2, "Tolvane", true}})
+    {
+        SmartComponent root("root");
+        root.setSize(100, 100);
+        FactoryBuilder eq(&root, c.slot);
+        ASSERT_TRUE(eq.BuildUI(eqPath, c.instrument, false)) << eq.GetLastError();
+        ASSERT_NE(eq.GetParamTooltipManager(), nullptr) << c.slot;
+        EXPECT_EQ(eq.GetParamTooltipManager()->IsRecorded(eq.FindComponent("EQ")), c.recorded) << c.slot;
+    }
 }
 
 TEST_F(FactoryTest, BrowserCountMacrosComeFromTheHookInTheMainEditorOnly)
@@ -461,6 +520,14 @@ TEST(Vocabulary, TablesAndLookups)
         std::string_view text;
         int easing;
     };
+    // The component factory's vocabulary: element names only, spelled exactly.
+    for (const auto& [text, element] : {std::pair<std::string_view, bool>{"knob", true}, {"param-eq", true},
+                                        {"cpumeter", true}, {"icon-buttoncontrolled", true}, {"Knob", false},
+                                        {"knob ", false}, {"slider", false}, {"component", false},
+                                        {"ms-component-animator", false}, {"", false}})
+        EXPECT_EQ(V::IsElementName(text), element) << text;
+    for (std::string_view name : V::ElementNames::kAll)
+        EXPECT_TRUE(V::IsElementName(name)) << name;
     for (const Lookup& l : {Lookup{"Linear", 0}, Lookup{"InQuad", 1}, Lookup{"BounceEaseInOut", 30},
                             Lookup{"linear", 0}, Lookup{"Nothing", 0}, Lookup{"ElasticEaseOut", 23}})
         EXPECT_EQ(V::EasingCodeFromName(l.text), l.easing) << l.text;

@@ -14,7 +14,8 @@ namespace Velmora::JuceVelmoraLib {
 
 void RegisterBrowserPanelWidgets(DirovirarizOV::ComponentRegistry& registry)
 {
-    registry.Register("presetbrowser", DirovirarizOV::BrowserWidget(&PresetBrowser::Create));
+    registry.Register("presetbrowser", DirovirarizOV::BrowserWidget(&PresetBrowser::Create),
+                      DirovirarizOV::kBuildSlotPlaceholder);
     registry.Register("presetbrowserresultlist", DirovirarizOV::BrowserWidget(&PresetBrowserResultList::Create));
     registry.Register("presetbrowserresultlistheader",
                       DirovirarizOV::BrowserWidget(&PresetBrowserResultListHeader::Create));
@@ -22,7 +23,8 @@ void RegisterBrowserPanelWidgets(DirovirarizOV::ComponentRegistry& registry)
     registry.Register("browsercombobox", DirovirarizOV::BrowserWidget(&BrowserCombobox::Create));
     registry.Register("editablebutton", DirovirarizOV::BrowserWidget(&EditableButton::Create));
     registry.Register("droppresetcomponent", DirovirarizOV::BrowserWidget(&DropPresetComponent::Create));
-    registry.Register("preset-viewer", DirovirarizOV::BrowserWidget(&PresetInfoViewer::Create));
+    registry.Register("preset-viewer", DirovirarizOV::BrowserWidget(&PresetInfoViewer::Create),
+                      DirovirarizOV::kBuildSlotPlaceholder);
 }
 
 } // namespace Velmora::JuceVelmoraLib

@@ -11,10 +11,12 @@ namespace Velmora::JuceVelmoraLib {
 
 void RegisterPresetToolbarWidgets(DirovirarizOV::ComponentRegistry& registry)
 {
-    registry.Register("browser_toolbar_preset", DirovirarizOV::BrowserWidget(&BrowserToolbarPreset::Create));
+    registry.Register("browser_toolbar_preset", DirovirarizOV::BrowserWidget(&BrowserToolbarPreset::Create),
+                      DirovirarizOV::kBuildSlotNoChildren);
     registry.Register("simple_browser_toolbar_preset",
                       DirovirarizOV::BrowserWidget(&SimpleBrowserToolbarPreset::Create));
-    registry.Register("preset-save-popup", DirovirarizOV::BrowserWidget(&PresetSavePopup::Create));
+    registry.Register("preset-save-popup", DirovirarizOV::BrowserWidget(&PresetSavePopup::Create),
+                      DirovirarizOV::kBuildLegacyPlaceholder);
     registry.Register("presetloader", DirovirarizOV::BrowserWidget(&PresetLoaderComponent::Create));
     registry.Register("presetmultiloader", DirovirarizOV::BrowserWidget(&PresetMultiLoaderComponent::Create));
 }

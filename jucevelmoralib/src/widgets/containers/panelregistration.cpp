@@ -110,7 +110,7 @@ void RegisterPanelWidgets(DirovirarizOV::ComponentRegistry& registry)
     registry.Register("webbrowser", &WebBrowser::Create);
     registry.Register("toplevel", &ATopLevelComponent::Create);
     registry.Register("window", &AWindow::Create);
-    registry.Register("aboutpanel", &AboutPanel::Create);
+    registry.Register("aboutpanel", &AboutPanel::Create, DirovirarizOV::kBuildSlotPlaceholder);
 }
 
 void RegisterPanelListeners(DirovirarizOV::ListenerRegistry& registry)

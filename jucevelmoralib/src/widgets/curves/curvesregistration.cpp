@@ -14,7 +14,7 @@ void RegisterCurveWidgets(DirovirarizOV::ComponentRegistry& registry)
     registry.Register("multisegment", &BasicMultiPointEnvelopEditor::Create);
     registry.Register("notecurveeditor", &NoteCurveEditor::Create);
     registry.Register("basiccurveeditor", &BasicCurveEditor::Create);
-    registry.Register("velocitycurveeditor", &VelocityCurveEditor::Create);
+    registry.Register("velocitycurveeditor", &VelocityCurveEditor::Create, DirovirarizOV::kBuildLegacyVariant);
     registry.Register("curve-small-view", &CurveSmallView::Create);
     registry.Register("curve-editor", &CurveEditor::Create);
 }

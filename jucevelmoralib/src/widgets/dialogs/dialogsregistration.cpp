@@ -16,7 +16,7 @@ namespace {
 void RegisterDialogs(DirovirarizOV::ComponentRegistry& registry)
 {
     registry.Register("message-popup", &MessagePopup::Create);
-    registry.Register("sample-missing-popup", &SampleMissingPopup::Create);
+    registry.Register("sample-missing-popup", &SampleMissingPopup::Create, DirovirarizOV::kBuildSampleMissingPopup);
     registry.Register("dialog", [](const XmlNode* node, const std::string&, DirovirarizOV::UIBuilderContext& context) {
         return std::unique_ptr<SmartComponent>(VelmoraDialog::Create(node, context));
     });

@@ -8,7 +8,8 @@ namespace Velmora::JuceVelmoraLib {
 
 void RegisterEnvelopeWidgets(DirovirarizOV::ComponentRegistry& registry)
 {
-    registry.Register("envelopeeditor", &EnvelopeEditor::Create);
+    registry.Register("envelopeeditor", &EnvelopeEditor::Create,
+                      DirovirarizOV::kBuildNoChildren | DirovirarizOV::kBuildParamTooltip);
     registry.Register("envelopemixer", &EnvelopeMixer::Create);
 }
 

@@ -8,8 +8,10 @@ namespace Velmora::JuceVelmoraLib {
 
 void RegisterEqWidgets(DirovirarizOV::ComponentRegistry& registry)
 {
-    registry.Register("param-eq", &ParamEQ::Create);
-    registry.Register("multibandeq", &MultiBandEQ::Create);
+    // Only the legacy variant of the equaliser registers with the parameter tooltips.
+    registry.Register("param-eq", &ParamEQ::Create,
+                      DirovirarizOV::kBuildLegacyVariant | DirovirarizOV::kBuildLegacyParamTooltip);
+    registry.Register("multibandeq", &MultiBandEQ::Create, DirovirarizOV::kBuildNoChildren);
 }
 
 } // namespace Velmora::JuceVelmoraLib

@@ -7,7 +7,7 @@ namespace Velmora::JuceVelmoraLib {
 
 void RegisterJoystickWidgets(DirovirarizOV::ComponentRegistry& registry)
 {
-    registry.Register("joystick", &Joystick::Create);
+    registry.Register("joystick", &Joystick::Create, DirovirarizOV::kBuildParamTooltip | DirovirarizOV::kBuildMidiLearn);
 }
 
 } // namespace Velmora::JuceVelmoraLib

@@ -46,9 +46,9 @@ DirovirarizOV::TooltipManagerHooks TooltipManagers()
 
 void RegisterLabelWidgets(DirovirarizOV::ComponentRegistry& registry)
 {
-    registry.Register("param-label", &ParamLabel::Create);
+    registry.Register("param-label", &ParamLabel::Create, DirovirarizOV::kBuildParamTooltip);
     registry.Register(ParamNameDisplay::kElementName, &ParamNameDisplay::Create);
-    registry.Register("hoverable_knob", &HoverableSlider::Create);
+    registry.Register("hoverable_knob", &HoverableSlider::Create, DirovirarizOV::kBuildNoChildren);
     registry.Register("spinner", &Spinner::Create);
     registry.Register(DirovirarizOV::ComponentRegistry::kMessageManager, &MessageManager::Create);
     registry.Register(DirovirarizOV::ComponentRegistry::kTooltipBubble, &TooltipDisplay::Create);

@@ -12,7 +12,7 @@ namespace {
 void RegisterMidiWidgets(DirovirarizOV::ComponentRegistry& registry)
 {
     registry.Register(DirovirarizOV::ComponentRegistry::kMidiAssignDialog, &ParamMidiAssignDialog::Create);
-    registry.Register("toolbar_midiconfig", &VelmoraToolbarMidiConfig::Create);
+    registry.Register("toolbar_midiconfig", &VelmoraToolbarMidiConfig::Create, DirovirarizOV::kBuildSlotPlaceholder);
 }
 
 } // namespace

@@ -10,7 +10,8 @@ namespace Velmora::JuceVelmoraLib {
 
 void RegisterModulationWidgets(DirovirarizOV::ComponentRegistry& registry)
 {
-    registry.Register("modulation-curve", &ModulationCurve::Create);
+    registry.Register("modulation-curve", &ModulationCurve::Create,
+                      DirovirarizOV::kBuildNoChildren | DirovirarizOV::kBuildParamTooltip);
     registry.Register("modulemanager", &ModuleManager::Create);
     registry.Register("matrixline", &MatrixLine::Create);
     registry.Register("matrixhighlight", &MatrixHighlight::Create);

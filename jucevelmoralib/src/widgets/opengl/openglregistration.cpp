@@ -9,7 +9,9 @@ namespace Velmora::JuceVelmoraLib {
 
 void RegisterOpenGLWidgets(DirovirarizOV::ComponentRegistry& registry)
 {
-    registry.Register("opengl_knob", &Velmora::OpenGLSlider::Create);
+    registry.Register("opengl_knob", &Velmora::OpenGLSlider::Create,
+                      DirovirarizOV::kBuildNoChildren | DirovirarizOV::kBuildParamTooltip |
+                          DirovirarizOV::kBuildMidiLearn);
     registry.Register("blurable-component", &BlurableComponent::Create);
     registry.Register("opengl-smartcomponent", [](const XmlNode*, const std::string& name, DirovirarizOV::UIBuilderContext&) {
         return std::unique_ptr<SmartComponent>(std::make_unique<OpenGLRenderedSmartComponent>(name));

@@ -13,10 +13,11 @@ namespace Velmora::JuceVelmoraLib {
 void RegisterSliderAndKeyboardWidgets(DirovirarizOV::ComponentRegistry& registry)
 {
     // The element name does not choose the look of a slider: its "style" attribute does.
+    // The sliders read their own children (their "multiple_params").
     for (const char* name : {"knob", "fader"})
-        registry.Register(name, &Slider::Create);
+        registry.Register(name, &Slider::Create, DirovirarizOV::kBuildNoChildren);
     for (const char* name : {"double_knob", "double_fader"})
-        registry.Register(name, &DoubleSlider::Create);
+        registry.Register(name, &DoubleSlider::Create, DirovirarizOV::kBuildNoChildren);
     // Every slider view element ("slider", "softknob", ...) goes through the slider factory.
     registry.Register(DirovirarizOV::ComponentRegistry::kSliderFactory, &CreateSliderComponent);
     registry.Register("keyboard", &Keyboard::Create);

@@ -8,7 +8,8 @@ namespace Velmora::JuceVelmoraLib {
 
 void RegisterStepWidgets(DirovirarizOV::ComponentRegistry& registry)
 {
-    registry.Register("step-sequencer", &StepSequencer::Create);
+    registry.Register("step-sequencer", &StepSequencer::Create,
+                      DirovirarizOV::kBuildParamTooltip | DirovirarizOV::kBuildMidiLearn);
     registry.Register("histogram", &Histogram::Create);
 }
 

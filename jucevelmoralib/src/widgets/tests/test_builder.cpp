@@ -3,6 +3,7 @@
 #include "jucevelmoralib/src/dirovirarizov/componentregistry.h"
 #include "jucevelmoralib/src/dirovirarizov/listenerfactory.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuilder.h"
+#include "jucevelmoralib/src/dirovirarizov/utilitycomponents.h"
 #include "jucevelmoralib/src/dirovirarizov/vocabulary.h"
 #include "jucevelmoralib/src/midi/imidiassignmentmanager.h"
 #include "jucevelmoralib/src/widgets/containers/atoplevelcomponent.h"
@@ -16,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <typeinfo>
 
@@ -329,7 +331,7 @@ TEST_F(BuilderTest, EveryWidgetFamilyRegistersItselfAndNoTwoShareAName)
                             "indicators", "joystick", "keyboards", "labels", "lfo", "midi", "modulation", "mseg",
                             "opengl", "partials", "pedals", "pianoroll", "preset toolbar", "presets", "rulers",
                             "samples", "scopes", "screens", "selectors", "sliders", "sound store", "steps",
-                            "tolvane1", "utility components", "waveforms", "xy"));
+                            "tolvane1", "waveforms", "xy"));
     EXPECT_FALSE(ComponentRegistry::AddFamily("buttons", [](ComponentRegistry&) {})) << "a family is added once";
 
     ComponentRegistry& registry = ComponentRegistry::Instance();
@@ -339,6 +341,74 @@ TEST_F(BuilderTest, EveryWidgetFamilyRegistersItselfAndNoTwoShareAName)
     EXPECT_EQ(registry.GetNames(), built);
     EXPECT_EQ(CountMessages("both register the element name"), 0) << ::testing::PrintToString(
         MessagesWith("both register the element name"));
+}
+
+// The families declare the build rules of their elements where they register them: after they
+// registered, every element of the vocabulary carries exactly the rules below (any other, the
+// default ones), so a family that forgets or misplaces a rule fails here.
+TEST_F(BuilderTest, EveryElementCarriesTheBuildRulesOfItsFamily)
+{
+    const std::map<std::string, unsigned> rules = {
+        {"aboutpanel", kBuildSlotPlaceholder},
+        {"browser_toolbar_preset", kBuildSlotNoChildren},
+        {"double_fader", kBuildNoChildren},
+        {"double_knob", kBuildNoChildren},
+        {"envelopeeditor", kBuildNoChildren | kBuildParamTooltip},
+        {"fader", kBuildNoChildren},
+        {"knob", kBuildNoChildren},
+        {"hoverable_knob", kBuildNoChildren},
+        {"joystick", kBuildParamTooltip | kBuildMidiLearn},
+        {"label", kBuildDefault},          // the UI core's plain component
+        {"smartcomponent", kBuildDefault}, // the UI core's plain component
+        {"modulation-curve", kBuildNoChildren | kBuildParamTooltip},
+        {"multibandeq", kBuildNoChildren},
+        {"opengl_knob", kBuildNoChildren | kBuildParamTooltip | kBuildMidiLearn},
+        {"param-eq", kBuildLegacyVariant | kBuildLegacyParamTooltip},
+        {"param-label", kBuildParamTooltip},
+        {"preset-save-popup", kBuildLegacyPlaceholder},
+        {"preset-viewer", kBuildSlotPlaceholder},
+        {"presetbrowser", kBuildSlotPlaceholder},
+        {"sample-missing-popup", kBuildSampleMissingPopup},
+        {"step-sequencer", kBuildParamTooltip | kBuildMidiLearn},
+        {"toolbar_midiconfig", kBuildSlotPlaceholder},
+        {"velocitycurveeditor", kBuildLegacyVariant},
+    };
+    ComponentRegistry& registry = ComponentRegistry::Instance();
+    registry.ResetToStandIns();
+    registry.RegisterFamilies();
+    for (const auto& [name, build] : rules)
+        EXPECT_TRUE(Vocabulary::IsElementName(name)) << name;
+    for (std::string_view view : Vocabulary::ElementNames::kAll)
+    {
+        const std::string name(view);
+        const auto row = rules.find(name);
+        EXPECT_EQ(registry.GetBuild(name), row != rules.end() ? row->second : kBuildDefault) << name;
+    }
+
+    // The UI core's own elements keep their types, whatever the families register.
+    mBuilder = std::make_unique<Builder>(&mRoot, mParams);
+    struct Core
+    {
+        const char* name;
+        const char* attributes;
+        const std::type_info& type;
+    };
+    const Core core[] = {
+        {"label", "", typeid(SmartComponent)},
+        {"smartcomponent", "", typeid(SmartComponent)},
+        {"smartcomponentover", "", typeid(SmartComponentOver)},
+        {"smartcomponentmousegroup", "", typeid(SmartComponentMouseGroup)},
+        {"cpumeter", " param=\"p3\"", typeid(CpuMeter)},
+    };
+    for (const Core& c : core)
+    {
+        GuiTest::XmlFragment fragment(std::string("<") + c.name + " title=\"t\"" + c.attributes + "/>");
+        bool buildChildren = true;
+        std::unique_ptr<SmartComponent> built(mBuilder->CreateWidget(fragment.Root(), c.name, "t", buildChildren));
+        ASSERT_NE(built, nullptr) << c.name;
+        EXPECT_TRUE(typeid(*built) == c.type) << c.name << " is " << typeid(*built).name();
+        EXPECT_TRUE(buildChildren) << c.name;
+    }
 }
 
 } // namespace
