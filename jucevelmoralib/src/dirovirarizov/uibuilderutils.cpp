@@ -50,11 +50,34 @@ int ReadIntegerAttribute(const XmlAttribute* attribute)
     return ToBoundedInt(ReadDecimalAttribute(attribute), std::string(attribute->name(), attribute->name_size()));
 }
 
-int ReadLeadingIntegerAttribute(const XmlAttribute* attribute)
+namespace {
+
+// The leading decimal integer of the attribute's text, as strtol reads it; nothing when the text
+// does not start with one.
+std::optional<long> LeadingInteger(const XmlAttribute* attribute)
 {
     const std::string text(attribute->value(), attribute->value_size());
-    const long value = std::strtol(text.c_str(), nullptr, 10);
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+int ReadLeadingIntegerAttribute(const XmlAttribute* attribute)
+{
+    const long value = LeadingInteger(attribute).value_or(0);
     return static_cast<int>(std::clamp<long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+std::optional<int> ReadLeadingIntegerWithin(const XmlAttribute* attribute, int low, int high)
+{
+    const std::optional<long> value = LeadingInteger(attribute);
+    if (!value || *value < low || *value > high)
+        return std::nullopt;
+    return static_cast<int>(*value);
 }
 
 int StoiOrThrow(const std::string& text, const char* location)

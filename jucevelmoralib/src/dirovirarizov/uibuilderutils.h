@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace Velmora::JuceVelmoraLib::DirovirarizOV {
@@ -65,6 +66,9 @@ int ReadIntegerAttribute(const XmlAttribute* attribute);
 // The decimal integer the attribute's text starts with, as strtol reads it, held within the
 // range of an int: "12ms" reads 12, a text without one ("fast", "") reads 0.
 int ReadLeadingIntegerAttribute(const XmlAttribute* attribute);
+// The same reading when the text starts with an integer within [low, high]; nothing otherwise
+// (the caller keeps its default).
+std::optional<int> ReadLeadingIntegerWithin(const XmlAttribute* attribute, int low, int high);
 // std::stoi of the text; CException "invalid stoi argument" or "stoi argument out of range" at
 // that location.
 int StoiOrThrow(const std::string& text, const char* location);

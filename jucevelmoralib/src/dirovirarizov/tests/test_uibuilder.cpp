@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -1157,16 +1158,21 @@ TEST_F(UIBuilderTest, LooseValuesAreRefused)
     {
         const char* text;
         int leading;
-        const char* stoiError; // null: stoi reads `leading`
+        std::optional<int> within; // the leading integer within 0 to 60000
+        const char* stoiError;     // null: stoi reads `leading`
     };
-    for (const Lenient& n : {Lenient{"250", 250, nullptr}, Lenient{" 7 ", 7, nullptr}, Lenient{"2.5", 2, nullptr},
-                             Lenient{"-3", -3, nullptr}, Lenient{"12ms", 12, nullptr},
-                             Lenient{"fast", 0, "invalid stoi argument"}, Lenient{"", 0, "invalid stoi argument"},
-                             Lenient{"99999999999", std::numeric_limits<int>::max(), "stoi argument out of range"},
-                             Lenient{"-99999999999", std::numeric_limits<int>::min(), "stoi argument out of range"}})
+    const std::optional<int> none;
+    for (const Lenient& n :
+         {Lenient{"250", 250, 250, nullptr}, Lenient{" 7 ", 7, 7, nullptr}, Lenient{"2.5", 2, 2, nullptr},
+          Lenient{"-3", -3, none, nullptr}, Lenient{"12ms", 12, 12, nullptr}, Lenient{"60001", 60001, none, nullptr},
+          Lenient{"fast", 0, none, "invalid stoi argument"}, Lenient{"", 0, none, "invalid stoi argument"},
+          Lenient{"99999999999", std::numeric_limits<int>::max(), none, "stoi argument out of range"},
+          Lenient{"-99999999999", std::numeric_limits<int>::min(), none, "stoi argument out of range"}})
     {
         GuiTest::XmlFragment node(std::string("<n mouse-precision='") + n.text + "'/>");
         EXPECT_EQ(ReadLeadingIntegerAttribute(node.Root()->first_attribute("mouse-precision")), n.leading) << n.text;
+        EXPECT_EQ(ReadLeadingIntegerWithin(node.Root()->first_attribute("mouse-precision"), 0, 60000), n.within)
+            << n.text;
         try
         {
             const int value = StoiOrThrow(n.text, "here");

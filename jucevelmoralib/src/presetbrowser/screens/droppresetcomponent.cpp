@@ -40,17 +40,11 @@ std::unique_ptr<SmartComponent> DropPresetComponent::Create(const XmlNode* node,
     int slot = 0;
     if (const XmlAttribute* a = DirovirarizOV::GetNodeAttribute("slot", node, style))
     {
-        std::string text(a->value(), a->value_size());
-        const auto constant = context.mNumberConstants.find(text);
+        const auto constant = context.mNumberConstants.find(std::string(a->value(), a->value_size()));
         if (constant != context.mNumberConstants.end())
             slot = static_cast<int>(constant->second);
         else
-        {
-            char* end = nullptr;
-            const long value = std::strtol(text.c_str(), &end, 10);
-            if (end != text.c_str() && value >= 0 && value < 1000)
-                slot = static_cast<int>(value);
-        }
+            slot = DirovirarizOV::ReadLeadingIntegerWithin(a, 0, 999).value_or(0);
     }
     const bool dragOnly = DirovirarizOV::GetNodeAttribute("drag_only", node, style) != nullptr;
     juce::Colour dragColour(0x00FFFFFFu);

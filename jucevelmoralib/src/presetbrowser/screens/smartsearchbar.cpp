@@ -2,7 +2,6 @@
 
 #include "jucevelmoralib/src/dirovirarizov/uibuilderutils.h"
 
-#include <cstdlib>
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -45,13 +44,7 @@ std::unique_ptr<SmartComponent> SmartSearchBar::Create(const XmlNode* node, cons
     int delay = kDefaultRefreshDelayMs;
     const XmlNode* style = GetPredefinedStyleNode(node, context);
     if (const XmlAttribute* attribute = GetNodeAttribute("refresh-delay", node, style))
-    {
-        const std::string text(attribute->value(), attribute->value_size());
-        char* end = nullptr;
-        const long value = std::strtol(text.c_str(), &end, 10);
-        if (end != text.c_str() && value >= 0 && value <= 60000)
-            delay = static_cast<int>(value);
-    }
+        delay = ReadLeadingIntegerWithin(attribute, 0, 60000).value_or(delay);
     return std::make_unique<SmartSearchBar>(name, TextBox::GetTextBoxAttribute(node, context), delay);
 }
 
