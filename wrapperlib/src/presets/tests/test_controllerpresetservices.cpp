@@ -441,15 +441,22 @@ TEST(ControllerPresetServicesTest, ABrowserLoadRunsThroughTheLoaderToTheParamete
     const std::uint32_t level = IdOf(c, "Level");
     const std::uint32_t loading = IdOf(c, "PresetLoading");
     OnMessageThread([&] { EXPECT_TRUE(manager->GetPresetBrowserController().LoadPresetFile(0, path)); });
+    // The loader's timer writes the controller on the message thread: it is read there too.
+    const auto chosen = [&] {
+        bool loaded = false;
+        OnMessageThread([&] { loaded = c.GetCurrentPresetId().mName == "Chosen"; });
+        return loaded;
+    };
     const auto start = std::chrono::steady_clock::now();
-    while (c.GetCurrentPresetId().mName != "Chosen" && std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
+    while (!chosen() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    OnMessageThread([] {});
-    EXPECT_EQ(c.GetCurrentPresetId().mName, "Chosen");
-    EXPECT_NEAR(c.getParamNormalized(level), 0.9, 1e-6);
-    EXPECT_FALSE(c.IsPresetModified());
-    EXPECT_FALSE(manager->IsPresetLoading());
-    EXPECT_EQ(c.GetInternalValue(loading).GetFloat(), 0.0f);
+    OnMessageThread([&] {
+        EXPECT_EQ(c.GetCurrentPresetId().mName, "Chosen");
+        EXPECT_NEAR(c.getParamNormalized(level), 0.9, 1e-6);
+        EXPECT_FALSE(c.IsPresetModified());
+        EXPECT_FALSE(manager->IsPresetLoading());
+        EXPECT_EQ(c.GetInternalValue(loading).GetFloat(), 0.0f);
+    });
     c.terminate();
     host->release();
 }
