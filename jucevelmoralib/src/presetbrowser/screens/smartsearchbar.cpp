@@ -44,7 +44,7 @@ std::unique_ptr<SmartComponent> SmartSearchBar::Create(const XmlNode* node, cons
     int delay = kDefaultRefreshDelayMs;
     const XmlNode* style = GetPredefinedStyleNode(node, context);
     if (const XmlAttribute* attribute = GetNodeAttribute("refresh-delay", node, style))
-        delay = ReadLeadingIntegerWithin(attribute, 0, 60000).value_or(delay);
+        delay = DirovirarizOV::ReadLeadingIntegerWithin(attribute, 0, 60000).value_or(delay);
     return std::make_unique<SmartSearchBar>(name, TextBox::GetTextBoxAttribute(node, context), delay);
 }
 
