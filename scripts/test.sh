@@ -26,6 +26,7 @@ stage() {
 # its tail.
 failed_tests=()
 failed_checks=()
+failed_ends=()
 # run_ctest <stage name> <tree> <ctest arguments...>; the GUI stages set ctest_launcher to their
 # X server's xvfb-run.
 ctest_launcher=()
@@ -33,8 +34,10 @@ run_ctest() {
   local name="$1" tree="$2"
   shift 2
   local list="$tree/Testing/Temporary/LastTestsFailed.log"
+  local console="$tree/Testing/Temporary/console.log"
   rm -f "$list"
-  if "${ctest_launcher[@]}" ctest --test-dir "$tree" --output-on-failure "$@"; then
+  mkdir -p "$tree/Testing/Temporary"
+  if "${ctest_launcher[@]}" ctest --test-dir "$tree" --output-on-failure "$@" 2>&1 | tee "$console"; then
     return 0
   fi
   if [[ -s "$list" ]]; then
@@ -44,6 +47,21 @@ run_ctest() {
     if [[ -f "$log" ]]; then
       while IFS= read -r line; do failed_checks+=("$name: $line"); done \
         < <(grep -a -A3 ': Failure$' "$log" | cut -c1-300 | head -60 || true)
+      # How each ended (ctest's line: failed, a signal, a timeout) and the last lines it printed:
+      # a crash or a sanitizer's report has no failed check.
+      local test shown=0
+      while IFS= read -r test && (( shown < 6 )); do
+        test="${test#*:}"
+        shown=$((shown + 1))
+        failed_ends+=("$name: $(grep -a -m1 -F " $test " "$console" | sed 's/^ *//; s/  */ /g' || true)")
+        while IFS= read -r line; do failed_ends+=("    $line"); done \
+          < <(awk -v t="$test" '
+                $0 ~ /^[0-9]+\/[0-9]+ Testing: / { want = (substr($0, index($0, ": ") + 2) == t); next }
+                want && $0 == "Output:" { want = 0; on = 1; getline; next }
+                on && $0 == "<end of output>" { on = 0 }
+                on { ring[n++ % 25] = $0 }
+                END { for (i = (n > 25 ? n - 25 : 0); i < n; i++) print ring[i % 25] }' "$log" | cut -c1-300)
+      done < "$list"
     fi
   else
     failed_tests+=("$name: ctest failed (no list of failed tests)")
@@ -64,6 +82,10 @@ on_exit() {
   if (( ${#failed_checks[@]} > 0 )); then
     printf "\nfailed checks (the first lines of each):\n"
     printf "  %s\n" "${failed_checks[@]}"
+  fi
+  if (( ${#failed_ends[@]} > 0 )); then
+    printf "\nhow the failed tests ended, with their last lines of output:\n"
+    printf "  %s\n" "${failed_ends[@]}"
   fi
   if (( ${#failed_tests[@]} > 0 )); then
     printf "\nfailed tests (their output is above, under each stage):\n"

@@ -1,5 +1,6 @@
 // A processor driven from three threads at once, as a host drives it: the audio
-// thread processes blocks with automation, MIDI and output reports; the message
+// thread processes blocks (each begun as the wrapper begins it) with automation, MIDI
+// and output reports; the message
 // thread loads states, sets and reads parameters and writes states; another thread
 // hands in states that the filter loads on its own loader thread.
 #pragma once
@@ -64,6 +65,9 @@ inline Counts Run(HalcyonXProcessor& p, int blocks,
     Counts counts;
     std::atomic<bool> stop{false};
     std::atomic<bool> messageThreadKnown{false};
+    // The wrapper's first block claims the kernel for the audio thread before the host's
+    // other threads reach the processor (they then leave the kernel to the blocks).
+    std::atomic<bool> audioClaimed{false};
     std::atomic<std::uint64_t> loadsDone{0};
     // The blocks overlap the loads whatever the scheduler does: the first block waits for a
     // load, the second half for one more made while the first half ran.
@@ -84,6 +88,8 @@ inline Counts Run(HalcyonXProcessor& p, int blocks,
         DataPacket* tip = nullptr;
         MidiPacket* midi = nullptr;
         std::uint32_t n = 0;
+        aroundAudioCall([&] { p.BeginParameterChanges(); });
+        audioClaimed.store(true);
         waitForLoads(1);
         const std::uint64_t loadsBeforeRun = loadsDone.load();
         for (int b = 0; b < blocks; ++b) {
@@ -97,6 +103,7 @@ inline Counts Run(HalcyonXProcessor& p, int blocks,
             note.mData2 = 100;
             note.mLength = 3;
             aroundAudioCall([&] {
+                p.BeginParameterChanges();
                 for (std::uint32_t id : kAutomated)
                     p.SetParameter(id, v);
                 p.ProcessMidiMessage(&note);
@@ -113,6 +120,8 @@ inline Counts Run(HalcyonXProcessor& p, int blocks,
         stop.store(true);
     });
     std::thread message([&] {
+        while (!audioClaimed.load())
+            std::this_thread::yield();
         std::size_t i = 0;
         float value = 0.0f;
         while (!stop.load()) {

@@ -194,6 +194,10 @@ TEST_F(WebBrowserTest, WithoutADisplayOrPermissionTheWidgetKeepsAViewThatLoadsNo
 {
     WebBrowser::SetViewFactory({});
     WebBrowser::SetSystemViewAllowed(true);
+    // JUCE's desktop connects once, when first used, and to ":0.0" when DISPLAY is unset: here
+    // another test's X server, whose end would take this process down. It is made on this
+    // run's display first; the widget's own check reads DISPLAY.
+    juce::Desktop::getInstance();
     const char* saved = std::getenv("DISPLAY");
     const std::string display = saved != nullptr ? saved : "";
     unsetenv("DISPLAY");
