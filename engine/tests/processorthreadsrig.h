@@ -1,8 +1,8 @@
 // A processor driven from three threads at once, as a host drives it: the audio
 // thread processes blocks (each begun as the wrapper begins it) with automation, MIDI
-// and output reports; the message
-// thread loads states, sets and reads parameters and writes states; another thread
-// hands in states that the filter loads on its own loader thread.
+// and output reports; the message thread loads states, sets and reads parameters and
+// writes states; another thread hands in states that the filter loads on its own
+// loader thread.
 #pragma once
 
 #include "engine/src/processor/halcyonxprocessor.h"
