@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -159,6 +160,23 @@ TEST(ProcessorParameters, EffectTypeLoadsDefaultsAndReportsItsLineForBothProgram
     EXPECT_EQ(Collect(*p).ids, Join({Range(48, 69), Range(310, 317), {332}}));
     p->SetParameter(249, 0.0f);
     EXPECT_EQ(Collect(*p).ids, Range(48, 69));
+}
+
+// Before the first block all writes gather in one batch (the plug-in binds every value, then
+// loads a state): a type among them reapplies each value as it was written last.
+TEST(ProcessorParameters, ATypeBeforeTheFirstBlockKeepsTheLastValuesWrittenWithIt) {
+    auto p = MakeProcessor();
+    p->SetParameter(197, 0.0f);                     // FX unit 1's eighth value, bound
+    for (int i = 0; i < 2100; ++i)                  // more writes than the batch has room for
+        p->SetParameter(12, static_cast<float>(i % 100) / 100.0f);
+    p->SetParameter(197, 0.994f);                   // the state's value
+    p->SetParameter(936, 0.0f);                     // and the unit's type, the one it holds
+    EXPECT_FLOAT_EQ(Get(*p, 197), 0.994f);
+    EXPECT_NEAR(Get(*p, 12), 0.99f, 1e-4f);
+    const Report r = Collect(*p);
+    const auto at = std::find(r.ids.begin(), r.ids.end(), 197u);
+    ASSERT_NE(at, r.ids.end());
+    EXPECT_FLOAT_EQ(r.values[static_cast<std::size_t>(at - r.ids.begin())], 0.994f);
 }
 
 TEST(ProcessorParameters, GroupsAreReportedOnePerCallInOrder) {

@@ -798,3 +798,70 @@ TEST_F(Vst3Bundle, TheModWheelBringsInTheLeverLfo)
 }
 
 } // namespace
+
+namespace {
+
+// A project reopened: a state with values changed all over is loaded into fresh instances, whose
+// message threads run for three seconds as a host's do. Saved again, it is the state that was
+// saved, every value the host sees is the one it set, and both instances play it alike.
+TEST_F(Vst3Bundle, AStateLoadedIntoFreshInstancesIsSavedAgainAsItCameAndPlaysAlike)
+{
+    constexpr int kBlock = 512;
+    const auto run = [](juce::AudioPluginInstance& instance, int blocks) {
+        for (int b = 0; b < blocks; ++b)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+            Render(instance, 1, kBlock);
+        }
+    };
+    auto source = Create(48000.0, kBlock);
+    ASSERT_TRUE(source);
+    source->prepareToPlay(48000.0, kBlock);
+    juce::Random random(7);
+    int changed = 0;
+    for (auto* parameter : source->getParameters())
+    {
+        if (!parameter->isAutomatable() || parameter->getName(64).startsWith("MIDI CC") || random.nextInt(12) != 0)
+            continue;
+        parameter->setValueNotifyingHost(random.nextFloat());
+        ++changed;
+    }
+    ASSERT_GT(changed, 50);
+    run(*source, 150);
+    juce::MemoryBlock saved;
+    source->getStateInformation(saved);
+
+    std::unique_ptr<juce::AudioPluginInstance> reopened[2];
+    std::vector<float> played[2];
+    juce::MidiBuffer chord;
+    chord.addEvent(juce::MidiMessage::noteOn(1, 60, 0.9f), 0);
+    chord.addEvent(juce::MidiMessage::noteOn(1, 64, 0.9f), 0);
+    for (auto& instance : reopened)
+    {
+        instance = Create(48000.0, kBlock);
+        ASSERT_TRUE(instance);
+        instance->prepareToPlay(48000.0, kBlock);
+        instance->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+        run(*instance, 300);
+    }
+    juce::MemoryBlock again;
+    reopened[0]->getStateInformation(again);
+    EXPECT_TRUE(again == saved) << "saved again: " << again.getSize() << " bytes, first: " << saved.getSize();
+    const auto& before = source->getParameters();
+    const auto& after = reopened[0]->getParameters();
+    ASSERT_EQ(before.size(), after.size());
+    for (int i = 0; i < before.size(); ++i)
+        EXPECT_NEAR(after[i]->getValue(), before[i]->getValue(), 1e-5f) << before[i]->getName(64);
+    for (int k = 0; k < 2; ++k)
+        played[k] = Render(*reopened[k], 200, kBlock, chord);
+    EXPECT_GT(Peak(played[0], 0, played[0].size()), 1e-3f);
+    EXPECT_TRUE(played[0] == played[1]) << "two instances of one state play differently";
+    juce::MemoryBlock afterPlaying;
+    reopened[0]->getStateInformation(afterPlaying);
+    EXPECT_TRUE(afterPlaying == saved) << "playing changed the state";
+    for (auto& instance : reopened)
+        instance->releaseResources();
+    source->releaseResources();
+}
+
+} // namespace

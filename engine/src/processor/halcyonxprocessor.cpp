@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -88,6 +89,7 @@ bool IsEffectLineValue(int id, int group) {
 } // namespace
 
 HalcyonXProcessor::HalcyonXProcessor() {
+    std::fill(std::begin(mBatchEntry), std::end(mBatchEntry), std::int16_t{-1});
     mInfo = ProcessorInfo{};
     mInfo.mOutputNumber = 2;
     mInfo.mInputNumber = 0;
@@ -390,6 +392,8 @@ bool HalcyonXProcessor::BeginParameterChanges() {
     if (mFilter.Kernel() != nullptr)
         mFilter.Kernel()->ClaimRenderingThread();
     if (!mBatchBusy.exchange(true, std::memory_order_acquire)) {
+        for (int i = 0; i < mBatchCount; ++i)
+            mBatchEntry[mBatch[i].id] = -1;
         mBatchCount = 0;
         mBatchBusy.store(false, std::memory_order_release);
     }
@@ -397,10 +401,15 @@ bool HalcyonXProcessor::BeginParameterChanges() {
 }
 
 void HalcyonXProcessor::RecordHostWrite(int id, float value) {
-    if (mBatchBusy.exchange(true, std::memory_order_acquire))
+    if (id < 0 || id >= kBatchCapacity || mBatchBusy.exchange(true, std::memory_order_acquire))
         return;
-    if (mBatchCount < kBatchCapacity)
+    std::int16_t& entry = mBatchEntry[id];
+    if (entry >= 0) {
+        mBatch[entry].value = value;
+    } else if (mBatchCount < kBatchCapacity) {
+        entry = static_cast<std::int16_t>(mBatchCount);
         mBatch[mBatchCount++] = HostWrite{id, value};
+    }
     mBatchBusy.store(false, std::memory_order_release);
 }
 

@@ -102,19 +102,23 @@ private:
     std::atomic<bool> mPendingPanic{false};
     std::uint32_t mReportedUnknownReplies = 0;
 
-    // The host's writes since the engine block's parameter changes began: a type chosen among
-    // them (an FX unit's, an insert-effect line's) loads its defaults first and then takes the
-    // values given with it, whatever their order. Taken by one thread at a time (a contended
-    // write is not recorded).
+    // The host's writes since the engine block's parameter changes began, the last value of
+    // each id: a type chosen among them (an FX unit's, an insert-effect line's) loads its
+    // defaults first and then takes the values given with it, whatever their order. Before the
+    // first block the writes of every load gather here; a value written again replaces its
+    // entry, so a later load's values are never lost to an earlier one's. Taken by one thread at
+    // a time (a contended write is not recorded).
     struct HostWrite {
         int id;
         float value;
     };
-    static constexpr int kBatchCapacity = 2048;
+    static constexpr int kBatchCapacity = 2048;   // above the number of ids that are recorded
     void RecordHostWrite(int id, float value);
     void ReapplyBatchValues(bool (*belongs)(int id, int group), int group);
     HostWrite mBatch[kBatchCapacity];
     int mBatchCount = 0;
+    // Each id's entry in mBatch, -1 while it has none.
+    std::int16_t mBatchEntry[kBatchCapacity];
     std::atomic<bool> mBatchBusy{false};
 
     ParameterPacket mChanges[16];
