@@ -1,3 +1,4 @@
+#include "engine/src/kernel/kernel.h"
 #include "engine/src/processor/halcyonxprocessor.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,14 @@ MidiPacket Packet(int s, int d1, int d2) {
     p.mData2 = static_cast<std::uint8_t>(d2);
     p.mLength = 3;
     return p;
+}
+
+// The kernel's clock for tests, moved by a stride at each reading: the notes' start phases follow
+// the stride, so a run is the same each time.
+std::int64_t SteppedTicks(void* user) {
+    auto* t = static_cast<std::int64_t*>(user);   // {now, stride}
+    t[0] += t[1];
+    return t[0];
 }
 
 } // namespace
@@ -300,65 +309,91 @@ TEST(Processor, FactoryTexts) {
 
 // A suspension (a preset loading) while a chord sounds: the chord fades out within 5 ms, with no
 // step larger than its own (it stopped within a sample), and after the suspension nothing of it
-// plays on (its voices went on sounding); a new note plays.
+// plays on (its voices went on sounding); a new note plays. A twin that is not suspended, with the
+// same start phases, gives what the chord would have played; several strides give other phases.
 TEST(Processor, SuspensionFadesTheChordOutAndEndsIt) {
-    auto p = std::make_unique<HalcyonXProcessor>();
-    ASSERT_TRUE(p->Initialize(nullptr, 0, 0));
-    ProcessSetup setup{};
-    setup.mSampleRate = 48000.0f;
-    ASSERT_TRUE(p->Setup(&setup));
-    Block b(32);
-    auto render = [&](int blocks) {
-        std::vector<float> out;
-        for (int k = 0; k < blocks; ++k) {
-            EXPECT_TRUE(p->ProcessBlock(&b.data));
-            out.insert(out.end(), b.left.begin(), b.left.end());
+    for (std::int64_t stride : {41, 7, 113, 229}) {
+        SCOPED_TRACE(stride);
+        std::int64_t ticks[2][2] = {{5000, stride}, {5000, stride}};
+        std::unique_ptr<HalcyonXProcessor> p[2];
+        ProcessSetup setup{};
+        setup.mSampleRate = 48000.0f;
+        for (int k = 0; k < 2; ++k) {
+            p[k] = std::make_unique<HalcyonXProcessor>();
+            ASSERT_TRUE(p[k]->Initialize(nullptr, 0, 0));
+            ASSERT_TRUE(p[k]->Setup(&setup));
+            p[k]->Filter().Kernel()->SetClock(halcyonx::KernelClock{&SteppedTicks, ticks[k]});
         }
-        return out;
-    };
-    for (int key : {48, 55}) {
-        MidiPacket on = Packet(0x90, key, 100);
-        ASSERT_TRUE(p->ProcessMidiMessage(&on));
-    }
-    std::vector<float> chord = render(750);
-    float chordStep = 0.0f, chordPeak = 0.0f;
-    for (std::size_t i = 12000; i < chord.size(); ++i) {
-        chordStep = std::max(chordStep, std::fabs(chord[i] - chord[i - 1]));
-        chordPeak = std::max(chordPeak, std::fabs(chord[i]));
-    }
-    ASSERT_GT(chordStep, 1e-4f);
-    // The suspension comes where the chord is loud.
-    for (int k = 0; k < 3000 && std::fabs(chord.back()) < 0.5f * chordPeak; ++k) {
-        const std::vector<float> more = render(1);
-        chord.insert(chord.end(), more.begin(), more.end());
-    }
-    ASSERT_GE(std::fabs(chord.back()), 0.5f * chordPeak);
+        HalcyonXProcessor& suspended = *p[0];
+        HalcyonXProcessor& twin = *p[1];
+        Block b(32);
+        auto render = [&](HalcyonXProcessor& proc, int blocks, std::vector<float>& out) {
+            for (int k = 0; k < blocks; ++k) {
+                EXPECT_TRUE(proc.ProcessBlock(&b.data));
+                out.insert(out.end(), b.left.begin(), b.left.end());
+            }
+        };
+        std::vector<float> before;
+        for (int k = 0; k < 2; ++k) {
+            render(*p[k], 1, before);   // the block's stamp now comes from the test's clock
+            for (int key : {48, 55}) {
+                MidiPacket on = Packet(0x90, key, 100);
+                ASSERT_TRUE(p[k]->ProcessMidiMessage(&on));
+            }
+        }
+        std::vector<float> chord, twinChord;
+        render(suspended, 750, chord);
+        render(twin, 750, twinChord);
+        ASSERT_EQ(chord, twinChord);
+        float chordStep = 0.0f, chordPeak = 0.0f;
+        for (std::size_t i = 12000; i < chord.size(); ++i) {
+            chordStep = std::max(chordStep, std::fabs(chord[i] - chord[i - 1]));
+            chordPeak = std::max(chordPeak, std::fabs(chord[i]));
+        }
+        ASSERT_GT(chordStep, 1e-4f);
+        // The suspension comes where the chord is loud.
+        for (int k = 0; k < 3000 && std::fabs(chord.back()) < 0.5f * chordPeak; ++k) {
+            render(suspended, 1, chord);
+            render(twin, 1, twinChord);
+        }
+        ASSERT_GE(std::fabs(chord.back()), 0.5f * chordPeak);
 
-    ASSERT_TRUE(p->SetParameter(985, 1.0f));
-    // What a loading sets meanwhile: a brighter filter, another wave.
-    ASSERT_TRUE(p->SetParameter(12, 0.9f));
-    ASSERT_TRUE(p->SetParameter(213, 0.5f));
-    const std::vector<float> fade = render(300);
-    float step = std::fabs(fade[0] - chord.back());
-    for (std::size_t i = 1; i < fade.size(); ++i)
-        step = std::max(step, std::fabs(fade[i] - fade[i - 1]));
-    EXPECT_LE(step, 1.5f * chordStep);
-    float fading = 0.0f;
-    for (std::size_t i = 32; i < 96; ++i)
-        fading = std::max(fading, std::fabs(fade[i]));
-    EXPECT_GT(fading, 0.2f * chordPeak) << "the chord still sounds, fading, 1 to 2 ms on";
-    for (std::size_t i = 240 + 32; i < fade.size(); ++i)
-        ASSERT_EQ(fade[i], 0.0f) << "silent after 5 ms, at sample " << i;
+        ASSERT_TRUE(suspended.SetParameter(985, 1.0f));
+        // What a loading sets meanwhile: a brighter filter, another wave.
+        ASSERT_TRUE(suspended.SetParameter(12, 0.9f));
+        ASSERT_TRUE(suspended.SetParameter(213, 0.5f));
+        std::vector<float> fade, unsuspended;
+        render(suspended, 300, fade);
+        render(twin, 300, unsuspended);
+        float step = std::fabs(fade[0] - chord.back());
+        for (std::size_t i = 1; i < fade.size(); ++i)
+            step = std::max(step, std::fabs(fade[i] - fade[i - 1]));
+        EXPECT_LE(step, 1.5f * chordStep);
+        // 1 to 2 ms on, the chord sounds at a fair part of what it would have played, and less.
+        double fading = 0.0, would = 0.0;
+        for (std::size_t i = 48; i < 96; ++i) {
+            fading += static_cast<double>(fade[i]) * fade[i];
+            would += static_cast<double>(unsuspended[i]) * unsuspended[i];
+        }
+        ASSERT_GT(would, 0.0);
+        const double gain = std::sqrt(fading / would);
+        EXPECT_GT(gain, 0.4) << "the chord still sounds 1 to 2 ms on";
+        EXPECT_LT(gain, 0.95) << "the chord fades";
+        for (std::size_t i = 240 + 32; i < fade.size(); ++i)
+            ASSERT_EQ(fade[i], 0.0f) << "silent after 5 ms, at sample " << i;
 
-    ASSERT_TRUE(p->SetParameter(985, 0.0f));
-    const std::vector<float> resumed = render(750);
-    for (std::size_t i = 0; i < resumed.size(); ++i)
-        ASSERT_LT(std::fabs(resumed[i]), 1e-5f) << "the old chord plays on at sample " << i;
-    MidiPacket on = Packet(0x90, 60, 100);
-    ASSERT_TRUE(p->ProcessMidiMessage(&on));
-    const std::vector<float> note = render(300);
-    float peak = 0.0f;
-    for (float v : note)
-        peak = std::max(peak, std::fabs(v));
-    EXPECT_GT(peak, 0.01f);
+        ASSERT_TRUE(suspended.SetParameter(985, 0.0f));
+        std::vector<float> resumed;
+        render(suspended, 750, resumed);
+        for (std::size_t i = 0; i < resumed.size(); ++i)
+            ASSERT_LT(std::fabs(resumed[i]), 1e-5f) << "the old chord plays on at sample " << i;
+        MidiPacket on = Packet(0x90, 60, 100);
+        ASSERT_TRUE(suspended.ProcessMidiMessage(&on));
+        std::vector<float> note;
+        render(suspended, 300, note);
+        float peak = 0.0f;
+        for (float v : note)
+            peak = std::max(peak, std::fabs(v));
+        EXPECT_GT(peak, 0.01f);
+    }
 }
