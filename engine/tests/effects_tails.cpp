@@ -72,12 +72,6 @@ struct Tail {
     std::vector<double> rms, peak;   // per window after the note's end
 };
 
-std::int64_t CountedTicks(void* user) {
-    auto* t = static_cast<std::int64_t*>(user);
-    *t += 41;
-    return *t;
-}
-
 double Db(double v) { return 20.0 * std::log10(std::max(v, 1e-12)); }
 
 template <class... A> std::string Text(const char* format, A... a) {
@@ -92,8 +86,8 @@ Tail Render(const Effect& e, const std::vector<float>& values) {
     // The oscillators' start phases read the kernel's clock: a counted one makes each setting's
     // tail the same on every run (a sustained delay's slow approach to its level crossed the
     // 1 dB slack on some start phases and not on others).
-    std::int64_t ticks = 5000;
-    p->Filter().Kernel()->SetClock(halcyonx::KernelClock{&CountedTicks, &ticks});
+    halxtest::SteppedClock clock{5000};
+    p->Filter().Kernel()->SetClock(clock.Source());
     float l[32], r[32];
     float* ch[2] = {l, r};
     halxtest::ProcessStereoBlock(*p, ch, static_cast<float>(kRate));

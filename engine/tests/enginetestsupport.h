@@ -193,4 +193,22 @@ inline std::vector<halcyonx::KernelMessage> ConnectionListChunks(int program,
     return out;
 }
 
+// A clock for the kernel that moves on by `stride` nanoseconds at every reading: the notes'
+// start phases differ from voice to voice but repeat from run to run.
+struct SteppedClock {
+    std::int64_t now;
+    std::int64_t stride = 41;
+
+    halcyonx::KernelClock Source() { return {&Read, this}; }
+    static std::int64_t Read(void* user) {
+        auto* c = static_cast<SteppedClock*>(user);
+        c->now += c->stride;
+        return c->now;
+    }
+};
+
+// A clock that stands still: every note starts at the same phase.
+inline std::int64_t StillTicks(void*) { return 7000; }
+inline halcyonx::KernelClock StillClock() { return {&StillTicks, nullptr}; }
+
 } // namespace halxtest

@@ -3,6 +3,7 @@
 // captured from the straightforward voice-by-voice render; set
 // HALX_PRINT_GOLDEN=1 to print the hashes of the current build.
 #include "defaultpatch.h"
+#include "enginetestsupport.h"
 
 #include "engine/src/kernel/dspfunctions.h"
 
@@ -16,14 +17,6 @@ using namespace halcyonx;
 using moduletest::SoundingVoices;
 
 namespace {
-
-// A deterministic tick source: every read advances by a fixed odd step, so the
-// oscillators' initial phases differ from voice to voice but repeat from run to run.
-std::int64_t CountingTicks(void* user) {
-    auto* t = static_cast<std::int64_t*>(user);
-    *t += 37;
-    return *t;
-}
 
 struct Fnv {
     std::uint64_t h = 1469598103934665603ull;
@@ -52,9 +45,9 @@ struct GoldenRun {
 // (the voice count passes through every remainder); pitch bend on the held
 // notes; release of the rest; the tail after every voice has ended.
 GoldenRun RenderGolden(double sr) {
-    std::int64_t ticks = 1000;
+    halxtest::SteppedClock clock{1000, 37};
     auto k = std::make_unique<halxtest::SpyKernel>(16);
-    k->SetClock(KernelClock{&CountingTicks, &ticks});
+    k->SetClock(clock.Source());
     k->Init();
     k->SetSampleRate(sr);
     moduletest::PostDefaultPatch(*k, 1, 32);
@@ -128,9 +121,9 @@ GoldenRun RenderGolden(double sr) {
 // Five notes released one at a time, each voice ending before the next release:
 // the render runs with 5, 4, 3, 2 and 1 voices (every partial lane group).
 std::uint64_t RenderFewVoices(double sr, int* voicesSeen) {
-    std::int64_t ticks = 5000;
+    halxtest::SteppedClock clock{5000, 37};
     auto k = std::make_unique<halxtest::SpyKernel>(16);
-    k->SetClock(KernelClock{&CountingTicks, &ticks});
+    k->SetClock(clock.Source());
     k->Init();
     k->SetSampleRate(sr);
     moduletest::PostDefaultPatch(*k, 1, 32);

@@ -25,12 +25,6 @@ using namespace Velmora::Processor;
 
 namespace {
 
-std::int64_t CountingTicks(void* user) {
-    auto* t = static_cast<std::int64_t*>(user);
-    *t += 41;
-    return *t;
-}
-
 struct Fnv {
     std::uint64_t h = 1469598103934665603ull;
     void Add(const float* x, int n) {
@@ -54,9 +48,9 @@ struct ProgramRun {
 };
 
 ProgramRun RenderDefaultProgram(float sr) {
-    std::int64_t ticks = 5000;
+    halxtest::SteppedClock clock{5000};
     auto p = halxtest::StartedProcessor(sr);
-    p->Filter().Kernel()->SetClock(halcyonx::KernelClock{&CountingTicks, &ticks});
+    p->Filter().Kernel()->SetClock(clock.Source());
 
     float l[32], r[32];
     float* ch[2] = {l, r};
@@ -157,8 +151,6 @@ TEST(GoldenDefaultProgram, DefaultProgramRendersBitIdentically) {
 
 namespace {
 
-std::int64_t StillTicks(void*) { return 7000; }
-
 struct SwitchOnRun {
     std::uint64_t hash = 0;
     double energy = 0.0;
@@ -172,7 +164,7 @@ struct SwitchOnRun {
 SwitchOnRun PlaySecondProgram(bool earlierSpell) {
     auto p = halxtest::StartedProcessor();
     halcyonx::HalcyonXKernel& kernel = *p->Filter().Kernel();
-    kernel.SetClock(halcyonx::KernelClock{&StillTicks, nullptr});
+    kernel.SetClock(halxtest::StillClock());
     float l[32], r[32];
     float* ch[2] = {l, r};
     auto block = [&]() {
@@ -293,7 +285,7 @@ namespace {
 std::vector<std::uint64_t> RenderAcrossSilences(bool idleShortcuts) {
     auto p = halxtest::StartedProcessor();
     halcyonx::HalcyonXKernel& kernel = *p->Filter().Kernel();
-    kernel.SetClock(halcyonx::KernelClock{&StillTicks, nullptr});
+    kernel.SetClock(halxtest::StillClock());
     kernel.Context().idleShortcuts = idleShortcuts;
     float l[32], r[32];
     float* ch[2] = {l, r};
@@ -375,7 +367,7 @@ namespace {
 std::vector<std::uint64_t> RewiredWhileSilent(bool idleShortcuts, bool* rewired) {
     auto p = halxtest::StartedProcessor();
     halcyonx::HalcyonXKernel& kernel = *p->Filter().Kernel();
-    kernel.SetClock(halcyonx::KernelClock{&StillTicks, nullptr});
+    kernel.SetClock(halxtest::StillClock());
     kernel.Context().idleShortcuts = idleShortcuts;
     halcyonx::Program& prog = *kernel.GetProgram(0);
     float l[32], r[32];

@@ -16,8 +16,6 @@ using moduletest::SoundingVoices;
 
 namespace {
 
-std::int64_t StillTicks(void*) { return 7000; }   // the same start phases in both kernels
-
 enum class Do { On, Off, Cut, Rebuild };
 
 struct Event {
@@ -28,7 +26,7 @@ struct Event {
 
 std::unique_ptr<halxtest::SpyKernel> DefaultProgram(int voiceCount) {
     auto k = halxtest::MakeSpyKernel();
-    k->SetClock(KernelClock{&StillTicks, nullptr});
+    k->SetClock(halxtest::StillClock());
     moduletest::PostDefaultPatch(*k, 1, voiceCount);
     return k;
 }

@@ -23,12 +23,6 @@ namespace {
 using halxtest::Mix;
 using halxtest::ReplyLog;
 
-std::int64_t CountingTicks(void* user) {
-    auto* t = static_cast<std::int64_t*>(user);
-    *t += 41;
-    return *t;
-}
-
 // What the program's modulators keep between blocks (no pointers).
 std::uint64_t ModulatorState(halcyonx::Program& prog) {
     std::uint64_t h = 1469598103934665603ull;
@@ -76,10 +70,10 @@ struct QuietRun {
 // tail). The first LFO follows the tempo, which changes halfway through each silence;
 // one silence carries a rate change, posted as the host posts it, another a rewiring.
 QuietRun NotesAcrossSilences(bool idleShortcuts, bool skipQuietBlocks, const std::vector<int>& silences) {
-    std::int64_t ticks = 5000;
+    halxtest::SteppedClock clock{5000};
     auto p = halxtest::StartedProcessor();
     halcyonx::HalcyonXKernel& kernel = *p->Filter().Kernel();
-    kernel.SetClock(halcyonx::KernelClock{&CountingTicks, &ticks});
+    kernel.SetClock(clock.Source());
     kernel.Context().idleShortcuts = idleShortcuts;
     kernel.Context().skipQuietBlocks = skipQuietBlocks;
     halcyonx::Program& prog = *kernel.GetProgram(0);

@@ -31,8 +31,6 @@ constexpr int kLfoDelaySlot = 29;
 // so it takes the value the Nebulo left in the block before).
 enum class Reader { Voice, SampleAndHold };
 
-std::int64_t StillTicks(void*) { return 1000; }
-
 struct ArpRun {
     std::vector<std::uint64_t> blocks;   // output and the Nebulo's clocks, block by block
     std::vector<std::uint64_t> replies;
@@ -45,7 +43,7 @@ struct ArpRun {
 ArpRun RenderArpeggio(bool idleShortcuts, int rewireAt, Reader reader) {
     auto p = halxtest::StartedProcessor();
     halcyonx::HalcyonXKernel& kernel = *p->Filter().Kernel();
-    kernel.SetClock(halcyonx::KernelClock{&StillTicks, nullptr});
+    kernel.SetClock(halxtest::StillClock());
     kernel.Context().idleShortcuts = idleShortcuts;
     halcyonx::Program& prog = *kernel.GetProgram(0);
     ReplyLog log;

@@ -15,11 +15,9 @@ std::vector<Conn> Patch() {
             {5, 0, 8, 0},  {29, 0, 5, 1}, {23, 0, 29, 0}, {20, 0, 23, 0}, {20, 0, 29, 1}};
 }
 
-std::int64_t StillTicks(void*) { return 7000; }
-
 std::unique_ptr<halxtest::SpyKernel> Playing(std::vector<Conn> conns) {
     auto k = halxtest::MakeSpyKernel();
-    k->SetClock(KernelClock{&StillTicks, nullptr});   // the same start phases in both kernels
+    k->SetClock(halxtest::StillClock());   // the same start phases in both kernels
     ResetProgram(*k, 1);
     SendConnectionList(*k, 1, conns);
     SendAssign(*k, 1, 0, 1, 8);

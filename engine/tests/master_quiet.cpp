@@ -20,27 +20,19 @@ using namespace halcyonx;
 
 namespace {
 
-// A clock that moves on by a fixed step at every read (the oscillators' start phases
-// come from it).
-std::int64_t CountingTicks(void* user) {
-    auto* t = static_cast<std::int64_t*>(user);
-    *t += 41;
-    return *t;
-}
-
 struct Rig {
     std::unique_ptr<HalcyonXProcessor> processor;
     HalcyonXKernel* kernel = nullptr;
     float tempo = 120.0f;
     std::uint8_t playing = 0;
-    std::int64_t ticks = 5000;
+    halxtest::SteppedClock clock{5000};
     float left[32] = {};
     float right[32] = {};
 
     explicit Rig(bool skipQuietBlocks) : processor(halxtest::StartedProcessor()) {
         kernel = processor->Filter().Kernel();
         kernel->Context().skipQuietBlocks = skipQuietBlocks;
-        kernel->SetClock(KernelClock{&CountingTicks, &ticks});
+        kernel->SetClock(clock.Source());
     }
 
     // One host block of 32 samples; the bits of both outputs.

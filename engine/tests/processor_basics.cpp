@@ -1,5 +1,5 @@
-#include "engine/src/kernel/kernel.h"
 #include "engine/src/processor/halcyonxprocessor.h"
+#include "enginetestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -38,14 +38,6 @@ MidiPacket Packet(int s, int d1, int d2) {
     p.mData2 = static_cast<std::uint8_t>(d2);
     p.mLength = 3;
     return p;
-}
-
-// The kernel's clock for tests, moved by a stride at each reading: the notes' start phases follow
-// the stride, so a run is the same each time.
-std::int64_t SteppedTicks(void* user) {
-    auto* t = static_cast<std::int64_t*>(user);   // {now, stride}
-    t[0] += t[1];
-    return t[0];
 }
 
 } // namespace
@@ -314,7 +306,7 @@ TEST(Processor, FactoryTexts) {
 TEST(Processor, SuspensionFadesTheChordOutAndEndsIt) {
     for (std::int64_t stride : {41, 7, 113, 229}) {
         SCOPED_TRACE(stride);
-        std::int64_t ticks[2][2] = {{5000, stride}, {5000, stride}};
+        halxtest::SteppedClock clocks[2] = {{5000, stride}, {5000, stride}};
         std::unique_ptr<HalcyonXProcessor> p[2];
         ProcessSetup setup{};
         setup.mSampleRate = 48000.0f;
@@ -322,7 +314,7 @@ TEST(Processor, SuspensionFadesTheChordOutAndEndsIt) {
             p[k] = std::make_unique<HalcyonXProcessor>();
             ASSERT_TRUE(p[k]->Initialize(nullptr, 0, 0));
             ASSERT_TRUE(p[k]->Setup(&setup));
-            p[k]->Filter().Kernel()->SetClock(halcyonx::KernelClock{&SteppedTicks, ticks[k]});
+            p[k]->Filter().Kernel()->SetClock(clocks[k].Source());
         }
         HalcyonXProcessor& suspended = *p[0];
         HalcyonXProcessor& twin = *p[1];

@@ -57,12 +57,6 @@ constexpr int kFirstChordThird = 8;
 constexpr int kLastEveryPresetThird = kThirds - 2;
 constexpr double kEveryPresetShare = -40.0, kEveryPresetThirdDb = 2.0;
 
-std::int64_t CountingTicks(void* user) {
-    auto* t = static_cast<std::int64_t*>(user);
-    *t += 41;
-    return *t;
-}
-
 struct Preset {
     std::string name;
     std::vector<std::pair<int, float>> values;   // engine id, value
@@ -192,9 +186,9 @@ void Spectrum(const std::vector<float>& l, const std::vector<float>& r, std::siz
 }
 
 Measure RenderChord(const Preset& preset, double sr) {
-    std::int64_t ticks = 5000;
+    halxtest::SteppedClock clock{5000};
     auto p = halxtest::StartedProcessor(static_cast<float>(sr));
-    p->Filter().Kernel()->SetClock(halcyonx::KernelClock{&CountingTicks, &ticks});
+    p->Filter().Kernel()->SetClock(clock.Source());
     float l[32], r[32];
     float* ch[2] = {l, r};
     halxtest::ProcessStereoBlock(*p, ch, static_cast<float>(sr));
