@@ -533,7 +533,8 @@ TEST_F(Vst3Bundle, AnEffectsTypeAndItsValuesInOneBlockKeepTheValues)
     EXPECT_NEAR(together, kept, 0.2f * kept + 1e-5f) << "the type's default output would sound";
 }
 
-// A damaged or truncated chunk is refused, the previous state stays and the instance plays.
+// A damaged, truncated or empty chunk is refused, the previous state stays and the instance
+// plays.
 TEST_F(Vst3Bundle, DamagedChunkIsRefusedAndTheInstanceKeepsPlaying)
 {
     auto instance = Create(48000.0, 512);
@@ -545,7 +546,8 @@ TEST_F(Vst3Bundle, DamagedChunkIsRefusedAndTheInstanceKeepsPlaying)
     const std::string truncated = good.substr(0, good.size() / 2);
     // A readable record followed by more than the bound of the state chunk.
     const std::string oversized = good + std::string(17u * 1024u * 1024u, ' ');
-    for (const std::string* chunk : std::vector<const std::string*>{&damaged, &truncated, &oversized})
+    const std::string empty;
+    for (const std::string* chunk : std::vector<const std::string*>{&damaged, &truncated, &oversized, &empty})
     {
         EXPECT_EQ(SetState(*instance, *chunk), kResultFalse);
         EXPECT_EQ(GetState(*instance), good);
