@@ -686,6 +686,29 @@ TEST_F(Vst3Bundle, TwoInstancesListTheControllerParametersAndEndInEitherOrder)
 
 namespace {
 
+// JUCE's host lists one program for each MIDI program number, named by it, and its
+// setCurrentProgram(n) gives the program change parameter n / 127, the value the controller
+// reads as program n (entry n + 1 of the shown playlist).
+TEST_F(Vst3Bundle, JucesProgramsAreTheProgramNumbers)
+{
+    auto instance = Create(48000.0, 512);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_EQ(instance->getNumPrograms(), 128);
+    juce::AudioProcessorParameter* change = nullptr;
+    for (auto* parameter : instance->getParameters())
+        if (parameter->getName(64) == "VST_ProgramChange")
+            change = parameter;
+    ASSERT_NE(change, nullptr);
+    for (const int program : {2, 0, 9, 127})
+    {
+        SCOPED_TRACE(program);
+        EXPECT_EQ(instance->getProgramName(program), juce::String(program));
+        instance->setCurrentProgram(program);
+        EXPECT_NEAR(change->getValue(), program / 127.0f, 1e-6f);
+        EXPECT_EQ(std::lround(change->getValue() * 127.0f), program);
+    }
+}
+
 // The product's parameter actions run in the hosted controller: choosing an effect renames the
 // line's generic knobs for the host.
 TEST_F(Vst3Bundle, ChoosingAnEffectRenamesItsKnobsForTheHost)
