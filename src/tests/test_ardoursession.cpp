@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -173,6 +174,85 @@ TEST(ArdourSession, AMidiControllerMovesItsLearnedParameterInArdoursValues)
                                     Field(output, "opened", 0));
     EXPECT_LT(closed, before * 0.1) << "controller 74 at 0 leaves Ardour's cutoff at " << closed << " Hz:\n" << output;
     EXPECT_GT(opened, closed * 10.0) << "controller 74 at 100 leaves Ardour's cutoff at " << opened << " Hz:\n" << output;
+}
+
+// Ardour's preset menu of the instrument: with no program list, one numbered item for each step of
+// the program change parameter; loading item n gives the parameter n / 127. The Volume Ardour
+// reads after each load tells the preset loaded.
+const char* const kPresetMenu = R"lua(
+AudioEngine:set_backend("None (Dummy)", "", "")
+local s = load_session(SESSION_DIR, "halx")
+assert(s, "not reopened")
+local q = s:route_by_name("Synth"):nth_plugin(0)
+local plug = q:to_insert():plugin(0)
+local volume = -1
+for i = 0, plug:parameter_count() - 1 do
+  if plug:parameter_label(i) == "Volume" then volume = i end
+end
+assert(volume >= 0, "no Volume")
+ARDOUR.LuaAPI.usleep(1500000)
+for _, n in ipairs({2, 0, 9, 1}) do
+  assert(plug:load_preset(plug:preset_by_label(tostring(n))), "item " .. n .. " not loaded")
+  ARDOUR.LuaAPI.usleep(1500000)
+  print("program" .. n .. " " .. ARDOUR.LuaAPI.get_processor_param(q, volume, false))
+end
+)lua";
+
+// The Volume (0 to 1) that a factory preset of the bundle stores.
+double PresetVolume(const fs::path& preset)
+{
+    std::ifstream in(preset);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = text.find(" 6 Volume ");
+    return at == std::string::npos ? -1.0 : std::stod(text.substr(at + 10));
+}
+
+// Item n of Ardour's preset menu loads entry n + 1 of the playlist the plug-in shows (Ardour 7.3
+// gives every MIDI program change on the track as program 0 to the same parameter: the program
+// number of a MIDI message does not reach the plug-in there).
+TEST(ArdourSession, PresetMenuItemNLoadsEntryNPlusOneOfThePlaylist)
+{
+    if (!fs::exists(kLua) || !fs::exists(kScanner))
+        GTEST_SKIP() << "Ardour 7's session tool is not installed";
+#ifdef HALX_SANITIZED
+    GTEST_SKIP() << "Ardour cannot load a module built with sanitizers";
+#endif
+    ArdourHome ardour("halx_ardour_programs_");
+    std::string output;
+    ASSERT_TRUE(ardour.ScanBundle(output)) << output;
+    const fs::path& root = ardour.Root();
+    const std::string env = ardour.Env() + "timeout 180 ";
+    const std::string session = "SESSION_DIR = '" + (root / "session").string() + "'\n";
+    std::ofstream(root / "create.lua") << session << kCreateInstrument;
+    std::ofstream(root / "menu.lua") << session << kPresetMenu;
+    // The first start installs the factory presets into the user's folder.
+    RunCommand(env + kLua + " create.lua", output);
+    ASSERT_NE(output.find("saved"), std::string::npos) << output;
+    const fs::path user = ardour.Home() / ".local/share/Velmora";
+    const fs::path factory = user / "Presets/Halx V3/Factory";
+    const struct Entry
+    {
+        int position;
+        const char* preset;
+    } entries[] = {{0, "Basses/Round Sub"}, {1, "Pads/Dark Drone"}, {2, "Plucks/Bell Pluck"}, {9, "Keys/Soft Electric"}};
+    {
+        std::ofstream playlist(user / "User/plugin.playlist.xml");
+        playlist << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n<playlist idx=\"0\" name=\"Gig\">\n";
+        for (const Entry& e : entries)
+        {
+            ASSERT_TRUE(fs::exists(factory / e.preset)) << e.preset;
+            playlist << "<item idx=\"" << e.position << "\" path=\"" << (factory / e.preset).string() << "\"/>\n";
+        }
+        playlist << "</playlist>\n</rootnode>\n";
+    }
+    RunCommand(env + kLua + " menu.lua", output);
+    for (const Entry& e : entries)
+    {
+        SCOPED_TRACE(e.preset);
+        const std::string read = Field(output, "program" + std::to_string(e.position), 0);
+        ASSERT_FALSE(read.empty()) << output;
+        EXPECT_NEAR(std::stod(read), 100.0 * PresetVolume(factory / e.preset), 0.05) << output;
+    }
 }
 
 // A user preset of Ardour's own: the value saved in it, changed, then the preset loaded. Ardour

@@ -446,6 +446,54 @@ TEST_F(BrowserCommands, ProgramChangeLoadsThePlaylistEntryAndBankSelectNeedsTheP
     EXPECT_EQ(c->GetCurrentPresetId().mName, "Basalt");
 }
 
+// A program change as hosts send it: they find the parameter flagged as the program change,
+// look for a program list in its unit and, finding none, count the parameter's steps, so program
+// n arrives as n / steps (Ardour's program change and preset menu, JUCE's setCurrentProgram). It
+// loads entry n + 1 of the shown playlist, in the order a track sends them.
+TEST_F(BrowserCommands, ProgramChangesAsHostsNormaliseThemLoadTheirEntries)
+{
+    Vst::ParameterInfo program{};
+    bool found = false;
+    for (int32 i = 0; i < c->getParameterCount() && !found; ++i)
+        found = c->getParameterInfo(i, program) == kResultOk && (program.flags & Vst::ParameterInfo::kIsProgramChange);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(program.id, c->GetProgramChangeId());
+    int32 programs = program.stepCount + 1;
+    for (int32 u = 0; u < c->getUnitCount(); ++u)
+    {
+        Vst::UnitInfo unit{};
+        if (c->getUnitInfo(u, unit) != kResultOk || unit.id != program.unitId)
+            continue;
+        for (int32 l = 0; l < c->getProgramListCount(); ++l)
+        {
+            Vst::ProgramListInfo list{};
+            if (c->getProgramListInfo(l, list) == kResultOk && list.id == unit.programListId)
+                programs = list.programCount;
+        }
+    }
+    ASSERT_EQ(programs, 128) << "one program for each MIDI program number";
+
+    OnMessageThread([&] {
+        browser->UpdatePlaylist("Gig", 0, false);
+        browser->SetPlaylistEntry(mPaths["Cobalt"], 0, 2, false);
+        browser->SetPlaylistEntry(mPaths["Amber"], 0, 0, false);
+        browser->SetPlaylistEntry(mPaths["Basalt"], 0, 1, false);
+    });
+    const struct Change
+    {
+        int program;
+        const char* loaded; // 9 has no entry: the preset stays
+    } changes[] = {{2, "Cobalt"}, {0, "Amber"}, {9, "Amber"}, {1, "Basalt"}, {2, "Cobalt"}, {0, "Amber"}};
+    for (const Change& change : changes)
+    {
+        SCOPED_TRACE(change.program);
+        EXPECT_EQ(Host(program.id, static_cast<double>(change.program) / (programs - 1)), kResultOk);
+        EXPECT_TRUE(WaitForLoaded(change.loaded));
+        Settle();
+        EXPECT_EQ(c->GetCurrentPresetId().mName, change.loaded);
+    }
+}
+
 // Rows that act only for a change through a MIDI controller assignment, and the filter cursor.
 TEST_F(BrowserCommands, HardwareCategoryButtonsAndTheFilterCursor)
 {

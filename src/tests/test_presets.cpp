@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -835,6 +836,81 @@ TEST_F(BundlePresets, TheComponentsStateAloneBringsTheControllerToItsValues)
         EXPECT_NEAR(ParamWithId(*restored, ids.at(name))->getValue(), value, 1e-3) << name << " (the host's value)";
         EXPECT_NEAR(controller.mValues.count(name) != 0 ? controller.mValues.at(name) : -1.0f, value, 1e-3)
             << name << " (saved by the controller)";
+    }
+}
+
+// A state whose values are not finite (a host's or a damaged project's): the audio component
+// and the edit controller take the same value for each, not a number the parameter's default,
+// and what both save afterwards is finite. Before the state, the instance holds other values,
+// so a half that kept them would show. The state comes in both halves, or in the component's
+// half alone.
+TEST_F(BundlePresets, NonFiniteStateValuesAreTakenAlikeByBothHalves)
+{
+    const std::map<std::string, std::uint32_t> ids = HostParameterIds();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct Value
+    {
+        const char* name;
+        float before;
+        float inState;
+        float taken;
+    } values[] = {{"Volume", 0.206f, nan, 0.5f}, // its default
+                  {"PROG1_LpfCut", 0.3f, inf, 1.0f},
+                  {"PROG1_LpfRes", 0.3f, -inf, 0.0f}};
+    for (const bool componentOnly : {false, true})
+    {
+        SCOPED_TRACE(componentOnly ? "the component's half alone" : "both halves");
+        auto instance = Create();
+        ASSERT_TRUE(instance);
+        ASSERT_TRUE(WaitUntilPlaying(*instance, 0.1));
+        for (const Value& v : values)
+        {
+            ASSERT_EQ(ids.count(v.name), 1u) << v.name;
+            ParamWithId(*instance, ids.at(v.name))->setValueNotifyingHost(v.before);
+        }
+        RunFor(*instance, 1.0);
+        PresetData record = StateOf(*instance, "IComponent");
+        for (const Value& v : values)
+            record.mValues[v.name] = v.inState;
+        std::ostringstream text;
+        PresetData::SaveToStream(text, record);
+        juce::MemoryBlock current;
+        instance->getStateInformation(current);
+        auto xml = juce::AudioProcessor::getXmlFromBinary(current.getData(), static_cast<int>(current.getSize()));
+        ASSERT_NE(xml, nullptr);
+        const std::string chunk = text.str();
+        for (const char* half : {"IComponent", "IEditController"})
+        {
+            juce::XmlElement* child = xml->getChildByName(half);
+            ASSERT_NE(child, nullptr) << half;
+            if (componentOnly && std::string(half) == "IEditController")
+            {
+                xml->removeChildElement(child, true);
+                continue;
+            }
+            child->deleteAllTextElements();
+            child->addTextElement(juce::MemoryBlock(chunk.data(), chunk.size()).toBase64Encoding());
+        }
+        juce::MemoryBlock state;
+        juce::AudioProcessor::copyXmlToBinary(*xml, state);
+        instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        RunFor(*instance, 1.0);
+
+        const PresetData component = StateOf(*instance, "IComponent");
+        const PresetData controller = StateOf(*instance, "IEditController");
+        for (const Value& v : values)
+        {
+            SCOPED_TRACE(v.name);
+            EXPECT_NEAR(component.mValues.count(v.name) != 0 ? component.mValues.at(v.name) : -1.0f, v.taken, 1e-6)
+                << "saved by the component";
+            EXPECT_NEAR(controller.mValues.count(v.name) != 0 ? controller.mValues.at(v.name) : -1.0f, v.taken, 1e-6)
+                << "saved by the controller";
+            EXPECT_NEAR(ParamWithId(*instance, ids.at(v.name))->getValue(), v.taken, 1e-6) << "the host's value";
+        }
+        for (const PresetData* saved : {&component, &controller})
+            for (const auto& [name, value] : saved->mValues)
+                EXPECT_TRUE(std::isfinite(value)) << name;
     }
 }
 

@@ -533,7 +533,8 @@ TEST_F(Vst3Bundle, AnEffectsTypeAndItsValuesInOneBlockKeepTheValues)
     EXPECT_NEAR(together, kept, 0.2f * kept + 1e-5f) << "the type's default output would sound";
 }
 
-// A damaged or truncated chunk is refused, the previous state stays and the instance plays.
+// A damaged, truncated or empty chunk is refused, the previous state stays and the instance
+// plays.
 TEST_F(Vst3Bundle, DamagedChunkIsRefusedAndTheInstanceKeepsPlaying)
 {
     auto instance = Create(48000.0, 512);
@@ -545,7 +546,8 @@ TEST_F(Vst3Bundle, DamagedChunkIsRefusedAndTheInstanceKeepsPlaying)
     const std::string truncated = good.substr(0, good.size() / 2);
     // A readable record followed by more than the bound of the state chunk.
     const std::string oversized = good + std::string(17u * 1024u * 1024u, ' ');
-    for (const std::string* chunk : std::vector<const std::string*>{&damaged, &truncated, &oversized})
+    const std::string empty;
+    for (const std::string* chunk : std::vector<const std::string*>{&damaged, &truncated, &oversized, &empty})
     {
         EXPECT_EQ(SetState(*instance, *chunk), kResultFalse);
         EXPECT_EQ(GetState(*instance), good);
@@ -683,6 +685,29 @@ TEST_F(Vst3Bundle, TwoInstancesListTheControllerParametersAndEndInEitherOrder)
 } // namespace
 
 namespace {
+
+// JUCE's host lists one program for each MIDI program number, named by it, and its
+// setCurrentProgram(n) gives the program change parameter n / 127, the value the controller
+// reads as program n (entry n + 1 of the shown playlist).
+TEST_F(Vst3Bundle, JucesProgramsAreTheProgramNumbers)
+{
+    auto instance = Create(48000.0, 512);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_EQ(instance->getNumPrograms(), 128);
+    juce::AudioProcessorParameter* change = nullptr;
+    for (auto* parameter : instance->getParameters())
+        if (parameter->getName(64) == "VST_ProgramChange")
+            change = parameter;
+    ASSERT_NE(change, nullptr);
+    for (const int program : {2, 0, 9, 127})
+    {
+        SCOPED_TRACE(program);
+        EXPECT_EQ(instance->getProgramName(program), juce::String(program));
+        instance->setCurrentProgram(program);
+        EXPECT_NEAR(change->getValue(), program / 127.0f, 1e-6f);
+        EXPECT_EQ(std::lround(change->getValue() * 127.0f), program);
+    }
+}
 
 // The product's parameter actions run in the hosted controller: choosing an effect renames the
 // line's generic knobs for the host.

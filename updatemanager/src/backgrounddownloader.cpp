@@ -120,16 +120,31 @@ void BackgroundDownloader::Fail(const std::string& why)
     LogDownload(kLogError, "Download failed: " + why);
 }
 
+void BackgroundDownloader::Refuse(const std::string& why)
+{
+    Fail(why);
+    mBytesRefused = true;
+}
+
+int BackgroundDownloader::PauseOnTime(const std::string& path)
+{
+    mFailure = mTransfer.GetFailure();
+    LogDownload(kLogWarning, "Download interrupted: " + mFailure + "; the " + std::to_string(GetFileSize(path)) +
+                                 " bytes of " + QuotedPath(path) + " are kept for a resume");
+    return kDownloadInterrupted;
+}
+
 void BackgroundDownloader::Download(const DownloadRequest& request)
 {
     const std::string& path = request.mDestinationPath;
     LogDownload(kLogInfo, "HttpDownload Start " + UrlForLog(request.mUrl) + " -> " + QuotedPath(path) +
                               " (expected size: " + std::to_string(request.mExpectedSize) +
                               ", checksum: " + request.mExpectedChecksum + ")");
+    mBytesRefused = false;
     const int state = Transfer(request);
-    if (state == kDownloadFailed)
+    // What came is kept for a resume unless it was refused; an empty file holds nothing to resume.
+    if (state != kDownloadDone && (mBytesRefused || GetFileSize(path) == 0))
     {
-        // Nothing of a failed download is of use: a resume starts from an interrupted one only.
         std::error_code ec;
         fs::remove(fs::path(path), ec);
     }
@@ -247,13 +262,18 @@ int BackgroundDownloader::Transfer(const DownloadRequest& request)
                 }
                 if (!writeError.empty())
                 {
-                    Fail("could not write " + QuotedPath(path) + " (" + writeError + ")");
+                    Refuse("could not write " + QuotedPath(path) + " (" + writeError + ")");
                     state = kDownloadFailed;
                 }
-                else if (mTransfer.SizeLimitPassed() || mTransfer.TimeLimitPassed())
+                else if (mTransfer.SizeLimitPassed())
                 {
-                    Fail(mTransfer.GetFailure());
+                    Refuse(mTransfer.GetFailure());
                     state = kDownloadFailed;
+                }
+                else if (mTransfer.TimeLimitPassed())
+                {
+                    out.flush();
+                    state = PauseOnTime(path);
                 }
                 else if (mTransfer.GetStatus() == kHttpInterrupted)
                     state = kDownloadInterrupted;
@@ -274,11 +294,13 @@ int BackgroundDownloader::Transfer(const DownloadRequest& request)
                     }
                 }
             }
-            else if (mTransfer.SizeLimitPassed() || mTransfer.TimeLimitPassed())
+            else if (mTransfer.SizeLimitPassed())
             {
-                Fail(mTransfer.GetFailure());
+                Refuse(mTransfer.GetFailure());
                 state = kDownloadFailed;
             }
+            else if (mTransfer.TimeLimitPassed())
+                state = PauseOnTime(path);
             else if (mTransfer.GetStatus() == kHttpConnectionError)
                 state = kDownloadInterrupted;
             else
@@ -293,7 +315,7 @@ int BackgroundDownloader::Transfer(const DownloadRequest& request)
         out.close();
         if (out.fail() && state == kDownloadRunning)
         {
-            Fail("could not write " + QuotedPath(path) + " (" + std::strerror(errno) + ")");
+            Refuse("could not write " + QuotedPath(path) + " (" + std::strerror(errno) + ")");
             state = kDownloadFailed;
         }
         LogDownload(kLogInfo, "Download complete (" + QuotedPath(path) + ")");
@@ -334,6 +356,7 @@ int BackgroundDownloader::VerifyChecksum(const DownloadRequest& request, const s
             LogDownload(kLogError, "The size of " + path + " is " + std::to_string(actual) + " while " +
                                        std::to_string(expectedTotal) + " is expected");
             mFailure = "the downloaded file " + QuotedPath(path) + " is not of the size the server gave";
+            mBytesRefused = true;
             result = kDownloadFailed;
         }
     }
@@ -347,6 +370,7 @@ int BackgroundDownloader::VerifyChecksum(const DownloadRequest& request, const s
         {
             LogDownload(kLogError, "Bad checksum for " + path);
             mFailure = "the downloaded file " + QuotedPath(path) + " does not match its checksum";
+            mBytesRefused = true;
             result = kDownloadFailed;
         }
     }

@@ -37,8 +37,10 @@ enum DownloadState : int
 
 // Downloads one file on a worker thread, appending to a partial file of the
 // expected size, then checks its size and MD5. The file never grows past the
-// expected size, the transfer has a time limit, and a failed download (as
-// opposed to an interrupted one, kept for its resume) leaves no file.
+// expected size and the transfer has a time limit. What was received stays for
+// a resume when a transfer breaks, is stopped, runs out of time or is answered
+// with an error; the file goes only when its bytes are refused (past the
+// expected size, a failed write, a wrong size or MD5) or when it is empty.
 class BackgroundDownloader
 {
 public:
@@ -56,7 +58,8 @@ public:
     // Valid once the state is 4.
     std::string GetChecksum() const { return mChecksum; }
     std::string GetExtension() const { return mExtension; }
-    // Valid once the state is 5: why the download failed, in words for the user.
+    // Why the last download failed (state 5) or ran out of time (state 2), in words for the user;
+    // empty when there is nothing to say.
     std::string GetFailure() const { return mFailure; }
     int64_t GetExpectedTotal() const { return mExpectedTotal.load(); }
 
@@ -66,6 +69,10 @@ private:
     void Download(const DownloadRequest& request);
     int Transfer(const DownloadRequest& request);
     void Fail(const std::string& why);
+    // Fail, and the file goes: its bytes cannot be resumed from.
+    void Refuse(const std::string& why);
+    // The transfer's time limit passed: the bytes received stay for a resume.
+    int PauseOnTime(const std::string& path);
     int VerifyChecksum(const DownloadRequest& request, const std::string& path);
 
     std::future<void> mTask;
@@ -77,6 +84,7 @@ private:
     std::string mChecksum;
     std::string mExtension;
     std::string mFailure;
+    bool mBytesRefused = false; // worker thread only
 };
 
 // Size of a file; 0 when it does not exist or cannot be queried.

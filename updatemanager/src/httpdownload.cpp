@@ -468,8 +468,15 @@ int64_t HttpDownload::ReadChunk(std::ostream& out)
     const int64_t present = mResumeOffset.load() + mBytesRead;
     if (mSizeLimit >= 0)
         wanted = std::clamp<int64_t>(mSizeLimit - present + 1, 1, kChunkSize);
-    mStream->read(mBuffer, static_cast<std::streamsize>(wanted));
-    const int64_t n = static_cast<int64_t>(mStream->gcount());
+    // What the stream holds, or else one byte waited for: a read cut by the time limit throws
+    // inside the stream, which then counts nothing of what it had copied.
+    std::streamsize got = mStream->readsome(mBuffer, static_cast<std::streamsize>(wanted));
+    if (got == 0 && mStream->good())
+    {
+        mStream->read(mBuffer, 1);
+        got = mStream->gcount();
+    }
+    const int64_t n = static_cast<int64_t>(got);
     if (mSizeLimit >= 0 && present + n > mSizeLimit)
     {
         mStream = nullptr;

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include <sys/resource.h>
@@ -406,25 +407,97 @@ TEST_F(BackgroundDownloaderTest, FailedWriteEndsTheDownload)
 }
 
 // A server that sends a byte at a time, each well within the read time-out: the download's own
-// time limit ends it.
-TEST_F(BackgroundDownloaderTest, DribblingServerFailsAtTheTimeLimit)
+// time limit ends it, what came is kept, and the next start resumes from it.
+TEST_F(BackgroundDownloaderTest, DribblingServerIsInterruptedAtTheTimeLimitAndResumed)
 {
+    const std::string body = mContent.substr(0, 2000); // 40 s at one byte each 20 ms
     Route route;
-    route.mBody = mContent.substr(0, 300); // 24 s at one byte each 80 ms
-    route.mDribbleMs = 80;
+    route.mBody = body;
+    route.mDribbleMs = 20;
     mServer.SetRoute("/slow/setup.exe", route);
-    LogCapture capture({"download"}, kLogError);
+    LogCapture capture({"download"}, kLogWarning);
 
     DownloadRequest request = Request("/slow/setup.exe");
-    request.mExpectedSize = 300;
-    request.mExpectedChecksum = Md5(route.mBody);
-    request.mTimeFloor = std::chrono::milliseconds(400);
-    request.mMinBytesPerSecond = 1024 * 1024; // the size adds under a millisecond
+    request.mExpectedSize = static_cast<int64_t>(body.size());
+    request.mExpectedChecksum = Md5(body);
+    request.mTimeFloor = std::chrono::milliseconds(1000);
+    request.mMinBytesPerSecond = int64_t{1} << 40; // the size adds nothing
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Run(request), kDownloadFailed);
+    EXPECT_EQ(Run(request), kDownloadInterrupted);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
-    EXPECT_FALSE(std::filesystem::exists(request.mDestinationPath));
-    EXPECT_TRUE(capture.Contains("Download failed: no complete answer from " + request.mUrl + " within 0.4"));
+    const int64_t kept = GetFileSize(request.mDestinationPath);
+    ASSERT_GT(kept, 0);
+    ASSERT_LT(kept, request.mExpectedSize);
+    EXPECT_TRUE(ReadFile(request.mDestinationPath) == body.substr(0, static_cast<size_t>(kept)));
+    const std::string why = "no complete answer from " + request.mUrl + " within 1 s";
+    EXPECT_TRUE(capture.Contains("Download interrupted: " + why));
+    EXPECT_EQ(mDownloader.GetFailure(), why);
+
+    // The server is quick again: the rest comes by a range and the whole file passes its MD5.
+    Route quick;
+    quick.mBody = body;
+    mServer.SetRoute("/slow/setup.exe", quick);
+    mServer.ClearRequests();
+    request.mResumeSize = kept;
+    EXPECT_EQ(Run(request), kDownloadDone);
+    ASSERT_EQ(mServer.Requests().size(), 1u);
+    EXPECT_EQ(mServer.Requests()[0].Header("Range"), "bytes=" + std::to_string(kept) + "-");
+    EXPECT_TRUE(ReadFile(request.mDestinationPath) == body);
+    EXPECT_EQ(mDownloader.GetChecksum(), Md5(body));
+}
+
+// A download resumed from 40,000 kept bytes that does not finish: the bytes stay unless the
+// server's are refused.
+TEST_F(BackgroundDownloaderTest, UnfinishedResumeKeepsTheBytesUnlessTheyAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        int status;            // of the answer; 0: the file
+        int64_t breakAfter;    // -1: whole
+        int64_t expectedSize;  // -1: the file's
+        bool wrongChecksum;
+        rlim_t fileSizeLimit;  // 0: none
+        int state;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"answer 500", 500, -1, -1, false, 0, kDownloadFailed, true},
+        {"connection cut", 0, 1000, -1, false, 0, kDownloadInterrupted, true},
+        {"past the described size", 0, -1, 50000, false, 0, kDownloadFailed, false},
+        {"failed MD5", 0, -1, -1, true, 0, kDownloadFailed, false},
+        {"failed write", 0, -1, -1, false, 60000, kDownloadFailed, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Route route;
+        route.mBody = mContent;
+        route.mStatus = c.status;
+        route.mBreakAfter = c.breakAfter;
+        mServer.SetRoute("/resume/setup.exe", route);
+
+        DownloadRequest request = Request("/resume/setup.exe");
+        if (c.expectedSize >= 0)
+            request.mExpectedSize = c.expectedSize;
+        if (c.wrongChecksum)
+            request.mExpectedChecksum = Md5("something else");
+        WriteFile(request.mDestinationPath, mContent.substr(0, 40000));
+        request.mResumeSize = 40000;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.fileSizeLimit != 0)
+                limit.emplace(c.fileSizeLimit);
+            EXPECT_EQ(Run(request), c.state);
+        }
+        EXPECT_EQ(std::filesystem::exists(request.mDestinationPath), c.kept);
+        if (c.kept)
+        {
+            const std::string file = ReadFile(request.mDestinationPath);
+            EXPECT_GE(file.size(), 40000u);
+            EXPECT_TRUE(file == mContent.substr(0, file.size()));
+        }
+    }
 }
 
 TEST_F(BackgroundDownloaderTest, TimeLimitGrowsWithTheMissingBytes)

@@ -57,7 +57,9 @@ void UpdateFlow::StartUpdate()
         mView.EndProcess(1);
         return;
     }
-    if (!mManager.LaunchDownload(mProductKey, um::UpdateManager::kRestart))
+    // A partial installer that an earlier run kept is resumed; anything else starts over.
+    const int flags = status == um::kStatusDownloadPaused ? 0 : um::UpdateManager::kRestart;
+    if (!mManager.LaunchDownload(mProductKey, flags))
     {
         if (!entry->mDescription.CanVerifyDownload())
             std::cout << "Update failed: the download of " << mProductKey.id
@@ -108,9 +110,11 @@ void UpdateFlow::OnEvent(const um::ProductChangedEvent&)
         {
             mView.SetProgress(0.0);
             mView.SetMessage("Update failed.");
+            // What was received stays in the downloads folder: the next run resumes from it.
+            const std::string& why = entry->mDownloader->GetFailure();
+            if (!mFinished && !why.empty())
+                std::cout << "Update failed: " << why << "." << std::endl;
             mFinished = true;
-            // The next run starts the download over: what was kept for a resume goes now.
-            mManager.CancelDownload(mProductKey);
         }
         else
         {

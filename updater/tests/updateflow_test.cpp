@@ -205,8 +205,8 @@ TEST_F(UpdateFlowTest, PausedDownloadsAreResumedFiveTimes)
     EXPECT_TRUE(flow.IsFinished());
     EXPECT_EQ(view.Message(), "Update failed.");
     EXPECT_EQ(view.mWaits, 10);
-    // The run is over: nothing of its download is left behind.
-    EXPECT_FALSE(fs::exists(mFolder.File("Downloads/setup.sh")));
+    // The run is over; what it received stays for the next run to resume.
+    EXPECT_TRUE(fs::exists(mFolder.File("Downloads/setup.sh")));
 }
 
 TEST_F(UpdateFlowTest, StatusReactions)
@@ -304,7 +304,7 @@ TEST_F(UpdateFlowTest, UnusableDescriptionEndsWithItsReason)
 }
 
 // A download that fails ends the run with "Update failed." and its reason, and leaves nothing
-// in the downloads folder.
+// in the downloads folder: nothing came, or what came was refused.
 TEST_F(UpdateFlowTest, FailedDownloadSaysWhyAndLeavesNoFile)
 {
     const std::string content = "#!/bin/sh\nexit 0\n";
@@ -320,16 +320,12 @@ TEST_F(UpdateFlowTest, FailedDownloadSaysWhyAndLeavesNoFile)
     Route oversized;
     oversized.mGeneratedSize = Velmora::Test::kMaxGeneratedBody;
     oversized.mNoLength = true;
-    Route slow;
-    slow.mBody = content;
-    slow.mDribbleMs = 300; // 5 s for the whole file
     const std::string url = mServer.BaseUrl() + "/files/setup.sh";
     const Case cases[] = {
         {"status 527", refused, "Update failed: the server answered 527 to " + url + "."},
         {"body past the described size", oversized,
          "Update failed: the server sent more than the " + std::to_string(content.size()) + " bytes expected for " +
              url + "."},
-        {"one byte each 300 ms", slow, "Update failed: no complete answer from " + url + " within 0.4 s."},
     };
     for (const Case& c : cases)
     {
@@ -350,4 +346,67 @@ TEST_F(UpdateFlowTest, FailedDownloadSaysWhyAndLeavesNoFile)
         EXPECT_NE(out.Text().find(c.said), std::string::npos) << out.Text();
         EXPECT_FALSE(fs::exists(mFolder.File("Downloads/setup.sh")));
     }
+}
+
+// A server too slow for the time limit: each of the six tries ends at the limit, the run gives
+// up with the reason and keeps what came; the next run resumes from it by a range.
+TEST_F(UpdateFlowTest, TimedOutDownloadIsResumedByTheNextRun)
+{
+    const std::string marker = mFolder.File("installed");
+    const std::string content = "#!/bin/sh\ntouch '" + marker + "'\n#" + std::string(2000, '-') + "\n";
+    const std::string file = mFolder.File("Downloads/setup.sh");
+    const std::string url = mServer.BaseUrl() + "/files/setup.sh";
+    Describe(content);
+    Route slow;
+    slow.mBody = content;
+    slow.mDribbleMs = 20; // 40 s for the whole file
+    mServer.SetRoute("/files/setup.sh", slow);
+    {
+        StandardOutput out;
+        FakeView view;
+        UpdateFlow flow(view, "halx", mServer.BaseUrl());
+        flow.GetManager().SetDownloadTimeLimit(std::chrono::milliseconds(600), int64_t{1} << 40);
+        flow.StartUpdate();
+        ASSERT_TRUE(view.mShown);
+        for (int i = 0; i < 20000 && view.mCloses == 0; ++i)
+        {
+            flow.Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(view.Message(), "Update failed.");
+        EXPECT_NE(out.Text().find("Update failed: no complete answer from " + url + " within 0.6 s."),
+                  std::string::npos)
+            << out.Text();
+    }
+    EXPECT_EQ(mServer.Requests().size(), 1u + 6u); // the description, then six tries
+    const int64_t kept = static_cast<int64_t>(fs::exists(file) ? fs::file_size(file) : 0);
+    ASSERT_GT(kept, 0);
+    ASSERT_EQ(Velmora::Test::ReadFile(file), content.substr(0, static_cast<size_t>(kept)));
+
+    Route quick;
+    quick.mBody = content;
+    mServer.SetRoute("/files/setup.sh", quick);
+    mServer.ClearRequests();
+    FakeView view;
+    UpdateFlow flow(view, "halx", mServer.BaseUrl());
+    flow.StartUpdate();
+    ASSERT_TRUE(view.mShown);
+    for (int i = 0; i < 3000 && !flow.IsInstallerLaunched() && view.mCloses == 0; ++i)
+    {
+        flow.Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(flow.IsInstallerLaunched()); // the whole file passed its MD5
+    std::vector<std::string> ranges;
+    for (const auto& request : mServer.Requests())
+    {
+        if (request.mUri == "/files/setup.sh")
+            ranges.push_back(request.Header("Range"));
+    }
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges[0], "bytes=" + std::to_string(kept) + "-");
+    fs::permissions(file, fs::perms::owner_all);
+    TickUntilClosed(flow, view);
+    EXPECT_TRUE(fs::exists(marker));
+    EXPECT_TRUE(flow.IsRelaunchRequested());
 }

@@ -234,9 +234,9 @@ void BaseController::ApplyStateRecord(const JuceVelmoraLib::PresetData& record, 
         if (!IsSavedInState(desc) || desc.HasFlag(kIgnoreOnLoad) || IsStateControl(id))
             continue;
         const auto it = record.mValues.find(desc.mName);
-        if (it == record.mValues.end() || std::isnan(it->second))
+        if (it == record.mValues.end())
             continue;
-        SetParamFromX(kind, id, ParamValue(std::clamp(it->second, 0.0f, 1.0f)));
+        SetParamFromX(kind, id, ParamValue(RestoredStateValue(desc, false, it->second)));
     }
     for (std::uint32_t i = 0; i < mProxy.GetNbInternalParams(0); ++i)
     {
@@ -247,8 +247,8 @@ void BaseController::ApplyStateRecord(const JuceVelmoraLib::PresetData& record, 
         if (desc.mData.IsFloat())
         {
             const auto it = record.mValues.find(desc.mName);
-            if (it != record.mValues.end() && !std::isnan(it->second))
-                SetParamFromX(kind, id, ParamValue(it->second));
+            if (it != record.mValues.end())
+                SetParamFromX(kind, id, ParamValue(RestoredStateValue(desc, true, it->second)));
         }
         else
         {

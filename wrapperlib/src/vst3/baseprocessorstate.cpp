@@ -50,14 +50,6 @@ void WriteStateDebugDump(const PresetData& record, const std::string& name)
     }
 }
 
-// A restored value kept to what the parameter takes, as presets are: host values are
-// normalised, internal ones may also take their default; not a number gives the default.
-float RestoredValue(const ParamDescriptor& desc, bool internal, float value)
-{
-    const float fallback = desc.mData.IsFloat() ? desc.mData.GetFloat() : 0.0f;
-    return desc.ClampToRange(std::isnan(value) ? fallback : value, internal);
-}
-
 } // namespace
 
 bool BaseProcessor::IsControl(std::uint32_t id) const
@@ -141,7 +133,7 @@ void BaseProcessor::ApplyPresetData(const PresetData& record)
             continue;
         const auto it = record.mValues.find(pd.mName);
         if (it != record.mValues.end())
-            SetVstValue(static_cast<std::uint32_t>(i), RestoredValue(pd, false, it->second), kOriginPresetApply);
+            SetVstValue(static_cast<std::uint32_t>(i), RestoredStateValue(pd, false, it->second), kOriginPresetApply);
     }
     for (std::size_t i = 0; i < desc->mInternalParamDescriptors.size(); ++i)
     {
@@ -154,7 +146,7 @@ void BaseProcessor::ApplyPresetData(const PresetData& record)
             const auto it = record.mValues.find(pd.mName);
             if (it != record.mValues.end())
             {
-                const float value = RestoredValue(pd, true, it->second);
+                const float value = RestoredStateValue(pd, true, it->second);
                 SetInternalValue(id, &value, 4, kOriginPresetApply);
             }
         }

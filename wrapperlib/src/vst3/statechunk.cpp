@@ -3,6 +3,7 @@
 #include "basictools/clog.h"
 
 #include <cctype>
+#include <cmath>
 #include <sstream>
 
 namespace Velmora::WrapperLib {
@@ -50,6 +51,12 @@ bool ReadStateChunk(IBStream* stream, std::string& bytes, const char* name)
         if (result != kResultOk || read <= 0)
             return true;
     }
+}
+
+float RestoredStateValue(const ParamDescriptor& desc, bool internal, float value)
+{
+    const float fallback = desc.mData.IsFloat() ? desc.mData.GetFloat() : 0.0f;
+    return desc.ClampToRange(std::isnan(value) ? fallback : value, internal);
 }
 
 bool ReadPresetDataFromBytes(const std::string& bytes, PresetData& record, std::string& error)

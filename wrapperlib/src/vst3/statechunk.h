@@ -4,6 +4,7 @@
 // streams: the preset record as its text archive, read whole and bounded in size.
 
 #include "jucevelmoralib/src/preset/presetdata.h"
+#include "wrapperlib/src/params/paramdescriptor.h"
 
 #include <pluginterfaces/base/ibstream.h>
 
@@ -20,6 +21,9 @@ bool WritePresetDataToStream(Steinberg::IBStream* stream, const JuceVelmoraLib::
 // Reads what is left of a host's stream; false (logged under the chunk's name) when the stream
 // reports more than it was asked for or holds more than kMaxStateChunkSize bytes.
 bool ReadStateChunk(Steinberg::IBStream* stream, std::string& bytes, const char* name);
+// A state's value of a float parameter as both halves take it, as presets are: host values are
+// normalised, internal ones may also take their default; not a number gives the default.
+float RestoredStateValue(const ParamDescriptor& desc, bool internal, float value);
 // The preset record of a state chunk; false, with the reason, unless the bytes hold one whole
 // record and nothing but blanks after it.
 bool ReadPresetDataFromBytes(const std::string& bytes, JuceVelmoraLib::PresetData& record, std::string& error);

@@ -54,9 +54,9 @@ TEST(ProcessorState, ChunksFromStreamsThatReadOddly)
     }
 }
 
-// A chunk is one whole record: one whose last value is missing (its reader would take the
-// next field for that value and stop early) or with anything but blanks after it is refused,
-// and the cached state stays as it was.
+// A chunk is one whole record: an empty one, one whose last value is missing (its reader would
+// take the next field for that value and stop early) or one with anything but blanks after it is
+// refused, and the cached state stays as it was.
 TEST(ProcessorState, OnlyAWholeRecordIsTaken)
 {
     PresetData saved;
@@ -73,7 +73,8 @@ TEST(ProcessorState, OnlyAWholeRecordIsTaken)
         const char* name;
         std::string chunk;
         tresult result;
-    } cases[] = {{"a whole record", whole, kResultOk},
+    } cases[] = {{"no bytes", "", kResultFalse},
+                 {"a whole record", whole, kResultOk},
                  {"a whole record and blanks", whole + " \n\n", kResultOk},
                  {"the last value missing", missing, kResultFalse},
                  {"text after the record", whole + "5 Level 0.5\n", kResultFalse}};
