@@ -94,6 +94,7 @@ on_exit() {
 }
 trap on_exit EXIT
 
+bash "$root/scripts/checkincludes.sh"
 bash "$root/scripts/setup.sh"
 stage "setup"
 

@@ -128,6 +128,7 @@ public:
         mController.LoadSlotInstrument(slot, instrument);
     }
     void BuildSlotGui(std::int32_t slot) override { mController.BuildSlotGui(slot); }
+    ISysExPresetImporter* GetSysExPresetImporter() override { return mController.GetSysExPresetImporter(); }
 
 private:
     // Makes the browser controller now, or gives the manager a maker that makes it when first needed.

@@ -4,7 +4,8 @@
 // the edit controller. It raises and lowers the loading-status parameters around every load,
 // preloads slot instruments before a multi-instrument preset is applied, stamps the build
 // number and preset mode, cleans a preset's identity before saving, and guards the single and
-// multi conversions against a pending load.
+// multi conversions against a pending load. With a reader the controller supplies, it imports
+// system-exclusive preset banks as user presets.
 //
 // Two kinds exist: the edit controller's (with a host) and the audio component's, built for
 // one state call without a host; every operation that needs the host does nothing without one.
@@ -12,6 +13,7 @@
 #include "jucevelmoralib/src/preset/ipresetmanager.h"
 #include "wrapperlib/src/params/paramvalue.h"
 #include "wrapperlib/src/presets/presetparamwrapper.h"
+#include "wrapperlib/src/presets/sysexpresetimporter.h"
 
 #include <cstdint>
 #include <map>
@@ -44,6 +46,8 @@ public:
     virtual void BuildSlotGui(std::int32_t /*slot*/) {}
     // Back to its initial state: not pending, key 255, value 0.
     virtual void ResetSplitLearn() {}
+    // The controller's reader of system-exclusive preset banks; null when it has none.
+    virtual ISysExPresetImporter* GetSysExPresetImporter() { return nullptr; }
 };
 
 // The maker's outside agent (content downloads, synchronisation, usage events). None runs in
@@ -102,7 +106,13 @@ public:
     bool ConvertSingleToMulti() override;
     bool ConvertMultiToSingle(std::int32_t slot) override;
     void SetCurrentSlot(std::int32_t slot) override;
-    bool SupportsSysExImport() override { return false; }
+    // True when the controller supplies a bank reader.
+    bool SupportsSysExImport() override;
+    // Reads the bank through the controller's reader into presets numbered "01 " on, of the
+    // pack bankName + "_Sysex", and stores them as user presets. Nothing is imported from a
+    // reader that fails; presets that cannot be stored are left out of the list.
+    void ImportSysExFile(const std::filesystem::path& file, std::vector<JuceVelmoraLib::PresetData>& presets,
+                         const std::string& bankName) override;
     bool GetPreference(const std::string& name, float& value) override;
     void SetPreference(const std::string& name, float value) override;
     // The name of slot 0's first host parameter with that display name; empty when none.

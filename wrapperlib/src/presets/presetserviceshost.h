@@ -23,6 +23,7 @@ class Parameter;
 namespace Velmora::WrapperLib {
 
 class BaseParameter;
+class ISysExPresetImporter;
 class InstrumentParamDescProxy;
 class PresetManager;
 
@@ -101,6 +102,10 @@ public:
 
     virtual void OnStoreDownloadDone(std::int32_t productId, bool ok) = 0;
     virtual void OnStoreSyncDone(int flag) = 0;
+
+    // The reader of system-exclusive preset banks that the preset manager imports with; null
+    // when the controller has none.
+    virtual ISysExPresetImporter* GetSysExPresetImporter() = 0;
 };
 
 } // namespace Velmora::WrapperLib

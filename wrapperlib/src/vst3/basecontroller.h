@@ -160,6 +160,9 @@ public:
     virtual void ReloadStorePacks();
     void OnStoreDownloadDone(std::int32_t productId, bool ok) override;
     void OnStoreSyncDone(int flag) override;
+    // The reader of system-exclusive preset banks (controllersysex.cpp): none here; a product
+    // controller that reads a bank format gives its own.
+    ISysExPresetImporter* GetSysExPresetImporter() override;
     void OnStoreDownloadState(int serviceState, const StoreDownloadRecord& record);
     void OnStoreMessage(int flag, std::int32_t instrumentIndex, const std::string& url,
                         const std::vector<std::string>& urls);

@@ -591,7 +591,10 @@ void SlidingTabbedGroupControlled::BlurPage(SmartComponent* page, float progress
 
 void SlidingTabbedGroupControlled::ClearBlur(SmartComponent* page)
 {
-    if (auto* blur = dynamic_cast<ISlideBlur*>(page))
+    // A page that no step has blurred yet (a slide interrupted before its first frame) keeps
+    // its clicks and children as they are.
+    auto* blur = dynamic_cast<ISlideBlur*>(page);
+    if (blur != nullptr && blur->GetBlurMode() != 0)
         blur->StopBlur();
 }
 

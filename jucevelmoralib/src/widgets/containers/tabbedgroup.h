@@ -11,6 +11,7 @@
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
 #include "jucevelmoralib/src/dirovirarizov/tabbedgrouptoggle.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"
+#include "jucevelmoralib/src/widgets/containers/islideblur.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,23 +21,6 @@
 #include <vector>
 
 namespace Velmora::JuceVelmoraLib {
-
-// A page that can show itself motion-blurred while a sliding group moves it.
-class ISlideBlur
-{
-public:
-    virtual ~ISlideBlur() = default;
-    // Freezes the page's look; from the next frame on it shows blurred. Called when the mode
-    // leaves 0.
-    virtual void StartBlur() = 0;
-    // Back to the live page (children shown again, mode 0).
-    virtual void StopBlur() = 0;
-    // 0 none, 1 along x, 2 along y.
-    virtual int GetBlurMode() const = 0;
-    virtual void SetBlurMode(int mode) = 0;
-    // Blur radius in pixels.
-    virtual void SetBlurAmount(float amount) = 0;
-};
 
 class TabbedGroup : public DirovirarizOV::ISmartComponentListener,
                     public DirovirarizOV::Signals,

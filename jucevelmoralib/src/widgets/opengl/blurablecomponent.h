@@ -2,10 +2,11 @@
 
 // The "blurable-component" element: a container that freezes its look, children included,
 // into a snapshot, hides its children and shows the snapshot blurred along x (mode 1), y (2)
-// or both (3) through the root view's blur programs. A sliding page drives it: StartBlur,
-// then mode and amount at every step, then StopBlur.
+// or both (3) through the root view's blur programs. A sliding tabbed group drives it as one of
+// its pages: StartBlur, then mode and amount at every step, then StopBlur.
 
 #include "jucevelmoralib/src/dirovirarizov/smartcomponent.h"
+#include "jucevelmoralib/src/widgets/containers/islideblur.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -14,7 +15,7 @@
 
 namespace Velmora::JuceVelmoraLib {
 
-class BlurableComponent : public SmartComponent
+class BlurableComponent : public SmartComponent, public ISlideBlur
 {
 public:
     explicit BlurableComponent(const std::string& name);
@@ -25,11 +26,11 @@ public:
                                                   DirovirarizOV::UIBuilderContext& context);
 
     // Message thread.
-    void StartBlur();
-    void StopBlur();
-    void SetBlurMode(int mode) { mBlurMode.store(mode); }
-    void SetBlurAmount(float amount) { mBlurAmount.store(amount); }
-    int GetBlurMode() const { return mBlurMode.load(); }
+    void StartBlur() override;
+    void StopBlur() override;
+    void SetBlurMode(int mode) override { mBlurMode.store(mode); }
+    void SetBlurAmount(float amount) override { mBlurAmount.store(amount); }
+    int GetBlurMode() const override { return mBlurMode.load(); }
     float GetBlurAmount() const { return mBlurAmount.load(); }
     bool IsSnapshotRequested() const { return mSnapshotRequested.load(); }
     juce::Image GetBlurSnapshot() const { return mBlurSnapshot; }

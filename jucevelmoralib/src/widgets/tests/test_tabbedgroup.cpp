@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/widgets/buttons/button.h"
 #include "jucevelmoralib/src/widgets/containers/resizablecorner.h"
 #include "jucevelmoralib/src/widgets/containers/tabbedgroup.h"
+#include "jucevelmoralib/src/widgets/opengl/blurablecomponent.h"
 
 #include <gtest/gtest.h>
 
@@ -522,6 +523,87 @@ TEST_F(SlidingTest, PagesThatCanBlurAreBlurredAlongTheSlide)
     EXPECT_EQ(pages[0]->mode, 0);
     EXPECT_EQ(pages[2]->mode, 0);
     EXPECT_EQ(pages[2]->calls.back(), "stop");
+}
+
+// Blurable components as pages: blurred along the slide from its first frame (the snapshot
+// taken at the next frame's freeze step), live again at its end with their clicks back. A page
+// that no frame has blurred yet is left as its layout made it when the slide is interrupted.
+TEST_F(SlidingTest, BlurableComponentPagesBlurWhileTheySlide)
+{
+    std::vector<BlurableComponent*> pages;
+    std::vector<std::unique_ptr<BlurableComponent>> owned;
+    std::vector<SmartComponent*> contents;
+    for (int i = 0; i < 3; ++i)
+    {
+        owned.push_back(std::make_unique<BlurableComponent>("blurable" + std::to_string(i)));
+        BlurableComponent* page = owned.back().get();
+        page->setBounds(0, 0, 100, 50);
+        auto* content = new SmartComponent("content" + std::to_string(i));
+        content->setBounds(0, 0, 100, 50);
+        page->addAndMakeVisible(content);
+        page->AddSmartChild(content);
+        mRoot.addAndMakeVisible(*page);
+        mContext.mComponents[page->GetName()] = page;
+        pages.push_back(page);
+        contents.push_back(content);
+    }
+    // Page 0 is click-through and its content hidden by the layout; page 2 passes its own clicks
+    // to its children.
+    pages[0]->setInterceptsMouseClicks(false, false);
+    contents[0]->setVisible(false);
+    pages[2]->setInterceptsMouseClicks(false, true);
+    const auto clicks = [](juce::Component& component) {
+        bool self = false;
+        bool children = false;
+        component.getInterceptsMouseClicks(self, children);
+        return std::string(self ? "1" : "0") + (children ? "1" : "0");
+    };
+    const std::string page1Clicks = clicks(*pages[1]);
+    mParameters.items[5] = {"a", "b", "c"};
+    auto made = FromXml(R"(<sliding_tabbed_group time-ms="200" horizontal-sliding="1">
+        <controller component="blurable0"/><controller component="blurable1"/>
+        <controller component="blurable2"/><default param="5"/></sliding_tabbed_group>)");
+    ASSERT_NE(made, nullptr);
+    auto& group = static_cast<SlidingTabbedGroupControlled&>(*made);
+
+    mParameters.Change(5, 0.5f);
+    mParameters.Change(5, 1.0f); // before the first frame: the slide goes on from page 1 to 2
+    EXPECT_EQ(clicks(*pages[0]), "00");
+    EXPECT_FALSE(contents[0]->isVisible());
+    EXPECT_EQ(pages[0]->GetBlurMode(), 0);
+
+    group.timerCallback();
+    for (BlurableComponent* page : {pages[1], pages[2]})
+    {
+        EXPECT_EQ(page->GetBlurMode(), 1) << page->GetName();
+        EXPECT_FLOAT_EQ(page->GetBlurAmount(), 3.0f) << "0.04 x step 0.75 x width 100";
+        EXPECT_TRUE(page->IsSnapshotRequested());
+        EXPECT_EQ(clicks(*page), "00");
+        page->RefreshFrozenSnapshot(); // the frame's freeze step
+        EXPECT_EQ(page->GetBlurSnapshot().getWidth(), 100);
+    }
+    EXPECT_FALSE(contents[1]->isVisible());
+    EXPECT_FALSE(contents[2]->isVisible());
+    group.timerCallback();
+    EXPECT_FLOAT_EQ(pages[2]->GetBlurAmount(), 1.0f);
+    EXPECT_FALSE(pages[2]->IsSnapshotRequested()) << "one snapshot a slide";
+    group.timerCallback();
+    group.timerCallback();
+    for (int i : {1, 2})
+    {
+        EXPECT_EQ(pages[static_cast<std::size_t>(i)]->GetBlurMode(), 0) << i;
+        EXPECT_TRUE(contents[static_cast<std::size_t>(i)]->isVisible()) << i;
+    }
+    EXPECT_EQ(clicks(*pages[1]), page1Clicks);
+    EXPECT_EQ(clicks(*pages[2]), "01");
+    group.timerCallback();
+    EXPECT_FALSE(group.IsSliding());
+    EXPECT_TRUE(pages[2]->isVisible());
+    EXPECT_EQ(pages[2]->getPosition(), juce::Point<int>(0, 0));
+    EXPECT_EQ(pages[0]->GetBlurMode(), 0);
+    EXPECT_FALSE(pages[0]->IsSnapshotRequested());
+    EXPECT_EQ(clicks(*pages[0]), "00");
+    EXPECT_FALSE(contents[0]->isVisible());
 }
 
 // ---- a GUI description built by the builder, clicked in a window ----

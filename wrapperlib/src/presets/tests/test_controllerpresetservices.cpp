@@ -1,6 +1,6 @@
 // The controller's preset services: the featured presets file and the init preset, path
-// containment, preferences saved and applied, the modified mark of user edits, and the state
-// chunk through the wrapper preset manager.
+// containment, preferences saved and applied, the modified mark of user edits, the state
+// chunk through the wrapper preset manager, and a controller's reader of system-exclusive banks.
 #include "wrapperlib/src/vst3/tests/controllertestsupport.h"
 #include "wrapperlib/src/vst3/tests/vst3testhost.h"
 
@@ -485,6 +485,55 @@ TEST(ControllerPresetServicesTest, EveryExitOfARestoreClearsTheLoadingState)
     EXPECT_FALSE(manager->IsPreloadPending());
     EXPECT_EQ(c.GetInternalValue(loading).GetFloat(), 0.0f);
     EXPECT_EQ(c.GetStateSyncStep(), 5) << "the audio component is released too";
+    c.terminate();
+    host->release();
+}
+
+// A controller that reads system-exclusive banks of one preset each: its reader reaches the
+// preset manager, whose import enters the bank into the browser's database.
+TEST(ControllerPresetServicesTest, TheControllersBankReaderImportsIntoTheDatabase)
+{
+    class OnePresetBanks final : public ISysExPresetImporter
+    {
+    public:
+        std::size_t ReadFile(const std::filesystem::path& file) override { return file.extension() == ".syx"; }
+        std::string GetPresetName(std::size_t) override { return "Lead"; }
+        std::vector<std::pair<std::string, float>> GetFloatValues(std::size_t) override { return {{"Level", 0.4f}}; }
+        std::vector<std::pair<std::string, std::string>> GetDataValues(std::size_t) override { return {}; }
+    };
+    class SysExController final : public ServicedController
+    {
+    public:
+        using ServicedController::ServicedController;
+        ISysExPresetImporter* GetSysExPresetImporter() override { return &mReader; }
+        OnePresetBanks mReader;
+    };
+
+    Product product("sysex");
+    auto* host = new PluginTest::HostApplication();
+    {
+        ServicedController plain(product.mName);
+        ASSERT_EQ(plain.initialize(host), kResultOk);
+        ASSERT_NE(plain.GetPresetManager(), nullptr);
+        EXPECT_FALSE(plain.GetPresetManager()->SupportsSysExImport()) << "the plug-in's controller has no reader";
+        plain.terminate();
+    }
+    SysExController c(product.mName);
+    ASSERT_EQ(c.initialize(host), kResultOk);
+    PresetManager* manager = c.GetPresetManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(manager->SupportsSysExImport());
+    std::vector<PresetData> presets;
+    OnMessageThread([&] {
+        manager->ImportSysExFile("/banks/Strings.syx", presets, "Strings");
+        ASSERT_EQ(presets.size(), 1u);
+        EXPECT_EQ(presets[0].mId.mName, "01 Lead");
+        JuceVelmoraLib::PresetBrowserAccess* access = manager->GetPresetBrowserAccess();
+        ASSERT_NE(access, nullptr);
+        EXPECT_TRUE(access->PresetNameExists("01 Lead"));
+        EXPECT_TRUE(access->PackExists("Strings_Sysex"));
+        EXPECT_FALSE(access->GetPresetFilePath(presets[0].mId).empty());
+    });
     c.terminate();
     host->release();
 }

@@ -1,5 +1,6 @@
 // The wrapper preset manager: the loading-status parameters around every load, the preload of
-// slot instruments, saves, guarded conversions and the controller's preferences.
+// slot instruments, saves, guarded conversions, the controller's preferences and the import of
+// system-exclusive banks through the controller's reader.
 #include "wrapperlib/src/presets/tests/presetsfakes.h"
 
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
@@ -9,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -81,6 +85,7 @@ public:
         mEvents.list.push_back("load slot " + std::to_string(slot) + " instrument " + std::to_string(instrument));
     }
     void ResetSplitLearn() override { mEvents.list.push_back("split learn reset"); }
+    ISysExPresetImporter* GetSysExPresetImporter() override { return mImporter; }
 
     // Slot s's PresetLoading is 100 + s, EngineLoading 110, PresetMode 120 + s, BuildNumber 130.
     void AddLoadingControls()
@@ -105,6 +110,7 @@ public:
     std::map<std::uint32_t, float> mLastPosts;
     std::map<std::string, float> mPrefs;
     bool mVstLoading = true;
+    ISysExPresetImporter* mImporter = nullptr;
 };
 
 class PresetManagerTest : public PresetTest::LoggedTest
@@ -297,6 +303,172 @@ TEST_F(PresetManagerTest, PreferencesAndParameterNamesComeFromTheController)
     EXPECT_FALSE(alone.StartContentDownload(5, "/tmp/x"));
     EXPECT_TRUE(alone.PreparePresetLoad(PresetData(), 0));
     EXPECT_FALSE(alone.SupportsSysExImport());
+}
+
+// A bank reader with its presets given by the test; it can fail to read, or throw at a preset.
+class BankReader final : public ISysExPresetImporter
+{
+public:
+    struct Preset
+    {
+        std::string name;
+        std::vector<std::pair<std::string, float>> values;
+        std::vector<std::pair<std::string, std::string>> data;
+    };
+    std::size_t ReadFile(const std::filesystem::path& file) override
+    {
+        readFiles.push_back(file.string());
+        if (throwOnRead)
+            throw std::runtime_error("bad bank");
+        return unreadable ? 0 : presets.size();
+    }
+    std::string GetPresetName(std::size_t index) override
+    {
+        if (static_cast<int>(index) == throwAt)
+            throw std::runtime_error("truncated preset");
+        return presets.at(index).name;
+    }
+    std::vector<std::pair<std::string, float>> GetFloatValues(std::size_t index) override
+    {
+        return presets.at(index).values;
+    }
+    std::vector<std::pair<std::string, std::string>> GetDataValues(std::size_t index) override
+    {
+        return presets.at(index).data;
+    }
+
+    std::vector<Preset> presets;
+    std::vector<std::string> readFiles;
+    bool unreadable = false;
+    bool throwOnRead = false;
+    int throwAt = -1;
+};
+
+// The user presets stored under the presets root, by pack and name.
+std::vector<std::string> StoredUserPresets(const std::string& root)
+{
+    std::vector<std::string> found;
+    const std::filesystem::path user =
+        std::filesystem::path(root) /
+        Velmora::JuceVelmoraLib::GetInstrumentDisplayName(
+            static_cast<std::uint32_t>(Velmora::JuceVelmoraLib::GetProductInstrumentIndex())) /
+        "User";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(user, error))
+        if (entry.is_regular_file())
+            found.push_back(entry.path().parent_path().filename().string() + "/" + entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+TEST_F(PresetManagerTest, ASysExBankBecomesNumberedUserPresets)
+{
+    PresetTest::TempDir root;
+    PresetManager manager(&mParams, &mHost);
+    manager.mPresetsRoot = root.Path();
+    std::vector<PresetData> presets;
+    EXPECT_FALSE(manager.SupportsSysExImport()) << "the controller has no reader";
+    manager.ImportSysExFile("/banks/Mine.syx", presets, "Mine");
+    EXPECT_TRUE(presets.empty());
+
+    BankReader reader;
+    for (int i = 0; i < 11; ++i)
+        reader.presets.push_back({"P" + std::to_string(i), {{"Cutoff", 0.125f * static_cast<float>(i)}}, {}});
+    reader.presets[0] = {"Brass", {{"Cutoff", 0.25f}, {"Reso", 0.75f}}, {{"Sequence", "1 2 3"}, {"Name", "x"}}};
+    reader.presets[1].name = "a\\b/c:d*e?f\"g<h>i|j";
+    reader.presets[2].name = "../../up";
+    mHost.mImporter = &reader;
+    EXPECT_TRUE(manager.SupportsSysExImport());
+    manager.ImportSysExFile("/banks/Mine.syx", presets, "Mine");
+    EXPECT_EQ(reader.readFiles, (std::vector<std::string>{"/banks/Mine.syx"}));
+
+    struct Row
+    {
+        std::size_t index;
+        const char* name;
+    } rows[] = {
+        {0, "01 Brass"},
+        {1, "02 abcdefghij"}, // the characters a file name cannot hold anywhere are taken out
+        {2, "03 ....up"},
+        {8, "09 P8"},
+        {9, "10 P9"}, // no zero in front from 10 on
+        {10, "11 P10"},
+    };
+    ASSERT_EQ(presets.size(), 11u);
+    for (const Row& row : rows)
+        EXPECT_EQ(presets[row.index].mId.mName, row.name) << row.index;
+    for (const PresetData& preset : presets)
+    {
+        EXPECT_EQ(preset.mId.mPack, "Mine_Sysex");
+        EXPECT_EQ(preset.mId.mSoundDesigner, "SysEx");
+        EXPECT_EQ(preset.mId.mType, "Keys");
+        EXPECT_EQ(preset.mId.mInstrumentIndex, Velmora::JuceVelmoraLib::GetProductInstrumentIndex());
+        EXPECT_FALSE(preset.mId.mIsFactory);
+    }
+    EXPECT_EQ(presets[9].mValues, (std::map<std::string, float>{{"Cutoff", 1.125f}}));
+
+    // Stored as user presets, the maps as the reader gave them.
+    const std::vector<std::string> stored = StoredUserPresets(root.Path());
+    ASSERT_EQ(stored.size(), 11u);
+    EXPECT_EQ(stored.front(), "Mine_Sysex/01 Brass");
+    EXPECT_EQ(stored.back(), "Mine_Sysex/11 P10");
+    const std::string folder =
+        root.Path() + "/" +
+        Velmora::JuceVelmoraLib::GetInstrumentDisplayName(static_cast<std::uint32_t>(presets[0].mId.mInstrumentIndex));
+    PresetData read;
+    ASSERT_TRUE(PresetData::ReadPresetFile(presets[0].mId.GetFilePath(folder), read, false, false));
+    EXPECT_EQ(read.mValues, (std::map<std::string, float>{{"Cutoff", 0.25f}, {"Reso", 0.75f}}));
+    EXPECT_EQ(read.mStrings, (std::map<std::string, std::string>{{"Name", "x"}, {"Sequence", "1 2 3"}}));
+    EXPECT_EQ(read.mId.mSoundDesigner, "SysEx");
+    EXPECT_EQ(read.mId.mType, "Keys");
+}
+
+TEST_F(PresetManagerTest, AFailingReaderOrNamesThatCannotBeFilesImportNothingOfThem)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(BankReader&)> setUp;
+        std::string bank;
+        std::vector<std::string> listed;
+        bool logged;
+    } cases[] = {
+        {"a file the reader cannot read", [](BankReader& r) { r.unreadable = true; }, "Bank", {}, false},
+        {"a reader that throws on the file", [](BankReader& r) { r.throwOnRead = true; }, "Bank", {}, true},
+        {"a reader that throws at the second preset: not half a bank", [](BankReader& r) { r.throwAt = 1; }, "Bank",
+         {}, true},
+        {"a name with a control character or broken UTF-8 is left out",
+         [](BankReader& r) {
+             r.presets[0].name = "bad\x01";
+             r.presets[2].name = "bad\xff";
+         },
+         "Bank", {"02 B"}, false},
+        {"a bank name that is no file name", [](BankReader&) {}, "../x", {}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PresetTest::TempDir root;
+        PresetManager manager(&mParams, &mHost);
+        manager.mPresetsRoot = root.Path();
+        BankReader reader;
+        reader.presets = {{"A", {}, {}}, {"B", {}, {}}, {"C", {}, {}}};
+        c.setUp(reader);
+        mHost.mImporter = &reader;
+        mSink.Clear();
+        std::vector<PresetData> presets;
+        manager.ImportSysExFile("/banks/b.syx", presets, c.bank);
+        std::vector<std::string> listed;
+        for (const PresetData& preset : presets)
+            listed.push_back(preset.mId.mName);
+        EXPECT_EQ(listed, c.listed);
+        std::vector<std::string> stored;
+        for (const std::string& name : c.listed)
+            stored.push_back(c.bank + "_Sysex/" + name);
+        EXPECT_EQ(StoredUserPresets(root.Path()), stored);
+        EXPECT_EQ(mSink.Contains("SysEx import of /banks/b.syx failed"), c.logged);
+    }
+    mHost.mImporter = nullptr;
 }
 
 } // namespace

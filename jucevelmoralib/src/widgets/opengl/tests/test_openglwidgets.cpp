@@ -1,10 +1,12 @@
 // The OpenGL knob's face and the blurable component's passes, in a root view with a real
-// OpenGL context (Mesa under Xvfb); the face's angles and the blur's states without one.
+// OpenGL context (Mesa under Xvfb), also as the pages of a sliding tabbed group; the face's
+// angles and the blur's states without one.
 
 #include "../../tests/widgettestsupport.h"
 
 #include "jucevelmoralib/src/dirovirarizov/glclipstack.h"
 #include "jucevelmoralib/src/dirovirarizov/rootviews.h"
+#include "jucevelmoralib/src/widgets/containers/tabbedgroup.h"
 #include "jucevelmoralib/src/widgets/opengl/blurablecomponent.h"
 #include "jucevelmoralib/src/widgets/opengl/openglslider.h"
 
@@ -98,6 +100,17 @@ public:
             graphics.fillRect(x, 0, 1, getHeight());
         }
     }
+};
+
+// A plain colour over the whole component.
+class Fill : public SmartComponent
+{
+public:
+    explicit Fill(juce::Colour colour) : SmartComponent("fill"), mColour(colour) {}
+    void Paint(juce::Graphics& graphics) override { graphics.fillAll(mColour); }
+
+private:
+    juce::Colour mColour;
 };
 
 TEST_F(OpenGLWidgetsTest, BlurStatesWithoutAContext)
@@ -280,6 +293,68 @@ TEST_F(OnMesa, BlurSmearsTheSnapshotAndSurvivesANewContext)
     blur->StopBlur();
     EXPECT_TRUE(stripes->isVisible());
     EXPECT_EQ(Grey(Render({0, 0, 120, 60}).getPixelAt(60, 30)), 0);
+}
+
+// Two blurable pages of a sliding group, half way through a slide: the outgoing stripes smeared
+// along the slide on the left, the incoming blue page on the right; both live again at its end.
+TEST_F(OnMesa, ASlidingGroupBlursItsBlurablePagesMidMove)
+{
+    GUI_TEST_SKIP_WITHOUT_DESKTOP();
+    constexpr std::uint32_t kPageParam = 9;
+    mParams.items[kPageParam] = {"stripes", "blue"};
+    mParams.discrete[kPageParam] = 2;
+    mParams.values[kPageParam] = 0.0f;
+    auto* stripesPage = new BlurableComponent("stripesPage");
+    auto* bluePage = new BlurableComponent("bluePage");
+    auto* stripes = new Stripes();
+    auto* blue = new Fill(juce::Colour(0xff2040e0));
+    for (auto [page, content] : {std::pair<BlurableComponent*, SmartComponent*>{stripesPage, stripes}, {bluePage, blue}})
+    {
+        Add(page, {0, 0, 120, 60});
+        content->setBounds(0, 0, 120, 60);
+        page->addAndMakeVisible(content);
+        page->AddSmartChild(content);
+    }
+    WidgetTest::FakeParamBuilder builder(view.get(), mParams);
+    builder.GetContext().mComponents = {{"stripesPage", stripesPage}, {"bluePage", bluePage}};
+    GuiTest::XmlFragment fragment(R"(<sliding_tabbed_group time-ms="200" horizontal-sliding="1">
+        <controller component="stripesPage"/><controller component="bluePage"/>
+        <default param="9"/></sliding_tabbed_group>)");
+    std::unique_ptr<DirovirarizOV::ISmartComponentListener> listener(
+        builder.CreateListener(fragment.Root(), "sliding_tabbed_group", "group"));
+    auto* group = dynamic_cast<SlidingTabbedGroupControlled*>(listener.get());
+    ASSERT_NE(group, nullptr);
+    if (!Start())
+        GTEST_SKIP() << "no OpenGL context came up on this display";
+
+    mParams.SetFromHost(kPageParam, 1.0f);
+    ASSERT_TRUE(group->IsSliding());
+    group->timerCallback();
+    group->timerCallback(); // progress 0.5: the stripes at x -60, the blue page at 60
+    EXPECT_EQ(stripesPage->getX(), -60);
+    EXPECT_EQ(bluePage->getX(), 60);
+    EXPECT_EQ(stripesPage->GetBlurMode(), 1);
+    EXPECT_EQ(bluePage->GetBlurMode(), 1);
+    view->RefreshFrozenSnapshot(); // the frame's freeze step: snapshots taken, children hidden
+    EXPECT_FALSE(stripes->isVisible());
+    EXPECT_FALSE(blue->isVisible());
+    const juce::Image image = Render({0, 0, 120, 60});
+    WidgetTest::SaveReference(image, "sliding_blur_mid_move.png");
+    const int grey = Grey(image.getPixelAt(30, 30));
+    EXPECT_GT(grey, 40) << "black and white columns smeared together";
+    EXPECT_LT(grey, 215);
+    const juce::Colour right = image.getPixelAt(90, 30);
+    EXPECT_GT(right.getBlue(), 180);
+    EXPECT_LT(right.getRed(), 80);
+
+    for (int k = 0; k < 10 && group->IsSliding(); ++k)
+        group->timerCallback();
+    EXPECT_FALSE(group->IsSliding());
+    EXPECT_EQ(bluePage->GetBlurMode(), 0);
+    EXPECT_EQ(stripesPage->GetBlurMode(), 0);
+    EXPECT_TRUE(blue->isVisible());
+    EXPECT_EQ(bluePage->getX(), 0);
+    EXPECT_EQ(Grey(Render({0, 0, 120, 60}).getPixelAt(90, 30)), 0) << "no blur drawn once live";
 }
 
 } // namespace
