@@ -1175,7 +1175,8 @@ TEST_F(ProductGuiDescriptionTest, TheStepRulerFollowsTheQuantize)
         const char* labelOfStep5;
     };
     for (const Case& c : {Case{4, true, 4, "2"}, Case{16, true, 16, "1.2"}, Case{8, true, 8, "1.3"},
-                          Case{5, false, 0, ""}, Case{32, true, 32, ""}})
+                          Case{5, false, 0, ""}, Case{32, true, 32, ""}, Case{1, true, 1, "5"},
+                          Case{2, true, 2, "3"}, Case{3, true, 3, ""}, Case{0, false, 0, ""}})
     {
         SCOPED_TRACE(c.item);
         mParams.Set("PROG1_SeqQ", static_cast<float>(c.item) / 128.0f);
@@ -1190,6 +1191,36 @@ TEST_F(ProductGuiDescriptionTest, TheStepRulerFollowsTheQuantize)
     ShowOnly("PageSeq");
     const juce::Image image = PaintRoot(1200, 780, 0.5f);
     WidgetTest::SaveReference(image, "gui-seq-quarter-notes.png");
+
+    // At the largest size, quantize 1 to 4 painted: a light tick where each bar begins (every
+    // step at 1, every other at 2), and at 3 a bar label over its first step.
+    mBuilder->SetResolution("200%");
+    const int band = mRoot->getLocalPoint(ruler, juce::Point<int>(0, 0)).y;
+    const auto lightAround = [&](const juce::Image& picture, juce::Rectangle<int> area) {
+        int brightest = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                brightest = std::max(brightest, static_cast<int>(juce::Colour(GuiTest::Pixel(picture, x, y)).getRed()));
+        return brightest;
+    };
+    for (int item = 1; item <= 4; ++item)
+    {
+        SCOPED_TRACE(item);
+        mParams.Set("PROG1_SeqQ", static_cast<float>(item) / 128.0f);
+        ASSERT_TRUE(ruler->isVisible());
+        const juce::Image picture = PaintRoot(2400, 1560, 1.0f);
+        WidgetTest::SaveReference(picture.getClippedImage({0, band - 20, 1640, 140}),
+                                  "gui-seq-ruler-quantize-" + std::to_string(item) + ".png");
+        for (int step = 0; step < 32; step += item)
+        {
+            const int x = mRoot->getLocalPoint(ruler, juce::Point<int>(ruler->getWidth() * step / 32, 0)).x;
+            EXPECT_GT(lightAround(picture, {x - 1, band + 2, 3, 3}), 0x48) << "no tick where bar " << step / item + 1
+                                                                          << " begins (step " << step + 1 << ")";
+        }
+        // The first bar's label right of its tick.
+        const int x0 = mRoot->getLocalPoint(ruler, juce::Point<int>(0, 0)).x;
+        EXPECT_GT(lightAround(picture, {x0 + 2, band + 14, 24, 28}), 0x70) << "no label over the first bar";
+    }
 }
 
 // A control naming a parameter the contents file lacks fails the build, whichever kind of
