@@ -1082,7 +1082,8 @@ TEST_F(ProductGuiDescriptionTest, TheReadOutShowsTheValueOfTheControlUnderThePoi
 }
 
 // The read-outs say what plays: the sequencer's step and the arpeggiator's synced rate as note
-// values, the sequencer's rate in BPM (the host's tempo with sync on), the Nebulo angle in
+// values, the sequencer's rate in BPM (the host's tempo with sync on), the LFOs' rates in Hz (their
+// note values with sync on), the master delay's time in ms (its note value synced), the Nebulo angle in
 // degrees, the length bar's value over any of its steps, each glide pad as the glide of its step;
 // a long name loses its first words before its text is made smaller.
 TEST_F(ProductGuiDescriptionTest, ReadOutsNameWhatPlays)
@@ -1123,6 +1124,15 @@ TEST_F(ProductGuiDescriptionTest, ReadOutsNameWhatPlays)
         {"two a beat", {{"ArpSync", 1.0f}, {"ArpRate", 0.5f}}, "PageSeq", "ArpRate", ": 1/8 note"},
         {"one every three beats", {{"ArpSync", 1.0f}, {"ArpRate", 0.33f}}, "PageSeq", "ArpRate", ": 3/4 note"},
         {"one every two bars", {{"ArpSync", 1.0f}, {"ArpRate", 0.0f}}, "PageSeq", "ArpRate", ": 2/1 note"},
+        {"a free LFO", {{"PROG1_LfoSync", 0.0f}, {"PROG1_LfoRate", 0.7524f}}, "PageSynth", "LfoRate", ": 4.00 Hz"},
+        {"an LFO at six cycles a beat", {{"PROG1_LfoSync", 1.0f}}, "PageSynth", "LfoRate", ": 1/24 note"},
+        {"a Nebulo LFO twice a beat", {{"PROG1_NebSync", 1.0f}, {"PROG1_NebRat1", 0.5f}}, "PageMod", "NebRat1",
+         ": 1/8 note"},
+        {"a stopped Nebulo LFO", {{"PROG1_NebRat2", 0.0f}}, "PageMod", "NebRat2", ": Off"},
+        {"a free Nebulo LFO", {{"PROG1_NebSync", 0.0f}}, "PageMod", "NebRat1", ": 1.00 Hz"},
+        {"a free delay", {{"FX1Typ", 0.5f}, {"FX1Dsync", 0.0f}, {"FX1P1", 0.7f}}, "PageFx", "FX1P1", ": 770 ms"},
+        {"a synced delay", {{"FX1Dsync", 1.0f}}, "PageFx", "FX1P1", ": 1/20 note"},
+        {"a chorus's depth", {{"FX1Typ", 0.25f}}, "PageFx", "FX1P1", ": 70.00 %"},
         {"an angle", {{"PROG1_NebAng", 0.25f}}, "PageMod", "NebAng", "Angle: 90.00\u00b0"},
         {"the length over a step", {{"PROG1_SeqLen", 15.0f / 31.0f}}, "PageSeq", "SeqLenStep4", "Length: 16"},
         {"a glide pad", {}, "PageSeq", "SeqG3", "Step 3 Glide: "},
@@ -1185,7 +1195,9 @@ TEST_F(ProductGuiDescriptionTest, TheStepRulerFollowsTheQuantize)
             continue;
         EXPECT_EQ(ruler->GetResolution(), c.stepsABar);
         if (*c.labelOfStep5 != 0)
+        {
             EXPECT_EQ(ruler->GetStepLabel(4), c.labelOfStep5);
+        }
     }
     mParams.Set("PROG1_SeqQ", 4.0f / 128.0f);
     ShowOnly("PageSeq");
