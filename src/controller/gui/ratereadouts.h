@@ -1,8 +1,10 @@
 #pragma once
 
-// The read-outs of the product's rate knobs: with their sync on, the sequencer's and the
-// arpeggiator's steps are note values of the host's tempo, and the read-out names them after
-// the engine's own tables; a knob the description marks with "readout" takes its text here.
+// The read-outs of the product's rate knobs: with their sync on, the LFOs' cycles, the
+// sequencer's and the arpeggiator's steps and the master delay's echoes are note values of the
+// host's tempo, and the read-out names them after the engine's own tables; a knob the
+// description marks with "readout", or whose parameter's text follows another, takes its text
+// here, and the host's text of those parameters is the same.
 
 #include "jucevelmoralib/src/dirovirarizov/iviewcontrolled.h"
 
