@@ -656,8 +656,9 @@ TEST_F(EditorHost, AKnobTurnedWithTheWheelReachesTheHost)
 }
 
 // Two instances' editors side by side in one process: the wheel turns the knob under the
-// pointer in the window under the pointer, whichever editor had the last click (the toolkit
-// keeps one parent position for every embedded window, so both seem to lie at one place).
+// pointer in the window under the pointer, and its read-out names it, whichever editor had the
+// last click (the toolkit keeps one parent position for every embedded window, so both seem to
+// lie at one place).
 TEST_F(EditorHost, TheWheelTurnsTheKnobOfTheEditorUnderThePointer)
 {
     SetGuiSize(0);
@@ -681,6 +682,15 @@ TEST_F(EditorHost, TheWheelTurnsTheKnobOfTheEditorUnderThePointer)
     const auto knobOf = [&](const EditorWindow& window) {
         return Scaled(kVolumeKnob, size.width) + window.ScreenBounds().getPosition();
     };
+    // Light text in an editor's value read-out (it names the control under the pointer).
+    const auto readOutLit = [&](const EditorWindow& window) {
+        const juce::Image image = Capture(Scaled({1836, 30, 270, 48}, size.width) + window.ScreenBounds().getPosition());
+        int count = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                count += image.getPixelAt(x, y).getBrightness() > 0.6f;
+        return count;
+    };
     // Each case: the editor clicked last (between its toolbar and its page), then the one whose
     // knob the wheel turns.
     struct Case
@@ -695,7 +705,10 @@ TEST_F(EditorHost, TheWheelTurnsTheKnobOfTheEditorUnderThePointer)
         Pump(200);
         Click(windows[c.clicked]->ScreenBounds().getPosition() + Scaled({1200, 96, 1, 1}, size.width).getPosition());
         Pump(200);
+        const int idle = readOutLit(*windows[c.turned]);
         Wheel(knobOf(*windows[c.turned]).getCentre(), -3);
+        EXPECT_TRUE(PumpUntil([&] { return readOutLit(*windows[c.turned]) > idle + 20; }, 3000))
+            << "the read-out under the pointer shows nothing";
         const auto* turned = volumes[c.turned];
         const auto* other = volumes[1 - c.turned];
         EXPECT_TRUE(PumpUntil([&] { return turned->getValue() > 0.52f; }, 3000))
