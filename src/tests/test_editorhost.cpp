@@ -655,6 +655,68 @@ TEST_F(EditorHost, AKnobTurnedWithTheWheelReachesTheHost)
     EXPECT_NEAR(volume->getValue(), 0.5f, 0.01f) << "three notches down";
 }
 
+// Two instances' editors side by side in one process: the wheel turns the knob under the
+// pointer in the window under the pointer, and its read-out names it, whichever editor had the
+// last click (the toolkit keeps one parent position for every embedded window, so both seem to
+// lie at one place).
+TEST_F(EditorHost, TheWheelTurnsTheKnobOfTheEditorUnderThePointer)
+{
+    SetGuiSize(0);
+    const GuiSize& size = kSizes[0];
+    auto first = Create();
+    auto second = Create();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    juce::AudioProcessorParameter* volumes[] = {ParameterNamed(*first, "Volume"), ParameterNamed(*second, "Volume")};
+    ASSERT_NE(volumes[0], nullptr);
+    ASSERT_NE(volumes[1], nullptr);
+    EditorWindow left(*first, {0, 0});
+    EditorWindow right(*second, {size.width + 60, 0});
+    ASSERT_TRUE(left);
+    ASSERT_TRUE(right);
+    EditorWindow* windows[] = {&left, &right};
+    ASSERT_TRUE(PumpUntil([&] {
+        return left.Editor()->getWidth() == size.width && right.Editor()->getWidth() == size.width;
+    }, 10000));
+    Pump(500);
+    const auto knobOf = [&](const EditorWindow& window) {
+        return Scaled(kVolumeKnob, size.width) + window.ScreenBounds().getPosition();
+    };
+    // Light text in an editor's value read-out (it names the control under the pointer).
+    const auto readOutLit = [&](const EditorWindow& window) {
+        const juce::Image image = Capture(Scaled({1836, 30, 270, 48}, size.width) + window.ScreenBounds().getPosition());
+        int count = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                count += image.getPixelAt(x, y).getBrightness() > 0.6f;
+        return count;
+    };
+    // Each case: the editor clicked last (between its toolbar and its page), then the one whose
+    // knob the wheel turns.
+    struct Case
+    {
+        int clicked, turned;
+    };
+    for (const Case& c : {Case{1, 0}, Case{0, 1}, Case{0, 0}, Case{1, 1}})
+    {
+        SCOPED_TRACE("clicked " + std::to_string(c.clicked) + ", turned " + std::to_string(c.turned));
+        for (auto* volume : volumes)
+            volume->setValueNotifyingHost(0.5f);
+        Pump(200);
+        Click(windows[c.clicked]->ScreenBounds().getPosition() + Scaled({1200, 96, 1, 1}, size.width).getPosition());
+        Pump(200);
+        const int idle = readOutLit(*windows[c.turned]);
+        Wheel(knobOf(*windows[c.turned]).getCentre(), -3);
+        EXPECT_TRUE(PumpUntil([&] { return readOutLit(*windows[c.turned]) > idle + 20; }, 3000))
+            << "the read-out under the pointer shows nothing";
+        const auto* turned = volumes[c.turned];
+        const auto* other = volumes[1 - c.turned];
+        EXPECT_TRUE(PumpUntil([&] { return turned->getValue() > 0.52f; }, 3000))
+            << "the knob under the pointer stays at " << turned->getValue();
+        EXPECT_NEAR(other->getValue(), 0.5f, 1e-4f) << "the other editor's knob turned";
+    }
+}
+
 // The MOD page's Nebulo screen while a note is held with the Nebulo's LFOs running and its angle
 // at an eighth turn: the dot moves and the axes lie on the diagonals (picture in the build folder).
 TEST_F(EditorHost, TheNebuloScreenFollowsAHeldNote)

@@ -371,4 +371,54 @@ TEST_F(PlayedSound, ProgramChangeFadesTheChordOutAndNothingFollows)
     EXPECT_GT(peak, 0.01f) << "the new program plays";
 }
 
+// The host's text of a rate whose sync is on names the division it plays, and a time of the
+// master delay reads in ms (its division when synced); the arpeggiator's and the sequencer's
+// texts say what the editor's read-out says. Each parameter's unit is in its text.
+TEST_F(PlayedSound, SyncedRatesAndDelayTimesReadWhatTheyPlay)
+{
+    // Found before the type renames the FX unit's parameters.
+    juce::AudioProcessorParameter* fxTime = Param("FX 1 Param 1");
+    ASSERT_NE(fxTime, nullptr);
+    struct Case
+    {
+        const char* why;
+        std::vector<std::pair<const char*, const char*>> set; // parameters set by their texts first
+        juce::AudioProcessorParameter* parameter;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a free LFO", {{"Upper LFO Sync", "Off"}}, Param("Upper LFO Rate"), 0.7524f, "4.00 Hz"},
+        {"an LFO at 6 cycles a beat", {{"Upper LFO Sync", "On"}}, Param("Upper LFO Rate"), 0.7524f, "1/24 note"},
+        {"an LFO a cycle every 8 beats", {{"Upper LFO Sync", "On"}}, Param("Upper LFO Rate"), 0.0f, "2/1 note"},
+        {"a free Nebulo LFO", {{"Upper Nebulo Sync", "Off"}}, Param("Upper Nebulo LFO 1 Rate"), 0.5f, "1.00 Hz"},
+        {"a Nebulo LFO twice a beat", {{"Upper Nebulo Sync", "On"}}, Param("Upper Nebulo LFO 2 Rate"), 0.5f,
+         "1/8 note"},
+        {"a stopped Nebulo LFO", {{"Upper Nebulo Sync", "On"}}, Param("Upper Nebulo LFO 3 Rate"), 0.0f, "Off"},
+        {"a free delay", {{"FX 1 Type", "Delay"}, {"FX 1 Delay Sync", "Off"}}, fxTime, 0.7f, "770 ms"},
+        {"a synced delay", {{"FX 1 Type", "Delay"}, {"FX 1 Delay Sync", "On"}}, fxTime, 0.7f, "1/20 note"},
+        {"a chorus's depth", {{"FX 1 Type", "Chorus"}, {"FX 1 Delay Sync", "On"}}, fxTime, 0.7f, "70 %"},
+        {"a free arpeggiator", {{"Arp Sync", "Off"}}, Param("Arp Rate"), 0.7f, "70 %"},
+        {"an arpeggiator at 5 steps a beat", {{"Arp Sync", "On"}}, Param("Arp Rate"), 0.7f, "1/20 note"},
+        {"a free sequencer", {{"Upper Sequencer Synchro", "Off"}}, Param("Upper Seq Rate"), 112.0f / 240.0f,
+         "112.0 BPM"},
+        {"a sequencer on the host's tempo", {{"Upper Sequencer Synchro", "On"}}, Param("Upper Seq Rate"), 0.5f,
+         "host tempo"},
+        {"a step a beat", {}, Param("Upper Seq Quantize"), 4.0f / 128.0f, "1/4 note"},
+        {"a stopped sequencer", {}, Param("Upper Seq Quantize"), 0.0f, "Off"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        ASSERT_NE(c.parameter, nullptr);
+        for (const auto& [name, text] : c.set)
+            SetText(name, text);
+        Render(kBlock * 2, {}, true);
+        EXPECT_EQ(c.parameter->getText(c.value, 100).toStdString(), c.text);
+        EXPECT_EQ(c.parameter->getLabel().toStdString(), "") << "a unit beside the text";
+    }
+    // Other parameters keep their units apart.
+    EXPECT_EQ(Param("Upper Filter Cutoff")->getLabel().toStdString(), "Hz");
+}
+
 } // namespace

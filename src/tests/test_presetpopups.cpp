@@ -281,6 +281,26 @@ TEST_F(PresetPopups, AFactoryPresetIsNotOfferedForDeletion)
     EXPECT_FALSE(Dimmed(after, before)) << "a popup opened from the menu's last entry";
 }
 
+// The settings menu's last entry, "About", opens the about panel over the dimmed editor; a
+// click closes it.
+TEST_F(PresetPopups, TheSettingsMenusAboutOpensTheAboutPanel)
+{
+    const juce::Image before = Picture("about-0-editor");
+    Click(mOrigin + kSettingsButton);
+    Pump(400);
+    Picture("about-1-settings-menu");
+    PressKey(XK_Up);
+    PressKey(XK_Return);
+    Pump(800);
+    const juce::Image open = Picture("about-2-open");
+    EXPECT_TRUE(Dimmed(open, before)) << "no about panel";
+    // The panel's box in the section colour at the editor's centre.
+    EXPECT_TRUE(Near(open.getPixelAt(kWidth / 2, At(0, 520 + 20).y), kSection)) << "no about panel";
+    Click(mOrigin + At(1200, 780));
+    Pump(800);
+    EXPECT_FALSE(Dimmed(Picture("about-3-closed"), before)) << "the about panel stays open";
+}
+
 // "Import..." of a bundle in a deep folder whose only preset has a name longer than a file
 // name may be: nothing is stored, and the popup says so with the bundle's path and the name
 // left out, inside its box, with its Ok button.

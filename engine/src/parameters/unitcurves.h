@@ -46,6 +46,10 @@ inline constexpr float kGlideMs[13] = {0.0f,   7.5f,   15.0f,  30.0f,   60.0f,  
 inline constexpr float kPortamentoMs[13] = {0.0f,   2.4f,   4.8f,   9.6f,    19.2f,   38.4f,   76.8f,
                                             153.6f, 275.2f, 550.4f, 1100.8f, 2201.6f, 4352.0f};
 
+// A stereo delay side's time, samples at 44.1 kHz (stereo delay module, parameters 7 and 8,
+// which take twice the curve's value; the module scales it to the running rate).
+inline constexpr float kStereoDelayTimeSamples[11] = {200.0f,   400.0f,   800.0f,   1600.0f,  3200.0f, 6400.0f,
+                                                      12800.0f, 17000.0f, 22050.0f, 44100.0f, 88200.0f};
 // Oscillator 2's fine tune scales its frequency by 1 + 0.05 (2 v - 1).
 inline float FineTuneRatio(float v) { return 1.0f + 0.05f * (2.0f * v - 1.0f); }
 inline double FineTuneCents(double v) { return 1200.0 * std::log2(1.0 + 0.05 * (2.0 * v - 1.0)); }
@@ -90,5 +94,8 @@ inline double CurveValue(std::span<const float> points, double unit)
     }
     return static_cast<double>(top) / static_cast<double>(segments);
 }
+
+// A stereo delay side's time in ms for a value v.
+inline double StereoDelayTimeMs(double v) { return 2.0 * CurveAt(kStereoDelayTimeSamples, v) / 44.1; }
 
 } // namespace halcyonx::units

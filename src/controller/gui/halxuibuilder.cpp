@@ -71,6 +71,8 @@ void HalxUIBuilder::BuildComponentNode(const XmlNode* element, JuceVelmoraLib::S
 {
     JucedUIBuilder::BuildComponentNode(element, parent, depth);
     const XmlAttribute* readout = element != nullptr ? element->first_attribute("readout") : nullptr;
+    if (readout == nullptr && parent != nullptr)
+        FollowOtherParameters(element);
     if (readout == nullptr || parent == nullptr)
         return;
     const XmlAttribute* title = element->first_attribute("title");
@@ -92,6 +94,31 @@ void HalxUIBuilder::BuildComponentNode(const XmlNode* element, JuceVelmoraLib::S
     if (!text)
         throw CException("Unknown read-out " + kind + " of " + name, kSource, __LINE__);
     knob->SetValueTextFunction(std::move(text));
+}
+
+void HalxUIBuilder::FollowOtherParameters(const XmlNode* element)
+{
+    const XmlAttribute* param = element != nullptr ? element->first_attribute("param") : nullptr;
+    const XmlAttribute* title = element != nullptr ? element->first_attribute("title") : nullptr;
+    if (param == nullptr || title == nullptr)
+        return;
+    const std::string parameter = JuceVelmoraLib::DirovirarizOV::ResolveConstants(
+        std::string(param->value(), param->value_size()), mContext.mStringConstants);
+    if (!RateReadOuts::HasFollowingText(parameter))
+        return;
+    const std::string name = JuceVelmoraLib::DirovirarizOV::ResolveConstants(
+        std::string(title->value(), title->value_size()), mContext.mStringConstants);
+    auto* knob = dynamic_cast<JuceVelmoraLib::Slider*>(FindComponent(name));
+    if (knob == nullptr)
+        return;
+    std::vector<std::shared_ptr<JuceVelmoraLib::IParameterController>> followed;
+    for (const std::string& other : RateReadOuts::FollowedNames(parameter))
+    {
+        bool internal = false;
+        const std::uint32_t id = GetParamIdFromName(name, other, internal);
+        followed.emplace_back(id != 0xFFFFFFFFu ? CreateParameterController(id, knob, nullptr) : nullptr);
+    }
+    knob->SetValueTextFunction(RateReadOuts::MakeFollowing(parameter, *knob, std::move(followed)));
 }
 
 std::string HalxUIBuilder::ResolutionThatFits(const std::string& name) const

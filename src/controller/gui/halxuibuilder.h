@@ -31,6 +31,8 @@ public:
     // Builds the element as the wrapper's builder does; a knob or fader with a "readout" attribute then
     // takes the product's read-out of that name (a rate naming its note value while its
     // "sync-param" is on). An unknown read-out, or one on a control that is no slider, throws.
+    // A knob or fader without one whose parameter's text follows others (a rate and its sync,
+    // an FX unit's parameter and its type) reads out that text.
     void BuildComponentNode(const XmlNode* element, JuceVelmoraLib::SmartComponent* parent,
                             std::int32_t depth) override;
 
@@ -47,6 +49,8 @@ public:
 private:
     // The user area of the view's screen less a window's frame; empty when the root is no view.
     juce::Rectangle<int> AreaForEditor() const;
+    // Gives the element's slider the read-out of its parameter's following text, when it has one.
+    void FollowOtherParameters(const XmlNode* element);
 };
 
 } // namespace Velmora::Halx

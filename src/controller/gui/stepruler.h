@@ -2,8 +2,8 @@
 
 // The bar and beat ruler over the sequencer's steps: one mark a step, its bars as long as the
 // sequencer's quantize plays them (item k: k steps a bar of four beats, so the default 4 marks a
-// step a beat). A quantize the ruler cannot divide a bar into (not 4, 6, 8, 12, 16, 24 or 32)
-// hides it rather than mark bars the steps do not keep.
+// step a beat, 1 a bar a step). A quantize the ruler cannot divide a bar into (not 1, 2, 3, 4,
+// 6, 8, 12, 16, 24 or 32) hides it rather than mark bars the steps do not keep.
 
 #include "jucevelmoralib/src/dirovirarizov/iviewcontrolled.h"
 #include "jucevelmoralib/src/dirovirarizov/uibuildercontext.h"

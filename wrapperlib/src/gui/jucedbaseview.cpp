@@ -35,6 +35,22 @@ tresult GuardedHostCall(const char* method, tresult failure, Call&& call)
     return failure;
 }
 
+// Whether another editor view of the process lies above the view in the toolkit's order of the
+// desktop's windows.
+bool CoveredByAnotherEditor(const juce::Component& view)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+    {
+        const juce::Component* window = desktop.getComponent(i);
+        if (window == &view)
+            return false;
+        if (window != nullptr && window->isVisible() && dynamic_cast<const JucedBaseView*>(window) != nullptr)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 JucedBaseView::RunLoopLink& JucedBaseView::HostRunLoopLink()
@@ -282,6 +298,33 @@ void JucedBaseView::OpenAboutBox()
 {
     if (GetBuilder() != nullptr)
         GetBuilder()->OpenAboutBox();
+}
+
+// JUCE keeps one parent position for every window it embeds in another application's window, so
+// the editors of one process seem to it to lie at one place of the screen, and the one it brought
+// to the front last (the last one clicked) covers the others: the wheel and the pointer's moves
+// over another editor went to the front one's controls. When an event comes to a window, the
+// toolkit first asks that window's view whether the pointer lies on it; an editor asked so while
+// another editor covers it and the pointer's component is not its own takes the front of the
+// order (no window moves), so that the component under the pointer is looked for in its window.
+bool JucedBaseView::hitTest(int x, int y)
+{
+    try
+    {
+        if (isOnDesktop() && CoveredByAnotherEditor(*this))
+        {
+            const juce::MouseInputSource mouse = juce::Desktop::getInstance().getMainMouseSource();
+            const juce::Component* under = mouse.getComponentUnderMouse();
+            if (!mouse.isDragging() && under != this && !isParentOf(under))
+                if (auto* peer = getPeer())
+                    peer->handleBroughtToFront();
+        }
+    }
+    catch (...)
+    {
+        VLOG("gui", kLogError, "JucedBaseView::hitTest: the window order could not change");
+    }
+    return BaseView::hitTest(x, y);
 }
 
 void JucedBaseView::resizedChildren()

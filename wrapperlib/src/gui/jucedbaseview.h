@@ -82,6 +82,10 @@ public:
     void Rebuild() override;
     // Refreshes the children, the builder's images and the root for a new scale.
     void UpdateScale() override;
+    // The toolkit asks the window that an event of the pointer came to first: an editor that
+    // another editor of the process covers in the toolkit's order takes the front (see the
+    // definition).
+    bool hitTest(int x, int y) override;
 
     // ---- StandaloneHostNotifier ----
     void SetStandaloneListener(IStandaloneHostListener* listener) override;

@@ -95,7 +95,7 @@ std::unique_ptr<SmartComponent> SyncedTimeRuler::Create(const XmlNode* node, con
         const int resolution = EvaluateInt(resolutionAttribute, context, "resolution");
         if (!IsSupportedResolution(resolution))
             throw CException(std::string("Synced Time Ruler - unsupported resolution ") + std::to_string(resolution)
-                                 + " (4, 6, 8, 12, 16, 24 or 32)",
+                                 + " (1, 2, 3, 4, 6, 8, 12, 16, 24 or 32)",
                              kCreateLocation, __LINE__);
         ruler = std::make_unique<SyncedTimeRuler>(name, height, resolution, length, defaultZoom);
     }
@@ -110,7 +110,8 @@ std::unique_ptr<SmartComponent> SyncedTimeRuler::Create(const XmlNode* node, con
 
 bool SyncedTimeRuler::IsSupportedResolution(int resolution)
 {
-    return std::find(kResolutionOfIndex.begin(), kResolutionOfIndex.end(), resolution) != kResolutionOfIndex.end();
+    return (resolution >= 1 && resolution <= 3) ||
+           std::find(kResolutionOfIndex.begin(), kResolutionOfIndex.end(), resolution) != kResolutionOfIndex.end();
 }
 
 int SyncedTimeRuler::ResolutionOfIndex(int index)
@@ -124,9 +125,12 @@ int SyncedTimeRuler::StepLevel(int step, int resolution)
     if (!IsSupportedResolution(resolution) || step < 0)
         return 0;
     const int r = step % resolution;
-    const int q = resolution / 4;
     if (r == 0)
         return 0;
+    // Fewer steps than beats: the steps inside a bar (its half, its thirds) mark at the beats' level.
+    if (resolution < 4)
+        return 1;
+    const int q = resolution / 4;
     if (r % q == 0)
         return 1;
     if (resolution == 8)
@@ -148,6 +152,8 @@ std::string SyncedTimeRuler::StepLabel(int step, int resolution)
         return bar;
     switch (resolution)
     {
+    case 2:
+        return bar + Part(3);
     case 4:
         return bar + Part(r + 1);
     case 8:
@@ -188,6 +194,15 @@ int SyncedTimeRuler::StepLabelWidth() const
 
 namespace {
 
+// The marks of the bar and beat levels over whole steps: four beats a bar, a part bar its share
+// of them; a bar of fewer steps than beats has a mark a step.
+double BeatMarks(int whole, int resolution)
+{
+    const int beats = std::min(resolution, 4);
+    return static_cast<double>(whole % resolution) * beats / resolution +
+           static_cast<double>(beats) * static_cast<double>(whole / resolution);
+}
+
 // The whole steps of a ruler length; 0 for a length that is no positive number.
 int WholeSteps(float length)
 {
@@ -211,9 +226,8 @@ void SyncedTimeRuler::UpdateLabelLevels()
     if (a * bars > kBarLabelShare * w)
         return;
     mLabelLevels[0] = true;
-    const double k = static_cast<double>(whole % r) * 4.0 / r;
     const double m = kLabelShare * w;
-    if (a * (k + 4.0 * bars) > m)
+    if (a * BeatMarks(whole, r) > m)
         return;
     mLabelLevels[1] = true;
     if (IsEighthResolution(r))
@@ -235,9 +249,7 @@ void SyncedTimeRuler::UpdateTickLevels()
     const double g = kTickShare * getWidth();
     const int whole = WholeSteps(mMaxTime);
     const int r = mResolution;
-    const int bars = whole / r;
-    const double k = 4.0 / r * static_cast<double>(whole % r);
-    if (g < kTickSpacing * (k + 4.0 * bars))
+    if (g < kTickSpacing * BeatMarks(whole, r))
         return;
     mTickLevels[1] = true;
     if (IsEighthResolution(r))

@@ -27,7 +27,8 @@ public:
     static std::unique_ptr<SmartComponent> Create(const XmlNode* node, const std::string& name,
                                                   DirovirarizOV::UIBuilderContext& context);
 
-    // One of 4, 6, 8, 12, 16, 24 and 32.
+    // One of 1, 2, 3, 4, 6, 8, 12, 16, 24 and 32 (a bar of 1, 2 or 3 steps marks its steps at
+    // the beats' level, the half of a bar of 2 labelled as its third beat).
     static bool IsSupportedResolution(int resolution);
     // The table entry of a discrete index; indices past the table take its last entry.
     static int ResolutionOfIndex(int index);

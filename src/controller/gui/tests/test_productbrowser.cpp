@@ -169,6 +169,39 @@ TEST_F(ProductBrowserTest, TheSettingsMenuOffersOnlyTheGuiSizesTheScreenHolds)
     provider = saved;
 }
 
+// "About" of the settings menu opens the about panel at every GUI size, as the "?" button does.
+TEST_F(ProductBrowserTest, TheSettingsMenusAboutOpensTheAboutPanelAtEverySize)
+{
+    ASSERT_TRUE(mBuild.Build(GuiFile())) << mBuild.mBuilder->GetLastError();
+    SmartComponent* button = mBuild.mBuilder->FindComponent("Toolbar_Settings_Button");
+    SmartComponent* about = mBuild.mBuilder->FindComponent("About");
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(about, nullptr);
+    PresetScreenSeams& seams = PresetScreenSeams::Get();
+    int aboutItems = 0;
+    seams.showMenu = [&](const juce::PopupMenu& menu, juce::Component*, PresetScreenSeams::MenuDone done) {
+        int chosen = 0;
+        for (juce::PopupMenu::MenuItemIterator it(menu, false); it.next();)
+            if (it.getItem().text == "About")
+            {
+                chosen = it.getItem().itemID;
+                ++aboutItems;
+            }
+        done(chosen);
+    };
+    for (const char* size : {"85%", "100%", "125%", "150%", "200%"})
+    {
+        SCOPED_TRACE(size);
+        mBuild.mBuilder->SetResolution(size);
+        about->setVisible(false);
+        aboutItems = 0;
+        Click(*button);
+        EXPECT_EQ(aboutItems, 1);
+        EXPECT_TRUE(about->isVisible()) << "the about panel stays closed";
+    }
+    seams = PresetScreenSeams::Defaults();
+}
+
 TEST_F(ProductBrowserTest, TheFilterColumnsNarrowTheListAndThePlaylistsOpen)
 {
     ASSERT_TRUE(mBuild.Build(GuiFile())) << mBuild.mBuilder->GetLastError();

@@ -1082,7 +1082,8 @@ TEST_F(ProductGuiDescriptionTest, TheReadOutShowsTheValueOfTheControlUnderThePoi
 }
 
 // The read-outs say what plays: the sequencer's step and the arpeggiator's synced rate as note
-// values, the sequencer's rate in BPM (the host's tempo with sync on), the Nebulo angle in
+// values, the sequencer's rate in BPM (the host's tempo with sync on), the LFOs' rates in Hz (their
+// note values with sync on), the master delay's time in ms (its note value synced), the Nebulo angle in
 // degrees, the length bar's value over any of its steps, each glide pad as the glide of its step;
 // a long name loses its first words before its text is made smaller.
 TEST_F(ProductGuiDescriptionTest, ReadOutsNameWhatPlays)
@@ -1123,6 +1124,15 @@ TEST_F(ProductGuiDescriptionTest, ReadOutsNameWhatPlays)
         {"two a beat", {{"ArpSync", 1.0f}, {"ArpRate", 0.5f}}, "PageSeq", "ArpRate", ": 1/8 note"},
         {"one every three beats", {{"ArpSync", 1.0f}, {"ArpRate", 0.33f}}, "PageSeq", "ArpRate", ": 3/4 note"},
         {"one every two bars", {{"ArpSync", 1.0f}, {"ArpRate", 0.0f}}, "PageSeq", "ArpRate", ": 2/1 note"},
+        {"a free LFO", {{"PROG1_LfoSync", 0.0f}, {"PROG1_LfoRate", 0.7524f}}, "PageSynth", "LfoRate", ": 4.00 Hz"},
+        {"an LFO at six cycles a beat", {{"PROG1_LfoSync", 1.0f}}, "PageSynth", "LfoRate", ": 1/24 note"},
+        {"a Nebulo LFO twice a beat", {{"PROG1_NebSync", 1.0f}, {"PROG1_NebRat1", 0.5f}}, "PageMod", "NebRat1",
+         ": 1/8 note"},
+        {"a stopped Nebulo LFO", {{"PROG1_NebRat2", 0.0f}}, "PageMod", "NebRat2", ": Off"},
+        {"a free Nebulo LFO", {{"PROG1_NebSync", 0.0f}}, "PageMod", "NebRat1", ": 1.00 Hz"},
+        {"a free delay", {{"FX1Typ", 0.5f}, {"FX1Dsync", 0.0f}, {"FX1P1", 0.7f}}, "PageFx", "FX1P1", ": 770 ms"},
+        {"a synced delay", {{"FX1Dsync", 1.0f}}, "PageFx", "FX1P1", ": 1/20 note"},
+        {"a chorus's depth", {{"FX1Typ", 0.25f}}, "PageFx", "FX1P1", ": 70.00 %"},
         {"an angle", {{"PROG1_NebAng", 0.25f}}, "PageMod", "NebAng", "Angle: 90.00\u00b0"},
         {"the length over a step", {{"PROG1_SeqLen", 15.0f / 31.0f}}, "PageSeq", "SeqLenStep4", "Length: 16"},
         {"a glide pad", {}, "PageSeq", "SeqG3", "Step 3 Glide: "},
@@ -1175,7 +1185,8 @@ TEST_F(ProductGuiDescriptionTest, TheStepRulerFollowsTheQuantize)
         const char* labelOfStep5;
     };
     for (const Case& c : {Case{4, true, 4, "2"}, Case{16, true, 16, "1.2"}, Case{8, true, 8, "1.3"},
-                          Case{5, false, 0, ""}, Case{32, true, 32, ""}})
+                          Case{5, false, 0, ""}, Case{32, true, 32, ""}, Case{1, true, 1, "5"},
+                          Case{2, true, 2, "3"}, Case{3, true, 3, ""}, Case{0, false, 0, ""}})
     {
         SCOPED_TRACE(c.item);
         mParams.Set("PROG1_SeqQ", static_cast<float>(c.item) / 128.0f);
@@ -1184,12 +1195,44 @@ TEST_F(ProductGuiDescriptionTest, TheStepRulerFollowsTheQuantize)
             continue;
         EXPECT_EQ(ruler->GetResolution(), c.stepsABar);
         if (*c.labelOfStep5 != 0)
+        {
             EXPECT_EQ(ruler->GetStepLabel(4), c.labelOfStep5);
+        }
     }
     mParams.Set("PROG1_SeqQ", 4.0f / 128.0f);
     ShowOnly("PageSeq");
     const juce::Image image = PaintRoot(1200, 780, 0.5f);
     WidgetTest::SaveReference(image, "gui-seq-quarter-notes.png");
+
+    // At the largest size, quantize 1 to 4 painted: a light tick where each bar begins (every
+    // step at 1, every other at 2), and at 3 a bar label over its first step.
+    mBuilder->SetResolution("200%");
+    const int band = mRoot->getLocalPoint(ruler, juce::Point<int>(0, 0)).y;
+    const auto lightAround = [&](const juce::Image& picture, juce::Rectangle<int> area) {
+        int brightest = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                brightest = std::max(brightest, static_cast<int>(juce::Colour(GuiTest::Pixel(picture, x, y)).getRed()));
+        return brightest;
+    };
+    for (int item = 1; item <= 4; ++item)
+    {
+        SCOPED_TRACE(item);
+        mParams.Set("PROG1_SeqQ", static_cast<float>(item) / 128.0f);
+        ASSERT_TRUE(ruler->isVisible());
+        const juce::Image picture = PaintRoot(2400, 1560, 1.0f);
+        WidgetTest::SaveReference(picture.getClippedImage({0, band - 20, 1640, 140}),
+                                  "gui-seq-ruler-quantize-" + std::to_string(item) + ".png");
+        for (int step = 0; step < 32; step += item)
+        {
+            const int x = mRoot->getLocalPoint(ruler, juce::Point<int>(ruler->getWidth() * step / 32, 0)).x;
+            EXPECT_GT(lightAround(picture, {x - 1, band + 2, 3, 3}), 0x48) << "no tick where bar " << step / item + 1
+                                                                          << " begins (step " << step + 1 << ")";
+        }
+        // The first bar's label right of its tick.
+        const int x0 = mRoot->getLocalPoint(ruler, juce::Point<int>(0, 0)).x;
+        EXPECT_GT(lightAround(picture, {x0 + 2, band + 14, 24, 28}), 0x70) << "no label over the first bar";
+    }
 }
 
 // A control naming a parameter the contents file lacks fails the build, whichever kind of

@@ -114,6 +114,10 @@ TEST(SyncedTimeRulerSteps, LabelsAndLevelsOfSteps)
         {24, 2, "1.1.2", 3}, {24, 3, "", 4},       {24, 6, "1.2", 1},    {24, 10, "1.2.3", 3},
         {32, 2, "1.1.2", 3}, {32, 3, "", 4},       {32, 8, "1.2", 1},    {32, 38, "2.1.4", 3},
         {32, 64, "3", 0},
+        // Bars of fewer steps than beats: each step of 1 is a bar, the second of 2 its third beat,
+        // the steps inside a bar of 3 unlabelled marks.
+        {1, 0, "1", 0},      {1, 5, "6", 0},       {2, 1, "1.3", 1},     {2, 4, "3", 0},
+        {3, 1, "", 1},       {3, 2, "", 1},        {3, 3, "2", 0},
     };
     for (const Case& c : cases)
     {
@@ -158,6 +162,11 @@ TEST_F(SyncedTimeRulerTest, TickLevelsNeedThirtyPixelsInSeventyPercentOfTheWidth
         {4, 8, 400, 0b1011},
         {6, 12, 400, 0b11},
         {6, 12, 515, 0b111},
+        // A bar of fewer steps than beats: a mark a step at the beats' level, thirty pixels each.
+        {2, 32, 1371, 0b1},
+        {2, 32, 1372, 0b1011},
+        {3, 12, 514, 0b1},
+        {3, 12, 515, 0b1011},
     };
     for (const Case& c : cases)
     {
