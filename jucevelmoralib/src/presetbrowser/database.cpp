@@ -424,16 +424,16 @@ int Database::execute(const std::string& sql, const SqlParams& params, SqlCollec
         VLOG("database", kLogError, "[execute] query failed with error code 21 (no connection): ", sql);
         return 21;
     }
-    // Texts without placeholders may hold several statements: they go through sqlite3_exec.
     if (mInTransaction && mTransactionLostCode != 0)
     {
         // SQLite rolled the transaction back: the rest of it must not run on its own.
         ++mFailureCount;
         mLastFailureCode = mTransactionLostCode;
-        VLOG("database", kLogError, "[execute] skipped, the transaction ended with error code ", mTransactionLostCode,
+        VLOG("database", kLogNotice, "[execute] skipped, the transaction ended with error code ", mTransactionLostCode,
              ": ", sql);
         return mTransactionLostCode;
     }
+    // Texts without placeholders may hold several statements: they go through sqlite3_exec.
     const SqlParams* bound = params.empty() ? nullptr : &params;
     std::string error;
     bool threw = false;
@@ -506,6 +506,7 @@ void Database::Checkpoint(int mode)
         return;
     int logFrames = 0;
     int checkpointed = 0;
+    ApplyWaitBound();
     mApi->wal_checkpoint_v2(mConnection, nullptr, mode, &logFrames, &checkpointed);
 }
 
