@@ -31,6 +31,9 @@ bool IsNameTooLong(const fs::path& path);
 // A fresh name beside target for the new content. It starts with '.' and ends with ".tmp", so
 // a left-over file is never taken for a preset, and its length does not depend on the target's.
 fs::path TemporaryPathFor(const fs::path& target);
+// The process that made a file of TemporaryPathFor, from the file's name; nothing for any other
+// name.
+std::optional<pid_t> TemporaryFileWriter(const std::string& name);
 
 // Creates path (which must not exist) with the bytes, the given permission bits (else the
 // default ones under the process umask) and flushes it to disk. Throws ArchiveException

@@ -2,6 +2,7 @@
 
 #include "basictools/clog.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -46,6 +47,7 @@ struct SqliteApi
     const char* (*errmsg)(sqlite3*) = nullptr;
     int (*busy_timeout)(sqlite3*, int) = nullptr;
     int (*wal_checkpoint_v2)(sqlite3*, const char*, int, int*, int*) = nullptr;
+    int (*get_autocommit)(sqlite3*) = nullptr;
     // Statements with bound parameters.
     int (*prepare_v2)(sqlite3*, const char*, int, sqlite3_stmt**, const char**) = nullptr;
     int (*bind_text)(sqlite3_stmt*, int, const char*, int, Destructor) = nullptr;
@@ -165,6 +167,7 @@ Database::Database(const std::string& path, const std::string& libraryName, int 
         && Bind(mSharedSQLite, "sqlite3_errmsg", api.errmsg)
         && Bind(mSharedSQLite, "sqlite3_busy_timeout", api.busy_timeout)
         && Bind(mSharedSQLite, "sqlite3_wal_checkpoint_v2", api.wal_checkpoint_v2)
+        && Bind(mSharedSQLite, "sqlite3_get_autocommit", api.get_autocommit)
         && Bind(mSharedSQLite, "sqlite3_prepare_v2", api.prepare_v2)
         && Bind(mSharedSQLite, "sqlite3_bind_text", api.bind_text)
         && Bind(mSharedSQLite, "sqlite3_bind_int64", api.bind_int64)
@@ -421,18 +424,29 @@ int Database::execute(const std::string& sql, const SqlParams& params, SqlCollec
         VLOG("database", kLogError, "[execute] query failed with error code 21 (no connection): ", sql);
         return 21;
     }
+    if (mInTransaction && mTransactionLostCode != 0)
+    {
+        // SQLite rolled the transaction back: the rest of it must not run on its own.
+        ++mFailureCount;
+        mLastFailureCode = mTransactionLostCode;
+        VLOG("database", kLogNotice, "[execute] skipped, the transaction ended with error code ", mTransactionLostCode,
+             ": ", sql);
+        return mTransactionLostCode;
+    }
     // Texts without placeholders may hold several statements: they go through sqlite3_exec.
     const SqlParams* bound = params.empty() ? nullptr : &params;
     std::string error;
     bool threw = false;
     bool wasBusy = false;
+    ApplyWaitBound();
     int code = ExecuteOnce(sql, bound, collector, userData, error, threw);
     mLastAttempts = 1;
-    while (code == kBusy && !threw && mLastAttempts < 4)
+    while (code == kBusy && !threw && mLastAttempts < 4 && RetryWithinWaitBound())
     {
         wasBusy = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         error.clear();
+        ApplyWaitBound();
         code = ExecuteOnce(sql, bound, collector, userData, error, threw);
         ++mLastAttempts;
     }
@@ -451,7 +465,29 @@ int Database::execute(const std::string& sql, const SqlParams& params, SqlCollec
     if (error.empty())
         error = "Unknown sqlite error";
     VLOG("database", kLogError, "[execute] query failed with error code ", code, " (", error, "): ", sql);
+    ++mFailureCount;
+    mLastFailureCode = code;
+    if (mInTransaction && mApi->get_autocommit(mConnection) != 0)
+    {
+        mTransactionLostCode = code;
+        VLOG("database", kLogError, "[execute] the transaction was rolled back after error code ", code);
+    }
     return code;
+}
+
+void Database::ApplyWaitBound()
+{
+    if (!mWaitDeadline || mConnection == nullptr)
+        return;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*mWaitDeadline
+                                                                            - std::chrono::steady_clock::now());
+    const auto timeout = std::clamp<std::int64_t>(left.count(), 0, mBusyTimeout);
+    mApi->busy_timeout(mConnection, static_cast<int>(timeout));
+}
+
+bool Database::RetryWithinWaitBound() const
+{
+    return !mWaitDeadline || std::chrono::steady_clock::now() + std::chrono::milliseconds(50) < *mWaitDeadline;
 }
 
 int Database::executeText(const std::string& sql, std::string& destination)
@@ -470,6 +506,7 @@ void Database::Checkpoint(int mode)
         return;
     int logFrames = 0;
     int checkpointed = 0;
+    ApplyWaitBound();
     mApi->wal_checkpoint_v2(mConnection, nullptr, mode, &logFrames, &checkpointed);
 }
 
@@ -480,16 +517,43 @@ const char* Database::LastErrorMessage()
     return mApi->errmsg(mConnection);
 }
 
+BoundedWait::BoundedWait(Database& database, std::chrono::milliseconds bound)
+    : mDatabase(database)
+    , mPrevious(database.mWaitDeadline)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    if (!mPrevious || deadline < *mPrevious)
+        mDatabase.mWaitDeadline = deadline;
+}
+
+BoundedWait::~BoundedWait()
+{
+    mDatabase.mWaitDeadline = mPrevious;
+    if (!mPrevious)
+        mDatabase.SetBusyTimeout(mDatabase.mBusyTimeout);
+}
+
 Transaction::Transaction(Database& database)
     : mDatabase(&database)
 {
     mBeginCode = mDatabase->execute("BEGIN IMMEDIATE");
+    if (mBeginCode == 0)
+    {
+        mDatabase->mInTransaction = true;
+        mDatabase->mTransactionLostCode = 0;
+    }
 }
 
 Transaction::~Transaction()
 {
     if (!mCommitted && mBeginCode == 0)
-        mDatabase->execute("ROLLBACK");
+    {
+        const bool lost = mDatabase->mTransactionLostCode != 0;
+        mDatabase->mInTransaction = false;
+        mDatabase->mTransactionLostCode = 0;
+        if (!lost)
+            mDatabase->execute("ROLLBACK");
+    }
 }
 
 int Transaction::Commit()
@@ -499,8 +563,14 @@ int Transaction::Commit()
     mCommitted = true;
     if (mBeginCode != 0)
         return mBeginCode;
+    const int lost = mDatabase->mTransactionLostCode;
+    mDatabase->mInTransaction = false;
+    mDatabase->mTransactionLostCode = 0;
+    if (lost != 0)
+        return lost;
     const int code = mDatabase->execute("COMMIT");
-    if (code != 0)
+    if (code != 0 && mDatabase->IsBound() && mDatabase->mConnection != nullptr
+        && mDatabase->mApi->get_autocommit(mDatabase->mConnection) == 0)
         mDatabase->execute("ROLLBACK");
     return code;
 }

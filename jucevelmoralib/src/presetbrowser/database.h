@@ -5,8 +5,10 @@
 
 #include "basictools/platform/library.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -89,11 +91,20 @@ public:
     int GetLastAttempts() const { return mLastAttempts; }
     // Successful "COMMIT" statements run on this connection.
     std::uint64_t GetCommitCount() const { return mCommitCount; }
+    // Statements that failed on this connection, and the code of the last of them.
+    std::uint64_t GetFailureCount() const { return mFailureCount; }
+    int GetLastFailureCode() const { return mLastFailureCode; }
 
 private:
+    friend class Transaction;
+    friend class BoundedWait;
     int ExecuteOnce(const std::string& sql, const SqlParams* params, SqlCollector collector, void* userData,
                     std::string& error, bool& collectorThrew);
     void CloseConnection();
+    // The busy timeout of the next attempt, and whether a busy statement may be tried again,
+    // under the wait bound.
+    void ApplyWaitBound();
+    bool RetryWithinWaitBound() const;
     bool LockShared();
     void Unlock();
 
@@ -108,14 +119,39 @@ private:
     bool mReadOnly = false;
     int mLastAttempts = 0;
     std::uint64_t mCommitCount = 0;
+    std::uint64_t mFailureCount = 0;
+    int mLastFailureCode = 0;
     int mLockFd = -1; // shared lock on path + ".lock" while the connection is open
+    // Set while a Transaction is open; the code that made SQLite end it on its own (a full
+    // disk, an I/O error), after which no statement of the transaction runs.
+    bool mInTransaction = false;
+    int mTransactionLostCode = 0;
+    std::optional<std::chrono::steady_clock::time_point> mWaitDeadline;
+};
+
+// Bounds the time the connection's statements wait for another connection's lock, all of them
+// together, while the object lives: a thread that must not freeze (the message thread) gets a
+// busy answer instead. Bounds nest: the nearer deadline holds.
+class BoundedWait
+{
+public:
+    BoundedWait(Database& database, std::chrono::milliseconds bound);
+    ~BoundedWait();
+    BoundedWait(const BoundedWait&) = delete;
+    BoundedWait& operator=(const BoundedWait&) = delete;
+
+private:
+    Database& mDatabase;
+    std::optional<std::chrono::steady_clock::time_point> mPrevious;
 };
 
 // Doubles every single quote.
 std::string EscapeSqlQuotes(const std::string& text);
 
 // "BEGIN IMMEDIATE" at construction (the write lock is taken at once, so the transaction can
-// never fail later on a lock upgrade); "ROLLBACK" on destruction unless committed.
+// never fail later on a lock upgrade); "ROLLBACK" on destruction unless committed. When SQLite
+// ends the transaction itself after an error, the statements left in it fail with that error
+// instead of running one by one outside it, and Commit reports it.
 class Transaction
 {
 public:
@@ -124,7 +160,8 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    // Result code of "COMMIT" (0 success); a failed BEGIN is reported here.
+    // Result code of "COMMIT" (0 success); a failed BEGIN, or the error that ended the
+    // transaction, is reported here.
     int Commit();
     bool IsOpen() const { return mBeginCode == 0; }
 

@@ -10,10 +10,12 @@
 #include "jucevelmoralib/src/presetbrowser/databaseupdaterecord.h"
 #include "jucevelmoralib/src/presetbrowser/playlistfile.h"
 #include "jucevelmoralib/src/presetbrowser/presetqueries.h"
+#include "jucevelmoralib/src/presetbrowser/updatemarkwriter.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <optional>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Velmora::JuceVelmoraLib {
 
@@ -132,8 +135,7 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
         mPrimarySortKey = static_cast<std::int32_t>(column);
     if (Preference("Pref_presetbrowserresultlist_column2_type", column))
         mSecondarySortKey = static_cast<std::int32_t>(column);
-    std::string value = "1";
-    std::uint64_t previousTimestamp = 0;
+    mUpdateWriter = NewUpdateMarkWriter();
     if (mModel->mDatabase.IsReadOnly())
     {
         // Nothing can be written: the browser lists what the file holds and follows the
@@ -147,8 +149,7 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
     // A further controller of the process finds the database as the last complete update of
     // the process left it: that update's result stands, and the first tick refreshes the
     // columns and the list as after an update of its own.
-    const size_t slash = databasePath.find_last_of("/\\");
-    const std::string presetsRoot = slash == std::string::npos ? std::string() : databasePath.substr(0, slash);
+    const std::string presetsRoot = GetPresetsRoot();
     mUpdateRecord = DatabaseUpdateRecord::Get(databasePath + "\n" + std::to_string(mInstrumentIndex) + "\n" +
                                                   mLibraryName,
                                               databasePath, mLibraryName);
@@ -163,40 +164,77 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
         UpdateSmartFilledControllers(true);
         return;
     }
-    const int code = MarkDatabaseUpdate(mModel->mDatabase, value, previousTimestamp);
+    // Another instance's live mark is left as it is; timer 0 takes it over once it goes stale
+    // or its writer is gone (or once a busy database let this exchange fail).
+    bool taken = false;
+    {
+        BoundedWait wait(mModel->mDatabase, kSaveWaitBound);
+        taken = MarkDatabaseUpdate(mModel->mDatabase, "1", mUpdateWriter).taken;
+    }
     mUpdateInProgress.store(true);
-    if (OtherInstanceUpdating(code, value, previousTimestamp, NowSeconds()))
-    {
-        mTimers->startTimer(0, 5000);
-    }
+    if (taken)
+        StartBackgroundUpdate(files);
     else
-    {
-        // The background update works on a connection of its own: transactions of the two
-        // threads never mix on one connection.
-        mBackgroundUpdate = std::async(std::launch::async, [this, files] {
-            try
-            {
-                Database own(mModel->mDatabasePath, mLibraryName);
-                mUpdateComplete = false;
-                populateDatabase(own, false);
-                if (mUpdateComplete && !mStopRequest.load())
-                    mUpdateRecord->Record(files);
-            }
-            catch (const std::exception& error)
-            {
-                VLOG("database", kLogError, "Error during populateDatabase ", error.what());
-                mUpdateInProgress.store(false);
-            }
-            catch (...)
-            {
-                VLOG("database", kLogError, "Error during populateDatabase");
-                mUpdateInProgress.store(false);
-            }
-        });
-        mTimers->startTimer(0, 100);
-    }
+        mTimers->startTimer(0, 5000);
     mPlaylistsColumn.SetShown(false);
     UpdateSmartFilledControllers(true);
+}
+
+void PresetBrowserController::StartBackgroundUpdate(std::uint64_t files)
+{
+    mHoldsUpdateMark.store(true);
+    mMarkRefreshedAt.store(NowSeconds());
+    // The background update works on a connection of its own: transactions of the two
+    // threads never mix on one connection.
+    mBackgroundUpdate = std::async(std::launch::async, [this, files] {
+        try
+        {
+            Database own(mModel->mDatabasePath, mLibraryName);
+            mUpdateComplete = false;
+            populateDatabase(own, false);
+            if (mUpdateComplete && !mStopRequest.load())
+                mUpdateRecord->Record(files);
+        }
+        catch (const std::exception& error)
+        {
+            VLOG("database", kLogError, "Error during populateDatabase ", error.what());
+            mUpdateInProgress.store(false);
+        }
+        catch (...)
+        {
+            VLOG("database", kLogError, "Error during populateDatabase");
+            mUpdateInProgress.store(false);
+        }
+        mHoldsUpdateMark.store(false);
+    });
+    mTimers->startTimer(0, 100);
+}
+
+void PresetBrowserController::TakeOverStaleUpdate(Database& db)
+{
+    DatabaseUpdateMark mark;
+    if (GetDatabaseUpdateMark(db, mark) != 0 || UpdateMarkBlocks(mark, mUpdateWriter, NowSeconds()))
+        return;
+    // The message thread does not wait: a busy database is tried again at the next turn.
+    BoundedWait wait(db, std::chrono::milliseconds(0));
+    if (!MarkDatabaseUpdate(db, "1", mUpdateWriter).taken)
+        return;
+    VLOG("database", kLogWarning, "The update mark of ", mark.writer.empty() ? "another instance" : mark.writer,
+         " (", mark.value, " at ", mark.timestamp, ") is stale or its writer is gone: this instance updates");
+    StartBackgroundUpdate(PresetFilesFingerprint(GetPresetsRoot(), PlaylistFilePaths().file));
+}
+
+void PresetBrowserController::KeepUpdateMark(Database& db)
+{
+    if (!mHoldsUpdateMark.load())
+        return;
+    const std::uint64_t now = NowSeconds();
+    const std::uint64_t last = mMarkRefreshedAt.load();
+    if (now >= last && now - last < kDBUpdateRefreshSeconds)
+        return;
+    mMarkRefreshedAt.store(now);
+    if (!RefreshDatabaseUpdateMark(db, mUpdateWriter))
+        VLOG("database", kLogNotice, "The update mark was not refreshed: busy, or another instance holds it");
 }
 
 void PresetBrowserController::ConfigureColumns()
@@ -332,6 +370,8 @@ PresetBrowserController::~PresetBrowserController()
             VLOG("gui", kLogError, "Saving the playlists failed : ", error.what());
         }
     }
+    if (!mUpdateWriter.empty())
+        ReleaseUpdateMarkWriter(mUpdateWriter);
 }
 
 void PresetBrowserController::OnColumnTypeChosen(bool secondColumn, int choice)
@@ -493,7 +533,17 @@ void PresetBrowserController::timerCallback(int timerId)
             std::string mark;
             updateEnded = GetStatus(db, kStatusDBUpdate, mark, timestamp) == 0 && mark == "0";
         }
+        if (mUpdateInProgress.load() && !updateEnded && !db.IsReadOnly())
+        {
+            // Waiting for another instance's update: its mark may have been left by a writer
+            // that is gone.
+            TakeOverStaleUpdate(db);
+            if (mBackgroundUpdate.valid())
+                return;
+        }
         bool changed = contentChanged;
+        if (ListUnlistedSaves(db))
+            changed = true;
         // The repairs below write: a read-only file is taken as it is.
         std::vector<std::string> names;
         if (!db.IsReadOnly())
@@ -612,10 +662,70 @@ int PresetBrowserController::AddOrUpdatePreset(const PresetDataId& id, const std
 {
     if (mModel == nullptr)
         return -1;
-    PresetRows rows(mModel->mDatabase);
+    Database& db = mModel->mDatabase;
+    // The caller is the message thread: another connection's lock must not freeze it.
+    BoundedWait wait(db, kSaveWaitBound);
+    PresetRows rows(db);
     const int result = rows.AddOrUpdatePreset(id, path, time, useTransaction);
+    std::erase_if(mUnlistedSaves, [&](const UnlistedSave& save) { return save.path == path; });
+    if (result <= 0)
+    {
+        // The file stays: timer 0 lists it once the database can be written, and so does
+        // the next full update.
+        VLOG("database", kLogError, "The preset file ", path, " got no row (error code ", db.GetLastFailureCode(),
+             ")");
+        mUnlistedSaves.push_back({id, path, db.GetLastFailureCode()});
+        mLastUnlistedSave = mUnlistedSaves.back();
+        return -1;
+    }
+    mLastUnlistedSave.reset();
     NoteDatabaseChange();
     return result;
+}
+
+bool PresetBrowserController::ListUnlistedSaves(Database& db)
+{
+    if (mUnlistedSaves.empty())
+        return false;
+    // Tried without waiting: a busy database is tried again at the next turn.
+    BoundedWait wait(db, std::chrono::milliseconds(0));
+    PresetRows rows(db);
+    bool listed = false;
+    std::vector<UnlistedSave> left;
+    for (UnlistedSave& save : mUnlistedSaves)
+    {
+        std::error_code error;
+        if (!fs::is_regular_file(save.path, error))
+            continue; // gone since: nothing to list
+        if (rows.AddOrUpdatePreset(save.id, save.path, 0, true) > 0)
+            listed = true;
+        else
+            left.push_back(std::move(save));
+    }
+    mUnlistedSaves = std::move(left);
+    if (listed)
+        NoteDatabaseChange();
+    return listed;
+}
+
+std::string PresetBrowserController::TakeSaveListingFailure()
+{
+    if (!mLastUnlistedSave)
+        return {};
+    const UnlistedSave save = std::move(*mLastUnlistedSave);
+    mLastUnlistedSave.reset();
+    std::string reason;
+    switch (save.code)
+    {
+    case 5:
+    case 6: reason = "the preset database is busy (another instance of the plug-in is using it)"; break;
+    case 13: reason = "the disk that holds the preset database is full"; break;
+    case 8: reason = "the preset database cannot be written"; break;
+    default: reason = "the preset database could not be written (error " + std::to_string(save.code) + ")"; break;
+    }
+    return "The preset " + save.id.mName + " was saved, but " + reason
+        + ", so the browser does not list it yet. It will appear in the browser as soon as the database can be "
+          "written.";
 }
 
 void PresetBrowserController::NoteDatabaseChange()
@@ -650,10 +760,13 @@ std::string PresetBrowserController::InstrumentClause() const
     return BuildInstrumentClause(mModel != nullptr ? mModel->mInstrumentKeys : std::vector<std::string>{}, true, false);
 }
 
-void PresetBrowserController::WaitForTakeIn()
+void PresetBrowserController::WaitForTakeIn(Database& db)
 {
     while (mPresetsChanged.load() && !mStopRequest.load())
+    {
+        KeepUpdateMark(db);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 namespace {
@@ -679,6 +792,26 @@ bool EqualIgnoringCase(const std::string& a, const std::string& b)
 bool SkippedFileName(const std::string& name)
 {
     return name.size() > 1 && name[0] == '.';
+}
+
+// Removes the temporary file of a save whose process no longer runs (killed while saving), or
+// one an hour old; a save of a running process is left alone.
+void SweepLeftOverSave(const fs::path& path, const std::string& name)
+{
+    const std::optional<pid_t> writer = SafeFile::TemporaryFileWriter(name);
+    if (!writer)
+        return;
+    struct stat status{};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return;
+    const bool old = std::time(nullptr) - status.st_mtime > 3600;
+    if (!old && (*writer == ::getpid() || ProcessRuns(*writer)))
+        return;
+    std::error_code error;
+    if (fs::remove(path, error))
+        VLOG("preset", kLogInfo, "Removed the left-over save file ", path.string());
+    else if (error)
+        VLOG("preset", kLogWarning, "Cannot remove the left-over save file ", path.string(), " : ", error.message());
 }
 
 void LogSkippedEntry(const fs::path& path, const std::error_code& error)
@@ -720,7 +853,7 @@ void PresetBrowserController::processPresetsFiles(Database& db, const std::strin
         return;
     }
     if (!noWait)
-        WaitForTakeIn();
+        WaitForTakeIn(db);
     if (mStopRequest.load())
         return;
     const auto start = std::chrono::steady_clock::now();
@@ -751,6 +884,9 @@ void PresetBrowserController::processPresetsFiles(Database& db, const std::strin
                 return;
             ForEachEntry(level2.path(), [&](const fs::directory_entry& file, fs::file_type fileType) {
                 const std::string name = file.path().filename().string();
+                KeepUpdateMark(db);
+                if (fileType == fs::file_type::regular && name[0] == '.')
+                    SweepLeftOverSave(file.path(), name);
                 if (fileType != fs::file_type::regular || SkippedFileName(name))
                     return;
                 const std::string path = root + "/" + level1.path().filename().string() + "/"
@@ -859,6 +995,7 @@ void PresetBrowserController::processPresetsFiles(Database& db, const std::strin
             transaction.emplace(db);
         int counter = 0;
         const auto step = [&] {
+            KeepUpdateMark(db);
             if (counter == 30)
             {
                 if (transaction)
@@ -930,14 +1067,21 @@ void PresetBrowserController::removeMissingPresets(Database& db)
         Transaction transaction(db);
         for (const auto& [keyText, path] : rows)
         {
-            // Only a file that is really absent is missing: a folder without permission or a
-            // link loop on the way keeps its rows.
+            // Only a file that is really absent, or something other than a file in its place (a
+            // folder), is missing: a folder without permission or a link loop on the way keeps
+            // its rows.
             std::error_code error;
             if (!elsewhere(path) && fs::symlink_status(path, error).type() != fs::file_type::not_found)
             {
-                if (error)
-                    VLOG("database", kLogWarning, "removeMissingPresets keeps ", path, " : ", error.message());
-                continue;
+                std::error_code typeError;
+                const fs::file_type type = fs::status(path, typeError).type();
+                const bool replaced = !typeError && type != fs::file_type::regular;
+                if (!replaced)
+                {
+                    if (error)
+                        VLOG("database", kLogWarning, "removeMissingPresets keeps ", path, " : ", error.message());
+                    continue;
+                }
             }
             RemovePresetRows(db, std::atoll(keyText.c_str()));
         }
@@ -960,6 +1104,7 @@ void PresetBrowserController::populateDatabase(Database& db, bool noWait)
         {
             CTiming timing("complete Database update", kLogNotice, true);
             removeMissingPresets(db);
+            KeepUpdateMark(db);
             const std::string& databasePath = mModel->mDatabasePath;
             const size_t slash = databasePath.find_last_of("/\\");
             if (slash == std::string::npos || slash == 0)
@@ -1011,11 +1156,12 @@ void PresetBrowserController::populateDatabase(Database& db, bool noWait)
             VLOG("database", kLogError, "Error during populateDatabase");
         }
     }
-    const bool statusWritten = SetStatus(db, kStatusDBUpdate, "0") == 0;
+    const bool statusWritten = ClearDatabaseUpdateMark(db, mUpdateWriter) == 0;
     if (SetStatus(db, kStatusUpdateCounter, "0") != 0 || !statusWritten)
         mUpdateComplete = false;
     if (db.IsBound())
         db.Checkpoint(0);
+    mHoldsUpdateMark.store(false);
     mUpdateInProgress.store(false);
 }
 

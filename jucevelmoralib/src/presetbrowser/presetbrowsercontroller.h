@@ -14,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -243,9 +244,17 @@ public:
     bool IsSecondaryDescending() const { return mSecondaryDescending; }
     std::int32_t GetFavouritesFirst() const { return mFavouritesFirst; }
 
-    // Rows of saved presets (message thread, own connection).
+    // Rows of saved presets (message thread, own connection). Waits at most
+    // kSaveWaitBound for another connection's lock; a row that cannot be written (-1) leaves
+    // the file unlisted: timer 0 tries it again, and TakeSaveListingFailure says why.
     virtual int AddOrUpdatePreset(const PresetDataId& id, const std::string& path, std::uint64_t time,
                                   bool useTransaction);
+    static constexpr std::chrono::milliseconds kSaveWaitBound{2000};
+    // The text for the user about the last saved file that got no row (empty when the last
+    // one did); taken once.
+    std::string TakeSaveListingFailure();
+    // Saved files still without a row.
+    size_t CountUnlistedSaves() const { return mUnlistedSaves.size(); }
     virtual int addPresetFromFile(const PresetDataId& id, const std::string& path, std::uint64_t time,
                                   bool useTransaction, bool hideInBrowser);
     // Tells the other instances on the database that its presets changed (they look at their
@@ -426,6 +435,8 @@ public:
     bool IsDatabaseRefreshScheduled() const { return mPresetsChanged.load(); }
     bool PresetsChanged() const { return mPresetsChanged.load(); }
     bool UpdateInProgress() const { return mUpdateInProgress.load(); }
+    // The id this controller writes the "update under way" mark with.
+    const std::string& GetUpdateMarkWriter() const { return mUpdateWriter; }
     PresetBrowserModel& GetModel() { return *mModel; }
     Database& GetDatabase() { return mModel->mDatabase; }
     BrowserTimers& GetTimers() { return *mTimers; }
@@ -445,7 +456,15 @@ private:
     // become empty, since a later row may receive the same key.
     static void RemovePresetRows(Database& db, std::int64_t key);
     std::string InstrumentClause() const;
-    void WaitForTakeIn();
+    void WaitForTakeIn(Database& db);
+    // Starts the full update on a connection of its own (the mark is this controller's).
+    void StartBackgroundUpdate(std::uint64_t files);
+    // Takes over a mark whose writer is gone or that went stale, and starts the update.
+    void TakeOverStaleUpdate(Database& db);
+    // While this controller's full update runs: refreshes its mark when it is due.
+    void KeepUpdateMark(Database& db);
+    // Writes the rows of saved files that got none; true when one was written.
+    bool ListUnlistedSaves(Database& db);
     std::string PlaylistKey(std::int32_t position);
     void SelectRow(std::int32_t row);
     void ConfigureColumns();
@@ -481,6 +500,17 @@ private:
     std::atomic<bool> mStopRequest{false};
     std::atomic<bool> mUpdateInProgress{false};
     bool mUpdateComplete = false; // the background update went through to its end
+    std::string mUpdateWriter;
+    std::atomic<bool> mHoldsUpdateMark{false}; // this controller's full update runs
+    std::atomic<std::uint64_t> mMarkRefreshedAt{0}; // seconds
+    struct UnlistedSave
+    {
+        PresetDataId id;
+        std::string path;
+        int code = 0; // of the failed write
+    };
+    std::vector<UnlistedSave> mUnlistedSaves;
+    std::optional<UnlistedSave> mLastUnlistedSave;
     std::shared_ptr<DatabaseUpdateRecord> mUpdateRecord;
     std::string mLastUpdateCounter = "0";
     std::int32_t mInstrumentIndex = 0;

@@ -17,11 +17,15 @@ namespace Velmora::JuceVelmoraLib {
 constexpr int kPresetDatabaseVersion = 20;
 constexpr int kDBNbPresetFeaturedMax = 10000;
 constexpr int kUndefinedVariationKey = 1;
-// Status rows: a full update is running; generation of the content.
+// Status rows: a full update is running; generation of the content; who wrote the first
+// (with the same timestamp).
 constexpr const char* kStatusDBUpdate = "DBUpdate";
 constexpr const char* kStatusUpdateCounter = "UpdateCounter";
-// Another instance's "DBUpdate" mark younger than this blocks a full update of ours.
+constexpr const char* kStatusDBUpdateWriter = "DBUpdateWriter";
+// Another instance's "DBUpdate" mark not refreshed for this long no longer blocks a full
+// update of ours; the instance that runs one refreshes its mark more often.
 constexpr std::uint64_t kDBUpdateStaleSeconds = 121;
+constexpr std::uint64_t kDBUpdateRefreshSeconds = 30;
 
 // Whole seconds since 1970 (the platform layer's wall clock, injectable in tests).
 std::uint64_t NowSeconds();
@@ -38,12 +42,32 @@ void AddInstruments(Database& db, const std::vector<std::string>& names, bool cl
 
 int SetStatus(Database& db, const std::string& name, const std::string& value);
 int GetStatus(Database& db, const std::string& name, std::string& value, std::uint64_t& timestamp);
-// Test-and-set of "DBUpdate" under the write lock: value goes in as the new value and comes
-// back as the previous one.
-int MarkDatabaseUpdate(Database& db, std::string& value, std::uint64_t& previousTimestamp);
-// True when the answer of MarkDatabaseUpdate says that another instance is updating.
-bool OtherInstanceUpdating(int code, const std::string& previousValue, std::uint64_t previousTimestamp,
-                           std::uint64_t now);
+// The "DBUpdate" mark and its writer ("" when unknown: none was written with it).
+struct DatabaseUpdateMark
+{
+    std::string value;
+    std::uint64_t timestamp = 0;
+    std::string writer;
+};
+int GetDatabaseUpdateMark(Database& db, DatabaseUpdateMark& mark);
+// True when the mark keeps writer from running the full update: a value other than "0" of
+// another writer, refreshed less than the stale time ago, whose writer is not known to be gone.
+bool UpdateMarkBlocks(const DatabaseUpdateMark& mark, const std::string& writer, std::uint64_t now);
+
+struct UpdateMarkExchange
+{
+    int code = 0; // not 0: nothing was read or written
+    DatabaseUpdateMark previous;
+    bool taken = false; // the new value was written: writer holds the mark
+};
+// Test-and-set of "DBUpdate" under the write lock: writes value for writer unless the mark
+// before blocks it (then nothing is written).
+UpdateMarkExchange MarkDatabaseUpdate(Database& db, const std::string& value, const std::string& writer);
+// The holder's refresh of its "1" mark while it updates; false (nothing written) when the mark
+// is not writer's. Runs inside or outside an open transaction.
+bool RefreshDatabaseUpdateMark(Database& db, const std::string& writer);
+// The end of writer's full update: "DBUpdate" becomes "0" unless another writer holds it.
+int ClearDatabaseUpdateMark(Database& db, const std::string& writer);
 // Counts a change of the presets for every instance on the file; the new value, empty when it
 // could not be written.
 std::string IncrementUpdateCounter(Database& db, bool checkpoint = true);

@@ -244,7 +244,13 @@ int PresetRows::AddOrUpdatePreset(const PresetDataId& id, const std::string& pat
 {
     std::optional<Transaction> transaction;
     if (useTransaction)
+    {
         transaction.emplace(mDb);
+        // Without the write lock nothing is written (the statements would each wait again).
+        if (!transaction->IsOpen())
+            return -1;
+    }
+    const std::uint64_t failures = mDb.GetFailureCount();
     if (time == 0)
         time = FileTimeOrNow(path);
     AddInstrument(id.mInstrumentIndex);
@@ -262,6 +268,9 @@ int PresetRows::AddOrUpdatePreset(const PresetDataId& id, const std::string& pat
     AddCharacteristicNames(id.mCharacteristics);
     if (key != 0)
         linkPresetToCharacteristics(id.mCharacteristics, key);
+    // A statement that failed (a full disk) leaves nothing of the row: the transaction rolls back.
+    if (mDb.GetFailureCount() != failures || key == 0)
+        return -1;
     if (transaction && transaction->Commit() != 0)
         return -1;
     return key;

@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/preset/instrumentcatalogue.h"
 #include "jucevelmoralib/src/presetbrowser/presetdatabase.h"
+#include "jucevelmoralib/src/presetbrowser/updatemarkwriter.h"
 
 #include "basictools/clog.h"
 #include "basictools/platform/clock.h"
@@ -200,35 +201,92 @@ int GetStatus(Database& db, const std::string& name, std::string& value, std::ui
     return code;
 }
 
-int MarkDatabaseUpdate(Database& db, std::string& value, std::uint64_t& previousTimestamp)
+int GetDatabaseUpdateMark(Database& db, DatabaseUpdateMark& mark)
 {
+    mark = {};
+    std::vector<std::string> texts;
+    // The writer row tells who wrote the mark only when both were written together.
+    const int code = db.execute("SELECT d.value, d.timestamp, IFNULL((SELECT w.value FROM Status w WHERE w.name = ? "
+                                "AND w.timestamp = d.timestamp), '') FROM Status d WHERE d.name = ?",
+                                {std::string(kStatusDBUpdateWriter), std::string(kStatusDBUpdate)}, CollectTexts,
+                                &texts);
+    if (code != 0 || texts.size() != 3)
+        return code;
+    mark.value = texts[0];
+    try
+    {
+        mark.timestamp = std::stoull(texts[1]);
+    }
+    catch (const std::exception&)
+    {
+        mark.timestamp = 0;
+    }
+    mark.writer = texts[2];
+    return 0;
+}
+
+bool UpdateMarkBlocks(const DatabaseUpdateMark& mark, const std::string& writer, std::uint64_t now)
+{
+    if (mark.value == "0" || (!writer.empty() && mark.writer == writer))
+        return false;
+    const std::uint64_t age = now > mark.timestamp ? now - mark.timestamp : mark.timestamp - now;
+    if (age >= kDBUpdateStaleSeconds)
+        return false;
+    return mark.writer.empty() || !UpdateMarkWriterGone(mark.writer);
+}
+
+UpdateMarkExchange MarkDatabaseUpdate(Database& db, const std::string& value, const std::string& writer)
+{
+    UpdateMarkExchange exchange;
     db.Checkpoint(1);
     Transaction transaction(db);
     if (!transaction.IsOpen())
-        return transaction.Commit();
-    std::string previous;
-    const int readCode = GetStatus(db, kStatusDBUpdate, previous, previousTimestamp);
-    if (readCode != 0)
     {
-        transaction.Commit();
-        return readCode;
+        exchange.code = transaction.Commit();
+        return exchange;
     }
-    int code = SetStatus(db, kStatusDBUpdate, value);
-    value = std::move(previous);
+    exchange.code = GetDatabaseUpdateMark(db, exchange.previous);
+    const std::uint64_t now = NowSeconds();
+    if (exchange.code != 0 || UpdateMarkBlocks(exchange.previous, writer, now))
+    {
+        // Another instance's mark stays as it is: only its writer refreshes it.
+        transaction.Commit();
+        return exchange;
+    }
+    const std::string time = std::to_string(now);
+    exchange.code = db.execute("INSERT OR REPLACE INTO Status (name, value, timestamp) VALUES (?, ?, ?), (?, ?, ?)",
+                               {std::string(kStatusDBUpdate), value, time, std::string(kStatusDBUpdateWriter), writer,
+                                time});
     const int commitCode = transaction.Commit();
-    if (code == 0)
-        code = commitCode;
+    if (exchange.code == 0)
+        exchange.code = commitCode;
+    exchange.taken = exchange.code == 0;
     db.Checkpoint(1);
-    return code;
+    return exchange;
 }
 
-bool OtherInstanceUpdating(int code, const std::string& previousValue, std::uint64_t previousTimestamp,
-                           std::uint64_t now)
+bool RefreshDatabaseUpdateMark(Database& db, const std::string& writer)
 {
-    if (code != 0)
-        return true;
-    const std::uint64_t age = now > previousTimestamp ? now - previousTimestamp : previousTimestamp - now;
-    return previousValue != "0" && age < kDBUpdateStaleSeconds;
+    if (writer.empty())
+        return false;
+    std::vector<std::string> refreshed;
+    db.execute("UPDATE Status SET timestamp = ? WHERE name IN (?, ?) AND EXISTS (SELECT 1 FROM Status d JOIN Status w "
+               "ON w.name = ? AND w.timestamp = d.timestamp WHERE d.name = ? AND d.value = '1' AND w.value = ?) "
+               "RETURNING name",
+               {std::to_string(NowSeconds()), std::string(kStatusDBUpdate), std::string(kStatusDBUpdateWriter),
+                std::string(kStatusDBUpdateWriter), std::string(kStatusDBUpdate), writer},
+               CollectTexts, &refreshed);
+    return refreshed.size() == 2;
+}
+
+int ClearDatabaseUpdateMark(Database& db, const std::string& writer)
+{
+    return db.execute("INSERT INTO Status (name, value, timestamp) SELECT ?, '0', ? WHERE NOT EXISTS (SELECT 1 FROM "
+                      "Status d JOIN Status w ON w.name = ? AND w.timestamp = d.timestamp WHERE d.name = ? AND "
+                      "d.value <> '0' AND w.value <> '' AND w.value <> ?) ON CONFLICT(name) DO UPDATE SET value = "
+                      "excluded.value, timestamp = excluded.timestamp",
+                      {std::string(kStatusDBUpdate), std::to_string(NowSeconds()), std::string(kStatusDBUpdateWriter),
+                       std::string(kStatusDBUpdate), writer});
 }
 
 std::string IncrementUpdateCounter(Database& db, bool checkpoint)

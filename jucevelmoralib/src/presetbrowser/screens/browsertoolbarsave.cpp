@@ -122,6 +122,10 @@ bool BrowserToolbarPreset::PopupSaveOk(const PresetDataId& id)
     }
     controller.UpdateSmartFilledControllers(true);
     mSaveDone();
+    // The file is written; its row may not be (the database busy, its disk full).
+    const std::string unlisted = controller.TakeSaveListingFailure();
+    if (!unlisted.empty())
+        ShowMessage("Error", unlisted);
     return true;
 }
 

@@ -4,6 +4,9 @@
 
 #include <mutex>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace BrowserTest;
 
 namespace {
@@ -158,4 +161,98 @@ TEST(ControllerPlaylists, SavedWhenDestroyedAfterTheUpdate)
     EXPECT_EQ(events, std::vector<std::string>{"saved"});
     Database db(dir / "db.db3");
     EXPECT_EQ(Text(db, "SELECT value FROM Status WHERE name = 'DBUpdate'"), "0");
+}
+
+namespace {
+
+// The identifier of a preset file as a save hands it to the controller.
+PresetDataId SavedId(const std::string& path)
+{
+    PresetDataId id;
+    EXPECT_TRUE(PresetData::ReadPresetIdFromFile(path, id)) << path;
+    return id;
+}
+
+std::string Count(Database& db, const std::string& table, const std::string& name)
+{
+    return Text(db, "SELECT COUNT(*) FROM " + table + " WHERE name = ?", {name});
+}
+
+} // namespace
+
+// Another process holds the database's write lock for longer than the save: the save waits a
+// short bound (unbounded, each of its statements waited over four seconds), writes nothing,
+// says why, and the file is listed by the timer once the lock is gone.
+TEST_F(ControllerTest, ASaveUnderAnotherProcesssLockWaitsBoundedAndIsListedLater)
+{
+    const std::string path = WritePreset(dir.Path(), {"Locked Out", "Mine", false, "Pad", "Ada", {"Calm"}});
+    int locked[2];
+    int release[2];
+    ASSERT_EQ(::pipe(locked), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        Database holder(dir / "db.db3");
+        const bool held = holder.execute("BEGIN IMMEDIATE") == 0;
+        char byte = held ? 'l' : 'x';
+        if (::write(locked[1], &byte, 1) != 1 || ::read(release[0], &byte, 1) != 1)
+            ::_exit(2);
+        holder.execute("ROLLBACK");
+        ::_exit(held ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'l');
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(controller.AddOrUpdatePreset(SavedId(path), path, 0, true), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    const std::string message = controller.TakeSaveListingFailure();
+    EXPECT_EQ(message, "The preset Locked Out was saved, but the preset database is busy (another instance of the "
+                       "plug-in is using it), so the browser does not list it yet. It will appear in the browser as "
+                       "soon as the database can be written.");
+    EXPECT_EQ(controller.TakeSaveListingFailure(), "") << "told once";
+    controller.timerCallback(0); // still locked: tried without waiting
+    EXPECT_EQ(controller.CountUnlistedSaves(), 1u);
+
+    ASSERT_EQ(::write(release[1], "r", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    controller.timerCallback(0);
+    EXPECT_EQ(controller.CountUnlistedSaves(), 0u);
+    Database& db = controller.GetDatabase();
+    EXPECT_EQ(Count(db, "Preset_Id", "Locked Out"), "1");
+    EXPECT_EQ(Count(db, "Characteristics", "Calm"), "1");
+    EXPECT_NE(controller.FindResultRow(SavedId(path), -1), -1) << "the list shows it";
+}
+
+// The disk of the database is full (its size capped): the save's row is not written, no part
+// of it stays (vocabulary, links), the reason is told, and the row comes once there is room.
+TEST_F(ControllerTest, ASaveOnAFullDiskLeavesNoPartOfItsRowAndIsListedLater)
+{
+    const std::string path = WritePreset(dir.Path(), {"Overflow", "Spill", false, "Huge", "Zed", {"Roomy"}});
+    PresetDataId id = SavedId(path);
+    id.mComment = std::string(64 * 1024, 'c');
+    Database& db = controller.GetDatabase();
+    ASSERT_EQ(db.execute("PRAGMA max_page_count = " + Text(db, "PRAGMA page_count")), 0);
+
+    EXPECT_EQ(controller.AddOrUpdatePreset(id, path, 0, true), -1);
+    for (const auto& [table, name] : std::vector<std::pair<std::string, std::string>>{
+             {"Preset_Id", "Overflow"}, {"Packs", "Spill"}, {"Types", "Huge"}, {"Sound_Designers", "Zed"},
+             {"Characteristics", "Roomy"}})
+        EXPECT_EQ(Count(db, table, name), "0") << table;
+    const std::string message = controller.TakeSaveListingFailure();
+    EXPECT_NE(message.find("The preset Overflow was saved, but the disk that holds the preset database is full"),
+              std::string::npos)
+        << message;
+    EXPECT_TRUE(fs::is_regular_file(path)) << "the saved file stays";
+
+    ASSERT_EQ(db.execute("PRAGMA max_page_count = 1073741823"), 0);
+    controller.timerCallback(0);
+    EXPECT_EQ(Count(db, "Preset_Id", "Overflow"), "1");
+    EXPECT_EQ(Text(db, "SELECT length(comment) FROM Preset_Id WHERE name = 'Overflow'"), std::to_string(64 * 1024));
+    EXPECT_EQ(Count(db, "Characteristics", "Roomy"), "1");
 }

@@ -60,6 +60,62 @@ TEST(Database, BusyStatementIsTriedFourTimes)
     EXPECT_EQ(other.GetLastAttempts(), 1);
 }
 
+// Under a wait bound the statements share one deadline: once it has passed, a busy statement
+// is tried once, without waiting; the connection's own timeout comes back afterwards.
+TEST(Database, BoundedWaitSharesOneDeadline)
+{
+    TempDir dir;
+    Database holder(dir / "db.db3");
+    Database other(dir / "db.db3");
+    ASSERT_EQ(holder.execute("CREATE TABLE t (v INTEGER)"), 0);
+    ASSERT_EQ(holder.execute("BEGIN IMMEDIATE"), 0);
+    other.SetBusyTimeout(1);
+    {
+        BoundedWait wait(other, std::chrono::milliseconds(0));
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(other.execute("INSERT INTO t VALUES (1)"), 5);
+            EXPECT_EQ(other.GetLastAttempts(), 1);
+        }
+        // A longer bound inside does not lengthen the outer one.
+        BoundedWait inner(other, std::chrono::seconds(10));
+        EXPECT_EQ(other.execute("INSERT INTO t VALUES (1)"), 5);
+        EXPECT_EQ(other.GetLastAttempts(), 1);
+    }
+    EXPECT_EQ(other.execute("INSERT INTO t VALUES (1)"), 5);
+    EXPECT_EQ(other.GetLastAttempts(), 4);
+    holder.execute("COMMIT");
+}
+
+// When SQLite rolls a transaction back itself (a disk full on a one-row write), the rest of it
+// does not run on its own outside the transaction, and the commit reports the error.
+TEST(Database, ATransactionThatSQLiteEndedRunsNothingMore)
+{
+    TempDir dir;
+    Database db(dir / "db.db3");
+    ASSERT_EQ(db.execute("CREATE TABLE t (v TEXT)"), 0);
+    const std::string pages = Text(db, "PRAGMA page_count");
+    ASSERT_EQ(db.execute("PRAGMA max_page_count = " + pages), 0);
+    const std::uint64_t failures = db.GetFailureCount();
+    {
+        Transaction transaction(db);
+        ASSERT_TRUE(transaction.IsOpen());
+        EXPECT_EQ(db.execute("INSERT INTO t VALUES (?)", {std::string(64 * 1024, 'x')}), 13);
+        EXPECT_EQ(db.execute("INSERT INTO t VALUES ('small')"), 13);
+        EXPECT_EQ(transaction.Commit(), 13);
+    }
+    EXPECT_EQ(db.GetFailureCount() - failures, 2u);
+    EXPECT_EQ(db.GetLastFailureCode(), 13);
+    EXPECT_EQ(Text(db, "SELECT COUNT(*) FROM t"), "0");
+    // The next transaction runs as usual.
+    {
+        Transaction transaction(db);
+        EXPECT_EQ(db.execute("INSERT INTO t VALUES ('small')"), 0);
+        EXPECT_EQ(transaction.Commit(), 0);
+    }
+    EXPECT_EQ(Text(db, "SELECT COUNT(*) FROM t"), "1");
+}
+
 TEST(Database, TransactionCommitsOrRollsBack)
 {
     TempDir dir;

@@ -1,11 +1,16 @@
 #include "presetbrowsertestutil.h"
 
+#include "jucevelmoralib/src/presetbrowser/updatemarkwriter.h"
+
 #include <sys/wait.h>
 #include <atomic>
 #include <functional>
 #include <thread>
 #include <unistd.h>
 #include <utime.h>
+#include <csignal>
+#include <ctime>
+#include <sys/time.h>
 
 using namespace BrowserTest;
 
@@ -171,15 +176,14 @@ TEST(Scan, SecondControllerWaitsAndRefreshesWhenTheUpdateEnds)
     // Another instance's update is under way (a fresh mark), as a small fixture's scan ends
     // too quickly to be caught running.
     Database other(dir / "db.db3");
-    std::string value = "1";
-    std::uint64_t previous = 0;
-    ASSERT_EQ(MarkDatabaseUpdate(other, value, previous), 0);
+    const std::string writer = NewUpdateMarkWriter();
+    ASSERT_TRUE(MarkDatabaseUpdate(other, "1", writer).taken);
     PresetBrowserController second(dir / "db.db3", nullptr, Instruments());
     EXPECT_FALSE(second.IsBackgroundUpdatePending());
     EXPECT_EQ(second.GetTimers().GetInterval(0), 5000);
     EXPECT_TRUE(second.UpdateInProgress());
-    value = "0";
-    ASSERT_EQ(MarkDatabaseUpdate(other, value, previous), 0);
+    ASSERT_TRUE(MarkDatabaseUpdate(other, "0", writer).taken);
+    ReleaseUpdateMarkWriter(writer);
     const int refreshes = second.GetRefreshCount();
     second.timerCallback(0);
     EXPECT_EQ(second.GetRefreshCount(), refreshes + 1);
@@ -438,6 +442,181 @@ TEST(Scan, DestructionStopsARunningUpdate)
     EXPECT_EQ(Status(db, kStatusDBUpdate), "0");
 }
 
+namespace {
+
+// The system clock of the platform layer, set by hand for the scope (the steady one too, held).
+struct SystemClockScope
+{
+    explicit SystemClockScope(std::uint64_t seconds)
+    {
+        Set(seconds);
+        BtTest::FakeClock::Install();
+    }
+    ~SystemClockScope() { BtTest::FakeClock::Uninstall(); }
+    void Set(std::uint64_t seconds)
+    {
+        BtTest::FakeClock::system = static_cast<Velmora::Platform::Ticks>(seconds) * Velmora::Platform::kTicksPerSecond;
+    }
+};
+
+// Waits (generously) until the condition holds.
+template <class Condition>
+bool Eventually(Condition&& condition, std::chrono::seconds limit = std::chrono::seconds(60))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+} // namespace
+
+// An indexer killed (kill -9) during the first index leaves its fresh mark: the next instance
+// finds its writer gone and indexes at once, instead of waiting for the mark to go stale.
+TEST(Scan, AMarkLeftByAKilledIndexerIsTakenOverAtOnce)
+{
+    TempDir dir;
+    for (int i = 0; i < 40; ++i)
+        WritePreset(dir.Path(), {"K" + std::to_string(i), "Killed", true});
+    // A second instrument folder: without its timer the child's update waits there for ever.
+    WritePreset(dir.Path(), {"Elsewhere", "Other", false}, "Another Instrument");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        PresetBrowserController controller(dir / "db.db3", nullptr, Instruments());
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    {
+        Database watch(dir / "db.db3");
+        const bool indexing = Eventually([&] {
+            return Text(watch, "SELECT value FROM Status WHERE name = 'DBUpdate'") == "1"
+                && Text(watch, "SELECT COUNT(*) FROM Preset_Id") == "40";
+        });
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ASSERT_TRUE(indexing);
+    }
+    PresetBrowserController controller(dir / "db.db3", nullptr, Instruments());
+    EXPECT_TRUE(controller.IsBackgroundUpdatePending());
+    WaitForUpdate(controller);
+    Database& db = controller.GetDatabase();
+    EXPECT_EQ(Text(db, "SELECT COUNT(*) FROM Preset_Id"), "41");
+    EXPECT_EQ(Status(db, kStatusDBUpdate), "0");
+}
+
+// An instance that waits for another's update never refreshes that mark; once the mark has not
+// been refreshed for its stale time (its writer of another machine is not seen to end), the
+// waiting instance takes it over and fills the database.
+TEST(Scan, AWaitingInstanceTakesOverAMarkThatWentStale)
+{
+    TempDir dir;
+    WriteFixtureTree(dir.Path());
+    const std::uint64_t start = 1'800'000'000;
+    SystemClockScope clock(start);
+    {
+        PresetBrowserModel model(dir / "db.db3", Instruments());
+        ASSERT_EQ(model.mDatabase.execute("INSERT INTO Status (name, value, timestamp) VALUES ('DBUpdate', '1', ?), "
+                                          "('DBUpdateWriter', 'another-host|boot|pid:[1]|1|1|0', ?)",
+                                          {std::to_string(start), std::to_string(start)}),
+                  0);
+    }
+    clock.Set(start + 10);
+    PresetBrowserController controller(dir / "db.db3", nullptr, Instruments());
+    EXPECT_FALSE(controller.IsBackgroundUpdatePending());
+    const auto mark = [&] {
+        return Text(controller.GetDatabase(), "SELECT value || '@' || timestamp FROM Status WHERE name = 'DBUpdate'");
+    };
+    EXPECT_EQ(mark(), "1@" + std::to_string(start)) << "the waiting instance left the mark alone";
+    clock.Set(start + 100);
+    controller.timerCallback(0);
+    EXPECT_FALSE(controller.IsBackgroundUpdatePending());
+    EXPECT_EQ(mark(), "1@" + std::to_string(start));
+    clock.Set(start + kDBUpdateStaleSeconds + 5);
+    controller.timerCallback(0);
+    EXPECT_TRUE(controller.IsBackgroundUpdatePending());
+    EXPECT_EQ(controller.GetTimers().GetInterval(0), 100);
+    WaitForUpdate(controller);
+    EXPECT_EQ(Text(controller.GetDatabase(), "SELECT COUNT(*) FROM Preset_Id"), "4");
+    EXPECT_EQ(Status(controller.GetDatabase(), kStatusDBUpdate), "0");
+    EXPECT_FALSE(controller.UpdateInProgress());
+}
+
+// The instance that updates refreshes its mark while it works, also while it waits for its
+// screen to take in a folder: its mark does not go stale under a long update.
+TEST(Scan, TheUpdatingInstanceRefreshesItsMark)
+{
+    TempDir dir;
+    WriteFixtureTree(dir.Path());
+    WritePreset(dir.Path(), {"Elsewhere", "Other", false}, "Another Instrument");
+    const std::uint64_t start = 1'800'000'000;
+    SystemClockScope clock(start);
+    PresetBrowserController controller(dir / "db.db3", nullptr, Instruments());
+    ASSERT_TRUE(controller.IsBackgroundUpdatePending());
+    // Without the timer the update waits after its own folder until the screen took it in.
+    ASSERT_TRUE(Eventually([&] { return controller.PresetsChanged(); }));
+    Database watch(dir / "db.db3");
+    const std::uint64_t later = start + kDBUpdateStaleSeconds + 30;
+    clock.Set(later);
+    EXPECT_TRUE(Eventually([&] {
+        DatabaseUpdateMark mark;
+        return GetDatabaseUpdateMark(watch, mark) == 0 && mark.value == "1" && mark.timestamp == later
+            && mark.writer == controller.GetUpdateMarkWriter();
+    }));
+    // Another instance that starts now waits for it.
+    PresetBrowserController second(dir / "db.db3", nullptr, Instruments());
+    EXPECT_FALSE(second.IsBackgroundUpdatePending());
+    WaitForUpdate(controller);
+    EXPECT_EQ(Text(watch, "SELECT COUNT(*) FROM Preset_Id WHERE name = 'Elsewhere'"), "1");
+}
+
+// A kill during a save leaves its temporary file in the pack folder: the next scan removes it
+// once its process no longer runs (or after an hour); a save that may still run keeps its file.
+TEST(Scan, LeftOverSaveFilesAreSweptByTheNextScan)
+{
+    TempDir dir;
+    WritePreset(dir.Path(), {"Kept", "Mine", false});
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string pack = dir.Path() + "/Halx V3/User/Mine/";
+    const std::string self = std::to_string(::getpid());
+    struct Case
+    {
+        std::string name;
+        bool old;
+        bool swept;
+    };
+    const std::vector<Case> cases = {
+        {".halx-save-" + std::to_string(gone) + "-0.tmp", false, true},  // its process ended
+        {".halx-save-" + self + "-7.tmp", false, false},                  // a save of this process
+        {".halx-save-" + self + "-8.tmp", true, true},                    // left for hours
+        {".halx-save-1-0.tmp", false, false},                             // a running process
+        {".halx-save-" + std::to_string(gone) + ".tmp", false, false},   // not a save's name
+        {".hidden", true, false},
+    };
+    for (const Case& c : cases)
+    {
+        BtTest::WriteFile(pack + c.name, std::string(26 * 1024, 'x'));
+        if (c.old)
+        {
+            const timeval times[2] = {{std::time(nullptr) - 7200, 0}, {std::time(nullptr) - 7200, 0}};
+            ASSERT_EQ(::utimes((pack + c.name).c_str(), times), 0);
+        }
+    }
+    PresetBrowserController controller(dir / "db.db3", nullptr, Instruments());
+    WaitForUpdate(controller);
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(pack + c.name), !c.swept) << c.name;
+    EXPECT_EQ(Texts(controller.GetDatabase(), "SELECT name FROM Preset_Id"), std::vector<std::string>{"Kept"});
+}
+
 TEST(Scan, PlaylistsAreKeptWhenThePlaylistFileCannotBeRead)
 {
     TempDir dir;
@@ -587,9 +766,9 @@ TEST_F(ScanLogged, EntriesThatCannotBeReadAreSkippedAndTheRestIsScanned)
         std::cout << "[ NOTE     ] permissions do not keep this process out: the locked pack was scanned\n";
 }
 
-// A preset file counts as missing only when it is really absent: a link loop on its way (and a
-// folder without permission, where permissions keep this process out) keeps its rows and its
-// playlist positions.
+// A preset file counts as missing only when it is really absent or something else (a folder)
+// took its place: a link loop on its way (and a folder without permission, where permissions
+// keep this process out) keeps its rows and its playlist positions.
 TEST_F(ScanLogged, OnlyAbsentFilesLoseTheirRows)
 {
     TempDir dir;
@@ -598,6 +777,7 @@ TEST_F(ScanLogged, OnlyAbsentFilesLoseTheirRows)
     const std::string looped = WritePreset(dir.Path(), {"Looped", "Circle", true});
     const std::string locked = WritePreset(dir.Path(), {"Locked", "Closed", false});
     const std::string kept = WritePreset(dir.Path(), {"Kept", "Origin", true});
+    const std::string replaced = WritePreset(dir.Path(), {"Replaced", "Origin", true});
     PresetBrowserController controller(dir / "db.db3", nullptr, Instruments());
     WaitForUpdate(controller);
     Database& db = controller.GetDatabase();
@@ -612,6 +792,8 @@ TEST_F(ScanLogged, OnlyAbsentFilesLoseTheirRows)
     ASSERT_FALSE(lockedKey.empty());
 
     fs::remove(gone);
+    fs::remove(replaced);
+    fs::create_directory(replaced);
     fs::rename(own + "/Factory/Circle", own + "/Factory/Circle Moved");
     MakeLinkLoop(own + "/Factory/Circle");
     const bool lockedOut = LockOut(own + "/User/Closed");
@@ -620,8 +802,10 @@ TEST_F(ScanLogged, OnlyAbsentFilesLoseTheirRows)
 
     EXPECT_EQ(Texts(db, "SELECT name FROM Preset_Id ORDER BY name"),
               (std::vector<std::string>{"Kept", "Locked", "Looped"}));
-    for (const std::string& held : {loopedKey, lockedKey, std::string("-1")})
-        EXPECT_EQ(Text(db, "SELECT COUNT(*) FROM Preset_Playlists WHERE preset_key = " + held), "1") << held;
+    // The entries of the two presets that went are left empty (-1).
+    for (const auto& [held, entries] : std::vector<std::pair<std::string, std::string>>{
+             {loopedKey, "1"}, {lockedKey, "1"}, {"-1", "2"}})
+        EXPECT_EQ(Text(db, "SELECT COUNT(*) FROM Preset_Playlists WHERE preset_key = " + held), entries) << held;
     EXPECT_TRUE(Logged("removeMissingPresets keeps " + looped + " : "));
     if (lockedOut)
         EXPECT_TRUE(Logged("removeMissingPresets keeps " + locked + " : "));

@@ -1,6 +1,12 @@
 #include "presetbrowsertestutil.h"
 
 #include "basictools/platform/clock.h"
+#include "jucevelmoralib/src/presetbrowser/updatemarkwriter.h"
+
+#include <sstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace BrowserTest;
 
@@ -99,38 +105,141 @@ TEST(Schema, CreateTablesReportsFailureAndCreatesNothing)
     EXPECT_EQ(testing::internal::GetCapturedStdout().find("fail"), std::string::npos);
 }
 
+// The mark is taken when it is "0", absent, stale, the taker's own or its writer is gone; a
+// blocking mark is left exactly as it was (a waiting instance never refreshes it).
 TEST(Schema, MarkDatabaseUpdateAndTheStaleMarkRule)
 {
+    enum Writer
+    {
+        kNone,    // a mark written without a writer
+        kLive,    // a writer of this process that still runs
+        kGone,    // a process of this machine that ended
+        kForeign, // another machine: never known to be gone
+        kOwn,
+    };
     struct Case
     {
+        const char* name;
         const char* previous; // nullptr: no row
         std::uint64_t age;
-        bool otherUpdating;
+        Writer writer;
+        bool taken;
     };
     const std::uint64_t now = 1'800'000'000;
-    for (const Case& c : {Case{nullptr, 0, false}, Case{"1", 30, true}, Case{"1", 120, true}, Case{"1", 121, false},
-                          Case{"1", 600, false}, Case{"0", 5, false}, Case{"", 5, true}})
+    const std::string own = NewUpdateMarkWriter();
+    const std::string live = NewUpdateMarkWriter();
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    // The id a process with the ended child's number would have written.
+    std::string gone = live;
+    {
+        std::vector<std::string> parts;
+        std::stringstream in(live);
+        for (std::string part; std::getline(in, part, '|');)
+            parts.push_back(part);
+        ASSERT_EQ(parts.size(), 6u);
+        parts[3] = std::to_string(child);
+        gone = parts[0] + "|" + parts[1] + "|" + parts[2] + "|" + parts[3] + "|" + parts[4] + "|" + parts[5];
+    }
+    const std::string foreign = "another-host|boot|pid:[1]|" + std::to_string(::getpid()) + "|1|0";
+    const auto writerText = [&](Writer w) {
+        switch (w)
+        {
+        case kLive: return live;
+        case kGone: return gone;
+        case kForeign: return foreign;
+        case kOwn: return own;
+        default: return std::string();
+        }
+    };
+    for (const Case& c : {Case{"no mark", nullptr, 0, kNone, true}, Case{"fresh, no writer", "1", 30, kNone, false},
+                          Case{"120 s, no writer", "1", 120, kNone, false}, Case{"stale", "1", 121, kNone, true},
+                          Case{"10 min", "1", 600, kNone, true}, Case{"ended", "0", 5, kNone, true},
+                          Case{"empty value", "", 5, kNone, false}, Case{"live writer", "1", 5, kLive, false},
+                          Case{"writer gone", "1", 5, kGone, true}, Case{"other machine", "1", 5, kForeign, false},
+                          Case{"other machine, stale", "1", 130, kForeign, true},
+                          Case{"own mark", "1", 5, kOwn, true}})
     {
         TempDir dir;
         PresetBrowserModel model(dir / "db.db3", Instruments());
-        ClockScope clock(now - c.age);
+        Database& db = model.mDatabase;
+        const std::string before = std::to_string(now - c.age);
         if (c.previous != nullptr)
         {
-            ASSERT_EQ(SetStatus(model.mDatabase, kStatusDBUpdate, c.previous), 0);
+            ASSERT_EQ(db.execute("INSERT INTO Status (name, value, timestamp) VALUES ('DBUpdate', ?, ?), "
+                                 "('DBUpdateWriter', ?, ?)",
+                                 {std::string(c.previous), before, writerText(c.writer), before}),
+                      0);
         }
-        clock.Set(now);
-        std::string value = "1";
-        std::uint64_t timestamp = 99;
-        const int code = MarkDatabaseUpdate(model.mDatabase, value, timestamp);
-        EXPECT_EQ(code, 0);
-        EXPECT_EQ(value, c.previous != nullptr ? c.previous : "");
-        EXPECT_EQ(timestamp, c.previous != nullptr ? now - c.age : 0u);
-        EXPECT_EQ(OtherInstanceUpdating(code, value, timestamp, now), c.otherUpdating)
-            << (c.previous ? c.previous : "none") << " " << c.age;
-        EXPECT_EQ(Text(model.mDatabase, "SELECT value || '@' || timestamp FROM Status WHERE name = 'DBUpdate'"),
-                  "1@" + std::to_string(now));
+        ClockScope clock(now);
+        const UpdateMarkExchange exchange = MarkDatabaseUpdate(db, "1", own);
+        EXPECT_EQ(exchange.code, 0) << c.name;
+        EXPECT_EQ(exchange.taken, c.taken) << c.name;
+        EXPECT_EQ(exchange.previous.value, c.previous != nullptr ? c.previous : "") << c.name;
+        EXPECT_EQ(exchange.previous.timestamp, c.previous != nullptr ? now - c.age : 0u) << c.name;
+        EXPECT_EQ(exchange.previous.writer, writerText(c.writer)) << c.name;
+        const std::string after = Text(db, "SELECT value || '@' || timestamp FROM Status WHERE name = 'DBUpdate'");
+        if (c.taken)
+            EXPECT_EQ(after, "1@" + std::to_string(now)) << c.name;
+        else
+            EXPECT_EQ(after, std::string(c.previous) + "@" + before) << c.name;
+        DatabaseUpdateMark mark;
+        ASSERT_EQ(GetDatabaseUpdateMark(db, mark), 0);
+        EXPECT_EQ(mark.writer, c.taken ? own : writerText(c.writer)) << c.name;
     }
-    EXPECT_TRUE(OtherInstanceUpdating(5, "0", 0, now)); // a failed exchange waits
+    ReleaseUpdateMarkWriter(live);
+    EXPECT_TRUE(UpdateMarkWriterGone(live)) << "a released writer of this process";
+    EXPECT_FALSE(UpdateMarkWriterGone(own));
+    ReleaseUpdateMarkWriter(own);
+}
+
+// A mark that another program wrote over the writer row has no known writer.
+TEST(Schema, AWriterCountsOnlyForTheMarkItWasWrittenWith)
+{
+    TempDir dir;
+    PresetBrowserModel model(dir / "db.db3", Instruments());
+    Database& db = model.mDatabase;
+    const std::string writer = NewUpdateMarkWriter();
+    ClockScope clock(1'800'000'000);
+    ASSERT_TRUE(MarkDatabaseUpdate(db, "1", writer).taken);
+    clock.Set(1'800'000'010);
+    ASSERT_EQ(SetStatus(db, kStatusDBUpdate, "1"), 0);
+    DatabaseUpdateMark mark;
+    ASSERT_EQ(GetDatabaseUpdateMark(db, mark), 0);
+    EXPECT_EQ(mark.writer, "");
+    EXPECT_FALSE(RefreshDatabaseUpdateMark(db, writer));
+    ReleaseUpdateMarkWriter(writer);
+}
+
+// Only the holder refreshes its mark and clears it; another writer's mark stays.
+TEST(Schema, OnlyTheHolderRefreshesAndClearsItsMark)
+{
+    TempDir dir;
+    PresetBrowserModel model(dir / "db.db3", Instruments());
+    Database& db = model.mDatabase;
+    const std::string holder = NewUpdateMarkWriter();
+    const std::string other = NewUpdateMarkWriter();
+    ClockScope clock(1'800'000'000);
+    ASSERT_TRUE(MarkDatabaseUpdate(db, "1", holder).taken);
+    clock.Set(1'800'000'050);
+    EXPECT_FALSE(RefreshDatabaseUpdateMark(db, other));
+    EXPECT_EQ(ClearDatabaseUpdateMark(db, other), 0);
+    DatabaseUpdateMark mark;
+    ASSERT_EQ(GetDatabaseUpdateMark(db, mark), 0);
+    EXPECT_EQ(mark.value, "1");
+    EXPECT_EQ(mark.timestamp, 1'800'000'000u);
+    EXPECT_TRUE(RefreshDatabaseUpdateMark(db, holder));
+    ASSERT_EQ(GetDatabaseUpdateMark(db, mark), 0);
+    EXPECT_EQ(mark.timestamp, 1'800'000'050u);
+    EXPECT_EQ(mark.writer, holder) << "the writer row moves with the mark";
+    EXPECT_EQ(ClearDatabaseUpdateMark(db, holder), 0);
+    ASSERT_EQ(GetDatabaseUpdateMark(db, mark), 0);
+    EXPECT_EQ(mark.value, "0");
+    EXPECT_FALSE(RefreshDatabaseUpdateMark(db, holder)) << "an ended mark is not refreshed";
+    ReleaseUpdateMarkWriter(holder);
+    ReleaseUpdateMarkWriter(other);
 }
 
 TEST(Schema, MarkDatabaseUpdateTakesTheWriteLockFirst)
@@ -140,10 +249,9 @@ TEST(Schema, MarkDatabaseUpdateTakesTheWriteLockFirst)
     Database other(dir / "db.db3");
     ASSERT_EQ(other.execute("BEGIN IMMEDIATE"), 0);
     model.mDatabase.SetBusyTimeout(1);
-    std::string value = "1";
-    std::uint64_t timestamp = 0;
-    EXPECT_EQ(MarkDatabaseUpdate(model.mDatabase, value, timestamp), 5);
-    EXPECT_EQ(value, "1");
+    const UpdateMarkExchange exchange = MarkDatabaseUpdate(model.mDatabase, "1", "");
+    EXPECT_EQ(exchange.code, 5);
+    EXPECT_FALSE(exchange.taken);
     other.execute("ROLLBACK");
     EXPECT_EQ(Text(model.mDatabase, "SELECT COUNT(*) FROM Status"), "0");
 }

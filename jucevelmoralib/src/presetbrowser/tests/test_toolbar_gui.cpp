@@ -835,6 +835,31 @@ TEST_F(ToolbarFixture, AFailedSaveIsToldAndKeepsTheDialogAndTheOldFile)
     EXPECT_EQ(ReadBytes(path), before);
 }
 
+// Save As while another connection holds the database's write lock: the file is written and
+// the user is told that the browser cannot list it yet; it is listed once the lock is gone.
+TEST_F(ToolbarFixture, ASaveAsThatGetsNoRowSaysSoAndIsListedLater)
+{
+    ASSERT_TRUE(Build()) << LastError();
+    MakeCurrent(3);
+    Database holder(mDir / "presets/db.db3");
+    ASSERT_EQ(holder.execute("BEGIN IMMEDIATE"), 0);
+    Toolbar().SavePreset(true, 0);
+    SavePopup().SetFieldText(PresetSavePopup::kNameEditor, "Golf");
+    EXPECT_TRUE(SavePopup().Validate());
+    EXPECT_FALSE(SavePopup().isVisible());
+    EXPECT_TRUE(fs::is_regular_file(mDir / "presets/Halx V3/User/Mine/Golf"));
+    EXPECT_TRUE(Popup().isVisible());
+    EXPECT_EQ(PopupTitle(), "Error");
+    EXPECT_EQ(PopupMessage(), "The preset Golf was saved, but the preset database is busy (another instance of the "
+                              "plug-in is using it), so the browser does not list it yet. It will appear in the "
+                              "browser as soon as the database can be written.");
+    EXPECT_EQ(Names(Controller().GetResultRows()), "Alpha,Bravo,Charlie,Delta,Echo");
+
+    holder.execute("ROLLBACK");
+    Controller().timerCallback(0);
+    EXPECT_EQ(Names(Controller().GetResultRows()), "Alpha,Bravo,Charlie,Delta,Echo,Golf");
+}
+
 TEST_F(ToolbarFixture, FactoryPresetSavesThroughTheDialogOutsideSoundDesign)
 {
     ASSERT_TRUE(Build()) << LastError();
