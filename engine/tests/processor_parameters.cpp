@@ -179,6 +179,94 @@ TEST(ProcessorParameters, ATypeBeforeTheFirstBlockKeepsTheLastValuesWrittenWithI
     EXPECT_FLOAT_EQ(r.values[static_cast<std::size_t>(at - r.ids.begin())], 0.994f);
 }
 
+// Each value that resets or reloads others, set together with values it resets (in either
+// order): they hold; a state of them restored into a fresh processor holds them when the host
+// sends the values again, the resetting one alone or all of them (a reopened project).
+TEST(ProcessorParameters, ValuesSetWithOneThatResetsThemHoldAndARestoredStateKeepsThem) {
+    struct Write {
+        std::uint32_t id;
+        float value;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Write> setup;   // written first, a block before
+        Write resetting;
+        std::vector<Write> kept;    // written with it; read back as written
+    };
+    const Case cases[] = {
+        {"upper trigger mode and two steps", {}, {567, 1.0f}, {{464, 1.0f}, {471, 1.0f}}},
+        {"lower trigger mode and two steps", {}, {906, 0.61f}, {{805, 1.0f}, {826, 1.0f}}},
+        {"upper effect line 1 type and values", {}, {249, 0.6f}, {{49, 0.9f}, {48, 0.25f}, {324, 0.0f}}},
+        {"lower effect line 2 type and values", {}, {672, 0.8f}, {{163, 0.3f}, {741, 1.0f}}},
+        {"FX unit 2 type and values", {}, {951, 0.75f}, {{200, 0.33f}, {201, 0.6f}}},
+        {"manual trigger and trigger source", {}, {221, 1.0f}, {{556, 1.0f}}},
+        {"poly mode and arpeggiator in split", {{927, 1.0f}}, {929, 0.75f}, {{930, 0.5f}}},
+        {"hold pedal and a program's hold", {}, {935, 0.0f}, {{234, 0.75f}}},
+    };
+    const auto check = [](HalcyonXProcessor& p, const Case& c, const char* when) {
+        for (const Write& w : c.kept)
+            EXPECT_NEAR(Get(p, w.id), w.value, 1e-4f) << c.what << ", " << when << ": id " << w.id;
+    };
+    for (const Case& c : cases) {
+        for (bool resettingFirst : {false, true}) {
+            auto a = MakeProcessor();
+            for (const Write& w : c.setup)
+                a->SetParameter(w.id, w.value);
+            a->BeginParameterChanges();
+            if (resettingFirst)
+                a->SetParameter(c.resetting.id, c.resetting.value);
+            for (const Write& w : c.kept)
+                a->SetParameter(w.id, w.value);
+            if (!resettingFirst)
+                a->SetParameter(c.resetting.id, c.resetting.value);
+            check(*a, c, resettingFirst ? "set together, resetting one first" : "set together");
+        }
+        auto a = MakeProcessor();
+        for (const Write& w : c.setup)
+            a->SetParameter(w.id, w.value);
+        a->BeginParameterChanges();
+        for (const Write& w : c.kept)
+            a->SetParameter(w.id, w.value);
+        a->SetParameter(c.resetting.id, c.resetting.value);
+        std::uint64_t size = 0;
+        ASSERT_TRUE(a->GetState(nullptr, &size));
+        std::vector<std::uint8_t> state(size);
+        ASSERT_TRUE(a->GetState(state.data(), &size));
+        for (bool all : {false, true}) {
+            auto b = MakeProcessor();
+            ASSERT_TRUE(b->SetState(state.data(), state.size()));
+            check(*b, c, "restored");
+            b->BeginParameterChanges();
+            if (all)
+                for (const Write& w : c.kept)
+                    b->SetParameter(w.id, w.value);
+            b->SetParameter(c.resetting.id, c.resetting.value);
+            b->BeginParameterChanges();
+            b->SetParameter(c.resetting.id, c.resetting.value);
+            check(*b, c, all ? "restored, every value sent again" : "restored, the resetting one sent again");
+        }
+    }
+}
+
+// A trigger mode newly switched on still clears every step, and the same mode again later
+// keeps the steps set since.
+TEST(ProcessorParameters, ANewTriggerModeResetsTheStepsAndTheSameModeKeepsThem) {
+    auto p = MakeProcessor();
+    p->SetParameter(567, 1.0f);
+    p->SetParameter(464, 1.0f);
+    p->BeginParameterChanges();
+    p->SetParameter(567, 0.0f);
+    p->BeginParameterChanges();
+    p->SetParameter(567, 1.0f);
+    EXPECT_EQ(Get(*p, 464), 0.0f);
+    p->BeginParameterChanges();
+    p->SetParameter(471, 1.0f);
+    p->BeginParameterChanges();
+    p->SetParameter(567, 0.9f);
+    EXPECT_EQ(Get(*p, 471), 1.0f);
+    EXPECT_EQ(Get(*p, 464), 0.0f);
+}
+
 TEST(ProcessorParameters, GroupsAreReportedOnePerCallInOrder) {
     auto p = MakeProcessor();
     Collect(*p);
@@ -265,8 +353,10 @@ TEST(ProcessorParameters, Commands) {
     EXPECT_GT(pressure, 0.0f);
     p->SetParameter(983, 1.0f);
     EXPECT_GT(program->channelPressure, pressure);
-    // Trigger button of program 2 moves the trigger source of program 2 to the manual gate.
+    // Trigger button of program 2 moves the trigger source of program 2 to the manual gate (a
+    // block after the source was set: a source set with the press would win).
     p->SetParameter(895, 1.0f);
+    p->BeginParameterChanges();
     p->SetParameter(232, 1.0f);
     EXPECT_EQ(p->Filter().Parameters()->Value(895), 0.0f);
 }

@@ -255,6 +255,58 @@ TEST(ArdourSession, PresetMenuItemNLoadsEntryNPlusOneOfThePlaylist)
     }
 }
 
+// FX 2's type set to the reverb in Ardour: Ardour's own values of the unit's dry/wet and size
+// follow the values the type loads (20 % and 80 %), as the plug-in's editor shows them.
+const char* const kChooseReverb = R"lua(
+AudioEngine:set_backend("None (Dummy)", "", "")
+local s = load_session(SESSION_DIR, "halx")
+assert(s, "not reopened")
+local q = s:route_by_name("Synth"):nth_plugin(0)
+local plug = q:to_insert():plugin(0)
+local index = {}
+for i = 0, plug:parameter_count() - 1 do
+  local ok, _, _, pd = pcall(ARDOUR.LuaAPI.plugin_automation, q, i)
+  if ok and pd ~= nil then index[pd.label] = i end
+end
+assert(index["FX 2 Type"] and index["FX 2 Dry/Wet"] and index["FX 2 Param 1"], "no FX 2")
+local function normalised(name)
+  local _, _, pd = ARDOUR.LuaAPI.plugin_automation(q, index[name])
+  return (ARDOUR.LuaAPI.get_processor_param(q, index[name], true) - pd.lower) / (pd.upper - pd.lower)
+end
+ARDOUR.LuaAPI.usleep(500000)
+print("before " .. normalised("FX 2 Dry/Wet") .. " " .. normalised("FX 2 Param 1"))
+local _, _, type = ARDOUR.LuaAPI.plugin_automation(q, index["FX 2 Type"])
+assert(ARDOUR.LuaAPI.set_processor_param(q, index["FX 2 Type"], type.lower + 0.75 * (type.upper - type.lower)))
+for n = 1, 40 do
+  ARDOUR.LuaAPI.usleep(250000)
+  if math.abs(normalised("FX 2 Dry/Wet") - 0.2) < 0.001 then break end
+end
+print("after " .. normalised("FX 2 Dry/Wet") .. " " .. normalised("FX 2 Param 1"))
+)lua";
+
+TEST(ArdourSession, ArdoursValuesFollowTheValuesAnEffectTypeLoads)
+{
+    if (!fs::exists(kLua) || !fs::exists(kScanner))
+        GTEST_SKIP() << "Ardour 7's session tool is not installed";
+#ifdef HALX_SANITIZED
+    GTEST_SKIP() << "Ardour cannot load a module built with sanitizers";
+#endif
+    ArdourHome ardour("halx_ardour_fxtype_");
+    std::string output;
+    ASSERT_TRUE(ardour.ScanBundle(output)) << output;
+    const fs::path& root = ardour.Root();
+    const std::string env = ardour.Env() + "timeout 180 ";
+    const std::string session = "SESSION_DIR = '" + (root / "session").string() + "'\n";
+    std::ofstream(root / "create.lua") << session << kCreateInstrument;
+    std::ofstream(root / "reverb.lua") << session << kChooseReverb;
+    RunCommand(env + kLua + " create.lua", output);
+    ASSERT_NE(output.find("saved"), std::string::npos) << output;
+    RunCommand(env + kLua + " reverb.lua", output);
+    ASSERT_FALSE(Field(output, "after", 1).empty()) << output;
+    EXPECT_NEAR(std::stod(Field(output, "after", 0)), 0.2, 1e-3) << output;
+    EXPECT_NEAR(std::stod(Field(output, "after", 1)), 0.8, 1e-3) << output;
+}
+
 // A user preset of Ardour's own: the value saved in it, changed, then the preset loaded. Ardour
 // holds its processing lock while it gives the plug-in the preset's state, and takes it again
 // when the plug-in asks it to reread the values.

@@ -170,6 +170,12 @@ void HalcyonMultiParamsMapper::Apply(int id, float value) {
     }
 }
 
+void HalcyonMultiParamsMapper::ApplyWrite(int id, float value, float previous) {
+    if (id == kHoldPedal && (value > 0.5f) == (previous > 0.5f))
+        return;
+    ParameterMapper::ApplyWrite(id, value, previous);
+}
+
 float HalcyonMultiParamsMapper::GetValue(int id) {
     const HalcyonKernelProgram& kp = *mKernelProgram;
     switch (id) {

@@ -33,6 +33,8 @@ public:
     HalcyonMultiParamsMapper(halcyonx::HalcyonKernelProgram* kernelProgram, HalcyonParameters* table);
 
     void Apply(int id, float value) override;
+    // The hold pedal where it was (a state's, a host resending its values) keeps both holds.
+    void ApplyWrite(int id, float value, float previous) override;
     float GetValue(int id) override;
     std::string GetKey(int id) const override;
     std::string GetName(int id) const override;

@@ -32,6 +32,10 @@ public:
 
     // Writes the value to the kernel program. The table has already stored it.
     virtual void Apply(int id, float value) = 0;
+    // A host's write of value where the table held previous (a restored state's value or the
+    // last write's). A mapper whose value resets or reloads other values loads nothing when
+    // value chooses what previous chose; every other mapper applies it.
+    virtual void ApplyWrite(int id, float value, float /*previous*/) { Apply(id, value); }
     // The current value as a host value, or kNoValue.
     virtual float GetValue(int id) = 0;
     // Default: the stored key / name whatever the id.

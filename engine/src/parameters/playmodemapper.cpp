@@ -131,6 +131,14 @@ void PlayModeMapper::Apply(int id, float value) {
     Notify(kArpMode);
 }
 
+void PlayModeMapper::ApplyWrite(int id, float value, float previous) {
+    const HalcyonKernelProgram& kp = *mKernelProgram;
+    const int n = Nearest(4.0 * static_cast<double>(value));
+    if ((id == kPolyMode && n == kp.polyMode) || (id == kArpMode && n == kp.arpMode))
+        return;
+    ParameterMapper::ApplyWrite(id, value, previous);
+}
+
 float PlayModeMapper::GetValue(int id) {
     const HalcyonKernelProgram& kp = *mKernelProgram;
     switch (id) {

@@ -21,6 +21,9 @@ public:
     PlayModeMapper(HalcyonParameters* table, halcyonx::HalcyonKernelProgram* kernelProgram);
 
     void Apply(int id, float value) override;
+    // The poly or arpeggiator mode it holds again (a state's, a host resending its values)
+    // keeps the other one.
+    void ApplyWrite(int id, float value, float previous) override;
     float GetValue(int id) override;
     std::string GetKey(int id) const override;
     std::string ValueToText(int id, float value) const override;

@@ -46,6 +46,12 @@ void SeqTrigStepMapper::Apply(int id, float value) {
             mTable->SetParameterValue(HalcyonParameters::ProgramParameterId(l, mProgram - 1), -1.0f);
 }
 
+void SeqTrigStepMapper::ApplyWrite(int id, float value, float previous) {
+    if (ParameterIdRules::ProgramBaseId(id) == kModeId && (Nearest(value) != 0) == (Nearest(previous) != 0))
+        return;
+    Apply(id, value);
+}
+
 float SeqTrigStepMapper::GetValue(int id) {
     const int local = ParameterIdRules::ProgramBaseId(id);
     if (local < kFirstStepId || local >= kFirstStepId + 32 || mTable == nullptr)

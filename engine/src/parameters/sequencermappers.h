@@ -23,6 +23,8 @@ public:
     SeqTrigStepMapper(HalcyonParameters* table, halcyonx::HalcyonKernelProgram* kernelProgram, int program);
 
     void Apply(int id, float value) override;
+    // The mode it held again (a state's, a host resending its values) keeps the step buttons.
+    void ApplyWrite(int id, float value, float previous) override;
     float GetValue(int id) override;
     std::string GetKey(int id) const override;
 

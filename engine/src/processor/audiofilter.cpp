@@ -247,10 +247,13 @@ bool VelmoraAudioFilter::Initialise() {
 void VelmoraAudioFilter::SetParameter(int id, float value) {
     if (!mParameters || !ParameterMapping::Valid(id) || !std::isfinite(value))
         return;
+    const float previous = mParameters->Value(id);
     mParameters->Value(id) = value;
     if (ParameterMapper* m = mParameters->Mapper(id))
-        m->Apply(id, value);
+        m->ApplyWrite(id, value, previous);
     ReadParameter(id, false);   // what readers on other threads get (GetParameter)
+    if (mWriteSink != nullptr)
+        mWriteSink(mWriteContext, id, previous, value);
 }
 
 void VelmoraAudioFilter::SetSampleRate(double rate) {

@@ -89,6 +89,10 @@ private:
 // Where the filter's log lines go (text, severity 0 info, 1 warning, 2 error); may be
 // called on any thread but the audio thread.
 using FilterLogSink = void (*)(void* context, const char* text, int severity);
+// Told of each host write once its mapper has applied it, on the thread that edits (the audio
+// thread too): the id, the value the table held before it and the value written. The sink may
+// set further values with SetParameter (it edits).
+using FilterWriteSink = void (*)(void* context, int id, float previous, float value);
 
 class VelmoraAudioFilter : public MapperManagerListener, public halcyonx::SoftwareKernelListener {
 public:
@@ -161,6 +165,10 @@ public:
         mLogSink = sink;
         mLogContext = context;
     }
+    void SetWriteSink(FilterWriteSink sink, void* context) {
+        mWriteSink = sink;
+        mWriteContext = context;
+    }
 
     // While held, this thread alone edits and reads the parameter table and the
     // kernel program's mirror. Taking it never blocks unless asked to wait (never
@@ -232,6 +240,8 @@ protected:
     std::unique_ptr<SharedText[]> mTextSlots;
     FilterLogSink mLogSink = nullptr;
     void* mLogContext = nullptr;
+    FilterWriteSink mWriteSink = nullptr;
+    void* mWriteContext = nullptr;
 };
 
 // What became of a state blob handed to the filter.

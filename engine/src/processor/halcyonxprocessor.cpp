@@ -86,6 +86,20 @@ bool IsEffectLineValue(int id, int group) {
     return (base >= 70 && base <= 91) || (base >= 334 && base <= 416);
 }
 
+// Whether id is one of the step-trigger buttons of program index q, which the sequencer's
+// trigger mode resets.
+bool IsSequencerStepValue(int id, int q) {
+    const int base = ParameterIdRules::ProgramBaseId(id);
+    return ParameterIdRules::ProgramIndexOfId(id) == q && base >= 460 && base <= 491;
+}
+
+// Whether id is the sequencer's trigger source of program index q, which the manual trigger
+// button moves to the manual gate.
+bool IsTriggerSource(int id, int q) { return id == ParameterIdRules::ProgramParameterId(556, q); }
+
+// Whether id is one of the two programs' holds, which the hold pedal sets.
+bool IsHoldValue(int id, int) { return id == 234 || id == 235; }
+
 } // namespace
 
 HalcyonXProcessor::HalcyonXProcessor() {
@@ -103,6 +117,7 @@ HalcyonXProcessor::HalcyonXProcessor() {
     mFilter.Initialise();
     mParameterCount = static_cast<std::uint32_t>(mFilter.GetNumParameters()) + kNumKeyColours;
     mFilter.SetNotifier(this);
+    mFilter.SetWriteSink(&HalcyonXProcessor::ValueWrittenToFilter, this);
 }
 
 HalcyonXProcessor::~HalcyonXProcessor() { mFilter.Release(); }
@@ -146,6 +161,9 @@ bool HalcyonXProcessor::GetState(void* buffer, std::uint64_t* size) {
 
 bool HalcyonXProcessor::SetState(const void* data, std::uint64_t size) {
     ReportAudioThreadEvents();
+    // The state's values supersede the writes made before it: a type written after the state
+    // (a host resending its values) reapplies only what was written since.
+    ClearBatch();
     try {
         const StateResult r = mFilter.SetStateDeferred(data, static_cast<std::size_t>(size));
         if (r == StateResult::Cut)
@@ -218,35 +236,36 @@ bool HalcyonXProcessor::SetParameter(std::uint32_t id, float value) {
     RecordHostWrite(static_cast<int>(id), e);
     mFilter.SetParameterFromHost(static_cast<int>(id), e);
 
+    // A value that resets or reloads others (ValueWritten, the mappers' ApplyWrite) is followed
+    // by the values written with it since the block began, whatever their order: they win over
+    // what it loads. They were applied already, so where it loads nothing they change nothing.
     const int n = static_cast<int>(id);
     const int base = ParameterIdRules::ProgramBaseId(n);
     const int programIndex = ParameterIdRules::ProgramIndexOfId(n);
     switch (base) {
     case 221:
-        if (value > 0.0f)
-            mFilter.SetParameterFromHost(ParameterIdRules::ProgramParameterId(556, programIndex), 0.0f);
+        ReapplyBatchValues(&IsTriggerSource, programIndex);
         return true;
     case 249:
     case 333: {
         const int line = base == 249 ? 0 : 1;
-        const int t = ParameterMapper::Nearest(5.0 * static_cast<double>(e));
-        // The same type again (a state, a preset, a host resending its values) keeps the line's
-        // values: the defaults are for a newly chosen type.
-        const int before = mEffectLineType[programIndex][line].exchange(t, std::memory_order_relaxed);
+        mEffectLineType[programIndex][line].store(ParameterMapper::Nearest(5.0 * static_cast<double>(e)),
+                                                  std::memory_order_relaxed);
+        ReapplyBatchValues(&IsEffectLineValue, programIndex * 2 + line);
         mEffectLinePending[programIndex][line].store(true, std::memory_order_release);
-        if (!mSuspended && t != before) {
-            ApplyEffectLineDefaults(programIndex, line, t);
-            ReapplyBatchValues(&IsEffectLineValue, programIndex * 2 + line);
-        }
         return true;
     }
     case 567:
+        ReapplyBatchValues(&IsSequencerStepValue, programIndex);
         mSequencerPending[programIndex].store(true, std::memory_order_release);
         return true;
     default:
         break;
     }
     switch (n) {
+    case 935:
+        ReapplyBatchValues(&IsHoldValue, 0);
+        break;
     case 936:
     case 951: {
         const int unit = n == 936 ? 0 : 1;
@@ -302,6 +321,34 @@ bool HalcyonXProcessor::SetParameter(std::uint32_t id, float value) {
     return true;
 }
 
+void HalcyonXProcessor::ValueWrittenToFilter(void* context, int id, float previous, float value) {
+    static_cast<HalcyonXProcessor*>(context)->ValueWritten(id, previous, value);
+}
+
+void HalcyonXProcessor::ValueWritten(int id, float previous, float value) {
+    const int base = ParameterIdRules::ProgramBaseId(id);
+    const int programIndex = ParameterIdRules::ProgramIndexOfId(id);
+    switch (base) {
+    case 221:
+        // A press (not a button still held, nor one a state restored held) moves the trigger
+        // source to the manual gate.
+        if (value > 0.0f && !(previous > 0.0f))
+            mFilter.SetParameter(ParameterIdRules::ProgramParameterId(556, programIndex), 0.0f);
+        return;
+    case 249:
+    case 333: {
+        // The type the line held (a state's, a preset's, a host resending its values) keeps the
+        // line's values: the defaults are for a newly chosen type.
+        const int t = ParameterMapper::Nearest(5.0 * static_cast<double>(value));
+        if (!mSuspended && t != ParameterMapper::Nearest(5.0 * static_cast<double>(previous)))
+            ApplyEffectLineDefaults(programIndex, base == 249 ? 0 : 1, t);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
 void HalcyonXProcessor::ApplyEffectLineDefaults(int programIndex, int line, int type) {
     if (type < 1 || type > 5)
         return;
@@ -312,7 +359,7 @@ void HalcyonXProcessor::ApplyEffectLineDefaults(int programIndex, int line, int 
         {0.5f, 50.0f / 127.0f, 0.5f, static_cast<float>(23.9 / 127.0), 0, 0, 0, 0, 0, 0},
         {0.7f, 0.3f, 0.5f, 0.5f, 0, 0, 0, 0, 0, 0}};
     auto set = [&](int baseId, float v) {
-        mFilter.SetParameterFromHost(ParameterIdRules::ProgramParameterId(baseId, programIndex), v);
+        mFilter.SetParameter(ParameterIdRules::ProgramParameterId(baseId, programIndex), v);
     };
     const int L = 48 + 22 * line;
     const int E = 84 * line;
@@ -391,13 +438,17 @@ bool HalcyonXProcessor::GetParameterIdAndInfo(std::uint32_t index, std::uint32_t
 bool HalcyonXProcessor::BeginParameterChanges() {
     if (mFilter.Kernel() != nullptr)
         mFilter.Kernel()->ClaimRenderingThread();
-    if (!mBatchBusy.exchange(true, std::memory_order_acquire)) {
-        for (int i = 0; i < mBatchCount; ++i)
-            mBatchEntry[mBatch[i].id] = -1;
-        mBatchCount = 0;
-        mBatchBusy.store(false, std::memory_order_release);
-    }
+    ClearBatch();
     return true;
+}
+
+void HalcyonXProcessor::ClearBatch() {
+    if (mBatchBusy.exchange(true, std::memory_order_acquire))
+        return;
+    for (int i = 0; i < mBatchCount; ++i)
+        mBatchEntry[mBatch[i].id] = -1;
+    mBatchCount = 0;
+    mBatchBusy.store(false, std::memory_order_release);
 }
 
 void HalcyonXProcessor::RecordHostWrite(int id, float value) {

@@ -56,7 +56,8 @@ public:
     HalcyonAudioFilter& Filter() { return mFilter; }
     void SetSuspended(bool suspended) { mSuspended.store(suspended); }
     bool Suspended() const { return mSuspended.load(); }
-    // Loads the default values of insert-effect type t (1 to 5) on a line of a program (index 0 or 1).
+    // Loads the default values of insert-effect type t (1 to 5) on a line of a program (index 0
+    // or 1); the caller edits the filter (an EditScope, or a write the filter applies).
     void ApplyEffectLineDefaults(int programIndex, int line, int type);
 
     static constexpr std::uint32_t kMidiQueueSize = 128;      // events handed out per call
@@ -69,6 +70,10 @@ private:
     void ReportSequencer(int programIndex, ParameterPacket** list, std::uint32_t* count);
     void Log(const char* text, int severity);
     static void LogFromFilter(void* context, const char* text, int severity);
+    // A host write the filter applied (on the thread that edits): the values that a newly
+    // pressed manual trigger or a newly chosen effect type sets.
+    void ValueWritten(int id, float previous, float value);
+    static void ValueWrittenToFilter(void* context, int id, float previous, float value);
     // Reports what the audio thread counted since the last call (never called there).
     void ReportAudioThreadEvents();
 
@@ -114,6 +119,7 @@ private:
     };
     static constexpr int kBatchCapacity = 2048;   // above the number of ids that are recorded
     void RecordHostWrite(int id, float value);
+    void ClearBatch();
     void ReapplyBatchValues(bool (*belongs)(int id, int group), int group);
     HostWrite mBatch[kBatchCapacity];
     int mBatchCount = 0;

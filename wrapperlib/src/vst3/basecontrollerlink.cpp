@@ -263,9 +263,22 @@ void BaseController::ApplyPosted(int kind, int changeKind, std::uint32_t id, con
                  " as parameter is not found [ Velmora::WrapperLib::BaseController::ApplyParameterFromProcessor ]");
             return;
         }
-        param->SetValueAndNotify(value, changeKind);
-        const std::int32_t mono = GetCommonControlId(kCommonMono);
         const ParamDescriptor& desc = mProxy.GetDescriptor(id);
+        // A host value that the audio component changed itself (a type or a mode loading the
+        // values it resets): the host rereads the values, as it does after a state, so that
+        // its own copies, automation lanes and touch passes start from them. Not an edit of the
+        // user's: nothing is recorded as automation of its own.
+        VstParam* hostValue = changeKind == kOriginController && !InternalParamIds::IsInternalParam(id) &&
+                                      !desc.mEngineListener &&
+                                      (desc.mVstFlags & Steinberg::Vst::ParameterInfo::kCanAutomate) != 0
+                                  ? HostParam(id)
+                                  : nullptr;
+        const double before = hostValue != nullptr ? hostValue->GetSharedNormalized() : 0.0;
+        param->SetValueAndNotify(value, changeKind);
+        if (hostValue != nullptr && hostValue->GetSharedNormalized() != before && mListener != nullptr &&
+            !mRestartPosted.exchange(true))
+            mListener->postMessage(new PostParamMessage(kPostRestart, 0, kNoId, ParamValue()));
+        const std::int32_t mono = GetCommonControlId(kCommonMono);
         if (((mono != -1 && id == static_cast<std::uint32_t>(mono)) || desc.mName == "Mono") && value.IsFloat() &&
             value.GetFloat() == 1.0f)
             RefreshSlotParams(static_cast<std::uint32_t>(InternalParamIds::GetSlot(id)));
