@@ -69,12 +69,13 @@ const juce::Point<int> kInfoType = At(20 + 1500 + 30 + 348, 112 + 110 + 320 + 32
 const juce::Point<int> kInfoBank = At(20 + 1500 + 30 + 348, 112 + 110 + 430 + 32);
 const juce::Point<int> kInfoComments = InfoField(512 + 30, 90);
 const juce::Point<int> kInfoSave = At(20 + 1500 + 30 + 185, 112 + 110 + 836 + 32);
-// The save dialog's box at (700, 360): its name, designer and comment fields, and Save.
+// The save dialog's box at (700, 360): its name, designer and comment fields, Save and Cancel.
 const juce::Point<int> kSaveName = At(700 + 40 + 460, 360 + 102 + 28);
 const juce::Point<int> kSaveDesigner = At(700 + 40 + 220, 360 + 198 + 28);
 const juce::Point<int> kSaveComments = At(700 + 40 + 460, 360 + 390 + 88);
 const juce::Point<int> kSaveOk = At(700 + 780 + 90, 360 + 590 + 26);
 const juce::Point<int> kSaveBank = At(700 + 520 + 220, 360 + 198 + 28);
+const juce::Point<int> kSaveCancel = At(700 + 560 + 90, 360 + 590 + 26);
 // The toolbar's preset button.
 const juce::Point<int> kPresetButton = At(310 + 96 + 137, 26 + 4 + 20);
 // The message box's first button.
@@ -355,10 +356,10 @@ TEST_F(BrowserEditor, AClickThatBringsTheFocusBackFromTheHostGoesToTheFieldClick
     EXPECT_TRUE(FileHas(saved, "Typed after a click")) << saved;
 }
 
-// The fields and the question that a click's release opens, under a window manager that gives
-// the window the keyboard when it is clicked: the window's focus-in reaches the editor after the
-// release (a quick click of a window without the focus), and the keys typed next go to what the
-// release opened, not to the field that had the keys when the window lost them.
+// The fields and the questions that a click's press or release opens, under a window manager
+// that gives the window the keyboard when it is clicked: the window's focus-in reaches the editor
+// after the release (a quick click of a window without the focus), and the keys typed next go to
+// what the click opened, not to the field that had the keys when the window lost them.
 TEST_F(BrowserEditor, WhatAClickOpensInAWindowWithoutTheFocusTakesTheKeysTypedNext)
 {
     Display* display = ProbeDisplay();
@@ -437,6 +438,33 @@ TEST_F(BrowserEditor, WhatAClickOpensInAWindowWithoutTheFocusTakesTheKeysTypedNe
         << "the delete question stays open after Escape";
     Picture("wm-focus-4-delete-escaped");
     EXPECT_TRUE(FileHas(PlaylistFile(), "<playlist idx=\"0\"")) << "Escape deleted the playlist: " << PlaylistFile();
+
+    // The save dialog's Save, which acts at the press, under a name that exists: Escape answers
+    // the question it opened, and the dialog stays.
+    SaveAs("Asked Once");
+    ClickAt(kSettingsButton);
+    Pump(300);
+    PressKey(XK_Down); // a user preset's menu: "Save", then "Save As..."
+    PressKey(XK_Down);
+    PressKey(XK_Return);
+    Pump(600);
+    ClickAt(kSaveName);
+    Pump(200);
+    const juce::Image dialog = Capture(question);
+    XSetInputFocus(display, host, RevertToParent, CurrentTime);
+    XSync(display, 0);
+    Pump(300);
+    clickGivingTheKeys(kSaveOk);
+    ASSERT_TRUE(PumpUntil([&] { return !ChangedArea(dialog, Capture(question)).isEmpty(); }, 3000))
+        << "Save asks nothing";
+    Picture("wm-focus-5-overwrite-asked");
+    PressKey(XK_Escape);
+    Pump(500);
+    Picture("wm-focus-6-overwrite-escaped");
+    EXPECT_TRUE(PumpUntil([&] { return ChangedArea(dialog, Capture(question)).isEmpty(); }, 3000))
+        << "Escape closed the dialog beneath the question, or not the question";
+    ClickAt(kSaveCancel);
+    Pump(300);
 }
 
 // The about box opens from the toolbar's "?" and closes on a click: on its text, as it says, or
