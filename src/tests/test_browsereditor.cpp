@@ -69,12 +69,15 @@ const juce::Point<int> kInfoType = At(20 + 1500 + 30 + 348, 112 + 110 + 320 + 32
 const juce::Point<int> kInfoBank = At(20 + 1500 + 30 + 348, 112 + 110 + 430 + 32);
 const juce::Point<int> kInfoComments = InfoField(512 + 30, 90);
 const juce::Point<int> kInfoSave = At(20 + 1500 + 30 + 185, 112 + 110 + 836 + 32);
-// The save dialog's box at (700, 360): its name, designer and comment fields, and Save.
+// The panel's favourite star.
+const juce::Rectangle<int> kInfoStar{At(20 + 1500 + 740, 112 + 110 + 10), At(20 + 1500 + 804, 112 + 110 + 66)};
+// The save dialog's box at (700, 360): its name, designer and comment fields, Save and Cancel.
 const juce::Point<int> kSaveName = At(700 + 40 + 460, 360 + 102 + 28);
 const juce::Point<int> kSaveDesigner = At(700 + 40 + 220, 360 + 198 + 28);
 const juce::Point<int> kSaveComments = At(700 + 40 + 460, 360 + 390 + 88);
 const juce::Point<int> kSaveOk = At(700 + 780 + 90, 360 + 590 + 26);
 const juce::Point<int> kSaveBank = At(700 + 520 + 220, 360 + 198 + 28);
+const juce::Point<int> kSaveCancel = At(700 + 560 + 90, 360 + 590 + 26);
 // The toolbar's preset button.
 const juce::Point<int> kPresetButton = At(310 + 96 + 137, 26 + 4 + 20);
 // The message box's first button.
@@ -88,6 +91,13 @@ juce::Point<int> ResultRow(int row)
 juce::File Output(const std::string& name)
 {
     return juce::File(juce::String(HALX_TEST_OUTPUT_DIR)).getChildFile(name);
+}
+
+bool Near(juce::Colour a, juce::Colour b, int tolerance = 12)
+{
+    return std::abs(a.getRed() - b.getRed()) + std::abs(a.getGreen() - b.getGreen()) +
+               std::abs(a.getBlue() - b.getBlue()) <=
+           tolerance;
 }
 
 std::string ReadText(const fs::path& path)
@@ -178,11 +188,13 @@ protected:
         return text.find(part) != std::string::npos;
     }
     // Saves the current sound as a user preset through the toolbar's menu and dialog.
-    void SaveAs(const std::string& name)
+    void SaveAs(const std::string& name, bool fromUserPreset = false)
     {
         ClickAt(kSettingsButton);
         Pump(300);
         PressKey(XK_Down); // "Save" is off for a factory preset: the first item is "Save As..."
+        if (fromUserPreset)
+            PressKey(XK_Down);
         PressKey(XK_Return);
         Pump(400);
         Retype(kSaveName, name);
@@ -190,6 +202,42 @@ protected:
         ClickAt(kSaveOk);
         ASSERT_TRUE(PumpUntil([&] { return !UserPreset(name).empty() && LoadedName() == name; }, 5000)) << name;
         Pump(500);
+    }
+
+    // The search finds the preset; a double click on its row loads it.
+    void LoadBySearch(juce::Point<int> origin, const std::string& name)
+    {
+        Click(origin + kSearchBar);
+        PressKey(XK_a, {XK_Control_L});
+        TypeText(name);
+        Pump(800);
+        DoubleClick(origin + ResultRow(0));
+        Pump(800);
+    }
+
+    // A second instance on the same data folder with its editor below the first's (or at a place
+    // given), on its browser page.
+    struct Other
+    {
+        std::unique_ptr<juce::AudioPluginInstance> mInstance;
+        std::unique_ptr<EditorWindow> mWindow;
+        juce::Point<int> mOrigin;
+    };
+    static void OpenOther(Other& other, juce::Point<int> topLeft = {0, kOtherTop})
+    {
+        juce::String error;
+        other.mInstance = LoadBundle(48000.0, 512, &error);
+        ASSERT_NE(other.mInstance, nullptr) << error;
+        other.mInstance->enableAllBuses();
+        other.mInstance->prepareToPlay(48000.0, 512);
+        other.mWindow = std::make_unique<EditorWindow>(*other.mInstance, topLeft);
+        ASSERT_TRUE(*other.mWindow);
+        ASSERT_TRUE(PumpUntil([&] { return other.mWindow->Editor()->getWidth() == kWidth; }));
+        other.mOrigin = other.mWindow->ScreenBounds().getPosition();
+        ASSERT_TRUE(PumpUntil([&] { return !StateOf(*other.mInstance).mId.mName.empty(); }, 20000));
+        Pump(500);
+        Click(other.mOrigin + kTabBrowser);
+        Pump(800);
     }
 
     static inline EditorSuite sSuite;
@@ -355,10 +403,10 @@ TEST_F(BrowserEditor, AClickThatBringsTheFocusBackFromTheHostGoesToTheFieldClick
     EXPECT_TRUE(FileHas(saved, "Typed after a click")) << saved;
 }
 
-// The fields and the question that a click's release opens, under a window manager that gives
-// the window the keyboard when it is clicked: the window's focus-in reaches the editor after the
-// release (a quick click of a window without the focus), and the keys typed next go to what the
-// release opened, not to the field that had the keys when the window lost them.
+// The fields and the questions that a click's press or release opens, under a window manager
+// that gives the window the keyboard when it is clicked: the window's focus-in reaches the editor
+// after the release (a quick click of a window without the focus), and the keys typed next go to
+// what the click opened, not to the field that had the keys when the window lost them.
 TEST_F(BrowserEditor, WhatAClickOpensInAWindowWithoutTheFocusTakesTheKeysTypedNext)
 {
     Display* display = ProbeDisplay();
@@ -437,6 +485,33 @@ TEST_F(BrowserEditor, WhatAClickOpensInAWindowWithoutTheFocusTakesTheKeysTypedNe
         << "the delete question stays open after Escape";
     Picture("wm-focus-4-delete-escaped");
     EXPECT_TRUE(FileHas(PlaylistFile(), "<playlist idx=\"0\"")) << "Escape deleted the playlist: " << PlaylistFile();
+
+    // The save dialog's Save, which acts at the press, under a name that exists: Escape answers
+    // the question it opened, and the dialog stays.
+    SaveAs("Asked Once");
+    ClickAt(kSettingsButton);
+    Pump(300);
+    PressKey(XK_Down); // a user preset's menu: "Save", then "Save As..."
+    PressKey(XK_Down);
+    PressKey(XK_Return);
+    Pump(600);
+    ClickAt(kSaveName);
+    Pump(200);
+    const juce::Image dialog = Capture(question);
+    XSetInputFocus(display, host, RevertToParent, CurrentTime);
+    XSync(display, 0);
+    Pump(300);
+    clickGivingTheKeys(kSaveOk);
+    ASSERT_TRUE(PumpUntil([&] { return !ChangedArea(dialog, Capture(question)).isEmpty(); }, 3000))
+        << "Save asks nothing";
+    Picture("wm-focus-5-overwrite-asked");
+    PressKey(XK_Escape);
+    Pump(500);
+    Picture("wm-focus-6-overwrite-escaped");
+    EXPECT_TRUE(PumpUntil([&] { return ChangedArea(dialog, Capture(question)).isEmpty(); }, 3000))
+        << "Escape closed the dialog beneath the question, or not the question";
+    ClickAt(kSaveCancel);
+    Pump(300);
 }
 
 // The about box opens from the toolbar's "?" and closes on a click: on its text, as it says, or
@@ -776,6 +851,106 @@ TEST_F(BrowserEditor, AnotherInstancesSaveAndDeleteReachTheList)
 
     otherWindow.reset();
     other.reset();
+}
+
+// Save As from a user preset selected in the list: the list and the information panel show the
+// saved preset, and a comment typed there goes into its file, not into the one it came from.
+TEST_F(BrowserEditor, AfterSaveAsThePanelShowsAndWritesTheSavedPreset)
+{
+    SaveAs("Mono Three");
+    LoadBySearch(mOrigin, "Mono Three");
+    ASSERT_TRUE(PumpUntil([&] { return LoadedName() == "Mono Three"; }, 5000)) << LoadedName();
+    ClickAt(kClearSearch);
+    Pump(800);
+    SaveAs("Clean One", true);
+    Picture("saved-as-from-a-user-preset");
+    Retype(kInfoComments, "Only the new one");
+    ClickAt(kInfoSave);
+    EXPECT_TRUE(PumpUntil([] { return FileHas(ReadText(UserPreset("Clean One")), "Only the new one"); }, 3000))
+        << "the comment is not in the saved preset";
+    EXPECT_FALSE(FileHas(ReadText(UserPreset("Mono Three")), "Only the new one"))
+        << "the comment went into the preset saved from";
+}
+
+// Another instance deletes the preset loaded and selected here: the list here selects no other
+// preset in its place, and what is typed into the panel and saved never reaches one.
+TEST_F(BrowserEditor, APresetDeletedElsewhereLeavesNoOtherPresetToWriteHere)
+{
+    SaveAs("Pair Left");
+    SaveAs("Pair Right", true);
+    SaveAs("Pair Gone", true);
+    LoadBySearch(mOrigin, "Pair");
+    ClickAt(ResultRow(0)); // sorted by name: "Pair Gone" first
+    Pump(300);
+    DoubleClick(mOrigin + ResultRow(0));
+    ASSERT_TRUE(PumpUntil([&] { return LoadedName() == "Pair Gone"; }, 5000)) << LoadedName();
+    Picture("deleted-elsewhere-1-selected");
+    const std::string left = ReadText(UserPreset("Pair Left")), right = ReadText(UserPreset("Pair Right"));
+    const juce::Rectangle<int> thirdRow =
+        juce::Rectangle<int>(At(20 + 500, 112 + 230 + 104), At(20 + 500 + 600, 112 + 230 + 156)) + mOrigin;
+    const juce::Image shown = Capture(thirdRow);
+
+    // The other's editor over this one, whole on the screen, until it has deleted.
+    Other other;
+    OpenOther(other, {0, 0});
+    if (HasFatalFailure())
+        return;
+    LoadBySearch(other.mOrigin, "Pair Gone");
+    ASSERT_TRUE(PumpUntil([&] { return StateOf(*other.mInstance).mId.mName == "Pair Gone"; }, 5000));
+    // Deleted there through its preset menu's last entry and the question's Ok.
+    Click(other.mOrigin + kTabBrowser);
+    Pump(300);
+    Click(other.mOrigin + kPresetButton);
+    Pump(400);
+    PressKey(XK_Up); // "Delete current"
+    PressKey(XK_Return);
+    Pump(500);
+    Click(other.mOrigin + kPopupOk);
+    ASSERT_TRUE(PumpUntil([] { return UserPreset("Pair Gone").empty(); }, 5000)) << "not deleted";
+    // The other goes: this editor shows again.
+    other.mWindow.reset();
+    other.mInstance.reset();
+    Pump(500);
+    // This list follows: its last row goes.
+    ASSERT_TRUE(PumpUntil([&] { return !ChangedArea(shown, Capture(thirdRow)).isEmpty(); }, 12000))
+        << "the list here does not follow the delete";
+    Pump(500);
+    const juce::Image followed = Picture("deleted-elsewhere-2-list-followed");
+    // No row is highlighted: the two left look alike beside their texts.
+    const juce::Point<int> beside = At(20 + 500 + 470, 0);
+    EXPECT_TRUE(Near(followed.getPixelAt(beside.x, ResultRow(0).y), followed.getPixelAt(beside.x, ResultRow(1).y)))
+        << "the list highlights a preset in place of the one deleted";
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        Retype(kInfoComments, "Written here");
+        ClickAt(kInfoSave);
+        Pump(800);
+        Picture("deleted-elsewhere-3-saved-" + std::to_string(attempt));
+        PressKey(XK_Escape);
+        Pump(300);
+    }
+    EXPECT_TRUE(ReadText(UserPreset("Pair Left")) == left) << "Pair Left was written";
+    EXPECT_TRUE(ReadText(UserPreset("Pair Right")) == right) << "Pair Right was written";
+}
+
+// A favourite set in another instance lights the star of this one's panel, as it does its row.
+TEST_F(BrowserEditor, AFavouriteSetElsewhereLightsThePanelsStar)
+{
+    SaveAs("Star Here");
+    const juce::Image unlit = Capture(kInfoStar + mOrigin);
+    Other other;
+    OpenOther(other);
+    if (HasFatalFailure())
+        return;
+    LoadBySearch(other.mOrigin, "Star Here");
+    ASSERT_TRUE(PumpUntil([&] { return StateOf(*other.mInstance).mId.mName == "Star Here"; }, 5000));
+    Click(other.mOrigin + kInfoStar.getCentre());
+    Pump(300);
+    EXPECT_TRUE(PumpUntil([&] { return !ChangedArea(unlit, Capture(kInfoStar + mOrigin)).isEmpty(); }, 12000))
+        << "the star here stays unlit";
+    Picture("favourite-elsewhere");
+    other.mWindow.reset();
+    other.mInstance.reset();
 }
 
 // At the smallest GUI size (85 %) the result list has no horizontal scrollbar over its last row:

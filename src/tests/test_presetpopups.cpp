@@ -42,12 +42,14 @@ constexpr int kBoxLeft = (2400 - 880) / 2;
 const juce::Colour kSection(0xff1b1f23);
 
 // The browser page's tab, search field and first result row; the save dialog's box at (700, 360):
-// its comment field and Save.
+// its name and comment fields, Cancel and Save.
 const juce::Point<int> kTabBrowser = At(1646 + 88, 24 + 26);
 const juce::Point<int> kSearchBar = At(20 + 500 + 350, 112 + 24 + 32);
 const juce::Point<int> kFirstResult = At(20 + 500 + 300, 112 + 230 + 26);
 const juce::Point<int> kSaveComments = At(700 + 40 + 460, 360 + 390 + 88);
 const juce::Point<int> kSaveOk = At(700 + 780 + 90, 360 + 590 + 26);
+const juce::Point<int> kSaveCancel = At(700 + 560 + 90, 360 + 590 + 26);
+const juce::Point<int> kSaveName = At(700 + 40 + 460, 360 + 102 + 28);
 
 juce::File Output(const std::string& name)
 {
@@ -444,6 +446,80 @@ TEST_F(PresetPopups, TheSaveDialogsQuestionsLieAboveTheDialog)
     // The dialog closes once the save has ended, a moment after the file is written.
     EXPECT_TRUE(PumpUntil([&] { return !Dimmed(Picture("26-overwritten"), before); }, 5000))
         << "the dialog stays open after the overwrite";
+}
+
+// The save dialog's question answered and the dialog closed, in each way: the next Save As,
+// under a new name, writes its preset (the reopened dialog lay under the panel that dims the
+// editor, which took its clicks and closed it).
+TEST_F(PresetPopups, SaveAsSavesAgainHoweverItsQuestionAndTheDialogWereClosed)
+{
+    const auto stored = [](const std::string& name) {
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(sSuite.DataFolder() / "Velmora/Presets", error), end;
+             !error && it != end; it.increment(error))
+            if (it->is_regular_file() && it->path().filename() == name)
+                return true;
+        return false;
+    };
+    const auto typeName = [](const std::string& name) {
+        PressKey(XK_a, {XK_Control_L});
+        TypeText(name);
+    };
+    const juce::Image before = Picture("30-before");
+    // "Save As..." of the factory preset: the first enabled entry.
+    Click(mOrigin + kSettingsButton);
+    Pump(300);
+    PressKey(XK_Down);
+    PressKey(XK_Return);
+    Pump(600);
+    Click(mOrigin + kSaveName);
+    typeName("Own Take");
+    Click(mOrigin + kSaveOk);
+    ASSERT_TRUE(PumpUntil([&] { return stored("Own Take"); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return !Dimmed(Picture("31-saved"), before); }, 5000));
+
+    struct Way
+    {
+        const char* name;
+        bool escapeQuestion;
+        bool escapeDialog;
+    };
+    for (const Way& way : {Way{"cancel cancel", false, false}, Way{"escape escape", true, true},
+                           Way{"cancel escape", false, true}, Way{"escape cancel", true, false}})
+    {
+        SCOPED_TRACE(way.name);
+        const std::string tag(way.name);
+        // The dialog holds the loaded preset's name, which exists: Save asks.
+        OpenSaveAs();
+        Click(mOrigin + kSaveOk);
+        Pump(500);
+        const juce::Image asked = Picture("32-asked-" + tag);
+        const juce::Rectangle<int> box = PopupBox(asked);
+        ASSERT_FALSE(box.isEmpty()) << "no question";
+        if (way.escapeQuestion)
+            PressKey(XK_Escape);
+        else
+            Click(mOrigin + FirstButton(box) + juce::Point<int>((474 - 284) * kWidth / 2400, 0));
+        Pump(400);
+        const juce::Image answered = Picture("33-answered-" + tag);
+        EXPECT_TRUE(PopupBox(answered).isEmpty()) << "the question stays";
+        EXPECT_TRUE(Dimmed(answered, before)) << "the dialog closed with its question";
+        if (way.escapeDialog)
+            PressKey(XK_Escape);
+        else
+            Click(mOrigin + kSaveCancel);
+        Pump(400);
+        EXPECT_FALSE(Dimmed(Picture("34-closed-" + tag), before)) << "the dialog stays";
+
+        const std::string name = "After " + tag;
+        OpenSaveAs();
+        Click(mOrigin + kSaveName);
+        typeName(name);
+        Picture("35-reopened-" + tag);
+        Click(mOrigin + kSaveOk);
+        EXPECT_TRUE(PumpUntil([&] { return stored(name); }, 5000)) << "Save As wrote nothing";
+        EXPECT_TRUE(PumpUntil([&] { return !Dimmed(Picture("36-saved-" + tag), before); }, 5000));
+    }
 }
 
 } // namespace

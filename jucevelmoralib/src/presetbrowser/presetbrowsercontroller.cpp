@@ -12,6 +12,7 @@
 #include "jucevelmoralib/src/presetbrowser/presetqueries.h"
 #include "jucevelmoralib/src/presetbrowser/updatemarkwriter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -440,6 +441,13 @@ void PresetBrowserController::filterResultList(bool requery, bool restoreSelecti
     try
     {
         CTiming timing("filterResultList", kLogNotice, true);
+        // Rows move as the list is queried again: the selection is kept by the presets' files,
+        // so that it never comes to stand on another preset.
+        std::vector<std::string> selectedPaths;
+        if (PresetBrowserScreen* browser = Screen(); browser != nullptr && !restoreSelection)
+            for (std::int32_t row : browser->GetSelectedRows())
+                if (row >= 0 && static_cast<std::size_t>(row) < mModel->mResultRows.size())
+                    selectedPaths.push_back(mModel->mResultRows[static_cast<std::size_t>(row)].path);
         const std::int32_t playlist = mPlaylistsColumn.mSelectedPlaylist;
         SetPlaylistMode(playlist != -1);
         if (mPlaylistMode)
@@ -458,7 +466,19 @@ void PresetBrowserController::filterResultList(bool requery, bool restoreSelecti
                 RunFilterQuery();
         }
         if (PresetBrowserScreen* browser = Screen())
+        {
             browser->RebuildDisplayRows(mPlaylistMode, restoreSelection);
+            if (!restoreSelection && !mPlaylistMode)
+            {
+                std::vector<std::int32_t> rows;
+                for (std::size_t i = 0; i < mModel->mResultRows.size(); ++i)
+                    if (std::find(selectedPaths.begin(), selectedPaths.end(), mModel->mResultRows[i].path)
+                        != selectedPaths.end())
+                        rows.push_back(static_cast<std::int32_t>(i));
+                if (rows != browser->GetSelectedRows())
+                    browser->SetSelectedRows(rows);
+            }
+        }
         UpdateFilterColumns();
         // The toolbar's Type button names what the list is filtered by.
         if (BrowserToolbar* toolbar = Toolbar())

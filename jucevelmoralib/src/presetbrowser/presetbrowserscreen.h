@@ -73,6 +73,8 @@ public:
     // Result list and header.
     virtual void RebuildDisplayRows(bool playlistMode, bool restoreSelection) = 0;
     virtual void SetSelectedRow(std::int32_t row) = 0;
+    // The selection becomes the rows (none for an empty list).
+    virtual void SetSelectedRows(const std::vector<std::int32_t>& rows) = 0;
     virtual void ShowCurrentPreset() = 0;
     virtual void SetResultCount(std::size_t count) = 0;
     // The result list's focused row, scrolled into view.

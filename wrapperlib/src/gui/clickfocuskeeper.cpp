@@ -50,9 +50,14 @@ void ClickFocusKeeper::mouseDown(const juce::MouseEvent& event)
     Forget();
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     mPressFocus = focused;
-    // Only a click that took the focus is kept (a field may hand it to its own editor).
+    // Kept: the focus a click took (a field may hand it to its own editor), and the focus the
+    // press gave elsewhere (a button that opens a question as it is pressed); the focus is
+    // reported after the events, so one not reported yet moved with this press.
     juce::Component* clickedOn = event.eventComponent;
-    if (focused == nullptr || (focused != clickedOn && !focused->isParentOf(clickedOn) && !clickedOn->isParentOf(focused)))
+    if (focused == nullptr)
+        return;
+    const bool takenByTheClicked = focused == clickedOn || focused->isParentOf(clickedOn) || clickedOn->isParentOf(focused);
+    if (!takenByTheClicked && focused == mReported.get())
         return;
     Keep(focused);
 }
@@ -75,6 +80,7 @@ bool ClickFocusKeeper::keyPressed(const juce::KeyPress&, juce::Component*)
 
 void ClickFocusKeeper::globalFocusChanged(juce::Component* focused)
 {
+    mReported = focused;
     juce::Component* clicked = mClicked.get();
     if (clicked == nullptr || focused == clicked)
         return;

@@ -1,8 +1,8 @@
 #pragma once
 
-// Keeps the keyboard focus in the field a click gave it to (at the press, or at the release that
-// opens an editor or a question) when the click also brings the window's focus back from the host
-// or the window manager. JUCE's window, once the system's focus-in arrives, gives the focus to the
+// Keeps the keyboard focus where a click gave it (the field pressed, or the editor or question
+// that the press or the release opened) when the click also brings the window's focus back from
+// the host or the window manager. JUCE's window, once the system's focus-in arrives, gives the focus to the
 // component that had it when the window lost it; that focus-in comes after the click and would
 // undo it.
 
@@ -37,6 +37,8 @@ private:
     juce::WeakReference<juce::Component> mRestored;
     // The focus once the press was handled: a release that moves it gave it.
     juce::WeakReference<juce::Component> mPressFocus;
+    // The focus as the last focus report gave it.
+    juce::WeakReference<juce::Component> mReported;
     juce::uint32 mClickTime = 0;
 };
 

@@ -119,6 +119,10 @@ bool BrowserToolbarPreset::PopupSaveOk(const PresetDataId& id)
             const PresetResultRow result = controller.GetResultRows()[static_cast<std::size_t>(row)];
             controller.GetModel().SetCurrentPreset(result.id, result.path, row);
         }
+        // The list, and the information panel with it, show the saved preset rather than the
+        // one it was saved from.
+        if (PresetBrowserScreen* browser = controller.GetBrowser())
+            browser->ShowCurrentPreset();
     }
     controller.UpdateSmartFilledControllers(true);
     mSaveDone();

@@ -323,6 +323,17 @@ void PresetBrowser::UpdateResultList(bool playlistView, bool select)
 {
     if (mResultList == nullptr || mHeader == nullptr)
         return;
+    {
+        const juce::ScopedValueSetter<bool> rebuilding(mRebuildingRows, true);
+        FillResultList(playlistView, select);
+    }
+    // A selected row may show another preset, or the same one changed (another instance set
+    // its favourite): what shows the selection reads it again.
+    EmitRowsChanged();
+}
+
+void PresetBrowser::FillResultList(bool playlistView, bool select)
+{
     PresetBrowserController& controller = Controller();
     SRows<SBrowserRow>& rows = mResultList->GetRowStore();
     if (playlistView)
@@ -396,22 +407,29 @@ void PresetBrowser::SelectCurrentPreset(bool firstSlot)
         row = controller.GetSelectedEntry();
     if (mHeader != nullptr)
         mHeader->SetResultCount(static_cast<int>(results.size()));
-    if (!path.empty() && id.mName != "New Multi")
-        SetSelectedRow(row);
+    // A current preset that is gone (deleted elsewhere) leaves no row selected: the row now at
+    // the selected place is another preset.
+    if (id.mName != "New Multi")
+        SetSelectedRow(path.empty() ? -1 : row);
     if (mResultList != nullptr)
         mResultList->SetFocusedRow(-1);
 }
 
 void PresetBrowser::SetSelectedRow(std::int32_t row)
 {
-    const std::vector<int> selection = row >= 0 ? std::vector<int>{row} : std::vector<int>{};
+    SetSelectedRows(row >= 0 ? std::vector<std::int32_t>{row} : std::vector<std::int32_t>{});
+}
+
+void PresetBrowser::SetSelectedRows(const std::vector<std::int32_t>& rows)
+{
+    const std::vector<int> selection(rows.begin(), rows.end());
     const bool changed = mResultList != nullptr && mResultList->GetSelection() != selection;
     if (mResultList != nullptr)
         mResultList->SetSelectedRows(selection);
     if (mHeader != nullptr)
         mHeader->SetResultCount(static_cast<int>(Controller().GetResultRows().size()));
     // What shows the selection (the information panel) follows it.
-    if (changed)
+    if (changed && !mRebuildingRows)
         EmitRowsChanged();
 }
 

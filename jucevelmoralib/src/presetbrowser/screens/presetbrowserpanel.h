@@ -55,6 +55,7 @@ public:
     void UpdateResultList(bool playlistView, bool select);
     void SelectCurrentPreset(bool firstSlot);
     void SetSelectedRow(std::int32_t row) override;
+    void SetSelectedRows(const std::vector<std::int32_t>& rows) override;
     void UpdateSearchBar();
     void OnComponentClicked(SmartComponent* component);
     void onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event) override;
@@ -92,6 +93,8 @@ public:
     void AutoScrollFilterArea(int x, int y, int activeBorder, int maximumSpeed) override;
 
 private:
+    // The rows built and, with select, the current preset selected.
+    void FillResultList(bool playlistView, bool select);
     // What the list and the header tell, passed on to the controller.
     struct ListRelay : ResultList::IListener, PresetBrowserResultList::IListener
     {
@@ -135,6 +138,8 @@ private:
     HeaderRelay mHeaderRelay{*this};
     // Set while the panel writes the search fields itself: their change is not a search.
     bool mWritingSearch = false;
+    // The rows are being rebuilt: what shows the selection hears of it once, at the end.
+    bool mRebuildingRows = false;
     bool mResolved = false;
     DirovirarizOV::SignalStringInt mSignalNewPresetToDisplay;
     DirovirarizOV::SignalInt mSignalSetInstrumentCategories;

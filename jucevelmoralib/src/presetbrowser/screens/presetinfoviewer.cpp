@@ -227,7 +227,14 @@ void PresetInfoViewer::RefreshFromSelection()
         if (!path.empty())
             controller.GetDatabase().executeText("SELECT key_id FROM Preset_Id WHERE file_path = ?", {path}, key);
         if (!key.empty())
+        {
             record.keys.push_back(key);
+            // The favourite as stored: another instance may have set it since this one loaded it.
+            std::string favourite;
+            controller.GetDatabase().executeText("SELECT favorite FROM Preset_Id WHERE key_id = ?", {key}, favourite);
+            if (!favourite.empty())
+                record.favorite = favourite == "0" ? "0" : "1";
+        }
     }
     FillFields(mEditor.Data());
     if (MayEdit() && !mEditMode)

@@ -87,6 +87,14 @@ public:
         calls.push_back(std::string("rebuild ") + (playlist ? "playlist" : "result") + (restore ? " restore" : ""));
     }
     void SetSelectedRow(std::int32_t row) override { calls.push_back("select " + std::to_string(row)); }
+    void SetSelectedRows(const std::vector<std::int32_t>& rows) override
+    {
+        std::string call = "select rows";
+        for (std::int32_t row : rows)
+            call += " " + std::to_string(row);
+        calls.push_back(call);
+        selectedRows = rows;
+    }
     void ShowCurrentPreset() override { calls.push_back("show current"); }
     void SetResultCount(std::size_t count) override { calls.push_back("count " + std::to_string(count)); }
     void FocusResultRow(std::int32_t row) override { calls.push_back("focus " + std::to_string(row)); }

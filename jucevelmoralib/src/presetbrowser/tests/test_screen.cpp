@@ -219,6 +219,28 @@ TEST_F(ScreenTest, ScreenFollowsTheCommands)
     EXPECT_EQ(manager.usage, std::vector<std::string>{"HW/Select Preset=1"});
 }
 
+// The rows move when the list is filtered again without selecting the current preset: the
+// selected presets stay selected where they land, and one filtered out is no longer selected.
+TEST_F(ScreenTest, AFilteringKeepsTheSelectionOnThePresetsSelected)
+{
+    controller->AttachBrowser(screen.get());
+    const auto names = [&] {
+        std::vector<std::string> selected;
+        for (std::int32_t row : screen->selectedRows)
+            selected.push_back(controller->GetResultRows()[static_cast<std::size_t>(row)].id.mName);
+        return selected;
+    };
+    screen->selectedRows = {1, 3};
+    const std::vector<std::string> before = names();
+    controller->SetSearchText(before[1]);
+    controller->filterResultList(true, false);
+    EXPECT_EQ(names(), std::vector<std::string>{before[1]});
+    controller->SetSearchText("");
+    controller->filterResultList(true, false);
+    EXPECT_EQ(names(), std::vector<std::string>{before[1]});
+    EXPECT_EQ(screen->selectedRows, std::vector<std::int32_t>{3});
+}
+
 TEST_F(ScreenTest, HardwareCursorHighlightsCategoryButtonsAndScrollsTheFilterArea)
 {
     controller->AttachBrowser(screen.get());

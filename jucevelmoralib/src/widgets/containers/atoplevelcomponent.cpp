@@ -106,8 +106,15 @@ void ATopLevelComponent::OpenComponent(const std::string& text)
     if (mCenterOnOpening)
         setTopLeftPosition(mParent->getWidth() / 2 - getWidth() / 2, mParent->getHeight() / 2 - getHeight() / 2);
     SmartComponent::OpenComponent(text);
-    mPanel->toFront(false);
+    // Above every overlay opened before it, with its panel just behind it: a panel raised only
+    // to the front of what is not on top would come to lie above an overlay opened earlier
+    // whose own overlay (a question it asked) was raised after it, and dim it and take its clicks.
     setAlwaysOnTop(true);
+    toFront(false);
+    if (mPanel->getParentComponent() == getParentComponent())
+        mPanel->toBehind(this);
+    else
+        mPanel->toFront(false);
     setWantsKeyboardFocus(true);
     grabKeyboardFocus();
 }

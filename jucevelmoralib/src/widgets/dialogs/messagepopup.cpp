@@ -83,17 +83,6 @@ void MessagePopup::Reset()
             mButtons[i].button->CloseComponent(std::string());
 }
 
-void MessagePopup::OpenComponent(const std::string& text)
-{
-    ATopLevelComponent::OpenComponent(text);
-    // An overlay stays on top once opened, so a dialog opened after this popup's first showing
-    // lay above it: raised again at each opening, with the panel that dims the editor just
-    // behind it rather than behind every overlay.
-    toFront(false);
-    if (mPanel->getParentComponent() == getParentComponent())
-        mPanel->toBehind(this);
-}
-
 void MessagePopup::SetTitle(const std::string& text)
 {
     if (mTitle != nullptr)

@@ -37,8 +37,6 @@ public:
     float MeasureMessageHeight(const std::string& text) const;
 
     void UpdateAfterChildrenLoading() override;
-    // Opens above every other overlay of its parent, the dialog that asks too.
-    void OpenComponent(const std::string& text) override;
     void resizedChildren() override;
     void onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event) override;
 
