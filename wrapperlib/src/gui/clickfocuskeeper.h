@@ -38,6 +38,7 @@ private:
     // The focus once the press was handled: a release that moves it gave it.
     juce::WeakReference<juce::Component> mPressFocus;
     juce::uint32 mClickTime = 0;
+    bool mListening = false; // to the desktop's focus changes
 };
 
 } // namespace Velmora::WrapperLib

@@ -1,0 +1,57 @@
+// A process that exits while its audio thread still renders, as a host that ends with its engine
+// running does: the tables the render reads outlive the exit's static destructors.
+#include "engine/src/modules/noisemodule.h"
+#include "modulerig.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::atomic<long> gBlocks{0};
+
+[[noreturn]] void RenderNoiseAndExit() {
+    // White noise from the long loop at full gain on the first output.
+    std::vector<int> p(17, 0);
+    p[3] = 8;
+    p[7] = 16384;
+    p[12] = 0;
+    for (int k = 1; k < 5; ++k)
+        p[12 + k] = -1;
+    auto* harness = new moduletest::Harness(halcyonx::kNoiseType, p, 48000.0f, 0, 26);
+    harness->Connect(0);
+    std::thread([harness] {
+        for (;;) {
+            harness->Render();
+            gBlocks.fetch_add(1);
+        }
+    }).detach();
+    while (gBlocks.load() < 200)
+        std::this_thread::yield();
+    std::exit(0);
+}
+
+TEST(ExitWhileRendering, TheProcessEndsCleanlyWhileANoiseSourceRenders) {
+    // Each round in a child process of its own; a read of freed memory ends it by a signal (or,
+    // under AddressSanitizer, with its report).
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            RenderNoiseAndExit();
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}
+
+} // namespace
