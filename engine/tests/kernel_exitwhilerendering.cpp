@@ -16,6 +16,8 @@
 namespace {
 
 std::atomic<long> gBlocks{0};
+// Reachable to the end (a leak check at exit finds it).
+moduletest::Harness* gHarness = nullptr;
 
 [[noreturn]] void RenderNoiseAndExit() {
     // White noise from the long loop at full gain on the first output.
@@ -25,11 +27,11 @@ std::atomic<long> gBlocks{0};
     p[12] = 0;
     for (int k = 1; k < 5; ++k)
         p[12 + k] = -1;
-    auto* harness = new moduletest::Harness(halcyonx::kNoiseType, p, 48000.0f, 0, 26);
-    harness->Connect(0);
-    std::thread([harness] {
+    gHarness = new moduletest::Harness(halcyonx::kNoiseType, p, 48000.0f, 0, 26);
+    gHarness->Connect(0);
+    std::thread([] {
         for (;;) {
-            harness->Render();
+            gHarness->Render();
             gBlocks.fetch_add(1);
         }
     }).detach();
