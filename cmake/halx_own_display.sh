@@ -30,15 +30,15 @@ trap stop EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-# The display numbers start well above those of desktops (0 and up), of xvfb-run (99 and up)
-# and of the display tests' own servers (300 to 499): a program run without a display that
-# still reaches for ":0" must never find one of these. Each run starts at a number of its own;
-# a number whose lock or socket exists is passed over. Xvfb writes the number to the pipe once
-# it accepts connections. It ends with this script (also when the script is killed), and so
-# does the test program. A server that does not come up (a number taken between the look and
-# its lock) is tried again on the next number.
+# The display numbers (1000 to 1399) are well above those of desktops (0 and up), of xvfb-run
+# (99 and up) and of the display tests' own servers (300 to 499, 1500 and up): a program run
+# without a display that still reaches for ":0" never finds one of these. Each run starts at a
+# number of its own; a number whose lock or socket exists is passed over. Xvfb writes the number
+# to the pipe once it accepts connections. It ends with this script (also when the script is
+# killed), and so does the test program. A server that does not come up (a number taken between
+# the look and its lock) is tried again on the next number.
 display=""
-number=$(( 1000 + ($$ % 400) ))
+number=$(( 1000 + ($$ % 300) ))
 failures=0
 for (( tried = 0; tried < 100 && failures < 3; tried++, number++ )); do
   if [[ -e "/tmp/.X$number-lock" || -e "/tmp/.X11-unix/X$number" ]]; then
