@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -49,8 +51,19 @@ TEST(ExitWhileRendering, TheProcessEndsCleanlyWhileANoiseSourceRenders) {
         ASSERT_GE(child, 0);
         if (child == 0)
             RenderNoiseAndExit();
+        // A sanitizer's report of a freed read can deadlock with its own exit-time leak check:
+        // a child that does not end is a failure too.
         int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        pid_t ended = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (ended == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            FAIL() << "the process did not end within 60 s of its exit";
+        }
+        ASSERT_EQ(ended, child);
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
