@@ -30,23 +30,35 @@ trap stop EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-# Xvfb picks a free display number and writes it to the pipe once it accepts connections. It
-# ends with this script (also when the script is killed), and so does the test program. A
-# server that does not come up (a number taken between its look and its lock) is tried again.
+# The display numbers (1000 to 1399) are well above those of desktops (0 and up), of xvfb-run
+# (99 and up) and of the display tests' own servers (300 to 499, 1500 and up): a program run
+# without a display that still reaches for ":0" never finds one of these. Each run starts at a
+# number of its own; a number whose lock or socket exists is passed over. Xvfb writes the number
+# to the pipe once it accepts connections. It ends with this script (also when the script is
+# killed), and so does the test program. A server that does not come up (a number taken between
+# the look and its lock) is tried again on the next number.
 display=""
-for attempt in 1 2 3; do
+number=$(( 1000 + ($$ % 300) ))
+failures=0
+for (( tried = 0; tried < 100 && failures < 3; tried++, number++ )); do
+  if [[ -e "/tmp/.X$number-lock" || -e "/tmp/.X11-unix/X$number" ]]; then
+    continue
+  fi
   mkfifo "$folder/ready"
-  setpriv --pdeathsig KILL Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset \
+  setpriv --pdeathsig KILL Xvfb ":$number" -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset \
     3> "$folder/ready" > "$folder/xvfb.log" 2>&1 &
   server_pid=$!
   read -r -t 60 display < "$folder/ready" || display=""
   rm -f "$folder/ready"
   [[ -n "$display" ]] && break
-  echo "halx_own_display: Xvfb did not start (attempt $attempt):" >&2
-  cat "$folder/xvfb.log" >&2
   kill -KILL "$server_pid" 2> /dev/null
   wait "$server_pid" 2> /dev/null
   server_pid=""
+  if ! grep -q -E "already (active|running)" "$folder/xvfb.log"; then
+    failures=$(( failures + 1 ))
+    echo "halx_own_display: Xvfb did not start on :$number (attempt $failures):" >&2
+    cat "$folder/xvfb.log" >&2
+  fi
 done
 if [[ -z "$display" ]]; then
   echo "halx_own_display: no X server of its own for the test" >&2

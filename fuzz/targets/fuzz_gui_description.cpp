@@ -79,6 +79,10 @@ void AddSeedFile(const std::string& path)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    // JUCE's desktop takes ":0.0" when no display is named, anyone's server or none: a name
+    // that names no display keeps the run headless.
+    if (const char* display = std::getenv("DISPLAY"); display == nullptr || *display == '\0')
+        setenv("DISPLAY", ":", 1);
     // Shut down at the end of the run, before JUCE's own static objects are destroyed.
     juce::initialiseJuce_GUI();
     HalxFuzz::AtFinish([] { juce::shutdownJuce_GUI(); });

@@ -120,8 +120,9 @@ struct NoiseTables {
     }
 };
 
+// Never destroyed: a host's audio thread may still render while the process exits.
 NoiseTables& Tables() {
-    static NoiseTables tables;
+    static NoiseTables& tables = *new NoiseTables;
     return tables;
 }
 

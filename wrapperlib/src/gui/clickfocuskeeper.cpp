@@ -14,12 +14,12 @@ ClickFocusKeeper::ClickFocusKeeper(juce::Component& window) : mWindow(window)
 {
     mWindow.addMouseListener(this, true);
     mWindow.addKeyListener(this);
-    juce::Desktop::getInstance().addFocusChangeListener(this);
 }
 
 ClickFocusKeeper::~ClickFocusKeeper()
 {
-    juce::Desktop::getInstance().removeFocusChangeListener(this);
+    if (mListening)
+        juce::Desktop::getInstance().removeFocusChangeListener(this);
     mWindow.removeKeyListener(this);
     mWindow.removeMouseListener(this);
 }
@@ -40,6 +40,12 @@ void ClickFocusKeeper::Keep(juce::Component* focused)
     auto* restored = peer->getLastFocusedSubcomponent();
     if (restored == focused || restored == &mWindow)
         return;
+    // The desktop exists once the window has a peer: listened to from the first click kept on.
+    if (!mListening)
+    {
+        juce::Desktop::getInstance().addFocusChangeListener(this);
+        mListening = true;
+    }
     mClicked = focused;
     mRestored = restored;
     mClickTime = juce::Time::getMillisecondCounter();

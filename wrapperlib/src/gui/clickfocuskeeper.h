@@ -40,6 +40,7 @@ private:
     // The focus as the last focus report gave it.
     juce::WeakReference<juce::Component> mReported;
     juce::uint32 mClickTime = 0;
+    bool mListening = false; // to the desktop's focus changes
 };
 
 } // namespace Velmora::WrapperLib

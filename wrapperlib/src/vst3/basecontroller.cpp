@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -109,6 +110,9 @@ private:
 // Never destroyed: a host may destroy a controller from an exit handler or a static destructor.
 std::vector<BaseController*>& gLiveControllers = *new std::vector<BaseController*>;
 JuceVelmoraLib::ALookAndFeel* gLookAndFeel = nullptr; // the library's singleton while a controller runs
+// JUCE's desktop made, the shared look and feel its default: from the first editor on while a
+// controller runs.
+bool gDesktopMade = false;
 
 
 } // namespace
@@ -573,8 +577,7 @@ void BaseController::JuceGuiInit(BaseController* controller)
         VLOG("gui", kLogNotice, "JUCE INITIALIZE GUI");
         if (gLookAndFeel == nullptr)
             gLookAndFeel = JuceVelmoraLib::ALookAndFeel::GetInstance();
-        juce::Desktop::getInstance();
-        juce::LookAndFeel::setDefaultLookAndFeel(gLookAndFeel);
+        // JUCE's desktop waits for the first editor (MakeDesktop): it connects to the X display.
         // Off the first editor open: the look and feel waits for it at the first typeface.
         JuceVelmoraLib::AFont::StartSystemScan();
     }
@@ -594,12 +597,32 @@ void BaseController::JuceGuiShutdown(BaseController* controller)
     VLOG("gui", kLogNotice, "JUCE SHUTDOWN GUI ", 0, " instance");
     // JUCE's shut-down deletes the font list that a running scan still builds.
     JuceVelmoraLib::AFont::AwaitSystemScan();
+    if (gDesktopMade)
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    gDesktopMade = false;
     if (gLookAndFeel != nullptr)
     {
-        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
         JuceVelmoraLib::ALookAndFeel::DestroyInstance();
         gLookAndFeel = nullptr;
     }
+}
+
+bool BaseController::DisplayNamed()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
+bool BaseController::MakeDesktop()
+{
+    if (gDesktopMade)
+        return true;
+    // Unnamed, JUCE would take ":0.0": a display that may be anyone's, or none.
+    if (!DisplayNamed())
+        return false;
+    juce::LookAndFeel::setDefaultLookAndFeel(gLookAndFeel);
+    gDesktopMade = gLookAndFeel != nullptr;
+    return true;
 }
 
 std::size_t BaseController::GetLiveControllerCount()

@@ -326,6 +326,12 @@ public:
     // --- process-wide GUI bookkeeping ------------------------------------------------------
     static void JuceGuiInit(BaseController* controller);
     static void JuceGuiShutdown(BaseController* controller);
+    // Whether DISPLAY names an X display: without one there is no editor.
+    static bool DisplayNamed();
+    // JUCE's desktop, and with it the X display connection, for an editor about to open: made at
+    // the first call while a controller runs, the shared look and feel its default. False
+    // without a display named.
+    static bool MakeDesktop();
     static std::size_t GetLiveControllerCount();
     // The look and feel shared by every controller of the process (null when none runs).
     static juce::LookAndFeel* GetSharedLookAndFeel();

@@ -124,6 +124,11 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString /*name*/)
     try
     {
         VLOG_IN("init", kLogDebug, " [ Velmora::WrapperLib::BaseController::createView ] ");
+        if (!DisplayNamed())
+        {
+            VLOG("gui", kLogWarning, "no X display (DISPLAY is not set): no editor");
+            return nullptr;
+        }
         // The host takes the view's only reference. Its GUI is made when the host first asks
         // for its size or attaches it.
         auto* view = new JucedBaseView(this, nullptr, nullptr, nullptr, true);
@@ -151,6 +156,8 @@ void BaseController::MakeViewGui()
     try
     {
         CTiming timing("Create View", kLogNotice, true);
+        if (!MakeDesktop())
+            throw std::runtime_error("no X display");
         bool guiLoaded = true;
         if (mRootView == nullptr || mSlots[0].mUIBuilder == nullptr)
             guiLoaded = LoadGuiXml(false);

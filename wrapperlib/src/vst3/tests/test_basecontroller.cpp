@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -1120,7 +1121,7 @@ TEST(ControllerShutDown, TwoControllersShareTheLookAndFeelUntilTheLastEnds)
         ASSERT_EQ(b.initialize(host), kResultOk);
         EXPECT_EQ(BaseController::GetLiveControllerCount(), 2u);
         EXPECT_EQ(BaseController::GetSharedLookAndFeel(), shared) << "the second does not replace it";
-        EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), shared);
+        // (JUCE's default look and feel lives on its desktop, which the first editor makes.)
         // Both run: a change of one does not reach the other.
         EXPECT_EQ(a.setParamNormalized(0, 0.6), kResultOk);
         Drain();
@@ -1151,6 +1152,12 @@ TEST(ControllerShutDown, TwoControllersShareTheLookAndFeelUntilTheLastEnds)
 // the process's first font use.
 TEST(ControllerShutDown, TheFirstTypefaceAndTheShutDownWaitForTheFontScan)
 {
+    // The typeface makes JUCE's desktop, which takes ":0.0" when no display is named (anyone's
+    // server, or none): a name that names no display keeps the process off every server.
+    const char* named = std::getenv("DISPLAY");
+    const bool unnamed = named == nullptr || *named == '\0';
+    if (unnamed)
+        setenv("DISPLAY", ":", 1);
     ContentsFolder folder("fonts", SmallContents(true, true, false));
     auto* host = new PluginTest::HostApplication();
     {
@@ -1170,6 +1177,8 @@ TEST(ControllerShutDown, TheFirstTypefaceAndTheShutDownWaitForTheFontScan)
         EXPECT_EQ(c.terminate(), kResultOk);
     }
     host->release();
+    if (unnamed)
+        unsetenv("DISPLAY");
 }
 
 } // namespace

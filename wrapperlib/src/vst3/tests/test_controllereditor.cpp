@@ -23,6 +23,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -198,6 +199,8 @@ TEST_F(ControllerEditor, CreateViewBuildsTheProductGuiOnceAndWrapsItInEveryNewVi
     ASSERT_EQ(first->getSize(&size), kResultOk);
     EXPECT_EQ(size.getWidth(), root->getWidth());
     EXPECT_GT(size.getWidth(), 0);
+    EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), BaseController::GetSharedLookAndFeel())
+        << "the desktop made for the editor takes the controllers' look and feel";
     OnMessageThread([&] { SavePicture(*c->GetPlugView(), "controller_editor_product.png"); });
 
     Release(first);
@@ -211,6 +214,30 @@ TEST_F(ControllerEditor, CreateViewBuildsTheProductGuiOnceAndWrapsItInEveryNewVi
     EXPECT_EQ(c->GetUIBuilder(0), builder);
     EXPECT_EQ(root->GetHost(), static_cast<JuceVelmoraLib::BaseView*>(c->GetPlugView()));
     Release(second);
+    OnMessageThread([&] { c->terminate(); });
+    c->release();
+}
+
+// Without a display named there is no editor: JUCE would connect to ":0.0", anyone's display.
+TEST_F(ControllerEditor, WithoutADisplayNamedThereIsNoView)
+{
+    EditorController* c = Start();
+    const std::string saved = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
+    for (const char* value : {static_cast<const char*>(nullptr), ""})
+    {
+        SCOPED_TRACE(value == nullptr ? "DISPLAY unset" : "DISPLAY empty");
+        if (value == nullptr)
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", value, 1);
+        IPlugView* view = CreateView(*c);
+        EXPECT_EQ(view, nullptr);
+        if (view != nullptr)
+            Release(view);
+        EXPECT_EQ(c->GetPlugView(), nullptr);
+    }
+    if (!saved.empty())
+        setenv("DISPLAY", saved.c_str(), 1);
     OnMessageThread([&] { c->terminate(); });
     c->release();
 }
