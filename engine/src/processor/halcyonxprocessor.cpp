@@ -425,15 +425,33 @@ void HalcyonXProcessor::ReapplyBatchValues(bool (*belongs)(int id, int group), i
 bool HalcyonXProcessor::ProcessMidiMessage(const MidiPacket* packet) {
     if (packet == nullptr)
         return true;
-    const std::uint8_t s = packet->mStatus;
-    if ((s & 0x80) && (s & 0x10) && mSuspended)
+    if (mNotesOffFade) {
+        if (mNotesOffBacklogCount < kNotesOffBacklog)
+            mNotesOffBacklog[mNotesOffBacklogCount++] = *packet;
         return true;
-    MidiMessage message;
-    message.bytes[0] = packet->mStatus;
-    message.bytes[1] = packet->mData1;
-    message.bytes[2] = packet->mData2;
-    mFilter.ProcessBlock(AudioBlock{}, MidiEvents{&message, 1});
+    }
+    const std::uint8_t s = packet->mStatus;
+    // All notes off while the output sounds: faded out first (ended within a sample, the
+    // voices clicked).
+    if ((s & 0xF0) == 0xB0 && packet->mData1 == 123 && !mSuspended &&
+        (mSwitchStage == SwitchStage::Open || mSwitchStage == SwitchStage::FadingIn)) {
+        mSwitchStage = SwitchStage::FadingOut;
+        mNotesOffFade = true;
+        return true;
+    }
+    ForwardMidi(*packet);
     return true;
+}
+
+void HalcyonXProcessor::ForwardMidi(const MidiPacket& packet) {
+    const std::uint8_t s = packet.mStatus;
+    if ((s & 0x80) && (s & 0x10) && mSuspended)
+        return;
+    MidiMessage message;
+    message.bytes[0] = packet.mStatus;
+    message.bytes[1] = packet.mData1;
+    message.bytes[2] = packet.mData2;
+    mFilter.ProcessBlock(AudioBlock{}, MidiEvents{&message, 1});
 }
 
 bool HalcyonXProcessor::ProcessBlock(EngineProcessData* data) {
@@ -493,7 +511,7 @@ void HalcyonXProcessor::RenderAcrossSuspension(float* const* channels, int n, bo
     if (!suspended && mSwitchStage == SwitchStage::Closed)
         mSwitchStage = SwitchStage::Settling;
     // The old sound plays on under its fade: what the loading posts waits until it has ended.
-    kernel.HoldMessages(mSwitchStage == SwitchStage::FadingOut);
+    kernel.HoldMessages(mSwitchStage == SwitchStage::FadingOut && suspended);
     RenderKernel(channels, n);
     kernel.HoldMessages(false);
 
@@ -526,6 +544,13 @@ void HalcyonXProcessor::RenderAcrossSuspension(float* const* channels, int n, bo
     }
     if (rising && mSwitchGain == 1.0f)
         mSwitchStage = SwitchStage::Open;
+    if (mNotesOffFade && mSwitchStage != SwitchStage::FadingOut) {
+        // The voices ended: what came after the all notes off plays from the next block.
+        mNotesOffFade = false;
+        for (int k = 0; k < mNotesOffBacklogCount; ++k)
+            ProcessMidiMessage(&mNotesOffBacklog[k]);
+        mNotesOffBacklogCount = 0;
+    }
 }
 
 void HalcyonXProcessor::ReportIds(ParameterPacket* records, std::uint32_t capacity, std::uint32_t& count, int id) {
