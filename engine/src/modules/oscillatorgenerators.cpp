@@ -463,16 +463,18 @@ void FixedSquare(OscillatorRecord& r, const Block& b) {
 
 namespace {
 
-// Samples that a wave of ring T reaches the output behind its phase: the ring's 32 less the
-// band-limited step's 29.3 ahead of its edge.
+// Samples that the blended saw's phase runs ahead of where the saw without a ring was heard:
+// a wave of ring T reaches the output 2.7 samples behind its phase (the ring's 32 less the
+// band-limited step's 29.3 ahead of its edge), and the integrated square half a sample later
+// than its rectangles' sum did (its integral between samples), which the saw follows.
 constexpr float kRampRingLag = 2.2f;
 
 } // namespace
 
 // The blended saw falls from 0.5 to -0.5 and steps up at each wrap, where a naive saw aliased
 // (-45 dB of energy off the harmonics at C8). Band-limited as the block-pitch saw is, its phase
-// runs ahead by its ring's lag: it is heard where the naive one was, at every rate a block's
-// pitch later (as the integrated square is).
+// runs ahead by its ring's lag: it meets the integrated square where the naive one did, at
+// every rate, a block's pitch later (as the square is).
 void TriangleRamp(OscillatorRecord& r, const Block& b) {
     OscillatorRing& ring = r.ringT;
     const float sr = b.sr;
