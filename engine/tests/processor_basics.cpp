@@ -196,18 +196,26 @@ TEST(Processor, APanicFromAnotherThreadWaitsForTheNextBlock) {
     p->ProcessMidiMessage(&on);
     ASSERT_TRUE(p->ProcessBlock(&b.data));   // this thread renders from now on
     ASSERT_GT(playing(), 0);
-    // Another thread leaves the kernel alone; the next block runs the panic.
+    // Another thread leaves the kernel alone; the next block begins the panic, whose fade of
+    // 5 ms ends the voice.
     std::thread other([&] { EXPECT_TRUE(p->SetParameter(984, 1.0f)); });
     other.join();
     EXPECT_GT(playing(), 0);
     ASSERT_TRUE(p->ProcessBlock(&b.data));
+    EXPECT_GT(playing(), 0) << "the output fades first";
+    for (int k = 0; k < 4; ++k)
+        ASSERT_TRUE(p->ProcessBlock(&b.data));
     EXPECT_EQ(playing(), 0);
-    // On the audio thread itself it acts at once.
+    // On the audio thread itself it begins at once: a note struck after it is not ended by it.
     p->ProcessMidiMessage(&on);
     ASSERT_TRUE(p->ProcessBlock(&b.data));
     ASSERT_GT(playing(), 0);
     EXPECT_TRUE(p->SetParameter(984, 1.0f));
-    EXPECT_EQ(playing(), 0);
+    const MidiPacket next = Packet(0x90, 64, 100);
+    p->ProcessMidiMessage(&next);
+    for (int k = 0; k < 5; ++k)
+        ASSERT_TRUE(p->ProcessBlock(&b.data));
+    EXPECT_EQ(playing(), 1) << "key 64's voice alone";
 }
 
 TEST(Processor, GetStateSizeProtocol) {

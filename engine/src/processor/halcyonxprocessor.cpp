@@ -287,7 +287,7 @@ bool HalcyonXProcessor::SetParameter(std::uint32_t id, float value) {
     }
     case 984:
         if (mFilter.Kernel()->MayTouchKernelHere())
-            mFilter.Kernel()->AllNotesOff();
+            EndAllNotes();
         else
             mPendingPanic.store(true, std::memory_order_relaxed);
         break;
@@ -431,16 +431,22 @@ bool HalcyonXProcessor::ProcessMidiMessage(const MidiPacket* packet) {
         return true;
     }
     const std::uint8_t s = packet->mStatus;
-    // All notes off while the output sounds: faded out first (ended within a sample, the
-    // voices clicked).
-    if ((s & 0xF0) == 0xB0 && packet->mData1 == 123 && !mSuspended &&
-        (mSwitchStage == SwitchStage::Open || mSwitchStage == SwitchStage::FadingIn)) {
+    if ((s & 0xF0) == 0xB0 && packet->mData1 == 123 && !mSuspended)
+        EndAllNotes();
+    else
+        ForwardMidi(*packet);
+    return true;
+}
+
+void HalcyonXProcessor::EndAllNotes() {
+    // While the output sounds, faded out first (ended within a sample, the voices clicked);
+    // a fade under way ends them anyway.
+    if (mSwitchStage == SwitchStage::Open || mSwitchStage == SwitchStage::FadingIn) {
         mSwitchStage = SwitchStage::FadingOut;
         mNotesOffFade = true;
-        return true;
+    } else if (mSwitchStage != SwitchStage::FadingOut) {
+        mFilter.Kernel()->AllNotesOff();
     }
-    ForwardMidi(*packet);
-    return true;
 }
 
 void HalcyonXProcessor::ForwardMidi(const MidiPacket& packet) {
@@ -460,7 +466,7 @@ bool HalcyonXProcessor::ProcessBlock(EngineProcessData* data) {
     const int n = static_cast<int>(data->mNumSamples);
     // Looked at before they are taken: an exchange costs more than a read.
     if (mPendingPanic.load(std::memory_order_relaxed) && mPendingPanic.exchange(false, std::memory_order_relaxed))
-        mFilter.Kernel()->AllNotesOff();
+        EndAllNotes();
     if (mPendingPressure.load(std::memory_order_relaxed) >= 0)
         if (const int pressure = mPendingPressure.exchange(-1, std::memory_order_relaxed); pressure >= 0)
             mFilter.Kernel()->HandleAftertouch(0xD0, pressure, 0);

@@ -92,6 +92,8 @@ private:
     int mNotesOffBacklogCount = 0;
     // Hands a packet to the audio filter (the kernel).
     void ForwardMidi(const MidiPacket& packet);
+    // All notes off on the audio thread: faded out while the output sounds, else at once.
+    void EndAllNotes();
     std::uint8_t mLastPlaying = 0;
     // Written by whoever edits the multi (a state load, a host write), read after the block.
     std::atomic<std::uint8_t> mKeyColours[kNumKeyColours] = {};
