@@ -439,13 +439,19 @@ bool HalcyonXProcessor::ProcessMidiMessage(const MidiPacket* packet) {
 }
 
 void HalcyonXProcessor::EndAllNotes() {
-    // While the output sounds, faded out first (ended within a sample, the voices clicked);
-    // a fade under way ends them anyway.
-    if (mSwitchStage == SwitchStage::Open || mSwitchStage == SwitchStage::FadingIn) {
+    // While voices sound, faded out first (ended within a sample, they clicked); a fade under
+    // way ends them anyway.
+    halcyonx::SoftwareKernel& kernel = *mFilter.Kernel();
+    bool sounding = false;
+    for (int i = 0; i < halcyonx::kNumVoices && !sounding; ++i) {
+        const std::uint32_t state = kernel.GetVoice(i).State();
+        sounding = state == halcyonx::kVoicePlaying || state == halcyonx::kVoiceReleased;
+    }
+    if ((mSwitchStage == SwitchStage::Open || mSwitchStage == SwitchStage::FadingIn) && sounding) {
         mSwitchStage = SwitchStage::FadingOut;
         mNotesOffFade = true;
     } else if (mSwitchStage != SwitchStage::FadingOut) {
-        mFilter.Kernel()->AllNotesOff();
+        kernel.AllNotesOff();
     }
 }
 
@@ -516,8 +522,9 @@ void HalcyonXProcessor::RenderAcrossSuspension(float* const* channels, int n, bo
         mSwitchStage = SwitchStage::FadingOut;
     if (!suspended && mSwitchStage == SwitchStage::Closed)
         mSwitchStage = SwitchStage::Settling;
-    // The old sound plays on under its fade: what the loading posts waits until it has ended.
-    kernel.HoldMessages(mSwitchStage == SwitchStage::FadingOut && suspended);
+    // The old sound plays on under its fade: what the loading posts waits until it has ended
+    // (the loading may end first). All notes off holds nothing back.
+    kernel.HoldMessages(mSwitchStage == SwitchStage::FadingOut && (suspended || !mNotesOffFade));
     RenderKernel(channels, n);
     kernel.HoldMessages(false);
 
