@@ -3,6 +3,8 @@
 // filter. Their inharmonic energy (20 Hz to 20 kHz, against the fundamental) stays at or
 // below -60 dB from C7 to C8 and -50 dB through a glide from 1 to 4 kHz, at 44.1 and 48 kHz;
 // the differentiated parabolas left -16 to -22 dB there (-28 to -33 dB through the filter).
+// So does its triangle from C7 to C8, in either path (the saw its output stage blends in,
+// naive, left -45 to -48 dB).
 // Oscillator 2 (the block path) keeps the same figure from C7 to C8.
 // Below C6 the sound keeps its third-octave bands up to 16 kHz within 0.5 dB of the
 // parabolas', and cross-modulation still bends the pitch per sample.
@@ -216,9 +218,9 @@ std::vector<std::vector<float>> Osc2Voices(int role, float sr, const std::vector
 
 } // namespace
 
-TEST(OscillatorAliasing, HighSawAndPulseOfOscillatorOne) {
+TEST(OscillatorAliasing, HighSawPulseAndTriangleOfOscillatorOne) {
     for (float sr : {44100.0f, 48000.0f})
-        for (int role : {kRoleSaw, kRolePulse})
+        for (int role : {kRoleSaw, kRolePulse, kRoleTriangle})
             for (int key : {96, 99, 102, 105, 108}) {
                 Osc1 o(role, sr);
                 o.SetFrequency(Key(key));
@@ -401,5 +403,19 @@ TEST(OscillatorAliasing, HighSawAndPulseOfOscillatorTwo) {
                     }
                 }
             }
+        }
+}
+
+// The triangle of the block path (the programs' oscillator 1 plays in the per-sample path) keeps
+// the same figure from C7 to C8.
+TEST(OscillatorAliasing, HighTriangleOfTheBlockPath) {
+    for (float sr : {44100.0f, 48000.0f})
+        for (int key : {96, 99, 102, 105, 108}) {
+            std::vector<double> f0;
+            const auto x = Osc2Voices(kRoleTriangle, sr, {key}, false, 16384, f0);
+            const double db = InharmonicDb(x[0], sr, f0[0]);
+            if (Print())
+                std::printf("block-path triangle sr %.0f key %d (%.0f Hz): %.1f dB\n", sr, key, f0[0], db);
+            EXPECT_LE(db, -60.0) << "rate " << sr << " key " << key;
         }
 }

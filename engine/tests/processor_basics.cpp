@@ -196,18 +196,26 @@ TEST(Processor, APanicFromAnotherThreadWaitsForTheNextBlock) {
     p->ProcessMidiMessage(&on);
     ASSERT_TRUE(p->ProcessBlock(&b.data));   // this thread renders from now on
     ASSERT_GT(playing(), 0);
-    // Another thread leaves the kernel alone; the next block runs the panic.
+    // Another thread leaves the kernel alone; the next block begins the panic, whose fade of
+    // 5 ms ends the voice.
     std::thread other([&] { EXPECT_TRUE(p->SetParameter(984, 1.0f)); });
     other.join();
     EXPECT_GT(playing(), 0);
     ASSERT_TRUE(p->ProcessBlock(&b.data));
+    EXPECT_GT(playing(), 0) << "the output fades first";
+    for (int k = 0; k < 4; ++k)
+        ASSERT_TRUE(p->ProcessBlock(&b.data));
     EXPECT_EQ(playing(), 0);
-    // On the audio thread itself it acts at once.
+    // On the audio thread itself it begins at once: a note struck after it is not ended by it.
     p->ProcessMidiMessage(&on);
     ASSERT_TRUE(p->ProcessBlock(&b.data));
     ASSERT_GT(playing(), 0);
     EXPECT_TRUE(p->SetParameter(984, 1.0f));
-    EXPECT_EQ(playing(), 0);
+    const MidiPacket next = Packet(0x90, 64, 100);
+    p->ProcessMidiMessage(&next);
+    for (int k = 0; k < 5; ++k)
+        ASSERT_TRUE(p->ProcessBlock(&b.data));
+    EXPECT_EQ(playing(), 1) << "key 64's voice alone";
 }
 
 TEST(Processor, GetStateSizeProtocol) {
@@ -388,4 +396,106 @@ TEST(Processor, SuspensionFadesTheChordOutAndEndsIt) {
             peak = std::max(peak, std::fabs(v));
         EXPECT_GT(peak, 0.01f);
     }
+}
+
+// All notes off (controller 123) while a chord sounds: the output fades out within 5 ms with no
+// step larger than the chord's own and at a fair part of what the chord goes on playing in a twin
+// 1 to 2 ms on (it stopped within a sample), then is silent with no voice left playing or
+// releasing; a note struck with the controller, or once the fade is over, plays.
+TEST(Processor, AllNotesOffFadesTheChordOutAndEndsItsVoices) {
+    struct Case {
+        const char* name;
+        bool noteWithTheController;   // else struck after the fade
+    };
+    for (const Case& c : {Case{"note with the controller", true}, Case{"note after the fade", false}})
+        for (std::int64_t stride : {41, 7, 113}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(stride);
+            halxtest::SteppedClock clocks[2] = {{5000, stride}, {5000, stride}};
+            std::unique_ptr<HalcyonXProcessor> p[2];
+            ProcessSetup setup{};
+            setup.mSampleRate = 48000.0f;
+            for (int k = 0; k < 2; ++k) {
+                p[k] = std::make_unique<HalcyonXProcessor>();
+                ASSERT_TRUE(p[k]->Initialize(nullptr, 0, 0));
+                ASSERT_TRUE(p[k]->Setup(&setup));
+                p[k]->Filter().Kernel()->SetClock(clocks[k].Source());
+            }
+            HalcyonXProcessor& ended = *p[0];
+            HalcyonXProcessor& twin = *p[1];
+            Block b(32);
+            auto render = [&](HalcyonXProcessor& proc, int blocks, std::vector<float>& out) {
+                for (int k = 0; k < blocks; ++k) {
+                    EXPECT_TRUE(proc.ProcessBlock(&b.data));
+                    out.insert(out.end(), b.left.begin(), b.left.end());
+                }
+            };
+            auto active = [&] {
+                int n = 0;
+                for (int i = 0; i < 32; ++i)
+                    n += ended.Filter().Kernel()->GetVoice(i).State() != 0 ? 1 : 0;
+                return n;
+            };
+            std::vector<float> before;
+            for (int k = 0; k < 2; ++k) {
+                render(*p[k], 1, before);
+                for (int key : {48, 55, 60}) {
+                    MidiPacket on = Packet(0x90, key, 100);
+                    ASSERT_TRUE(p[k]->ProcessMidiMessage(&on));
+                }
+            }
+            std::vector<float> chord, twinChord;
+            render(ended, 750, chord);
+            render(twin, 750, twinChord);
+            ASSERT_EQ(chord, twinChord);
+            float chordStep = 0.0f, chordPeak = 0.0f;
+            for (std::size_t i = 12000; i < chord.size(); ++i) {
+                chordStep = std::max(chordStep, std::fabs(chord[i] - chord[i - 1]));
+                chordPeak = std::max(chordPeak, std::fabs(chord[i]));
+            }
+            ASSERT_GT(chordStep, 1e-4f);
+            for (int k = 0; k < 3000 && std::fabs(chord.back()) < 0.5f * chordPeak; ++k) {
+                render(ended, 1, chord);
+                render(twin, 1, twinChord);
+            }
+            ASSERT_GE(std::fabs(chord.back()), 0.5f * chordPeak);
+            ASSERT_GT(active(), 0);
+
+            MidiPacket off = Packet(0xB0, 123, 0);
+            ASSERT_TRUE(ended.ProcessMidiMessage(&off));
+            MidiPacket on = Packet(0x90, 67, 100);
+            if (c.noteWithTheController) {
+                ASSERT_TRUE(ended.ProcessMidiMessage(&on));
+            }
+            std::vector<float> fade, playedOn;
+            render(ended, c.noteWithTheController ? 8 : 300, fade);
+            render(twin, 8, playedOn);
+            float step = std::fabs(fade[0] - chord.back());
+            for (std::size_t i = 1; i < 240; ++i)
+                step = std::max(step, std::fabs(fade[i] - fade[i - 1]));
+            EXPECT_LE(step, 1.5f * chordStep);
+            double fading = 0.0, would = 0.0;
+            for (std::size_t i = 48; i < 96; ++i) {
+                fading += static_cast<double>(fade[i]) * fade[i];
+                would += static_cast<double>(playedOn[i]) * playedOn[i];
+            }
+            ASSERT_GT(would, 0.0);
+            const double gain = std::sqrt(fading / would);
+            EXPECT_GT(gain, 0.4) << "the chord still sounds 1 to 2 ms on";
+            EXPECT_LT(gain, 0.95) << "the chord fades";
+            if (!c.noteWithTheController) {
+                for (std::size_t i = 240 + 32; i < fade.size(); ++i)
+                    ASSERT_LT(std::fabs(fade[i]), 1e-5f) << "the chord plays on at sample " << i;
+                EXPECT_EQ(active(), 0) << "voices left playing or releasing";
+                ASSERT_TRUE(ended.ProcessMidiMessage(&on));
+            } else {
+                EXPECT_EQ(active(), 1) << "the chord's voices ended, the new note's plays";
+            }
+            std::vector<float> note;
+            render(ended, 300, note);
+            float peak = 0.0f;
+            for (float v : note)
+                peak = std::max(peak, std::fabs(v));
+            EXPECT_GT(peak, 0.01f);
+        }
 }

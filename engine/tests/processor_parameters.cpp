@@ -336,7 +336,7 @@ TEST(ProcessorParameters, Commands) {
     EXPECT_FALSE(p->Suspended());
     EXPECT_EQ(Collect(*p).ids.size(), 35u);
 
-    // Panic releases sounding notes.
+    // Panic releases sounding notes, once the output has faded out (5 ms).
     MidiPacket on;
     on.mStatus = 0x90;
     on.mData1 = 60;
@@ -346,6 +346,14 @@ TEST(ProcessorParameters, Commands) {
     ASSERT_NE(program, nullptr);
     EXPECT_TRUE(program->heldNotes.Contains(60));
     EXPECT_TRUE(p->SetParameter(984, 1.0f));
+    float left[32], right[32];
+    float* channels[2] = {left, right};
+    EngineProcessData block{};
+    block.mOutputs = channels;
+    block.mNumOutputs = 2;
+    block.mNumSamples = 32;
+    for (int k = 0; k < 8; ++k)
+        ASSERT_TRUE(p->ProcessBlock(&block));
     EXPECT_FALSE(program->heldNotes.Contains(60));
     // Aftertouch: channel pressure from the truncated value x 127.
     EXPECT_TRUE(p->SetParameter(983, 0.5f));

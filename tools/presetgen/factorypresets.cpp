@@ -413,10 +413,10 @@ std::vector<Sound> Sounds()
             p.osc1Wave = Wave1::Triangle; p.osc2Wave = Wave2::Sine; p.cutoff = 900; p.envAmount = 50;
             p.aDecay = 1400; p.aRelease = 900; return p; }());
         add(pack, "Reso Blip", "Sequence", {"Digital", "Short"}, [p]() mutable {
-            p.resonance = 55; p.cutoff = 800; p.fDecay = 160; p.aDecay = 650; return p; }());
+            p.resonance = 55; p.cutoff = 800; p.fDecay = 160; p.aDecay = 650; p.aSustain = 6; return p; }());
         add(pack, "Square Stab", "Percussion", {"Hard", "Short"}, [p]() mutable {
             p.osc1Wave = Wave1::Square; p.osc2Wave = Wave2::Rectangle; p.cutoff = 600; p.fDecay = 180;
-            p.aDecay = 350; return p; }());
+            p.aDecay = 350; p.aSustain = 8; p.softest = 35; return p; }());
         add(pack, "Kalimba", "Percussion", {"Soft", "Quiet"}, [p]() mutable {
             p.osc1Wave = Wave1::Triangle; p.osc1Range = Range1::Feet4; p.osc2Wave = Wave2::Sine; p.cutoff = 1600;
             p.envAmount = 30; p.aDecay = 500; return p; }());
@@ -481,24 +481,24 @@ std::vector<Sound> Sounds()
             [](Sound& s) { s.lower = PadBase(); s.keyboardMode = 0.5f; });
     }
     // Master volumes (%), levelled on a plain phrase at velocity 100 (a four-note chord, a run of
-    // sixteenths, a bass note): about -27 dBFS RMS each; no peak above -2.5 dBFS on it nor on
-    // chords low, middle and high, single notes and full velocity, at 44.1 and 48 kHz; the start-up
-    // sound low enough for chords of 32 notes (FactoryPresets.LevelsMatchOnAPlainPhrase measures
-    // them).
+    // sixteenths, a bass note): about -27 dBFS RMS each; no peak above -2 dBFS on it nor on chords
+    // low, middle and high, single notes and full velocity (six notes over two octaves too, struck
+    // again and again), at 44.1, 48 and 96 kHz; the start-up sound low enough for chords of 32
+    // notes (FactoryPresets.LevelsMatchOnAPlainPhrase measures them).
     static const std::map<std::string, float> kVolumes = {
         {"Acid Squelch", 63.8f}, {"Deep Pulse", 29.1f}, {"Octave Growl", 53.2f}, {"Poly Bass", 23.5f},
         {"Round Sub", 61.6f}, {"Rubber Drop", 68.4f}, {"Saw Punch", 35.4f}, {"Soft Fretless", 44.0f},
-        {"Sync Thump", 52.3f}, {"Unison Wall", 12.8f}, {"Bright Clav", 45.2f}, {"Chime Keys", 35.8f},
+        {"Sync Thump", 52.3f}, {"Unison Wall", 12.8f}, {"Bright Clav", 37.5f}, {"Chime Keys", 35.8f},
         {"Dark Organ", 13.8f}, {"Hollow Piano", 28.1f}, {"Organ Drawbar", 11.3f}, {"Poly Brass", 17.1f},
-        {"Soft Electric", 20.6f}, {"Synth Harpsichord", 54.9f}, {"Vibe Keys", 28.5f}, {"Warm Pad Keys", 20.6f},
+        {"Soft Electric", 20.6f}, {"Synth Harpsichord", 37.5f}, {"Vibe Keys", 28.5f}, {"Warm Pad Keys", 20.6f},
         {"Bass And Pad", 18.6f}, {"Keys Over Strings", 14.8f}, {"Classic Mono", 34.5f}, {"Fat Unison", 10.9f},
         {"Glide Saw", 33.4f}, {"Hollow Pulse", 20.6f}, {"Piercing Fifth", 23.9f}, {"Reso Pipe", 78.5f},
         {"Soft Poly Lead", 22.5f}, {"Square Whistle", 21.6f}, {"Sync Scream", 37.2f}, {"Wah Lead", 58.8f},
         {"Bright Brass Pad", 15.7f}, {"Dark Drone", 22.1f}, {"Glass Choir", 26.6f}, {"Lush Unison", 7.3f},
         {"Noise Wind", 83.0f}, {"Octave Strings", 15.6f}, {"Pulse Haze", 11.2f}, {"Slow Sweep", 30.8f},
-        {"Tremolo Air", 20.1f}, {"Warm Strings", 17.5f}, {"Bell Pluck", 44.5f}, {"Echo Pluck", 68.4f},
-        {"Harp Drops", 41.2f}, {"Kalimba", 46.6f}, {"Low Thump", 93.3f}, {"Muted Guitar", 75.0f},
-        {"Pluck Saw", 75.0f}, {"Reso Blip", 92.0f}, {"Square Stab", 45.2f}, {"Sync Pluck", 52.0f}};
+        {"Tremolo Air", 20.1f}, {"Warm Strings", 17.5f}, {"Bell Pluck", 44.5f}, {"Echo Pluck", 64.0f},
+        {"Harp Drops", 41.2f}, {"Kalimba", 41.0f}, {"Low Thump", 68.0f}, {"Muted Guitar", 75.0f},
+        {"Pluck Saw", 64.0f}, {"Reso Blip", 80.0f}, {"Square Stab", 31.5f}, {"Sync Pluck", 42.0f}};
     for (Sound& sound : sounds)
     {
         const auto found = kVolumes.find(sound.name);

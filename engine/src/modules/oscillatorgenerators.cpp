@@ -318,6 +318,12 @@ void BandLimitedPulsePerSample(OscillatorRecord& r, const Block& b) {
         r.bandLimitedPulseSeeded = 1;
     }
     float width = w0;
+    // A step, and where the triangle integrates the wave its integral's share.
+    const auto insert = [&](float x, float amplitude) {
+        InsertStep(ring, x, amplitude);
+        if (r.triangleHeard != 0)
+            InsertStepIntegral(r.ringE, ring.write, x, amplitude);
+    };
     for (int i = 0; i < kBlockSamples; ++i) {
         bool sounding;
         const float inc = lead.Step(b.f[i] / sr, sounding);
@@ -342,15 +348,15 @@ void BandLimitedPulsePerSample(OscillatorRecord& r, const Block& b) {
             const float rate = inc + step;
             const float x = rate > 0.0f ? (c - 1.0f) * (64.0f / rate) : 0.0f;
             c -= 1.0f;
-            InsertStep(ring, std::min(x, 64.0f), 0.9f);
+            insert(std::min(x, 64.0f), 0.9f);
         } else if (c < 0.0f) {
             c += 1.0f;
-            InsertStep(ring, 0.0f, -0.9f);
+            insert(0.0f, -0.9f);
         }
         if (a >= 1.0f) {
             const float x = inc > 0.0f ? (a - 1.0f) * (64.0f / inc) : 0.0f;
             a -= 1.0f;
-            InsertStep(ring, std::min(x, 64.0f), -0.9f);
+            insert(std::min(x, 64.0f), -0.9f);
             // Rounding must not move the second saw off the width: placed again where that
             // crosses no wrap.
             const float placed = Frac(a + width);
@@ -371,6 +377,8 @@ void BandLimitedPulsePerSample(OscillatorRecord& r, const Block& b) {
     r.parabolicPulseLeadPhase = lead.o;
     r.parabolicPulseRun = lead.run;
     ClearBeforeStart(ring, blockWrite, first);
+    if (r.triangleHeard != 0)
+        ClearBeforeStart(r.ringE, blockWrite, first);
     Soften(ring, r.softenedB, r.softenSide, r.softenSpacing);
 }
 
@@ -444,11 +452,67 @@ void FixedSquare(OscillatorRecord& r, const Block& b) {
             level = -level;
             counter = (old - 0.5f) * period64 + counter;
             InsertStep(ring, x, 2.0f * level);
+            if (r.triangleHeard != 0)
+                InsertStepIntegral(r.ringE, ring.write, x, 2.0f * level);
         }
         fg += step;
     }
     r.squareLevel = level;
     r.squareCounter = counter;
+}
+
+namespace {
+
+// Samples that the blended saw's phase runs ahead of where the saw without a ring was heard:
+// a wave of ring T reaches the output 2.7 samples behind its phase (the ring's 32 less the
+// band-limited step's 29.3 ahead of its edge), and the integrated square half a sample later
+// than its rectangles' sum did (its integral between samples), which the saw follows.
+constexpr float kRampRingLag = 2.2f;
+
+} // namespace
+
+// The blended saw falls from 0.5 to -0.5 and steps up at each wrap, where a naive saw aliased
+// (-45 dB of energy off the harmonics at C8). Band-limited as the block-pitch saw is, its phase
+// runs ahead by its ring's lag: it meets the integrated square where the naive one did, at
+// every rate, a block's pitch later (as the square is).
+void TriangleRamp(OscillatorRecord& r, const Block& b) {
+    OscillatorRing& ring = r.ringT;
+    const float sr = b.sr;
+    float aux = r.auxPhase, auxInc = r.auxIncrement, lead = r.auxLeadPhase, previous = r.rampPhase;
+    const std::uint32_t write0 = ring.write;
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const float fi = b.f[i];
+        aux -= auxInc;
+        if (aux < -0.5f)
+            aux += 1.0f;
+        auxInc = fi / sr;
+        float ahead = kRampRingLag * auxInc;
+        if (r.auxLead != 0.0f) {
+            lead += r.auxLeadRate * (fi * (r.auxLead / sr) - lead);
+            ahead += lead;
+        }
+        float phase = aux - ahead;
+        if (phase < -0.5f)
+            phase += 1.0f;
+        const std::uint32_t at = (write0 + static_cast<std::uint32_t>(i)) & 63u;
+        if (phase - previous > 0.5f) {
+            // Wrapped within this sample: the sample keeps the phase before the wrap and the
+            // step goes in as the naive saw's does.
+            const float before = phase - 1.0f;
+            const float fall = previous - before;
+            ring.samples[at] = before - fi * r.sawOffset;
+            ring.write = (at + 1u) & 63u;
+            InsertSawStep(ring, fall > 0.0f ? (-0.5f - before) * (64.0f / fall) : 0.0f);
+        } else {
+            ring.samples[at] = phase - fi * r.sawOffset;
+        }
+        previous = phase;
+    }
+    ring.write = (write0 + 32u) & 63u;
+    r.auxPhase = aux;
+    r.auxIncrement = auxInc;
+    r.auxLeadPhase = lead;
+    r.rampPhase = previous;
 }
 
 void SyncedPulsePerSample(OscillatorRecord& r, const Block& b) {

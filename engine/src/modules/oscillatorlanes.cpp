@@ -639,6 +639,8 @@ HALX_LANE_KERNEL void BandLimitedPulseLanes(OscillatorJob* const* jobs, int coun
         for (int e = 0; e < npending[l]; ++e) {
             ring.write = pending[l][e].write;
             InsertStepLanes<L>(ring, pending[l][e].x, pending[l][e].amplitude);
+            if (r.triangleHeard != 0)
+                InsertStepIntegral(r.ringE, ring.write, pending[l][e].x, pending[l][e].amplitude);
         }
         ring.write = (write0[l] + 32u) & 63u;
         const float span = r.widthOpening > 32.0f ? r.widthOpening : 32.0f;
@@ -777,64 +779,59 @@ HALX_LANE_KERNEL typename L::F SoftSaturate5Lanes(const typename L::F& x) {
     return SelectLanes<L>(LessLanes<L>(x, F{}), -r, r);
 }
 
-// The triangle's output stage (Finish's integrator of ring C, or B on the per-sample path)
-// of kWidth x Q voices into outs; lanes past `count` repeat the first voice and are dropped.
+// The triangle's output stage (Finish's integrator of ring C, or B on the per-sample path,
+// and its blended saw of ring T) of kWidth x Q voices into outs; lanes past `count` repeat the
+// first voice and are dropped.
 template <class L, int Q>
 HALX_LANE_KERNEL void TriangleStageLanes(OscillatorJob* const* jobs, float* const* outs, int count) {
     using F = typename L::F;
     constexpr int W = L::kWidth;
     constexpr int N = W * Q;
-    alignas(32) float fT[kBlockSamples][N], xT[kBlockSamples][N];
-    alignas(32) float aux[N], auxInc[N], integ[N], lps[N], a0[N], a0c[N], steps[N], leads[N];
-    alignas(32) float rings[N][kBlockSamples];
+    alignas(32) float fT[kBlockSamples][N], xT[kBlockSamples][N], sT[kBlockSamples][N];
+    alignas(32) float integ[N], lps[N], a0[N], a0c[N], steps[N];
+    alignas(32) float inputs[N][kBlockSamples], saws[N][kBlockSamples];
     const float* fs[N];
     const float* xs[N];
+    const float* ss[N];
+    // A ring's read half, where it lies when in one piece (the usual case).
+    const auto half = [](const OscillatorRing& ring, float* copy) -> const float* {
+        if ((ring.read & 31u) == 0u)
+            return ring.samples + ring.read;
+        for (int i = 0; i < kBlockSamples; ++i)
+            copy[i] = ring.samples[(ring.read + static_cast<std::uint32_t>(i)) & 63u];
+        return copy;
+    };
     for (int l = 0; l < N; ++l) {
         const OscillatorJob& j = *jobs[l < count ? l : 0];
         const OscillatorRecord& r = *j.r;
-        const OscillatorRing& ring = j.triangleFromC ? r.ringC : r.ringB;
-        if ((ring.read & 31u) == 0u) {
-            xs[l] = ring.samples + ring.read;
-        } else {
-            for (int i = 0; i < kBlockSamples; ++i)
-                rings[l][i] = ring.samples[(ring.read + static_cast<std::uint32_t>(i)) & 63u];
-            xs[l] = rings[l];
-        }
+        TriangleIntegrand(r, j.triangleFromC ? r.ringC : r.ringB, !j.triangleFromC && j.perSample && !j.syncOn,
+                          inputs[l]);
+        xs[l] = inputs[l];
+        ss[l] = half(r.ringT, saws[l]);
         fs[l] = j.f;
-        aux[l] = r.auxPhase;
-        auxInc[l] = r.auxIncrement;
         integ[l] = r.triangleIntegrator;
         lps[l] = r.triangleLowpass;
         a0[l] = r.a0;
         a0c[l] = r.a0Complement;
         steps[l] = r.triangleStep;
-        leads[l] = r.auxLeadPhase;
     }
     ToLanes(fs, N, &fT[0][0]);
     ToLanes(xs, N, &xT[0][0]);
-    const float sr = jobs[0]->sr;
-    F ax[Q], ai[Q], it[Q], lp[Q], ka[Q], kc[Q], ks[Q], ld[Q];
+    ToLanes(ss, N, &sT[0][0]);
+    F it[Q], lp[Q], ka[Q], kc[Q], ks[Q];
     for (int q = 0; q < Q; ++q) {
-        ax[q] = LoadLanes<F>(aux + W * q);
-        ai[q] = LoadLanes<F>(auxInc + W * q);
         it[q] = LoadLanes<F>(integ + W * q);
         lp[q] = LoadLanes<F>(lps + W * q);
         ka[q] = LoadLanes<F>(a0 + W * q);
         kc[q] = LoadLanes<F>(a0c + W * q);
         ks[q] = LoadLanes<F>(steps + W * q);
-        ld[q] = LoadLanes<F>(leads + W * q);
     }
-    const OscillatorRecord& first = *jobs[0]->r;
-    const float auxLead = first.auxLead, auxLeadRate = first.auxLeadRate;
-    const F half = F{} - 0.5f;
     for (int i = 0; i < kBlockSamples; ++i) {
 #pragma GCC unroll 8
         for (int q = 0; q < Q; ++q) {
             const F fi = LoadLanes<F>(&fT[i][W * q]);
             const F x = LoadLanes<F>(&xT[i][W * q]);
-            ax[q] = ax[q] - ai[q];
-            ax[q] = SelectLanes<L>(LessLanes<L>(ax[q], half), ax[q] + 1.0f, ax[q]);
-            ai[q] = fi / sr;
+            const F saw = LoadLanes<F>(&sT[i][W * q]);
             it[q] = it[q] + x * fi * ks[q];
             lp[q] = ka[q] * lp[q] + kc[q] * it[q];
             const F d = (fi - 5000.0f) * 0.1f;
@@ -844,30 +841,20 @@ HALX_LANE_KERNEL void TriangleStageLanes(OscillatorJob* const* jobs, float* cons
             const F share = LaneBits<L>(far) == (1 << W) - 1
                                 ? SelectLanes<L>(LessLanes<L>(d, F{}), F{} + 1.0f, F{})
                                 : 0.5f - 0.5f * SoftSaturate5Lanes<L>(d);
-            F saw = ax[q];
-            if (auxLead != 0.0f) {
-                ld[q] = ld[q] + auxLeadRate * (fi * (auxLead / sr) - ld[q]);
-                saw = saw - ld[q];
-                saw = SelectLanes<L>(LessLanes<L>(saw, half), saw + 1.0f, saw);
-            }
             StoreLanes(&xT[i][W * q], share * saw * 0.03f + (it[q] - lp[q]) * 0.05f);
         }
     }
     for (int q = 0; q < Q; ++q) {
-        StoreLanes(aux + W * q, ax[q]);
-        StoreLanes(auxInc + W * q, ai[q]);
         StoreLanes(integ + W * q, it[q]);
         StoreLanes(lps + W * q, lp[q]);
-        StoreLanes(leads + W * q, ld[q]);
     }
     const int n = std::min(count, N);
     for (int l = 0; l < n; ++l) {
-        OscillatorRecord& r = *jobs[l]->r;
-        r.auxPhase = aux[l];
-        r.auxIncrement = auxInc[l];
+        const OscillatorJob& j = *jobs[l];
+        OscillatorRecord& r = *j.r;
         r.triangleIntegrator = integ[l];
         r.triangleLowpass = lps[l];
-        r.auxLeadPhase = leads[l];
+        EndTriangleIntegrand(r, j.triangleFromC ? r.ringC : r.ringB);
     }
     FromLanes(&xT[0][0], N, outs, n);
 }

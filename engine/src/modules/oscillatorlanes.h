@@ -9,6 +9,7 @@
 #include "engine/src/kernel/dspfunctions.h"
 #include "engine/src/kernel/modulerecord.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -30,7 +31,7 @@ struct OscillatorJob {
     float F;
     const float* sync;
     bool perSample, syncOn;
-    bool ranA, ranB, ranC, triangleFromC;
+    bool ranA, ranB, ranC, ranT, triangleFromC;
     std::uint32_t roles;   // the roles present on outputs with a buffer: bit 1 << role
 
     bool Saw() const { return (roles & 1u << kRoleSaw) != 0u; }
@@ -85,6 +86,79 @@ inline StepRows MakeStepRows() {
 }
 
 inline const StepRows kStepRows = MakeStepRows();
+
+// The integral of the step over each sample's interval less what the ring holds at the sample
+// (rows as kStepRows; past the step's 31 samples the ring holds the wave's own 1, and what the
+// interval integral differs from it there goes into the last row). Added to what an integrator
+// sums, it sums the integral of the band-limited wave instead of rectangles of its samples: the
+// rectangles' sum raised the step's images near the sample rate, folded down to low
+// frequencies, by the integrator's gain there (the triangle had a line 61 dB under its
+// fundamental at 139 Hz under C7 at 48 kHz).
+inline StepRows MakeStepIntegralRows() {
+    const auto at = [](int j) { return j < 0 ? 0.0 : j >= kStepTableSize ? 1.0 : static_cast<double>(kStep[j]); };
+    StepRows r{};
+    for (int x = 0; x < 130; ++x) {
+        double rows[31] = {};
+        for (int k = 0; k < 34; ++k) {
+            const int j = x + 64 * k;
+            double area = 0.5 * (at(j - 64) + at(j));
+            for (int m = 1; m < 64; ++m)
+                area += at(j - 64 + m);
+            area /= 64.0;
+            rows[std::min(k, 30)] += area - (k < 31 ? at(j) : 1.0);
+        }
+        for (int k = 0; k < 31; ++k)
+            r.rows[x][k] = static_cast<float>(rows[k]);
+    }
+    return r;
+}
+
+inline const StepRows kStepIntegralRows = MakeStepIntegralRows();
+
+// What the triangle's integrator sums this block (v): ring B's or C's read half with ring E's
+// shares, through a three-tap inverse (-1/24, 1 + 1/12, -1/24) of the average over a sample
+// that the shares' integral weighs the top end with (-0.6 dB at 10 kHz at 48 kHz, next to
+// nothing at 192 kHz), which the rectangles' sum did not. The sample after the half is final
+// (no later step reaches it); ring B's is softened here as the next block softens it.
+inline void TriangleIntegrand(const OscillatorRecord& r, const OscillatorRing& source, bool softened, float* v) {
+    float u[kBlockSamples + 2];
+    u[0] = r.triangleLastInput;
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const std::uint32_t at = (source.read + static_cast<std::uint32_t>(i)) & 63u;
+        u[i + 1] = source.samples[at] + r.ringE.samples[at];
+    }
+    const std::uint32_t next = (source.read + kBlockSamples) & 63u;
+    float after = source.samples[next];
+    if (softened && r.softenSpacing == 1)
+        after = r.softenSide * (r.softenedB[1] + source.samples[(next + 1u) & 63u]) + (1.0f - 2.0f * r.softenSide) * after;
+    u[kBlockSamples + 1] = after + r.ringE.samples[next];
+    for (int i = 0; i < kBlockSamples; ++i)
+        v[i] = u[i + 1] + (2.0f * u[i + 1] - u[i] - u[i + 2]) / 24.0f;
+}
+
+// The block's integrand summed: its last sample kept, ring E's read half emptied.
+inline void EndTriangleIntegrand(OscillatorRecord& r, const OscillatorRing& source) {
+    const std::uint32_t last = (source.read + kBlockSamples - 1u) & 63u;
+    r.triangleLastInput = source.samples[last] + r.ringE.samples[last];
+    for (int i = 0; i < kBlockSamples; ++i)
+        r.ringE.samples[(source.read + static_cast<std::uint32_t>(i)) & 63u] = 0.0f;
+}
+
+// The integral's share of a step that InsertStep put before `write` (x and amplitude as it
+// takes them), into ring E at the same indices.
+inline void InsertStepIntegral(OscillatorRing& ringE, std::uint32_t write, float x, float amplitude) {
+    if (!(x >= 0.0f))
+        x = 0.0f;
+    if (x > 128.0f)
+        x = 128.0f;
+    const int xi = static_cast<int>(x);
+    const float frac = x - static_cast<float>(xi);
+    const float* a = kStepIntegralRows.rows[xi];
+    const float* b = kStepIntegralRows.rows[xi + 1];
+    const std::uint32_t start = (write - 31u) & 63u;
+    for (int k = 0; k < 31; ++k)
+        ringE.samples[(start + static_cast<std::uint32_t>(k)) & 63u] += amplitude * (a[k] + frac * (b[k] - a[k]));
+}
 
 constexpr float kTwoPi = 6.2831855f;
 // A lead phase not yet set: the first block sets it to its target.

@@ -96,6 +96,10 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     ClearRing(r->ringA);
     ClearRing(r->ringB);
     ClearRing(r->ringC);
+    ClearRing(r->ringT);
+    ClearRing(r->ringE);
+    r->triangleHeard = 0;
+    r->triangleLastInput = 0.0f;
     r->firstBlock = 1;
     r->bandLimitedPulseSeeded = 0;
     r->softenedA[0] = r->softenedA[1] = 0.0f;
@@ -112,6 +116,7 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     r->auxPhase = 0.0f;
     r->auxIncrement = 0.0f;
     r->auxLeadPhase = 0.0f;
+    r->rampPhase = 0.0f;
     r->postState1 = 0.0f;
     r->postState2 = 0.0f;
     for (float& s : r->syncedSineRing)
@@ -150,10 +155,10 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     // phase would, at most over the lead's length (no step in the phase).
     r->sineLeadRate = std::min(1.0f, 1.0f / std::max(std::fabs(r->sineLead), 1e-6f));
     r->parabolicLeadRate = std::min(1.0f, 2.0f / std::max(std::fabs(r->parabolicLead), 1e-6f));
-    // The triangle's blended saw has no ring behind it, as the sines: it runs ahead by the
-    // lag of the integrated square (the block-pitch lag of 2.7 less the integrator's half
-    // sample) beyond 44.1 kHz, so that the two meet at the phase they meet at 44.1 kHz.
-    // From 88.2 kHz on (48 kHz renders as before).
+    // The triangle's blended saw runs ahead by the lag of the integrated square (the
+    // block-pitch lag of 2.7 less the integrator's half sample) beyond 44.1 kHz, so that the
+    // two meet at the phase they meet at 44.1 kHz. From 88.2 kHz on (48 kHz renders as
+    // before). Its own ring's lag comes on top of that (TriangleRamp).
     r->auxLead = sr >= 88200.0f ? 2.2f * beyond : 0.0f;
     r->auxLeadRate = std::min(1.0f, 1.0f / std::max(r->auxLead, 1e-6f));
     // The per-sample waves hold their pitch over each block, where the block-pitch waves move
@@ -185,7 +190,7 @@ void Create(ModuleRecord* record, ModuleParameterBlock*, KernelContext* context)
     }
 
     if (r->marker != kOscillatorMarker) {
-        for (OscillatorRing* ring : {&r->ringA, &r->ringB, &r->ringC}) {
+        for (OscillatorRing* ring : {&r->ringA, &r->ringB, &r->ringC, &r->ringT}) {
             ring->read = 32;
             ring->write = 0;
         }

@@ -73,6 +73,10 @@ struct OscillatorRecord : ModuleRecord {
     OscillatorRing ringA;   // saw
     OscillatorRing ringB;   // pulse, source of the triangle
     OscillatorRing ringC;   // fixed square of the block-pitch triangle
+    OscillatorRing ringT;   // the triangle's blended saw
+    OscillatorRing ringE;   // what the triangle's integrator adds at the steps of ring B or C (at their indices)
+    std::int32_t triangleHeard;   // this block's output is the triangle: its source's steps fill ring E
+    float triangleLastInput;      // the last sample the triangle's integrator summed (ring B or C with ring E)
 
     float sawPhase;
     float syncPhase;
@@ -122,6 +126,7 @@ struct OscillatorRecord : ModuleRecord {
     float auxLead;        // samples the triangle's blended saw runs ahead: 2.2 x (sr / 44100 - 1) from 88.2 kHz on
     float auxLeadRate;    // the share of its way to a new lead that auxLeadPhase goes in a sample
     float auxLeadPhase;   // the lead now (cycles), following auxLead samples of the pitch
+    float rampPhase;      // the blended saw's phase as ring T holds it (its lead taken off)
 
     float postState1;
     float postState2;

@@ -30,6 +30,8 @@ void BandLimitedPulsePerSample(OscillatorRecord& r, const Block& b);
 void CounterPulse(OscillatorRecord& r, const Block& b, bool withSync);
 // The fixed square of the block-pitch triangle: width 0.5, ring C.
 void FixedSquare(OscillatorRecord& r, const Block& b);
+// The saw that the triangle's output stage blends in, band-limited, into ring T.
+void TriangleRamp(OscillatorRecord& r, const Block& b);
 void SyncedPulsePerSample(OscillatorRecord& r, const Block& b);
 void RecursiveSine(OscillatorRecord& r, const Block& b);
 void SyncedSine(OscillatorRecord& r, const Block& b);

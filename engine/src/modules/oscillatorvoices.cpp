@@ -301,6 +301,7 @@ HALX_LANE_KERNEL void PrepareBody(ModuleRecord* record, const ConnectionRecord* 
     }
     j.roles = present;
     const bool triangle = j.Triangle();
+    r->triangleHeard = triangle && !j.Saw() && !j.Pulse() ? 1 : 0;
     // Of a block-pitch voice's frequencies only the triangle reads more than F.
     if (!perSample && triangle)
         for (float& x : f)
@@ -449,7 +450,7 @@ void Generate(OscillatorJob& j, bool sawDone, bool syncDone, bool pulseDone, boo
     bool& ranA = j.ranA;
     bool& ranB = j.ranB;
     bool& ranC = j.ranC;
-    ranA = ranB = ranC = false;
+    ranA = ranB = ranC = j.ranT = false;
     if (saw) {
         ranA = true;
         if (sawDone) {
@@ -487,6 +488,11 @@ void Generate(OscillatorJob& j, bool sawDone, bool syncDone, bool pulseDone, boo
         ranB = true;
         if (!pulseDone)
             BandLimitedPulsePerSample(*r, b);
+    }
+    // The saw that the triangle's output stage blends in, where the triangle is heard.
+    if (triangle && !saw && !pulse) {
+        j.ranT = true;
+        TriangleRamp(*r, b);
     }
     if (float* s = j.out[4]; s != nullptr && !syncDone)
         SyncStream(*r, b, perSample, s);
@@ -555,7 +561,6 @@ inline void ReadSawHalf(OscillatorJob& j, const OscillatorRecord& r, float* out,
 // stageDone the caller has written the triangle's output stage.
 void Finish(OscillatorJob& j, bool postDone, bool stageDone) {
     OscillatorRecord* r = j.r;
-    const float sr = j.sr;
     const float* f = j.f;
     const float F = j.F;
     const bool perSample = j.perSample, syncOn = j.syncOn;
@@ -564,12 +569,12 @@ void Finish(OscillatorJob& j, bool postDone, bool stageDone) {
     const auto& P = r->block->As<OscillatorParameters>();
     const float* inputA = j.inputA;
     const bool triangleFromC = j.triangleFromC;
-    const bool ranA = j.ranA, ranB = j.ranB, ranC = j.ranC;
+    const bool ranA = j.ranA, ranB = j.ranB, ranC = j.ranC, ranT = j.ranT;
     (void)sync;
     (void)syncOn;
     (void)F;
     // 13. Output stage: the first output with a buffer.
-    bool readA = false, readB = false, readC = false;
+    bool readA = false, readB = false, readC = false, readT = false;
     for (int o = 0; o < 5; ++o) {
         float* out = o == 0 || o == 4 ? j.out[o] : r->outputs[o].Buffer();
         if (out == nullptr)
@@ -589,32 +594,23 @@ void Finish(OscillatorJob& j, bool postDone, bool stageDone) {
                     out[i] = r->ringB.samples[(read + static_cast<std::uint32_t>(i)) & 63u];
         } else if (triangle && stageDone) {
             (triangleFromC ? readC : readB) = true;
+            readT = true;
         } else if (triangle) {
             OscillatorRing& ring = triangleFromC ? r->ringC : r->ringB;
             (triangleFromC ? readC : readB) = true;
-            float aux = r->auxPhase, auxInc = r->auxIncrement;
-            float integrator = r->triangleIntegrator, lp = r->triangleLowpass, lead = r->auxLeadPhase;
+            readT = true;
+            float integrator = r->triangleIntegrator, lp = r->triangleLowpass;
+            float v[kBlockSamples];
+            TriangleIntegrand(*r, ring, !triangleFromC && perSample && !syncOn, v);
+            EndTriangleIntegrand(*r, ring);
             for (int i = 0; i < kBlockSamples; ++i) {
                 const float fi = f[i];
-                aux -= auxInc;
-                if (aux < -0.5f)
-                    aux += 1.0f;
-                auxInc = fi / sr;
-                integrator += ring.samples[(ring.read + static_cast<std::uint32_t>(i)) & 63u] * fi * r->triangleStep;
+                integrator += v[i] * fi * r->triangleStep;
                 lp = r->a0 * lp + r->a0Complement * integrator;
                 const float d = (fi - 5000.0f) * 0.1f;
-                float saw = aux;
-                if (r->auxLead != 0.0f) {
-                    lead += r->auxLeadRate * (fi * (r->auxLead / sr) - lead);
-                    saw -= lead;
-                    if (saw < -0.5f)
-                        saw += 1.0f;
-                }
+                const float saw = r->ringT.samples[(r->ringT.read + static_cast<std::uint32_t>(i)) & 63u];
                 out[i] = (0.5f - 0.5f * SoftSaturate5(d)) * saw * 0.03f + (integrator - lp) * 0.05f;
             }
-            r->auxLeadPhase = lead;
-            r->auxPhase = aux;
-            r->auxIncrement = auxInc;
             r->triangleIntegrator = integrator;
             r->triangleLowpass = lp;
         } else if (role == kRoleExternal) {
@@ -632,6 +628,8 @@ void Finish(OscillatorJob& j, bool postDone, bool stageDone) {
         r->ringB.read = (r->ringB.read + 32u) & 63u;
     if (ranC || readC)
         r->ringC.read = (r->ringC.read + 32u) & 63u;
+    if (ranT || readT)
+        r->ringT.read = (r->ringT.read + 32u) & 63u;
 
     // Post filter of the per-sample path.
     if (perSample && !postDone)
@@ -714,7 +712,7 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
             Generate(j, sawDone[v], laned || streamDone[v], pulseDone[v], sineDone[v]);
         } else {   // nothing left to generate: what Generate records for the output stage
             j.ranA = j.Saw();
-            j.ranB = j.ranC = false;
+            j.ranB = j.ranC = j.ranT = false;
             j.triangleFromC = !j.perSample && !j.syncOn;
         }
         if (laned)

@@ -306,7 +306,7 @@ bool HalcyonXProcessor::SetParameter(std::uint32_t id, float value) {
     }
     case 984:
         if (mFilter.Kernel()->MayTouchKernelHere())
-            mFilter.Kernel()->AllNotesOff();
+            EndAllNotes();
         else
             mPendingPanic.store(true, std::memory_order_relaxed);
         break;
@@ -476,15 +476,45 @@ void HalcyonXProcessor::ReapplyBatchValues(bool (*belongs)(int id, int group), i
 bool HalcyonXProcessor::ProcessMidiMessage(const MidiPacket* packet) {
     if (packet == nullptr)
         return true;
-    const std::uint8_t s = packet->mStatus;
-    if ((s & 0x80) && (s & 0x10) && mSuspended)
+    if (mNotesOffFade) {
+        if (mNotesOffBacklogCount < kNotesOffBacklog)
+            mNotesOffBacklog[mNotesOffBacklogCount++] = *packet;
         return true;
-    MidiMessage message;
-    message.bytes[0] = packet->mStatus;
-    message.bytes[1] = packet->mData1;
-    message.bytes[2] = packet->mData2;
-    mFilter.ProcessBlock(AudioBlock{}, MidiEvents{&message, 1});
+    }
+    const std::uint8_t s = packet->mStatus;
+    if ((s & 0xF0) == 0xB0 && packet->mData1 == 123 && !mSuspended)
+        EndAllNotes();
+    else
+        ForwardMidi(*packet);
     return true;
+}
+
+void HalcyonXProcessor::EndAllNotes() {
+    // While voices sound, faded out first (ended within a sample, they clicked); a fade under
+    // way ends them anyway.
+    halcyonx::SoftwareKernel& kernel = *mFilter.Kernel();
+    bool sounding = false;
+    for (int i = 0; i < halcyonx::kNumVoices && !sounding; ++i) {
+        const std::uint32_t state = kernel.GetVoice(i).State();
+        sounding = state == halcyonx::kVoicePlaying || state == halcyonx::kVoiceReleased;
+    }
+    if ((mSwitchStage == SwitchStage::Open || mSwitchStage == SwitchStage::FadingIn) && sounding) {
+        mSwitchStage = SwitchStage::FadingOut;
+        mNotesOffFade = true;
+    } else if (mSwitchStage != SwitchStage::FadingOut) {
+        kernel.AllNotesOff();
+    }
+}
+
+void HalcyonXProcessor::ForwardMidi(const MidiPacket& packet) {
+    const std::uint8_t s = packet.mStatus;
+    if ((s & 0x80) && (s & 0x10) && mSuspended)
+        return;
+    MidiMessage message;
+    message.bytes[0] = packet.mStatus;
+    message.bytes[1] = packet.mData1;
+    message.bytes[2] = packet.mData2;
+    mFilter.ProcessBlock(AudioBlock{}, MidiEvents{&message, 1});
 }
 
 bool HalcyonXProcessor::ProcessBlock(EngineProcessData* data) {
@@ -493,7 +523,7 @@ bool HalcyonXProcessor::ProcessBlock(EngineProcessData* data) {
     const int n = static_cast<int>(data->mNumSamples);
     // Looked at before they are taken: an exchange costs more than a read.
     if (mPendingPanic.load(std::memory_order_relaxed) && mPendingPanic.exchange(false, std::memory_order_relaxed))
-        mFilter.Kernel()->AllNotesOff();
+        EndAllNotes();
     if (mPendingPressure.load(std::memory_order_relaxed) >= 0)
         if (const int pressure = mPendingPressure.exchange(-1, std::memory_order_relaxed); pressure >= 0)
             mFilter.Kernel()->HandleAftertouch(0xD0, pressure, 0);
@@ -543,8 +573,9 @@ void HalcyonXProcessor::RenderAcrossSuspension(float* const* channels, int n, bo
         mSwitchStage = SwitchStage::FadingOut;
     if (!suspended && mSwitchStage == SwitchStage::Closed)
         mSwitchStage = SwitchStage::Settling;
-    // The old sound plays on under its fade: what the loading posts waits until it has ended.
-    kernel.HoldMessages(mSwitchStage == SwitchStage::FadingOut);
+    // The old sound plays on under its fade: what the loading posts waits until it has ended
+    // (the loading may end first). All notes off holds nothing back.
+    kernel.HoldMessages(mSwitchStage == SwitchStage::FadingOut && (suspended || !mNotesOffFade));
     RenderKernel(channels, n);
     kernel.HoldMessages(false);
 
@@ -577,6 +608,13 @@ void HalcyonXProcessor::RenderAcrossSuspension(float* const* channels, int n, bo
     }
     if (rising && mSwitchGain == 1.0f)
         mSwitchStage = SwitchStage::Open;
+    if (mNotesOffFade && mSwitchStage != SwitchStage::FadingOut) {
+        // The voices ended: what came after the all notes off plays from the next block.
+        mNotesOffFade = false;
+        for (int k = 0; k < mNotesOffBacklogCount; ++k)
+            ProcessMidiMessage(&mNotesOffBacklog[k]);
+        mNotesOffBacklogCount = 0;
+    }
 }
 
 void HalcyonXProcessor::ReportIds(ParameterPacket* records, std::uint32_t capacity, std::uint32_t& count, int id) {

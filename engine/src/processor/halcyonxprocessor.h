@@ -89,6 +89,16 @@ private:
     enum class SwitchStage { Open, FadingOut, Closed, Settling, FadingIn };
     SwitchStage mSwitchStage = SwitchStage::Open;   // audio thread
     float mSwitchGain = 1.0f;
+    // All notes off fades the output out as a suspension does and ends the voices once it is
+    // silent; the MIDI that comes meanwhile waits for that end (audio thread).
+    bool mNotesOffFade = false;
+    static constexpr int kNotesOffBacklog = 256;
+    MidiPacket mNotesOffBacklog[kNotesOffBacklog];
+    int mNotesOffBacklogCount = 0;
+    // Hands a packet to the audio filter (the kernel).
+    void ForwardMidi(const MidiPacket& packet);
+    // All notes off on the audio thread: faded out while the output sounds, else at once.
+    void EndAllNotes();
     std::uint8_t mLastPlaying = 0;
     // Written by whoever edits the multi (a state load, a host write), read after the block.
     std::atomic<std::uint8_t> mKeyColours[kNumKeyColours] = {};

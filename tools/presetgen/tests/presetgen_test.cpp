@@ -393,7 +393,8 @@ EngineRig::Note Struck(int key, double start, double length, int velocity)
 
 // The phrases a player tries first, whose peaks the level check reads beside the plain phrase:
 // chords in the middle, low and high, single notes over the keyboard, and the plain phrase and
-// a chord struck at full velocity.
+// chords struck at full velocity: four notes, six notes over two octaves, and the six struck
+// again and again (each strike meets its voices at other phases).
 struct Phrase
 {
     const char* name;
@@ -412,6 +413,11 @@ std::vector<Phrase> PeakPhrases()
     std::vector<EngineRig::Note> loud = LevelPhrase();
     for (EngineRig::Note& note : loud)
         note.velocity = 127;
+    const std::initializer_list<int> six = {48, 55, 60, 64, 67, 72};
+    std::vector<EngineRig::Note> repeated;
+    for (int strike = 0; strike < 8; ++strike)
+        for (int key : six)
+            repeated.push_back(Struck(key, 0.5 * strike, 0.4, 127));
     return {
         {"C3 G3 C4 E4", chord({48, 55, 60, 64}, 100), 1.6},
         {"low chord", chord({36, 43, 48, 52}, 100), 1.6},
@@ -419,6 +425,8 @@ std::vector<Phrase> PeakPhrases()
         {"single notes", {Struck(36, 0.0, 0.5, 100), Struck(60, 0.7, 0.5, 100), Struck(84, 1.4, 0.5, 100)}, 2.4},
         {"C3 G3 C4 E4 at 127", chord({48, 55, 60, 64}, 127), 1.6},
         {"plain phrase at 127", loud, kLevelSeconds},
+        {"C3 G3 C4 E4 G4 C5 at 127", chord(six, 127), 1.6},
+        {"C3 G3 C4 E4 G4 C5 at 127, eight times", repeated, 4.5},
     };
 }
 
@@ -426,7 +434,7 @@ std::vector<Phrase> PeakPhrases()
 
 // On a plain phrase at velocity 100 each factory preset's loudness (RMS over the phrase) lies
 // within 6 dB of the median, and no preset peaks above -1 dBFS on it nor on the phrases a player
-// tries first (chords low, middle and high, single notes, full velocity), at 44.1 and 48 kHz;
+// tries first (chords low, middle and high, single notes, full velocity), at 44.1, 48 and 96 kHz;
 // the start-up preset stays below full scale with chords of 8 and 32 notes too. Prints each
 // preset's figures.
 TEST(FactoryPresets, LevelsMatchOnAPlainPhrase)
@@ -460,14 +468,16 @@ TEST(FactoryPresets, LevelsMatchOnAPlainPhrase)
         }
         double peak = Peak(audio);
         std::string loudest = "plain phrase";
-        for (const float rate : {44100.0f, 48000.0f})
+        for (const float rate : {44100.0f, 48000.0f, 96000.0f})
             for (const Phrase& phrase : PeakPhrases())
             {
                 const double p = Peak(rig.Render(entry.preset.mValues, phrase.notes, phrase.seconds, rate));
                 if (p > peak)
                 {
                     peak = p;
-                    loudest = std::string(phrase.name) + (rate == 48000.0f ? " at 48 kHz" : "");
+                    loudest = std::string(phrase.name) + (rate == 48000.0f   ? " at 48 kHz"
+                                                          : rate == 96000.0f ? " at 96 kHz"
+                                                                             : "");
                 }
             }
         levels.push_back({entry.file, Db(peak), Db(Rms(audio)), loudest});
