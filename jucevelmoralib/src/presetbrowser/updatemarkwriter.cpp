@@ -15,16 +15,18 @@ namespace {
 
 constexpr char kSeparator = '|';
 
+// Never destroyed: a host may end its last instance from an exit handler or a static destructor
+// that runs after this library's statics are gone.
 std::mutex& WritersMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static std::mutex* const mutex = new std::mutex;
+    return *mutex;
 }
 
 std::set<std::string>& LiveWriters()
 {
-    static std::set<std::string> writers;
-    return writers;
+    static std::set<std::string>* const writers = new std::set<std::string>;
+    return *writers;
 }
 
 std::string FirstLine(const std::string& path)
