@@ -444,7 +444,7 @@ void PresetBrowserController::filterResultList(bool requery, bool restoreSelecti
         // Rows move as the list is queried again: the selection is kept by the presets' files,
         // so that it never comes to stand on another preset.
         std::vector<std::string> selectedPaths;
-        if (PresetBrowserScreen* browser = Screen(); browser != nullptr && !restoreSelection)
+        if (PresetBrowserScreen* browser = Screen())
             for (std::int32_t row : browser->GetSelectedRows())
                 if (row >= 0 && static_cast<std::size_t>(row) < mModel->mResultRows.size())
                     selectedPaths.push_back(mModel->mResultRows[static_cast<std::size_t>(row)].path);
@@ -468,7 +468,9 @@ void PresetBrowserController::filterResultList(bool requery, bool restoreSelecti
         if (PresetBrowserScreen* browser = Screen())
         {
             browser->RebuildDisplayRows(mPlaylistMode, restoreSelection);
-            if (!restoreSelection && !mPlaylistMode)
+            // A current preset that cannot be selected (none loaded, or gone) leaves the rows
+            // selected before, where they still show the same presets.
+            if (!mPlaylistMode && (!restoreSelection || browser->GetSelectedRows().empty()))
             {
                 std::vector<std::int32_t> rows;
                 for (std::size_t i = 0; i < mModel->mResultRows.size(); ++i)
