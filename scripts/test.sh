@@ -218,9 +218,17 @@ finish_behind "$tsan_build"
 stage "thread sanitizer build (rest)"
 cmake -S "$root" -B "$asan_build" "${sanitized_options[@]}" "-DHALX_SANITIZE=address;undefined" > /dev/null
 build_behind "$asan_build"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$supp/tsan.supp" \
-  run_ctest "thread sanitizer" "$tsan_build" --parallel "$jobs" -E "$tsan_exclude" --timeout 1200 \
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$supp/tsan.supp"
+run_ctest "thread sanitizer" "$tsan_build" --parallel "$jobs" -E "$tsan_exclude" -LE gui --timeout 1200 \
   || status=1
+# The editors' tests on an X server: without a display named the plug-in makes no editor.
+if ctest --test-dir "$tsan_build" -N -L gui | grep 'Total Tests: [1-9]' > /dev/null; then
+  ctest_launcher=(xvfb-run -a -s "$xvfb_server")
+  run_ctest "thread sanitizer GUI" "$tsan_build" --parallel "$jobs" -E "$tsan_exclude" -L gui --timeout 1200 \
+    || status=1
+  ctest_launcher=()
+fi
+unset TSAN_OPTIONS
 stage "thread sanitizer tests"
 
 # --- AddressSanitizer + UndefinedBehaviorSanitizer ------------------------------------------------
