@@ -19,8 +19,15 @@ namespace {
 // normalised to a peak magnitude of 0.71. Deterministic: one fixed seed per table.
 // The tables of 88.2 kHz and up hold the same loops at four times the rate, so that
 // a loop lasts as long and sounds the same at every rate.
+// The loops' samples, in static storage: never freed under a host's rendering thread at the
+// process's exit, and nothing left on the heap once a host unloads the library. Family 1's pages
+// are touched only once a rate that plays it is set.
+float gLoopSamples[3][kNoiseLoopLong];
+float gHighRateLoopSamples[3][kNoiseLoopLong * kNoiseRateFactor];
+
 struct NoiseTables {
-    std::vector<float> tables[2][3];
+    // Each loop's first sample, null until built.
+    const float* tables[2][3] = {};
 
     static std::uint64_t Next(std::uint64_t& s) {
         s ^= s << 13;
@@ -35,11 +42,10 @@ struct NoiseTables {
             sum += static_cast<double>(Next(s) >> 11) * (1.0 / 9007199254740992.0) - 0.5;
         return sum;
     }
-    static void Normalise(std::vector<float>& t, const std::vector<double>& v) {
+    static void Normalise(float* t, const std::vector<double>& v) {
         double peak = 0.0;
         for (double x : v)
             peak = std::max(peak, std::fabs(x));
-        t.resize(v.size());
         for (std::size_t i = 0; i < v.size(); ++i)
             t[i] = static_cast<float>(v[i] / peak * 0.71);
     }
@@ -55,7 +61,7 @@ struct NoiseTables {
     // between them, a Kaiser-windowed sinc of 32 taps read around the loop (flat within 0.01 dB
     // up to 0.8 of its half rate, 19.2 kHz at 48 kHz; -0.5 dB at 0.9). Read at every second
     // place, the loop at twice its rate.
-    static std::vector<float> Upsampled(const std::vector<float>& t) {
+    static void Upsample(const float* t, long n, float* out) {
         constexpr int kHalf = 16, kF = kNoiseRateFactor;
         constexpr double kBeta = 8.0, kPi = 3.14159265358979323846;
         double h[kF][2 * kHalf];
@@ -66,8 +72,6 @@ struct NoiseTables {
                 const double w = BesselI0(kBeta * std::sqrt(std::max(0.0, 1.0 - r * r))) / BesselI0(kBeta);
                 h[m][j] = std::sin(kPi * x) / (kPi * x) * w;
             }
-        const long n = static_cast<long>(t.size());
-        std::vector<float> out(static_cast<std::size_t>(n * kF));
         double x[2 * kHalf];
         for (long k = 0; k < n; ++k) {
             out[static_cast<std::size_t>(k * kF)] = t[static_cast<std::size_t>(k)];
@@ -84,7 +88,6 @@ struct NoiseTables {
                 out[static_cast<std::size_t>(k * kF + m)] = static_cast<float>(y);
             }
         }
-        return out;
     }
     NoiseTables() {
         for (int which = 0; which < 3; ++which) {
@@ -109,20 +112,24 @@ struct NoiseTables {
                 for (int i = 0; i < n; ++i)
                     v[static_cast<std::size_t>(i)] = Gauss(seed);
             }
-            Normalise(tables[0][which], v);
+            Normalise(gLoopSamples[which], v);
+            tables[0][which] = gLoopSamples[which];
         }
     }
     // Family 1: four times family 0's size and an upsampling of each loop, so it is made only
     // once a rate that plays it is set.
     void BuildHighRate() {
-        for (int which = 0; which < 3; ++which)
-            tables[1][which] = Upsampled(tables[0][which]);
+        for (int which = 0; which < 3; ++which) {
+            Upsample(gLoopSamples[which], which == 2 ? kNoiseLoopShort : kNoiseLoopLong, gHighRateLoopSamples[which]);
+            tables[1][which] = gHighRateLoopSamples[which];
+        }
     }
 };
 
-// Never destroyed: a host's audio thread may still render while the process exits.
+// Trivially destroyed (pointers into the static storage above): a host's audio thread may still
+// read the loops while the process exits.
 NoiseTables& Tables() {
-    static NoiseTables& tables = *new NoiseTables;
+    static NoiseTables tables;
     return tables;
 }
 
@@ -493,7 +500,7 @@ const float* NoiseTable(int family, int which) {
         return nullptr;
     if (family == 1 && !gHighRateReady.load(std::memory_order_acquire))
         return nullptr;
-    return Tables().tables[family][which].data();
+    return Tables().tables[family][which];
 }
 
 int NoiseTableLength(int family, int which) {

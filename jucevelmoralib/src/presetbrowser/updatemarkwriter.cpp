@@ -3,6 +3,7 @@
 #include <atomic>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -16,17 +17,20 @@ namespace {
 constexpr char kSeparator = '|';
 
 // Never destroyed: a host may end its last instance from an exit handler or a static destructor
-// that runs after this library's statics are gone.
+// that runs after this library's statics are gone. In static storage, not on the heap: a host
+// that unloads the library leaves nothing behind.
 std::mutex& WritersMutex()
 {
-    static std::mutex* const mutex = new std::mutex;
-    return *mutex;
+    alignas(std::mutex) static unsigned char storage[sizeof(std::mutex)];
+    static std::mutex& mutex = *new (storage) std::mutex;
+    return mutex;
 }
 
 std::set<std::string>& LiveWriters()
 {
-    static std::set<std::string>* const writers = new std::set<std::string>;
-    return *writers;
+    alignas(std::set<std::string>) static unsigned char storage[sizeof(std::set<std::string>)];
+    static std::set<std::string>& writers = *new (storage) std::set<std::string>;
+    return writers;
 }
 
 std::string FirstLine(const std::string& path)
