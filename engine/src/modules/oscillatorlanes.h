@@ -293,6 +293,7 @@ struct OscillatorKernels {
     const LaneGroup<JobsKernel>* naiveSaws;        // the block-pitch saws without sync
     const LaneGroup<JobsKernel>* recursiveSines;   // the block-pitch sines
     const LaneGroup<JobsKernel>* syncStreams;      // the per-sample sync streams
+    const LaneGroup<JobsKernel>* counterPulses;    // the block-pitch pulses without sync
     const LaneGroup<JobsKernel>* triangleRamps;    // the triangle's blended saw (ring T)
     const LaneGroup<StageKernel>* triangleStages;  // the triangle's output stage into outs
     const LaneGroup<JobsKernel>* postFilters;      // the per-sample post filter of output 0

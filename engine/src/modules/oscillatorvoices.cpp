@@ -336,11 +336,13 @@ namespace {
 // The voices' jobs, and the generators and output stages that run in lanes (sawDone[v],
 // pulseDone[v], sineDone[v], rampDone[v], stageDone[v]: job v's are among them), in voice order.
 struct PreparedVoices {
-    int n = 0, nn = 0, nsounding = 0, npulse = 0, ntrianglePulse = 0, nsine = 0, nramp = 0, ntriangle = 0;
+    int n = 0, nn = 0, nsounding = 0, npulse = 0, ntrianglePulse = 0, ncounter = 0, nsine = 0, nramp = 0,
+        ntriangle = 0;
     OscillatorJob* naive[kNumOscillatorBatch];            // block-pitch saws without sync
     OscillatorJob* sounding[kNumOscillatorBatch];         // per-sample saws that sound
     OscillatorJob* pulses[kNumOscillatorBatch];           // per-sample pulses heard as a pulse
     OscillatorJob* trianglePulses[kNumOscillatorBatch];   // per-sample pulses the triangle integrates
+    OscillatorJob* counters[kNumOscillatorBatch];         // block-pitch pulses without sync
     OscillatorJob* sines[kNumOscillatorBatch];            // block-pitch sines without sync
     OscillatorJob* ramps[kNumOscillatorBatch];            // the triangle's blended saws
     OscillatorJob* triangles[kNumOscillatorBatch];        // voices heard as a triangle
@@ -415,6 +417,10 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
                     p.trianglePulses[p.ntrianglePulse++] = &j;
                 p.pulseDone[n] = true;
             }
+            if (j.Pulse() && !j.perSample && !j.syncOn && count > 1) {
+                p.counters[p.ncounter++] = &j;
+                p.pulseDone[n] = true;
+            }
             // A lone voice's ramp is cheaper without lanes.
             if (j.Triangle() && !j.Saw() && !j.Pulse() && count > 1) {
                 p.ramps[p.nramp++] = &j;
@@ -443,7 +449,7 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
 
 } // namespace
 
-// Step 12: the generators; the saw's, the per-sample pulse's, the sine's, the triangle's ramp
+// Step 12: the generators; the saw's, the pulse's, the sine's, the triangle's ramp
 // and the sync stream only when the caller has not run them.
 void Generate(OscillatorJob& j, bool sawDone, bool syncDone, bool pulseDone, bool sineDone, bool rampDone) {
     OscillatorRecord* r = j.r;
@@ -469,9 +475,10 @@ void Generate(OscillatorJob& j, bool sawDone, bool syncDone, bool pulseDone, boo
     }
     if (pulse) {
         ranB = true;
-        if (!perSample)
-            CounterPulse(*r, b, syncOn);
-        else if (syncOn)
+        if (!perSample) {
+            if (!pulseDone)
+                CounterPulse(*r, b, syncOn);
+        } else if (syncOn)
             SyncedPulsePerSample(*r, b);
         else if (!pulseDone)
             BandLimitedPulsePerSample(*r, b);
@@ -707,6 +714,7 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
     // for a triangle role (its source), as Generate runs them.
     RunLaneGroups(kernels.bandLimitedPulses, prepared.pulses, prepared.npulse);
     RunLaneGroups(kernels.bandLimitedPulses, prepared.trianglePulses, prepared.ntrianglePulse);
+    RunLaneGroups(kernels.counterPulses, prepared.counters, prepared.ncounter);
     const bool* pulseDone = prepared.pulseDone;
     // The triangle's blended saws in lanes.
     RunLaneGroups(kernels.triangleRamps, prepared.ramps, prepared.nramp);
