@@ -1,6 +1,6 @@
 // Oscillator voices rendered together (RenderOscillators: shared set-up, saws, pulses,
-// sines, sync streams, triangle stages and post filters in lanes) against the same voices
-// rendered one by one.
+// sines, sync streams, triangle ramps and stages and post filters in lanes) against the
+// same voices rendered one by one.
 #include "modulerig.h"
 
 #include "engine/src/kernel/dspfunctions.h"

@@ -659,6 +659,262 @@ HALX_LANE_KERNEL void BandLimitedPulseLanes(OscillatorJob* const* jobs, int coun
     }
 }
 
+// CounterPulse without sync of kWidth x Q voices; lanes past `count` repeat the first voice and
+// are dropped. The counters run in lanes; a lane's edges are kept and go in after its samples,
+// in the one-voice code's order (a step reaches only the samples up to its own).
+template <class L, int Q>
+HALX_LANE_KERNEL void CounterPulseLanes(OscillatorJob* const* jobs, int count) {
+    using F = typename L::F;
+    using I = typename L::I;
+    constexpr int W = L::kWidth;
+    constexpr int N = W * Q;
+    OscillatorRecord* rec[N];
+    alignas(32) float fg0[N], st[N], lv[N], ct[N], wd[N], xs[N];
+    for (int l = 0; l < N; ++l) {
+        const OscillatorJob& j = *jobs[l < count ? l : 0];
+        const OscillatorRecord& r = *j.r;
+        rec[l] = j.r;
+        fg0[l] = r.previousFrequency;
+        st[l] = (j.F - r.previousFrequency) / 32.0f;
+        lv[l] = r.pulseLevel;
+        ct[l] = r.pulseCounter;
+        wd[l] = r.widthSmoothed;
+    }
+    const F sr64 = F{} + 64.0f * jobs[0]->sr;   // the voices share one rate
+    const F half = F{} + 0.5f;
+    F fg[Q], step[Q], level[Q], counter[Q], width[Q];
+    for (int q = 0; q < Q; ++q) {
+        fg[q] = LoadLanes<F>(fg0 + W * q);
+        step[q] = LoadLanes<F>(st + W * q);
+        level[q] = LoadLanes<F>(lv + W * q);
+        counter[q] = LoadLanes<F>(ct + W * q);
+        width[q] = LoadLanes<F>(wd + W * q);
+    }
+    struct PendingStep {
+        float x, amplitude;
+        std::uint32_t write;
+    };
+    const int n = std::min(count, N);
+    alignas(32) float valT[kBlockSamples][N];
+    PendingStep pending[N][kBlockSamples];
+    int npending[N] = {};
+    std::uint32_t write0[N];
+    for (int l = 0; l < N; ++l)
+        write0[l] = rec[l]->ringB.write;
+    for (int i = 0; i < kBlockSamples; ++i) {
+#pragma GCC unroll 4
+        for (int q = 0; q < Q; ++q) {
+            const F period64 = sr64 / fg[q];
+            const I high = level[q] == half;
+            const F threshold = SelectLanes<L>(reinterpret_cast<F>(high), period64 * width[q], period64);
+            counter[q] = counter[q] + 64.0f;
+            StoreLanes(&valT[i][W * q], level[q]);
+            const I due = counter[q] >= threshold;
+            const int edges = LaneBits<L>(reinterpret_cast<F>(due));
+            if (edges != 0) {
+                const F x = counter[q] - threshold;
+                const F dueF = reinterpret_cast<F>(due);
+                counter[q] = SelectLanes<L>(dueF, (level[q] - 0.5f) * period64 + counter[q], counter[q]);
+                level[q] = SelectLanes<L>(dueF, -level[q], level[q]);
+                float* xq = xs + W * q;
+                float* lq = lv + W * q;
+                StoreLanes(xq, x);
+                StoreLanes(lq, level[q]);
+                for (int bits = edges; bits != 0; bits &= bits - 1) {
+                    const int l = __builtin_ctz(static_cast<unsigned>(bits));
+                    const int v = W * q + l;
+                    float xv = xq[l];
+                    while (xv > 128.0f)
+                        xv -= 128.0f;
+                    if (v < count)
+                        pending[v][npending[v]++] = {xv, 2.0f * lq[l],
+                                                     (write0[v] + static_cast<std::uint32_t>(i) + 1u) & 63u};
+                }
+            }
+            fg[q] = fg[q] + step[q];
+        }
+    }
+    for (int q = 0; q < Q; ++q) {
+        StoreLanes(lv + W * q, level[q]);
+        StoreLanes(ct + W * q, counter[q]);
+    }
+    bool whole = true;
+    float* blocks[N] = {};
+    for (int l = 0; l < n; ++l) {
+        whole = whole && (write0[l] & 31u) == 0u;
+        blocks[l] = rec[l]->ringB.samples + write0[l];
+    }
+    if (whole)
+        FromLanes(&valT[0][0], N, blocks, n);
+    for (int l = 0; l < n; ++l) {
+        OscillatorRecord& r = *rec[l];
+        OscillatorRing& ring = r.ringB;
+        if (!whole)
+            for (int i = 0; i < kBlockSamples; ++i)
+                ring.samples[(write0[l] + static_cast<std::uint32_t>(i)) & 63u] = valT[i][l];
+        for (int e = 0; e < npending[l]; ++e) {
+            ring.write = pending[l][e].write;
+            InsertStepLanes<L>(ring, pending[l][e].x, pending[l][e].amplitude);
+        }
+        ring.write = (write0[l] + 32u) & 63u;
+        r.pulseLevel = lv[l];
+        r.pulseCounter = ct[l];
+    }
+}
+
+template <int Q>
+void CounterPulseLanesSse2(OscillatorJob* const* jobs, int count) {
+    CounterPulseLanes<LanesSse2, Q>(jobs, count);
+}
+
+template <int Q>
+__attribute__((target("avx"))) void CounterPulseLanesAvx(OscillatorJob* const* jobs, int count) {
+    CounterPulseLanes<LanesAvx, Q>(jobs, count);
+}
+
+__attribute__((target("avx"))) void CounterPulseLanesAvxQuad(OscillatorJob* const* jobs, int count) {
+    CounterPulseLanes<LanesAvxQuad, 1>(jobs, count);
+}
+
+// TriangleRamp of kWidth x Q voices; lanes past `count` repeat the first voice and are
+// dropped. The phases run in lanes; a lane's wrap steps are kept and go in after its samples,
+// in the one-voice code's order (a step reaches only the samples up to its own).
+template <class L, int Q>
+HALX_LANE_KERNEL void TriangleRampLanes(OscillatorJob* const* jobs, int count) {
+    using F = typename L::F;
+    constexpr int W = L::kWidth;
+    constexpr int N = W * Q;
+    OscillatorRecord* rec[N];
+    alignas(32) float au[N], ai[N], lo[N], pr[N], ph[N], fT[kBlockSamples][N];
+    const float* fs[N];
+    for (int l = 0; l < N; ++l) {
+        const OscillatorJob& j = *jobs[l < count ? l : 0];
+        const OscillatorRecord& r = *j.r;
+        rec[l] = j.r;
+        au[l] = r.auxPhase;
+        ai[l] = r.auxIncrement;
+        lo[l] = r.auxLeadPhase;
+        pr[l] = r.rampPhase;
+        fs[l] = j.f;
+    }
+    ToLanes(fs, N, &fT[0][0]);
+    const float sr = jobs[0]->sr;   // the voices share one rate
+    const F vsr = F{} + sr;
+    const F k = F{} + rec[0]->sawOffset;
+    const float leadSamples = rec[0]->auxLead;
+    const F leadRate = F{} + rec[0]->auxLeadRate;
+    const F leadPerHertz = F{} + leadSamples / sr;
+    const F one = F{} + 1.0f, half = F{} + 0.5f, minusHalf = F{} - 0.5f;
+    F aux[Q], auxInc[Q], lead[Q], previous[Q];
+    for (int q = 0; q < Q; ++q) {
+        aux[q] = LoadLanes<F>(au + W * q);
+        auxInc[q] = LoadLanes<F>(ai + W * q);
+        lead[q] = LoadLanes<F>(lo + W * q);
+        previous[q] = LoadLanes<F>(pr + W * q);
+    }
+    struct PendingStep {
+        float x;
+        std::uint32_t write;
+    };
+    const int n = std::min(count, N);
+    alignas(32) float valT[kBlockSamples][N];
+    PendingStep pending[N][kBlockSamples];
+    int npending[N] = {};
+    std::uint32_t write0[N];
+    for (int l = 0; l < N; ++l)
+        write0[l] = rec[l]->ringT.write;
+    auto run = [&](auto led) __attribute__((always_inline)) {
+        for (int i = 0; i < kBlockSamples; ++i) {
+#pragma GCC unroll 4
+            for (int q = 0; q < Q; ++q) {
+                const F fi = LoadLanes<F>(&fT[i][W * q]);
+                aux[q] = aux[q] - auxInc[q];
+                aux[q] = SelectLanes<L>(LessLanes<L>(aux[q], minusHalf), aux[q] + 1.0f, aux[q]);
+                auxInc[q] = fi / vsr;
+                F ahead = 2.2f * auxInc[q];
+                if constexpr (decltype(led)::value) {
+                    lead[q] = lead[q] + leadRate * (fi * leadPerHertz - lead[q]);
+                    ahead = ahead + lead[q];
+                }
+                F phase = aux[q] - ahead;
+                phase = SelectLanes<L>(LessLanes<L>(phase, minusHalf), phase + 1.0f, phase);
+                const F wraps = LessLanes<L>(half, phase - previous[q]);
+                const int wrapped = LaneBits<L>(wraps);
+                // Where it wraps the sample keeps the phase before the wrap.
+                StoreLanes(&valT[i][W * q], SelectLanes<L>(wraps, phase - one, phase) - fi * k);
+                if (wrapped != 0) {
+                    float* pq = pr + W * q;
+                    float* hq = ph + W * q;
+                    StoreLanes(pq, previous[q]);
+                    StoreLanes(hq, phase);
+                    for (int bits = wrapped; bits != 0; bits &= bits - 1) {
+                        const int l = __builtin_ctz(static_cast<unsigned>(bits));
+                        const int v = W * q + l;
+                        const float before = hq[l] - 1.0f;
+                        const float fall = pq[l] - before;
+                        if (v < count)
+                            pending[v][npending[v]++] = {fall > 0.0f ? (-0.5f - before) * (64.0f / fall) : 0.0f,
+                                                         (write0[v] + static_cast<std::uint32_t>(i) + 1u) & 63u};
+                    }
+                }
+                previous[q] = phase;
+            }
+        }
+    };
+    if (leadSamples != 0.0f)   // from 88.2 kHz on
+        run(std::true_type{});
+    else
+        run(std::false_type{});
+    for (int q = 0; q < Q; ++q) {
+        StoreLanes(au + W * q, aux[q]);
+        StoreLanes(ai + W * q, auxInc[q]);
+        StoreLanes(lo + W * q, lead[q]);
+        StoreLanes(pr + W * q, previous[q]);
+    }
+    bool whole = true;
+    float* blocks[N] = {};
+    for (int l = 0; l < n; ++l) {
+        whole = whole && (write0[l] & 31u) == 0u;
+        blocks[l] = rec[l]->ringT.samples + write0[l];
+    }
+    if (whole)
+        FromLanes(&valT[0][0], N, blocks, n);
+    for (int l = 0; l < n; ++l) {
+        OscillatorRecord& r = *rec[l];
+        OscillatorRing& ring = r.ringT;
+        if (!whole)
+            for (int i = 0; i < kBlockSamples; ++i)
+                ring.samples[(write0[l] + static_cast<std::uint32_t>(i)) & 63u] = valT[i][l];
+        for (int e = 0; e < npending[l]; ++e) {
+            ring.write = pending[l][e].write;
+            const float x = pending[l][e].x;
+            if (x >= 64.0f)
+                InsertSawStep(ring, x);
+            else
+                InsertStepLanes<L>(ring, x, 1.0f);
+        }
+        ring.write = (write0[l] + 32u) & 63u;
+        r.auxPhase = au[l];
+        r.auxIncrement = ai[l];
+        r.auxLeadPhase = lo[l];
+        r.rampPhase = pr[l];
+    }
+}
+
+template <int Q>
+void TriangleRampLanesSse2(OscillatorJob* const* jobs, int count) {
+    TriangleRampLanes<LanesSse2, Q>(jobs, count);
+}
+
+template <int Q>
+__attribute__((target("avx"))) void TriangleRampLanesAvx(OscillatorJob* const* jobs, int count) {
+    TriangleRampLanes<LanesAvx, Q>(jobs, count);
+}
+
+__attribute__((target("avx"))) void TriangleRampLanesAvxQuad(OscillatorJob* const* jobs, int count) {
+    TriangleRampLanes<LanesAvxQuad, 1>(jobs, count);
+}
+
 template <int Q>
 void BandLimitedPulseLanesSse2(OscillatorJob* const* jobs, int count) {
     BandLimitedPulseLanes<LanesSse2, Q>(jobs, count);
@@ -1069,9 +1325,9 @@ __attribute__((noinline, target("avx"))) void SumAcrossLanesAvx(const Connection
 
 } // namespace
 
-// Each family's groups, from the largest down. The per-sample saws and pulses and the triangle
-// stages take 16, 8 or 4 voices; the naive saws, sync streams and post filters eight (AVX) or four;
-// the sines four.
+// Each family's groups, from the largest down. The per-sample saws and pulses, the block-pitch
+// pulses and the triangle ramps and stages take 16, 8 or 4 voices; the naive saws, sync streams
+// and post filters eight (AVX) or four; the sines four.
 constexpr LaneGroup<SawKernel> kSawsSse2[] = {
     {8, 16, {BandLimitedSawLanesSse2<4, false>, BandLimitedSawLanesSse2<4, true>}},
     {4, 8, {BandLimitedSawLanesSse2<2, false>, BandLimitedSawLanesSse2<2, true>}},
@@ -1091,6 +1347,26 @@ constexpr LaneGroup<JobsKernel> kPulsesAvx[] = {
     {8, 16, BandLimitedPulseLanesAvx<2>},
     {4, 8, BandLimitedPulseLanesAvx<1>},
     {0, 4, BandLimitedPulseLanesAvxQuad},
+};
+constexpr LaneGroup<JobsKernel> kCounterPulsesSse2[] = {
+    {8, 16, CounterPulseLanesSse2<4>},
+    {4, 8, CounterPulseLanesSse2<2>},
+    {0, 4, CounterPulseLanesSse2<1>},
+};
+constexpr LaneGroup<JobsKernel> kCounterPulsesAvx[] = {
+    {8, 16, CounterPulseLanesAvx<2>},
+    {4, 8, CounterPulseLanesAvx<1>},
+    {0, 4, CounterPulseLanesAvxQuad},
+};
+constexpr LaneGroup<JobsKernel> kRampsSse2[] = {
+    {8, 16, TriangleRampLanesSse2<4>},
+    {4, 8, TriangleRampLanesSse2<2>},
+    {0, 4, TriangleRampLanesSse2<1>},
+};
+constexpr LaneGroup<JobsKernel> kRampsAvx[] = {
+    {8, 16, TriangleRampLanesAvx<2>},
+    {4, 8, TriangleRampLanesAvx<1>},
+    {0, 4, TriangleRampLanesAvxQuad},
 };
 constexpr LaneGroup<StageKernel> kTrianglesSse2[] = {
     {8, 16, TriangleStageLanesSse2<4>},
@@ -1117,6 +1393,8 @@ constexpr OscillatorKernels kKernelsSse2 = {
     .naiveSaws = kNaiveSawsSse2,
     .recursiveSines = kSinesSse2,
     .syncStreams = kSyncStreamsSse2,
+    .counterPulses = kCounterPulsesSse2,
+    .triangleRamps = kRampsSse2,
     .triangleStages = kTrianglesSse2,
     .postFilters = kPostFiltersSse2,
     .sumAcross = SumAcrossLanesSse2,
@@ -1127,6 +1405,8 @@ constexpr OscillatorKernels kKernelsAvx = {
     .naiveSaws = kNaiveSawsAvx,
     .recursiveSines = kSinesAvx,
     .syncStreams = kSyncStreamsAvx,
+    .counterPulses = kCounterPulsesAvx,
+    .triangleRamps = kRampsAvx,
     .triangleStages = kTrianglesAvx,
     .postFilters = kPostFiltersAvx,
     .sumAcross = SumAcrossLanesAvx,

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace halcyonx::oscillatorlanes {
 
@@ -123,9 +124,16 @@ inline const StepRows kStepIntegralRows = MakeStepIntegralRows();
 inline void TriangleIntegrand(const OscillatorRecord& r, const OscillatorRing& source, bool softened, float* v) {
     float u[kBlockSamples + 2];
     u[0] = r.triangleLastInput;
-    for (int i = 0; i < kBlockSamples; ++i) {
-        const std::uint32_t at = (source.read + static_cast<std::uint32_t>(i)) & 63u;
-        u[i + 1] = source.samples[at] + r.ringE.samples[at];
+    if ((source.read & 31u) == 0u) {   // the usual case: the half in one piece
+        const float* __restrict s = source.samples + source.read;
+        const float* __restrict e = r.ringE.samples + source.read;
+        for (int i = 0; i < kBlockSamples; ++i)
+            u[i + 1] = s[i] + e[i];
+    } else {
+        for (int i = 0; i < kBlockSamples; ++i) {
+            const std::uint32_t at = (source.read + static_cast<std::uint32_t>(i)) & 63u;
+            u[i + 1] = source.samples[at] + r.ringE.samples[at];
+        }
     }
     const std::uint32_t next = (source.read + kBlockSamples) & 63u;
     float after = source.samples[next];
@@ -140,8 +148,11 @@ inline void TriangleIntegrand(const OscillatorRecord& r, const OscillatorRing& s
 inline void EndTriangleIntegrand(OscillatorRecord& r, const OscillatorRing& source) {
     const std::uint32_t last = (source.read + kBlockSamples - 1u) & 63u;
     r.triangleLastInput = source.samples[last] + r.ringE.samples[last];
-    for (int i = 0; i < kBlockSamples; ++i)
-        r.ringE.samples[(source.read + static_cast<std::uint32_t>(i)) & 63u] = 0.0f;
+    if ((source.read & 31u) == 0u)
+        std::memset(r.ringE.samples + source.read, 0, sizeof(float) * kBlockSamples);
+    else
+        for (int i = 0; i < kBlockSamples; ++i)
+            r.ringE.samples[(source.read + static_cast<std::uint32_t>(i)) & 63u] = 0.0f;
 }
 
 // The integral's share of a step that InsertStep put before `write` (x and amplitude as it
@@ -282,6 +293,8 @@ struct OscillatorKernels {
     const LaneGroup<JobsKernel>* naiveSaws;        // the block-pitch saws without sync
     const LaneGroup<JobsKernel>* recursiveSines;   // the block-pitch sines
     const LaneGroup<JobsKernel>* syncStreams;      // the per-sample sync streams
+    const LaneGroup<JobsKernel>* counterPulses;    // the block-pitch pulses without sync
+    const LaneGroup<JobsKernel>* triangleRamps;    // the triangle's blended saw (ring T)
     const LaneGroup<StageKernel>* triangleStages;  // the triangle's output stage into outs
     const LaneGroup<JobsKernel>* postFilters;      // the per-sample post filter of output 0
     SumAcrossFunction sumAcross;                   // the control sums of eight voices side by side

@@ -45,9 +45,10 @@ void SyncStream(OscillatorRecord& r, const Block& b, bool perSample, float* out)
 // `factors`, when given, holds ConnectionFactors of the control groups' records.
 void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput* const* sources,
              const std::uint8_t* counts, OscillatorJob& j, const float* factors = nullptr);
-// Step 12: the generators; the saw's, the per-sample pulse's and the sync stream only when
-// the caller has not run them.
-void Generate(OscillatorJob& j, bool sawDone, bool syncDone = false, bool pulseDone = false, bool sineDone = false);
+// Step 12: the generators; the saw's, the pulse's, the sine's, the triangle's ramp
+// and the sync stream only when the caller has not run them.
+void Generate(OscillatorJob& j, bool sawDone, bool syncDone = false, bool pulseDone = false, bool sineDone = false,
+              bool rampDone = false);
 // Step 13 and the post filter (unless the caller runs it); the block's closing state. With
 // stageDone the caller has written the triangle's output stage.
 void Finish(OscillatorJob& j, bool postDone, bool stageDone = false);

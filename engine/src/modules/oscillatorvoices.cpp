@@ -334,19 +334,23 @@ void Prepare(ModuleRecord* record, const ConnectionRecord* records, ModuleOutput
 namespace {
 
 // The voices' jobs, and the generators and output stages that run in lanes (sawDone[v],
-// pulseDone[v], sineDone[v], stageDone[v]: job v's are among them), in voice order.
+// pulseDone[v], sineDone[v], rampDone[v], stageDone[v]: job v's are among them), in voice order.
 struct PreparedVoices {
-    int n = 0, nn = 0, nsounding = 0, npulse = 0, ntrianglePulse = 0, nsine = 0, ntriangle = 0;
+    int n = 0, nn = 0, nsounding = 0, npulse = 0, ntrianglePulse = 0, ncounter = 0, nsine = 0, nramp = 0,
+        ntriangle = 0;
     OscillatorJob* naive[kNumOscillatorBatch];            // block-pitch saws without sync
     OscillatorJob* sounding[kNumOscillatorBatch];         // per-sample saws that sound
     OscillatorJob* pulses[kNumOscillatorBatch];           // per-sample pulses heard as a pulse
     OscillatorJob* trianglePulses[kNumOscillatorBatch];   // per-sample pulses the triangle integrates
+    OscillatorJob* counters[kNumOscillatorBatch];         // block-pitch pulses without sync
     OscillatorJob* sines[kNumOscillatorBatch];            // block-pitch sines without sync
+    OscillatorJob* ramps[kNumOscillatorBatch];            // the triangle's blended saws
     OscillatorJob* triangles[kNumOscillatorBatch];        // voices heard as a triangle
     float* triangleOuts[kNumOscillatorBatch];             // and the outputs their stage writes
     bool sawDone[kNumOscillatorBatch] = {};
     bool pulseDone[kNumOscillatorBatch] = {};
     bool sineDone[kNumOscillatorBatch] = {};
+    bool rampDone[kNumOscillatorBatch] = {};
     bool stageDone[kNumOscillatorBatch] = {};
 };
 
@@ -413,6 +417,15 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
                     p.trianglePulses[p.ntrianglePulse++] = &j;
                 p.pulseDone[n] = true;
             }
+            if (j.Pulse() && !j.perSample && !j.syncOn && count > 1) {
+                p.counters[p.ncounter++] = &j;
+                p.pulseDone[n] = true;
+            }
+            // A lone voice's ramp is cheaper without lanes.
+            if (j.Triangle() && !j.Saw() && !j.Pulse() && count > 1) {
+                p.ramps[p.nramp++] = &j;
+                p.rampDone[n] = true;
+            }
             int role = kRoleNone;
             float* out = !j.Saw() && !j.Pulse() && j.Triangle() ? StageOutput(j, role) : nullptr;
             if (out != nullptr) {
@@ -436,9 +449,9 @@ HALX_LANE_KERNEL void PrepareVoicesBody(ModuleRecord* const* records, ModuleOutp
 
 } // namespace
 
-// Step 12: the generators; the saw's, the per-sample pulse's and the sync stream only when
-// the caller has not run them.
-void Generate(OscillatorJob& j, bool sawDone, bool syncDone, bool pulseDone, bool sineDone) {
+// Step 12: the generators; the saw's, the pulse's, the sine's, the triangle's ramp
+// and the sync stream only when the caller has not run them.
+void Generate(OscillatorJob& j, bool sawDone, bool syncDone, bool pulseDone, bool sineDone, bool rampDone) {
     OscillatorRecord* r = j.r;
     const float sr = j.sr;
     const float* f = j.f;
@@ -462,9 +475,10 @@ void Generate(OscillatorJob& j, bool sawDone, bool syncDone, bool pulseDone, boo
     }
     if (pulse) {
         ranB = true;
-        if (!perSample)
-            CounterPulse(*r, b, syncOn);
-        else if (syncOn)
+        if (!perSample) {
+            if (!pulseDone)
+                CounterPulse(*r, b, syncOn);
+        } else if (syncOn)
             SyncedPulsePerSample(*r, b);
         else if (!pulseDone)
             BandLimitedPulsePerSample(*r, b);
@@ -492,7 +506,8 @@ void Generate(OscillatorJob& j, bool sawDone, bool syncDone, bool pulseDone, boo
     // The saw that the triangle's output stage blends in, where the triangle is heard.
     if (triangle && !saw && !pulse) {
         j.ranT = true;
-        TriangleRamp(*r, b);
+        if (!rampDone)
+            TriangleRamp(*r, b);
     }
     if (float* s = j.out[4]; s != nullptr && !syncDone)
         SyncStream(*r, b, perSample, s);
@@ -699,7 +714,11 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
     // for a triangle role (its source), as Generate runs them.
     RunLaneGroups(kernels.bandLimitedPulses, prepared.pulses, prepared.npulse);
     RunLaneGroups(kernels.bandLimitedPulses, prepared.trianglePulses, prepared.ntrianglePulse);
+    RunLaneGroups(kernels.counterPulses, prepared.counters, prepared.ncounter);
     const bool* pulseDone = prepared.pulseDone;
+    // The triangle's blended saws in lanes.
+    RunLaneGroups(kernels.triangleRamps, prepared.ramps, prepared.nramp);
+    const bool* rampDone = prepared.rampDone;
     // Every voice's generators, then the per-sample sync streams in lanes, then the
     // output stages: a voice's own order is kept and no voice reads another's state.
     OscillatorJob* synced[kNumOscillatorBatch];
@@ -709,7 +728,7 @@ HALX_LANE_KERNEL void RenderOscillatorsBody(ModuleRecord* const* records, Module
         const bool stream = j.out[4] != nullptr && !streamDone[v];
         const bool laned = n > 1 && j.perSample && stream;   // a lone voice's is cheaper without lanes
         if ((j.roles & ~(1u << kRoleSaw)) != 0u || (j.Saw() && !sawDone[v]) || (stream && !laned)) {
-            Generate(j, sawDone[v], laned || streamDone[v], pulseDone[v], sineDone[v]);
+            Generate(j, sawDone[v], laned || streamDone[v], pulseDone[v], sineDone[v], rampDone[v]);
         } else {   // nothing left to generate: what Generate records for the output stage
             j.ranA = j.Saw();
             j.ranB = j.ranC = j.ranT = false;
